@@ -1,0 +1,12 @@
+#ifndef LNTF_ACTORS_SCRIPTED_SCHEDULE_NAMES_H
+#define LNTF_ACTORS_SCRIPTED_SCHEDULE_NAMES_H
+
+#include <string>
+#include <vector>
+
+// The names of the scripted schedules stored with the NPC schedules: entry k
+// names the usecode class of schedule type 128 + k. Reading the schedules
+// refills it; clearing the game state empties it.
+std::vector<std::string>& scripted_schedule_names();
+
+#endif
