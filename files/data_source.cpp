@@ -1,8 +1,11 @@
 #include "files/data_source.h"
 
+#include "files/utils.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <vector>
 
@@ -248,6 +251,22 @@ void IStreamDataSource::clear_error() {
 	}
 }
 
+IFileDataSource::IFileDataSource(const File_spec& spec, bool is_text) : IStreamDataSource(nullptr) {
+	// A folder is no data file: on this platform it would open as a stream
+	// that cannot be read and claims any size.
+	if (file_exists(spec.name) && !open_directory(spec.name.c_str())) {
+		open_istream(owned_, spec.name, is_text);
+	} else {
+		// Never opened, and put into the failed state, so the source is not good.
+		auto never_opened = std::make_unique<std::ifstream>();
+		never_opened->seekg(0);
+		never_opened->setstate(std::ios::failbit);
+		owned_ = std::move(never_opened);
+	}
+	stream_ = owned_.get();
+	size_ = measure_size();
+}
+
 // ---- buffer output
 
 void OBufferDataSpan::write_bytes(const void* src, size_t len) {
@@ -351,4 +370,9 @@ void OStreamDataSource::clear_error() {
 	if (stream_ != nullptr) {
 		stream_->clear();
 	}
+}
+
+OFileDataSource::OFileDataSource(const File_spec& spec, bool is_text) : OStreamDataSource(nullptr) {
+	open_ostream(owned_, spec.name, is_text);
+	stream_ = owned_.get();
 }

@@ -1,4 +1,6 @@
 #include "files/data_source.h"
+#include "files/exceptions.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -292,4 +294,40 @@ TEST(StreamDataOutput, SizeIsThePosition) {
 	out.flush();
 	EXPECT_TRUE(out.good());
 	EXPECT_EQ(os.str(), "AQABCDzz");
+}
+
+TEST(FileDataSource, ReadsAFileAndKnowsItsSize) {
+	test_support::Temp_dir dir;
+	const std::string path = dir.write("data.bin", std::vector<uint8_t>(bytes8, bytes8 + 8));
+	IFileDataSource src(path);
+	EXPECT_TRUE(src.good());
+	EXPECT_EQ(src.get_size(), 8u);
+	EXPECT_EQ(src.get_pos(), 0u);
+	EXPECT_EQ(src.read_u32_be(), 0x01020304u);
+	EXPECT_EQ(src.remaining(), 4u);
+}
+
+TEST(FileDataSource, MissingFileOrFolderIsNotGoodAndRaisesNothing) {
+	test_support::Temp_dir dir;
+	for (const std::string& name : {dir.str() + "/missing.bin", dir.str()}) {
+		SCOPED_TRACE(name);
+		IFileDataSource src(name);
+		EXPECT_FALSE(src.good());
+		EXPECT_TRUE(src.has_failed());
+		EXPECT_EQ(src.get_size(), 0u);
+	}
+}
+
+TEST(FileDataOutput, CreatesTheFileOrRaises) {
+	test_support::Temp_dir dir;
+	const std::string path = dir.str() + "/out.bin";
+	{
+		OFileDataSource out(path);
+		out.write_u16(0x4241);
+		out.write_u32_be(0x43444546);
+		EXPECT_TRUE(out.good());
+		EXPECT_EQ(out.get_size(), 6u);
+	}
+	EXPECT_EQ(test_support::read_file(path), (std::vector<uint8_t>{'A', 'B', 'C', 'D', 'E', 'F'}));
+	EXPECT_THROW(OFileDataSource(dir.str() + "/no/such/folder/out.bin"), file_open_exception);
 }
