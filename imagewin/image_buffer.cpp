@@ -1,7 +1,7 @@
 #include "imagewin/image_buffer.h"
 
 Image_buffer::Image_buffer(int w, int h, int depth_bits)
-	: width(w), height(h), depth(depth_bits), pixel_size((depth_bits + 7) / 8), line_width(w), clip_w(w), clip_h(h) {}
+    : width(w), height(h), depth(depth_bits), pixel_size((depth_bits + 7) / 8), line_width(w), clip_w(w), clip_h(h) {}
 
 void Image_buffer::draw_box(int x, int y, int w, int h, int depth_rings, uint8_t fill, uint8_t border) {
 	if (border != 255) {

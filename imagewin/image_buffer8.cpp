@@ -66,7 +66,7 @@ bool clip_line_axis(int64_t& a0, int64_t& b0, int64_t& a1, int64_t& b1, int64_t 
 	}
 	return true;
 }
-}  // namespace
+} // namespace
 
 Image_buffer8::Image_buffer8(int w, int h) : Image_buffer(w, h, 8) {
 	const size_t size = static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0));
@@ -107,8 +107,7 @@ void Image_buffer8::fill8_rect(uint8_t colour, int w, int h, int x, int y) {
 
 void Image_buffer8::fill_hline8(uint8_t colour, int length, int x, int y) {
 	int skipped;
-	if (y < clip_y || y >= static_cast<int64_t>(clip_y) + clip_h || length <= 0 ||
-	    !clip_x_range(x, length, skipped)) {
+	if (y < clip_y || y >= static_cast<int64_t>(clip_y) + clip_h || length <= 0 || !clip_x_range(x, length, skipped)) {
 		return;
 	}
 	std::memset(at(x, y), colour, static_cast<size_t>(length));
@@ -135,7 +134,7 @@ void Image_buffer8::draw_line8(uint8_t colour, int x0_in, int y0_in, int x1_in, 
 		// A line that passes by the clip rectangle has all four corners on
 		// the same side of it.
 		const int64_t corners[4][2] = {
-			{left, top}, {left + clip_w, top}, {left + clip_w, top + clip_h}, {left, top + clip_h}};
+		    {left, top}, {left + clip_w, top}, {left + clip_w, top + clip_h}, {left, top + clip_h}};
 		int negative = 0;
 		int positive = 0;
 		for (const auto& c : corners) {
@@ -217,18 +216,16 @@ void Image_buffer8::copy8(const uint8_t* src_pixels, int src_width, int src_heig
 
 void Image_buffer8::copy_hline8(const uint8_t* src_pixels, int length, int x, int y) {
 	int skipped;
-	if (y < clip_y || y >= static_cast<int64_t>(clip_y) + clip_h || length <= 0 ||
-	    !clip_x_range(x, length, skipped)) {
+	if (y < clip_y || y >= static_cast<int64_t>(clip_y) + clip_h || length <= 0 || !clip_x_range(x, length, skipped)) {
 		return;
 	}
 	std::memcpy(at(x, y), src_pixels + skipped, static_cast<size_t>(length));
 }
 
-void Image_buffer8::copy_hline_translucent8(const uint8_t* src_pixels, int length, int x, int y,
-                                            int first_translucent, int last_translucent, const uint8_t* xforms) {
+void Image_buffer8::copy_hline_translucent8(const uint8_t* src_pixels, int length, int x, int y, int first_translucent,
+                                            int last_translucent, const uint8_t* xforms) {
 	int skipped;
-	if (y < clip_y || y >= static_cast<int64_t>(clip_y) + clip_h || length <= 0 ||
-	    !clip_x_range(x, length, skipped)) {
+	if (y < clip_y || y >= static_cast<int64_t>(clip_y) + clip_h || length <= 0 || !clip_x_range(x, length, skipped)) {
 		return;
 	}
 	const uint8_t* from = src_pixels + skipped;
@@ -245,8 +242,7 @@ void Image_buffer8::copy_hline_translucent8(const uint8_t* src_pixels, int lengt
 
 void Image_buffer8::fill_hline_translucent8(uint8_t, int length, int x, int y, const uint8_t* xform) {
 	int skipped;
-	if (y < clip_y || y >= static_cast<int64_t>(clip_y) + clip_h || length <= 0 ||
-	    !clip_x_range(x, length, skipped)) {
+	if (y < clip_y || y >= static_cast<int64_t>(clip_y) + clip_h || length <= 0 || !clip_x_range(x, length, skipped)) {
 		return;
 	}
 	uint8_t* to = at(x, y);
@@ -401,8 +397,7 @@ void Image_buffer8::draw_beveled_box(int x, int y, int w, int h, int depth_rings
 	}
 }
 
-template <typename Store>
-void Image_buffer8::paint_rle_with(int x, int y, const uint8_t* data, Store store) {
+template <typename Store> void Image_buffer8::paint_rle_with(int x, int y, const uint8_t* data, Store store) {
 	const int64_t clip_right = static_cast<int64_t>(clip_x) + clip_w;
 	const int64_t clip_bottom = static_cast<int64_t>(clip_y) + clip_h;
 	for (;;) {

@@ -1,9 +1,8 @@
 #include "imagewin/image_buffer8.h"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -42,11 +41,11 @@ struct Borrowed_surface {
 	std::vector<uint8_t> memory;
 	Image_buffer8 buf;
 	Borrowed_surface(int area_w, int area_h)
-		: w(area_w), h(area_h), pitch(area_w + 8), memory(static_cast<size_t>(pitch) * (area_h + 8), 0xEE),
-		  buf(area_w, area_h, memory.data() + 4 * pitch + 4, pitch) {}
+	    : w(area_w), h(area_h), pitch(area_w + 8), memory(static_cast<size_t>(pitch) * (area_h + 8), 0xEE),
+	      buf(area_w, area_h, memory.data() + 4 * pitch + 4, pitch) {}
 	uint8_t band(int x, int y) const { return memory[static_cast<size_t>(y + 4) * pitch + x + 4]; }
 };
-}  // namespace
+} // namespace
 
 TEST(ImageBuffer8, OwningConstructionAndClipReset) {
 	Image_buffer8 buf(7, 5);
@@ -71,7 +70,7 @@ TEST(ImageBuffer8, OwningConstructionAndClipReset) {
 
 	Image_buffer8 borrowed(0, 0, nullptr, 0);
 	EXPECT_FALSE(borrowed.owns_pixels());
-	borrowed.fill8(3);  // nothing attached yet: no write
+	borrowed.fill8(3); // nothing attached yet: no write
 }
 
 TEST(ImageBuffer8, Fill8RunsThroughTheGuardColumnsOfABorrowedBuffer) {
@@ -84,8 +83,8 @@ TEST(ImageBuffer8, Fill8RunsThroughTheGuardColumnsOfABorrowedBuffer) {
 	}
 	EXPECT_EQ(s.band(4, 0), 1);
 	EXPECT_EQ(s.band(-1, 1), 1);
-	EXPECT_EQ(s.band(-1, 0), 0xEE);  // before the area's top-left pixel
-	EXPECT_EQ(s.band(0, 2), 0xEE);   // below the last row
+	EXPECT_EQ(s.band(-1, 0), 0xEE); // before the area's top-left pixel
+	EXPECT_EQ(s.band(0, 2), 0xEE);  // below the last row
 	EXPECT_EQ(s.band(3, -1), 0xEE);
 }
 
@@ -100,23 +99,23 @@ TEST(ImageBuffer8, RectangleAndLineClipping) {
 	};
 	const Rows blank = {"......", "......", "......", "......"};
 	const std::vector<Case> cases = {
-		{"rect left of clip, w = 5", rect, -4, 1, 5, 2, 1, 1, 5, 3, blank},
-		{"rect reaches one column", rect, -4, 1, 6, 2, 1, 1, 5, 3, {"......", ".1....", ".1....", "......"}},
-		{"rect cut at right and bottom", rect, 3, 2, 10, 10, 1, 1, 5, 3, {"......", "......", "...111", "...111"}},
-		{"rect cut at left and top", rect, -9, -9, 11, 11, 1, 1, 5, 3, {"......", ".1....", "......", "......"}},
-		{"rect wholly right of clip", rect, 6, 0, 3, 3, 1, 1, 5, 3, blank},
-		{"rect wholly below clip", rect, 1, 4, 3, 3, 1, 1, 5, 3, blank},
-		{"rect negative height", rect, 1, 1, 3, -1, 1, 1, 5, 3, blank},
-		{"rect zero width", rect, 1, 1, 0, 2, 1, 1, 5, 3, blank},
-		{"hline on row past clip", hline, 1, 3, 3, 0, 1, 0, 5, 3, blank},
-		{"hline on last clip row", hline, 1, 2, 3, 0, 1, 0, 5, 3, {"......", "......", ".111..", "......"}},
-		{"hline above clip", hline, 1, 0, 3, 0, 1, 1, 5, 3, blank},
-		{"hline cut both sides", hline, -3, 1, 20, 0, 1, 1, 5, 3, {"......", ".11111", "......", "......"}},
-		{"hline ending on the clip edge", hline, -3, 1, 4, 0, 1, 1, 5, 3, blank},
-		{"hline zero length", hline, 2, 1, 0, 0, 1, 1, 5, 3, blank},
-		{"translucent rect", translucent_rect, -2, 2, 4, 9, 1, 1, 5, 3, {"......", "......", ".3....", ".3...."}},
-		{"translucent hline", translucent_hline, 4, 1, 9, 0, 1, 1, 5, 3, {"......", "....33", "......", "......"}},
-		{"translucent hline outside", translucent_hline, 4, 0, 9, 0, 1, 1, 5, 3, blank},
+	    {"rect left of clip, w = 5", rect, -4, 1, 5, 2, 1, 1, 5, 3, blank},
+	    {"rect reaches one column", rect, -4, 1, 6, 2, 1, 1, 5, 3, {"......", ".1....", ".1....", "......"}},
+	    {"rect cut at right and bottom", rect, 3, 2, 10, 10, 1, 1, 5, 3, {"......", "......", "...111", "...111"}},
+	    {"rect cut at left and top", rect, -9, -9, 11, 11, 1, 1, 5, 3, {"......", ".1....", "......", "......"}},
+	    {"rect wholly right of clip", rect, 6, 0, 3, 3, 1, 1, 5, 3, blank},
+	    {"rect wholly below clip", rect, 1, 4, 3, 3, 1, 1, 5, 3, blank},
+	    {"rect negative height", rect, 1, 1, 3, -1, 1, 1, 5, 3, blank},
+	    {"rect zero width", rect, 1, 1, 0, 2, 1, 1, 5, 3, blank},
+	    {"hline on row past clip", hline, 1, 3, 3, 0, 1, 0, 5, 3, blank},
+	    {"hline on last clip row", hline, 1, 2, 3, 0, 1, 0, 5, 3, {"......", "......", ".111..", "......"}},
+	    {"hline above clip", hline, 1, 0, 3, 0, 1, 1, 5, 3, blank},
+	    {"hline cut both sides", hline, -3, 1, 20, 0, 1, 1, 5, 3, {"......", ".11111", "......", "......"}},
+	    {"hline ending on the clip edge", hline, -3, 1, 4, 0, 1, 1, 5, 3, blank},
+	    {"hline zero length", hline, 2, 1, 0, 0, 1, 1, 5, 3, blank},
+	    {"translucent rect", translucent_rect, -2, 2, 4, 9, 1, 1, 5, 3, {"......", "......", ".3....", ".3...."}},
+	    {"translucent hline", translucent_hline, 4, 1, 9, 0, 1, 1, 5, 3, {"......", "....33", "......", "......"}},
+	    {"translucent hline outside", translucent_hline, 4, 0, 9, 0, 1, 1, 5, 3, blank},
 	};
 	uint8_t table[256];
 	for (int i = 0; i < 256; i++) {
@@ -127,10 +126,18 @@ TEST(ImageBuffer8, RectangleAndLineClipping) {
 		buf.fill8(0);
 		buf.set_clip(c.cx, c.cy, c.cw, c.ch);
 		switch (c.op) {
-		case rect: buf.fill8_rect(1, c.w, c.h, c.x, c.y); break;
-		case hline: buf.fill_hline8(1, c.w, c.x, c.y); break;
-		case translucent_rect: buf.fill_translucent8(99, c.w, c.h, c.x, c.y, table); break;
-		case translucent_hline: buf.fill_hline_translucent8(99, c.w, c.x, c.y, table); break;
+		case rect:
+			buf.fill8_rect(1, c.w, c.h, c.x, c.y);
+			break;
+		case hline:
+			buf.fill_hline8(1, c.w, c.x, c.y);
+			break;
+		case translucent_rect:
+			buf.fill_translucent8(99, c.w, c.h, c.x, c.y, table);
+			break;
+		case translucent_hline:
+			buf.fill_hline_translucent8(99, c.w, c.x, c.y, table);
+			break;
 		}
 		EXPECT_EQ(rows_of(buf), c.expect) << c.what;
 	}
@@ -183,7 +190,7 @@ TEST(ImageBuffer8, CopyVariants) {
 
 	buf.fill8(1);
 	buf.set_clip(1, 0, 3, 3);
-	buf.copy_hline8(src + 1, 5, -1, 2);  // two pixels cut on the left
+	buf.copy_hline8(src + 1, 5, -1, 2); // two pixels cut on the left
 	EXPECT_EQ(rows_of(buf), (Rows{"1111", "1111", "167."}));
 
 	// Colours 250..252 are translucent; each table adds its own amount.
@@ -210,17 +217,17 @@ TEST(ImageBuffer8, LinesFollowTheFixedPointWalk) {
 		Rows expect;
 	};
 	const std::vector<Case> cases = {
-		{0, 0, 3, 1, {"111...", "...1..", "......", "......", "......"}},
-		{3, 1, 0, 0, {"111...", "...1..", "......", "......", "......"}},
-		{5, 5, 5, 5, {"......", "......", "......", "......", "......"}},  // outside the 6x5 clip
-		{2, 2, 2, 2, {"......", "......", "..1...", "......", "......"}},
-		{-3, 1, -1, 4, {"......", "......", "......", "......", "......"}},
-		{-10, 0, 10, 0, {"111111", "......", "......", "......", "......"}},
-		{1, 4, 1, -9, {".1....", ".1....", ".1....", ".1....", ".1...."}},
-		{0, 4, 4, 0, {"....1.", "...1..", "..1...", ".1....", "1....."}},
-		{-2, -2, 7, 7, {"1.....", ".1....", "..1...", "...1..", "....1."}},
-		// Misses the clip across a corner: every corner on the same side.
-		{-5, 3, 3, -5, {"......", "......", "......", "......", "......"}},
+	    {0, 0, 3, 1, {"111...", "...1..", "......", "......", "......"}},
+	    {3, 1, 0, 0, {"111...", "...1..", "......", "......", "......"}},
+	    {5, 5, 5, 5, {"......", "......", "......", "......", "......"}}, // outside the 6x5 clip
+	    {2, 2, 2, 2, {"......", "......", "..1...", "......", "......"}},
+	    {-3, 1, -1, 4, {"......", "......", "......", "......", "......"}},
+	    {-10, 0, 10, 0, {"111111", "......", "......", "......", "......"}},
+	    {1, 4, 1, -9, {".1....", ".1....", ".1....", ".1....", ".1...."}},
+	    {0, 4, 4, 0, {"....1.", "...1..", "..1...", ".1....", "1....."}},
+	    {-2, -2, 7, 7, {"1.....", ".1....", "..1...", "...1..", "....1."}},
+	    // Misses the clip across a corner: every corner on the same side.
+	    {-5, 3, 3, -5, {"......", "......", "......", "......", "......"}},
 	};
 	for (const auto& c : cases) {
 		Image_buffer8 buf(6, 5);
@@ -300,7 +307,7 @@ TEST(ImageBuffer8, CopyAreaMovesOverlappingBlocks) {
 	}
 	EXPECT_EQ(buf.get_pixel8(1, 0), 1);
 	EXPECT_EQ(buf.get_pixel8(1, 11), 12);
-	buf.copy_area(0, 1, 3, 10, 0, 0);  // and back up
+	buf.copy_area(0, 1, 3, 10, 0, 0); // and back up
 	for (int y = 0; y < 10; y++) {
 		EXPECT_EQ(buf.get_pixel8(1, y), y + 1) << y;
 	}
@@ -343,8 +350,8 @@ TEST(ImageBuffer8, OffsetsMoveTheOrigin) {
 	s.buf.clear_clip();
 	s.buf.put_pixel8(5, -1, -1);
 	s.buf.put_pixel8(6, 2, 1);
-	s.buf.put_pixel8(7, 3, 1);   // past the right edge of the area
-	s.buf.put_pixel8(7, -2, 0);  // past the left edge
+	s.buf.put_pixel8(7, 3, 1);  // past the right edge of the area
+	s.buf.put_pixel8(7, -2, 0); // past the left edge
 	EXPECT_EQ(s.band(0, 0), 5);
 	EXPECT_EQ(s.band(3, 2), 6);
 	EXPECT_EQ(s.band(4, 2), 0xEE);
@@ -372,11 +379,10 @@ TEST(ImageBuffer8, FillStaticUsesTheProcessRandom) {
 TEST(ImageBuffer8, PaintRleClipsRecordsAndRuns) {
 	// Records: unencoded 3 pixels at (-1, -1); encoded at (0, 0): repeat 3 of 4,
 	// raw 2 (5, 6); unencoded 1 pixel at (1, 1) of colour 255.
-	const uint8_t data[] = {
-		6, 0, 0xff, 0xff, 0xff, 0xff, 1, 2, 3,       // word 6: n 3, plain
-		11, 0, 0, 0, 0, 0, 7, 4, 4, 5, 6,            // word 11: n 5, encoded
-		2, 0, 1, 0, 1, 0, 255,                       // word 2
-		0, 0};
+	const uint8_t data[] = {6,  0, 0xff, 0xff, 0xff, 0xff, 1,   2, 3,       // word 6: n 3, plain
+	                        11, 0, 0,    0,    0,    0,    7,   4, 4, 5, 6, // word 11: n 5, encoded
+	                        2,  0, 1,    0,    1,    0,    255,             // word 2
+	                        0,  0};
 	struct Case {
 		int x, y;
 		int cx, cy, cw, ch;
@@ -384,17 +390,17 @@ TEST(ImageBuffer8, PaintRleClipsRecordsAndRuns) {
 	};
 	const Rows blank = {"........", "........", "........", "........"};
 	const std::vector<Case> cases = {
-		{2, 1, 0, 0, 8, 4, {".123....", "..44456.", "...#....", "........"}},
-		{2, 1, 3, 0, 3, 4, {"...3....", "...445..", "...#....", "........"}},
-		{2, 1, 0, 1, 8, 1, {"........", "..44456.", "........", "........"}},
-		{2, 2, 0, 0, 8, 3, {"........", ".123....", "..44456.", "........"}},
-		{-2, 1, 0, 0, 8, 4, {"........", "456.....", "........", "........"}},
-		{6, 0, 0, 0, 8, 4, {"......44", ".......#", "........", "........"}},
-		// The first record sits on the row above the clip: skipped, and the
-		// records after it are still read from the right place.
-		{2, 1, 0, 1, 8, 3, {"........", "..44456.", "...#....", "........"}},
-		{2, 1, 7, 0, 1, 4, blank},
-		{-9, 1, 0, 0, 8, 4, blank},
+	    {2, 1, 0, 0, 8, 4, {".123....", "..44456.", "...#....", "........"}},
+	    {2, 1, 3, 0, 3, 4, {"...3....", "...445..", "...#....", "........"}},
+	    {2, 1, 0, 1, 8, 1, {"........", "..44456.", "........", "........"}},
+	    {2, 2, 0, 0, 8, 3, {"........", ".123....", "..44456.", "........"}},
+	    {-2, 1, 0, 0, 8, 4, {"........", "456.....", "........", "........"}},
+	    {6, 0, 0, 0, 8, 4, {"......44", ".......#", "........", "........"}},
+	    // The first record sits on the row above the clip: skipped, and the
+	    // records after it are still read from the right place.
+	    {2, 1, 0, 1, 8, 3, {"........", "..44456.", "...#....", "........"}},
+	    {2, 1, 7, 0, 1, 4, blank},
+	    {-9, 1, 0, 0, 8, 4, blank},
 	};
 	for (const auto& c : cases) {
 		Image_buffer8 buf(8, 4);

@@ -1,0 +1,58 @@
+#ifndef LNTF_TESTS_SUPPORT_SHAPE_FIXTURES_H
+#define LNTF_TESTS_SUPPORT_SHAPE_FIXTURES_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Builders of shape data written byte by byte, apart from the engine's own
+// encoder and writers.
+namespace test_support {
+using Bytes = std::vector<uint8_t>;
+using Art = std::vector<std::string>;
+
+// Picture characters: '.' is a pixel no scanline covers; '0'-'9' are colours
+// 0-9, 'a'-'z' colours 10-35, 'V'-'Z' colours 251-255 (the translucent end of
+// the palette and 255 itself, painted when covered).
+int art_colour(char c);
+char colour_char(int colour);
+
+enum class Scanlines {
+	plain,   // every stretch of covered pixels as one unencoded record
+	encoded, // every stretch as an encoded record: equal neighbours as repeat runs
+};
+
+// Scanline records (and the end word) of a picture whose origin is at column
+// xleft, row yabove of the art.
+Bytes rle_scanlines(const Art& art, int xleft, int yabove, Scanlines kind);
+
+// A frame as stored inside a shape entry: xright, xleft, yabove, ybelow, then
+// the scanlines.
+Bytes rle_frame(const Art& art, int xleft, int yabove, Scanlines kind);
+// The same extents with scanline bytes of the caller's choosing.
+Bytes rle_frame_raw(int xleft, int xright, int yabove, int ybelow, const Bytes& scanlines);
+
+// One scanline record by hand: plain colours, or encoded runs given as
+// (repeat, length, colours) triples.
+struct Run_spec {
+	bool repeat;
+	int length;
+	Bytes colours; // one colour for a repeat run
+};
+Bytes plain_record(int x, int y, const Bytes& colours);
+Bytes encoded_record(int x, int y, int pixels, const std::vector<Run_spec>& runs);
+Bytes end_word();
+
+// A flat 8x8 tile from 8 rows of 8 characters.
+Bytes flat_tile(const Art& art);
+
+// A whole shape entry: the RLE kind with its length and offset table over the
+// given frames (each from rle_frame), or the flat kind (tiles one after another).
+Bytes rle_shape_entry(const std::vector<Bytes>& frames);
+Bytes flat_shape_entry(const std::vector<Bytes>& tiles);
+
+void put_u16(Bytes& out, int value);
+void put_u32(Bytes& out, uint32_t value);
+} // namespace test_support
+
+#endif
