@@ -43,4 +43,6 @@ void IFF::index_file() {
 		object_list.push_back(clamp_location(pos, size, data_size));
 		data->seek(pos + size + (size & 1));
 	}
+	// A chunk header cut short ends the index, not the chunks before it.
+	data->clear_error();
 }
