@@ -1,0 +1,3 @@
+#include "game/gamewin.h"
+
+bool gameplay_enhancements = false;
