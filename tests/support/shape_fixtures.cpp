@@ -1,5 +1,9 @@
 #include "support/shape_fixtures.h"
 
+#include "files/path_aliases.h"
+#include "support/archive_fixtures.h"
+#include "support/temp_dir.h"
+
 #include <stdexcept>
 
 namespace test_support {
@@ -179,5 +183,24 @@ Bytes flat_shape_entry(const std::vector<Bytes>& tiles) {
 		out.insert(out.end(), t.begin(), t.end());
 	}
 	return out;
+}
+Bytes shape_archive(const std::vector<Bytes>& shape_entries) {
+	return flex_file(shape_entries, "shape archive");
+}
+
+Shape_archive_set write_shape_archives(const Temp_dir& dir, const std::vector<Bytes>& statics,
+                                       const std::vector<Bytes>& patches, const std::vector<Bytes>& imports) {
+	Path_aliases::set_alias("<STATIC>", dir.str() + "/static");
+	Path_aliases::set_alias("<PATCH>", dir.str() + "/patch");
+	if (!statics.empty()) {
+		dir.write("static/shapes.vga", shape_archive(statics));
+	}
+	if (!patches.empty()) {
+		dir.write("patch/shapes.vga", shape_archive(patches));
+	}
+	if (!imports.empty()) {
+		dir.write("static/import.vga", shape_archive(imports));
+	}
+	return {"<STATIC>/shapes.vga", "<PATCH>/shapes.vga", "<STATIC>/import.vga"};
 }
 } // namespace test_support

@@ -51,6 +51,21 @@ Bytes flat_tile(const Art& art);
 Bytes rle_shape_entry(const std::vector<Bytes>& frames);
 Bytes flat_shape_entry(const std::vector<Bytes>& tiles);
 
+// A shape archive: a Flex whose entry N is shape N (an empty entry: no shape).
+Bytes shape_archive(const std::vector<Bytes>& shape_entries);
+
+class Temp_dir;
+// A static shape archive, a patch archive over it and a third archive to
+// import shapes from, written below the folder; sets <STATIC> and <PATCH> to
+// its "static" and "patch" folders. An empty list writes no file.
+struct Shape_archive_set {
+	std::string static_spec; // "<STATIC>/shapes.vga"
+	std::string patch_spec;  // "<PATCH>/shapes.vga"
+	std::string import_spec; // "<STATIC>/import.vga"
+};
+Shape_archive_set write_shape_archives(const Temp_dir& dir, const std::vector<Bytes>& statics,
+                                       const std::vector<Bytes>& patches, const std::vector<Bytes>& imports);
+
 void put_u16(Bytes& out, int value);
 void put_u32(Bytes& out, uint32_t value);
 } // namespace test_support
