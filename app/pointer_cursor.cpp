@@ -1,0 +1,33 @@
+#include "app/pointer_cursor.h"
+
+namespace {
+Pointer_cursor* the_cursor = nullptr;
+int confine_offset_x = 0;
+int confine_offset_y = 0;
+} // namespace
+
+Pointer_cursor* Pointer_cursor::current() {
+	return the_cursor;
+}
+void Pointer_cursor::set_current(Pointer_cursor* cursor) {
+	the_cursor = cursor;
+}
+
+void Pointer_cursor::set_confine_offset(int x, int y) {
+	confine_offset_x = x;
+	confine_offset_y = y;
+}
+
+void Pointer_cursor::add_confine_offset(int& x, int& y) const {
+	if (confined) {
+		x += confine_offset_x;
+		y += confine_offset_y;
+	}
+}
+
+void Pointer_cursor::remove_confine_offset(int& x, int& y) const {
+	if (confined) {
+		x -= confine_offset_x;
+		y -= confine_offset_y;
+	}
+}

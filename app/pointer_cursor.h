@@ -1,0 +1,26 @@
+#ifndef LNTF_APP_POINTER_CURSOR_H
+#define LNTF_APP_POINTER_CURSOR_H
+
+// The mouse pointer the engine draws. Only the confinement of the pointer to
+// the game area in fullscreen is known to the window; the rest of the
+// pointer's life belongs to the start-up and event code.
+class Pointer_cursor {
+public:
+	// Null while the program draws no pointer.
+	static Pointer_cursor* current();
+	static void set_current(Pointer_cursor* cursor);
+
+	// Adds (resp. subtracts) the accumulated confinement offset while the
+	// window is fullscreen and the pointer is confined; otherwise the point
+	// stays as it is.
+	void add_confine_offset(int& x, int& y) const;
+	void remove_confine_offset(int& x, int& y) const;
+
+	void set_confined(bool on) { confined = on; }
+	static void set_confine_offset(int x, int y);
+
+private:
+	bool confined = false;
+};
+
+#endif

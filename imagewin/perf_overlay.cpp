@@ -1,0 +1,85 @@
+#include "imagewin/perf_overlay.h"
+
+#include "imagewin/image_window.h"
+#include "imagewin/perf_timer.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+int large_panel = -1;
+int small_panel = -1;
+Image_window* panels_window = nullptr;
+
+// Every glyph pixel white; colour 254 is the panel's dark backing.
+const uint32_t* panel_palette() {
+	static uint32_t palette[256];
+	static bool made = false;
+	if (!made) {
+		std::fill(std::begin(palette), std::end(palette), 0xFFFFFFFFu);
+		palette[254] = 0xAF000000u;
+		made = true;
+	}
+	return palette;
+}
+
+int make_panel(Image_window& window, const char* name, int w, int h) {
+	const int layer = window.create_layer(name, w, h, 255, 0, 2147483647);
+	if (layer < 0) {
+		return -1;
+	}
+	window.set_layer_opaque(layer, false);
+	window.set_layer_palette(layer, panel_palette());
+	return layer;
+}
+} // namespace
+
+int perf_overlay_large_layer() {
+	return large_panel;
+}
+int perf_overlay_small_layer() {
+	return small_panel;
+}
+
+void draw_perf_overlay(Image_window& window) {
+	if (panels_window != &window) {
+		// Layer numbers belong to the window that made them.
+		large_panel = small_panel = -1;
+		panels_window = &window;
+	}
+	const int mode = Perf_timer::overlay_mode();
+	if (large_panel >= 0) {
+		window.set_layer_visible(large_panel, mode == 2);
+	}
+	if (small_panel >= 0) {
+		window.set_layer_visible(small_panel, mode == 1);
+	}
+	if (mode == 0) {
+		return;
+	}
+	const float q = std::max(0.75f, static_cast<float>(window.get_width()) / 1440.0f);
+	if (mode == 2) {
+		if (large_panel < 0) {
+			large_panel = make_panel(window, "Perf text", 960, 720);
+			if (large_panel < 0) {
+				return;
+			}
+		}
+		window.set_layer_dest_rect(large_panel, 0, 0, static_cast<int>(q * 960), static_cast<int>(q * 720), false);
+		window.set_layer_group(large_panel, 10);
+	} else {
+		if (small_panel < 0) {
+			small_panel = make_panel(window, "Perf text mini", 256, 20);
+			if (small_panel < 0) {
+				return;
+			}
+			window.set_layer_group(small_panel, 10);
+		}
+		window.set_layer_dest_rect(small_panel, 0, 0, static_cast<int>(q * 256), static_cast<int>(q * 20), false);
+	}
+	Perf_timer* frame = Perf_timer::find_or_create("Frame", "", false);
+	Perf_timer::stop(frame);
+	// The panel text needs the engine's small font; until fonts are loaded
+	// the panels stay empty and only the measuring goes on.
+	Perf_timer::new_cycle(frame);
+}
