@@ -1,0 +1,77 @@
+#include "support/child_process.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace test_support {
+namespace {
+std::string capture_file() {
+	std::string pattern = (std::filesystem::temp_directory_path() / "lntf-child-XXXXXX").string();
+	const int fd = mkstemp(pattern.data());
+	if (fd < 0) {
+		throw std::runtime_error("cannot create a capture file");
+	}
+	close(fd);
+	return pattern;
+}
+
+std::string take_file(const std::string& path) {
+	std::ifstream in(path, std::ios::binary);
+	std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::remove(path.c_str());
+	return text;
+}
+} // namespace
+
+Child_result run_in_child(const std::function<int()>& body, Child_streams streams) {
+	const std::string out_path = capture_file();
+	const std::string err_path = capture_file();
+	std::cout.flush();
+	std::cerr.flush();
+	std::fflush(nullptr);
+	const pid_t pid = fork();
+	if (pid < 0) {
+		throw std::runtime_error("cannot fork");
+	}
+	if (pid == 0) {
+		if (streams == Child_streams::captured) {
+			const int out = open(out_path.c_str(), O_WRONLY | O_TRUNC);
+			const int err = open(err_path.c_str(), O_WRONLY | O_TRUNC);
+			dup2(out, STDOUT_FILENO);
+			dup2(err, STDERR_FILENO);
+			close(out);
+			close(err);
+		} else {
+			close(STDOUT_FILENO);
+			close(STDERR_FILENO);
+			setsid();
+		}
+		int code = 99;
+		try {
+			code = body();
+		} catch (...) {
+		}
+		std::cout.flush();
+		std::cerr.flush();
+		std::fflush(nullptr);
+		_exit(code);
+	}
+	int status = 0;
+	while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+	}
+	Child_result result;
+	result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	result.out = take_file(out_path);
+	result.err = take_file(err_path);
+	return result;
+}
+} // namespace test_support
