@@ -86,16 +86,14 @@ void reset_ostream_factory() {
 	ostream_factory = plain_ostream;
 }
 
-void open_istream(std::unique_ptr<std::istream>& out, const char* name, bool is_text) {
+namespace {
+// The first case variant for which make gives a good stream goes to out.
+template <typename Stream, typename Make>
+void open_first_good(std::unique_ptr<Stream>& out, const char* name, Make&& make) {
 	const std::string expanded = expanded_name(name);
-	const auto mode = is_text ? std::ios::in : std::ios::in | std::ios::binary;
-	std::unique_ptr<std::istream> stream;
+	std::unique_ptr<Stream> stream;
 	const bool opened = try_case_variants(expanded, [&](const std::string& variant) {
-		try {
-			stream = istream_factory(variant.c_str(), mode);
-		} catch (const std::exception&) {
-			stream.reset();
-		}
+		stream = make(variant.c_str());
 		if (stream && stream->good()) {
 			return true;
 		}
@@ -107,23 +105,23 @@ void open_istream(std::unique_ptr<std::istream>& out, const char* name, bool is_
 	}
 	out = std::move(stream);
 }
+} // namespace
+
+void open_istream(std::unique_ptr<std::istream>& out, const char* name, bool is_text) {
+	const auto mode = is_text ? std::ios::in : std::ios::in | std::ios::binary;
+	open_first_good(out, name, [mode](const char* path) -> std::unique_ptr<std::istream> {
+		try {
+			return istream_factory(path, mode);
+		} catch (const std::exception&) {
+			return nullptr;
+		}
+	});
+}
 
 void open_ostream(std::unique_ptr<std::ostream>& out, const char* name, bool is_text) {
-	const std::string expanded = expanded_name(name);
 	const auto mode = is_text ? std::ios::out | std::ios::trunc : std::ios::out | std::ios::trunc | std::ios::binary;
-	std::unique_ptr<std::ostream> stream;
-	const bool opened = try_case_variants(expanded, [&](const std::string& variant) {
-		stream = ostream_factory(variant.c_str(), mode);
-		if (stream && stream->good()) {
-			return true;
-		}
-		stream.reset();
-		return false;
-	});
-	if (!opened) {
-		LNTF_THROW(file_open_exception, expanded);
-	}
-	out = std::move(stream);
+	// Unlike input, a factory's exception goes to the caller.
+	open_first_good(out, name, [mode](const char* path) { return ostream_factory(path, mode); });
 }
 
 void open_patch_or_static(std::unique_ptr<std::istream>& out, const char* name, bool is_text) {
