@@ -42,6 +42,10 @@ bool clip_range(int& a0, int& n, int& skipped, int lo, int len) {
 	return true;
 }
 
+// Products of two coordinate differences need more than 64 bits when the
+// ends lie far outside the buffer.
+using wide = __int128;
+
 // Clips one axis of a line to [lo, hi]; a and b are the clipped and the other
 // coordinate of the two ends.
 bool clip_line_axis(int64_t& a0, int64_t& b0, int64_t& a1, int64_t& b1, int64_t lo, int64_t hi) {
@@ -54,14 +58,14 @@ bool clip_line_axis(int64_t& a0, int64_t& b0, int64_t& a1, int64_t& b1, int64_t 
 		return false;
 	}
 	if (aP < lo) {
-		bP = bQ - ((bQ - bP) * (aQ - lo)) / (aQ - aP);
+		bP = bQ - static_cast<int64_t>((static_cast<wide>(bQ - bP) * (aQ - lo)) / (aQ - aP));
 		aP = lo;
 	}
 	if (aQ > hi) {
 		if (aQ == aP) {
 			return false;
 		}
-		bQ = ((hi - aP) * (bQ - bP)) / (aQ - aP) + bP;
+		bQ = static_cast<int64_t>((static_cast<wide>(hi - aP) * (bQ - bP)) / (aQ - aP)) + bP;
 		aQ = hi;
 	}
 	return true;
@@ -138,7 +142,7 @@ void Image_buffer8::draw_line8(uint8_t colour, int x0_in, int y0_in, int x1_in, 
 		int negative = 0;
 		int positive = 0;
 		for (const auto& c : corners) {
-			const int64_t side = (c[1] - y0) * (x1 - x0) - (c[0] - x0) * (y1 - y0);
+			const wide side = static_cast<wide>(c[1] - y0) * (x1 - x0) - static_cast<wide>(c[0] - x0) * (y1 - y0);
 			negative += side < 0;
 			positive += side > 0;
 		}

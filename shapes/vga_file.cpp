@@ -141,8 +141,12 @@ Shape_frame* Vga_file::get_frame(int shapenum, int framenum) {
 Shape* Vga_file::get_shape(int shapenum) {
 	Shape* shape = nullptr;
 	if (const Import_record* import = find_import(shapenum)) {
+		// A missing import source leaves its shapes without frames.
+		if (import->imported_index < 0) {
+			return nullptr;
+		}
 		assert(!imported_shapes.empty());
-		if (import->imported_index < 0 || static_cast<size_t>(import->imported_index) >= imported_shapes.size()) {
+		if (static_cast<size_t>(import->imported_index) >= imported_shapes.size()) {
 			return nullptr;
 		}
 		shape = &imported_shapes[import->imported_index];
