@@ -72,23 +72,12 @@ TEST_F(ConfigStore, WriteBackKeepsCommentsUnknownKeysAndTheFilesLayout) {
 
 	store.set_string("config/audio/speech", "yes", true);
 	const std::string written = slurp(path);
-	EXPECT_EQ(written, "<config>\n"
-	                   "  <!-- written by hand -->\n"
-	                   "  \n"
-	                   "  <disk>\n"
-	                   "    <data_path>data</data_path>\n"
-	                   "    <game_paths/>\n"
-	                   "  </disk>\n"
-	                   "  <audio>\n"
-	                   "    <enabled>yes</enabled>\n"
-	                   "    <speech>yes</speech>\n"
-	                   "    <midi>YES</midi>\n"
-	                   "  </audio>\n"
-	                   "  <gameplay>\n"
-	                   "    <title>Dungeons &amp; Dragons</title>\n"
-	                   "    <unknown_key>kept</unknown_key>\n"
-	                   "  </gameplay>\n"
-	                   "</config>\n");
+	// Only the changed value differs, and a comment gets the blank line the
+	// writer puts after it.
+	std::string expected = hand_written;
+	expected.replace(expected.find("<speech>no"), 10, "<speech>yes");
+	expected.insert(expected.find("  <disk>"), "  \n");
+	EXPECT_EQ(written, expected);
 	EXPECT_FALSE(fs::exists(path + ".new"));
 
 	Config_store again;
