@@ -1,0 +1,620 @@
+#include "sources.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <set>
+
+namespace Data_build {
+
+std::vector<std::string> read_lines(const std::filesystem::path& file) {
+	std::ifstream in(file, std::ios::binary);
+	if (!in)
+		throw Source_error(file.string(), 0, "cannot open the file");
+	std::vector<std::string> lines;
+	std::string line;
+	while (std::getline(in, line)) {
+		if (!line.empty() && line.back() == '\r')
+			line.pop_back();
+		lines.push_back(line);
+	}
+	return lines;
+}
+
+std::vector<std::string> split_words(const std::string& line) {
+	std::vector<std::string> words;
+	std::size_t i = 0;
+	while (i < line.size()) {
+		while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+			++i;
+		std::size_t start = i;
+		while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+			++i;
+		if (i > start)
+			words.push_back(line.substr(start, i - start));
+	}
+	return words;
+}
+
+long parse_number(const std::string& word, const std::string& file, int line) {
+	std::size_t used = 0;
+	long value = 0;
+	try {
+		bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+		value = std::stol(hex ? word.substr(2) : word, &used, hex ? 16 : 10);
+		if (hex)
+			used += 2;
+	} catch (const std::exception&) {
+		used = 0;
+	}
+	if (word.empty() || used != word.size())
+		throw Source_error(file, line, "'" + word + "' is not a number");
+	return value;
+}
+
+namespace {
+
+std::uint8_t parse_colour(const std::string& word, const std::string& file, int line) {
+	long v = parse_number(word, file, line);
+	if (v < 0 || v > 255)
+		throw Source_error(file, line, "colour " + word + " is outside 0-255");
+	return static_cast<std::uint8_t>(v);
+}
+
+bool is_blank(const std::string& line) {
+	return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+// Reads picture rows from lines[i] on until a line for which at_end holds;
+// i is left on that line. Every row must have the first row's width.
+Picture read_rows(const std::vector<std::string>& lines, std::size_t& i, const std::string& file,
+		const std::map<char, std::uint8_t>& legend, bool (*at_end)(const std::string&)) {
+	std::vector<std::string> rows;
+	int first_line = static_cast<int>(i) + 1;
+	for (; i < lines.size() && !at_end(lines[i]); ++i) {
+		if (!rows.empty() && lines[i].size() != rows.front().size())
+			throw Source_error(file, static_cast<int>(i) + 1,
+					"row is " + std::to_string(lines[i].size()) + " wide, the first row " +
+							std::to_string(rows.front().size()));
+		rows.push_back(lines[i]);
+	}
+	if (rows.empty())
+		throw Source_error(file, first_line, "picture without rows");
+	Picture pic(static_cast<int>(rows.front().size()), static_cast<int>(rows.size()));
+	for (int r = 0; r < pic.height; ++r)
+		for (int c = 0; c < pic.width; ++c) {
+			char ch = rows[r][c];
+			if (ch == '.')
+				continue;
+			auto it = legend.find(ch);
+			if (it == legend.end())
+				throw Source_error(file, first_line + r, std::string("'") + ch + "' is not in the legend");
+			pic.set(c, r, it->second);
+		}
+	return pic;
+}
+
+bool blank_ends(const std::string& line) { return is_blank(line); }
+bool end_ends(const std::string& line) { return split_words(line) == std::vector<std::string>{"end"}; }
+
+// Glyph pixels: '#' ink, '+' second colour; the font builder recolours them.
+constexpr std::uint8_t glyph_ink = 1;
+constexpr std::uint8_t glyph_second = 2;
+const std::map<char, std::uint8_t> glyph_legend = {{'#', glyph_ink}, {'+', glyph_second}};
+
+void read_glyph_file(const std::filesystem::path& path, Glyph_set& set, std::set<std::filesystem::path>& seen) {
+	auto canonical = std::filesystem::weakly_canonical(path);
+	if (!seen.insert(canonical).second)
+		throw Source_error(path.string(), 0, "the glyph files inherit from each other in a circle");
+	const std::string file = path.string();
+	auto lines = read_lines(path);
+	for (std::size_t i = 0; i < lines.size();) {
+		const int ln = static_cast<int>(i) + 1;
+		auto words = split_words(lines[i]);
+		if (words.empty() || words[0][0] == '#') {
+			++i;
+			continue;
+		}
+		const std::string& key = words[0];
+		auto need = [&](std::size_t n) {
+			if (words.size() < n)
+				throw Source_error(file, ln, "'" + key + "' needs " + std::to_string(n - 1) + " values");
+		};
+		if (key == "inherit") {
+			need(2);
+			read_glyph_file(path.parent_path() / words[1], set, seen);
+			++i;
+		} else if (key == "cap" || key == "xheight" || key == "descent" ||
+				(key == "accent" && words.size() == 2 && std::isdigit(static_cast<unsigned char>(words[1][0])))) {
+			need(2);
+			long v = parse_number(words[1], file, ln);
+			if (v < 0 || v > 64)
+				throw Source_error(file, ln, key + " is outside 0-64");
+			(key == "cap" ? set.cap : key == "xheight" ? set.xheight : key == "accent" ? set.accent_room : set.descent) =
+					static_cast<int>(v);
+			++i;
+		} else if (key == "glyph" || key == "base" || key == "accent") {
+			need(2);
+			++i;
+			Picture pic = read_rows(lines, i, file, glyph_legend, blank_ends);
+			if (key == "glyph") {
+				long code = parse_number(words[1], file, ln);
+				if (code < 0 || code > 255)
+					throw Source_error(file, ln, "glyph code outside 0-255");
+				if (pic.height > set.cap + set.descent)
+					throw Source_error(file, ln, "glyph is higher than cap + descent rows");
+				set.glyphs[static_cast<int>(code)] = pic;
+			} else if (key == "base") {
+				set.bases[words[1]] = pic;
+			} else {
+				set.accents[words[1]] = pic;
+			}
+		} else if (key == "compose") {
+			need(4);
+			long code = parse_number(words[1], file, ln);
+			if (code < 0 || code > 255)
+				throw Source_error(file, ln, "glyph code outside 0-255");
+			set.composes.push_back({static_cast<int>(code), words[2], words[3], file, ln});
+			++i;
+		} else {
+			throw Source_error(file, ln, "unknown line '" + key + "'");
+		}
+	}
+}
+
+int first_ink_row(const Picture& pic) {
+	for (int r = 0; r < pic.height; ++r)
+		for (int c = 0; c < pic.width; ++c)
+			if (pic.at(c, r) != transparent)
+				return r;
+	return pic.height;
+}
+
+} // namespace
+
+const Picture* Glyph_set::find(int code) const {
+	auto it = glyphs.find(code);
+	return it == glyphs.end() ? nullptr : &it->second;
+}
+
+Glyph_set load_glyph_set(const std::filesystem::path& file) {
+	Glyph_set set;
+	std::set<std::filesystem::path> seen;
+	read_glyph_file(file, set, seen);
+	// Composed letters use the final bases, so an inheriting set gets its own
+	// letters under the inherited accents. Their rows may start above the cap
+	// top: the picture is shifted down and its top rows fall into the accent
+	// room, recorded by a negative origin_y.
+	for (const auto& comp : set.composes) {
+		const Picture* base = nullptr;
+		if (comp.base.size() == 1)
+			base = set.find(static_cast<unsigned char>(comp.base[0]));
+		else if (auto it = set.bases.find(comp.base); it != set.bases.end())
+			base = &it->second;
+		if (!base)
+			throw Source_error(comp.file, comp.line, "no base letter '" + comp.base + "'");
+		auto acc = set.accents.find(comp.accent);
+		if (acc == set.accents.end())
+			throw Source_error(comp.file, comp.line, "no accent '" + comp.accent + "'");
+		const Picture& mark = acc->second;
+		int top = first_ink_row(*base) - mark.height; // the mark's top row, cap-relative
+		if (top < -set.accent_room)
+			throw Source_error(comp.file, comp.line, "the accent does not fit in the accent room");
+		int lift = std::max(0, -top);
+		Picture out(std::max(base->width, mark.width), base->height + lift);
+		out.paste(*base, (out.width - base->width) / 2, lift);
+		out.paste(mark, (out.width - mark.width) / 2, top + lift);
+		out.origin_y = -lift;
+		set.glyphs[comp.code] = out;
+	}
+	return set;
+}
+
+Shape_pictures build_font(const Glyph_set& set, const Font_style& style) {
+	const Picture* fallback = set.find('?');
+	const int shadow = style.shadow ? 1 : 0;
+	const int full = set.accent_room + set.cap + set.descent + shadow;
+	Shape_pictures frames;
+	for (int code = 0; code < 256; ++code) {
+		const Picture* g = set.find(code);
+		if (!g)
+			g = fallback;
+		if (!g)
+			throw Source_error("glyph set", 0, "the glyph set has no '?' for missing codes");
+		// Every glyph gets the full height, so all share the base line and the
+		// font's height does not depend on which letters exist.
+		Picture out(g->width + shadow + style.gap, full);
+		const int top = set.accent_room + g->origin_y; // row of the glyph's first row
+		for (int r = 0; r < g->height; ++r)
+			for (int c = 0; c < g->width; ++c) {
+				std::uint8_t p = g->at(c, r);
+				if (p == glyph_ink || p == glyph_second) {
+					if (shadow && out.at(c + 1, top + r + 1) == transparent)
+						out.set(c + 1, top + r + 1, *style.shadow);
+					out.set(c, top + r, style.ink);
+				}
+			}
+		// A shadow may land on ink of the next row; ink always wins.
+		for (int r = 0; r < g->height; ++r)
+			for (int c = 0; c < g->width; ++c)
+				if (g->at(c, r) != transparent)
+					out.set(c, top + r, style.ink);
+		out.origin_x = 0;
+		out.origin_y = set.accent_room + set.cap - 1;
+		frames.push_back(std::move(out));
+	}
+	return frames;
+}
+
+std::map<int, Shape_pictures> load_font_list(const std::filesystem::path& path) {
+	const std::string file = path.string();
+	std::map<int, Shape_pictures> fonts;
+	std::map<std::string, Glyph_set> sets;
+	auto lines = read_lines(path);
+	for (std::size_t i = 0; i < lines.size(); ++i) {
+		const int ln = static_cast<int>(i) + 1;
+		auto words = split_words(lines[i]);
+		if (words.empty() || words[0][0] == '#')
+			continue;
+		if (words[0] != "font" || words.size() < 3)
+			throw Source_error(file, ln, "expected 'font N GLYPHS ink=C [shadow=C] gap=G'");
+		long number = parse_number(words[1], file, ln);
+		if (number < 0 || number > 255)
+			throw Source_error(file, ln, "font number outside 0-255");
+		if (fonts.count(static_cast<int>(number)))
+			throw Source_error(file, ln, "font " + words[1] + " is listed twice");
+		Font_style style;
+		bool have_ink = false;
+		for (std::size_t w = 3; w < words.size(); ++w) {
+			auto eq = words[w].find('=');
+			if (eq == std::string::npos)
+				throw Source_error(file, ln, "'" + words[w] + "' is not name=value");
+			std::string name = words[w].substr(0, eq);
+			std::string value = words[w].substr(eq + 1);
+			if (name == "ink") {
+				style.ink = parse_colour(value, file, ln);
+				have_ink = true;
+			} else if (name == "shadow") {
+				style.shadow = parse_colour(value, file, ln);
+			} else if (name == "gap") {
+				long g = parse_number(value, file, ln);
+				if (g < 0 || g > 8)
+					throw Source_error(file, ln, "gap outside 0-8");
+				style.gap = static_cast<int>(g);
+			} else {
+				throw Source_error(file, ln, "unknown setting '" + name + "'");
+			}
+		}
+		if (!have_ink)
+			throw Source_error(file, ln, "the font has no ink colour");
+		auto it = sets.find(words[2]);
+		if (it == sets.end())
+			it = sets.emplace(words[2], load_glyph_set(path.parent_path() / words[2])).first;
+		fonts[static_cast<int>(number)] = build_font(it->second, style);
+	}
+	return fonts;
+}
+
+int text_width(const Glyph_set& set, int scale, const std::string& text, const std::string& file, int line) {
+	int w = 0;
+	for (unsigned char ch : text) {
+		const Picture* g = set.find(ch);
+		if (!g)
+			throw Source_error(file, line, std::string("no glyph for '") + static_cast<char>(ch) + "'");
+		w += (g->width + 1) * scale;
+	}
+	return w > 0 ? w - scale : 0;
+}
+
+int draw_text(Picture& pic, const Glyph_set& set, int x, int y, int scale, std::uint8_t colour,
+		const std::string& text) {
+	int pen = x;
+	for (unsigned char ch : text) {
+		const Picture* g = set.find(ch);
+		if (!g)
+			continue;
+		for (int r = 0; r < g->height; ++r)
+			for (int c = 0; c < g->width; ++c)
+				if (g->at(c, r) != transparent)
+					for (int dy = 0; dy < scale; ++dy)
+						for (int dx = 0; dx < scale; ++dx)
+							pic.set(pen + c * scale + dx, y + (r + g->origin_y) * scale + dy, colour);
+		pen += (g->width + 1) * scale;
+	}
+	return pen - x;
+}
+
+namespace {
+
+int word_int(const std::vector<std::string>& words, std::size_t i, const std::string& file, int ln) {
+	if (i >= words.size())
+		throw Source_error(file, ln, "'" + words[0] + "' needs more values");
+	long v = parse_number(words[i], file, ln);
+	if (v < -100000 || v > 100000)
+		throw Source_error(file, ln, "value " + words[i] + " is out of range");
+	return static_cast<int>(v);
+}
+
+// The text after the first n words of a line.
+std::string rest_after(const std::string& line, std::size_t n) {
+	std::size_t i = 0;
+	for (std::size_t w = 0; w < n; ++w) {
+		while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+			++i;
+		while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+			++i;
+	}
+	while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+		++i;
+	return line.substr(i);
+}
+
+void check_size(int w, int h, const std::string& file, int ln) {
+	if (w < 1 || h < 1 || w > 1024 || h > 1024)
+		throw Source_error(file, ln, "frame size outside 1-1024");
+}
+
+} // namespace
+
+Shape_sections load_shape_file(const std::filesystem::path& path, const Glyph_set& glyphs) {
+	const std::string file = path.string();
+	Shape_sections shapes;
+	std::map<char, std::uint8_t> legend;
+	int section = -1;
+	auto lines = read_lines(path);
+	for (std::size_t i = 0; i < lines.size();) {
+		const int ln = static_cast<int>(i) + 1;
+		auto words = split_words(lines[i]);
+		if (words.empty() || words[0][0] == '#') {
+			++i;
+			continue;
+		}
+		const std::string& key = words[0];
+		if (key == "colour") {
+			if (words.size() != 3 || words[1].size() != 1 || words[1] == ".")
+				throw Source_error(file, ln, "expected 'colour CHARACTER N'");
+			legend[words[1][0]] = parse_colour(words[2], file, ln);
+			++i;
+		} else if (key == "shape") {
+			long n = parse_number(words.size() > 1 ? words[1] : "", file, ln);
+			if (n < 0 || n > 65535)
+				throw Source_error(file, ln, "shape number outside 0-65535");
+			section = static_cast<int>(n);
+			if (shapes.count(section))
+				throw Source_error(file, ln, "shape " + words[1] + " is given twice");
+			shapes[section];
+			++i;
+		} else if (key == "frame") {
+			int ox = words.size() > 1 ? word_int(words, 1, file, ln) : 0;
+			int oy = words.size() > 2 ? word_int(words, 2, file, ln) : 0;
+			++i;
+			Picture pic = read_rows(lines, i, file, legend, end_ends);
+			if (i == lines.size())
+				throw Source_error(file, ln, "frame without 'end'");
+			++i;
+			check_size(pic.width, pic.height, file, ln);
+			pic.origin_x = ox;
+			pic.origin_y = oy;
+			shapes[section].push_back(std::move(pic));
+		} else if (key == "canvas") {
+			int w = word_int(words, 1, file, ln);
+			int h = word_int(words, 2, file, ln);
+			check_size(w, h, file, ln);
+			Picture pic(w, h);
+			pic.origin_x = words.size() > 3 ? word_int(words, 3, file, ln) : 0;
+			pic.origin_y = words.size() > 4 ? word_int(words, 4, file, ln) : 0;
+			++i;
+			for (;; ++i) {
+				if (i == lines.size())
+					throw Source_error(file, ln, "canvas without 'end'");
+				const int cl = static_cast<int>(i) + 1;
+				auto cw = split_words(lines[i]);
+				if (cw.empty() || cw[0][0] == '#')
+					continue;
+				const std::string& cmd = cw[0];
+				auto num = [&](std::size_t k) { return word_int(cw, k, file, cl); };
+				auto col = [&](std::size_t k) {
+					if (k >= cw.size())
+						throw Source_error(file, cl, "'" + cmd + "' needs a colour");
+					return parse_colour(cw[k], file, cl);
+				};
+				if (cmd == "end") {
+					++i;
+					break;
+				} else if (cmd == "fill") {
+					std::fill(pic.pixels.begin(), pic.pixels.end(), col(1));
+				} else if (cmd == "box") {
+					int x = num(1), y = num(2), bw = num(3), bh = num(4);
+					std::uint8_t c = col(5);
+					for (int r = 0; r < bh; ++r)
+						for (int k = 0; k < bw; ++k)
+							pic.set(x + k, y + r, c);
+				} else if (cmd == "rect") {
+					int x = num(1), y = num(2), bw = num(3), bh = num(4);
+					std::uint8_t c = col(5);
+					int t = cw.size() > 6 ? num(6) : 1;
+					for (int r = 0; r < bh; ++r)
+						for (int k = 0; k < bw; ++k)
+							if (r < t || k < t || r >= bh - t || k >= bw - t)
+								pic.set(x + k, y + r, c);
+				} else if (cmd == "vramp") {
+					int x = num(1), y = num(2), bw = num(3), bh = num(4);
+					int first = col(5), last = col(6);
+					int steps = std::abs(last - first) + 1;
+					for (int r = 0; r < bh; ++r) {
+						int k = r * steps / bh;
+						auto c = static_cast<std::uint8_t>(first + (last >= first ? k : -k));
+						for (int q = 0; q < bw; ++q)
+							pic.set(x + q, y + r, c);
+					}
+				} else if (cmd == "text" || cmd == "ctext") {
+					int x = num(1), y = num(2), scale = num(3);
+					std::uint8_t c = col(4);
+					std::string text = rest_after(lines[i], 5);
+					if (scale < 1 || scale > 8)
+						throw Source_error(file, cl, "text scale outside 1-8");
+					if (cmd == "ctext")
+						x -= text_width(glyphs, scale, text, file, cl) / 2;
+					else
+						text_width(glyphs, scale, text, file, cl);
+					draw_text(pic, glyphs, x, y, scale, c, text);
+				} else if (cmd == "picture") {
+					int x = num(1), y = num(2);
+					++i;
+					Picture part = read_rows(lines, i, file, legend, end_ends);
+					if (i == lines.size())
+						throw Source_error(file, cl, "picture without 'end'");
+					pic.paste(part, x, y);
+				} else {
+					throw Source_error(file, cl, "unknown canvas command '" + cmd + "'");
+				}
+			}
+			shapes[section].push_back(std::move(pic));
+		} else {
+			throw Source_error(file, ln, "unknown line '" + key + "'");
+		}
+	}
+	for (const auto& [n, frames] : shapes)
+		if (frames.empty())
+			throw Source_error(file, 0, "shape " + std::to_string(n) + " has no frames");
+	return shapes;
+}
+
+namespace {
+
+// The lines of a table file that hold values: comments and blank lines gone.
+std::vector<std::pair<int, std::vector<std::string>>> value_lines(const std::filesystem::path& path) {
+	std::vector<std::pair<int, std::vector<std::string>>> out;
+	auto lines = read_lines(path);
+	for (std::size_t i = 0; i < lines.size(); ++i) {
+		auto words = split_words(lines[i]);
+		if (!words.empty() && words[0][0] != '#')
+			out.emplace_back(static_cast<int>(i) + 1, std::move(words));
+	}
+	return out;
+}
+
+std::vector<long> numbers(const std::vector<std::string>& words, std::size_t count, long lo, long hi,
+		const std::string& file, int ln) {
+	if (words.size() != count)
+		throw Source_error(file, ln, "expected " + std::to_string(count) + " numbers");
+	std::vector<long> out;
+	for (const auto& w : words) {
+		long v = parse_number(w, file, ln);
+		if (v < lo || v > hi)
+			throw Source_error(file, ln, w + " is outside " + std::to_string(lo) + "-" + std::to_string(hi));
+		out.push_back(v);
+	}
+	return out;
+}
+
+void put_u16(std::vector<std::uint8_t>& out, long v) {
+	out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+	out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+}
+
+} // namespace
+
+std::vector<std::uint8_t> load_palette(const std::filesystem::path& path) {
+	const std::string file = path.string();
+	std::vector<std::uint8_t> out;
+	auto lines = value_lines(path);
+	for (const auto& [ln, words] : lines)
+		for (long v : numbers(words, 3, 0, 63, file, ln))
+			out.push_back(static_cast<std::uint8_t>(v));
+	if (lines.size() != 256)
+		throw Source_error(file, 0, "a palette has 256 colours, this one " + std::to_string(lines.size()));
+	return out;
+}
+
+std::vector<std::uint8_t> load_blends(const std::filesystem::path& path) {
+	const std::string file = path.string();
+	auto lines = value_lines(path);
+	if (lines.empty() || lines.size() > 255)
+		throw Source_error(file, 0, "between 1 and 255 blend colours are needed");
+	std::vector<std::uint8_t> out{static_cast<std::uint8_t>(lines.size())};
+	for (const auto& [ln, words] : lines)
+		for (long v : numbers(words, 4, 0, 255, file, ln))
+			out.push_back(static_cast<std::uint8_t>(v));
+	return out;
+}
+
+std::vector<std::uint8_t> load_container_table(const std::filesystem::path& path) {
+	const std::string file = path.string();
+	auto lines = value_lines(path);
+	if (lines.empty() || lines[0].second.size() != 2 || lines[0].second[0] != "version")
+		throw Source_error(file, lines.empty() ? 0 : lines[0].first, "the table starts with 'version V'");
+	long version = parse_number(lines[0].second[1], file, lines[0].first);
+	if (version < 0 || version > 255)
+		throw Source_error(file, lines[0].first, "version outside 0-255");
+	std::vector<std::vector<long>> records;
+	std::set<long> shapes;
+	for (std::size_t i = 1; i < lines.size(); ++i) {
+		auto rec = numbers(lines[i].second, version >= 2 ? 3 : 2, -1, 65535, file, lines[i].first);
+		if (rec[0] < 0 || rec[1] < 0)
+			throw Source_error(file, lines[i].first, "shape and gump cannot be negative");
+		if (!shapes.insert(rec[0]).second)
+			throw Source_error(file, lines[i].first, "shape " + std::to_string(rec[0]) + " is listed twice");
+		records.push_back(rec);
+	}
+	if (records.size() > 65535)
+		throw Source_error(file, 0, "too many records");
+	std::vector<std::uint8_t> out{static_cast<std::uint8_t>(version)};
+	if (records.size() < 255) {
+		out.push_back(static_cast<std::uint8_t>(records.size()));
+	} else {
+		out.push_back(255);
+		put_u16(out, static_cast<long>(records.size()));
+	}
+	for (const auto& rec : records)
+		for (long v : rec)
+			put_u16(out, v);
+	return out;
+}
+
+Manifest load_manifest(const std::filesystem::path& path) {
+	const std::string file = path.string();
+	Manifest m;
+	m.file = path;
+	std::set<int> numbers_seen;
+	auto lines = read_lines(path);
+	for (std::size_t i = 0; i < lines.size(); ++i) {
+		const int ln = static_cast<int>(i) + 1;
+		auto words = split_words(lines[i]);
+		if (words.empty() || words[0][0] == '#')
+			continue;
+		if (words[0] == "title") {
+			m.title = rest_after(lines[i], 1);
+			continue;
+		}
+		if (words[0] == "count") {
+			long c = parse_number(words.size() > 1 ? words[1] : "", file, ln);
+			if (c < 1 || c > 65536)
+				throw Source_error(file, ln, "count outside 1-65536");
+			m.count = static_cast<int>(c);
+			continue;
+		}
+		if (words.size() < 2)
+			throw Source_error(file, ln, "expected 'N KIND SOURCE...'");
+		Manifest_entry e;
+		long n = parse_number(words[0], file, ln);
+		if (m.count == 0)
+			throw Source_error(file, ln, "'count' must come before the entries");
+		if (n < 0 || n >= m.count)
+			throw Source_error(file, ln, "entry " + words[0] + " is outside the archive's count");
+		if (!numbers_seen.insert(static_cast<int>(n)).second)
+			throw Source_error(file, ln, "entry " + words[0] + " is listed twice");
+		e.number = static_cast<int>(n);
+		e.kind = words[1];
+		e.sources.assign(words.begin() + 2, words.end());
+		e.line = ln;
+		m.entries.push_back(std::move(e));
+	}
+	if (m.count == 0)
+		throw Source_error(file, 0, "the manifest has no 'count'");
+	std::sort(m.entries.begin(), m.entries.end(),
+			[](const Manifest_entry& a, const Manifest_entry& b) { return a.number < b.number; });
+	return m;
+}
+
+} // namespace Data_build
