@@ -1,0 +1,227 @@
+// The engine archives as this build made them: each opens with the engine's
+// Flex reader, and every entry holds what its reader expects.
+#include "engine_data_paths.h"
+#include "files/data_source.h"
+#include "files/flex.h"
+#include "shapes/shape_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Flex_file = U7DataFile<Flex>;
+
+std::string built(const char* name) { return std::string(Engine_data::built_data_dir) + "/" + name; }
+
+struct Frame_size {
+	int w, h;
+};
+
+// The frames of the shape entry at loc of source, each read as the engine
+// reads frames. A damaged frame comes back without data.
+std::vector<std::unique_ptr<Shape_frame>> read_shape(IDataSource& source, Entry_location loc) {
+	std::vector<std::unique_ptr<Shape_frame>> frames;
+	auto first = std::make_unique<Shape_frame>();
+	const int count = first->read_frame(&source, static_cast<uint32_t>(loc.offset), static_cast<uint32_t>(loc.size), 0);
+	if (count <= 0)
+		return frames;
+	frames.push_back(std::move(first));
+	for (int i = 1; i < count; ++i) {
+		frames.push_back(std::make_unique<Shape_frame>());
+		frames.back()->read_frame(&source, static_cast<uint32_t>(loc.offset), static_cast<uint32_t>(loc.size), i);
+	}
+	return frames;
+}
+
+void expect_sound_frames(const std::vector<std::unique_ptr<Shape_frame>>& frames, const std::string& what) {
+	for (std::size_t i = 0; i < frames.size(); ++i) {
+		EXPECT_TRUE(frames[i]->is_rle()) << what << " frame " << i;
+		EXPECT_NE(frames[i]->get_data(), nullptr) << what << " frame " << i << " did not decode";
+	}
+}
+
+std::vector<uint8_t> entry_bytes(Flex& flex, uint32_t n) {
+	const Entry_location loc = flex.get_entry_location(n);
+	std::vector<uint8_t> bytes(static_cast<std::size_t>(loc.size));
+	IDataSource& src = *flex.get_data_source();
+	src.seek(loc.offset);
+	if (!bytes.empty())
+		src.read_bytes(bytes.data(), bytes.size());
+	return bytes;
+}
+
+// A nested archive held in an entry, read as the engine reads (name, N).
+std::unique_ptr<U7DataBuffer<Flex>> nested(Flex& flex, uint32_t n, const std::string& name) {
+	auto bytes = entry_bytes(flex, n);
+	auto data = std::make_unique<uint8_t[]>(bytes.size());
+	std::copy(bytes.begin(), bytes.end(), data.get());
+	auto source = std::make_unique<IBufferDataSource>(std::move(data), bytes.size());
+	EXPECT_TRUE(Flex::is_flex(*source)) << name << " entry " << n << " is not a Flex";
+	return std::make_unique<U7DataBuffer<Flex>>(File_spec(name, static_cast<int32_t>(n)), std::move(source));
+}
+
+TEST(Engine_archives, OpenWithTheFlexReaderAndHaveTheirEntryCounts) {
+	const struct {
+		const char* name;
+		size_t min_count;
+	} archives[] = {{"orvan.flx", 33}, {"orvan_bg.flx", 19}, {"orvan_si.flx", 22}};
+	for (const auto& a : archives) {
+		ASSERT_TRUE(Flex::is_flex_file(File_spec(built(a.name)))) << a.name;
+		Flex_file flex(File_spec(built(a.name)));
+		EXPECT_GE(flex.entry_count(), a.min_count) << a.name;
+	}
+}
+
+// Entries that must be shapes, with their frame count (0: any) and, where a
+// reader places them on a fixed layout, the size of frame 0.
+struct Shape_case {
+	const char* archive;
+	uint32_t entry;
+	int frames;
+	int w0, h0; // 0: any
+};
+
+const Shape_case shape_cases[] = {
+		{"orvan.flx", 2, 2, 320, 200}, {"orvan.flx", 5, 3, 0, 0},     {"orvan.flx", 6, 10, 0, 0},
+		{"orvan.flx", 7, 1, 320, 200}, {"orvan.flx", 8, 1, 0, 0},     {"orvan.flx", 9, 1, 0, 0},
+		{"orvan.flx", 10, 1, 0, 0},    {"orvan.flx", 11, 1, 0, 0},    {"orvan.flx", 12, 1, 0, 0},
+		{"orvan.flx", 13, 1, 0, 0},    {"orvan.flx", 14, 1, 34, 5},   {"orvan.flx", 15, 2, 0, 0},
+		{"orvan.flx", 16, 1, 0, 0},    {"orvan.flx", 17, 1, 0, 0},    {"orvan.flx", 19, 1, 0, 0},
+		{"orvan.flx", 24, 2, 0, 0},    {"orvan.flx", 25, 2, 0, 0},    {"orvan.flx", 27, 1, 0, 0},
+		{"orvan.flx", 28, 8, 5, 5},    {"orvan_bg.flx", 0, 1, 0, 0},  {"orvan_bg.flx", 13, 4, 0, 0},
+		{"orvan_si.flx", 0, 1, 0, 0},
+};
+
+TEST(Engine_archives, ShapeEntriesDecode) {
+	for (const auto& c : shape_cases) {
+		Flex_file flex(File_spec(built(c.archive)));
+		ASSERT_GT(flex.entry_count(), c.entry);
+		auto frames = read_shape(*flex.get_data_source(), flex.get_entry_location(c.entry));
+		const std::string what = std::string(c.archive) + " entry " + std::to_string(c.entry);
+		EXPECT_EQ(static_cast<int>(frames.size()), c.frames) << what;
+		expect_sound_frames(frames, what);
+		if (c.w0 != 0 && !frames.empty()) {
+			EXPECT_EQ(frames[0]->get_width(), c.w0) << what;
+			EXPECT_EQ(frames[0]->get_height(), c.h0) << what;
+		}
+	}
+}
+
+TEST(Engine_archives, MenuPicturesFitTheirPlaces) {
+	Flex_file flex(File_spec(built("orvan.flx")));
+	IDataSource& src = *flex.get_data_source();
+	auto start = read_shape(src, flex.get_entry_location(2));
+	ASSERT_EQ(start.size(), 2u);
+	EXPECT_EQ(start[1]->get_width(), 360); // the backdrop
+	EXPECT_EQ(start[1]->get_height(), 225);
+	auto thumb = read_shape(src, flex.get_entry_location(12));
+	ASSERT_FALSE(thumb.empty());
+	EXPECT_LE(thumb[0]->get_width(), 7); // it runs in a bar 7 pixels wide
+	auto marker = read_shape(src, flex.get_entry_location(13));
+	ASSERT_FALSE(marker.empty());
+	EXPECT_LE(marker[0]->get_width(), 10);
+	EXPECT_LE(marker[0]->get_height(), 10);
+	for (const auto& icon : read_shape(src, flex.get_entry_location(15)))
+		EXPECT_LE(icon->get_height(), 40); // rows of game icons are 45 pixels apart
+	auto pointer = read_shape(src, flex.get_entry_location(5));
+	ASSERT_FALSE(pointer.empty());
+	EXPECT_EQ(pointer[0]->get_xleft(), 0); // the arrow's tip is its hot spot
+	EXPECT_EQ(pointer[0]->get_yabove(), 0);
+}
+
+TEST(Engine_archives, NestedShapeArchivesHoldShapes) {
+	const struct {
+		const char* archive;
+		uint32_t entry;
+		size_t min_count;
+		std::vector<uint32_t> shapes; // entries that must be shapes
+	} cases[] = {
+			{"orvan.flx", 31, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}, // shortcut-bar icons
+			{"orvan_bg.flx", 18, 1101, {1100}},                    // engine shapes: the keyring
+			{"orvan_bg.flx", 3, 0, {}},                            // paperdolls: none yet
+			{"orvan_bg.flx", 4, 0, {}},                            // portraits: none yet
+	};
+	for (const auto& c : cases) {
+		Flex_file flex(File_spec(built(c.archive)));
+		auto inner = nested(flex, c.entry, built(c.archive));
+		EXPECT_GE(inner->entry_count(), c.min_count) << c.archive << " " << c.entry;
+		for (uint32_t s : c.shapes) {
+			ASSERT_LT(s, inner->entry_count());
+			auto frames = read_shape(*inner->get_data_source(), inner->get_entry_location(s));
+			EXPECT_FALSE(frames.empty()) << c.archive << " " << c.entry << " shape " << s;
+			expect_sound_frames(frames, std::string(c.archive) + " nested shape " + std::to_string(s));
+		}
+	}
+	// The combat icon shows frame 1 while combat is on.
+	Flex_file flex(File_spec(built("orvan.flx")));
+	auto icons = nested(flex, 31, "orvan.flx");
+	EXPECT_EQ(read_shape(*icons->get_data_source(), icons->get_entry_location(4)).size(), 2u);
+}
+
+TEST(Engine_archives, FontSetsHoldEveryFontTheGamesUse) {
+	const int used_fonts[] = {0, 2, 4, 5, 7, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+	for (uint32_t set : {29u, 30u}) {
+		Flex_file flex(File_spec(built("orvan.flx")));
+		auto fonts = nested(flex, set, "orvan.flx");
+		ASSERT_GE(fonts->entry_count(), 22u);
+		for (int f : used_fonts) {
+			auto glyphs = read_shape(*fonts->get_data_source(), fonts->get_entry_location(static_cast<uint32_t>(f)));
+			const std::string what = "set " + std::to_string(set) + " font " + std::to_string(f);
+			// A glyph for every byte: texts never meet a missing glyph.
+			ASSERT_EQ(glyphs.size(), 256u) << what;
+			expect_sound_frames(glyphs, what);
+			// The glyphs share one base line and one height.
+			for (const auto& g : glyphs) {
+				EXPECT_EQ(g->get_yabove(), glyphs['x']->get_yabove()) << what;
+				EXPECT_EQ(g->get_ybelow(), glyphs['x']->get_ybelow()) << what;
+			}
+			// The main font's '*' and '+' are real pictures, not placeholders.
+			EXPECT_GT(glyphs['*']->get_width(), 2) << what;
+			EXPECT_GT(glyphs['+']->get_width(), 2) << what;
+		}
+	}
+}
+
+TEST(Engine_archives, EmptyEntriesAreEmptySlots) {
+	const struct {
+		const char* archive;
+		std::vector<uint32_t> entries;
+	} cases[] = {
+			{"orvan.flx", {4, 18, 26}},
+			{"orvan_bg.flx", {2, 14, 15}},
+			{"orvan_si.flx", {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
+	};
+	for (const auto& c : cases) {
+		Flex_file flex(File_spec(built(c.archive)));
+		for (uint32_t n : c.entries)
+			EXPECT_EQ(flex.get_entry_location(n).size, 0u) << c.archive << " entry " << n;
+	}
+}
+
+TEST(Engine_archives, PaletteAndBinaryTablesHaveTheirLayouts) {
+	Flex_file engine(File_spec(built("orvan.flx")));
+	auto palette = entry_bytes(engine, 3);
+	ASSERT_EQ(palette.size(), 768u);
+	for (uint8_t c : palette)
+		EXPECT_LE(c, 63);
+
+	for (auto [archive, blends, container] : {std::tuple{"orvan_bg.flx", 10u, 11u}, std::tuple{"orvan_si.flx", 7u, 8u}}) {
+		Flex_file flex(File_spec(built(archive)));
+		auto b = entry_bytes(flex, blends);
+		ASSERT_FALSE(b.empty()) << archive;
+		EXPECT_EQ(b[0], 17) << archive << ": one blend per table of xform.tbl";
+		EXPECT_EQ(b.size(), 1u + 4u * b[0]) << archive;
+		auto t = entry_bytes(flex, container);
+		ASSERT_GE(t.size(), 2u) << archive;
+		EXPECT_EQ(t[0], 2) << archive << ": records carry the gump font";
+		const size_t count = t[1] == 255 ? (t[2] | t[3] << 8) : t[1];
+		const size_t head = t[1] == 255 ? 4 : 2;
+		EXPECT_EQ(t.size(), head + 6 * count) << archive;
+	}
+}
+
+} // namespace
