@@ -3,6 +3,7 @@
 #include "files/crc.h"
 #include "files/data_source.h"
 #include "files/flex.h"
+#include "shapes/shape.h"
 #include "shapes/shape_frame.h"
 
 #include <fstream>
@@ -21,28 +22,16 @@ Bytes stream_bytes(const std::ostringstream& s) {
 } // namespace
 
 Bytes encode_shape(const Shape_pictures& pictures) {
-	std::vector<std::unique_ptr<Shape_frame>> frames;
+	Shape shape;
 	for (const auto& pic : pictures)
-		frames.push_back(std::make_unique<Shape_frame>(
-				pic.pixels.data(), pic.width, pic.height, pic.origin_x, pic.origin_y, true));
-	// The entry: its total length, the offset of every frame, then the frames
-	// with their extents; each frame takes 8 bytes of extents and its data.
+		shape.insert_frame(std::make_unique<Shape_frame>(pic.pixels.data(), pic.width, pic.height, pic.origin_x,
+				                   pic.origin_y, true),
+				static_cast<int>(shape.get_num_frames()));
 	std::ostringstream text;
 	OStreamDataSource out(&text);
-	const auto n = static_cast<uint32_t>(frames.size());
-	uint32_t offset = 4 + 4 * n;
-	std::vector<uint32_t> offsets;
-	for (const auto& f : frames) {
-		offsets.push_back(offset);
-		offset += 8 + static_cast<uint32_t>(f->get_size());
-	}
-	out.write_u32(offset);
-	for (uint32_t o : offsets)
-		out.write_u32(o);
-	for (const auto& f : frames)
-		f->write_rle_entry(out);
+	shape.write_rle_shape(out);
 	out.flush();
-	if (!out.good())
+	if (!out.good() || text.str().size() != shape.encoded_size())
 		throw std::runtime_error("writing a shape entry failed");
 	return stream_bytes(text);
 }
