@@ -1,13 +1,18 @@
 // Reading the configuration file: one parse of a 1 MiB settings text, shaped
 // like a real one (sections, comments, leaves with short values, entities).
 #include "conf/config_node.h"
+#include "conf/config_store.h"
 
 #include <benchmark/benchmark.h>
 #ifdef LNTF_HAVE_EXPAT
 #include <expat.h>
 #endif
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 std::string settings_text(std::size_t target_size) {
@@ -48,6 +53,25 @@ void BM_DumpConfigTree(benchmark::State& state) {
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_DumpConfigTree);
+
+// The whole road of the settings file at start-up: read line by line, then
+// parsed into the store's tree.
+void BM_ReadConfigFile(benchmark::State& state) {
+	const std::string text = settings_text(1 << 20);
+	const auto path = std::filesystem::temp_directory_path() / ("lntf-bench-" + std::to_string(getpid()) + ".cfg");
+	std::ofstream(path, std::ios::binary) << text;
+	for (auto _ : state) {
+		Config_store store;
+		if (!store.read_file(path.string())) {
+			state.SkipWithError("the settings file did not read");
+			break;
+		}
+		benchmark::DoNotOptimize(store.get_root().children.size());
+	}
+	std::remove(path.c_str());
+	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadConfigFile);
 
 #ifdef LNTF_HAVE_EXPAT
 // Expat only reports elements and text; it builds no tree, so this is the
