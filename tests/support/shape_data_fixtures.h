@@ -19,7 +19,8 @@ class Data_file_writer {
 public:
 	// Starts a section; lines are added to the last section started.
 	Data_file_writer& section(const std::string& name);
-	// A line taking the section's next running number.
+	// An unnumbered line: it takes the file's next running number, counted over
+	// every section.
 	Data_file_writer& line(const std::string& text);
 	// A line with an explicit number.
 	Data_file_writer& numbered(int number, const std::string& text);
