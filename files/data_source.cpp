@@ -20,6 +20,14 @@ uint32_t le32(const uint8_t* p) {
 uint32_t be32(const uint8_t* p) {
 	return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
+// The low `width` bytes of v, in either byte order, in one write.
+void put(ODataSource& out, uint32_t v, int width, bool big_endian) {
+	uint8_t b[4];
+	for (int i = 0; i < width; ++i) {
+		b[big_endian ? width - 1 - i : i] = uint8_t(v >> (8 * i));
+	}
+	out.write_bytes(b, size_t(width));
+}
 }  // namespace
 
 void IDataSource::copy_to(ODataSource& out) {
@@ -283,30 +291,11 @@ void OBufferDataSpan::write_bytes(const void* src, size_t len) {
 	pos_ += len;
 }
 
-void OBufferDataSpan::write_u8(uint32_t v) {
-	const uint8_t b[1] = {uint8_t(v)};
-	write_bytes(b, 1);
-}
-
-void OBufferDataSpan::write_u16(uint32_t v) {
-	const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-	write_bytes(b, 2);
-}
-
-void OBufferDataSpan::write_u16_be(uint32_t v) {
-	const uint8_t b[2] = {uint8_t(v >> 8), uint8_t(v)};
-	write_bytes(b, 2);
-}
-
-void OBufferDataSpan::write_u32(uint32_t v) {
-	const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-	write_bytes(b, 4);
-}
-
-void OBufferDataSpan::write_u32_be(uint32_t v) {
-	const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-	write_bytes(b, 4);
-}
+void OBufferDataSpan::write_u8(uint32_t v) { put(*this, v, 1, false); }
+void OBufferDataSpan::write_u16(uint32_t v) { put(*this, v, 2, false); }
+void OBufferDataSpan::write_u16_be(uint32_t v) { put(*this, v, 2, true); }
+void OBufferDataSpan::write_u32(uint32_t v) { put(*this, v, 4, false); }
+void OBufferDataSpan::write_u32_be(uint32_t v) { put(*this, v, 4, true); }
 
 // ---- stream output
 
@@ -316,30 +305,11 @@ void OStreamDataSource::write_bytes(const void* src, size_t len) {
 	}
 }
 
-void OStreamDataSource::write_u8(uint32_t v) {
-	const uint8_t b[1] = {uint8_t(v)};
-	write_bytes(b, 1);
-}
-
-void OStreamDataSource::write_u16(uint32_t v) {
-	const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-	write_bytes(b, 2);
-}
-
-void OStreamDataSource::write_u16_be(uint32_t v) {
-	const uint8_t b[2] = {uint8_t(v >> 8), uint8_t(v)};
-	write_bytes(b, 2);
-}
-
-void OStreamDataSource::write_u32(uint32_t v) {
-	const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-	write_bytes(b, 4);
-}
-
-void OStreamDataSource::write_u32_be(uint32_t v) {
-	const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-	write_bytes(b, 4);
-}
+void OStreamDataSource::write_u8(uint32_t v) { put(*this, v, 1, false); }
+void OStreamDataSource::write_u16(uint32_t v) { put(*this, v, 2, false); }
+void OStreamDataSource::write_u16_be(uint32_t v) { put(*this, v, 2, true); }
+void OStreamDataSource::write_u32(uint32_t v) { put(*this, v, 4, false); }
+void OStreamDataSource::write_u32_be(uint32_t v) { put(*this, v, 4, true); }
 
 void OStreamDataSource::seek(uint64_t pos) {
 	if (stream_ != nullptr) {
