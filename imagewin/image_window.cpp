@@ -1,5 +1,6 @@
 #include "imagewin/image_window.h"
 
+#include "conf/config_store.h"
 #include "files/exceptions.h"
 #include "imagewin/arb_scaler.h"
 #include "imagewin/scaler_registry.h"
@@ -182,6 +183,10 @@ bool Image_window::create_surface(int w, int h, int depth) {
 		if (!screen_renderer) {
 			std::cout << "Couldn't create renderer: " << SDL_GetError() << std::endl;
 		}
+	}
+	int vsync = 1;
+	if (config) {
+		config->get_int("config/video/vsync", vsync, 1);
 	}
 	SDL_SetRenderVSync(screen_renderer, vsync);
 	if (fullscreen) {

@@ -61,9 +61,6 @@ public:
 	void fill_guard_band();
 	void set_game_layer(bool in_layer, int width, int height, int layer_index);
 
-	// The current setting of "config/video/vsync", read whenever surfaces are built.
-	void set_vsync(int value) { vsync = value; }
-
 	Image_buffer8* get_ibuf() { return image_buffer.get(); }
 	int get_scale() const { return scale; }
 	int get_scaler() const { return scaler; }
@@ -215,7 +212,6 @@ protected:
 	int light_x = 0;
 	int light_y = 0;
 	bool light_custom_blend = true;
-	int vsync = 1;
 	SDL_PixelFormat texture_format = SDL_PIXELFORMAT_UNKNOWN;
 	SDL_Rect saved_clip{};
 	SDL_FRect last_source{};
