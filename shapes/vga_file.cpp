@@ -94,6 +94,12 @@ bool Vga_file::load_sources(const std::vector<File_spec>& specs, bool clear_impo
 bool Vga_file::load_imports(const File_spec& spec, const std::vector<std::pair<int, int>>& pairs) {
 	free_imports();
 	IDataSource* source = open_source(spec, import_sources);
+	// Shapes can only be borrowed from a Flex; any other file is as good as
+	// missing, and this archive stays the kind it is.
+	if (source != nullptr && !Flex::is_flex(*source)) {
+		import_sources.clear();
+		source = nullptr;
+	}
 	if (source == nullptr) {
 		for (const auto& [shapenum, source_shape] : pairs) {
 			import_map[shapenum] = Import_record{source_shape, -1, -1};
@@ -101,8 +107,7 @@ bool Vga_file::load_imports(const File_spec& spec, const std::vector<std::pair<i
 		return false;
 	}
 	import_counts.push_back(flex_entry_count(*source));
-	flex = Flex::is_flex(*source);
-	assert(flex);
+	flex = true;
 	for (const auto& [shapenum, source_shape] : pairs) {
 		import_map[shapenum] = Import_record{source_shape, static_cast<int>(imported_shapes.size()),
 		                                     static_cast<int>(import_sources.size()) - 1};

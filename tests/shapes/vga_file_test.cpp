@@ -190,6 +190,11 @@ TEST_F(Archives, ImportsBorrowShapesFromAnotherArchive) {
 	EXPECT_EQ(vga.get_frame(1, 0), nullptr);
 	EXPECT_EQ(vga.get_shape(1), nullptr);
 	EXPECT_EQ(vga.find_import(1)->imported_index, -1);
+	// An import file that is no Flex is as good as missing.
+	dir.write("static/plain.shp", digits_shape("4"));
+	EXPECT_FALSE(vga.load_imports(File_spec("<STATIC>/plain.shp"), {{1, 0}}));
+	EXPECT_EQ(vga.get_frame(1, 0), nullptr);
+	EXPECT_TRUE(vga.is_flex());
 	// Loading again with imports kept.
 	vga.load_files(File_spec(set.static_spec), std::nullopt, false);
 	EXPECT_TRUE(vga.is_imported(1));
