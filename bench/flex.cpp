@@ -3,32 +3,49 @@
 // into memory is the yardstick for the file variants.
 #include "files/archive_registry.h"
 #include "files/flex.h"
-#include "support/archive_fixtures.h"
-#include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
+#include <unistd.h>
 
 namespace {
 constexpr size_t entry_count = 10000;
 
-const test_support::Bytes& flex_bytes() {
-	static const test_support::Bytes bytes = [] {
-		std::vector<test_support::Bytes> entries;
-		for (size_t i = 0; i < entry_count; ++i) {
-			entries.emplace_back(64 + (i * 37) % 512, uint8_t(i));
+// Entries of 64 to 575 bytes, as shape and text archives hold.
+const std::vector<uint8_t>& flex_bytes() {
+	static const std::vector<uint8_t> bytes = [] {
+		std::ostringstream os(std::ios::binary);
+		OStreamDataSource out(&os);
+		{
+			Flex_writer writer(out, "bench", entry_count);
+			for (size_t i = 0; i < entry_count; ++i) {
+				out.write_bytes(std::string(64 + (i * 37) % 512, char(i)).data(), 64 + (i * 37) % 512);
+				writer.end_entry();
+			}
 		}
-		return test_support::flex_file(entries);
+		const std::string s = os.str();
+		return std::vector<uint8_t>(s.begin(), s.end());
 	}();
 	return bytes;
 }
 
+// The archive as a file, removed at exit.
+struct Bench_file {
+	std::string path = (std::filesystem::temp_directory_path() / ("lntf-bench-" + std::to_string(getpid()) + ".flx"))
+	                           .string();
+	Bench_file() {
+		std::ofstream(path, std::ios::binary)
+				.write(reinterpret_cast<const char*>(flex_bytes().data()), std::streamsize(flex_bytes().size()));
+	}
+	~Bench_file() { std::filesystem::remove(path); }
+};
+
 const std::string& flex_path() {
-	static test_support::Temp_dir dir;
-	static const std::string path = dir.write("bench.flx", flex_bytes());
-	return path;
+	static const Bench_file file;
+	return file.path;
 }
 
 uint64_t read_every_entry(U7file& archive, std::vector<uint8_t>& buf) {
@@ -50,7 +67,7 @@ void report(benchmark::State& state) {
 }
 
 void BM_FlexFromMemory(benchmark::State& state) {
-	const test_support::Bytes& bytes = flex_bytes();
+	const std::vector<uint8_t>& bytes = flex_bytes();
 	std::vector<uint8_t> buf;
 	for (auto _ : state) {
 		U7DataBuffer<Flex> flex("bench", std::make_unique<IBufferDataView>(bytes.data(), bytes.size()));
@@ -92,7 +109,8 @@ void BM_PlainFileRead(benchmark::State& state) {
 	const std::string& path = flex_path();
 	for (auto _ : state) {
 		std::ifstream in(path, std::ios::binary);
-		std::vector<char> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		std::vector<char> all(flex_bytes().size());
+		in.read(all.data(), std::streamsize(all.size()));
 		benchmark::DoNotOptimize(all.data());
 	}
 	report(state);

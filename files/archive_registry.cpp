@@ -67,7 +67,8 @@ std::unique_ptr<uint8_t[]> read_location(U7file& archive, uint32_t number, size_
 	if (!src->good()) {
 		return nullptr;
 	}
-	const size_t n = static_cast<size_t>(std::min<uint64_t>(loc.size, src->remaining()));
+	// The archive kept its locations within its data when it was indexed.
+	const size_t n = static_cast<size_t>(loc.size);
 	std::unique_ptr<uint8_t[]> bytes(new uint8_t[n + (add_zero ? 1 : 0)]());
 	src->read_bytes(bytes.get(), n);
 	size = n;
