@@ -213,7 +213,7 @@ Glyph_set load_glyph_set(const std::filesystem::path& file) {
 Shape_pictures build_font(const Glyph_set& set, const Font_style& style) {
 	const Picture* fallback = set.find('?');
 	const int shadow = style.shadow ? 1 : 0;
-	const int full = set.accent_room + set.cap + set.descent + shadow;
+	const int full = set.accent_room + set.cap + set.descent + shadow + style.pad;
 	Shape_pictures frames;
 	for (int code = 0; code < 256; ++code) {
 		const Picture* g = set.find(code);
@@ -257,7 +257,7 @@ std::map<int, Shape_pictures> load_font_list(const std::filesystem::path& path) 
 		if (words.empty() || words[0][0] == '#')
 			continue;
 		if (words[0] != "font" || words.size() < 3)
-			throw Source_error(file, ln, "expected 'font N GLYPHS ink=C [shadow=C] gap=G'");
+			throw Source_error(file, ln, "expected 'font N GLYPHS ink=C [shadow=C] gap=G [pad=P]'");
 		long number = parse_number(words[1], file, ln);
 		if (number < 0 || number > 255)
 			throw Source_error(file, ln, "font number outside 0-255");
@@ -276,6 +276,11 @@ std::map<int, Shape_pictures> load_font_list(const std::filesystem::path& path) 
 				have_ink = true;
 			} else if (name == "shadow") {
 				style.shadow = parse_colour(value, file, ln);
+			} else if (name == "pad") {
+				long p = parse_number(value, file, ln);
+				if (p < 0 || p > 16)
+					throw Source_error(file, ln, "pad outside 0-16");
+				style.pad = static_cast<int>(p);
 			} else if (name == "gap") {
 				long g = parse_number(value, file, ln);
 				if (g < 0 || g > 8)

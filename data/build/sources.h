@@ -48,6 +48,7 @@ struct Font_style {
 	std::uint8_t ink = 0;
 	std::optional<std::uint8_t> shadow;
 	int gap = 0;
+	int pad = 0; // blank rows under the descenders
 };
 Shape_pictures build_font(const Glyph_set& set, const Font_style& style);
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +184,59 @@ TEST(Engine_archives, FontSetsHoldEveryFontTheGamesUse) {
 			EXPECT_GT(glyphs['*']->get_width(), 2) << what;
 			EXPECT_GT(glyphs['+']->get_width(), 2) << what;
 		}
+	}
+}
+
+// The rows of a frame that hold ink, relative to its origin, from the
+// scanline records of its data.
+std::pair<int, int> inked_rows(const Shape_frame& f) {
+	int top = 1 << 20, bottom = -(1 << 20);
+	const uint8_t* p = f.get_data();
+	const uint8_t* end = p + f.get_size();
+	auto u16 = [&](const uint8_t* q) { return static_cast<int>(q[0] | q[1] << 8); };
+	while (p + 2 <= end && u16(p) != 0) {
+		const int word = u16(p);
+		const int y = static_cast<int16_t>(u16(p + 4));
+		top = std::min(top, y);
+		bottom = std::max(bottom, y);
+		p += 6;
+		int left = word >> 1;
+		if (!(word & 1)) {
+			p += left;
+			continue;
+		}
+		while (left > 0 && p < end) {
+			const int run = *p >> 1;
+			p += (*p & 1) ? 2 : 1 + run;
+			left -= run;
+		}
+	}
+	return {top, bottom};
+}
+
+TEST(Engine_archives, FontLinesDoNotOverlapUnderTheirVerticalLeads) {
+	// The most negative vertical lead each font is drawn with.
+	const struct {
+		uint32_t set;
+		int font;
+		int lead;
+	} cases[] = {
+			{29, 0, -5}, {29, 7, -5}, {29, 13, -5}, {29, 14, -10}, {29, 15, -10}, {29, 2, 0}, {29, 18, 0},
+			{30, 0, 0}, {30, 14, -5}, {30, 15, -5}, {30, 2, 0},
+	};
+	Flex_file flex(File_spec(built("orvan.flx")));
+	for (const auto& c : cases) {
+		auto fonts = nested(flex, c.set, "orvan.flx");
+		auto glyphs = read_shape(*fonts->get_data_source(), fonts->get_entry_location(static_cast<uint32_t>(c.font)));
+		ASSERT_EQ(glyphs.size(), 256u);
+		int top = 0, bottom = 0;
+		for (const auto& g : glyphs) {
+			auto [t, b] = inked_rows(*g);
+			top = std::min(top, t);
+			bottom = std::max(bottom, b);
+		}
+		const int line_height = glyphs['x']->get_height() + c.lead;
+		EXPECT_GE(line_height, bottom - top + 1) << "set " << c.set << " font " << c.font;
 	}
 }
 
