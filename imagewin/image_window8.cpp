@@ -186,11 +186,219 @@ void Image_window8::refresh_layer(Render_layer& layer) {
 	SDL_UnlockTexture(layer.texture);
 }
 
-bool Image_window8::refresh_layer_texture(Render_layer&, int) {
-	// No scaler in the registry yet enlarges layer textures by a fixed factor
-	// (the families that do come with their own code), so a layer is always
-	// uploaded one to one.
-	return false;
+uint32_t Image_window8::layer_palette_color(const Render_layer& layer, int index) const {
+	index &= 255;
+	if (layer.palette.size() >= 256) {
+		const uint32_t e = layer.palette[static_cast<size_t>(index)];
+		if (e != 0) {
+			return argb(255, gamma_tables[0].table[e >> 16 & 255], gamma_tables[1].table[e >> 8 & 255],
+			            gamma_tables[2].table[e & 255]);
+		}
+	}
+	const Layer_group& g = get_group(layer.group);
+	const uint8_t* p = g.palette.size() >= 768 ? g.palette.data() : colors;
+	return argb(255, p[3 * index], p[3 * index + 1], p[3 * index + 2]);
+}
+
+namespace {
+void set_entry(SDL_Palette* palette, int index, uint8_t r, uint8_t g, uint8_t b) {
+	const SDL_Color c{r, g, b, 255};
+	SDL_SetPaletteColors(palette, &c, index, 1);
+}
+
+struct Argb {
+	int a, r, g, b;
+};
+
+Argb at(const SDL_Surface* s, int x, int y) {
+	const uint32_t p = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+	                                                     static_cast<std::ptrdiff_t>(y) * s->pitch)[x];
+	return {static_cast<int>(p >> 24), static_cast<int>(p >> 16 & 255), static_cast<int>(p >> 8 & 255),
+	        static_cast<int>(p & 255)};
+}
+
+uint32_t& texel(void* pixels, int pitch, int x, int y) {
+	return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch)[x];
+}
+
+void report_lock(const char* what, const Render_layer& layer) {
+	const char* error = SDL_GetError();
+	std::cerr << what << layer.name << ":" << (error ? error : "") << std::endl;
+}
+} // namespace
+
+bool Image_window8::refresh_layer_texture(Render_layer& layer, int f) {
+	SDL_Surface* S = layer.surface;
+	if (!S || !layer.texture || f < 1) {
+		return false;
+	}
+	const int w = layer.width, h = layer.height;
+	const int t = layer.transparent_colour;
+	const int B = 4 * f;
+	auto* src = static_cast<uint8_t*>(S->pixels);
+	const int spitch = S->pitch;
+	auto row = [&](int r) { return src + static_cast<std::ptrdiff_t>(r) * spitch; };
+	// Scalers read neighbours: the band repeats the picture's edges.
+	for (int y = 0; y < h; ++y) {
+		uint8_t* r = row(4 + y);
+		std::fill(r, r + 4, r[4]);
+		std::fill(r + w + 4, r + w + 8, r[w + 3]);
+	}
+	for (int k = 0; k < 4; ++k) {
+		std::copy(row(4), row(4) + S->w, row(k));
+		std::copy(row(h + 3), row(h + 3) + S->w, row(h + 4 + k));
+	}
+	SDL_Palette* palette = SDL_GetSurfacePalette(S);
+	if (!palette) {
+		return false;
+	}
+	uint32_t colours[256];
+	SDL_Color sdl[256];
+	for (int i = 0; i < 256; ++i) {
+		colours[i] = layer_palette_color(layer, i);
+		sdl[i] = {static_cast<Uint8>(colours[i] >> 16), static_cast<Uint8>(colours[i] >> 8),
+		          static_cast<Uint8>(colours[i]), 255};
+	}
+	SDL_SetPaletteColors(palette, sdl, 0, 256);
+	const int Wt = (((w + 3) & ~3) + 8) * f;
+	const int Ht = (h + 8) * f;
+	const int fw = f * w, fh = f * h;
+
+	if (layer.opaque) {
+		SDL_Surface* dst = nullptr;
+		if (!SDL_LockTextureToSurface(layer.texture, nullptr, &dst)) {
+			report_lock("SDL_LockTextureToSurface failed trying to lock texture for layer ", layer);
+			return false;
+		}
+		// What the render writes: the picture and its band at factor f.
+		const int need_w = (w + 8) * f;
+		if (dst->w < need_w || dst->h < Ht) {
+			std::cerr << " odst surface size too small after locking texture for layer '" << layer.name
+			          << "' expected " << need_w << "x" << Ht << " got " << dst->w << "x" << dst->h << std::endl;
+			SDL_UnlockTexture(layer.texture);
+			return false;
+		}
+		clear_texture_border(static_cast<uint8_t*>(dst->pixels), fw, fh, dst->pitch, B);
+		const bool rendered = scale_layer_pixels(layer, S, w, h, dst);
+		SDL_UnlockTexture(layer.texture);
+		if (rendered) {
+			return true;
+		}
+	}
+
+	SDL_Surface* keyed[3] = {scratch_surface(0, Wt, Ht), scratch_surface(1, Wt, Ht), nullptr};
+	bool use_blue = false;
+	bool matte = false;
+	if (keyed[0] && keyed[1]) {
+		set_entry(palette, t, 255, 0, 0);
+		const bool red_ok = scale_layer_pixels(layer, S, w, h, keyed[0]);
+		set_entry(palette, t, 0, 255, 0);
+		const bool green_ok = red_ok && scale_layer_pixels(layer, S, w, h, keyed[1]);
+		matte = red_ok && green_ok;
+	}
+	if (matte) {
+		// The two renders disagree beyond the key's own effect where the
+		// scaler mixed the key with different neighbours.
+		bool disagree = false;
+		for (int y = B; y < B + fh && !disagree; ++y) {
+			for (int x = B; x < B + fw; ++x) {
+				const Argb p0 = at(keyed[0], x, y), p1 = at(keyed[1], x, y);
+				const int d = (p0.r - p1.r) - (p1.g - p0.g);
+				if (d > 96 || d < -96) {
+					disagree = true;
+					break;
+				}
+			}
+		}
+		if (disagree) {
+			keyed[2] = scratch_surface(2, Wt, Ht);
+			if (keyed[2]) {
+				set_entry(palette, t, 0, 0, 255);
+				use_blue = scale_layer_pixels(layer, S, w, h, keyed[2]);
+			}
+		}
+	}
+
+	void* pixels = nullptr;
+	int pitch = 0;
+	if (!SDL_LockTexture(layer.texture, nullptr, &pixels, &pitch)) {
+		report_lock("SDL_LockTexture failed trying to lock texture for layer ", layer);
+		return false;
+	}
+	clear_texture_border(static_cast<uint8_t*>(pixels), fw, fh, pitch, B);
+	auto source_index = [&](int X, int Y) { return row(4 + (Y - B) / f)[4 + (X - B) / f]; };
+	if (!matte) {
+		// Without the renders every pixel becomes an f x f block of its colour.
+		uint32_t table[256];
+		for (int i = 0; i < 256; ++i) {
+			table[i] = layer_color(layer, i);
+		}
+		for (int Y = B; Y < B + fh; ++Y) {
+			for (int X = B; X < B + fw; ++X) {
+				texel(pixels, pitch, X, Y) = table[source_index(X, Y)];
+			}
+		}
+		SDL_UnlockTexture(layer.texture);
+		return true;
+	}
+	const bool own_alpha = layer.palette.size() >= 256;
+	for (int Y = B; Y < B + fh; ++Y) {
+		for (int X = B; X < B + fw; ++X) {
+			const int v = source_index(X, Y);
+			const Argb r = at(keyed[0], X, Y), g = at(keyed[1], X, Y);
+			int P = r.r - g.r, Q = g.g - r.g;
+			int mismatch = std::abs(Q - P);
+			int sum = P + Q;
+			bool from_green = false;
+			if (use_blue) {
+				const Argb b = at(keyed[2], X, Y);
+				const int P1 = r.r - b.r, Q1 = b.b - r.b, m1 = std::abs(P1 - Q1);
+				if (m1 < mismatch) {
+					mismatch = m1;
+					sum = P1 + Q1;
+				}
+				const int P2 = g.g - b.g, Q2 = b.b - g.b, m2 = std::abs(P2 - Q2);
+				if (m2 < mismatch) {
+					mismatch = m2;
+					sum = P2 + Q2;
+					from_green = true;
+				}
+			}
+			int R, G, Bc, a;
+			if (mismatch > 96) {
+				const uint32_t c = colours[v];
+				R = static_cast<int>(c >> 16 & 255);
+				G = static_cast<int>(c >> 8 & 255);
+				Bc = static_cast<int>(c & 255);
+				a = v == t ? 0 : 255;
+			} else {
+				int k = sum < 509 ? (sum + 1) / 2 : 255;
+				if (k > 246) {
+					texel(pixels, pitch, X, Y) = 0;
+					continue;
+				}
+				if (k <= 0) {
+					k = 0;
+				}
+				a = 255 - k;
+				const Argb& c = from_green ? g : r;
+				R = from_green ? c.r * 255 / a : (c.r - k) * 255 / a;
+				G = from_green ? (c.g - k) * 255 / a : c.g * 255 / a;
+				Bc = c.b * 255 / a;
+				R = std::clamp(R, 0, 255);
+				G = std::clamp(G, 0, 255);
+				Bc = std::clamp(Bc, 0, 255);
+			}
+			int A = 255;
+			if (own_alpha && v != t && layer.palette[static_cast<size_t>(v)] != 0) {
+				A = static_cast<int>(layer.palette[static_cast<size_t>(v)] >> 24);
+			}
+			texel(pixels, pitch, X, Y) = static_cast<uint32_t>(a * A / 255) << 24 | static_cast<uint32_t>(R) << 16 |
+			                             static_cast<uint32_t>(G) << 8 | static_cast<uint32_t>(Bc);
+		}
+	}
+	SDL_UnlockTexture(layer.texture);
+	return true;
 }
 
 std::unique_ptr<uint8_t[]> Image_window8::create_thumbnail(const uint8_t* src_palette, const uint8_t* dst_palette) {

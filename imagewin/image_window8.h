@@ -27,6 +27,8 @@ public:
 	static const uint8_t* gamma_table(int channel);
 
 	uint32_t layer_color(const Render_layer& layer, int index) const;
+	// The colour a layer's palette index shows, at full alpha and with no transparent index.
+	uint32_t layer_palette_color(const Render_layer& layer, int index) const;
 	bool refresh_layer_texture(Render_layer& layer, int factor);
 	static void clear_texture_border(uint8_t* pixels, int w, int h, int pitch, int n);
 

@@ -1,5 +1,6 @@
 #include "window_fixture.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -169,5 +170,114 @@ TEST_F(Window_test, ThumbnailOfASmallViewStaysInsideTheBuffer) {
 	for (int i = 0; i < 96 * 60; ++i) {
 		ASSERT_EQ(thumb[static_cast<size_t>(i)], 1) << i;
 	}
+}
+} // namespace
+
+namespace {
+// The texture a layer of w x h gets at factor f, made the way the composition makes it.
+SDL_Texture* layer_texture(Image_window8& w, Render_layer& layer, int f) {
+	layer.texture = SDL_CreateTexture(w.get_renderer(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+	                                  (layer.width + 10) * f, (layer.height + 8) * f);
+	layer.texture_factor = f;
+	return layer.texture;
+}
+
+std::vector<uint32_t> texture_pixels(SDL_Texture* texture, int& width) {
+	float tw = 0, th = 0;
+	SDL_GetTextureSize(texture, &tw, &th);
+	width = static_cast<int>(tw);
+	std::vector<uint32_t> out(static_cast<size_t>(tw * th));
+	void* pixels = nullptr;
+	int pitch = 0;
+	if (SDL_LockTexture(texture, nullptr, &pixels, &pitch)) {
+		for (int y = 0; y < static_cast<int>(th); ++y) {
+			std::memcpy(&out[static_cast<size_t>(y * width)], static_cast<uint8_t*>(pixels) + y * pitch,
+			            static_cast<size_t>(width) * 4);
+		}
+		SDL_UnlockTexture(texture);
+	}
+	return out;
+}
+
+TEST_F(Window_test, OneToOneLayerUploadKeepsTheBandClear) {
+	Image_window8& w = open();
+	set_test_palette();
+	const int n = w.create_layer("plain", 6, 3, 9, 0, 0);
+	Render_layer& layer = *w.get_layer(n);
+	layer.buffer->fill8(9);
+	layer.buffer->fill8_rect(4, 2, 3, 0, 0);
+	SDL_Texture* texture = layer_texture(w, layer, 1);
+	ASSERT_NE(texture, nullptr);
+	// Dirty the band so clearing it shows.
+	void* pixels = nullptr;
+	int pitch = 0;
+	ASSERT_TRUE(SDL_LockTexture(texture, nullptr, &pixels, &pitch));
+	std::memset(pixels, 0xFF, static_cast<size_t>(pitch) * 11);
+	SDL_UnlockTexture(texture);
+	w.refresh_layer(layer);
+	int tw = 0;
+	const auto px = texture_pixels(texture, tw);
+	for (int y = 0; y < 11; ++y) {
+		for (int x = 0; x < 14; ++x) {
+			const uint32_t got = px[static_cast<size_t>(y * tw + x)];
+			if (x < 4 || y < 4 || x >= 10 || y >= 7) {
+				EXPECT_EQ(got, 0u) << x << "," << y;
+			} else {
+				EXPECT_EQ(got, x < 6 ? (0xFF000000u | colour_of(4)) : 0u) << x << "," << y;
+			}
+		}
+	}
+}
+
+TEST_F(Window_test, EnlargedUploadWithoutAScalerDrawsBlocks) {
+	Image_window8& w = open();
+	set_test_palette();
+	const int n = w.create_layer("blocks", 4, 2, 9, 0, 0);
+	Render_layer& layer = *w.get_layer(n);
+	w.set_group_view(1, 320, 200, -1, 2, 0, false);
+	w.set_layer_group(n, 1);
+	layer.buffer->fill8(9);
+	layer.buffer->put_pixel8(3, 1, 0);
+	SDL_Texture* texture = layer_texture(w, layer, 2);
+	ASSERT_TRUE(w.refresh_layer_texture(layer, 2));
+	int tw = 0;
+	const auto px = texture_pixels(texture, tw);
+	auto get = [&](int x, int y) { return px[static_cast<size_t>(y * tw + x)]; };
+	// Source pixel (1, 0) becomes the block (10..11, 8..9); the transparent colour is clear.
+	EXPECT_EQ(get(10, 8), 0xFF000000u | colour_of(3));
+	EXPECT_EQ(get(11, 9), 0xFF000000u | colour_of(3));
+	EXPECT_EQ(get(8, 8), 0u);
+	EXPECT_EQ(get(12, 8), 0u);
+	EXPECT_EQ(get(7, 8), 0u);
+}
+
+TEST_F(Window_test, KeyedRendersRecoverTransparency) {
+	// The interlaced scaler renders the layer (at factor 1 it writes the even
+	// rows); the red and green keyed renders tell the key colour from the rest.
+	Image_window8& w = open();
+	set_test_palette();
+	const int n = w.create_layer("keyed", 8, 4, 9, 0, 0);
+	Render_layer& layer = *w.get_layer(n);
+	w.set_group_view(1, 320, 200, Scalers::interlaced, 2, 0, false);
+	w.set_layer_group(n, 1);
+	layer.buffer->fill8(9);
+	layer.buffer->fill8_rect(6, 4, 4, 0, 0);
+	std::vector<uint32_t> own(256, 0);
+	own[6] = 0x80000000u | colour_of(6);
+	w.set_layer_palette(n, own.data());
+	SDL_Texture* texture = layer_texture(w, layer, 1);
+	ASSERT_TRUE(w.refresh_layer_texture(layer, 1));
+	int tw = 0;
+	const auto px = texture_pixels(texture, tw);
+	auto get = [&](int x, int y) { return px[static_cast<size_t>(y * tw + x)]; };
+	// Row 4 is an even target row: colour 6 with the own alpha, the key fully clear.
+	EXPECT_EQ(get(5, 4), 0x80000000u | colour_of(6));
+	EXPECT_EQ(get(9, 4), 0u);
+	EXPECT_EQ(get(3, 4), 0u);
+	// The band of the source now repeats the picture's edges.
+	const uint8_t* s = static_cast<const uint8_t*>(layer.surface->pixels);
+	EXPECT_EQ(s[4 * layer.surface->pitch + 0], 6);
+	EXPECT_EQ(s[0 * layer.surface->pitch + 5], 6);
+	EXPECT_EQ(s[9 * layer.surface->pitch + 11], 9);
 }
 } // namespace
