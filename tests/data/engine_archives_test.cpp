@@ -1,9 +1,6 @@
 // The engine archives as this build made them: each opens with the engine's
 // Flex reader, and every entry holds what its reader expects.
-#include "engine_data_paths.h"
-#include "files/data_source.h"
-#include "files/flex.h"
-#include "shapes/shape_frame.h"
+#include "built_archives.h"
 
 #include <gtest/gtest.h>
 
@@ -16,53 +13,14 @@ namespace {
 
 using Flex_file = U7DataFile<Flex>;
 
-std::string built(const char* name) { return std::string(Engine_data::built_data_dir) + "/" + name; }
-
-struct Frame_size {
-	int w, h;
-};
-
-// The frames of the shape entry at loc of source, each read as the engine
-// reads frames. A damaged frame comes back without data.
-std::vector<std::unique_ptr<Shape_frame>> read_shape(IDataSource& source, Entry_location loc) {
-	std::vector<std::unique_ptr<Shape_frame>> frames;
-	auto first = std::make_unique<Shape_frame>();
-	const int count = first->read_frame(&source, static_cast<uint32_t>(loc.offset), static_cast<uint32_t>(loc.size), 0);
-	if (count <= 0)
-		return frames;
-	frames.push_back(std::move(first));
-	for (int i = 1; i < count; ++i) {
-		frames.push_back(std::make_unique<Shape_frame>());
-		frames.back()->read_frame(&source, static_cast<uint32_t>(loc.offset), static_cast<uint32_t>(loc.size), i);
-	}
-	return frames;
-}
+using namespace built_archives;
+const auto built = built_archives::path;
 
 void expect_sound_frames(const std::vector<std::unique_ptr<Shape_frame>>& frames, const std::string& what) {
 	for (std::size_t i = 0; i < frames.size(); ++i) {
 		EXPECT_TRUE(frames[i]->is_rle()) << what << " frame " << i;
 		EXPECT_NE(frames[i]->get_data(), nullptr) << what << " frame " << i << " did not decode";
 	}
-}
-
-std::vector<uint8_t> entry_bytes(Flex& flex, uint32_t n) {
-	const Entry_location loc = flex.get_entry_location(n);
-	std::vector<uint8_t> bytes(static_cast<std::size_t>(loc.size));
-	IDataSource& src = *flex.get_data_source();
-	src.seek(loc.offset);
-	if (!bytes.empty())
-		src.read_bytes(bytes.data(), bytes.size());
-	return bytes;
-}
-
-// A nested archive held in an entry, read as the engine reads (name, N).
-std::unique_ptr<U7DataBuffer<Flex>> nested(Flex& flex, uint32_t n, const std::string& name) {
-	auto bytes = entry_bytes(flex, n);
-	auto data = std::make_unique<uint8_t[]>(bytes.size());
-	std::copy(bytes.begin(), bytes.end(), data.get());
-	auto source = std::make_unique<IBufferDataSource>(std::move(data), bytes.size());
-	EXPECT_TRUE(Flex::is_flex(*source)) << name << " entry " << n << " is not a Flex";
-	return std::make_unique<U7DataBuffer<Flex>>(File_spec(name, static_cast<int32_t>(n)), std::move(source));
 }
 
 TEST(Engine_archives, OpenWithTheFlexReaderAndHaveTheirEntryCounts) {

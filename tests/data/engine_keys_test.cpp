@@ -1,6 +1,6 @@
 // The default key bindings of both games, checked line by line against the
 // key-file grammar, the key names and the key actions the key binder knows.
-#include "engine_data_paths.h"
+#include "built_archives.h"
 #include "files/data_source.h"
 #include "files/flex.h"
 
@@ -15,18 +15,8 @@
 
 namespace {
 
-std::string built(const char* name) { return std::string(Engine_data::built_data_dir) + "/" + name; }
-
-std::string entry_text(const char* archive, uint32_t n) {
-	U7DataFile<Flex> flex(File_spec(built(archive)));
-	const Entry_location loc = flex.get_entry_location(n);
-	std::string text(static_cast<std::size_t>(loc.size), '\0');
-	IDataSource& src = *flex.get_data_source();
-	src.seek(loc.offset);
-	if (!text.empty())
-		src.read_bytes(text.data(), text.size());
-	return text;
-}
+using built_archives::entry_text;
+const auto built = built_archives::path;
 
 // The key actions, with the game they are limited to (0 every game, 2 Serpent Isle).
 const std::map<std::string, int> actions = {

@@ -1,6 +1,6 @@
 // The text entries of the engine archives: message files, the font map, the
 // sectioned tables and the default keys, each read as its reader reads it.
-#include "engine_data_paths.h"
+#include "built_archives.h"
 #include "files/data_source.h"
 #include "files/flex.h"
 #include "files/text_msg_file.h"
@@ -19,18 +19,8 @@
 
 namespace {
 
-std::string built(const char* name) { return std::string(Engine_data::built_data_dir) + "/" + name; }
-
-std::string entry_text(const char* archive, uint32_t n) {
-	U7DataFile<Flex> flex(File_spec(built(archive)));
-	const Entry_location loc = flex.get_entry_location(n);
-	std::string text(static_cast<std::size_t>(loc.size), '\0');
-	IDataSource& src = *flex.get_data_source();
-	src.seek(loc.offset);
-	if (!text.empty())
-		src.read_bytes(text.data(), text.size());
-	return text;
-}
+using built_archives::entry_text;
+const auto built = built_archives::path;
 
 // Parses as the engine does, with nothing said on stderr (no bad line, no
 // parse failure); fails the test otherwise.
@@ -120,19 +110,8 @@ TEST(Engine_messages, HoldTheTextsTheEngineReadsByNumber) {
 
 std::vector<std::unique_ptr<Shape_frame>> glyphs_of(uint32_t set, uint32_t font) {
 	U7DataFile<Flex> flex(File_spec(built("orvan.flx")));
-	const Entry_location outer = flex.get_entry_location(set);
-	IDataSource& src = *flex.get_data_source();
-	src.seek(outer.offset);
-	auto sub = src.make_sub_source(static_cast<std::size_t>(outer.size));
-	U7DataBuffer<Flex> fonts(File_spec("fonts", static_cast<int32_t>(set)), std::move(sub));
-	const Entry_location loc = fonts.get_entry_location(font);
-	std::vector<std::unique_ptr<Shape_frame>> frames;
-	for (int i = 0; i < 256; ++i) {
-		frames.push_back(std::make_unique<Shape_frame>());
-		frames.back()->read_frame(
-				fonts.get_data_source(), static_cast<uint32_t>(loc.offset), static_cast<uint32_t>(loc.size), i);
-	}
-	return frames;
+	auto fonts = built_archives::nested(flex, set, "orvan.flx");
+	return built_archives::read_shape(*fonts->get_data_source(), fonts->get_entry_location(font));
 }
 
 bool same_picture(const Shape_frame& a, const Shape_frame& b) {
