@@ -10,16 +10,13 @@
 // would show wrong texts or worse. Each archive's checksum is compared with
 // the one the data build wrote into the program.
 struct Engine_archive_checksum {
-	const char* name;  // file name under <BUNDLE> or <DATA>
-	uint32_t expected; // its checksum as built
+	const char* name;      // its file name
+	std::string (*path)(); // where it is read: under <BUNDLE> when there, else <DATA>
+	uint32_t expected;     // its checksum as built
 };
 
 // orvan.flx, orvan_bg.flx and orvan_si.flx, in the order they are checked.
 std::span<const Engine_archive_checksum> engine_archive_checksums();
-
-// "<BUNDLE>/name" when that alias is defined and the file exists there, else
-// "<DATA>/name".
-std::string engine_archive_path(const char* name);
 
 // Checks every archive (all of them, also after a failure), writing
 // "NAME has a wrong checksum!" for each that differs; a missing archive counts

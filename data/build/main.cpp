@@ -30,7 +30,7 @@ Bytes file_bytes(const fs::path& file) {
 
 // The shape of a "shape" source: FILE (its only shape) or FILE:S (section S).
 const Shape_pictures& pick_shape(const Shape_sections& shapes, const std::string& which, const std::string& file,
-		int line) {
+                                 int line) {
 	if (which.empty()) {
 		if (shapes.size() != 1)
 			throw Source_error(file, line, "the shape file holds several shapes: name one with ':N'");
@@ -44,7 +44,8 @@ const Shape_pictures& pick_shape(const Shape_sections& shapes, const std::string
 
 class Archive_builder {
 public:
-	Archive_builder(const fs::path& source_dir) : dir(source_dir), text_glyphs(load_glyph_set(dir / "fonts/sans.glyphs")) {}
+	Archive_builder(const fs::path& source_dir)
+	    : dir(source_dir), text_glyphs(load_glyph_set(dir / "fonts/sans.glyphs")) {}
 
 	Bytes build(const Manifest& m) {
 		std::vector<Bytes> entries(static_cast<std::size_t>(m.count));
@@ -145,7 +146,7 @@ std::string header_text(const std::uint32_t (&crcs)[3]) {
 	static const char* const names[] = {"orvan_flx_crc", "orvan_bg_flx_crc", "orvan_si_flx_crc"};
 	std::ostringstream out;
 	out << "// Written by the engine data builder from the archives of this build.\n"
-		<< "#pragma once\n\n#include <cstdint>\n\nnamespace Engine_data {\n";
+	    << "#pragma once\n\n#include <cstdint>\n\nnamespace Engine_data {\n";
 	for (int i = 0; i < 3; ++i) {
 		char hex[16];
 		std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(crcs[i]));

@@ -21,7 +21,7 @@ struct Picture {
 
 	Picture() = default;
 	Picture(int w, int h, std::uint8_t fill = transparent)
-			: width(w), height(h), pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill) {}
+	    : width(w), height(h), pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), fill) {}
 
 	bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 	std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
@@ -49,7 +49,7 @@ using Shape_sections = std::map<int, Shape_pictures>;
 class Source_error : public std::runtime_error {
 public:
 	Source_error(const std::string& file, int line, const std::string& what)
-			: std::runtime_error(file + ":" + std::to_string(line) + ": " + what) {}
+	    : std::runtime_error(file + ":" + std::to_string(line) + ": " + what) {}
 };
 
 } // namespace Data_build

@@ -68,14 +68,14 @@ bool is_blank(const std::string& line) {
 // Reads picture rows from lines[i] on until a line for which at_end holds;
 // i is left on that line. Every row must have the first row's width.
 Picture read_rows(const std::vector<std::string>& lines, std::size_t& i, const std::string& file,
-		const std::map<char, std::uint8_t>& legend, bool (*at_end)(const std::string&)) {
+                  const std::map<char, std::uint8_t>& legend, bool (*at_end)(const std::string&)) {
 	std::vector<std::string> rows;
 	int first_line = static_cast<int>(i) + 1;
 	for (; i < lines.size() && !at_end(lines[i]); ++i) {
 		if (!rows.empty() && lines[i].size() != rows.front().size())
 			throw Source_error(file, static_cast<int>(i) + 1,
-					"row is " + std::to_string(lines[i].size()) + " wide, the first row " +
-							std::to_string(rows.front().size()));
+			                   "row is " + std::to_string(lines[i].size()) + " wide, the first row " +
+			                       std::to_string(rows.front().size()));
 		rows.push_back(lines[i]);
 	}
 	if (rows.empty())
@@ -94,8 +94,12 @@ Picture read_rows(const std::vector<std::string>& lines, std::size_t& i, const s
 	return pic;
 }
 
-bool blank_ends(const std::string& line) { return is_blank(line); }
-bool end_ends(const std::string& line) { return split_words(line) == std::vector<std::string>{"end"}; }
+bool blank_ends(const std::string& line) {
+	return is_blank(line);
+}
+bool end_ends(const std::string& line) {
+	return split_words(line) == std::vector<std::string>{"end"};
+}
 
 // Glyph pixels: '#' ink, '+' second colour; the font builder recolours them.
 constexpr std::uint8_t glyph_ink = 1;
@@ -125,13 +129,15 @@ void read_glyph_file(const std::filesystem::path& path, Glyph_set& set, std::set
 			read_glyph_file(path.parent_path() / words[1], set, seen);
 			++i;
 		} else if (key == "cap" || key == "xheight" || key == "descent" ||
-				(key == "accent" && words.size() == 2 && std::isdigit(static_cast<unsigned char>(words[1][0])))) {
+		           (key == "accent" && words.size() == 2 && std::isdigit(static_cast<unsigned char>(words[1][0])))) {
 			need(2);
 			long v = parse_number(words[1], file, ln);
 			if (v < 0 || v > 64)
 				throw Source_error(file, ln, key + " is outside 0-64");
-			(key == "cap" ? set.cap : key == "xheight" ? set.xheight : key == "accent" ? set.accent_room : set.descent) =
-					static_cast<int>(v);
+			(key == "cap"       ? set.cap
+			 : key == "xheight" ? set.xheight
+			 : key == "accent"  ? set.accent_room
+			                    : set.descent) = static_cast<int>(v);
 			++i;
 		} else if (key == "glyph" || key == "base" || key == "accent") {
 			need(2);
@@ -312,7 +318,7 @@ int text_width(const Glyph_set& set, int scale, const std::string& text, const s
 }
 
 int draw_text(Picture& pic, const Glyph_set& set, int x, int y, int scale, std::uint8_t colour,
-		const std::string& text) {
+              const std::string& text) {
 	int pen = x;
 	for (unsigned char ch : text) {
 		const Picture* g = set.find(ch);
@@ -500,7 +506,7 @@ std::vector<std::pair<int, std::vector<std::string>>> value_lines(const std::fil
 }
 
 std::vector<long> numbers(const std::vector<std::string>& words, std::size_t count, long lo, long hi,
-		const std::string& file, int ln) {
+                          const std::string& file, int ln) {
 	if (words.size() != count)
 		throw Source_error(file, ln, "expected " + std::to_string(count) + " numbers");
 	std::vector<long> out;
@@ -618,7 +624,7 @@ Manifest load_manifest(const std::filesystem::path& path) {
 	if (m.count == 0)
 		throw Source_error(file, 0, "the manifest has no 'count'");
 	std::sort(m.entries.begin(), m.entries.end(),
-			[](const Manifest_entry& a, const Manifest_entry& b) { return a.number < b.number; });
+	          [](const Manifest_entry& a, const Manifest_entry& b) { return a.number < b.number; });
 	return m;
 }
 

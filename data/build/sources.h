@@ -61,7 +61,7 @@ Shape_sections load_shape_file(const std::filesystem::path& file, const Glyph_se
 // Draws text into a picture: (x, y) is the top of the capitals, each glyph
 // pixel becomes a scale x scale block; returns the width drawn.
 int draw_text(Picture& pic, const Glyph_set& set, int x, int y, int scale, std::uint8_t colour,
-		const std::string& text);
+              const std::string& text);
 int text_width(const Glyph_set& set, int scale, const std::string& text, const std::string& file, int line);
 
 // 256 lines of "red green blue" (0-63) -> the 768-byte palette.

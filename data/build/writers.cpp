@@ -24,9 +24,9 @@ Bytes stream_bytes(const std::ostringstream& s) {
 Bytes encode_shape(const Shape_pictures& pictures) {
 	Shape shape;
 	for (const auto& pic : pictures)
-		shape.insert_frame(std::make_unique<Shape_frame>(pic.pixels.data(), pic.width, pic.height, pic.origin_x,
-				                   pic.origin_y, true),
-				static_cast<int>(shape.get_num_frames()));
+		shape.insert_frame(
+		    std::make_unique<Shape_frame>(pic.pixels.data(), pic.width, pic.height, pic.origin_x, pic.origin_y, true),
+		    static_cast<int>(shape.get_num_frames()));
 	std::ostringstream text;
 	OStreamDataSource out(&text);
 	shape.write_rle_shape(out);
@@ -71,6 +71,8 @@ void write_file_if_changed(const std::filesystem::path& file, const Bytes& bytes
 	std::filesystem::rename(temp, file);
 }
 
-std::uint32_t file_checksum(const std::filesystem::path& file) { return file_crc32(file.string().c_str(), false); }
+std::uint32_t file_checksum(const std::filesystem::path& file) {
+	return file_crc32(file.string().c_str(), false);
+}
 
 } // namespace Data_build

@@ -1,27 +1,24 @@
 // The start-up check of the engine archives against the checksums built in.
 #include "app/engine_archives.h"
-
 #include "engine_data_paths.h"
 #include "files/crc.h"
 #include "files/path_aliases.h"
 #include "support/temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::Temp_dir;
 
-const char* const explanation =
-		"This usually means the file(s) mentioned above are from a different version\n"
-		"of Orvan than this one. Please re-install Orvan\n"
-		"\n"
-		"(Note: if you modified the .flx files yourself, you can skip this check\n"
-		"by passing the --nocrc parameter.)\n";
+const char* const explanation = "This usually means the file(s) mentioned above are from a different version\n"
+                                "of Orvan than this one. Please re-install Orvan\n"
+                                "\n"
+                                "(Note: if you modified the .flx files yourself, you can skip this check\n"
+                                "by passing the --nocrc parameter.)\n";
 
 // A data folder holding copies of the built archives, defined as <DATA>.
 class Engine_archive_check : public ::testing::Test {
@@ -108,8 +105,8 @@ TEST_F(Engine_archive_check, TheBundleFolderIsCheckedWhenItHoldsTheArchive) {
 	fs::copy_file(data.path() / "orvan_bg.flx", bundle.path() / "orvan_bg.flx");
 	change_byte(bundle.path() / "orvan_bg.flx", 300);
 	Path_aliases::set_alias("<BUNDLE>", bundle.str());
-	EXPECT_EQ(engine_archive_path("orvan_bg.flx"), "<BUNDLE>/orvan_bg.flx");
-	EXPECT_EQ(engine_archive_path("orvan.flx"), "<DATA>/orvan.flx");
+	EXPECT_EQ(engine_archive_checksums()[1].path(), "<BUNDLE>/orvan_bg.flx");
+	EXPECT_EQ(engine_archive_checksums()[0].path(), "<DATA>/orvan.flx");
 	std::string err;
 	EXPECT_FALSE(check(false, err));
 	EXPECT_EQ(err, std::string("orvan_bg.flx has a wrong checksum!\n") + explanation);

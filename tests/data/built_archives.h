@@ -8,16 +8,17 @@
 #include "files/flex.h"
 #include "shapes/shape_frame.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace built_archives {
 
-inline std::string path(const char* name) { return std::string(Engine_data::built_data_dir) + "/" + name; }
+inline std::string path(const char* name) {
+	return std::string(Engine_data::built_data_dir) + "/" + name;
+}
 
 inline std::vector<uint8_t> entry_bytes(Flex& flex, uint32_t n) {
 	const Entry_location loc = flex.get_entry_location(n);

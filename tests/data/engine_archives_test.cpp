@@ -2,9 +2,8 @@
 // Flex reader, and every entry holds what its reader expects.
 #include "built_archives.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,14 +44,14 @@ struct Shape_case {
 };
 
 const Shape_case shape_cases[] = {
-		{"orvan.flx", 2, 2, 320, 200}, {"orvan.flx", 5, 3, 0, 0},     {"orvan.flx", 6, 10, 0, 0},
-		{"orvan.flx", 7, 1, 320, 200}, {"orvan.flx", 8, 1, 0, 0},     {"orvan.flx", 9, 1, 0, 0},
-		{"orvan.flx", 10, 1, 0, 0},    {"orvan.flx", 11, 1, 0, 0},    {"orvan.flx", 12, 1, 0, 0},
-		{"orvan.flx", 13, 1, 0, 0},    {"orvan.flx", 14, 1, 34, 5},   {"orvan.flx", 15, 2, 0, 0},
-		{"orvan.flx", 16, 1, 0, 0},    {"orvan.flx", 17, 1, 0, 0},    {"orvan.flx", 19, 1, 0, 0},
-		{"orvan.flx", 24, 2, 0, 0},    {"orvan.flx", 25, 2, 0, 0},    {"orvan.flx", 27, 1, 0, 0},
-		{"orvan.flx", 28, 8, 5, 5},    {"orvan_bg.flx", 0, 1, 0, 0},  {"orvan_bg.flx", 13, 4, 0, 0},
-		{"orvan_si.flx", 0, 1, 0, 0},
+    {"orvan.flx", 2, 2, 320, 200}, {"orvan.flx", 5, 3, 0, 0},    {"orvan.flx", 6, 10, 0, 0},
+    {"orvan.flx", 7, 1, 320, 200}, {"orvan.flx", 8, 1, 0, 0},    {"orvan.flx", 9, 1, 0, 0},
+    {"orvan.flx", 10, 1, 0, 0},    {"orvan.flx", 11, 1, 0, 0},   {"orvan.flx", 12, 1, 0, 0},
+    {"orvan.flx", 13, 1, 0, 0},    {"orvan.flx", 14, 1, 34, 5},  {"orvan.flx", 15, 2, 0, 0},
+    {"orvan.flx", 16, 1, 0, 0},    {"orvan.flx", 17, 1, 0, 0},   {"orvan.flx", 19, 1, 0, 0},
+    {"orvan.flx", 24, 2, 0, 0},    {"orvan.flx", 25, 2, 0, 0},   {"orvan.flx", 27, 1, 0, 0},
+    {"orvan.flx", 28, 8, 5, 5},    {"orvan_bg.flx", 0, 1, 0, 0}, {"orvan_bg.flx", 13, 4, 0, 0},
+    {"orvan_si.flx", 0, 1, 0, 0},
 };
 
 TEST(Engine_archives, ShapeEntriesDecode) {
@@ -99,10 +98,10 @@ TEST(Engine_archives, NestedShapeArchivesHoldShapes) {
 		size_t min_count;
 		std::vector<uint32_t> shapes; // entries that must be shapes
 	} cases[] = {
-			{"orvan.flx", 31, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}, // shortcut-bar icons
-			{"orvan_bg.flx", 18, 1101, {1100}},                    // engine shapes: the keyring
-			{"orvan_bg.flx", 3, 0, {}},                            // paperdolls: none yet
-			{"orvan_bg.flx", 4, 0, {}},                            // portraits: none yet
+	    {"orvan.flx", 31, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}, // shortcut-bar icons
+	    {"orvan_bg.flx", 18, 1101, {1100}},                    // engine shapes: the keyring
+	    {"orvan_bg.flx", 3, 0, {}},                            // paperdolls: none yet
+	    {"orvan_bg.flx", 4, 0, {}},                            // portraits: none yet
 	};
 	for (const auto& c : cases) {
 		Flex_file flex(File_spec(built(c.archive)));
@@ -179,8 +178,8 @@ TEST(Engine_archives, FontLinesDoNotOverlapUnderTheirVerticalLeads) {
 		int font;
 		int lead;
 	} cases[] = {
-			{29, 0, -5}, {29, 7, -5}, {29, 13, -5}, {29, 14, -10}, {29, 15, -10}, {29, 2, 0}, {29, 18, 0},
-			{30, 0, 0}, {30, 14, -5}, {30, 15, -5}, {30, 2, 0},
+	    {29, 0, -5}, {29, 7, -5}, {29, 13, -5}, {29, 14, -10}, {29, 15, -10}, {29, 2, 0},
+	    {29, 18, 0}, {30, 0, 0},  {30, 14, -5}, {30, 15, -5},  {30, 2, 0},
 	};
 	Flex_file flex(File_spec(built("orvan.flx")));
 	for (const auto& c : cases) {
@@ -203,9 +202,9 @@ TEST(Engine_archives, EmptyEntriesAreEmptySlots) {
 		const char* archive;
 		std::vector<uint32_t> entries;
 	} cases[] = {
-			{"orvan.flx", {4, 18, 26}},
-			{"orvan_bg.flx", {2, 14, 15}},
-			{"orvan_si.flx", {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
+	    {"orvan.flx", {4, 18, 26}},
+	    {"orvan_bg.flx", {2, 14, 15}},
+	    {"orvan_si.flx", {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
 	};
 	for (const auto& c : cases) {
 		Flex_file flex(File_spec(built(c.archive)));
@@ -221,7 +220,8 @@ TEST(Engine_archives, PaletteAndBinaryTablesHaveTheirLayouts) {
 	for (uint8_t c : palette)
 		EXPECT_LE(c, 63);
 
-	for (auto [archive, blends, container] : {std::tuple{"orvan_bg.flx", 10u, 11u}, std::tuple{"orvan_si.flx", 7u, 8u}}) {
+	for (auto [archive, blends, container] :
+	     {std::tuple{"orvan_bg.flx", 10u, 11u}, std::tuple{"orvan_si.flx", 7u, 8u}}) {
 		Flex_file flex(File_spec(built(archive)));
 		auto b = entry_bytes(flex, blends);
 		ASSERT_FALSE(b.empty()) << archive;

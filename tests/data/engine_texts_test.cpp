@@ -7,10 +7,9 @@
 #include "shapes/font_map.h"
 #include "shapes/shape_frame.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
+#include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <sstream>
@@ -35,14 +34,14 @@ Text_msg_file parse(const std::string& text, const std::string& what) {
 
 // Engine message lines the catalogue leaves room for (table index + 1024).
 const std::pair<uint32_t, uint32_t> message_blocks[] = {
-		{1280, 1295}, {1299, 1354}, {1355, 1415}, {1424, 1437}, {1440, 1626}, {1632, 1663}, {1664, 1729},
-		{1776, 1907}, {2048, 2175}, {2192, 2232}, {2288, 2671}, {2816, 2842}, {4096, 4118}, {4352, 4481},
-		{4864, 5199}, {5514, 5821}, {6017, 6215}, {6400, 6411}, {6656, 6940}, {7168, 7504},
+    {1280, 1295}, {1299, 1354}, {1355, 1415}, {1424, 1437}, {1440, 1626}, {1632, 1663}, {1664, 1729},
+    {1776, 1907}, {2048, 2175}, {2192, 2232}, {2288, 2671}, {2816, 2842}, {4096, 4118}, {4352, 4481},
+    {4864, 5199}, {5514, 5821}, {6017, 6215}, {6400, 6411}, {6656, 6940}, {7168, 7504},
 };
 
 bool in_blocks(uint32_t n) {
 	return std::any_of(std::begin(message_blocks), std::end(message_blocks),
-			[n](auto b) { return n >= b.first && n <= b.second; });
+	                   [n](auto b) { return n >= b.first && n <= b.second; });
 }
 
 const struct {
@@ -86,8 +85,8 @@ TEST(Engine_messages, HoldTheTextsTheEngineReadsByNumber) {
 	Text_msg_file english = parse(entry_text("orvan.flx", 20), "English");
 	auto text = [&](uint32_t n) { return std::string(english.lines()[n].value_or("")); };
 	// Shared buttons and answers, the notebook's time suffixes, scaler names.
-	for (uint32_t n : {1425u, 1426u, 1427u, 1428u, 1429u, 1430u, 1431u, 1433u, 1434u, 1435u, 1436u, 1437u, 1625u,
-				 1626u, 1690u, 1691u, 1692u, 1693u})
+	for (uint32_t n : {1425u, 1426u, 1427u, 1428u, 1429u, 1430u, 1431u, 1433u, 1434u, 1435u, 1436u, 1437u, 1625u, 1626u,
+	                   1690u, 1691u, 1692u, 1693u})
 		EXPECT_NE(text(n), "") << n;
 	EXPECT_EQ(text(1690), "Point");
 	EXPECT_EQ(text(1691), "Interlaced");
@@ -116,7 +115,7 @@ std::vector<std::unique_ptr<Shape_frame>> glyphs_of(uint32_t set, uint32_t font)
 
 bool same_picture(const Shape_frame& a, const Shape_frame& b) {
 	return a.get_width() == b.get_width() && a.get_size() == b.get_size() &&
-		   std::equal(a.get_data(), a.get_data() + a.get_size(), b.get_data());
+	       std::equal(a.get_data(), a.get_data() + a.get_size(), b.get_data());
 }
 
 TEST(Engine_font_map, MapsEveryLetterTheTextsUseOntoDrawnGlyphs) {
@@ -159,7 +158,7 @@ TEST(Engine_font_map, MapsEveryLetterTheTextsUseOntoDrawnGlyphs) {
 			map.map_text(ch, true);
 			ASSERT_EQ(ch.size(), 1u) << line.text;
 			EXPECT_FALSE(same_picture(*glyphs[static_cast<unsigned char>(ch[0])], *glyphs['?']))
-					<< "set " << set << " code " << int(static_cast<unsigned char>(ch[0]));
+			    << "set " << set << " code " << int(static_cast<unsigned char>(ch[0]));
 		}
 	}
 }
@@ -173,20 +172,23 @@ struct Table_case {
 };
 
 const Table_case table_cases[] = {
-		{"orvan_bg.flx", 5, "bodies", 2, {"bodyshapes", "bodylist"}},
-		{"orvan_bg.flx", 6, "paperdol_info", 3, {"characters", "items"}},
-		{"orvan_bg.flx", 7, "shape_info", 6, {"explosions", "animation", "frame_powers", "on_hit_usecode"}},
-		{"orvan_bg.flx", 8, "shape_files", 0, {"paperdoll_source", "gump_imports", "blue_shapes", "multiracial_imports"}},
-		{"orvan_bg.flx", 9, "avatar_data", 2,
-				{"defaultshape", "baseracesex", "multiracial_table", "unselectable_races_table", "petra_face_table",
-						"usecode_info"}},
-		{"orvan_bg.flx", 16, "gump_info", 0, {"container_area", "shortcutbar_icon", "shortcutbar_action"}},
-		{"orvan_si.flx", 2, "bodies", 2, {"bodyshapes", "bodylist"}},
-		{"orvan_si.flx", 3, "paperdol_info", 3, {"characters", "items"}},
-		{"orvan_si.flx", 4, "shape_info", 6, {"explosions", "animation", "frame_powers", "on_hit_usecode"}},
-		{"orvan_si.flx", 5, "shape_files", 0, {"paperdoll_source", "gump_imports", "blue_shapes", "multiracial_imports"}},
-		{"orvan_si.flx", 6, "avatar_data", 2, {"defaultshape", "baseracesex", "multiracial_table"}},
-		{"orvan_si.flx", 20, "gump_info", 0, {"container_area", "shortcutbar_icon", "shortcutbar_action"}},
+    {"orvan_bg.flx", 5, "bodies", 2, {"bodyshapes", "bodylist"}},
+    {"orvan_bg.flx", 6, "paperdol_info", 3, {"characters", "items"}},
+    {"orvan_bg.flx", 7, "shape_info", 6, {"explosions", "animation", "frame_powers", "on_hit_usecode"}},
+    {"orvan_bg.flx", 8, "shape_files", 0, {"paperdoll_source", "gump_imports", "blue_shapes", "multiracial_imports"}},
+    {"orvan_bg.flx",
+     9,
+     "avatar_data",
+     2,
+     {"defaultshape", "baseracesex", "multiracial_table", "unselectable_races_table", "petra_face_table",
+      "usecode_info"}},
+    {"orvan_bg.flx", 16, "gump_info", 0, {"container_area", "shortcutbar_icon", "shortcutbar_action"}},
+    {"orvan_si.flx", 2, "bodies", 2, {"bodyshapes", "bodylist"}},
+    {"orvan_si.flx", 3, "paperdol_info", 3, {"characters", "items"}},
+    {"orvan_si.flx", 4, "shape_info", 6, {"explosions", "animation", "frame_powers", "on_hit_usecode"}},
+    {"orvan_si.flx", 5, "shape_files", 0, {"paperdoll_source", "gump_imports", "blue_shapes", "multiracial_imports"}},
+    {"orvan_si.flx", 6, "avatar_data", 2, {"defaultshape", "baseracesex", "multiracial_table"}},
+    {"orvan_si.flx", 20, "gump_info", 0, {"container_area", "shortcutbar_icon", "shortcutbar_action"}},
 };
 
 TEST(Engine_tables, ParseWithTheirSectionsAndVersions) {
@@ -231,7 +233,7 @@ TEST(Engine_tables, ShortcutBarActionsNameKeyActionsOrItems) {
 
 TEST(Engine_tables, NoteAndFlagNameFilesHoldOnlyGlobalLines) {
 	for (auto [archive, entry] : {std::pair{"orvan_bg.flx", 12u}, std::pair{"orvan_bg.flx", 17u},
-				 std::pair{"orvan_si.flx", 9u}, std::pair{"orvan_si.flx", 21u}}) {
+	                              std::pair{"orvan_si.flx", 9u}, std::pair{"orvan_si.flx", 21u}}) {
 		Text_msg_file file = parse(entry_text(archive, entry), archive);
 		EXPECT_TRUE(file.sections().empty()) << archive << " " << entry;
 	}
