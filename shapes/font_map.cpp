@@ -1,7 +1,15 @@
 #include "shapes/font_map.h"
 
+#include "files/archive_registry.h"
+#include "files/data_source.h"
+#include "files/path_aliases.h"
+#include "files/text_msg_file.h"
+#include "files/utils.h"
+#include "shapes/engine_archive.h"
+
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 namespace {
 int hex_digit(char c) {
@@ -54,7 +62,7 @@ bool split_line(std::string_view line, std::string& key, std::string_view& value
 	value = line.substr(slash + 1);
 	return true;
 }
-}  // namespace
+} // namespace
 
 void Font_map::add_builtin_line(std::string_view line) {
 	std::string key;
@@ -69,6 +77,19 @@ void Font_map::add_builtin_line(std::string_view line) {
 		text[key.size()] = '\0';
 	}
 	builtin_[std::move(key)] = std::string(1, static_cast<char>(code));
+}
+
+void Font_map::add_file(const Text_msg_file& file) {
+	if (const Text_msg_list* builtin = file.section("builtin"); builtin != nullptr) {
+		for (const Text_msg_line& line : builtin->entries()) {
+			add_builtin_line(line.text);
+		}
+	}
+	if (const Text_msg_list* original = file.section("original"); original != nullptr) {
+		for (const Text_msg_line& line : original->entries()) {
+			add_original_line(line.text);
+		}
+	}
 }
 
 void Font_map::add_original_line(std::string_view line) {
@@ -102,4 +123,68 @@ void Font_map::map_text(std::string& text, bool use_builtin) const {
 		out += text[i];
 	}
 	text = std::move(out);
+}
+
+namespace {
+Font_map& program_map() {
+	static Font_map map;
+	return map;
+}
+
+bool font_map_loaded = false;
+bool font_map_choice = false;
+} // namespace
+
+void load_font_map() {
+	// Marked first: the map files are read through the installed converter,
+	// which comes back here.
+	if (font_map_loaded) {
+		return;
+	}
+	font_map_loaded = true;
+	size_t size = 0;
+	const std::unique_ptr<uint8_t[]> bytes =
+	    Archive_entry::read(Archive_entry{File_spec(engine_archive_path()), 32}, size);
+	if (bytes != nullptr && size != 0) {
+		IBufferDataView view(bytes.get(), size);
+		program_map().add_file(Text_msg_file::read(view, false));
+	} else {
+		std::cerr << "Warning: could not load font_map.txt from orvan.flx" << std::endl;
+	}
+	if (Path_aliases::is_defined("<PATCH>") && file_exists("<PATCH>/font_map.txt")) {
+		IFileDataSource source(File_spec("<PATCH>/font_map.txt"), true);
+		if (source.good()) {
+			program_map().add_file(Text_msg_file::read(source, false));
+		}
+	}
+}
+
+void map_text_to_font(std::string& text, bool use_builtin) {
+	load_font_map();
+	program_map().map_text(text, use_builtin);
+}
+
+void map_text_for_fonts(std::string& text) {
+	map_text_to_font(text, font_map_choice);
+}
+
+void set_font_map_choice(bool use_builtin) {
+	font_map_choice = use_builtin;
+}
+
+void install_font_text_mapper() {
+	Text_msg_file::set_text_converter([](std::string& contents, bool flag) { map_text_to_font(contents, flag); });
+}
+
+size_t font_map_text_for_byte(unsigned char code, char* buffer) {
+	load_font_map();
+	const std::string_view text = program_map().code_text(code);
+	if (text.empty()) {
+		buffer[0] = static_cast<char>(code);
+		buffer[1] = '\0';
+		return 1;
+	}
+	std::memcpy(buffer, text.data(), text.size());
+	buffer[text.size()] = '\0';
+	return text.size();
 }

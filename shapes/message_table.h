@@ -38,6 +38,6 @@ void load(bool serpent_isle, bool expansion, bool serpent_beta, int language, bo
 
 // Writes the whole table to <PATCH>/textmsg.txt in the form load reads back.
 void write_textmsg();
-}  // namespace Message_table
+} // namespace Message_table
 
 #endif

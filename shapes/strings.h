@@ -11,10 +11,8 @@
 // Every message object the engine shows a fixed interface text through, named
 // by its message number. The wording lives in the engine's message files.
 namespace Strings {
-template <unsigned ID>
-using Text = StringsBase::String<ID, 1, const char*>;
-template <unsigned ID>
-using Owned = StringsBase::String<ID, 1, std::string>;
+template <unsigned ID> using Text = StringsBase::String<ID, 1, const char*>;
+template <unsigned ID> using Owned = StringsBase::String<ID, 1, std::string>;
 
 // Dialog buttons and choices (1425-1437), 12-hour time suffixes (1625, 1626);
 // the rest belong to the cheat screen.
@@ -230,6 +228,6 @@ inline constinit struct : StringsBase::String<2368, 35, const char*> {
 		return k < names.size() ? names[k].c_str() : "";
 	}
 } schedule_names;
-}  // namespace Strings
+} // namespace Strings
 
 #endif

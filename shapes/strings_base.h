@@ -15,9 +15,9 @@ namespace StringsBase {
 // An entry that exists but is empty gives the fallback, which is empty for
 // every object; a number past the table gives the table's "Missing String".
 template <unsigned ID, unsigned N, typename T>
-	requires(ID >= 1024 && N >= 1 &&
-	         (std::same_as<T, const char*> || std::same_as<T, std::string> || std::same_as<T, std::string_view>))
-class String {
+requires(ID >= 1024 && N >= 1 &&
+         (std::same_as<T, const char*> || std::same_as<T, std::string> ||
+          std::same_as<T, std::string_view>)) class String {
 public:
 	static constexpr unsigned id = ID;
 	static constexpr unsigned count = N;
@@ -35,9 +35,7 @@ public:
 
 	// All N texts at once, rebuilt after the table changed. The array belongs
 	// to the object.
-	const char* const* texts()
-		requires std::same_as<T, const char*>
-	{
+	const char* const* texts() requires std::same_as<T, const char*> {
 		const int32_t reloads = Message_table::reload_count();
 		if (cached_ == nullptr || cached_reloads_ != reloads) {
 			delete[] cached_;
@@ -77,6 +75,6 @@ private:
 	const char** cached_ = nullptr;
 	int32_t cached_reloads_ = 0;
 };
-}  // namespace StringsBase
+} // namespace StringsBase
 
 #endif

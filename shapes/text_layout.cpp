@@ -3,11 +3,15 @@
 #include <cstring>
 
 namespace {
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+	return c == ' ' || c == '\t';
+}
 
 // A word runs up to a blank, a newline, a caret or the end; a carriage return
 // inside a word belongs to it.
-bool ends_word(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '^'; }
+bool ends_word(char c) {
+	return c == ' ' || c == '\t' || c == '\n' || c == '^';
+}
 
 bool begins_word(const char* text, size_t i) {
 	if (i == 0) {
@@ -17,10 +21,14 @@ bool begins_word(const char* text, size_t i) {
 	return is_blank(prev) || prev == '\n' || prev == '\r';
 }
 
-bool ends_sentence(char c) { return c == '!' || c == '"' || c == ',' || c == '.' || c == '?'; }
+bool ends_sentence(char c) {
+	return c == '!' || c == '"' || c == ',' || c == '.' || c == '?';
+}
 
 // Upper case in the C locale, whatever locale the program runs in.
-char capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char capital(char c) {
+	return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // One word as the walk meets it: where the rest of the text would begin when
 // it cannot be placed (at its caret), its letters and its capitalised copy.
@@ -65,7 +73,7 @@ struct Sentence_end {
 	size_t line = 0;
 	size_t length = 0;
 };
-}  // namespace
+} // namespace
 
 void lay_out_text_box(const Text_metrics& metrics, const char* text, const Text_box& box, bool page_at_sentence,
                       Text_box_cursor* cursor, Text_box_layout& out) {
@@ -82,7 +90,7 @@ void lay_out_text_box(const Text_metrics& metrics, const char* text, const Text_
 
 	int32_t pen = box.x;
 	size_t line = 0;
-	size_t rest = length;  // where the text not laid out begins
+	size_t rest = length; // where the text not laid out begins
 	Sentence_end sentence;
 	std::string letters;
 
@@ -217,8 +225,7 @@ int32_t text_index_at(const Text_metrics& metrics, const char* text, size_t leng
 	return -1;
 }
 
-int32_t text_box_index_at(const Text_metrics& metrics, const char* text, const Text_box& box, int32_t px,
-                          int32_t py) {
+int32_t text_box_index_at(const Text_metrics& metrics, const char* text, const Text_box& box, int32_t px, int32_t py) {
 	const size_t length = std::strlen(text);
 	if (length == 0) {
 		return 0;

@@ -22,9 +22,9 @@ struct Text_box_cursor {
 };
 
 struct Text_metrics {
-	const int32_t* advance;  // 256 entries, 0 for a code without glyph
-	int32_t space;           // the width one laid-out blank takes
-	int32_t hor_lead;        // forgiven by the wrap test at a word's end
+	const int32_t* advance; // 256 entries, 0 for a code without glyph
+	int32_t space;          // the width one laid-out blank takes
+	int32_t hor_lead;       // forgiven by the wrap test at a word's end
 
 	int32_t width_of(unsigned char c) const { return advance[c]; }
 	int32_t span_width(const char* text, size_t length) const {
@@ -38,7 +38,7 @@ struct Text_metrics {
 
 struct Text_box {
 	int32_t x, y, w, h;
-	int32_t line_height;  // as the font works it out; taken as at least 1
+	int32_t line_height; // as the font works it out; taken as at least 1
 
 	int32_t step() const { return line_height > 0 ? line_height : 1; }
 	int32_t line_count() const { return h > 0 ? h / step() : 0; }
@@ -58,8 +58,7 @@ void lay_out_text_box(const Text_metrics& metrics, const char* text, const Text_
 
 // The offset in the text of what lies at (px, py) in the box's layout; minus
 // the offset where the walk stopped when the point lies beyond the text.
-int32_t text_box_index_at(const Text_metrics& metrics, const char* text, const Text_box& box, int32_t px,
-                          int32_t py);
+int32_t text_box_index_at(const Text_metrics& metrics, const char* text, const Text_box& box, int32_t px, int32_t py);
 
 // The first of `length` characters whose cell [pen, pen + advance) holds x,
 // the pen starting at 0; -1 when none does.

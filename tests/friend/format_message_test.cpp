@@ -15,7 +15,7 @@ protected:
 	void SetUp() override { Message_table::clear(); }
 	void TearDown() override { Message_table::clear(); }
 };
-}  // namespace
+} // namespace
 
 TEST_P(FormatMessage, ExpandsPlaceholders) {
 	const Format_case& c = GetParam();
@@ -24,14 +24,12 @@ TEST_P(FormatMessage, ExpandsPlaceholders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-	Placeholders, FormatMessage,
-	::testing::Values(Format_case{"plain", {}, "plain"}, Format_case{"100%%", {}, "100%"},
-                      Format_case{"%2 then %1", {"a", "b"}, "b then a"},
-                      Format_case{"[%3]", {"a"}, "[]"},
+    Placeholders, FormatMessage,
+    ::testing::Values(Format_case{"plain", {}, "plain"}, Format_case{"100%%", {}, "100%"},
+                      Format_case{"%2 then %1", {"a", "b"}, "b then a"}, Format_case{"[%3]", {"a"}, "[]"},
                       // %s counts on its own, whatever the positional ones took.
                       Format_case{"%1 %s %s %1", {"a", "b"}, "a a b a"},
-                      Format_case{"%s and %s", {"only"}, "only and "},
-                      Format_case{"%0 %x %", {"a"}, "%0 %x %"},
+                      Format_case{"%s and %s", {"only"}, "only and "}, Format_case{"%0 %x %", {"a"}, "%0 %x %"},
                       Format_case{"%9", {"1", "2", "3", "4", "5", "6", "7", "8", "nine"}, "nine"}));
 
 TEST(FormatMessageNumbers, ZeroIsEmptyAndUnknownNumbersAreMissing) {

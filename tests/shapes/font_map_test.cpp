@@ -1,7 +1,6 @@
 #include "shapes/font_map.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -9,7 +8,7 @@ std::string mapped(const Font_map& map, std::string text, bool builtin) {
 	map.map_text(text, builtin);
 	return text;
 }
-}  // namespace
+} // namespace
 
 TEST(FontMapLines, BuiltinKeyBecomesOneCodeAndTheCodeRemembersItsText) {
 	Font_map map;
@@ -34,7 +33,11 @@ TEST(FontMapLines, FirstLineOfACodeKeepsItsTextAndLaterKeysStillMap) {
 TEST(FontMapLines, OriginalKeyBecomesItsReplacementText) {
 	Font_map map;
 	map.add_original_line("C39F/ss and more/slashes");
-	EXPECT_EQ(mapped(map, "Stra\xC3\x9F" "e", false), "Strass and more/slashese");
+	EXPECT_EQ(mapped(map,
+	                 "Stra\xC3\x9F"
+	                 "e",
+	                 false),
+	          "Strass and more/slashese");
 }
 
 TEST(FontMapLines, MalformedKeysAndCodes) {
@@ -42,7 +45,7 @@ TEST(FontMapLines, MalformedKeysAndCodes) {
 	// Pairs that do not begin with a digit are 0; an odd last character is dropped.
 	map.add_builtin_line("ZZC3A4F/E4");
 	EXPECT_EQ(mapped(map, std::string("\0\xC3\xA4", 3), true), std::string("\0\xC3\xA4", 3));
-	EXPECT_EQ(map.code_text(0xE4).size(), 0u);  // a key of three bytes: its first is a NUL
+	EXPECT_EQ(map.code_text(0xE4).size(), 0u); // a key of three bytes: its first is a NUL
 	// A pair that begins with a digit keeps what it reads: "3G" is 3.
 	map.add_builtin_line("C33G/42");
 	EXPECT_EQ(mapped(map, "\xC3\x03", true), "B");
@@ -59,7 +62,7 @@ TEST(FontMapLines, MalformedKeysAndCodes) {
 TEST(FontMapLines, OnlyTwoByteSequencesAreMapped) {
 	Font_map map;
 	map.add_builtin_line("C3A4/E4");
-	map.add_builtin_line("E282/80");  // bytes of a three-byte sequence never match
+	map.add_builtin_line("E282/80"); // bytes of a three-byte sequence never match
 	map.add_builtin_line("E2/81");
 	EXPECT_EQ(mapped(map, "\xE2\x82\xAC", true), "\xE2\x82\xAC");
 	// A lone lead byte at the end stays.

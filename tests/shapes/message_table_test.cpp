@@ -1,7 +1,6 @@
 #include "shapes/message_table.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace {
@@ -10,7 +9,7 @@ protected:
 	void SetUp() override { Message_table::clear(); }
 	void TearDown() override { Message_table::clear(); }
 };
-}  // namespace
+} // namespace
 
 TEST_F(MessageTableLists, LookupsPastTheEndAreMissingButEmptyEntriesAreEmpty) {
 	EXPECT_STREQ(Message_table::message_text(0), "Missing String");

@@ -3,7 +3,6 @@
 #include "shapes/strings.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <type_traits>
 
@@ -22,7 +21,7 @@ protected:
 		scripted_schedule_names().clear();
 	}
 };
-}  // namespace
+} // namespace
 
 TEST_F(MessageObjects, TextComesFromTheOwnNumberOrTheEmptyFallback) {
 	EXPECT_STREQ(Strings::msg_1425.text(0), "m1425");

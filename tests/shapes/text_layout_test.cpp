@@ -1,8 +1,7 @@
 #include "shapes/text_layout.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -30,15 +29,19 @@ std::array<int32_t, 256> test_advances() {
 
 const std::array<int32_t, 256> advances = test_advances();
 
-Text_metrics metrics(int32_t hor_lead = 0) { return Text_metrics{advances.data(), 4, hor_lead}; }
+Text_metrics metrics(int32_t hor_lead = 0) {
+	return Text_metrics{advances.data(), 4, hor_lead};
+}
 
 // Box at (10, 20), 40 wide, lines of 10 pixels.
-Text_box box_of(int32_t lines, int32_t w = 40) { return Text_box{10, 20, w, lines * 10, 10}; }
+Text_box box_of(int32_t lines, int32_t w = 40) {
+	return Text_box{10, 20, w, lines * 10, 10};
+}
 
 struct Layout_case {
 	const char* name;
 	const char* text;
-	int32_t lines;  // box height in lines
+	int32_t lines; // box height in lines
 	bool page_at_sentence;
 	std::vector<std::string> expected_lines;
 	int32_t expected_result;
@@ -46,7 +49,7 @@ struct Layout_case {
 };
 
 class TextBoxLayout : public ::testing::TestWithParam<Layout_case> {};
-}  // namespace
+} // namespace
 
 TEST_P(TextBoxLayout, LaysOutLinesAndResult) {
 	const Layout_case& c = GetParam();
@@ -57,34 +60,33 @@ TEST_P(TextBoxLayout, LaysOutLinesAndResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-	Table, TextBoxLayout,
-	::testing::Values(
-		Layout_case{"wraps_at_the_word_that_passes_the_edge", "ab cd ef", 3, false, {"ab cd ", "ef"}, 20},
-		Layout_case{"word_wider_than_the_box_leaves_its_line_empty", "abcdefghij", 3, false, {"", "abcdefghij"}, 20},
-		Layout_case{"wide_word_without_a_next_line_stops_at_it", "abcdefghij", 1, false, {""}, 0},
-		Layout_case{"hor_lead_is_forgiven_at_the_edge", "abcdefg", 3, false, {"abcdefg"}, 10, 2},
-		Layout_case{"without_lead_the_same_word_wraps", "abcdefg", 3, false, {"", "abcdefg"}, 20},
-		Layout_case{"empty_text_is_one_line", "", 3, false, {""}, 10},
-		Layout_case{"box_lower_than_a_line_stops_at_the_first_non_blank", "  ab", 0, false, {"  "}, -2},
-		Layout_case{"newlines_end_lines", "ab\ncd", 3, false, {"ab", "cd"}, 20},
-		Layout_case{"final_newline_opens_an_empty_line", "ab\n", 3, false, {"ab", ""}, 20},
-		Layout_case{"newline_past_the_last_line_stops_after_it", "ab\ncd\nef", 2, false, {"ab", "cd", ""}, -6},
-		Layout_case{"carriage_returns_between_words_are_skipped", "ab\n\r cd\r", 3, false, {"ab", " cd\r"}, 20},
-		Layout_case{"blank_run_becomes_its_width_in_spaces", "a\t b", 3, false, {"a   b"}, 10},
-		Layout_case{"caret_capitalises_a_word_that_fits", "^ab cd", 3, false, {"Ab cd"}, 10},
-		Layout_case{"caret_word_that_does_not_fit_moves_down_capitalised", "abcde ^fg", 3, false, {"abcde ", "Fg"},
-                    20},
-		Layout_case{"caret_word_without_a_next_line_restarts_at_the_caret", "abcde ^fg", 1, false, {"abcde "}, -6},
-		Layout_case{"caret_before_no_word_is_dropped", "^ ab^", 3, false, {" ab"}, 10},
-		Layout_case{"caret_run_marks_the_word_once", "^^ab", 3, false, {"Ab"}, 10},
-		Layout_case{"asterisk_on_the_first_line_is_dropped", "ab *cd", 3, false, {"ab cd"}, 10},
-		Layout_case{"asterisk_beginning_a_later_line_ends_the_page", "ab\n*cd ef", 3, false, {"ab", ""}, -4},
-		Layout_case{"asterisk_inside_a_word_is_a_character", "a*b", 3, false, {"a*b"}, 10},
-		Layout_case{"page_at_sentence_ends_at_the_last_sentence", "Aa. Bb Cc", 1, true, {"Aa."}, -4},
-		Layout_case{"without_page_at_sentence_the_line_is_full", "Aa. Bb Cc", 1, false, {"Aa. Bb "}, -7},
-		Layout_case{"sentence_paging_skips_blanks_and_newlines", "Aa.\n \tBb\nCc", 2, true, {"Aa."}, -6},
-		Layout_case{"sentence_end_unused_when_all_fits", "Aa. Bb", 1, true, {"Aa. Bb"}, 10}),
-	[](const auto& info) { return std::string(info.param.name); });
+    Table, TextBoxLayout,
+    ::testing::Values(
+        Layout_case{"wraps_at_the_word_that_passes_the_edge", "ab cd ef", 3, false, {"ab cd ", "ef"}, 20},
+        Layout_case{"word_wider_than_the_box_leaves_its_line_empty", "abcdefghij", 3, false, {"", "abcdefghij"}, 20},
+        Layout_case{"wide_word_without_a_next_line_stops_at_it", "abcdefghij", 1, false, {""}, 0},
+        Layout_case{"hor_lead_is_forgiven_at_the_edge", "abcdefg", 3, false, {"abcdefg"}, 10, 2},
+        Layout_case{"without_lead_the_same_word_wraps", "abcdefg", 3, false, {"", "abcdefg"}, 20},
+        Layout_case{"empty_text_is_one_line", "", 3, false, {""}, 10},
+        Layout_case{"box_lower_than_a_line_stops_at_the_first_non_blank", "  ab", 0, false, {"  "}, -2},
+        Layout_case{"newlines_end_lines", "ab\ncd", 3, false, {"ab", "cd"}, 20},
+        Layout_case{"final_newline_opens_an_empty_line", "ab\n", 3, false, {"ab", ""}, 20},
+        Layout_case{"newline_past_the_last_line_stops_after_it", "ab\ncd\nef", 2, false, {"ab", "cd", ""}, -6},
+        Layout_case{"carriage_returns_between_words_are_skipped", "ab\n\r cd\r", 3, false, {"ab", " cd\r"}, 20},
+        Layout_case{"blank_run_becomes_its_width_in_spaces", "a\t b", 3, false, {"a   b"}, 10},
+        Layout_case{"caret_capitalises_a_word_that_fits", "^ab cd", 3, false, {"Ab cd"}, 10},
+        Layout_case{"caret_word_that_does_not_fit_moves_down_capitalised", "abcde ^fg", 3, false, {"abcde ", "Fg"}, 20},
+        Layout_case{"caret_word_without_a_next_line_restarts_at_the_caret", "abcde ^fg", 1, false, {"abcde "}, -6},
+        Layout_case{"caret_before_no_word_is_dropped", "^ ab^", 3, false, {" ab"}, 10},
+        Layout_case{"caret_run_marks_the_word_once", "^^ab", 3, false, {"Ab"}, 10},
+        Layout_case{"asterisk_on_the_first_line_is_dropped", "ab *cd", 3, false, {"ab cd"}, 10},
+        Layout_case{"asterisk_beginning_a_later_line_ends_the_page", "ab\n*cd ef", 3, false, {"ab", ""}, -4},
+        Layout_case{"asterisk_inside_a_word_is_a_character", "a*b", 3, false, {"a*b"}, 10},
+        Layout_case{"page_at_sentence_ends_at_the_last_sentence", "Aa. Bb Cc", 1, true, {"Aa."}, -4},
+        Layout_case{"without_page_at_sentence_the_line_is_full", "Aa. Bb Cc", 1, false, {"Aa. Bb "}, -7},
+        Layout_case{"sentence_paging_skips_blanks_and_newlines", "Aa.\n \tBb\nCc", 2, true, {"Aa."}, -6},
+        Layout_case{"sentence_end_unused_when_all_fits", "Aa. Bb", 1, true, {"Aa. Bb"}, 10}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextBoxLayout, LinesBeyondTheTextCostNothing) {
 	// A huge box must not make a line per possible row.
@@ -113,7 +115,7 @@ struct Cursor_case {
 };
 
 class TextBoxCursor : public ::testing::TestWithParam<Cursor_case> {};
-}  // namespace
+} // namespace
 
 TEST_P(TextBoxCursor, PlacesTheCursor) {
 	const Cursor_case& c = GetParam();
@@ -129,25 +131,21 @@ TEST_P(TextBoxCursor, PlacesTheCursor) {
 	EXPECT_EQ(cursor.line_count, c.line_count);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TextBoxCursor,
-                         ::testing::Values(Cursor_case{"ab cd\nef", 3, 0, 10, 20, 0, 2},
-                                           Cursor_case{"ab cd\nef", 3, 1, 16, 20, 0, 2},
-                                           Cursor_case{"ab cd\nef", 3, 2, 22, 20, 0, 2},
-                                           Cursor_case{"ab cd\nef", 3, 3, 26, 20, 0, 2},
-                                           Cursor_case{"ab cd\nef", 3, 5, 38, 20, 0, 2},
-                                           Cursor_case{"ab cd\nef", 3, 6, 10, 30, 1, 2},
-                                           Cursor_case{"ab cd\nef", 3, 8, 22, 30, 1, 2},
-                                           Cursor_case{"ab cd\nef", 3, 9, -1, 0, 0, 2},
-                                           // Inside a blank run: S per blank from the run's start.
-                                           Cursor_case{"a\t b", 3, 2, 20, 20, 0, 1},
-                                           // After a wrap, on the new line; the caret is the word's start.
-                                           Cursor_case{"abcde ^fg", 3, 6, 10, 30, 1, 2},
-                                           Cursor_case{"abcde ^fg", 3, 8, 17, 30, 1, 2},
-                                           // Text that did not fit is never reached; all lines are used.
-                                           Cursor_case{"abcde ^fg", 1, 8, -1, 0, 0, 1},
-                                           // The end of a text whose last newline used the last line.
-                                           Cursor_case{"ab\n", 1, 3, -1, 0, 0, 1},
-                                           Cursor_case{"", 3, 0, 10, 20, 0, 1}, Cursor_case{"", 0, 0, -1, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextBoxCursor,
+    ::testing::Values(Cursor_case{"ab cd\nef", 3, 0, 10, 20, 0, 2}, Cursor_case{"ab cd\nef", 3, 1, 16, 20, 0, 2},
+                      Cursor_case{"ab cd\nef", 3, 2, 22, 20, 0, 2}, Cursor_case{"ab cd\nef", 3, 3, 26, 20, 0, 2},
+                      Cursor_case{"ab cd\nef", 3, 5, 38, 20, 0, 2}, Cursor_case{"ab cd\nef", 3, 6, 10, 30, 1, 2},
+                      Cursor_case{"ab cd\nef", 3, 8, 22, 30, 1, 2}, Cursor_case{"ab cd\nef", 3, 9, -1, 0, 0, 2},
+                      // Inside a blank run: S per blank from the run's start.
+                      Cursor_case{"a\t b", 3, 2, 20, 20, 0, 1},
+                      // After a wrap, on the new line; the caret is the word's start.
+                      Cursor_case{"abcde ^fg", 3, 6, 10, 30, 1, 2}, Cursor_case{"abcde ^fg", 3, 8, 17, 30, 1, 2},
+                      // Text that did not fit is never reached; all lines are used.
+                      Cursor_case{"abcde ^fg", 1, 8, -1, 0, 0, 1},
+                      // The end of a text whose last newline used the last line.
+                      Cursor_case{"ab\n", 1, 3, -1, 0, 0, 1}, Cursor_case{"", 3, 0, 10, 20, 0, 1},
+                      Cursor_case{"", 0, 0, -1, 0, 0, 0}));
 
 namespace {
 struct Hit_case {
@@ -158,7 +156,7 @@ struct Hit_case {
 };
 
 class TextBoxHit : public ::testing::TestWithParam<Hit_case> {};
-}  // namespace
+} // namespace
 
 TEST_P(TextBoxHit, FindsTheOffsetUnderThePoint) {
 	const Hit_case& c = GetParam();
@@ -171,15 +169,12 @@ INSTANTIATE_TEST_SUITE_P(Table, TextBoxHit,
                                            // Right of a line's end: its newline.
                                            Hit_case{"ab cd\nef", 3, 45, 20, 5},
                                            // Outside the box on a line that goes on: not found.
-                                           Hit_case{"ab cd\nef", 3, 55, 20, -8},
-                                           Hit_case{"ab cd\nef", 3, 5, 20, -8},
+                                           Hit_case{"ab cd\nef", 3, 55, 20, -8}, Hit_case{"ab cd\nef", 3, 5, 20, -8},
                                            Hit_case{"ab cd\nef", 3, 12, 31, 6},
                                            // Past the end of the last line: the end of the text.
-                                           Hit_case{"ab cd\nef", 3, 30, 30, 8},
-                                           Hit_case{"ab cd\nef", 3, 30, 45, -8},
+                                           Hit_case{"ab cd\nef", 3, 30, 30, 8}, Hit_case{"ab cd\nef", 3, 30, 45, -8},
                                            // Right of a word that must wrap: just before it.
-                                           Hit_case{"abcde ^fg", 3, 45, 20, 6},
-                                           Hit_case{"abcde ^fg", 3, 18, 30, 8},
+                                           Hit_case{"abcde ^fg", 3, 45, 20, 6}, Hit_case{"abcde ^fg", 3, 18, 30, 8},
                                            // A page break stops the walk after the asterisk.
                                            Hit_case{"ab\n*cd", 3, 30, 30, 4}, Hit_case{"", 3, 30, 30, 0}));
 
