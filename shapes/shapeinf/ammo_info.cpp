@@ -4,12 +4,8 @@
 
 bool Ammo_info::read(std::istream& in, int, int) {
 	std::array<uint8_t, record_size> rec{};
-	if (!read_record_rest(in, rec)) {
-		return false;
-	}
-	if (rec[record_size - 1] == 0xFF) {
-		set_removed(true);
-		return true;
+	if (const Record_read got = read_table_record(in, rec, *this); got != Record_read::fields) {
+		return got == Record_read::removed;
 	}
 	family_shape = le16_at(rec, 2);
 	sprite_shape = le16_at(rec, 4);

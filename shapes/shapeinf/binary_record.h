@@ -1,6 +1,8 @@
 #ifndef LNTF_SHAPES_SHAPEINF_BINARY_RECORD_H
 #define LNTF_SHAPES_SHAPEINF_BINARY_RECORD_H
 
+#include "shapes/shapeinf/base_info.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,22 @@ bool read_record_rest(std::istream& in, std::array<uint8_t, N>& rec) {
 	static_assert(N > 2);
 	in.read(reinterpret_cast<char*>(rec.data() + 2), static_cast<std::streamsize>(N - 2));
 	return static_cast<size_t>(in.gcount()) == N - 2;
+}
+
+enum class Record_read { cut, removed, fields };
+
+// The record's rest, and its removal marker (a last byte of 0xFF), which sets
+// the removed bit and leaves every other member as it is.
+template <size_t N>
+Record_read read_table_record(std::istream& in, std::array<uint8_t, N>& rec, Base_info& info) {
+	if (!read_record_rest(in, rec)) {
+		return Record_read::cut;
+	}
+	if (rec[N - 1] == 0xFF) {
+		info.set_removed(true);
+		return Record_read::removed;
+	}
+	return Record_read::fields;
 }
 
 template <size_t N>

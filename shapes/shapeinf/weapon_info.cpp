@@ -13,12 +13,8 @@ int16_t game_sound(uint16_t stored, int game) {
 
 bool Weapon_info::read(std::istream& in, int, int game) {
 	std::array<uint8_t, record_size> rec{};
-	if (!read_record_rest(in, rec)) {
-		return false;
-	}
-	if (rec[record_size - 1] == 0xFF) {
-		set_removed(true);
-		return true;
+	if (const Record_read got = read_table_record(in, rec, *this); got != Record_read::fields) {
+		return got == Record_read::removed;
 	}
 	damage = static_cast<int8_t>(rec[6]);
 	powers = rec[11];

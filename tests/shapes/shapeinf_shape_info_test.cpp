@@ -1,22 +1,17 @@
 #include "game/gamewin.h"
 #include "imagewin/image_buffer8.h"
 #include "shapes/shapeinf/shape_info_readers.h"
+#include "support/shape_data_fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <tuple>
 
 namespace {
 
 using R = Shape_info_readers;
 
-template <class Reader>
-void entry(Shape_info_map& info, const std::string& text, bool patch = false, int version = 6) {
-	Reader reader(info, 4096);
-	std::istringstream in(text);
-	reader.read_entry(in, 0, version, patch, 2, false);
-}
+using test_support::apply_entry;
 
 Shape_info with_tfa(unsigned char b0, unsigned char b1, unsigned char b2) {
 	Shape_info info;
@@ -130,9 +125,9 @@ TEST(ShapeinfShapeInfo, WeaponOffsets) {
 
 TEST(ShapeinfShapeInfo, ObjectLight) {
 	Shape_info_map map;
-	entry<R::Light_data>(map, "1/-1/3");
-	entry<R::Light_data>(map, "2/5/9");
-	entry<R::Light_data>(map, "2/-1/3");
+	apply_entry<R::Light_data>(map, "1/-1/3");
+	apply_entry<R::Light_data>(map, "2/5/9");
+	apply_entry<R::Light_data>(map, "2/-1/3");
 	Shape_info& only_any = map[1];
 	only_any.set_tfa(0, 0, 0x40);
 	Shape_info& specific = map[2];
@@ -149,7 +144,7 @@ TEST(ShapeinfShapeInfo, ObjectLight) {
 	{
 		Enhancements on(true);
 		Shape_info_map dark_map;
-		entry<R::Light_data>(dark_map, "3/2/4");
+		apply_entry<R::Light_data>(dark_map, "3/2/4");
 		EXPECT_EQ(dark_map[3].get_object_light(2), 4);
 		EXPECT_EQ(dark_map[3].get_object_light(1), 0);
 		EXPECT_EQ(Shape_info().get_object_light(0), 0);
@@ -168,8 +163,8 @@ TEST(ShapeinfShapeInfo, ObjectLight) {
 
 TEST(ShapeinfShapeInfo, Warmth) {
 	Shape_info_map map;
-	entry<R::Warmth_data>(map, "1/-1/2");
-	entry<R::Warmth_data>(map, "1/4/5");
+	apply_entry<R::Warmth_data>(map, "1/-1/2");
+	apply_entry<R::Warmth_data>(map, "1/4/5");
 	EXPECT_EQ(map[1].get_object_warmth(4), 5);
 	EXPECT_EQ(map[1].get_object_warmth(36), 5);
 	EXPECT_EQ(map[1].get_object_warmth(3), 2);
@@ -178,25 +173,25 @@ TEST(ShapeinfShapeInfo, Warmth) {
 
 TEST(ShapeinfShapeInfo, PaperdollItems) {
 	Shape_info_map map;
-	entry<R::Items>(map, "1/2/0/4/0/0/50/1");
-	entry<R::Items>(map, "1/-1/0/4/0/0/51/1");
-	entry<R::Items>(map, "1/-1/0/3/0/0/52/1");
+	apply_entry<R::Items>(map, "1/2/0/4/0/0/50/1");
+	apply_entry<R::Items>(map, "1/-1/0/4/0/0/51/1");
+	apply_entry<R::Items>(map, "1/-1/0/3/0/0/52/1");
 	Shape_info& info = map[1];
 	EXPECT_EQ(info.get_item_paperdoll(2, 19)->paperdoll_shape, 50);  // spot 19 is spot 4
 	EXPECT_EQ(info.get_item_paperdoll(7, 4)->paperdoll_shape, 51);
 	EXPECT_EQ(info.get_item_paperdoll(7, 18)->paperdoll_shape, 52);
 	EXPECT_EQ(info.get_item_paperdoll(7, 5), nullptr);
 	// Withdrawn at the frame: the any-frame entry answers; withdrawn too: none.
-	entry<R::Items>(map, "1/2/0/4/-255", true);
+	apply_entry<R::Items>(map, "1/2/0/4/-255", 6, true);
 	EXPECT_EQ(info.get_item_paperdoll(2, 4)->paperdoll_shape, 51);
-	entry<R::Items>(map, "1/-1/0/4/-255", true);
+	apply_entry<R::Items>(map, "1/-1/0/4/-255", 6, true);
 	EXPECT_EQ(info.get_item_paperdoll(2, 4), nullptr);
 }
 
 TEST(ShapeinfShapeInfo, ContentRules) {
 	Shape_info_map map;
-	entry<R::Content_rules_reader>(map, "1/-1/0");
-	entry<R::Content_rules_reader>(map, "1/300/1");
+	apply_entry<R::Content_rules_reader>(map, "1/-1/0");
+	apply_entry<R::Content_rules_reader>(map, "1/300/1");
 	EXPECT_EQ(map[1].can_contain(300), 1);
 	EXPECT_EQ(map[1].can_contain(301), 0);
 	EXPECT_EQ(map[2].can_contain(301), 1);
@@ -218,7 +213,7 @@ TEST(ShapeinfShapeInfo, RotatedFrames) {
 		Shape_info_map map;
 		map[1].set_tfa(0, c.b1, 0);
 		if (c.barge != 0) {
-			entry<R::Barge_type>(map, "1/" + std::to_string(c.barge));
+			apply_entry<R::Barge_type>(map, "1/" + std::to_string(c.barge));
 		}
 		EXPECT_EQ(map[1].get_rotated_frame(c.frame, c.turns), c.result);
 	}
@@ -261,12 +256,12 @@ TEST(ShapeinfShapeInfo, CopyFrom) {
 	src.set_weight_volume(3, 4);
 	src.set_gump_data(20, 1);
 	src.set_weapon_offset(1, 5, 6);
-	entry<R::On_hit_usecode>(map, "1/99");
-	entry<R::Explosions>(map, "1/7/8");
-	entry<R::Characters>(map, "1/1/0/5", false, 3);
-	entry<R::Items>(map, "1/0/0/4/0/0/9/1");
-	entry<R::Light_data>(map, "1/0/2");
-	entry<R::Frame_usecode>(map, "1/0/0/1/fn");
+	apply_entry<R::On_hit_usecode>(map, "1/99");
+	apply_entry<R::Explosions>(map, "1/7/8");
+	apply_entry<R::Characters>(map, "1/1/0/5", 3);
+	apply_entry<R::Items>(map, "1/0/0/4/0/0/9/1");
+	apply_entry<R::Light_data>(map, "1/0/2");
+	apply_entry<R::Frame_usecode>(map, "1/0/0/1/fn");
 	src.set_extended_frames(true);
 
 	Shape_info plain;
@@ -290,8 +285,8 @@ TEST(ShapeinfShapeInfo, CopyFrom) {
 	Shape_info_map keep_map;
 	Shape_info& keeper = keep_map[2];
 	keeper.set_gump_data(10, 4);
-	entry<R::Characters>(keep_map, "2/0/0/77", false, 3);
-	entry<R::Items>(keep_map, "2/0/0/4/0/0/88/1");
+	apply_entry<R::Characters>(keep_map, "2/0/0/77", 3);
+	apply_entry<R::Items>(keep_map, "2/0/0/4/0/0/88/1");
 	keeper.copy_from(src, true);
 	EXPECT_EQ(keeper.get_gump_shape(), 10);
 	EXPECT_EQ(keeper.get_gump_font(), 4);

@@ -1,4 +1,5 @@
 #include "shapes/shapeinf/shape_info_readers.h"
+#include "support/shape_data_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,21 @@ namespace {
 using R = Shape_info_readers;
 
 template <class Reader>
-void entry(Shape_info_map& info, const std::string& text, int version = 6, bool patch = false, int index = 0,
-           int game = 2) {
-	Reader reader(info, 4096);
-	std::istringstream in(text);
-	reader.read_entry(in, index, version, patch, game, false);
+void entry(Shape_info_map& info, const std::string& text, int version = 6, bool patch = false, int index = 0) {
+	test_support::apply_entry<Reader>(info, text, version, patch, index);
+}
+
+struct Animation_values {
+	int type, frames, delay, sfx_delay, freeze, recycle;
+};
+
+void expect_animation(const Animation_info& a, const Animation_values& v) {
+	EXPECT_EQ(a.type, v.type);
+	EXPECT_EQ(a.frame_count, v.frames);
+	EXPECT_EQ(a.frame_delay, v.delay);
+	EXPECT_EQ(a.sfx_delay, v.sfx_delay);
+	EXPECT_EQ(a.freeze_chance, v.freeze);
+	EXPECT_EQ(a.recycle, v.recycle);
 }
 
 }  // namespace
@@ -183,12 +194,12 @@ TEST(ShapeinfTextEntries, ShapeSounds) {
 TEST(ShapeinfTextEntries, Animation) {
 	struct Case {
 		const char* text;
-		int type, frames, delay, sfx_delay, freeze, recycle;
+		Animation_values values;
 	};
 	const Case cases[] = {
-			{"1/1/8/99/99", 1, 8, 1, 0, 100, 0}, {"1/3/4", 3, 4, 0, 0, 0, 0},
-			{"1", 0, 0, 0, 0, 100, 0},           {"1/3/6/2/5/40/2", 3, 6, 2, 5, 40, 2},
-			{"1/0/-1/3/4/50/6", 0, -1, 3, 4, 100, 0},
+			{"1/1/8/99/99", {1, 8, 1, 0, 100, 0}}, {"1/3/4", {3, 4, 0, 0, 0, 0}},
+			{"1", {0, 0, 0, 0, 100, 0}},           {"1/3/6/2/5/40/2", {3, 6, 2, 5, 40, 2}},
+			{"1/0/-1/3/4/50/6", {0, -1, 3, 4, 100, 0}},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.text);
@@ -196,12 +207,7 @@ TEST(ShapeinfTextEntries, Animation) {
 		entry<R::Animation>(info, c.text, 5);
 		const Animation_info* a = info[1].get_animation_info();
 		ASSERT_NE(a, nullptr);
-		EXPECT_EQ(a->type, c.type);
-		EXPECT_EQ(a->frame_count, c.frames);
-		EXPECT_EQ(a->frame_delay, c.delay);
-		EXPECT_EQ(a->sfx_delay, c.sfx_delay);
-		EXPECT_EQ(a->freeze_chance, c.freeze);
-		EXPECT_EQ(a->recycle, c.recycle);
+		expect_animation(*a, c.values);
 	}
 	// An old file's animation lines are dropped and the shape keeps its record.
 	Shape_info_map info;
@@ -217,29 +223,23 @@ TEST(ShapeinfTextEntries, AnimationKinds) {
 	struct Case {
 		int kind;
 		bool made;
-		int type = 0, frames = 0, delay = 0, sfx_delay = 0, freeze = 0, recycle = 0;
+		Animation_values values{};
 	};
 	const Case cases[] = {
-			{0, true, 0, 8, 1, 0, 100, 0},  {1, true, 0, 8, 1, 0, 100, 0},   {2, false},
-			{3, false},                     {4, false},                      {5, true, 3, 8, 1, -1, 20, 0},
-			{6, true, 4, 8, 1, 0, 100, 0},  {7, false},                      {8, true, 1, 8, 1, 0, 100, 0},
-			{9, true, 3, 8, 1, 0, 100, 8},  {10, true, 3, 8, 1, 0, 100, 6},  {11, true, 3, 8, 1, 0, 0, 7},
-			{12, true, 0, 8, 4, -1, 100, 0}, {13, true, 2, 8, 1, 0, 100, 0}, {14, true, 0, 8, 4, -1, 100, 0},
-			{15, true, 0, 6, 4, 0, 100, 0}, {16, false},                     {-1, false},
+			{0, true, {0, 8, 1, 0, 100, 0}},   {1, true, {0, 8, 1, 0, 100, 0}},   {2, false},
+			{3, false},                        {4, false},                        {5, true, {3, 8, 1, -1, 20, 0}},
+			{6, true, {4, 8, 1, 0, 100, 0}},   {7, false},                        {8, true, {1, 8, 1, 0, 100, 0}},
+			{9, true, {3, 8, 1, 0, 100, 8}},   {10, true, {3, 8, 1, 0, 100, 6}},  {11, true, {3, 8, 1, 0, 0, 7}},
+			{12, true, {0, 8, 4, -1, 100, 0}}, {13, true, {2, 8, 1, 0, 100, 0}},  {14, true, {0, 8, 4, -1, 100, 0}},
+			{15, true, {0, 6, 4, 0, 100, 0}},  {16, false},                       {-1, false},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.kind);
 		auto a = Animation_info::create(c.kind, 8);
 		ASSERT_EQ(a != nullptr, c.made);
-		if (!a) {
-			continue;
+		if (a) {
+			expect_animation(*a, c.values);
 		}
-		EXPECT_EQ(a->type, c.type);
-		EXPECT_EQ(a->frame_count, c.frames);
-		EXPECT_EQ(a->frame_delay, c.delay);
-		EXPECT_EQ(a->sfx_delay, c.sfx_delay);
-		EXPECT_EQ(a->freeze_chance, c.freeze);
-		EXPECT_EQ(a->recycle, c.recycle);
 	}
 	Shape_info info;
 	Animation_info* made = info.get_or_create_animation_info(5);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,16 @@ std::vector<uint8_t> binary_record(uint16_t shape, int size, std::initializer_li
 // count above 254), then the records as given.
 std::vector<uint8_t> binary_table(const std::vector<std::vector<uint8_t>>& records, int version = -1,
                                   int count_override = -1);
+
+// Hands one text entry to a fresh reader of type Reader over the map (shape
+// count 4096).
+template <class Reader, class Map>
+void apply_entry(Map& info, const std::string& text, int version = 6, bool patch = false, int index = 0,
+                 int game = 2) {
+	Reader reader(info, 4096);
+	std::istringstream in(text);
+	reader.read_entry(in, index, version, patch, game, false);
+}
 
 }  // namespace test_support
 
