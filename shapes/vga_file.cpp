@@ -132,7 +132,7 @@ Shape_frame* Vga_file::get_frame(int shapenum, int framenum) {
 		}
 		return shape.load_frame(import_sources, import->source_shape, framenum, import_counts, import->source_index);
 	}
-	assert(!shapes.empty());
+	// An archive without entries is odd input, not a broken caller.
 	if (shapenum < 0 || static_cast<size_t>(shapenum) >= shapes.size()) {
 		return nullptr;
 	}

@@ -125,6 +125,15 @@ TEST_F(Archives, MissingFilesAndSingleShapeFiles) {
 	EXPECT_NE(single.reset_shape(0), nullptr);
 }
 
+TEST_F(Archives, AnArchiveWithoutEntriesHasNoFrames) {
+	write({}, {});
+	dir.write("static/empty.vga", test_support::shape_archive({}));
+	Vga_file vga(File_spec("<STATIC>/empty.vga"));
+	EXPECT_EQ(vga.get_num_shapes(), 0);
+	EXPECT_EQ(vga.get_frame(0, 0), nullptr);
+	EXPECT_EQ(vga.get_shape(0), nullptr);
+}
+
 TEST_F(Archives, ReflectionsAndFramesBeyondTheCount) {
 	write({test_support::rle_shape_entry({test_support::rle_frame({"1"}, 0, 0, Scanlines::plain),
 	                                      test_support::rle_frame({"123", "4.."}, 0, 0, Scanlines::encoded),
