@@ -273,8 +273,8 @@ bool Image_window8::refresh_layer_texture(Render_layer& layer, int f) {
 		// What the render writes: the picture and its band at factor f.
 		const int need_w = (w + 8) * f;
 		if (dst->w < need_w || dst->h < Ht) {
-			std::cerr << " odst surface size too small after locking texture for layer '" << layer.name
-			          << "' expected " << need_w << "x" << Ht << " got " << dst->w << "x" << dst->h << std::endl;
+			std::cerr << " odst surface size too small after locking texture for layer '" << layer.name << "' expected "
+			          << need_w << "x" << Ht << " got " << dst->w << "x" << dst->h << std::endl;
 			SDL_UnlockTexture(layer.texture);
 			return false;
 		}

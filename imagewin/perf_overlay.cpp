@@ -47,6 +47,13 @@ void draw_perf_overlay(Image_window& window) {
 		large_panel = small_panel = -1;
 		panels_window = &window;
 	}
+	// A panel that is gone (its window rebuilt its layer list) is made again.
+	if (large_panel >= 0 && !window.get_layer(large_panel)) {
+		large_panel = -1;
+	}
+	if (small_panel >= 0 && !window.get_layer(small_panel)) {
+		small_panel = -1;
+	}
 	const int mode = Perf_timer::overlay_mode();
 	if (large_panel >= 0) {
 		window.set_layer_visible(large_panel, mode == 2);

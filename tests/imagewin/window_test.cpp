@@ -1,3 +1,4 @@
+#include "imagewin/perf_overlay.h"
 #include "imagewin/perf_timer.h"
 #include "window_fixture.h"
 
@@ -291,5 +292,39 @@ TEST_F(Window_test, ShowMeasuresItsStepsWhileTheOverlayIsOn) {
 	EXPECT_TRUE(saw_scaler);
 	EXPECT_EQ(Perf_timer::running_list(), nullptr);
 	Perf_timer::set_overlay_mode(0);
+}
+} // namespace
+
+namespace {
+TEST_F(Window_test, PerfOverlayPanelsFollowTheMode) {
+	Image_window8& w = open();
+	Perf_timer::set_overlay_mode(1);
+	w.show_all();
+	const int small = perf_overlay_small_layer();
+	ASSERT_GE(small, 0);
+	const Render_layer* panel = w.get_layer(small);
+	ASSERT_NE(panel, nullptr);
+	EXPECT_EQ(panel->name, "Perf text mini");
+	EXPECT_EQ(panel->width, 256);
+	EXPECT_EQ(panel->z_order, 2147483647);
+	EXPECT_EQ(panel->group, 10);
+	ASSERT_EQ(panel->dest_rects.size(), 1u);
+	EXPECT_FLOAT_EQ(panel->dest_rects[0].w, 192); // 0.75 x 256 in a 1024-wide window
+	EXPECT_EQ(panel->palette[254], 0xAF000000u);
+	EXPECT_TRUE(w.is_layer_visible(small));
+	Perf_timer::cycle_overlay_mode();
+	w.show_all();
+	const int large = perf_overlay_large_layer();
+	ASSERT_GE(large, 0);
+	EXPECT_TRUE(w.is_layer_visible(large));
+	EXPECT_FALSE(w.is_layer_visible(small));
+	EXPECT_EQ(w.get_layer(large)->width, 960);
+	// Frame timer measures from one overlay to the next.
+	Perf_timer* frame = Perf_timer::find_or_create("Frame", "", false);
+	EXPECT_TRUE(frame->used);
+	Perf_timer::cycle_overlay_mode();
+	w.show_all();
+	EXPECT_FALSE(w.is_layer_visible(large));
+	EXPECT_FALSE(w.is_layer_visible(small));
 }
 } // namespace
