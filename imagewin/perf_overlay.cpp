@@ -2,9 +2,13 @@
 
 #include "imagewin/image_window.h"
 #include "imagewin/perf_timer.h"
+#include "shapes/font.h"
+#include "shapes/font_registry.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 int large_panel = -1;
@@ -86,7 +90,44 @@ void draw_perf_overlay(Image_window& window) {
 	}
 	Perf_timer* frame = Perf_timer::find_or_create("Frame", "", false);
 	Perf_timer::stop(frame);
-	// The panel text needs the engine's small font; until fonts are loaded
-	// the panels stay empty and only the measuring goes on.
+	const std::shared_ptr<Font> font = Font_registry::get_font("SMALL_BLACK_FONT");
+	Image_buffer8* panel = font ? window.get_layer_buffer(mode == 2 ? large_panel : small_panel) : nullptr;
+	if (panel) {
+		// Colour 255 (the panel's transparent colour) becomes the dark backing
+		// 254 behind each line; glyph pixels stay.
+		static const uint8_t* const backing = [] {
+			static uint8_t table[256];
+			for (int i = 0; i < 256; ++i) {
+				table[i] = static_cast<uint8_t>(i);
+			}
+			table[255] = 254;
+			return table;
+		}();
+		panel->fill8(255);
+		char line[80];
+		auto draw_line = [&](int k) {
+			const int advance = font->draw_text_fixed_pitch(panel, line, 0, 9 * k, 8);
+			panel->fill_translucent8(0, advance + 2, 9, 0, 9 * k, backing);
+		};
+		const int64_t frame_us = frame->total / 1000;
+		const double fps = frame->total > 999 && frame_us > 0 ? 1000000.0 / static_cast<double>(frame_us) : 0.0;
+		std::snprintf(line, sizeof line, "Performance metrics %.02f fps", fps);
+		draw_line(0);
+		int k = 1;
+		auto draw_timer = [&](const Perf_timer* timer) {
+			std::snprintf(line, sizeof line, "%s: %" PRId64 " us", timer->name.c_str(), timer->total / 1000);
+			draw_line(k++);
+		};
+		if (mode == 2) {
+			for (const Perf_timer* timer = Perf_timer::idle_list(); timer; timer = timer->next) {
+				if (timer->used) {
+					draw_timer(timer);
+				}
+			}
+		} else {
+			draw_timer(frame);
+		}
+		window.mark_layer_dirty(mode == 2 ? large_panel : small_panel);
+	}
 	Perf_timer::new_cycle(frame);
 }

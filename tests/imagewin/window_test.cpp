@@ -1,5 +1,10 @@
+#include "files/file_spec.h"
 #include "imagewin/perf_overlay.h"
 #include "imagewin/perf_timer.h"
+#include "shapes/font_registry.h"
+#include "support/archive_fixtures.h"
+#include "support/font_fixtures.h"
+#include "support/temp_dir.h"
 #include "window_fixture.h"
 
 namespace {
@@ -326,5 +331,39 @@ TEST_F(Window_test, PerfOverlayPanelsFollowTheMode) {
 	w.show_all();
 	EXPECT_FALSE(w.is_layer_visible(large));
 	EXPECT_FALSE(w.is_layer_visible(small));
+}
+} // namespace
+
+namespace {
+TEST_F(Window_test, PerfOverlayWritesTheFrameRate) {
+	test_support::Temp_dir dir;
+	const std::string path =
+	    dir.write("fonts.vga", test_support::flex_file({test_support::font_shape(test_support::ascii_glyphs(), 128)}));
+	Font_registry::add_font_from_entry("SMALL_BLACK_FONT", File_spec(path), 0, 0, 0);
+	int64_t now = 0;
+	Perf_timer::set_clock([&now] { return now; });
+	Image_window8& w = open();
+	Perf_timer::set_overlay_mode(1);
+	w.show_all(); // starts the cycle
+	now += 16666667;
+	w.show_all();
+	Image_buffer8* panel = w.get_layer_buffer(perf_overlay_small_layer());
+	ASSERT_NE(panel, nullptr);
+	// "Performance metrics 60.00 fps": 29 cells of 8, backed 2 pixels further.
+	for (int y = 0; y < 9; ++y) {
+		EXPECT_NE(panel->get_pixel8(232, y), 255) << y;
+		EXPECT_EQ(panel->get_pixel8(234, y), 255) << y;
+	}
+	int glyph_pixels = 0;
+	for (int x = 0; x < 232; ++x) {
+		glyph_pixels += panel->get_pixel8(x, 3) != 254 && panel->get_pixel8(x, 3) != 255;
+	}
+	EXPECT_GT(glyph_pixels, 20);
+	// Line 1 names the frame timer: "Frame: 16666 us" is 15 cells.
+	EXPECT_NE(panel->get_pixel8(121, 12), 255);
+	EXPECT_EQ(panel->get_pixel8(123, 12), 255);
+	Perf_timer::set_overlay_mode(0);
+	Perf_timer::set_clock(nullptr);
+	Font_registry::remove_font("SMALL_BLACK_FONT");
 }
 } // namespace
