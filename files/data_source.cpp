@@ -54,35 +54,19 @@ bool IBufferDataView::fits(unsigned width) {
 
 uint32_t IBufferDataView::peek_u8() { return fits(1) ? data_[pos_] : all_bits; }
 
+uint32_t IBufferDataView::read_int(unsigned width, uint32_t (*assemble)(const uint8_t*)) {
+	const uint32_t v = fits(width) ? assemble(data_ + pos_) : all_bits;
+	pos_ += width;
+	return v;
+}
+
 uint32_t IBufferDataView::read_u8() {
-	const uint32_t v = fits(1) ? data_[pos_] : all_bits;
-	pos_ += 1;
-	return v;
+	return read_int(1, [](const uint8_t* p) { return uint32_t(*p); });
 }
-
-uint32_t IBufferDataView::read_u16() {
-	const uint32_t v = fits(2) ? le16(data_ + pos_) : all_bits;
-	pos_ += 2;
-	return v;
-}
-
-uint32_t IBufferDataView::read_u16_be() {
-	const uint32_t v = fits(2) ? be16(data_ + pos_) : all_bits;
-	pos_ += 2;
-	return v;
-}
-
-uint32_t IBufferDataView::read_u32() {
-	const uint32_t v = fits(4) ? le32(data_ + pos_) : all_bits;
-	pos_ += 4;
-	return v;
-}
-
-uint32_t IBufferDataView::read_u32_be() {
-	const uint32_t v = fits(4) ? be32(data_ + pos_) : all_bits;
-	pos_ += 4;
-	return v;
-}
+uint32_t IBufferDataView::read_u16() { return read_int(2, le16); }
+uint32_t IBufferDataView::read_u16_be() { return read_int(2, be16); }
+uint32_t IBufferDataView::read_u32() { return read_int(4, le32); }
+uint32_t IBufferDataView::read_u32_be() { return read_int(4, be32); }
 
 void IBufferDataView::read_bytes(void* dst, size_t len) {
 	if (pos_ < size_) {

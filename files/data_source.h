@@ -91,6 +91,8 @@ protected:
 
 private:
 	bool fits(unsigned width);
+	// Every read of `width` bytes moves on by that many, also when it fails.
+	uint32_t read_int(unsigned width, uint32_t (*assemble)(const uint8_t*));
 };
 
 // Owns the byte array it reads.
