@@ -1,17 +1,95 @@
 #include "game/gamewin.h"
 
+#include "files/exceptions.h"
+#include "imagewin/image_window8.h"
 #include "shapes/palette.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <iostream>
 
 bool gameplay_enhancements = false;
 
+namespace {
+Image_buffer8* paint_buffer = nullptr;
+} // namespace
+
+Image_buffer8* current_paint_buffer() {
+	return paint_buffer;
+}
+
 Game_window* Game_window::instance = nullptr;
 
-Game_window::Game_window() : pal(std::make_unique<Screen_palette>()) {
+Game_window::Game_window() : Game_window(nullptr) {}
+
+// The palette is made after the window so that it shows on it.
+Game_window::Game_window(std::unique_ptr<Image_window8> image_window) : win(std::move(image_window)) {
 	instance = this;
+	pal = std::make_unique<Screen_palette>();
+	if (win) {
+		paint_buffer = win->get_ib8();
+	}
 }
 
 Game_window::~Game_window() {
+	if (win && paint_buffer == win->get_ib8()) {
+		paint_buffer = nullptr;
+	}
+	pal.reset();
 	if (instance == this) {
 		instance = nullptr;
 	}
+}
+
+Game_window::Rect Game_window::clip_to_win(const Rect& r) const {
+	if (!win) {
+		return r;
+	}
+	const Image_buffer8* ib = win->get_ib8();
+	const int left = -ib->get_offset_x();
+	const int top = -ib->get_offset_y();
+	const int right = left + ib->get_width();
+	const int bottom = top + ib->get_height();
+	const int x0 = std::max(r.x, left);
+	const int y0 = std::max(r.y, top);
+	const int x1 = std::min(r.x + r.w, right);
+	const int y1 = std::min(r.y + r.h, bottom);
+	return Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+void Game_window::add_dirty(const Rect& r) {
+	// An empty rectangle holds nothing: it must not stretch the area to its corner.
+	if (r.w <= 0 || r.h <= 0) {
+		return;
+	}
+	if (dirty.w <= 0) {
+		dirty = r;
+		return;
+	}
+	const int x0 = std::min(dirty.x, r.x);
+	const int y0 = std::min(dirty.y, r.y);
+	const int x1 = std::max(dirty.x + dirty.w, r.x + r.w);
+	const int y1 = std::max(dirty.y + dirty.h, r.y + r.h);
+	dirty = Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+Image_buffer8* Game_window::swap_paint_buffer(Image_buffer8* buffer) {
+	Image_buffer8* previous = paint_buffer;
+	paint_buffer = buffer;
+	return previous;
+}
+
+void Game_window::set_paint_buffer(Image_buffer8* buffer) {
+	paint_buffer = buffer;
+}
+
+void Game_window::abort_with_fatal_error(const char* format, ...) {
+	char message[513];
+	va_list args;
+	va_start(args, format);
+	std::vsnprintf(message, sizeof message, format, args);
+	va_end(args);
+	std::cerr << "Orvan (fatal): " << message << std::endl;
+	throw quit_exception(-1);
 }

@@ -1,11 +1,17 @@
 #include "shapes/palette.h"
 
+#include "app/game_border.h"
 #include "files/archive_registry.h"
+#include "files/ticks.h"
+#include "game/gamewin.h"
 #include "gamemgr/game.h"
+#include "imagewin/image_window8.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <thread>
 
 namespace {
 const char* const static_palettes = "<STATIC>/palettes.flx";
@@ -46,12 +52,61 @@ Range_cache& range_cache() {
 bool is_break_colour(int c) {
 	return c == 224 || c == 232 || c == 240 || c == 244 || c == 248 || c == 252;
 }
+
+Image_window8* game_image_window() {
+	Game_window* gwin = Game_window::get_instance();
+	return gwin ? gwin->get_win() : nullptr;
+}
+
+// Palettes 0 to 12 other than 9 show the game border in colour 255.
+bool shows_border(int number) {
+	return static_cast<unsigned>(number) <= 12 && number != 9;
+}
+
+// The border colour in 6-bit components.
+void put_border(uint8_t* colour255) {
+	colour255[0] = static_cast<uint8_t>(game_border_colour.red * 63 / 255);
+	colour255[1] = static_cast<uint8_t>(game_border_colour.green * 63 / 255);
+	colour255[2] = static_cast<uint8_t>(game_border_colour.blue * 63 / 255);
+}
+
+// Polls the engine clock, napping in between so that a fade does not spin.
+void wait_past(uint64_t deadline) {
+	while (Ticks::now_ms() <= deadline) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+}
+
+constexpr uint64_t fade_step_ms = 20;
+constexpr uint64_t flash_ms = 100;
+constexpr int flash_palette = 8;
+
+struct Layer_palette_cache {
+	uint32_t key = 0;
+	bool filled[13] = {};
+	uint8_t colours[13][768] = {};
+};
+
+Layer_palette_cache& layer_palette_cache() {
+	static Layer_palette_cache cache;
+	return cache;
+}
+
+struct Daylight_copy {
+	std::unique_ptr<Screen_palette> palette;
+	uint32_t key = 0;
+};
+
+Daylight_copy& daylight_copy() {
+	static Daylight_copy copy;
+	return copy;
+}
 } // namespace
 
-Screen_palette::Screen_palette() = default;
+Screen_palette::Screen_palette() : window(game_image_window()) {}
 
 Screen_palette::Screen_palette(const Screen_palette& other)
-    : window(nullptr), palette_number(other.palette_number), brightness(other.brightness), max_val(63),
+    : window(game_image_window()), palette_number(other.palette_number), brightness(other.brightness), max_val(63),
       border_in_255(false), faded_out(other.faded_out), fades_enabled(other.fades_enabled),
       from_static_palettes(other.from_static_palettes) {
 	std::memcpy(colours, other.colours, sizeof colours);
@@ -112,12 +167,214 @@ void Screen_palette::load_from_file_or_patch(const File_spec& spec, const File_s
 	load_entry(entry.data(), entry.size(), xform_spec, xform_entry);
 }
 
-void Screen_palette::apply(bool) {
-	// The image window is the game window's; until there is one, nothing is
-	// shown.
+void Screen_palette::load_from_file_list(const std::vector<File_spec>& specs, int n,
+                                         const std::optional<File_spec>& xform_spec, int xform_entry) {
+	if (specs.empty()) {
+		return;
+	}
+	from_static_palettes = specs.front().name == static_palettes;
+	if (n < 0) {
+		return;
+	}
+	for (const File_spec& spec : specs) {
+		const Entry_buffer entry = Entry_buffer::from_file(spec, static_cast<uint32_t>(n));
+		if (entry.data() != nullptr) {
+			load_entry(entry.data(), entry.size(), xform_spec, xform_entry);
+			return;
+		}
+	}
+}
+
+void Screen_palette::load_game_palette(int n) {
+	load_from_file_or_patch(File_spec(static_palettes), File_spec(patch_palettes), n);
+}
+
+void Screen_palette::apply(bool repaint) {
 	if (window == nullptr) {
 		return;
 	}
+	uint8_t* colour255 = colours + 3 * 255;
+	uint8_t saved[3];
+	std::memcpy(saved, colour255, 3);
+	if (border_in_255) {
+		put_border(colour255);
+	}
+	window->set_palette(colours, max_val, brightness);
+	std::memcpy(colour255, saved, 3);
+	update_layer_palettes();
+	if (repaint) {
+		window->show_all();
+	}
+}
+
+void Screen_palette::select_palette(int n, int b, bool repaint) {
+	border_in_255 = shows_border(n);
+	if ((n == palette_number || n == -1) && (b == brightness || b == -1)) {
+		return;
+	}
+	if (n != -1) {
+		palette_number = n;
+	}
+	if (b > 0) {
+		brightness = b;
+	}
+	if (faded_out) {
+		return;
+	}
+	load_game_palette(palette_number);
+	apply(repaint);
+}
+
+void Screen_palette::step_palette(int s, int n, uint8_t out[768]) const {
+	uint8_t to[768];
+	std::memcpy(to, colours, sizeof to);
+	if (border_in_255) {
+		put_border(to + 3 * 255);
+	}
+	for (int i = 0; i < 768; i++) {
+		const int from = fade_colours[i];
+		out[i] = static_cast<uint8_t>(from + s * (to[i] - from) / n);
+	}
+}
+
+void Screen_palette::run_fade(int steps, bool in) {
+	if (window == nullptr) {
+		return;
+	}
+	const uint64_t start = Ticks::now_ms();
+	uint8_t step[768];
+	for (int i = 0; i <= steps; i++) {
+		step_palette(in ? i : steps - i, steps, step);
+		window->set_palette(step, max_val, brightness);
+		const uint64_t deadline = start + fade_step_ms * static_cast<uint64_t>(i + 1);
+		if (i == steps || Ticks::now_ms() <= deadline) {
+			window->show_all();
+		}
+		wait_past(deadline);
+	}
+}
+
+void Screen_palette::fade_in(int steps) {
+	update_layer_palettes();
+	if (steps > 0 && fades_enabled) {
+		run_fade(steps, true);
+		return;
+	}
+	if (window == nullptr) {
+		return;
+	}
+	uint8_t shown[768];
+	std::memcpy(shown, colours, sizeof shown);
+	if (shows_border(palette_number)) {
+		put_border(shown + 3 * 255);
+	}
+	window->set_palette(shown, max_val, brightness);
+	window->show_all();
+}
+
+void Screen_palette::fade_out(int steps) {
+	faded_out = true;
+	if (steps > 0 && fades_enabled) {
+		run_fade(steps, false);
+		return;
+	}
+	if (window == nullptr) {
+		return;
+	}
+	window->set_palette(fade_colours, max_val, brightness);
+	window->show_all();
+}
+
+void Screen_palette::fade(int steps, bool in, int number) {
+	if (number != -1) {
+		palette_number = number;
+	}
+	border_in_255 = shows_border(palette_number);
+	load_game_palette(palette_number);
+	if (in) {
+		fade_in(steps);
+	} else {
+		fade_out(steps);
+	}
+	faded_out = !in;
+}
+
+void Screen_palette::flash() {
+	const int previous = palette_number;
+	select_palette(flash_palette, -1, true);
+	if (window != nullptr) {
+		window->show_all();
+	}
+	wait_past(Ticks::now_ms() + flash_ms - 1);
+	select_palette(previous, -1, true);
+	if (Game_window* gwin = Game_window::get_instance()) {
+		gwin->set_painted();
+	}
+}
+
+void Screen_palette::update_layer_palettes() {
+	if (window == nullptr) {
+		return;
+	}
+	Layer_palette_cache& cache = layer_palette_cache();
+	const uint32_t key = game_identity_key();
+	if (cache.key != key) {
+		std::memset(cache.filled, 0, sizeof cache.filled);
+		cache.key = key;
+	}
+	// Palette kinds 1..11 name these palettes of the archive.
+	static const int kind_palettes[11] = {0, 1, 3, 4, 5, 6, 7, 8, 10, 11, 12};
+	for (int g = 0; g < layer_group_count; g++) {
+		const int kind = window->get_group_palette_kind(g);
+		if (kind < 1 || kind > 11) {
+			if (!(from_static_palettes && palette_number < 0)) {
+				window->set_group_palette(g, nullptr);
+			}
+			continue;
+		}
+		if (!from_static_palettes || palette_number == 0) {
+			window->set_group_palette(g, nullptr);
+			continue;
+		}
+		if (palette_number < 0 && window->group_has_palette(g)) {
+			continue;
+		}
+		if (game_type != BLACK_GATE && game_type != SERPENT_ISLE) {
+			window->set_group_palette(g, nullptr);
+			continue;
+		}
+		const int q = kind_palettes[kind - 1];
+		if (!cache.filled[q]) {
+			try {
+				Screen_palette loaded(*this);
+				loaded.load_game_palette(q);
+				std::memcpy(cache.colours[q], loaded.colours, 768);
+				cache.filled[q] = true;
+			} catch (const std::exception&) {
+				window->set_group_palette(g, nullptr);
+				continue;
+			}
+		}
+		uint8_t converted[768];
+		Image_window8::convert_palette(cache.colours[q], max_val, brightness, converted);
+		window->set_group_palette(g, converted);
+	}
+}
+
+Screen_palette* Screen_palette::cached_copy() {
+	Daylight_copy& copy = daylight_copy();
+	const uint32_t key = game_identity_key();
+	if (copy.palette && copy.key == key) {
+		return copy.palette.get();
+	}
+	copy.palette = std::make_unique<Screen_palette>(*this);
+	copy.key = key;
+	copy.palette->load_game_palette(0);
+	return copy.palette.get();
+}
+
+void Screen_palette::free_cached_palette() {
+	daylight_copy().palette.reset();
 }
 
 void Screen_palette::set_colour(int index, uint8_t r, uint8_t g, uint8_t b) {

@@ -34,8 +34,30 @@ public:
 	                    int xform_entry = -1);
 	void load_from_file_or_patch(const File_spec& spec, const File_spec& patch_spec, int n,
 	                             const std::optional<File_spec>& xform_spec = std::nullopt, int xform_entry = -1);
-	// Shows the palette on the window it belongs to; nothing without one.
+	// From the first spec of the list that holds entry n.
+	void load_from_file_list(const std::vector<File_spec>& specs, int n,
+	                         const std::optional<File_spec>& xform_spec = std::nullopt, int xform_entry = -1);
+	// Shows the palette on the window it belongs to (the game border colour in
+	// colour 255 when asked for) and gives the layer groups theirs; nothing
+	// without a window.
 	void apply(bool repaint);
+	// Palette n of the game's palette archive at brightness b; -1 keeps either.
+	// While faded out only the numbers change.
+	void select_palette(int n, int b, bool repaint);
+	// Steps between the fade palette and the palette, 20 ms each on the engine
+	// clock; a late step is skipped unless it is the last.
+	void fade_in(int steps);
+	void fade_out(int steps);
+	// Palette number (-1: the current one) loaded and faded in or out.
+	void fade(int steps, bool in, int number);
+	// Palette 8 for 100 ms, then the palette before it.
+	void flash();
+	// The palettes of the layer groups that ask for one of the game's.
+	void update_layer_palettes();
+	// A copy holding palette 0 (daylight), shared by the program and made anew
+	// when the game changes.
+	Screen_palette* cached_copy();
+	static void free_cached_palette();
 
 	void set_colour(int index, uint8_t r, uint8_t g, uint8_t b);
 	void set_from_bytes(const uint8_t* rgb768);
@@ -50,6 +72,7 @@ public:
 	bool is_faded_out() const { return faded_out; }
 	bool get_fades_enabled() const { return fades_enabled; }
 	void set_fades_enabled(bool enabled) { fades_enabled = enabled; }
+	Image_window8* get_window() const { return window; }
 	bool get_from_static_palettes() const { return from_static_palettes; }
 
 	// The nearest of the first n colours; -1 when n is 0. Ties go to the
@@ -72,6 +95,10 @@ public:
 protected:
 	friend class Palette_blend;
 	void load_entry(const uint8_t* bytes, size_t size, const std::optional<File_spec>& xform_spec, int xform_entry);
+	void load_game_palette(int n);
+	// Step s of n from fade_colours to colours (border colour in 255 when set).
+	void step_palette(int s, int n, uint8_t out[768]) const;
+	void run_fade(int steps, bool in);
 
 	Image_window8* window = nullptr;
 	uint8_t colours[768] = {};

@@ -1,0 +1,10 @@
+#ifndef LNTF_APP_MAIN_LOOP_H
+#define LNTF_APP_MAIN_LOOP_H
+
+#include <cstdint>
+
+// The engine clock's milliseconds at the start of the current main-loop pass,
+// for code that must agree on one "now" throughout a pass.
+extern uint32_t main_loop_ticks;
+
+#endif
