@@ -275,11 +275,7 @@ bool Image_window::create_surface(int w, int h, int depth) {
 
 	auto set_locked = [&](int group, int fill) {
 		Layer_group& g = groups[static_cast<size_t>(group)];
-		g.virtual_width = w;
-		g.virtual_height = h;
-		g.scaler = -1;
-		g.fill_mode = 1;
-		g.fill_scaler = fill;
+		assign_view(g, w, h, -1, 1, fill);
 		g.locked = true;
 	};
 	set_locked(10, bilinear);

@@ -221,6 +221,10 @@ private:
 	// Lays the game buffer over the draw surface, its game area centred.
 	void attach_game_buffer();
 	bool valid_layer(int index) const;
+	// The interlaced scale into the target's pixel size, converting as `target_kind` says.
+	void scale_interlace(int target_kind, int x, int y, int w, int h);
+	static void assign_view(Layer_group& group, int virtual_width, int virtual_height, int scaler, int fill_mode,
+	                        int fill_scaler);
 	bool valid_group(int group) const { return static_cast<unsigned>(group) < layer_group_count; }
 };
 

@@ -381,6 +381,14 @@ SDL_Surface* Image_window::scratch_surface(int n, int w, int h) {
 	return s;
 }
 
+void Image_window::assign_view(Layer_group& g, int vw, int vh, int scaler_, int fill_mode_, int fill_scaler_) {
+	g.virtual_width = vw;
+	g.virtual_height = vh;
+	g.scaler = scaler_;
+	g.fill_mode = fill_mode_;
+	g.fill_scaler = fill_scaler_;
+}
+
 void Image_window::set_group_view(int group, int vw, int vh, int scaler_, int fill_mode_, int fill_scaler_, bool lock) {
 	if (!valid_group(group)) {
 		return;
@@ -389,11 +397,7 @@ void Image_window::set_group_view(int group, int vw, int vh, int scaler_, int fi
 	if (g.locked && !lock) {
 		return;
 	}
-	g.virtual_width = vw;
-	g.virtual_height = vh;
-	g.scaler = scaler_;
-	g.fill_mode = fill_mode_;
-	g.fill_scaler = fill_scaler_;
+	assign_view(g, vw, vh, scaler_, fill_mode_, fill_scaler_);
 	g.locked = lock;
 	mark_all_layers_dirty();
 }
@@ -403,11 +407,7 @@ void Image_window::set_all_group_views(int vw, int vh, int scaler_, int fill_mod
 		if (g.locked) {
 			continue;
 		}
-		g.virtual_width = vw;
-		g.virtual_height = vh;
-		g.scaler = scaler_;
-		g.fill_mode = fill_mode_;
-		g.fill_scaler = fill_scaler_;
+		assign_view(g, vw, vh, scaler_, fill_mode_, fill_scaler_);
 		g.palette_kind = 0;
 		g.palette.clear();
 	}
