@@ -1,3 +1,4 @@
+#include "app/pointer_cursor.h"
 #include "files/file_spec.h"
 #include "imagewin/perf_overlay.h"
 #include "imagewin/perf_timer.h"
@@ -365,5 +366,69 @@ TEST_F(Window_test, PerfOverlayWritesTheFrameRate) {
 	Perf_timer::set_overlay_mode(0);
 	Perf_timer::set_clock(nullptr);
 	Font_registry::remove_font("SMALL_BLACK_FONT");
+}
+} // namespace
+
+namespace {
+TEST_F(Window_test, LightMapDarkensItsOwnGamePixels) {
+	Image_window8& w = open();
+	uint8_t rgb[768] = {};
+	rgb[3 * 9] = 200;
+	rgb[3 * 9 + 1] = 100;
+	rgb[3 * 9 + 2] = 50;
+	w.set_palette(rgb, 255, 100);
+	w.get_ibuf()->fill8(9);
+	// A 20 x 10 light map at game (100, 50): quarter light on the left half,
+	// full light (a byte of 128 counts double) on the right half.
+	std::vector<uint32_t> light(200);
+	for (int y = 0; y < 10; ++y) {
+		for (int x = 0; x < 20; ++x) {
+			light[static_cast<size_t>(y * 20 + x)] = x < 10 ? 0xFF404040u : 0xFF808080u;
+		}
+	}
+	w.set_light_texture(light.data(), nullptr, 100, 50, 20, 10, 0, -1);
+	ASSERT_TRUE(w.light_is_active());
+	w.show_all();
+	auto frame = read_back();
+	ASSERT_TRUE(frame);
+	// Game (x, y) is area (x, y + 20), at 3.2 window pixels per area pixel.
+	auto at_game = [&](int gx, int gy) {
+		return pixel(frame.get(), static_cast<int>((gx + 0.5) * 3.2), static_cast<int>((gy + 20.5) * 3.2));
+	};
+	const uint32_t lit = at_game(115, 55);
+	const uint32_t dim = at_game(105, 55);
+	const uint32_t outside = at_game(50, 20);
+	EXPECT_EQ(outside, 0xC86432u);
+	EXPECT_EQ(lit, 0xC86432u);
+	EXPECT_NEAR(static_cast<int>(dim >> 16), 100, 2);
+	EXPECT_NEAR(static_cast<int>(dim >> 8 & 255), 50, 2);
+	// Nothing for an empty map; a rebuilt renderer drops the light.
+	w.set_light_texture(light.data(), nullptr, 0, 0, 0, 10, 0, -1);
+	EXPECT_TRUE(w.light_is_active());
+	w.resize(1024, 768, false, 320, 200, 2, Scalers::point, 2, Scalers::point);
+	EXPECT_FALSE(w.light_is_active());
+	// Rows outside the map upload nothing and do not crash.
+	w.set_light_texture(light.data(), light.data(), 0, 0, 20, 10, 0, -1);
+	w.set_light_texture(light.data(), light.data(), 0, 0, 20, 10, 30, 20);
+	w.set_light_texture(light.data(), light.data(), 0, 0, 20, 10, -5, 400);
+	w.show_all();
+}
+
+TEST_F(Window_test, UnscaledConversionUsesThePointerConfinement) {
+	Image_window8& w = open();
+	Pointer_cursor cursor;
+	cursor.set_confined(true);
+	Pointer_cursor::set_confine_offset(3, -2);
+	Pointer_cursor::set_current(&cursor);
+	int gx = 0, gy = 0;
+	w.screen_to_game(30, 40, true, gx, gy);
+	EXPECT_EQ(gx, 33);
+	EXPECT_EQ(gy, 18);
+	int x = 0, y = 0;
+	w.game_to_screen(gx, gy, true, x, y);
+	EXPECT_EQ(x, 30);
+	EXPECT_EQ(y, 40);
+	Pointer_cursor::set_current(nullptr);
+	Pointer_cursor::set_confine_offset(0, 0);
 }
 } // namespace
