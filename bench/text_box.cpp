@@ -1,13 +1,14 @@
 // Laying out and painting a page of book text into a text box.
-#include "files/archive_registry.h"
+#include "files/data_source.h"
 #include "imagewin/image_buffer8.h"
 #include "shapes/font.h"
-#include "support/archive_fixtures.h"
-#include "support/font_fixtures.h"
-#include "support/temp_dir.h"
+#include "shapes/shape.h"
+#include "shapes/shape_frame.h"
 
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 // About 2 KB of prose: words of varied length, sentence ends, capital marks
@@ -24,14 +25,31 @@ std::string page_text() {
 	return text;
 }
 
+// A font of 128 glyphs: printable ASCII as solid blocks 3 to 6 wide, 7 rows
+// above the base line and 2 below; a clear blank 4 wide.
+std::vector<uint8_t> font_bytes() {
+	Shape shape;
+	for (int c = 0; c < 128; ++c) {
+		const bool printable = c > 32 && c < 127;
+		const int w = c == ' ' ? 4 : printable ? 3 + c % 4 : 1;
+		const int h = printable ? 10 : 1;
+		const std::vector<uint8_t> pixels(static_cast<size_t>(w * h),
+		                                  printable ? static_cast<uint8_t>(1 + c % 9) : uint8_t{255});
+		shape.insert_frame(std::make_unique<Shape_frame>(pixels.data(), w, h, 0, printable ? 7 : 0, true), c);
+	}
+	std::vector<uint8_t> bytes(shape.encoded_size());
+	OBufferDataSpan out(bytes.data(), bytes.size());
+	shape.write_rle_shape(out);
+	return bytes;
+}
+
 struct Page_fixture {
 	Page_fixture() {
-		const std::string path = dir.write(
-		    "fonts.vga", test_support::flex_file({test_support::font_shape(test_support::ascii_glyphs(), 128)}));
-		font.load_from_entry(File_spec(path), 0, -1, 0);
+		IBufferDataView source(bytes.data(), bytes.size());
+		font.read_from_source(source, -1, 0);
 		buffer.fill8(255);
 	}
-	test_support::Temp_dir dir;
+	std::vector<uint8_t> bytes = font_bytes();
 	Font font;
 	Image_buffer8 buffer{640, 480};
 	std::string text = page_text();
