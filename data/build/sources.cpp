@@ -61,6 +61,17 @@ std::uint8_t parse_colour(const std::string& word, const std::string& file, int 
 	return static_cast<std::uint8_t>(v);
 }
 
+// Moves i to the next line that is neither blank nor a comment and splits it;
+// false at the end of the lines.
+bool next_directive(const std::vector<std::string>& lines, std::size_t& i, std::vector<std::string>& words) {
+	for (; i < lines.size(); ++i) {
+		words = split_words(lines[i]);
+		if (!words.empty() && words[0][0] != '#')
+			return true;
+	}
+	return false;
+}
+
 bool is_blank(const std::string& line) {
 	return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
@@ -112,13 +123,9 @@ void read_glyph_file(const std::filesystem::path& path, Glyph_set& set, std::set
 		throw Source_error(path.string(), 0, "the glyph files inherit from each other in a circle");
 	const std::string file = path.string();
 	auto lines = read_lines(path);
-	for (std::size_t i = 0; i < lines.size();) {
+	std::vector<std::string> words;
+	for (std::size_t i = 0; next_directive(lines, i, words);) {
 		const int ln = static_cast<int>(i) + 1;
-		auto words = split_words(lines[i]);
-		if (words.empty() || words[0][0] == '#') {
-			++i;
-			continue;
-		}
 		const std::string& key = words[0];
 		auto need = [&](std::size_t n) {
 			if (words.size() < n)
@@ -373,13 +380,9 @@ Shape_sections load_shape_file(const std::filesystem::path& path, const Glyph_se
 	std::map<char, std::uint8_t> legend;
 	int section = -1;
 	auto lines = read_lines(path);
-	for (std::size_t i = 0; i < lines.size();) {
+	std::vector<std::string> words;
+	for (std::size_t i = 0; next_directive(lines, i, words);) {
 		const int ln = static_cast<int>(i) + 1;
-		auto words = split_words(lines[i]);
-		if (words.empty() || words[0][0] == '#') {
-			++i;
-			continue;
-		}
 		const std::string& key = words[0];
 		if (key == "colour") {
 			if (words.size() != 3 || words[1].size() != 1 || words[1] == ".")
