@@ -199,11 +199,8 @@ void Image_buffer8::draw_line8(uint8_t colour, int x0_in, int y0_in, int x1_in, 
 	}
 }
 
-void Image_buffer8::copy8(const uint8_t* src_pixels, int src_width, int src_height, int x, int y) {
-	if (src_pixels == nullptr) {
-		std::cerr << "WTF! src_pixels in Image_buffer8::copy8 was 0!" << std::endl;
-		return;
-	}
+template <typename Row>
+void Image_buffer8::copy_rows(const uint8_t* src_pixels, int src_width, int src_height, int x, int y, Row row_op) {
 	int w = src_width;
 	int h = src_height;
 	int skip_x;
@@ -211,11 +208,21 @@ void Image_buffer8::copy8(const uint8_t* src_pixels, int src_width, int src_heig
 	if (w <= 0 || !clip_x_range(x, w, skip_x) || h <= 0 || !clip_y_range(y, h, skip_y)) {
 		return;
 	}
+	// The source is entered where the clip cut it, so each pixel keeps its place.
 	const uint8_t* from = src_pixels + static_cast<std::ptrdiff_t>(skip_y) * src_width + skip_x;
 	for (int row = 0; row < h; row++) {
-		std::memcpy(at(x, y + row), from, static_cast<size_t>(w));
+		row_op(at(x, y + row), from, w);
 		from += src_width;
 	}
+}
+
+void Image_buffer8::copy8(const uint8_t* src_pixels, int src_width, int src_height, int x, int y) {
+	if (src_pixels == nullptr) {
+		std::cerr << "WTF! src_pixels in Image_buffer8::copy8 was 0!" << std::endl;
+		return;
+	}
+	copy_rows(src_pixels, src_width, src_height, x, y,
+	          [](uint8_t* to, const uint8_t* from, int w) { std::memcpy(to, from, static_cast<size_t>(w)); });
 }
 
 void Image_buffer8::copy_hline8(const uint8_t* src_pixels, int length, int x, int y) {
@@ -269,23 +276,13 @@ void Image_buffer8::fill_translucent8(uint8_t, int w, int h, int x, int y, const
 }
 
 void Image_buffer8::copy_transparent8(const uint8_t* src_pixels, int src_width, int src_height, int x, int y) {
-	int w = src_width;
-	int h = src_height;
-	int skip_x;
-	int skip_y;
-	if (w <= 0 || !clip_x_range(x, w, skip_x) || h <= 0 || !clip_y_range(y, h, skip_y)) {
-		return;
-	}
-	const uint8_t* from = src_pixels + static_cast<std::ptrdiff_t>(skip_y) * src_width + skip_x;
-	for (int row = 0; row < h; row++) {
-		uint8_t* to = at(x, y + row);
+	copy_rows(src_pixels, src_width, src_height, x, y, [](uint8_t* to, const uint8_t* from, int w) {
 		for (int i = 0; i < w; i++) {
 			if (from[i] != 0) {
 				to[i] = from[i];
 			}
 		}
-		from += src_width;
-	}
+	});
 }
 
 uint8_t Image_buffer8::get_pixel8(int x, int y) const {

@@ -54,6 +54,8 @@ private:
 	bool clip_x_range(int& x, int& n, int& skipped) const;
 	bool clip_y_range(int& y, int& n, int& skipped) const;
 	uint8_t* at(int x, int y) const { return pixels + static_cast<std::ptrdiff_t>(y) * line_width + x; }
+	template <typename Row>
+	void copy_rows(const uint8_t* src_pixels, int src_width, int src_height, int x, int y, Row row_op);
 	template <typename Store> void paint_rle_with(int x, int y, const uint8_t* data, Store store);
 
 	std::unique_ptr<uint8_t[]> owned;

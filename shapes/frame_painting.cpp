@@ -1,51 +1,13 @@
 // The painters of Shape_frame: how a frame's scanlines reach an image buffer.
 #include "imagewin/image_buffer8.h"
+#include "shapes/rle_scanlines.h"
 #include "shapes/shape_frame.h"
 
 #include <cassert>
 
-namespace {
-uint16_t get_u16(const uint8_t* p) {
-	return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-int16_t get_s16(const uint8_t* p) {
-	return static_cast<int16_t>(get_u16(p));
-}
-
-// Calls record(X, Y, n, encoded, body) for each scanline record and, through
-// the body pointer, lets it walk the runs; returns after the end word.
-template <typename Record> void for_each_record(const uint8_t* data, int x, int y, Record record) {
-	for (;;) {
-		const uint16_t word = get_u16(data);
-		if (word == 0) {
-			return;
-		}
-		const int n = word >> 1;
-		const int sx = x + get_s16(data + 2);
-		const int sy = y + get_s16(data + 4);
-		data += 6;
-		data = record(sx, sy, n, (word & 1) != 0, data);
-	}
-}
-
-// Walks the runs of an encoded record of n pixels: run(column, colours or
-// null, fill colour, length). Returns the byte after the record.
-template <typename Run> const uint8_t* for_each_run(const uint8_t* body, int x, int n, Run run) {
-	for (int covered = 0; covered < n;) {
-		const int k = body[0] >> 1;
-		if (body[0] & 1) {
-			run(x + covered, nullptr, body[1], k);
-			body += 2;
-		} else {
-			run(x + covered, body + 1, 0, k);
-			body += 1 + k;
-		}
-		covered += k;
-	}
-	return body;
-}
-} // namespace
+using Rle_scanlines::for_each_record;
+using Rle_scanlines::for_each_run;
+using Rle_scanlines::for_each_span;
 
 bool Shape_frame::is_offscreen(const Image_buffer8* win, int x, int y) const {
 	const int w = get_width();
@@ -91,20 +53,14 @@ void Shape_frame::draw_rle_translucent(Image_buffer8* win, int x, int y, const u
 		return;
 	}
 	const int first = 255 - count;
-	for_each_record(data.get(), x, y, [&](int sx, int sy, int n, bool encoded, const uint8_t* body) {
-		if (!encoded) {
-			win->copy_hline_translucent8(body, n, sx, sy, first, 254, xforms);
-			return body + n;
+	for_each_span(data.get(), x, y, [&](int col, int row, const uint8_t* colours, uint8_t fill, int k) {
+		if (colours) {
+			win->copy_hline_translucent8(colours, k, col, row, first, 254, xforms);
+		} else if (fill == 255 || fill < first) {
+			win->fill_hline8(fill, k, col, row);
+		} else {
+			win->fill_hline_translucent8(fill, k, col, row, xforms + (fill - first) * 256);
 		}
-		return for_each_run(body, sx, n, [&](int col, const uint8_t* colours, uint8_t fill, int k) {
-			if (colours) {
-				win->copy_hline_translucent8(colours, k, col, sy, first, 254, xforms);
-			} else if (fill == 255 || fill < first) {
-				win->fill_hline8(fill, k, col, sy);
-			} else {
-				win->fill_hline_translucent8(fill, k, col, sy, xforms + (fill - first) * 256);
-			}
-		});
 	});
 }
 
@@ -113,14 +69,8 @@ void Shape_frame::draw_rle_silhouette(Image_buffer8* win, int x, int y, const ui
 	if (!data || is_offscreen(win, x, y)) {
 		return;
 	}
-	for_each_record(data.get(), x, y, [&](int sx, int sy, int n, bool encoded, const uint8_t* body) {
-		if (!encoded) {
-			win->fill_hline_translucent8(0, n, sx, sy, xform);
-			return body + n;
-		}
-		return for_each_run(body, sx, n, [&](int col, const uint8_t*, uint8_t, int k) {
-			win->fill_hline_translucent8(0, k, col, sy, xform);
-		});
+	for_each_span(data.get(), x, y, [&](int col, int row, const uint8_t*, uint8_t, int k) {
+		win->fill_hline_translucent8(0, k, col, row, xform);
 	});
 }
 

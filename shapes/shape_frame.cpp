@@ -1,6 +1,7 @@
 #include "shapes/shape_frame.h"
 
 #include "files/data_source.h"
+#include "shapes/rle_scanlines.h"
 
 #include <algorithm>
 #include <cassert>
@@ -10,15 +11,10 @@
 #include <iostream>
 #include <vector>
 
+using Rle_scanlines::get_s16;
+using Rle_scanlines::get_u16;
+
 namespace {
-uint16_t get_u16(const uint8_t* p) {
-	return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-int16_t get_s16(const uint8_t* p) {
-	return static_cast<int16_t>(get_u16(p));
-}
-
 void put_u16(std::vector<uint8_t>& out, int value) {
 	out.push_back(static_cast<uint8_t>(value & 0xff));
 	out.push_back(static_cast<uint8_t>((value >> 8) & 0xff));
@@ -106,36 +102,6 @@ Rle_data finish(std::vector<uint8_t>& out) {
 	return result;
 }
 
-// Calls visit(x, y, colours or null, fill colour, count) for every run of
-// every record; stops at the end word. Data must be valid.
-template <typename Visit> void walk_runs(const uint8_t* data, Visit visit) {
-	for (;;) {
-		const uint16_t word = get_u16(data);
-		if (word == 0) {
-			return;
-		}
-		const int n = word >> 1;
-		const int x = get_s16(data + 2);
-		const int y = get_s16(data + 4);
-		data += 6;
-		if (!(word & 1)) {
-			visit(x, y, data, 0, n);
-			data += n;
-			continue;
-		}
-		for (int covered = 0; covered < n;) {
-			const int k = data[0] >> 1;
-			if (data[0] & 1) {
-				visit(x + covered, y, nullptr, data[1], k);
-				data += 2;
-			} else {
-				visit(x + covered, y, data + 1, 0, k);
-				data += 1 + k;
-			}
-			covered += k;
-		}
-	}
-}
 } // namespace
 
 Rle_data encode_rle_frame(const uint8_t* pixels, int w, int h, int xleft, int yabove) {
@@ -257,11 +223,12 @@ std::unique_ptr<Shape_frame> Shape_frame::make_reflected() const {
 		gathered.push_back({x, y, static_cast<uint32_t>(gathered.size()), colour});
 	};
 	if (rle) {
-		walk_runs(data.get(), [&](int x, int y, const uint8_t* colours, uint8_t fill, int count) {
-			for (int i = 0; i < count; i++) {
-				add(x + i, y, colours ? colours[i] : fill);
-			}
-		});
+		Rle_scanlines::for_each_span(data.get(), 0, 0,
+		                             [&](int x, int y, const uint8_t* colours, uint8_t fill, int count) {
+			                             for (int i = 0; i < count; i++) {
+				                             add(x + i, y, colours ? colours[i] : fill);
+			                             }
+		                             });
 	} else {
 		for (int r = 0; r < c_tilesize; r++) {
 			for (int c = 0; c < c_tilesize; c++) {
@@ -326,29 +293,15 @@ bool Shape_frame::contains_point(int x, int y) const {
 	if (!rle) {
 		return x >= -xleft && x < xright && y >= -yabove && y < ybelow;
 	}
-	const uint8_t* p = data.get();
-	for (;;) {
-		const uint16_t word = get_u16(p);
-		if (word == 0) {
-			return false;
+	bool hit = false;
+	Rle_scanlines::for_each_record(data.get(), 0, 0, [&](int sx, int sy, int n, bool encoded, const uint8_t* body) {
+		hit = hit || (sy == y && x >= sx - 1 && x <= sx + n);
+		if (!encoded) {
+			return body + n;
 		}
-		const int n = word >> 1;
-		const int sx = get_s16(p + 2);
-		const int sy = get_s16(p + 4);
-		if (sy == y && x >= sx - 1 && x <= sx + n) {
-			return true;
-		}
-		p += 6;
-		if (!(word & 1)) {
-			p += n;
-			continue;
-		}
-		for (int covered = 0; covered < n;) {
-			const int k = p[0] >> 1;
-			p += (p[0] & 1) ? 2 : 1 + k;
-			covered += k;
-		}
-	}
+		return Rle_scanlines::for_each_run(body, sx, n, [](int, const uint8_t*, uint8_t, int) {});
+	});
+	return hit;
 }
 
 namespace {

@@ -15,19 +15,7 @@ namespace {
 constexpr uint8_t background = 200;
 
 Art painted(const Shape_frame& f) {
-	Image_buffer8 buf(f.get_width(), f.get_height());
-	buf.fill8(background);
-	f.draw(&buf, f.get_xleft(), f.get_yabove());
-	Art rows;
-	for (int y = 0; y < buf.get_height(); y++) {
-		std::string row;
-		for (int x = 0; x < buf.get_width(); x++) {
-			const int c = buf.get_pixel8(x, y);
-			row += c == background ? '.' : test_support::colour_char(c);
-		}
-		rows.push_back(row);
-	}
-	return rows;
+	return test_support::painted_frame(&f, background);
 }
 
 struct Read {

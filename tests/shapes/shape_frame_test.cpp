@@ -27,16 +27,7 @@ std::vector<uint8_t> picture_of(const Art& art) {
 }
 
 Art art_of(const Image_buffer8& buf) {
-	Art rows;
-	for (int y = 0; y < buf.get_height(); y++) {
-		std::string row;
-		for (int x = 0; x < buf.get_width(); x++) {
-			const int c = buf.get_pixel8(x, y);
-			row += c == background ? '.' : test_support::colour_char(c);
-		}
-		rows.push_back(row);
-	}
-	return rows;
+	return test_support::art_of_buffer(buf, background);
 }
 
 Shape_frame frame_of(const Art& art, int xleft, int yabove) {

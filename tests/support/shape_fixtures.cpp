@@ -1,6 +1,8 @@
 #include "support/shape_fixtures.h"
 
 #include "files/path_aliases.h"
+#include "imagewin/image_buffer8.h"
+#include "shapes/shape_frame.h"
 #include "support/archive_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -202,5 +204,27 @@ Shape_archive_set write_shape_archives(const Temp_dir& dir, const std::vector<By
 		dir.write("static/import.vga", shape_archive(imports));
 	}
 	return {"<STATIC>/shapes.vga", "<PATCH>/shapes.vga", "<STATIC>/import.vga"};
+}
+Art art_of_buffer(const Image_buffer8& buf, uint8_t background) {
+	Art rows;
+	for (int y = 0; y < buf.get_height(); y++) {
+		std::string row;
+		for (int x = 0; x < buf.get_width(); x++) {
+			const int c = buf.get_pixel8(x - buf.get_offset_x(), y - buf.get_offset_y());
+			row += c == background ? '.' : colour_char(c);
+		}
+		rows.push_back(row);
+	}
+	return rows;
+}
+
+Art painted_frame(const Shape_frame* frame, uint8_t background) {
+	if (frame == nullptr) {
+		return {"<none>"};
+	}
+	Image_buffer8 buf(frame->get_width(), frame->get_height());
+	buf.fill8(background);
+	frame->draw(&buf, frame->get_xleft(), frame->get_yabove());
+	return art_of_buffer(buf, background);
 }
 } // namespace test_support

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+class Image_buffer8;
+class Shape_frame;
+
 // Builders of shape data written byte by byte, apart from the engine's own
 // encoder and writers.
 namespace test_support {
@@ -55,6 +58,11 @@ Bytes flat_shape_entry(const std::vector<Bytes>& tiles);
 Bytes shape_archive(const std::vector<Bytes>& shape_entries);
 
 class Temp_dir;
+
+// Reading pixels back as art: the background colour becomes '.'.
+Art art_of_buffer(const Image_buffer8& buf, uint8_t background);
+// The frame drawn alone into a buffer of its own size; {"<none>"} for null.
+Art painted_frame(const Shape_frame* frame, uint8_t background);
 // A static shape archive, a patch archive over it and a third archive to
 // import shapes from, written below the folder; sets <STATIC> and <PATCH> to
 // its "static" and "patch" folders. An empty list writes no file.
