@@ -185,6 +185,13 @@ TEST_F(FontTest, TextBoxIsClippedToTheBoxAndRestoresTheClip) {
 	EXPECT_EQ(canvas.buffer.get_clip_h(), 20);
 }
 
+TEST_F(FontTest, WithoutABufferTextIsOnlyMeasured) {
+	font_of(small_glyphs());
+	EXPECT_EQ(font.draw_text(nullptr, "ab", 0, 0), 11);
+	EXPECT_EQ(font.draw_text_fixed_pitch(nullptr, "ab", 0, 0, 8), 16);
+	EXPECT_EQ(font.draw_text_box(nullptr, "ab\nab", 0, 0, 40, 14, 0, false, false), 14);
+}
+
 TEST_F(FontTest, TextBoxPagesAndCentres) {
 	font_of(small_glyphs());
 	Canvas canvas;
