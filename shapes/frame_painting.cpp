@@ -9,7 +9,20 @@ using Rle_scanlines::for_each_record;
 using Rle_scanlines::for_each_run;
 using Rle_scanlines::for_each_span;
 
+namespace {
+// Scanline offsets are 16-bit: an origin this far out cannot reach a buffer,
+// and adding the offsets to it must not overflow.
+constexpr int far_out = 1 << 30;
+
+bool far_away(int x, int y) {
+	return x < -far_out || x > far_out || y < -far_out || y > far_out;
+}
+} // namespace
+
 bool Shape_frame::is_offscreen(const Image_buffer8* win, int x, int y) const {
+	if (far_away(x, y)) {
+		return true;
+	}
 	const int w = get_width();
 	const int h = get_height();
 	if (w <= 7 && h <= 7) {
@@ -26,7 +39,7 @@ bool Shape_frame::is_offscreen(const Image_buffer8* win, int x, int y) const {
 void Shape_frame::draw(Image_buffer8* win, int x, int y) const {
 	if (rle) {
 		draw_rle(win, x, y);
-	} else {
+	} else if (!far_away(x, y)) {
 		win->copy8(data.get(), c_tilesize, c_tilesize, x - c_tilesize, y - c_tilesize);
 	}
 }

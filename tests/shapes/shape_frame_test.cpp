@@ -3,6 +3,7 @@
 #include "shapes/shape_frame.h"
 #include "support/shape_fixtures.h"
 
+#include <climits>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -416,6 +417,21 @@ TEST(FramePainting, VisibilityTestAndClipping) {
 	    {&f10, 20, 10, 0}, {&f10, 19, 10, 10}, {&f10, 10, 0, 0}, {&f10, 10, 1, 10},
 	    {&f10, 10, 20, 0}, {&f10, 15, 15, 25}, {&f5, 8, 8, 9},   {&f5, 18, 18, 4},
 	};
+	const Shape_frame tiny = frame_of({"1"}, 0, 0);
+	std::vector<uint8_t> tile(64, 3);
+	const Shape_frame flat(tile.data(), 8, 8, 8, 8, false);
+	Image_buffer8 far(4, 4);
+	far.fill8(background);
+	// Origins at the ends of the coordinate range paint nothing, and the
+	// scanline offsets added to them do not overflow.
+	for (int pos : {INT_MIN, INT_MAX}) {
+		tiny.draw_rle(&far, pos, 0);
+		tiny.draw_rle_translucent(&far, 0, pos, nullptr, 0);
+		tiny.draw_rle_outline(&far, pos, pos, 9);
+		flat.draw(&far, pos, pos);
+		f10.draw_rle_silhouette(&far, pos, 0, nullptr);
+	}
+	EXPECT_EQ(art_of(far), (Art{"....", "....", "....", "...."}));
 	for (const auto& c : cases) {
 		for (int painter = 0; painter < 5; painter++) {
 			Image_buffer8 buf(30, 30);
