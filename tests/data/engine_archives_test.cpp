@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,54 @@ TEST(Engine_archives, ShapeEntriesDecode) {
 			EXPECT_EQ(frames[0]->get_width(), c.w0) << what;
 			EXPECT_EQ(frames[0]->get_height(), c.h0) << what;
 		}
+	}
+}
+
+// The colours a frame paints, from the scanline records of its data.
+std::set<int> colours_of(const Shape_frame& f) {
+	std::set<int> colours;
+	const uint8_t* p = f.get_data();
+	const uint8_t* end = p + f.get_size();
+	auto u16 = [](const uint8_t* q) { return static_cast<int>(q[0] | q[1] << 8); };
+	while (p + 2 <= end && u16(p) != 0) {
+		const int word = u16(p);
+		p += 6;
+		int left = word >> 1;
+		if (!(word & 1)) {
+			colours.insert(p, p + left);
+			p += left;
+			continue;
+		}
+		while (left > 0 && p < end) {
+			const int run = *p >> 1;
+			if (*p & 1) {
+				colours.insert(p[1]);
+				p += 2;
+			} else {
+				colours.insert(p + 1, p + 1 + run);
+				p += 1 + run;
+			}
+			left -= run;
+		}
+	}
+	return colours;
+}
+
+TEST(Engine_archives, PicturesKeepClearOfTheTranslucentColours) {
+	// The games draw the 17 colours below 255 translucent (and 255 is transparent).
+	for (const auto& c : shape_cases) {
+		Flex_file flex(File_spec(built(c.archive)));
+		for (const auto& f : read_shape(*flex.get_data_source(), flex.get_entry_location(c.entry)))
+			for (int colour : colours_of(*f))
+				EXPECT_LT(colour, 255 - 17) << c.archive << " entry " << c.entry;
+	}
+	Flex_file flex(File_spec(built("orvan.flx")));
+	for (uint32_t entry : {29u, 30u, 31u}) {
+		auto inner = nested(flex, entry, "orvan.flx");
+		for (uint32_t s = 0; s < inner->entry_count(); ++s)
+			for (const auto& f : read_shape(*inner->get_data_source(), inner->get_entry_location(s)))
+				for (int colour : colours_of(*f))
+					EXPECT_LT(colour, 255 - 17) << "orvan.flx entry " << entry << " shape " << s;
 	}
 }
 
