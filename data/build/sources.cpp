@@ -264,11 +264,9 @@ std::map<int, Shape_pictures> load_font_list(const std::filesystem::path& path) 
 	std::map<int, Shape_pictures> fonts;
 	std::map<std::string, Glyph_set> sets;
 	auto lines = read_lines(path);
-	for (std::size_t i = 0; i < lines.size(); ++i) {
+	std::vector<std::string> words;
+	for (std::size_t i = 0; next_directive(lines, i, words); ++i) {
 		const int ln = static_cast<int>(i) + 1;
-		auto words = split_words(lines[i]);
-		if (words.empty() || words[0][0] == '#')
-			continue;
 		if (words[0] != "font" || words.size() < 3)
 			throw Source_error(file, ln, "expected 'font N GLYPHS ink=C [shadow=C] gap=G [pad=P]'");
 		long number = parse_number(words[1], file, ln);
@@ -500,11 +498,9 @@ namespace {
 std::vector<std::pair<int, std::vector<std::string>>> value_lines(const std::filesystem::path& path) {
 	std::vector<std::pair<int, std::vector<std::string>>> out;
 	auto lines = read_lines(path);
-	for (std::size_t i = 0; i < lines.size(); ++i) {
-		auto words = split_words(lines[i]);
-		if (!words.empty() && words[0][0] != '#')
-			out.emplace_back(static_cast<int>(i) + 1, std::move(words));
-	}
+	std::vector<std::string> words;
+	for (std::size_t i = 0; next_directive(lines, i, words); ++i)
+		out.emplace_back(static_cast<int>(i) + 1, words);
 	return out;
 }
 
@@ -592,11 +588,9 @@ Manifest load_manifest(const std::filesystem::path& path) {
 	m.file = path;
 	std::set<int> numbers_seen;
 	auto lines = read_lines(path);
-	for (std::size_t i = 0; i < lines.size(); ++i) {
+	std::vector<std::string> words;
+	for (std::size_t i = 0; next_directive(lines, i, words); ++i) {
 		const int ln = static_cast<int>(i) + 1;
-		auto words = split_words(lines[i]);
-		if (words.empty() || words[0][0] == '#')
-			continue;
 		if (words[0] == "title") {
 			m.title = rest_after(lines[i], 1);
 			continue;
