@@ -6,6 +6,7 @@
 class Image_buffer8;
 class Image_window8;
 class Screen_palette;
+class Usecode_machine;
 
 // The "config/gameplay/enhancements" setting, kept where every subsystem can
 // test it cheaply; the game window sets it from the configuration.
@@ -46,6 +47,9 @@ public:
 	void set_painted() { painted = true; }
 	bool was_painted() const { return painted; }
 	void clear_painted() { painted = false; }
+	// The current usecode machine, not owned; null while none is loaded.
+	Usecode_machine* get_usecode() const { return usecode; }
+	void set_usecode(Usecode_machine* machine) { usecode = machine; }
 
 	// The top-left tile of the view (tiles of 8 pixels).
 	int get_scrolltx() const { return scrolltx; }
@@ -80,6 +84,7 @@ private:
 	int scrolltx = 0;
 	int scrollty = 0;
 	Rect dirty;
+	Usecode_machine* usecode = nullptr;
 };
 
 #endif

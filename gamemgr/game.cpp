@@ -1,6 +1,39 @@
 #include "gamemgr/game.h"
 
+#include "files/exceptions.h"
+#include "shapes/shapeinf/data_files.h"
+
+#include <array>
+
 Orvan_Game game_type = NO_GAME;
 int32_t game_language = 0;
 bool game_has_expansion = false;
 bool game_is_beta = false;
+bool game_is_editing = false;
+
+namespace {
+struct Builtin_resource {
+	std::string_view name;
+	int32_t black_gate;   // entry of the Black Gate engine archive; -1: none
+	int32_t serpent_isle; // the same for Serpent Isle
+};
+
+constexpr std::array<Builtin_resource, 3> builtin_resources{{
+    {"config/shape_files", 8, 5},
+    {"config/avatar_data", 9, 6},
+    {"files/paperdolvga", 3, -1},
+}};
+} // namespace
+
+Game_resource Game::get_resource(std::string_view name) {
+	if (game_type == BLACK_GATE || game_type == SERPENT_ISLE) {
+		for (const Builtin_resource& res : builtin_resources) {
+			const int32_t entry = game_type == BLACK_GATE ? res.black_gate : res.serpent_isle;
+			if (res.name == name && entry >= 0) {
+				return Game_resource{game_engine_archive_path(game_type), entry};
+			}
+		}
+	}
+	std::string shown(name.substr(0, 249));
+	LNTF_THROW(orvan_exception, "Game::get_resource: Illegal resource requested: '" + shown + "'");
+}

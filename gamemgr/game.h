@@ -2,6 +2,8 @@
 #define LNTF_GAMEMGR_GAME_H
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // Which game is running, as process-wide values that every data reader and
 // the palette caches consult. Set when the game object is created.
@@ -19,5 +21,23 @@ extern int32_t game_language;
 extern bool game_has_expansion;
 // The Serpent Isle beta.
 extern bool game_is_beta;
+// The game is being built in the map editor: data files it lacks yet are
+// tolerated.
+extern bool game_is_editing;
+
+// A named resource of the running game: a file (with its path alias) and an
+// entry number inside it.
+struct Game_resource {
+	std::string str;
+	int32_t num = 0;
+};
+
+// The running game's named resources and shapes.
+class Game {
+public:
+	// The built-in resources of Black Gate and Serpent Isle; orvan_exception
+	// for a name the running game does not have.
+	static Game_resource get_resource(std::string_view name);
+};
 
 #endif
