@@ -1,6 +1,7 @@
 // Garbage through the entry readers of the shape data files and the binary
 // shape tables: no input may crash, hang or name a shape beyond the count.
 #include "files/text_msg_file.h"
+#include "gamemgr/game.h"
 #include "shapes/shapeinf/binary_tables.h"
 #include "shapes/shapeinf/data_files.h"
 #include "shapes/shapeinf/data_readers.h"
@@ -83,6 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (size == 0) {
 		return 0;
 	}
+	// No shape file lists are there to read, and a game being edited goes on
+	// without them: a "%name" key then names nothing.
+	game_is_editing = true;
 	const int mode = data[0] % 3;
 	const int game = 1 + (data[0] / 3) % 3;
 	const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -1,3 +1,5 @@
+#include "gamemgr/game.h"
+#include "shapes/miscinf.h"
 #include "shapes/shapeinf/shape_info_readers.h"
 #include "support/shape_data_fixtures.h"
 
@@ -376,8 +378,12 @@ TEST(ShapeinfTextEntries, PaperdollCharacters) {
 	EXPECT_EQ(info[724].get_npc_paperdoll(), nullptr);
 	EXPECT_EQ(info[724].get_gump_shape(), 9);
 
-	// A skin name that no import gave drops the entry.
+	// A skin name that no import gave drops the entry. The names come from
+	// the shape file lists, which a game being edited may lack.
+	game_is_editing = true;
 	entry<R::Characters>(info, "%unknown_skin/1/0/2", 3);
+	game_is_editing = false;
+	Misc_shape_tables::reset();
 	EXPECT_EQ(info.count(-1), 0u);
 	EXPECT_EQ(info.size(), 4u);
 }
