@@ -516,3 +516,25 @@ TEST(ShapesVgaFileOpen, NoSourceIsAnErrorAndKeepsTheFlag) {
 	EXPECT_THROW(file.open_shapes(false), file_open_exception);
 	EXPECT_TRUE(file.is_info_read());
 }
+
+TEST(ShapesVgaFileRead, TableCountsPastTheDataStopThere) {
+	Game_folders folders(dev_game);
+	write_empty_shapes(folders, 30);
+	write_empty_data_files(folders);
+	Bytes armor = binary_table({binary_record(3, 10, {{2, 5}}), binary_record(4, 10, {{2, 6}})}, -1, 9);
+	armor.resize(armor.size() - 4);  // the second record cut short
+	folders.write_static("armor.dat", armor);
+	Bytes ready = binary_table({binary_record(5, 9, {{2, 0x58}})}, -1, 300);
+	folders.write_static("ready.dat", ready);
+	Shapes_vga_file file;
+	file.open_shapes(false);
+	file.read_info(dev_game, false);
+	EXPECT_EQ(file.get_info(3).get_armor(), 5);
+	EXPECT_EQ(file.get_info(4).get_armor_info(), nullptr);
+	EXPECT_EQ(file.get_info(5).get_ready_type(), 2);
+	int with_armor = 0;
+	for (const auto& [shape, rec] : file.get_info_map()) {
+		with_armor += rec.get_armor_info() != nullptr ? 1 : 0;
+	}
+	EXPECT_EQ(with_armor, 1);
+}
