@@ -19,6 +19,12 @@ std::unique_ptr<Shape_file_lists> shape_file_lists;
 std::unique_ptr<Avatar_tables> avatar_tables;
 int32_t highest_skin = 0;
 
+// The value of a key, or null.
+template <class Map, class Key> auto find_value(Map& map, const Key& key) -> decltype(&map.begin()->second) {
+	const auto it = map.find(key);
+	return it == map.end() ? nullptr : &it->second;
+}
+
 bool is_engine_archive_game() {
 	return game_type == BLACK_GATE || game_type == SERPENT_ISLE;
 }
@@ -433,8 +439,8 @@ int Misc_shape_tables::get_blue_shape(int key) {
 
 int Misc_shape_tables::get_skin_import_shape(std::string_view name) {
 	load_shape_files();
-	const auto it = shape_file_lists->skin_import_names.find(name);
-	return it == shape_file_lists->skin_import_names.end() ? -1 : it->second;
+	const int32_t* shape = find_value(shape_file_lists->skin_import_names, name);
+	return shape != nullptr ? *shape : -1;
 }
 
 bool IsSkinImported(int shape) {
@@ -444,8 +450,7 @@ bool IsSkinImported(int shape) {
 
 const Default_avatar_shape* Misc_shape_tables::get_default_shape_entry(bool is_female) {
 	load_avatar_data();
-	const auto it = avatar_tables->default_shapes.find(is_female);
-	return it == avatar_tables->default_shapes.end() ? nullptr : &it->second;
+	return find_value(avatar_tables->default_shapes, is_female);
 }
 
 int Misc_shape_tables::default_avatar_shape() {
@@ -542,20 +547,19 @@ int Misc_shape_tables::get_petra_face(int face) {
 	if (!avatar_is_petra()) {
 		return face;
 	}
-	const auto it = avatar_tables->petra_faces.find(face);
-	return it == avatar_tables->petra_faces.end() ? face : it->second;
+	const int32_t* petra = find_value(avatar_tables->petra_faces, face);
+	return petra != nullptr ? *petra : face;
 }
 
 bool Misc_shape_tables::face_is_set(int face) {
 	load_avatar_data();
-	const auto it = avatar_tables->petra_faces.find(face);
-	return it == avatar_tables->petra_faces.end() ? face != 0 : it->second != 0;
+	const int32_t* petra = find_value(avatar_tables->petra_faces, face);
+	return (petra != nullptr ? *petra : face) != 0;
 }
 
 const Avatar_usecode_info* Misc_shape_tables::find_usecode_info(int key) {
 	load_avatar_data();
-	const auto it = avatar_tables->usecode_info.find(key);
-	return it == avatar_tables->usecode_info.end() ? nullptr : &it->second;
+	return find_value(avatar_tables->usecode_info, key);
 }
 
 int32_t Misc_shape_tables::get_highest_skin() {

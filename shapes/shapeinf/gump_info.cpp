@@ -90,57 +90,31 @@ struct Snap_zones_functor {
 	}
 };
 
-template <class T, size_t N> void read_fields(std::istream& in, const std::array<int32_t T::*, N>& fields, T& rec) {
-	for (int32_t T::*field : fields) {
-		rec.*field = read_text_int(in, 0);
-	}
-}
-
-struct Dynamic_buttons_functor {
+// A widget of a list section: its fields in order, each 0 when missing.
+template <class R, auto list, auto patched, auto... fields> struct Widget_list_functor {
 	void operator()(std::istream& in, int, bool patch, int, Gump_info& info) const {
-		using B = Dynamic_button_info;
-		Dynamic_button_info rec;
-		read_fields<B, 10>(in,
-		                   {&B::shape, &B::x, &B::y, &B::frame, &B::pushed_frame, &B::sfx, &B::usecode, &B::action,
-		                    &B::global_flag, &B::extra},
-		                   rec);
-		start_list(info.dynamic_buttons, info.buttons_patched, patch);
-		info.dynamic_buttons.push_back(rec);
+		R rec;
+		((rec.*fields = read_text_int(in, 0)), ...);
+		start_list(info.*list, info.*patched, patch);
+		(info.*list).push_back(rec);
 	}
 };
 
-struct Dynamic_texts_functor {
-	void operator()(std::istream& in, int, bool patch, int, Gump_info& info) const {
-		using T = Dynamic_text_info;
-		Dynamic_text_info rec;
-		read_fields<T, 6>(in, {&T::field_id, &T::x, &T::y, &T::font, &T::halign, &T::valign}, rec);
-		start_list(info.dynamic_texts, info.texts_patched, patch);
-		info.dynamic_texts.push_back(rec);
-	}
-};
-
-struct Dynamic_shapes_functor {
-	void operator()(std::istream& in, int, bool patch, int, Gump_info& info) const {
-		using S = Dynamic_shape_info;
-		Dynamic_shape_info rec;
-		read_fields<S, 6>(in, {&S::field_id, &S::x, &S::y, &S::shape, &S::frame, &S::file_kind}, rec);
-		start_list(info.dynamic_shapes, info.shapes_patched, patch);
-		info.dynamic_shapes.push_back(rec);
-	}
-};
-
-struct Dynamic_sliders_functor {
-	void operator()(std::istream& in, int, bool patch, int, Gump_info& info) const {
-		using S = Dynamic_slider_info;
-		Dynamic_slider_info rec;
-		read_fields<S, 13>(in,
-		                   {&S::field_id, &S::x, &S::y, &S::dec_shape, &S::inc_shape, &S::knob_shape, &S::min, &S::max,
-		                    &S::step, &S::value, &S::length, &S::usecode, &S::orientation},
-		                   rec);
-		start_list(info.dynamic_sliders, info.sliders_patched, patch);
-		info.dynamic_sliders.push_back(rec);
-	}
-};
+using B = Dynamic_button_info;
+using Dynamic_buttons_functor =
+    Widget_list_functor<B, &Gump_info::dynamic_buttons, &Gump_info::buttons_patched, &B::shape, &B::x, &B::y, &B::frame,
+                        &B::pushed_frame, &B::sfx, &B::usecode, &B::action, &B::global_flag, &B::extra>;
+using T = Dynamic_text_info;
+using Dynamic_texts_functor = Widget_list_functor<T, &Gump_info::dynamic_texts, &Gump_info::texts_patched, &T::field_id,
+                                                  &T::x, &T::y, &T::font, &T::halign, &T::valign>;
+using S = Dynamic_shape_info;
+using Dynamic_shapes_functor = Widget_list_functor<S, &Gump_info::dynamic_shapes, &Gump_info::shapes_patched,
+                                                   &S::field_id, &S::x, &S::y, &S::shape, &S::frame, &S::file_kind>;
+using L = Dynamic_slider_info;
+using Dynamic_sliders_functor =
+    Widget_list_functor<L, &Gump_info::dynamic_sliders, &Gump_info::sliders_patched, &L::field_id, &L::x, &L::y,
+                        &L::dec_shape, &L::inc_shape, &L::knob_shape, &L::min, &L::max, &L::step, &L::value, &L::length,
+                        &L::usecode, &L::orientation>;
 
 struct Gump_name_functor {
 	void operator()(std::istream& in, int, bool patch, int, Gump_info& info) const {

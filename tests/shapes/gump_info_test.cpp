@@ -1,3 +1,4 @@
+#include "gamemgr/game.h"
 #include "shapes/shapeinf/gump_info.h"
 #include "shapes/shapeinf/shortcutbar_info.h"
 #include "shapes/shapes_vga_file.h"
@@ -12,8 +13,6 @@ using test_support::Data_file_writer;
 using test_support::Game_folders;
 
 namespace {
-constexpr int dev_game = 3;
-
 // A development game whose gump_info comes from the static and patch folders.
 class GumpInfoRead : public testing::Test {
 protected:
@@ -23,11 +22,11 @@ protected:
 			folders.write_patch("gump_info.txt", patch_text->text());
 		}
 		testing::internal::CaptureStderr();
-		Shapes_vga_file::Read_Gumpinf_text_data_file(false, dev_game);
+		Shapes_vga_file::Read_Gumpinf_text_data_file(false, DEV_GAME);
 		trace = testing::internal::GetCapturedStderr();
 	}
 
-	Game_folders folders{dev_game};
+	Game_folders folders{DEV_GAME};
 	std::string trace;
 };
 } // namespace
@@ -171,14 +170,14 @@ TEST_F(GumpInfoRead, ShortcutBarIconsAndActions) {
 TEST_F(GumpInfoRead, ReadOnceUntilCleared) {
 	read(Data_file_writer().section("gump_name").line("40/first"));
 	folders.write_static("gump_info.txt", Data_file_writer().section("gump_name").line("40/second").text());
-	Shapes_vga_file::Read_Gumpinf_text_data_file(false, dev_game);
+	Shapes_vga_file::Read_Gumpinf_text_data_file(false, DEV_GAME);
 	const auto held = Gump_info::find(40);
 	EXPECT_EQ(held->name, "first");
 	EXPECT_TRUE(Gump_info::tables_loaded());
 	Gump_info::clear_tables();
 	EXPECT_EQ(Gump_info::find(40), nullptr);
 	EXPECT_TRUE(get_shortcutbar_icon_table().empty());
-	Shapes_vga_file::Read_Gumpinf_text_data_file(false, dev_game);
+	Shapes_vga_file::Read_Gumpinf_text_data_file(false, DEV_GAME);
 	EXPECT_EQ(Gump_info::find(40)->name, "second");
 	EXPECT_EQ(held->name, "first"); // a holder's record outlives the clear
 }

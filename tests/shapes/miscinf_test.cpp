@@ -18,10 +18,6 @@ using test_support::Data_file_writer;
 using test_support::Game_folders;
 
 namespace {
-constexpr int black_gate = 1;
-constexpr int serpent_isle = 2;
-constexpr int dev_game = 3;
-
 std::vector<std::string> source_names() {
 	std::vector<std::string> names;
 	for (const File_spec& spec : Misc_shape_tables::get_paperdoll_sources().paperdoll_sources) {
@@ -71,16 +67,16 @@ TEST(MiscShapeTablesFields, NumbersInDecimalAndHex) {
 }
 
 TEST(MiscShapeTablesFiles, PaperdollSourcesWithoutLines) {
-	Game_folders folders(dev_game);
+	Game_folders folders(DEV_GAME);
 	folders.write_static("shape_files.txt", Data_file_writer().section("blue_shapes").text());
 	EXPECT_EQ(source_names(), (std::vector<std::string>{"<STATIC>/paperdol.vga", "<PATCH>/paperdol.vga"}));
 	EXPECT_EQ(Misc_shape_tables::get_blue_shape(3), 54);
 }
 
 TEST(MiscShapeTablesFiles, PatchPaperdollLinesReplaceTheStaticList) {
-	Game_folders folders(black_gate);
+	Game_folders folders(BLACK_GATE);
 	folders.write_engine_archive(
-	    black_gate,
+	    BLACK_GATE,
 	    {{8, bytes_of(Data_file_writer().section("paperdoll_source").line("flx").line("bg").line("x").text())}});
 	folders.write_patch("shape_files.txt",
 	                    Data_file_writer().section("paperdoll_source").line("si").line("static").text());
@@ -93,7 +89,7 @@ TEST(MiscShapeTablesFiles, PatchPaperdollLinesReplaceTheStaticList) {
 }
 
 TEST(MiscShapeTablesFiles, ImportsAreNumberedFrom2048PerSection) {
-	Game_folders folders(dev_game);
+	Game_folders folders(DEV_GAME);
 	folders.write_static("shape_files.txt", Data_file_writer()
 	                                            .section("gump_imports")
 	                                            .line("10/%a")
@@ -126,7 +122,7 @@ TEST(MiscShapeTablesFiles, ImportsAreNumberedFrom2048PerSection) {
 
 TEST(MiscShapeTablesFiles, MissingStaticFileOfADevelopmentGame) {
 	{
-		Game_folders folders(dev_game);
+		Game_folders folders(DEV_GAME);
 		try {
 			Misc_shape_tables::get_blue_shape(0);
 			FAIL() << "no exception";
@@ -134,16 +130,16 @@ TEST(MiscShapeTablesFiles, MissingStaticFileOfADevelopmentGame) {
 			EXPECT_STREQ(e.what(), "Error opening file <STATIC>/shape_files.txt");
 		}
 	}
-	Game_folders editing(dev_game, true);
+	Game_folders editing(DEV_GAME, true);
 	EXPECT_EQ(Misc_shape_tables::get_blue_shape(0), 54);
 	EXPECT_EQ(Misc_shape_tables::find_skin(0, false), nullptr);
 }
 
 TEST(MiscShapeTablesFiles, LeavingAGameReadsTheOtherGamesResource) {
-	Game_folders folders(black_gate);
-	folders.write_engine_archive(black_gate,
+	Game_folders folders(BLACK_GATE);
+	folders.write_engine_archive(BLACK_GATE,
 	                             {{8, bytes_of(Data_file_writer().section("blue_shapes").line("-1/61").text())}});
-	folders.write_engine_archive(serpent_isle,
+	folders.write_engine_archive(SERPENT_ISLE,
 	                             {{5, bytes_of(Data_file_writer().section("blue_shapes").line("-1/62").text())}});
 	EXPECT_EQ(Misc_shape_tables::get_blue_shape(1), 61);
 	game_type = SERPENT_ISLE;
@@ -153,7 +149,7 @@ TEST(MiscShapeTablesFiles, LeavingAGameReadsTheOtherGamesResource) {
 }
 
 TEST(AvatarTables, SkinTableLines) {
-	Game_folders folders(dev_game);
+	Game_folders folders(DEV_GAME);
 	write_avatar_data(folders,
 	                  Data_file_writer()
 	                      .version(2)
@@ -198,14 +194,14 @@ TEST(AvatarTables, SkinTableLines) {
 }
 
 TEST(AvatarTables, VersionOneCopiesEveryInfo) {
-	Game_folders folders(dev_game);
+	Game_folders folders(DEV_GAME);
 	write_avatar_data(folders, Data_file_writer().section("multiracial_table").line("0/0/721/1156/1/0/2/0/0"));
 	EXPECT_TRUE(Misc_shape_tables::find_skin(0, false)->copy_info);
 	EXPECT_TRUE(Misc_shape_tables::is_skin_selectable(0));
 }
 
 TEST(AvatarTables, FacesAndUsecode) {
-	Game_folders folders(dev_game);
+	Game_folders folders(DEV_GAME);
 	Game_window gwin;
 	Named_functions usecode;
 	gwin.set_usecode(&usecode);
@@ -234,7 +230,7 @@ TEST(AvatarTables, FacesAndUsecode) {
 }
 
 TEST(AvatarTables, UsecodeNamesNeedAMachine) {
-	Game_folders folders(dev_game);
+	Game_folders folders(DEV_GAME);
 	write_avatar_data(folders, Data_file_writer().section("usecode_info").line("0:Avatar_dies/5").line("1/7/2"));
 	EXPECT_EQ(Misc_shape_tables::find_usecode_info(0), nullptr);
 	EXPECT_EQ(Misc_shape_tables::find_usecode_info(1)->function, 7);
@@ -266,7 +262,7 @@ protected:
 		    Misc_shape_tables::get_next_skin(skin, female, sishapes, switch_sex, backwards, selectable);
 		return s == nullptr ? "none" : std::to_string(s->skin) + (s->is_female ? "f" : "m");
 	}
-	Game_folders folders{dev_game};
+	Game_folders folders{DEV_GAME};
 };
 
 TEST_F(SkinStepping, Order) {
@@ -304,7 +300,7 @@ TEST_F(SkinStepping, SkinInfoFallsBackToTheBaseSkin) {
 }
 
 TEST(AvatarTablesBounds, SteppingEndsWhateverTheData) {
-	Game_folders folders(dev_game);
+	Game_folders folders(DEV_GAME);
 	write_avatar_data(folders,
 	                  Data_file_writer()
 	                      .section("baseracesex")

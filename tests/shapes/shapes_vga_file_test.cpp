@@ -1,5 +1,6 @@
 #include "files/exceptions.h"
 #include "files/path_aliases.h"
+#include "gamemgr/game.h"
 #include "shapes/miscinf.h"
 #include "shapes/shapeinf/gump_info.h"
 #include "shapes/shapeinf/shortcutbar_info.h"
@@ -23,10 +24,6 @@ using test_support::Data_file_writer;
 using test_support::Game_folders;
 
 namespace {
-constexpr int black_gate = 1;
-constexpr int serpent_isle = 2;
-constexpr int dev_game = 3;
-
 // What a reader may have changed of a record, as text, so that two reads can
 // be compared whole.
 std::string describe(const Shape_info& s) {
@@ -101,7 +98,7 @@ Bytes shape_with_frames(int frames) {
 // A Black Gate game: binary tables in the static folder, the data files and
 // container table in the engine archive, overrides in the patch folder.
 TEST(ShapesVgaFileRead, BlackGateFromStaticArchiveAndPatch) {
-	Game_folders folders(black_gate);
+	Game_folders folders(BLACK_GATE);
 	std::vector<Bytes> shapes(160);
 	shapes[4] = shape_with_frames(3);
 	folders.write_static("shapes.vga", test_support::shape_archive(shapes));
@@ -120,7 +117,7 @@ TEST(ShapesVgaFileRead, BlackGateFromStaticArchiveAndPatch) {
 	folders.write_static("monsters.dat", binary_table({binary_record(6, 25, {{2, 20}, {15, 1}})}));
 	folders.write_static("ready.dat", binary_table({binary_record(7, 9, {{2, 0x58}})}));
 	folders.write_engine_archive(
-	    black_gate, {{7, bytes_of(Data_file_writer().version(6).section("monster_food").line("8/3").text())},
+	    BLACK_GATE, {{7, bytes_of(Data_file_writer().version(6).section("monster_food").line("8/3").text())},
 	                 {8, bytes_of(Data_file_writer().section("blue_shapes").line("3/70").text())},
 	                 {9, bytes_of(Data_file_writer().section("multiracial_table").line("1/0/721/1156/1/2/3/4").text())},
 	                 {11, binary_table({binary_record(9, 6, {{2, 12}, {4, 2}})}, 2)},
@@ -141,7 +138,7 @@ TEST(ShapesVgaFileRead, BlackGateFromStaticArchiveAndPatch) {
 	file.open_shapes(false);
 	ASSERT_EQ(file.get_num_shapes(), 160);
 	testing::internal::CaptureStderr();
-	EXPECT_TRUE(file.read_info(black_gate, false)); // shape 6 can teleport
+	EXPECT_TRUE(file.read_info(BLACK_GATE, false)); // shape 6 can teleport
 	const std::string errors = testing::internal::GetCapturedStderr();
 	EXPECT_NE(errors.find("Shape 6 is a monster that can teleport, teleport flag moved"), std::string::npos);
 
@@ -194,19 +191,19 @@ TEST(ShapesVgaFileRead, BlackGateFromStaticArchiveAndPatch) {
 
 	// Read once: a second call changes nothing.
 	const std::string first = describe(file);
-	EXPECT_FALSE(file.read_info(black_gate, false));
+	EXPECT_FALSE(file.read_info(BLACK_GATE, false));
 	EXPECT_EQ(describe(file), first);
 }
 
 TEST(ShapesVgaFileRead, ReloadEqualsAFreshRead) {
-	Game_folders folders(serpent_isle);
-	test_support::write_synthetic_game(folders, serpent_isle, 300);
+	Game_folders folders(SERPENT_ISLE);
+	test_support::write_synthetic_game(folders, SERPENT_ISLE, 300);
 	std::string fresh;
 	{
 		Shapes_vga_file file;
 		file.open_shapes(false);
 		testing::internal::CaptureStderr();
-		file.read_info(serpent_isle, false);
+		file.read_info(SERPENT_ISLE, false);
 		testing::internal::GetCapturedStderr();
 		fresh = describe(file);
 	}
@@ -214,20 +211,20 @@ TEST(ShapesVgaFileRead, ReloadEqualsAFreshRead) {
 	Shapes_vga_file file;
 	file.open_shapes(false);
 	testing::internal::CaptureStderr();
-	file.read_info(serpent_isle, false);
+	file.read_info(SERPENT_ISLE, false);
 	// A gump that holds its record while the tables are read again keeps a
 	// whole record, not freed memory.
 	const std::shared_ptr<const Gump_info> held = Gump_info::find(3);
 	ASSERT_NE(held, nullptr);
 	// Changes to the data between the reads show up: nothing is kept.
 	folders.write_patch("gump_info.txt", Data_file_writer().section("gump_name").line("3/renamed").text());
-	EXPECT_TRUE(file.reload_info(serpent_isle));
+	EXPECT_TRUE(file.reload_info(SERPENT_ISLE));
 	testing::internal::GetCapturedStderr();
 	EXPECT_EQ(held->name, "patched three");
 	EXPECT_EQ(Gump_info::find(3)->name, "renamed");
 	folders.write_patch("gump_info.txt", Data_file_writer().section("gump_name").line("3/patched three").text());
 	testing::internal::CaptureStderr();
-	file.reload_info(serpent_isle);
+	file.reload_info(SERPENT_ISLE);
 	testing::internal::GetCapturedStderr();
 	EXPECT_EQ(describe(file), fresh);
 	EXPECT_NE(fresh.find("equip 150/50"), std::string::npos);
@@ -235,14 +232,14 @@ TEST(ShapesVgaFileRead, ReloadEqualsAFreshRead) {
 }
 
 TEST(ShapesVgaFileRead, OpeningAgainDropsTheOldInformation) {
-	Game_folders folders(dev_game);
+	Game_folders folders(DEV_GAME);
 	write_empty_shapes(folders, 20);
 	write_empty_data_files(folders);
 	folders.write_static("wgtvol.dat", Bytes{5, 6});
 	folders.write_static("gump_info.txt", Data_file_writer().section("gump_name").line("4/bag").text());
 	Shapes_vga_file file;
 	file.open_shapes(false);
-	file.read_info(dev_game, false);
+	file.read_info(DEV_GAME, false);
 	ASSERT_TRUE(file.has_info(0));
 	ASSERT_NE(Gump_info::find(4), nullptr);
 	folders.write_static("gump_info.txt", Data_file_writer().section("gump_name").line("4/sack").text());
@@ -253,7 +250,7 @@ TEST(ShapesVgaFileRead, OpeningAgainDropsTheOldInformation) {
 	EXPECT_EQ(Gump_info::find(4), nullptr);
 	file.open_shapes(false);
 	EXPECT_FALSE(file.is_info_read());
-	file.read_info(dev_game, false);
+	file.read_info(DEV_GAME, false);
 	EXPECT_EQ(file.get_info(0).get_weight(), 0);
 	EXPECT_EQ(Gump_info::find(4)->name, "sack");
 }
@@ -261,13 +258,13 @@ TEST(ShapesVgaFileRead, OpeningAgainDropsTheOldInformation) {
 TEST(ShapesVgaFileRead, ShpdimsStartsAtShape150) {
 	for (const int count : {150, 151}) {
 		SCOPED_TRACE(count);
-		Game_folders folders(dev_game);
+		Game_folders folders(DEV_GAME);
 		write_empty_shapes(folders, count);
 		write_empty_data_files(folders);
 		folders.write_static("shpdims.dat", Bytes{3, 4, 5, 6});
 		Shapes_vga_file file;
 		file.open_shapes(false);
-		file.read_info(dev_game, false);
+		file.read_info(DEV_GAME, false);
 		EXPECT_EQ(file.has_info(150), count == 151);
 		EXPECT_EQ(file.get_info(150).get_shpdims(0), count == 151 ? 3 : 0);
 		EXPECT_FALSE(file.has_info(151));
@@ -275,7 +272,7 @@ TEST(ShapesVgaFileRead, ShpdimsStartsAtShape150) {
 }
 
 TEST(ShapesVgaFileRead, ShortTfaSetsWhatItHolds) {
-	Game_folders folders(black_gate);
+	Game_folders folders(BLACK_GATE);
 	write_empty_shapes(folders, 1024);
 	std::vector<test_support::Tfa_record> records(1024, {0, 0, 0});
 	records[1023] = {0x40, 0x05, 0x12};
@@ -284,7 +281,7 @@ TEST(ShapesVgaFileRead, ShortTfaSetsWhatItHolds) {
 	folders.write_static("tfa.dat", tfa);
 	Shapes_vga_file file;
 	file.open_shapes(false);
-	file.read_info(black_gate, false);
+	file.read_info(BLACK_GATE, false);
 	EXPECT_EQ(file.get_info(1023).get_tfa(0), 0x40);
 	EXPECT_EQ(file.get_info(1023).get_tfa(1), 0x05);
 	EXPECT_EQ(file.get_info(1023).get_tfa(2), 0);
@@ -302,7 +299,7 @@ TEST(ShapesVgaFileRead, AnimationNibbles) {
 	for (const Case c :
 	     {Case{0x50, false, true}, Case{0x05, true, false}, Case{0x55, true, true}, Case{0x30, false, false}}) {
 		SCOPED_TRACE(int(c.byte));
-		Game_folders folders(serpent_isle);
+		Game_folders folders(SERPENT_ISLE);
 		std::vector<Bytes> shapes(12);
 		shapes[10] = shape_with_frames(2);
 		shapes[11] = shape_with_frames(4);
@@ -312,7 +309,7 @@ TEST(ShapesVgaFileRead, AnimationNibbles) {
 		folders.write_static("tfa.dat", test_support::tfa_table({{0, 0, 0}}, nibbles));
 		Shapes_vga_file file;
 		file.open_shapes(false);
-		file.read_info(serpent_isle, false);
+		file.read_info(SERPENT_ISLE, false);
 		const Animation_info* first = file.get_info(10).get_animation_info();
 		const Animation_info* second = file.get_info(11).get_animation_info();
 		EXPECT_EQ(first != nullptr, c.first);
@@ -325,23 +322,23 @@ TEST(ShapesVgaFileRead, AnimationNibbles) {
 }
 
 TEST(ShapesVgaFileRead, MissingTfaIsAnErrorForTheTwoGames) {
-	Game_folders folders(serpent_isle);
+	Game_folders folders(SERPENT_ISLE);
 	write_empty_shapes(folders, 10);
 	folders.write_static("wgtvol.dat", Bytes{5, 6});
 	Shapes_vga_file file;
 	file.open_shapes(false);
 	try {
-		file.read_info(serpent_isle, false);
+		file.read_info(SERPENT_ISLE, false);
 		FAIL() << "no exception";
 	} catch (const file_open_exception& e) {
 		EXPECT_STREQ(e.what(), "Error opening file <STATIC>/tfa.dat");
 	}
 	EXPECT_EQ(file.get_info(0).get_weight(), 5); // what came before stays
-	EXPECT_FALSE(file.read_info(serpent_isle, false));
+	EXPECT_FALSE(file.read_info(SERPENT_ISLE, false));
 }
 
 TEST(ShapesVgaFileRead, WeaponOffsetsNeedRoomAndAPlaceAfterTheTable) {
-	Game_folders folders(dev_game);
+	Game_folders folders(DEV_GAME);
 	write_empty_shapes(folders, 4);
 	write_empty_data_files(folders);
 	Bytes wihh = test_support::wihh_table(4, {{0, {{{1, 1}}, 2047}}, {1, {{{2, 2}}}}, {2, {{}, 0}}});
@@ -350,7 +347,7 @@ TEST(ShapesVgaFileRead, WeaponOffsetsNeedRoomAndAPlaceAfterTheTable) {
 	folders.write_static("wihh.dat", wihh);
 	Shapes_vga_file file;
 	file.open_shapes(false);
-	file.read_info(dev_game, false);
+	file.read_info(DEV_GAME, false);
 	EXPECT_EQ(file.get_info(0).get_weapon_offsets(), nullptr);
 	ASSERT_NE(file.get_info(1).get_weapon_offsets(), nullptr);
 	EXPECT_EQ((*file.get_info(1).get_weapon_offsets())[0], 2);
@@ -366,7 +363,7 @@ TEST(ShapesVgaFileRead, EquipmentCountPastTheDataStopsThere) {
 	};
 	for (const Case c : {Case{5, 0, 2}, Case{2, 30, 1}, Case{300, 0, 2}, Case{2, 0, 2}}) {
 		SCOPED_TRACE(c.count);
-		Game_folders folders(dev_game);
+		Game_folders folders(DEV_GAME);
 		write_empty_shapes(folders, 4);
 		write_empty_data_files(folders);
 		Bytes equip = test_support::equip_table({{{150, 60, 2}}, {{151, 100, 1}}}, c.count);
@@ -374,7 +371,7 @@ TEST(ShapesVgaFileRead, EquipmentCountPastTheDataStopsThere) {
 		folders.write_static("equip.dat", equip);
 		Shapes_vga_file file;
 		file.open_shapes(false);
-		file.read_info(dev_game, false);
+		file.read_info(DEV_GAME, false);
 		EXPECT_EQ(Shapes_vga_file::get_equip_table().size(), c.records);
 	}
 }
@@ -387,14 +384,14 @@ TEST(ShapesVgaFileRead, KeyringCorrectionForBlackGate) {
 	};
 	for (const Case c : {Case{false, 0, true}, Case{true, 0, false}, Case{false, 1, false}}) {
 		SCOPED_TRACE(testing::Message() << c.editing << ' ' << int(c.tfa0));
-		Game_folders folders(black_gate, c.editing);
+		Game_folders folders(BLACK_GATE, c.editing);
 		write_empty_shapes(folders, 1101);
 		std::vector<test_support::Tfa_record> records(1101, {0, 0, 0});
 		records[1100] = {c.tfa0, 0, 0x3F};
 		folders.write_static("tfa.dat", test_support::tfa_table(records));
 		Shapes_vga_file file;
 		file.open_shapes(false);
-		file.read_info(black_gate, c.editing);
+		file.read_info(BLACK_GATE, c.editing);
 		const Shape_info& keyring = file.get_info(1100);
 		EXPECT_EQ(keyring.get_tfa(0) == 0x28 && keyring.get_3d_xtiles() == 2 && keyring.get_3d_ytiles() == 2 &&
 		              keyring.get_3d_height() == 1 && keyring.get_weight() == 1 && keyring.get_shpdims(0) == 1,
@@ -403,7 +400,7 @@ TEST(ShapesVgaFileRead, KeyringCorrectionForBlackGate) {
 }
 
 TEST(ShapesVgaFileRead, DevelopmentGameTakesItsOwnContainerTableAndNoAnimations) {
-	Game_folders folders(dev_game);
+	Game_folders folders(DEV_GAME);
 	std::vector<Bytes> shapes(4);
 	shapes[0] = shape_with_frames(2);
 	folders.write_static("shapes.vga", test_support::shape_archive(shapes));
@@ -412,10 +409,10 @@ TEST(ShapesVgaFileRead, DevelopmentGameTakesItsOwnContainerTableAndNoAnimations)
 	folders.write_static("tfa.dat", test_support::tfa_table({{0, 0, 0}}, nibbles));
 	folders.write_static("container.dat", binary_table({binary_record(1, 4, {{2, 30}})}, 1));
 	folders.write_patch("container.dat", binary_table({binary_record(2, 4, {{2, 31}})}, 1));
-	folders.write_engine_archive(serpent_isle, {{8, binary_table({binary_record(3, 6, {{2, 99}})}, 2)}});
+	folders.write_engine_archive(SERPENT_ISLE, {{8, binary_table({binary_record(3, 6, {{2, 99}})}, 2)}});
 	Shapes_vga_file file;
 	file.open_shapes(false);
-	file.read_info(dev_game, false);
+	file.read_info(DEV_GAME, false);
 	EXPECT_EQ(file.get_info(0).get_animation_info(), nullptr);
 	EXPECT_EQ(file.get_info(1).get_gump_shape(), 30);
 	EXPECT_EQ(file.get_info(2).get_gump_shape(), 31);
@@ -425,7 +422,7 @@ TEST(ShapesVgaFileRead, DevelopmentGameTakesItsOwnContainerTableAndNoAnimations)
 }
 
 TEST(ShapesVgaFileRead, EveryMonsterFlagMovesInOrder) {
-	Game_folders folders(dev_game);
+	Game_folders folders(DEV_GAME);
 	write_empty_shapes(folders, 30);
 	write_empty_data_files(folders);
 	folders.write_static("monsters.dat",
@@ -435,7 +432,7 @@ TEST(ShapesVgaFileRead, EveryMonsterFlagMovesInOrder) {
 	Shapes_vga_file file;
 	file.open_shapes(false);
 	testing::internal::CaptureStderr();
-	EXPECT_TRUE(file.read_info(dev_game, false));
+	EXPECT_TRUE(file.read_info(DEV_GAME, false));
 	const std::string errors = testing::internal::GetCapturedStderr();
 	const size_t teleport =
 	    errors.find("Shape 20 is a monster that can teleport, teleport flag moved from Monster info "
@@ -456,13 +453,13 @@ TEST(ShapesVgaFileRead, EveryMonsterFlagMovesInOrder) {
 }
 
 TEST(ShapesVgaFileRead, NoMonsterFlagsGivesFalse) {
-	Game_folders folders(dev_game);
+	Game_folders folders(DEV_GAME);
 	write_empty_shapes(folders, 30);
 	write_empty_data_files(folders);
 	folders.write_static("monsters.dat", binary_table({binary_record(21, 25, {{2, 8}})}));
 	Shapes_vga_file file;
 	file.open_shapes(false);
-	EXPECT_FALSE(file.read_info(dev_game, false));
+	EXPECT_FALSE(file.read_info(DEV_GAME, false));
 	EXPECT_NE(file.get_info(21).get_monster_info(), nullptr);
 }
 
@@ -480,10 +477,10 @@ TEST(ShapesVgaFileOpen, SourcesByGameAndEditing) {
 	for (const Case c : {Case{false, false, false, 1, 1, 0, 2}, Case{true, false, false, 2, 1, 2, 3},
 	                     Case{true, true, true, 3, 1, 2, 3}, Case{false, true, false, 3, 1, 0, 2}}) {
 		SCOPED_TRACE(testing::Message() << c.engine << c.patch << c.bundle_alias);
-		Game_folders folders(black_gate);
+		Game_folders folders(BLACK_GATE);
 		folders.write_static("shapes.vga", test_support::shape_archive({one, one}));
 		// The engine's shapes are a shape archive inside entry 18.
-		folders.write_engine_archive(black_gate, {{18, test_support::shape_archive({two, {}, two})}});
+		folders.write_engine_archive(BLACK_GATE, {{18, test_support::shape_archive({two, {}, two})}});
 		if (c.patch) {
 			folders.write_patch("shapes.vga", test_support::shape_archive({three}));
 		}
@@ -506,29 +503,29 @@ TEST(ShapesVgaFileOpen, SourcesByGameAndEditing) {
 }
 
 TEST(ShapesVgaFileOpen, NoSourceIsAnErrorAndKeepsTheFlag) {
-	Game_folders folders(dev_game);
+	Game_folders folders(DEV_GAME);
 	write_empty_shapes(folders, 3);
 	write_empty_data_files(folders);
 	Shapes_vga_file file;
 	file.open_shapes(false);
-	file.read_info(dev_game, false);
+	file.read_info(DEV_GAME, false);
 	std::filesystem::remove(folders.dir().path() / "static" / "shapes.vga");
 	EXPECT_THROW(file.open_shapes(false), file_open_exception);
 	EXPECT_TRUE(file.is_info_read());
 }
 
 TEST(ShapesVgaFileRead, TableCountsPastTheDataStopThere) {
-	Game_folders folders(dev_game);
+	Game_folders folders(DEV_GAME);
 	write_empty_shapes(folders, 30);
 	write_empty_data_files(folders);
 	Bytes armor = binary_table({binary_record(3, 10, {{2, 5}}), binary_record(4, 10, {{2, 6}})}, -1, 9);
-	armor.resize(armor.size() - 4);  // the second record cut short
+	armor.resize(armor.size() - 4); // the second record cut short
 	folders.write_static("armor.dat", armor);
 	Bytes ready = binary_table({binary_record(5, 9, {{2, 0x58}})}, -1, 300);
 	folders.write_static("ready.dat", ready);
 	Shapes_vga_file file;
 	file.open_shapes(false);
-	file.read_info(dev_game, false);
+	file.read_info(DEV_GAME, false);
 	EXPECT_EQ(file.get_info(3).get_armor(), 5);
 	EXPECT_EQ(file.get_info(4).get_armor_info(), nullptr);
 	EXPECT_EQ(file.get_info(5).get_ready_type(), 2);
