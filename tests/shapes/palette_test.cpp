@@ -326,4 +326,14 @@ TEST_F(Palettes, BlendMarksTheGameWindowPainted) {
 	EXPECT_TRUE(blend.advance_to(6, 1, 0));
 	EXPECT_TRUE(gwin.was_painted());
 	EXPECT_FALSE(gwin.get_pal()->is_faded_out());
+
+	// While the screen is faded out the blend stands still.
+	gwin.get_pal()->fade_out(0);
+	ASSERT_TRUE(gwin.get_pal()->is_faded_out());
+	const Screen_palette* before = blend.get_blended();
+	gwin.clear_painted();
+	EXPECT_FALSE(blend.advance_to(6, 30, 0));
+	EXPECT_EQ(blend.get_current_step(), 1);
+	EXPECT_EQ(blend.get_blended(), before);
+	EXPECT_FALSE(gwin.was_painted());
 }
