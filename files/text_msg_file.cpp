@@ -1,6 +1,7 @@
 #include "files/text_msg_file.h"
 
 #include "files/data_source.h"
+#include "files/utils.h"
 
 #include <algorithm>
 #include <iostream>
@@ -22,19 +23,6 @@ std::string_view skip_blanks(std::string_view s) {
 	return s.substr(i);
 }
 
-int digit_value(char c) {
-	if (c >= '0' && c <= '9') {
-		return c - '0';
-	}
-	if (c >= 'a' && c <= 'f') {
-		return c - 'a' + 10;
-	}
-	if (c >= 'A' && c <= 'F') {
-		return c - 'A' + 10;
-	}
-	return 99;
-}
-
 // A whole text as an entry number: hexadecimal after "0x", octal after a
 // leading 0, decimal otherwise; no sign, at most 32 bits.
 std::optional<uint32_t> parse_entry_number(std::string_view s) {
@@ -53,8 +41,8 @@ std::optional<uint32_t> parse_entry_number(std::string_view s) {
 	}
 	uint64_t value = 0;
 	for (char c : s) {
-		const int d = digit_value(c);
-		if (d >= int(base)) {
+		const int d = hex_digit_value(c);
+		if (d < 0 || d >= int(base)) {
 			return std::nullopt;
 		}
 		value = value * base + unsigned(d);

@@ -357,3 +357,16 @@ int compare_nocase_n(const char* a, const char* b, size_t n) {
 	}
 	return 0;
 }
+
+int hex_digit_value(char c) {
+	if (c >= '0' && c <= '9') {
+		return c - '0';
+	}
+	if (c >= 'a' && c <= 'f') {
+		return c - 'a' + 10;
+	}
+	if (c >= 'A' && c <= 'F') {
+		return c - 'A' + 10;
+	}
+	return -1;
+}

@@ -63,6 +63,8 @@ bool uppercase_path_tail(std::string& path, int n);
 char* newstrdup(const char* text);
 void to_upper_string(std::string& text);
 std::string to_upper_copy(std::string_view text);
+// The value of a hexadecimal digit of either case; -1 for any other character.
+int hex_digit_value(char c);
 // After the last '/' or '\' (all of it when there is none).
 std::string_view path_file_name(std::string_view path);
 // Before the last '/' or '\'; empty when there is none or that is a drive ("X:").

@@ -12,27 +12,14 @@
 #include <iostream>
 
 namespace {
-int hex_digit(char c) {
-	if (c >= '0' && c <= '9') {
-		return c - '0';
-	}
-	if (c >= 'a' && c <= 'f') {
-		return c - 'a' + 10;
-	}
-	if (c >= 'A' && c <= 'F') {
-		return c - 'A' + 10;
-	}
-	return -1;
-}
-
 // Pairs of characters, each a hexadecimal byte; a pair that does not begin
 // with a digit gives 0, and an odd last character is ignored.
 std::string parse_key(std::string_view hex) {
 	std::string key;
 	key.reserve(hex.size() / 2);
 	for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-		const int high = hex_digit(hex[i]);
-		const int low = hex_digit(hex[i + 1]);
+		const int high = hex_digit_value(hex[i]);
+		const int low = hex_digit_value(hex[i + 1]);
 		int byte = 0;
 		if (high >= 0) {
 			byte = low >= 0 ? high * 16 + low : high;
@@ -45,7 +32,7 @@ std::string parse_key(std::string_view hex) {
 // A hexadecimal number as the C library reads one; 0 when it does not begin
 // with a digit or is no byte.
 unsigned char parse_code(std::string_view value) {
-	if (value.empty() || hex_digit(value[0]) < 0) {
+	if (value.empty() || hex_digit_value(value[0]) < 0) {
 		return 0;
 	}
 	const std::string text(value);
