@@ -535,3 +535,19 @@ TEST(ShapesVgaFileRead, TableCountsPastTheDataStopThere) {
 	}
 	EXPECT_EQ(with_armor, 1);
 }
+
+TEST(ShapesVgaFileRead, BlackGateFixesReadTheStaticTablesAgain) {
+	Game_folders folders(DEV_GAME);
+	write_empty_shapes(folders, 30);
+	write_empty_data_files(folders);
+	folders.write_static("monsters.dat", binary_table({binary_record(20, 25, {{2, 8}, {17, 5}})}));
+	folders.write_patch("monsters.dat", binary_table({binary_record(21, 25, {{17, 7}})}));
+	Shapes_vga_file file;
+	file.open_shapes(false);
+	file.read_info(DEV_GAME, false);
+	EXPECT_EQ(file.get_info(20).get_monster_info()->sfx, 5);
+	file.read_bg_fixes(BLACK_GATE);
+	// Black Gate counts its sounds from 1.
+	EXPECT_EQ(file.get_info(20).get_monster_info()->sfx, 4);
+	EXPECT_EQ(file.get_info(21).get_monster_info()->sfx, 7); // the patch table is not read again
+}
