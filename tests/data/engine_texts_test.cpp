@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -228,6 +229,47 @@ TEST(Engine_tables, ShortcutBarActionsNameKeyActionsOrItems) {
 		// The controller ring draws these ids as its map, spellbook, keys, notebook and food.
 		for (int id : {2, 3, 5, 6, 8})
 			EXPECT_TRUE(icon_ids.count(id)) << archive << " id " << id;
+	}
+}
+
+// The numbers of a "shortcutbar_icon" row: id/variant/file/shape/frame/active frame/...
+std::vector<int> row_numbers(std::string_view text) {
+	std::vector<int> numbers;
+	std::string field;
+	std::istringstream in{std::string(text)};
+	while (std::getline(in, field, '/'))
+		numbers.push_back(std::stoi(field));
+	return numbers;
+}
+
+TEST(Engine_tables, ShortcutBarIconsNameDrawnIconsThatFitTheirSlots) {
+	U7DataFile<Flex> engine(File_spec(built("orvan.flx")));
+	auto icons = built_archives::nested(engine, 31, "orvan.flx");
+	for (auto [archive, entry] : {std::pair{"orvan_bg.flx", 16u}, std::pair{"orvan_si.flx", 20u}}) {
+		Text_msg_file file = parse(entry_text(archive, entry), "gump_info");
+		const Text_msg_list* rows = file.section("shortcutbar_icon");
+		ASSERT_NE(rows, nullptr) << archive;
+		const std::size_t slots = rows->entries().size();
+		ASSERT_GT(slots, 0u) << archive;
+		for (const auto& row : rows->entries()) {
+			const std::vector<int> f = row_numbers(row.text);
+			ASSERT_GE(f.size(), 6u) << archive << ": " << row.text;
+			const int file_code = f[2], shape = f[3], frame = f[4], active = f[5];
+			// Codes 1-3 are the game's own shape files; any other is the engine's icons.
+			if (file_code >= 1 && file_code <= 3)
+				continue;
+			ASSERT_GE(shape, 0) << archive << ": " << row.text;
+			ASSERT_LT(static_cast<uint32_t>(shape), icons->entry_count()) << archive << ": " << row.text;
+			auto frames = built_archives::read_shape(*icons->get_data_source(),
+			                                         icons->get_entry_location(static_cast<uint32_t>(shape)));
+			EXPECT_LT(frame, static_cast<int>(frames.size())) << archive << ": " << row.text;
+			EXPECT_LT(active, static_cast<int>(frames.size())) << archive << ": " << row.text;
+			// The bar's slots are 25 pixels high and share its 320 pixels.
+			for (const auto& g : frames) {
+				EXPECT_LE(g->get_height(), 25) << archive << ": " << row.text;
+				EXPECT_LE(g->get_width(), static_cast<int>(320 / slots)) << archive << ": " << row.text;
+			}
+		}
 	}
 }
 
