@@ -20,6 +20,8 @@ public:
 	static void set_confine_offset(int x, int y);
 
 private:
+	bool offset_applies() const;
+
 	bool confined = false;
 };
 

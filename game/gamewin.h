@@ -67,6 +67,10 @@ public:
 	const Rect& get_dirty() const { return dirty; }
 	void clear_dirty() { dirty = Rect{}; }
 
+	// The rectangle (buffer pixels) that bounds the window's painting.
+	const Rect& get_paint_area() const { return paint_area; }
+	void set_paint_area(const Rect& r) { paint_area = r; }
+
 	// Makes the buffer the paint target and gives back the previous one.
 	Image_buffer8* swap_paint_buffer(Image_buffer8* buffer);
 	void set_paint_buffer(Image_buffer8* buffer);
@@ -84,6 +88,7 @@ private:
 	int scrolltx = 0;
 	int scrollty = 0;
 	Rect dirty;
+	Rect paint_area;
 	Usecode_machine* usecode = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "imagewin/perf_overlay.h"
 
+#include "game/gamewin.h"
 #include "imagewin/image_window.h"
 #include "imagewin/perf_timer.h"
 #include "shapes/font.h"
@@ -104,6 +105,8 @@ void draw_perf_overlay(Image_window& window) {
 			return table;
 		}();
 		panel->fill8(255);
+		Game_window* gwin = Game_window::get_instance();
+		Image_buffer8* previous = gwin ? gwin->swap_paint_buffer(panel) : nullptr;
 		char line[80];
 		auto draw_line = [&](int k) {
 			const int advance = font->draw_text_fixed_pitch(panel, line, 0, 9 * k, 8);
@@ -127,7 +130,16 @@ void draw_perf_overlay(Image_window& window) {
 		} else {
 			draw_timer(frame);
 		}
+		if (gwin) {
+			gwin->set_paint_buffer(previous);
+		}
 		window.mark_layer_dirty(mode == 2 ? large_panel : small_panel);
+		if (gwin) {
+			// Whatever painting the panel narrowed, the game view is bounded by its whole buffer again.
+			const Image_buffer8* game = window.get_ibuf();
+			gwin->set_paint_area(Game_window::Rect{-game->get_offset_x(), -game->get_offset_y(), game->get_width(),
+			                                       game->get_height()});
+		}
 	}
 	Perf_timer::new_cycle(frame);
 }

@@ -1,5 +1,6 @@
 #include "app/pointer_cursor.h"
 #include "files/file_spec.h"
+#include "game/gamewin.h"
 #include "imagewin/perf_overlay.h"
 #include "imagewin/perf_timer.h"
 #include "shapes/font_registry.h"
@@ -367,6 +368,60 @@ TEST_F(Window_test, PerfOverlayWritesTheFrameRate) {
 	Perf_timer::set_clock(nullptr);
 	Font_registry::remove_font("SMALL_BLACK_FONT");
 }
+
+// The header's rate for a frame total, as the width of the backed band shows
+// it: a frame of under a microsecond reads as no rate at all.
+TEST_F(Window_test, PerfOverlayHeaderRateFromTheFrameTotal) {
+	test_support::Temp_dir dir;
+	const std::string path =
+	    dir.write("fonts.vga", test_support::flex_file({test_support::font_shape(test_support::ascii_glyphs(), 128)}));
+	Font_registry::add_font_from_entry("SMALL_BLACK_FONT", File_spec(path), 0, 0, 0);
+	int64_t now = 0;
+	Perf_timer::set_clock([&now] { return now; });
+	Image_window8& w = open();
+	Perf_timer::set_overlay_mode(1);
+	struct Case {
+		int64_t frame_ns;
+		int cells; // characters of the header
+	};
+	// "Performance metrics 0.00 fps", "... 60.00 fps", "... 500.00 fps"
+	for (const Case c : {Case{999, 28}, Case{0, 28}, Case{16666667, 29}, Case{2000000, 30}}) {
+		w.show_all(); // starts a cycle
+		now += c.frame_ns;
+		w.show_all();
+		Image_buffer8* panel = w.get_layer_buffer(perf_overlay_small_layer());
+		ASSERT_NE(panel, nullptr);
+		EXPECT_NE(panel->get_pixel8(8 * c.cells, 4), 255) << c.frame_ns;
+		EXPECT_EQ(panel->get_pixel8(8 * c.cells + 2, 4), 255) << c.frame_ns;
+	}
+	Perf_timer::set_overlay_mode(0);
+	Perf_timer::set_clock(nullptr);
+	Font_registry::remove_font("SMALL_BLACK_FONT");
+}
+
+// The panel is painted as the current paint buffer; afterwards the game's own
+// buffer is current again and the game window paints over its whole buffer.
+TEST_F(Window_test, PerfOverlayHandsBackThePaintBufferAndArea) {
+	test_support::Temp_dir dir;
+	const std::string path =
+	    dir.write("fonts.vga", test_support::flex_file({test_support::font_shape(test_support::ascii_glyphs(), 128)}));
+	Font_registry::add_font_from_entry("SMALL_BLACK_FONT", File_spec(path), 0, 0, 0);
+	Image_window8& w = open();
+	Game_window gwin;
+	gwin.set_paint_buffer(w.get_ibuf());
+	gwin.set_paint_area(Game_window::Rect{10, 10, 5, 5});
+	Perf_timer::set_overlay_mode(2);
+	w.show_all();
+	EXPECT_EQ(current_paint_buffer(), w.get_ibuf());
+	const Game_window::Rect& area = gwin.get_paint_area();
+	const Image_buffer8* game = w.get_ibuf();
+	EXPECT_EQ(area.x, -game->get_offset_x());
+	EXPECT_EQ(area.y, -game->get_offset_y());
+	EXPECT_EQ(area.w, game->get_width());
+	EXPECT_EQ(area.h, game->get_height());
+	Perf_timer::set_overlay_mode(0);
+	Font_registry::remove_font("SMALL_BLACK_FONT");
+}
 } // namespace
 
 namespace {
@@ -415,19 +470,33 @@ TEST_F(Window_test, LightMapDarkensItsOwnGamePixels) {
 }
 
 TEST_F(Window_test, UnscaledConversionUsesThePointerConfinement) {
-	Image_window8& w = open();
+	open();
+	Image_window8& w = *win;
+	Game_window gwin(std::move(win));
 	Pointer_cursor cursor;
 	cursor.set_confined(true);
 	Pointer_cursor::set_confine_offset(3, -2);
 	Pointer_cursor::set_current(&cursor);
 	int gx = 0, gy = 0;
+	// A window that is not fullscreen never confines the pointer.
 	w.screen_to_game(30, 40, true, gx, gy);
-	EXPECT_EQ(gx, 33);
-	EXPECT_EQ(gy, 18);
+	EXPECT_EQ(gx, 30);
+	EXPECT_EQ(gy, 20);
+	testing::internal::CaptureStdout();
+	w.toggle_fullscreen();
+	testing::internal::GetCapturedStdout();
+	ASSERT_TRUE(w.is_fullscreen());
+	const int ox = w.get_ibuf()->get_offset_x(), oy = w.get_ibuf()->get_offset_y();
+	w.screen_to_game(30, 40, true, gx, gy);
+	EXPECT_EQ(gx, 30 - ox + 3);
+	EXPECT_EQ(gy, 40 - oy - 2);
 	int x = 0, y = 0;
 	w.game_to_screen(gx, gy, true, x, y);
 	EXPECT_EQ(x, 30);
 	EXPECT_EQ(y, 40);
+	cursor.set_confined(false);
+	w.screen_to_game(30, 40, true, gx, gy);
+	EXPECT_EQ(gx, 30 - ox);
 	Pointer_cursor::set_current(nullptr);
 	Pointer_cursor::set_confine_offset(0, 0);
 }
