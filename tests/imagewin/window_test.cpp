@@ -337,17 +337,33 @@ TEST_F(Window_test, PerfOverlayPanelsFollowTheMode) {
 } // namespace
 
 namespace {
-TEST_F(Window_test, PerfOverlayWritesTheFrameRate) {
+// The overlay's font from a small glyph file, a clock the test moves, and the
+// overlay switched off again afterwards.
+struct Overlay_setup {
+	Overlay_setup() {
+		const std::string path = dir.write(
+		    "fonts.vga", test_support::flex_file({test_support::font_shape(test_support::ascii_glyphs(), 128)}));
+		Font_registry::add_font_from_entry("SMALL_BLACK_FONT", File_spec(path), 0, 0, 0);
+		Perf_timer::set_clock([this] { return now; });
+	}
+	~Overlay_setup() {
+		Perf_timer::set_overlay_mode(0);
+		Perf_timer::set_clock(nullptr);
+		Font_registry::remove_font("SMALL_BLACK_FONT");
+	}
+	Overlay_setup(const Overlay_setup&) = delete;
+	Overlay_setup& operator=(const Overlay_setup&) = delete;
+
 	test_support::Temp_dir dir;
-	const std::string path =
-	    dir.write("fonts.vga", test_support::flex_file({test_support::font_shape(test_support::ascii_glyphs(), 128)}));
-	Font_registry::add_font_from_entry("SMALL_BLACK_FONT", File_spec(path), 0, 0, 0);
 	int64_t now = 0;
-	Perf_timer::set_clock([&now] { return now; });
+};
+
+TEST_F(Window_test, PerfOverlayWritesTheFrameRate) {
+	Overlay_setup overlay;
 	Image_window8& w = open();
 	Perf_timer::set_overlay_mode(1);
 	w.show_all(); // starts the cycle
-	now += 16666667;
+	overlay.now += 16666667;
 	w.show_all();
 	Image_buffer8* panel = w.get_layer_buffer(perf_overlay_small_layer());
 	ASSERT_NE(panel, nullptr);
@@ -364,20 +380,12 @@ TEST_F(Window_test, PerfOverlayWritesTheFrameRate) {
 	// Line 1 names the frame timer: "Frame: 16666 us" is 15 cells.
 	EXPECT_NE(panel->get_pixel8(121, 12), 255);
 	EXPECT_EQ(panel->get_pixel8(123, 12), 255);
-	Perf_timer::set_overlay_mode(0);
-	Perf_timer::set_clock(nullptr);
-	Font_registry::remove_font("SMALL_BLACK_FONT");
 }
 
 // The header's rate for a frame total, as the width of the backed band shows
 // it: a frame of under a microsecond reads as no rate at all.
 TEST_F(Window_test, PerfOverlayHeaderRateFromTheFrameTotal) {
-	test_support::Temp_dir dir;
-	const std::string path =
-	    dir.write("fonts.vga", test_support::flex_file({test_support::font_shape(test_support::ascii_glyphs(), 128)}));
-	Font_registry::add_font_from_entry("SMALL_BLACK_FONT", File_spec(path), 0, 0, 0);
-	int64_t now = 0;
-	Perf_timer::set_clock([&now] { return now; });
+	Overlay_setup overlay;
 	Image_window8& w = open();
 	Perf_timer::set_overlay_mode(1);
 	struct Case {
@@ -387,25 +395,19 @@ TEST_F(Window_test, PerfOverlayHeaderRateFromTheFrameTotal) {
 	// "Performance metrics 0.00 fps", "... 60.00 fps", "... 500.00 fps"
 	for (const Case c : {Case{999, 28}, Case{0, 28}, Case{16666667, 29}, Case{2000000, 30}}) {
 		w.show_all(); // starts a cycle
-		now += c.frame_ns;
+		overlay.now += c.frame_ns;
 		w.show_all();
 		Image_buffer8* panel = w.get_layer_buffer(perf_overlay_small_layer());
 		ASSERT_NE(panel, nullptr);
 		EXPECT_NE(panel->get_pixel8(8 * c.cells, 4), 255) << c.frame_ns;
 		EXPECT_EQ(panel->get_pixel8(8 * c.cells + 2, 4), 255) << c.frame_ns;
 	}
-	Perf_timer::set_overlay_mode(0);
-	Perf_timer::set_clock(nullptr);
-	Font_registry::remove_font("SMALL_BLACK_FONT");
 }
 
 // The panel is painted as the current paint buffer; afterwards the game's own
 // buffer is current again and the game window paints over its whole buffer.
 TEST_F(Window_test, PerfOverlayHandsBackThePaintBufferAndArea) {
-	test_support::Temp_dir dir;
-	const std::string path =
-	    dir.write("fonts.vga", test_support::flex_file({test_support::font_shape(test_support::ascii_glyphs(), 128)}));
-	Font_registry::add_font_from_entry("SMALL_BLACK_FONT", File_spec(path), 0, 0, 0);
+	Overlay_setup overlay;
 	Image_window8& w = open();
 	Game_window gwin;
 	gwin.set_paint_buffer(w.get_ibuf());
@@ -419,8 +421,6 @@ TEST_F(Window_test, PerfOverlayHandsBackThePaintBufferAndArea) {
 	EXPECT_EQ(area.y, -game->get_offset_y());
 	EXPECT_EQ(area.w, game->get_width());
 	EXPECT_EQ(area.h, game->get_height());
-	Perf_timer::set_overlay_mode(0);
-	Font_registry::remove_font("SMALL_BLACK_FONT");
 }
 } // namespace
 
