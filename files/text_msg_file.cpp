@@ -302,3 +302,16 @@ int32_t Text_msg_file::section_first_line(std::string_view name) const {
 	const auto it = section_first_lines_.find(name);
 	return it == section_first_lines_.end() ? -1 : it->second;
 }
+
+int32_t Text_msg_file::get_section_lines(std::string_view name, std::vector<std::string>& out) const {
+	out.clear();
+	const Text_msg_list* list = section(name);
+	if (list == nullptr || list->empty()) {
+		return 0;
+	}
+	out.resize(list->size());
+	for (const Text_msg_line& line : list->entries()) {
+		out[line.index].assign(line.text);
+	}
+	return int32_t(list->entries().front().index);
+}

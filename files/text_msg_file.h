@@ -73,6 +73,11 @@ public:
 	const Text_msg_list* section(std::string_view name) const;
 	// The section's lowest index; -1 when it has none or does not exist.
 	int32_t section_first_line(std::string_view name) const;
+	// The section laid out densely: out gets one text per index from 0 to the
+	// section's highest (empty where no line was given) and the result is the
+	// section's lowest index. Out stays empty and the result is 0 when the
+	// file has no such section or the section has no lines.
+	int32_t get_section_lines(std::string_view name, std::vector<std::string>& out) const;
 
 private:
 	void rebase(const char* old_base);

@@ -247,3 +247,18 @@ TEST(TextMsgFile, EmptyObject) {
 	EXPECT_EQ(p.errors, "");
 	EXPECT_EQ(p.file.first_line(), -1);
 }
+
+TEST(TextMsgFile, SectionLinesLaidOutByIndex) {
+	const Parsed p = parse_text("%%section s\n4:four\n2:two\n4:later four\n%%endsection\n"
+	                            "%%section empty\n%%endsection\n7:global\n");
+	std::vector<std::string> out{"stale"};
+	EXPECT_EQ(p.file.get_section_lines("s", out), 2);
+	EXPECT_EQ(out, (std::vector<std::string>{"", "", "two", "", "later four"}));
+	EXPECT_EQ(p.file.get_section_lines("missing", out), 0);
+	EXPECT_TRUE(out.empty());
+	out.assign(1, "stale");
+	EXPECT_EQ(p.file.get_section_lines("empty", out), 0);
+	EXPECT_TRUE(out.empty());
+	EXPECT_EQ(Text_msg_file().get_section_lines("s", out), 0);
+	EXPECT_TRUE(out.empty());
+}
