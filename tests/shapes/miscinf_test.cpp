@@ -320,3 +320,49 @@ TEST(AvatarTablesBounds, SteppingEndsWhateverTheData) {
 	// No base skin record: no skin at all rather than a guess.
 	EXPECT_EQ(Misc_shape_tables::get_skin_info(1, false, false), nullptr);
 }
+
+TEST(MiscShapeTablesFiles, PaperdollWordsByGame) {
+	const Data_file_writer lines =
+	    Data_file_writer().section("paperdoll_source").line("static").line("bg").line("si").line("flx").line("other");
+	struct Case {
+		int game;
+		std::vector<std::string> sources;
+	};
+	for (const Case& c :
+	     {Case{BLACK_GATE,
+	           {"<STATIC>/paperdol.vga", "<STATIC>/paperdol.vga", "<SERPENT_STATIC>/paperdol.vga",
+	            "<DATA>/orvan_bg.flx#3", "<PATCH>/paperdol.vga"}},
+	      Case{SERPENT_ISLE, {"<STATIC>/paperdol.vga", "<STATIC>/paperdol.vga", "<PATCH>/paperdol.vga"}},
+	      Case{DEV_GAME, {"<STATIC>/paperdol.vga", "<SERPENT_STATIC>/paperdol.vga", "<PATCH>/paperdol.vga"}}}) {
+		SCOPED_TRACE(c.game);
+		Game_folders folders(c.game);
+		if (c.game == DEV_GAME) {
+			folders.write_static("shape_files.txt", lines.text());
+		} else {
+			folders.write_engine_archive(c.game, {{c.game == BLACK_GATE ? 8 : 5, bytes_of(lines.text())}});
+		}
+		EXPECT_EQ(source_names(), c.sources);
+	}
+}
+
+TEST(MiscShapeTablesFiles, BlueShapesByGumpImportName) {
+	Game_folders folders(DEV_GAME);
+	folders.write_static("shape_files.txt", Data_file_writer()
+	                                            .section("gump_imports")
+	                                            .line("10/%chest")
+	                                            .line("11/%bag")
+	                                            .section("blue_shapes")
+	                                            .line("2/%bag rest")
+	                                            .line("-1/%chest")
+	                                            .text());
+	EXPECT_EQ(Misc_shape_tables::get_blue_shape(2), 2049);
+	EXPECT_EQ(Misc_shape_tables::get_blue_shape(5), 2048);
+}
+
+TEST(MiscShapeTablesFiles, TextThatDoesNotParseAppliesNothing) {
+	Game_folders folders(DEV_GAME);
+	folders.write_static("shape_files.txt", "%%section blue_shapes\n0:-1/60\nnot a number:x\n%%endsection\n");
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(Misc_shape_tables::get_blue_shape(0), 54);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("Error parsing text message file"), std::string::npos);
+}

@@ -551,3 +551,23 @@ TEST(ShapesVgaFileRead, BlackGateFixesReadTheStaticTablesAgain) {
 	EXPECT_EQ(file.get_info(20).get_monster_info()->sfx, 4);
 	EXPECT_EQ(file.get_info(21).get_monster_info()->sfx, 7); // the patch table is not read again
 }
+
+TEST(ShapesVgaFileRead, DataFileErrorStopsTheReadThere) {
+	Game_folders folders(DEV_GAME);
+	write_empty_shapes(folders, 4);
+	folders.write_static("wgtvol.dat", Bytes{5, 6});
+	folders.write_static("ready.dat", binary_table({binary_record(1, 9, {{2, 0x58}})}));
+	folders.write_static("gump_info.txt", Data_file_writer().section("gump_name").line("4/bag").text());
+	Shapes_vga_file file;
+	file.open_shapes(false);
+	testing::internal::CaptureStderr();
+	EXPECT_THROW(file.read_info(DEV_GAME, false), file_open_exception); // no shape_info.txt
+	testing::internal::GetCapturedStderr();
+	EXPECT_TRUE(file.is_info_read());
+	EXPECT_EQ(file.get_info(0).get_weight(), 5);
+	EXPECT_EQ(file.get_info(1).get_ready_type(), 2);
+	EXPECT_EQ(file.get_info(0).get_ready_type(), 255); // the default spot comes later
+	EXPECT_FALSE(Gump_info::tables_loaded());
+	EXPECT_EQ(Gump_info::find(4), nullptr);
+	EXPECT_FALSE(file.read_info(DEV_GAME, false));
+}
