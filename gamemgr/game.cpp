@@ -18,10 +18,12 @@ struct Builtin_resource {
 	int32_t serpent_isle; // the same for Serpent Isle
 };
 
-constexpr std::array<Builtin_resource, 3> builtin_resources{{
+constexpr std::array<Builtin_resource, 5> builtin_resources{{
     {"config/shape_files", 8, 5},
     {"config/avatar_data", 9, 6},
     {"files/paperdolvga", 3, -1},
+    {"files/gameflx", 0, 0},
+    {"files/mrfacesvga", 4, -1},
 }};
 } // namespace
 

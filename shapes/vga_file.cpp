@@ -172,6 +172,19 @@ Shape* Vga_file::get_shape(int shapenum) {
 	return shape;
 }
 
+Shape* Vga_file::find_shape(int shapenum) {
+	if (const Import_record* import = find_import(shapenum)) {
+		if (import->imported_index < 0 || static_cast<size_t>(import->imported_index) >= imported_shapes.size()) {
+			return nullptr;
+		}
+		return &imported_shapes[import->imported_index];
+	}
+	if (shapenum < 0 || static_cast<size_t>(shapenum) >= shapes.size()) {
+		return nullptr;
+	}
+	return &shapes[shapenum];
+}
+
 Shape* Vga_file::reset_shape(int shapenum) {
 	if (shapenum < 0 || shapenum > 2047) {
 		return nullptr;

@@ -41,6 +41,9 @@ public:
 	Shape_frame* get_frame(int shapenum, int framenum);
 	// The shape with every frame loaded, or null.
 	Shape* get_shape(int shapenum);
+	// The shape get_frame reads from (imported or own), as loaded so far;
+	// null when there is none.
+	Shape* find_shape(int shapenum);
 	int get_num_shapes() const { return static_cast<int>(shapes.size()); }
 	bool is_flex() const { return flex; }
 

@@ -1,0 +1,115 @@
+#include "support/shape_library_fixtures.h"
+
+#include "support/archive_fixtures.h"
+#include "support/font_fixtures.h"
+#include "support/game_data_fixtures.h"
+#include "support/shape_data_fixtures.h"
+#include "support/shape_fixtures.h"
+
+#include <map>
+
+namespace test_support {
+
+Bytes one_row_shape(int width, int colour, int frames) {
+	const std::string row(static_cast<size_t>(width), colour_char(colour));
+	std::vector<Bytes> all(static_cast<size_t>(frames), rle_frame({row}, 0, 0, Scanlines::plain));
+	return rle_shape_entry(all);
+}
+
+Bytes widths_archive(const std::vector<int>& widths, int colour) {
+	std::vector<Bytes> shapes;
+	for (int w : widths) {
+		shapes.push_back(w > 0 ? one_row_shape(w, colour) : Bytes());
+	}
+	return shape_archive(shapes);
+}
+
+Bytes special_palette() {
+	Bytes rgb(768, 32);
+	const uint8_t special[7][3] = {{0, 0, 0}, {4, 63, 4}, {62, 62, 55}, {62, 62, 5},
+	                               {30, 40, 63}, {60, 8, 8}, {49, 27, 49}};
+	for (int i = 0; i < 7; i++) {
+		for (int k = 0; k < 3; k++) {
+			rgb[3 * (10 + i) + k] = special[i][k];
+		}
+	}
+	rgb[3 * 240] = 63;
+	rgb[3 * 240 + 1] = 4;
+	rgb[3 * 240 + 2] = 4;
+	return rgb;
+}
+
+Bytes blends_file_entry(int count, const std::vector<Blend_record>& records) {
+	Bytes out{static_cast<uint8_t>(count)};
+	for (const Blend_record& r : records) {
+		out.insert(out.end(), {r.red, r.green, r.blue, r.strength});
+	}
+	return out;
+}
+
+void write_library_game(const Game_folders& folders, int game) {
+	const bool bg = game == 1;
+	folders.write_static("palettes.flx", flex_file({special_palette()}));
+	folders.write_static("gumps.vga", widths_archive({2, 3, 4}));
+	folders.write_patch("gumps.vga", widths_archive({0, 13}));
+	if (!bg) {
+		folders.write_static("paperdol.vga", widths_archive({5}));
+	}
+	folders.write_static("sprites.vga", shape_archive({one_row_shape(6, 254, 2)}));
+	folders.write_static("faces.vga", widths_archive({7}));
+	folders.write_patch("faces.vga", widths_archive({0, 0, 17}));
+
+	std::vector<Bytes> world{one_row_shape(1, 1, 40)};
+	Bytes tfa, wgtvol;
+	for (int s = 1; s <= 8; s++) {
+		world.push_back(one_row_shape(s + 1, 1));
+	}
+	for (int s = 0; s <= 8; s++) {
+		tfa.insert(tfa.end(), {0, static_cast<uint8_t>(s == 1 ? 0x80 : 0), 0});
+		wgtvol.insert(wgtvol.end(), {static_cast<uint8_t>(10 * s), 1});
+	}
+	folders.write_static("shapes.vga", shape_archive(world));
+	folders.write_static("tfa.dat", tfa);
+	folders.write_static("wgtvol.dat", wgtvol);
+
+	Bytes table(256);
+	for (int c = 0; c < 256; c++) {
+		table[c] = static_cast<uint8_t>(c + 1);
+	}
+	folders.write_static("xform.tbl", flex_file({table, Bytes(100, 7)}));
+	folders.write_patch("blends.dat",
+	                    flex_file({blends_file_entry(3, {{10, 20, 30, 40}, {50, 60, 70, 80}, {90, 100, 110, 120}})}));
+
+	// Font sets: flexes of font shapes; glyph 'a' is 3 + n wide in font n,
+	// 10 + n in the serif set.
+	const auto font = [](int width) { return font_shape({{'a', width, 3, 1, 1}}, 128); };
+	std::vector<Bytes> engine(32);
+	engine[29] = flex_file({font(3), font(4)});
+	engine[30] = flex_file({font(10)});
+	engine[31] = widths_archive({8, 9});
+	folders.dir().write("data/orvan.flx", flex_file(engine, "engine data"));
+	folders.write_patch("shortcutbar.vga", widths_archive({0, 19}));
+
+	const std::string shape_files = Data_file_writer().section("blue_shapes").line("-1/54").text();
+	const std::string avatar_data = Data_file_writer()
+	                                    .section("defaultshape")
+	                                    .line("0/3/0/0")
+	                                    .line("1/4/0/0")
+	                                    .section("baseracesex")
+	                                    .line("0/0")
+	                                    .section("multiracial_table")
+	                                    .line("0/0/5/6/0/0/0/0")
+	                                    .line("0/1/7/8/0/0/0/0")
+	                                    .text();
+	std::map<int, Bytes> entries{
+	    {0, one_row_shape(11, 1)},
+	    {bg ? 8 : 5, bytes_of(shape_files)},
+	    {bg ? 9 : 6, bytes_of(avatar_data)},
+	    {bg ? 10 : 7, flex_file({blends_file_entry(2, {{1, 2, 3, 4}, {5, 6, 7, 8}})})},
+	};
+	if (bg) {
+		entries[4] = widths_archive({0, 27});
+	}
+	folders.write_engine_archive(game, entries);
+}
+} // namespace test_support
