@@ -5,6 +5,7 @@
 #include "shapes/palette.h"
 #include "shapes/palette_blend.h"
 #include "support/archive_fixtures.h"
+#include "support/palette_fixtures.h"
 #include "support/temp_dir.h"
 
 #include <cstring>
@@ -50,13 +51,8 @@ struct Palettes : testing::Test {
 		game_language = 0;
 		U7file_registry::clear();
 	}
-	// The registry keeps archives by name: each rewrite starts it afresh.
 	void write_palettes(const std::vector<Bytes>& entries, const std::vector<Bytes>& patches = {}) {
-		U7file_registry::clear();
-		dir.write("static/palettes.flx", test_support::flex_file(entries));
-		if (!patches.empty()) {
-			dir.write("patch/palettes.flx", test_support::flex_file(patches));
-		}
+		test_support::write_palette_archives(dir, entries, patches);
 	}
 };
 

@@ -8,6 +8,7 @@
 #include "imagewin/scaler_registry.h"
 #include "shapes/palette.h"
 #include "support/archive_fixtures.h"
+#include "support/palette_fixtures.h"
 #include "support/temp_dir.h"
 
 #include <SDL3/SDL.h>
@@ -107,11 +108,7 @@ protected:
 		U7file_registry::clear();
 	}
 	void write_palettes(const std::vector<Bytes>& entries, const std::vector<Bytes>& patches = {}) {
-		U7file_registry::clear();
-		dir.write("static/palettes.flx", test_support::flex_file(entries));
-		if (!patches.empty()) {
-			dir.write("patch/palettes.flx", test_support::flex_file(patches));
-		}
+		test_support::write_palette_archives(dir, entries, patches);
 	}
 	Screen_palette& pal() { return *gwin->get_pal(); }
 	const Recording_window::Shown& last() const { return win->shown.back(); }

@@ -1,11 +1,13 @@
 #include "conf/config_store.h"
 #include "files/archive_registry.h"
 #include "files/exceptions.h"
+#include "files/path_aliases.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "imagewin/image_buffer8.h"
 #include "shapes/font.h"
 #include "shapes/palette.h"
+#include "shapes/shape.h"
 #include "shapes/shape_frame.h"
 #include "shapes/shape_library.h"
 #include "shapes/shapeid.h"
@@ -27,6 +29,8 @@ class Library : public testing::Test {
 protected:
 	void TearDown() override {
 		config = nullptr;
+		game_is_beta = false;
+		Path_aliases::remove_alias("<SERPENT_STATIC>");
 		U7file_registry::clear();
 	}
 	// A game folder of the given game (edited, so that no shape data file is
@@ -353,4 +357,28 @@ TEST(LibraryDeathTest, ThereIsOnlyOne) {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	Shape_library first;
 	EXPECT_DEATH({ Shape_library second; }, "instance == nullptr");
+}
+
+TEST_F(Library, TheSerpentIsleBetaBorrowsItsFirstSprite) {
+	make_game(SERPENT_ISLE);
+	game_is_beta = true;
+	// No full game to borrow from: 28 single dots of colour 118.
+	load();
+	Shape* first = library.get_file(shape_file_sprites)->get_shape(0);
+	ASSERT_NE(first, nullptr);
+	EXPECT_EQ(first->get_num_frames(), 28u);
+	const Shape_frame* dot = library.lookup_frame(shape_file_sprites, 0, 27).frame;
+	ASSERT_NE(dot, nullptr);
+	EXPECT_EQ(dot->get_width(), 1);
+	EXPECT_EQ(dot->get_height(), 1);
+	Image_buffer8 buffer(4, 4);
+	buffer.fill8(0);
+	dot->draw_rle(&buffer, 1, 1);
+	EXPECT_EQ(buffer.get_pixel8(1, 1), 118);
+
+	// With the full game's sprites at hand, its first sprite is used.
+	folders->dir().write("serpent/sprites.vga", test_support::widths_archive({31}));
+	Path_aliases::set_alias("<SERPENT_STATIC>", folders->dir().str() + "/serpent");
+	load();
+	EXPECT_EQ(width(shape_file_sprites, 0), 31);
 }

@@ -166,3 +166,21 @@ TEST_F(Shape_ids, SpritesAreTranslucentUnlessOverridden) {
 	EXPECT_EQ(painted_with(0, shape_file_sprites), (std::vector<int>{1, 12, 8, 25, 253, 254}));
 	EXPECT_EQ(painted_with(0, shape_file_sprites, 256), (std::vector<int>{1, 12, 8, 25, 253, 254}));
 }
+
+namespace {
+struct Singleton_reader : Game_singletons {
+	static Game_window* window() { return gwin; }
+	static Shape_library* library() { return sman; }
+	static Screen_palette* palette() { return pal; }
+};
+} // namespace
+
+TEST_F(Shape_ids, SingletonsComeFromTheGameWindow) {
+	Game_singletons::set_singletons(&gwin);
+	EXPECT_EQ(Singleton_reader::window(), &gwin);
+	EXPECT_EQ(Singleton_reader::library(), &library);
+	EXPECT_EQ(Singleton_reader::palette(), gwin.get_pal());
+	Game_singletons::set_singletons(nullptr);
+	EXPECT_EQ(Singleton_reader::window(), nullptr);
+	EXPECT_EQ(Singleton_reader::palette(), nullptr);
+}
