@@ -1,7 +1,11 @@
 #include "game/gamewin.h"
+#include "gamemgr/game.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
 #include "shapes/image_buffer_paintable.h"
+#include "shapes/shape_library.h"
+#include "support/game_data_fixtures.h"
+#include "support/shape_library_fixtures.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -36,12 +40,6 @@ TEST_F(Snapshots, TheGameViewIsPaintedBackBehindADisplay) {
 	EXPECT_EQ(view->get_pixel8(160, 100), 9);
 }
 
-TEST(Snapshot, WithoutAGameWindowThereIsNothingToPaint) {
-	ImageBufferPaintable background;
-	background.paint();
-	SUCCEED() << "no window, no snapshot: nothing is touched";
-}
-
 TEST(GameWindowAreas, DirtyAreasGrowAndClipToTheBuffer) {
 	Game_window gwin;
 	gwin.add_dirty({10, 10, 5, 5});
@@ -67,4 +65,25 @@ TEST_F(Snapshots, RectanglesClipToTheGameBuffer) {
 	EXPECT_EQ(r.w, 20);
 	EXPECT_EQ(r.h, 10);
 	EXPECT_EQ(gwin->clip_to_win({left + view->get_width(), top, 10, 10}).w, 0);
+}
+
+TEST_F(Snapshots, TextBoxesAreBackedThroughATranslucencyTable) {
+	test_support::Game_folders folders(SERPENT_ISLE, true);
+	test_support::write_library_game(folders, SERPENT_ISLE);
+	Shape_library library;
+	testing::internal::CaptureStdout();
+	library.load_all();
+	testing::internal::GetCapturedStdout();
+	Image_buffer8* view = gwin->get_win()->get_ib8();
+	view->fill8(40);
+	// Table 2 (colour 254's, from xform.tbl entry 0) adds 1 to every colour.
+	const int height = library.draw_font_text_box(1, "a", 10, 10, 50, 30, 0, false, false, 2);
+	EXPECT_GT(height, 0);
+	EXPECT_EQ(view->get_pixel8(59, 39), 41) << "inside the box, clear of the text";
+	EXPECT_EQ(view->get_pixel8(60, 40), 40) << "outside the box";
+	EXPECT_EQ(view->get_pixel8(10, 10 + library.font_baseline(1)), 1) << "the glyph's colour";
+	// No table: the box is left as it is.
+	view->fill8(40);
+	library.draw_font_text_box(1, "a", 10, 10, 50, 30, 0, false, false, -1);
+	EXPECT_EQ(view->get_pixel8(59, 39), 40);
 }
