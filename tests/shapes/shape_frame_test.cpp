@@ -213,9 +213,19 @@ TEST(RleFrames, Reflection) {
 		r->draw(&buf, r->get_xleft(), r->get_yabove());
 		EXPECT_EQ(art_of(buf), c.expect);
 	}
-	// Colour 255 in the old frame is left out of the reflection.
-	const Bytes lines = test_support::rle_scanlines({"1Z2"}, 0, 0, Scanlines::plain);
-	EXPECT_TRUE(rle_data_is_valid(lines.data(), lines.size(), 0, 2, 0, 0));
+	// Colour 255 in the old frame is left out of the reflection, in plain and
+	// encoded scanlines alike.
+	for (Scanlines kind : {Scanlines::plain, Scanlines::encoded}) {
+		const auto f =
+		    read_one(test_support::rle_shape_entry({test_support::rle_frame({"1ZZ2", "Z3.."}, 0, 0, kind)}), 0);
+		ASSERT_TRUE(f->get_data());
+		const auto r = f->make_reflected();
+		ASSERT_TRUE(r);
+		Image_buffer8 buf(r->get_width(), r->get_height());
+		buf.fill8(background);
+		r->draw(&buf, r->get_xleft(), r->get_yabove());
+		EXPECT_EQ(art_of(buf), (Art{"1.", ".3", "..", "2."}));
+	}
 	EXPECT_FALSE(Shape_frame().make_reflected());
 }
 
