@@ -51,6 +51,9 @@ std::unique_ptr<Screen_palette> Palette_blend::blend_palettes(const Screen_palet
 		// A blend of no steps is already at its end.
 		std::memcpy(result->colours, to.colours, sizeof result->colours);
 	} else if (from.fades_enabled) {
+		// A step outside the blend would run past an end palette and wrap
+		// the components round; the nearer end is as far as a blend goes.
+		step = step < 0 ? 0 : (step > steps ? steps : step);
 		for (int i = 0; i < 768; i++) {
 			const int64_t a = from.colours[i];
 			const int64_t b = to.colours[i];

@@ -306,6 +306,10 @@ TEST_F(Palettes, BlendPalettesStepsAndFlags) {
 	EXPECT_EQ(Palette_blend::blend_palettes(from, to, 3, 3, false)->get_colours()[1], 63);
 	// Going down: the division truncates toward zero.
 	EXPECT_EQ(Palette_blend::blend_palettes(to, from, 3, 1, false)->get_colours()[1], 42);
+	// Steps outside 0..n stay on the end palettes instead of wrapping round.
+	EXPECT_EQ(Palette_blend::blend_palettes(from, to, 3, 7, false)->get_colours()[1], 63);
+	EXPECT_EQ(Palette_blend::blend_palettes(from, to, 3, -2, false)->get_colours()[1], 0);
+	EXPECT_EQ(Palette_blend::blend_palettes(to, from, 3, 9, false)->get_colours()[1], 0);
 
 	from.set_fades_enabled(false);
 	EXPECT_EQ(Palette_blend::blend_palettes(from, to, 4, 1, false)->get_colours()[1], 0);
