@@ -2,6 +2,7 @@
 
 #include "files/data_source.h"
 
+#include <algorithm>
 #include <cassert>
 #include <iostream>
 
@@ -25,6 +26,7 @@ Shape::Shape(std::unique_ptr<Shape_frame> frame) : num_frames(1) {
 
 void Shape::reset() {
 	frames.clear();
+	refused.clear();
 	num_frames = 0;
 	modified = true;
 }
@@ -42,7 +44,7 @@ Shape_frame* Shape::store_frame(std::unique_ptr<Shape_frame>& frame, int framenu
 
 Shape_frame* Shape::load_frame(Shape_sources& sources, int shapenum, int framenum, const std::vector<int>& counts,
                                int src_index) {
-	if (shapenum < 0) {
+	if (shapenum < 0 || std::find(refused.begin(), refused.end(), framenum) != refused.end()) {
 		return nullptr;
 	}
 	IDataSource* source = nullptr;
@@ -79,6 +81,7 @@ Shape_frame* Shape::load_frame(Shape_sources& sources, int shapenum, int framenu
 	}
 	if (!frame->is_rle()) {
 		if (!frame->get_data()) {
+			refused.push_back(framenum);
 			return nullptr;
 		}
 		return store_frame(frame, framenum & 31);
@@ -95,6 +98,7 @@ Shape_frame* Shape::load_frame(Shape_sources& sources, int shapenum, int framenu
 	}
 	if (!frame->get_data()) {
 		// Damaged: the reader has said why, and the frame counts as missing.
+		refused.push_back(framenum);
 		return nullptr;
 	}
 	return store_frame(frame, framenum);
@@ -142,6 +146,7 @@ void Shape::insert_frame(std::unique_ptr<Shape_frame> frame, int framenum) {
 	}
 	frames.insert(frames.begin() + framenum, std::move(frame));
 	num_frames++;
+	refused.clear();
 	modified = true;
 }
 
@@ -154,6 +159,7 @@ void Shape::remove_frame(int framenum) {
 		frames.erase(frames.begin() + framenum);
 	}
 	num_frames--;
+	refused.clear();
 	modified = true;
 }
 
@@ -163,11 +169,13 @@ void Shape::set_frame_count(int count) {
 	}
 	frames.resize(static_cast<size_t>(count));
 	num_frames = static_cast<uint32_t>(count);
+	refused.clear();
 	modified = true;
 }
 
 void Shape::read_all_frames(IDataSource* source) {
 	frames.clear();
+	refused.clear();
 	num_frames = 0;
 	const uint64_t pos = source->get_pos();
 	const uint64_t size = source->get_size();

@@ -63,6 +63,9 @@ public:
 
 protected:
 	std::vector<std::unique_ptr<Shape_frame>> frames;
+	// Frames whose data was refused as damaged: their sources do not change
+	// while the shape lives, so they are not read (and reported) again.
+	std::vector<int> refused;
 	uint32_t num_frames = 0;
 	bool modified = false;
 	bool from_patch = false;

@@ -157,6 +157,11 @@ TEST_F(Archives, DamagedFramesAndCountsAreMissingNotFatal) {
 	testing::internal::CaptureStderr();
 	EXPECT_EQ(vga.get_frame(0, 1), nullptr);
 	EXPECT_NE(testing::internal::GetCapturedStderr().find("Damaged shape frame"), std::string::npos);
+	// Asked again on the next repaint: still missing, and not read or reported again.
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(vga.get_frame(0, 1), nullptr);
+	EXPECT_EQ(vga.get_shape(0)->get_frame(1), nullptr);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 	EXPECT_EQ(painted(vga.get_frame(1, 0)), digit_art('3'));
 	// Shapes whose index records lie past the end of the file have no frames.
 	EXPECT_EQ(vga.get_frame(40, 0), nullptr);
