@@ -70,10 +70,12 @@ public:
 	using Weapon_offsets = std::array<unsigned char, 64>;
 
 	Shape_info() = default;
-	Shape_info(const Shape_info& other) { copy_from(other, false); }
+	// A copy is the whole record: copy_from leaves out what belongs to the
+	// target shape, which a copy of a map of records must not lose.
+	Shape_info(const Shape_info& other) { copy_whole(other); }
 	Shape_info& operator=(const Shape_info& other) {
 		if (this != &other) {
-			copy_from(other, false);
+			copy_whole(other);
 		}
 		return *this;
 	}
@@ -238,6 +240,11 @@ private:
 	friend struct Shape_info_readers;
 
 	int rotation_bit(int frame) const { return extended_frames != 0 ? 0 : (frame >> 5) & 1; }
+	void copy_whole(const Shape_info& other) {
+		copy_from(other, false);
+		on_hit_usecode = other.on_hit_usecode;
+		extended_frames = other.extended_frames;
+	}
 	void set_dims_from_tfa();
 
 	uint32_t modified_fields = 0;

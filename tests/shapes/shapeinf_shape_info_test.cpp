@@ -299,11 +299,26 @@ TEST(ShapeinfShapeInfo, CopyFrom) {
 	EXPECT_EQ(empty_keeper.get_gump_shape(), 20);
 	EXPECT_EQ(empty_keeper.get_npc_paperdoll()->body_shape, 5);
 
+	// A copy, unlike copy_from, is the whole record.
 	Shape_info copied(src);
 	EXPECT_EQ(copied.get_explosion_sfx(), 8);
+	EXPECT_EQ(copied.get_on_hit_usecode(), 99);
+	EXPECT_TRUE(copied.has_extended_frames());
 	copied = copied;
 	EXPECT_EQ(copied.get_explosion_sfx(), 8);
+	EXPECT_EQ(copied.get_on_hit_usecode(), 99);
 	Shape_info assigned;
+	apply_entry<R::On_hit_usecode>(keep_map, "3/55");
+	assigned = keep_map[3];
+	EXPECT_EQ(assigned.get_on_hit_usecode(), 55);
 	assigned = src;
 	EXPECT_EQ(assigned.get_weight(), 3);
+	EXPECT_EQ(assigned.get_on_hit_usecode(), 99);
+	EXPECT_TRUE(assigned.has_extended_frames());
+	EXPECT_EQ(assigned.get_gump_shape(), 20);
+
+	const Shape_info_map map_copy = map;
+	EXPECT_EQ(map_copy.at(1).get_on_hit_usecode(), 99);
+	EXPECT_TRUE(map_copy.at(1).has_extended_frames());
+	EXPECT_EQ(map_copy.at(1).get_frame_usecode(0, 0)->usecode_name, "fn");
 }
