@@ -1,6 +1,7 @@
 #ifndef LNTF_SHAPES_VGA_FILE_H
 #define LNTF_SHAPES_VGA_FILE_H
 
+#include "files/data_source.h"
 #include "files/file_spec.h"
 #include "shapes/shape.h"
 
