@@ -1,5 +1,6 @@
 // Laying out and painting a page of book text into a text box.
 #include "files/data_source.h"
+#include "game/gamewin.h"
 #include "imagewin/image_buffer8.h"
 #include "shapes/font.h"
 #include "shapes/shape.h"
@@ -48,10 +49,15 @@ struct Page_fixture {
 		IBufferDataView source(bytes.data(), bytes.size());
 		font.read_from_source(source, -1, 0);
 		buffer.fill8(255);
+		gwin.set_paint_buffer(&buffer);
 	}
+	~Page_fixture() { gwin.set_paint_buffer(nullptr); }
+	Page_fixture(const Page_fixture&) = delete;
+	Page_fixture& operator=(const Page_fixture&) = delete;
 	std::vector<uint8_t> bytes = font_bytes();
 	Font font;
 	Image_buffer8 buffer{640, 480};
+	Game_window gwin;
 	std::string text = page_text();
 };
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "files/archive_registry.h"
 #include "files/data_source.h"
+#include "game/gamewin.h"
 #include "imagewin/image_buffer8.h"
 #include "shapes/shape_file.h"
 #include "shapes/shape_frame.h"
@@ -247,7 +248,7 @@ int Font::char_index_at(const char* text, size_t length, int x) const {
 	return text_index_at(metrics(), text, length, x);
 }
 
-int Font::draw_glyph(Image_buffer8* buffer, unsigned char code, int x, int y, const uint8_t* table) const {
+int Font::draw_glyph(unsigned char code, int x, int y, const uint8_t* table) const {
 	const Shape_frame* frame = glyph_frames[code];
 	if (frame == nullptr) {
 		if (glyphs != nullptr) {
@@ -255,7 +256,7 @@ int Font::draw_glyph(Image_buffer8* buffer, unsigned char code, int x, int y, co
 		}
 		return 0;
 	}
-	if (buffer != nullptr) {
+	if (Image_buffer8* buffer = current_paint_buffer(); buffer != nullptr) {
 		if (table != nullptr) {
 			frame->draw_rle_remapped(buffer, x, y + highest, table);
 		} else {
@@ -269,11 +270,11 @@ int Font::draw_text(Image_buffer8* buffer, const char* text, int x, int y, const
 	return text == nullptr ? 0 : draw_text_span(buffer, text, std::strlen(text), x, y, table);
 }
 
-int Font::draw_text_span(Image_buffer8* buffer, const char* text, size_t length, int x, int y,
+int Font::draw_text_span(Image_buffer8*, const char* text, size_t length, int x, int y,
                          const uint8_t* table) const {
 	int pen = x;
 	for (size_t i = 0; i < length; ++i) {
-		pen += draw_glyph(buffer, static_cast<unsigned char>(text[i]), pen, y, table);
+		pen += draw_glyph(static_cast<unsigned char>(text[i]), pen, y, table);
 	}
 	return pen - x;
 }
@@ -287,14 +288,14 @@ int Font::draw_text_fixed_pitch(Image_buffer8* buffer, const char* text, int x, 
 	return text == nullptr ? 0 : draw_span_fixed_pitch(buffer, text, std::strlen(text), x, y, cell_width, table);
 }
 
-int Font::draw_span_fixed_pitch(Image_buffer8* buffer, const char* text, size_t length, int x, int y, int cell_width,
+int Font::draw_span_fixed_pitch(Image_buffer8*, const char* text, size_t length, int x, int y, int cell_width,
                                 const uint8_t* table) const {
 	int pen = x;
 	for (size_t i = 0; i < length; ++i) {
 		const unsigned char code = static_cast<unsigned char>(text[i]);
 		const Shape_frame* frame = glyph_frames[code];
 		if (frame != nullptr) {
-			draw_glyph(buffer, code, pen + (cell_width - frame->get_width()) / 2, y, table);
+			draw_glyph(code, pen + (cell_width - frame->get_width()) / 2, y, table);
 		} else if (glyphs != nullptr) {
 			report_missing_glyph(static_cast<char>(code));
 		}
@@ -309,7 +310,7 @@ int Font::draw_text_box(Image_buffer8* buffer, const char* text, int x, int y, i
 	Text_box_layout layout;
 	lay_out_text_box(metrics(), text == nullptr ? "" : text, layout_box, page_at_sentence, cursor, layout);
 
-	const Clip_to_box clip(buffer, x, y, w, h);
+	const Clip_to_box clip(buffer != nullptr ? buffer : current_paint_buffer(), x, y, w, h);
 	const int step = layout_box.step();
 	for (size_t k = 0; k < layout.lines.size(); ++k) {
 		const std::string& line = layout.lines[k];
@@ -333,7 +334,7 @@ int Font::draw_text_box_fixed_pitch(Image_buffer8* buffer, const char* text, int
 	Text_box_layout layout;
 	lay_out_text_box(fixed, text == nullptr ? "" : text, layout_box, page_at_sentence, nullptr, layout);
 
-	const Clip_to_box clip(buffer, x, y, w, h);
+	const Clip_to_box clip(buffer != nullptr ? buffer : current_paint_buffer(), x, y, w, h);
 	const int step = layout_box.step();
 	for (size_t k = 0; k < layout.lines.size(); ++k) {
 		const std::string& line = layout.lines[k];

@@ -15,9 +15,12 @@ class Shape_file;
 class Shape_frame;
 
 // A shape whose frame N is the glyph of character code N, each an RLE frame
-// with its origin on the base line. Painters put a glyph's origin at
-// (pen, y + highest), so y is the top of the line, and give the total
-// advance. An optional 256-byte table recolours every glyph.
+// with its origin on the base line. Painters paint into the current paint
+// buffer, putting a glyph's origin at (pen, y + highest), so y is the top of
+// the line, and give the total advance. The buffer the box painters are given
+// (the current one when none is) lends its clip rectangle, narrowed to the box
+// while they paint; the other painters ignore theirs. An optional 256-byte
+// table recolours every glyph.
 class Font {
 public:
 	Font();
@@ -72,7 +75,7 @@ private:
 	void add_builtin_glyph(unsigned char code, const char* const picture[5], int thickness);
 	// Caches each code's frame and advance, so measuring is a table look-up.
 	void index_glyphs();
-	int draw_glyph(Image_buffer8* buffer, unsigned char code, int x, int y, const uint8_t* table) const;
+	int draw_glyph(unsigned char code, int x, int y, const uint8_t* table) const;
 	Text_metrics metrics() const;
 	Text_box box(int x, int y, int w, int h, int extra_lead) const;
 

@@ -2,6 +2,7 @@
 // main font of each set, compared with a picture drawn from the glyph sources.
 #include "engine_data_paths.h"
 #include "files/data_source.h"
+#include "game/gamewin.h"
 #include "imagewin/image_buffer8.h"
 #include "shapes/font.h"
 #include "shapes/fonts_vga_file.h"
@@ -54,7 +55,10 @@ void expect_sample(int set, int font, int hor_lead, const char* golden_name) {
 	EXPECT_EQ(f.text_height() + 2, h);
 	Image_buffer8 buffer(w, h);
 	buffer.fill8(255);
+	Game_window gwin;
+	gwin.set_paint_buffer(&buffer);
 	EXPECT_EQ(f.draw_text(&buffer, sample, 1, 1), w - 2);
+	gwin.set_paint_buffer(nullptr);
 	const auto got = picture(buffer, w, h);
 	std::string shown;
 	for (const auto& row : got)

@@ -356,6 +356,9 @@ struct Overlay_setup {
 
 	test_support::Temp_dir dir;
 	int64_t now = 0;
+	// The font paints into the current paint buffer, which the game window
+	// lends to the panel.
+	Game_window gwin;
 };
 
 TEST_F(Window_test, PerfOverlayWritesTheFrameRate) {
@@ -409,7 +412,7 @@ TEST_F(Window_test, PerfOverlayHeaderRateFromTheFrameTotal) {
 TEST_F(Window_test, PerfOverlayHandsBackThePaintBufferAndArea) {
 	Overlay_setup overlay;
 	Image_window8& w = open();
-	Game_window gwin;
+	Game_window& gwin = overlay.gwin;
 	gwin.set_paint_buffer(w.get_ibuf());
 	gwin.set_paint_area(Game_window::Rect{10, 10, 5, 5});
 	Perf_timer::set_overlay_mode(2);

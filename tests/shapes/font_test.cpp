@@ -1,5 +1,6 @@
 #include "files/archive_registry.h"
 #include "files/path_aliases.h"
+#include "game/gamewin.h"
 #include "imagewin/image_buffer8.h"
 #include "shapes/font.h"
 #include "support/archive_fixtures.h"
@@ -41,11 +42,25 @@ protected:
 	test_support::Temp_dir dir;
 	Font font;
 	int files = 0;
+	// Owner of the current paint buffer the fonts paint into.
+	Game_window gwin;
 };
 
 // A 40 x 20 buffer cleared to 255.
 struct Canvas {
 	Canvas() { buffer.fill8(255); }
+	~Canvas() {
+		if (current_paint_buffer() == &buffer) {
+			Game_window::get_instance()->set_paint_buffer(nullptr);
+		}
+	}
+	Canvas(const Canvas&) = delete;
+	Canvas& operator=(const Canvas&) = delete;
+	// Makes the canvas the current paint buffer and gives it.
+	Image_buffer8* target() {
+		Game_window::get_instance()->set_paint_buffer(&buffer);
+		return &buffer;
+	}
 	int at(int x, int y) const { return buffer.get_pixel8(x, y); }
 	// The colours of one row: '.' for 255, digits and letters for 0-35, '#' above.
 	std::string row(int y, int from = 0, int to = 40) const {
@@ -111,7 +126,7 @@ TEST_F(FontTest, MissingFontsAreEmptyAndMeasureNothing) {
 	EXPECT_EQ(font.char_index_at("ab", 2, 0), -1);
 	Canvas canvas;
 	testing::internal::CaptureStderr();
-	EXPECT_EQ(font.draw_text(&canvas.buffer, "ab", 0, 0), 0);
+	EXPECT_EQ(font.draw_text(canvas.target(), "ab", 0, 0), 0);
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 	EXPECT_EQ(canvas.row(0), std::string(40, '.'));
 
@@ -122,7 +137,7 @@ TEST_F(FontTest, MissingFontsAreEmptyAndMeasureNothing) {
 TEST_F(FontTest, PaintsGlyphsOnTheBaseLineThroughAnOptionalTable) {
 	font_of(small_glyphs(), 1);
 	Canvas canvas;
-	EXPECT_EQ(font.draw_text(&canvas.buffer, "ab", 2, 1), 6 + 7);
+	EXPECT_EQ(font.draw_text(canvas.target(), "ab", 2, 1), 6 + 7);
 	// Top of the line at y 1; base line at 1 + 5; glyphs reach 3 rows above it.
 	EXPECT_EQ(canvas.row(2, 0, 16), "................");
 	EXPECT_EQ(canvas.row(3, 0, 16), "..11111.222222..");
@@ -134,14 +149,14 @@ TEST_F(FontTest, PaintsGlyphsOnTheBaseLineThroughAnOptionalTable) {
 		table[i] = static_cast<uint8_t>(i + 5);
 	}
 	Canvas recoloured;
-	font.draw_text(&recoloured.buffer, "a", 0, 0, table.data());
+	font.draw_text(recoloured.target(), "a", 0, 0, table.data());
 	EXPECT_EQ(recoloured.row(2, 0, 6), "66666.");
 }
 
 TEST_F(FontTest, SpanPaintsPastTheTextsEndIntoCodeZero) {
 	font_of(small_glyphs());
 	Canvas canvas;
-	EXPECT_EQ(font.draw_text_span(&canvas.buffer, "a", 2, 0, 0), 8);
+	EXPECT_EQ(font.draw_text_span(canvas.target(), "a", 2, 0, 0), 8);
 	EXPECT_EQ(canvas.row(3, 0, 9), "11111444.");
 }
 
@@ -149,7 +164,7 @@ TEST_F(FontTest, MissingGlyphsAreReportedAndSkipped) {
 	font_of(small_glyphs());
 	Canvas canvas;
 	testing::internal::CaptureStderr();
-	EXPECT_EQ(font.draw_text(&canvas.buffer,
+	EXPECT_EQ(font.draw_text(canvas.target(),
 	                         "\xE4"
 	                         "a",
 	                         0, 0),
@@ -162,12 +177,12 @@ TEST_F(FontTest, MissingGlyphsAreReportedAndSkipped) {
 TEST_F(FontTest, CentredAndFixedPitchPainting) {
 	font_of(small_glyphs());
 	Canvas canvas;
-	font.draw_text_centred(&canvas.buffer, 20, 0, "ab"); // 11 wide: starts at 20 - 5
+	font.draw_text_centred(canvas.target(), 20, 0, "ab"); // 11 wide: starts at 20 - 5
 	EXPECT_EQ(canvas.row(3, 14, 27), ".11111222222.");
 
 	Canvas fixed;
 	// Cells of 8: the 5-wide glyph at pen + 1, the 6-wide one at pen + 1, the 2-wide at pen + 3.
-	EXPECT_EQ(font.draw_text_fixed_pitch(&fixed.buffer, "abc", 0, 0, 8), 24);
+	EXPECT_EQ(font.draw_text_fixed_pitch(fixed.target(), "abc", 0, 0, 8), 24);
 	EXPECT_EQ(fixed.row(3, 0, 24), ".11111...222222....33...");
 }
 
@@ -175,7 +190,7 @@ TEST_F(FontTest, TextBoxIsClippedToTheBoxAndRestoresTheClip) {
 	font_of(small_glyphs());
 	Canvas canvas;
 	// A box 8 wide and one line high (7 rows) at (2, 0); the word is 15 wide.
-	const int result = font.draw_text_box(&canvas.buffer, "aaa", 2, 0, 8, 14, 0, false, false);
+	const int result = font.draw_text_box(canvas.target(), "aaa", 2, 0, 8, 14, 0, false, false);
 	EXPECT_EQ(result, 14);
 	// The word wraps to line 1 (top 7), cut at the box's right edge.
 	EXPECT_EQ(canvas.row(3, 0, 12), "............");
@@ -185,7 +200,27 @@ TEST_F(FontTest, TextBoxIsClippedToTheBoxAndRestoresTheClip) {
 	EXPECT_EQ(canvas.buffer.get_clip_h(), 20);
 }
 
-TEST_F(FontTest, WithoutABufferTextIsOnlyMeasured) {
+TEST_F(FontTest, PaintersPaintIntoTheCurrentPaintBufferAndTheBoxTakesItsClipFromItsArgument) {
+	font_of(small_glyphs());
+	Canvas current;
+	current.target();
+	Canvas given;
+	EXPECT_EQ(font.draw_text(&given.buffer, "a", 0, 0), 5);
+	EXPECT_EQ(font.draw_text_fixed_pitch(&given.buffer, "a", 0, 7, 8), 8);
+	EXPECT_EQ(given.row(3), std::string(40, '.'));
+	EXPECT_EQ(current.row(3, 0, 6), "11111.");
+	EXPECT_EQ(current.row(10, 0, 8), ".11111..");
+
+	// Without a buffer of its own the box keeps to the current one's clip.
+	Canvas boxed;
+	boxed.target();
+	boxed.buffer.set_clip(0, 0, 3, 20);
+	EXPECT_EQ(font.draw_text_box(nullptr, "a", 0, 0, 40, 7, 0, false, false), 7);
+	EXPECT_EQ(boxed.row(3, 0, 6), "111...");
+	EXPECT_EQ(boxed.buffer.get_clip_w(), 3);
+}
+
+TEST_F(FontTest, WithoutAPaintBufferTextIsOnlyMeasured) {
 	font_of(small_glyphs());
 	EXPECT_EQ(font.draw_text(nullptr, "ab", 0, 0), 11);
 	EXPECT_EQ(font.draw_text_fixed_pitch(nullptr, "ab", 0, 0, 8), 16);
@@ -197,9 +232,9 @@ TEST_F(FontTest, TextBoxPagesAndCentres) {
 	Canvas canvas;
 	const char* text = "ab\naa ab";
 	// One line of 7 rows: the page ends after the first newline.
-	EXPECT_EQ(font.draw_text_box(&canvas.buffer, text, 0, 0, 40, 7, 0, false, false), -3);
+	EXPECT_EQ(font.draw_text_box(canvas.target(), text, 0, 0, 40, 7, 0, false, false), -3);
 	Canvas next;
-	EXPECT_EQ(font.draw_text_box(&next.buffer, text + 3, 0, 0, 40, 7, 0, false, true), 7);
+	EXPECT_EQ(font.draw_text_box(next.target(), text + 3, 0, 0, 40, 7, 0, false, true), 7);
 	// "aa ab" is 5 + 5 + 3 + 5 + 6 = 24 wide, centred in 40: starts at 8.
 	EXPECT_EQ(next.row(3, 6, 34), "..1111111111...11111222222..");
 }
@@ -210,7 +245,7 @@ TEST_F(FontTest, CentredSentencePageShowsOnlyThePartUpToTheSentenceEnd) {
 	glyphs.push_back({'.', 1, 0, 0, 5});
 	font_of(glyphs);
 	Canvas canvas;
-	EXPECT_EQ(font.draw_text_box(&canvas.buffer, "ab. ba aaaa", 0, 0, 30, 7, 0, true, true), -4);
+	EXPECT_EQ(font.draw_text_box(canvas.target(), "ab. ba aaaa", 0, 0, 30, 7, 0, true, true), -4);
 	// Only "ab." is painted, centred as itself (12 wide): 15 - 6 = 9.
 	EXPECT_EQ(canvas.row(3, 7, 30), "..11111222222..........");
 }
@@ -220,7 +255,7 @@ TEST_F(FontTest, CursorAndHitTestThroughTheFont) {
 	Canvas canvas;
 	Text_box_cursor cursor;
 	cursor.offset = 3;
-	font.draw_text_box(&canvas.buffer, "ab ba", 2, 1, 40, 14, 0, false, false, &cursor);
+	font.draw_text_box(canvas.target(), "ab ba", 2, 1, 40, 14, 0, false, false, &cursor);
 	EXPECT_EQ(cursor.x, 2 + 11 + 3);
 	EXPECT_EQ(cursor.y, 1);
 	EXPECT_EQ(cursor.line_count, 1);
@@ -231,17 +266,17 @@ TEST_F(FontTest, CursorAndHitTestThroughTheFont) {
 TEST_F(FontTest, ZeroOrNegativeLineHeightNeitherDividesByZeroNorLoops) {
 	font_of(small_glyphs(), 0, -7); // text height 7: lines of 0
 	Canvas canvas;
-	const int result = font.draw_text_box(&canvas.buffer, "ab\nab\nab", 0, 0, 40, 2, 0, false, false);
+	const int result = font.draw_text_box(canvas.target(), "ab\nab\nab", 0, 0, 40, 2, 0, false, false);
 	EXPECT_EQ(result, -6);
 	EXPECT_EQ(font.char_index_in_box("ab", 0, 0, 40, 2, 1, 0, -20), 0);
-	EXPECT_EQ(font.draw_text_box_fixed_pitch(&canvas.buffer, "ab", 0, 0, 40, 5, 8, -30, false), 1);
+	EXPECT_EQ(font.draw_text_box_fixed_pitch(canvas.target(), "ab", 0, 0, 40, 5, 8, -30, false), 1);
 }
 
 TEST_F(FontTest, FixedPitchBoxWrapsByCells) {
 	font_of(small_glyphs());
 	Canvas canvas;
 	// Cells of 8 in a box 24 wide: "ab" (16) fits, " " (8) fits, "ab" wraps.
-	EXPECT_EQ(font.draw_text_box_fixed_pitch(&canvas.buffer, "ab ab", 0, 0, 24, 14, 8, 0, false), 14);
+	EXPECT_EQ(font.draw_text_box_fixed_pitch(canvas.target(), "ab ab", 0, 0, 24, 14, 8, 0, false), 14);
 	EXPECT_EQ(canvas.row(3, 0, 16), ".11111...222222.");
 	EXPECT_EQ(canvas.row(10, 0, 16), ".11111...222222.");
 }
@@ -254,7 +289,7 @@ TEST_F(FontTest, BuiltinStarAndPlusReplaceOnePixelPlaceholders) {
 	EXPECT_EQ(font.text_width("*"), 9);
 	EXPECT_EQ(font.text_width("+"), 7);
 	Canvas canvas;
-	font.draw_text(&canvas.buffer, "+", 0, 0);
+	font.draw_text(canvas.target(), "+", 0, 0);
 	// The glyph's top row is the line's top; the picture starts at row 3,
 	// column 1, inked in colour 51 and outlined in colour 0.
 	EXPECT_EQ(canvas.row(1, 0, 7), ".......");
