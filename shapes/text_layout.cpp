@@ -1,5 +1,6 @@
 #include "shapes/text_layout.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -131,10 +132,9 @@ void lay_out_text_box(const Text_metrics& metrics, const char* text, const Text_
 				++i;
 			}
 			const int32_t width = metrics.span_width(text + run, i - run);
-			int32_t count = (width <= 0 || space == 0) ? 1 : width / space;
-			if (count < 1) {
-				count = 1;
-			}
+			// A run narrower than one space takes none; a blank width that
+			// works out below zero takes none either.
+			const int32_t count = (width <= 0 || space == 0) ? 1 : std::max(0, width / space);
 			if (cursor != nullptr && cursor->offset >= 0) {
 				const size_t at = static_cast<size_t>(cursor->offset);
 				if (at >= run && at < i) {

@@ -88,6 +88,24 @@ INSTANTIATE_TEST_SUITE_P(
         Layout_case{"sentence_end_unused_when_all_fits", "Aa. Bb", 1, true, {"Aa. Bb"}, 10}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(TextBoxLayout, BlankRunsNarrowerThanASpaceTakeNone) {
+	std::array<int32_t, 256> narrow = advances;
+	narrow['\t'] = 2;
+	Text_box_layout out;
+	lay_out_text_box(Text_metrics{narrow.data(), 4, 0}, "a\tb", box_of(1), false, nullptr, out);
+	EXPECT_EQ(out.lines, (std::vector<std::string>{"ab"}));
+	// A run of no width still takes one space, and so does any run when the
+	// space has no width.
+	narrow['\t'] = 0;
+	lay_out_text_box(Text_metrics{narrow.data(), 4, 0}, "a\tb", box_of(1), false, nullptr, out);
+	EXPECT_EQ(out.lines, (std::vector<std::string>{"a b"}));
+	lay_out_text_box(Text_metrics{advances.data(), 0, 0}, "a  \tb", box_of(1), false, nullptr, out);
+	EXPECT_EQ(out.lines, (std::vector<std::string>{"a b"}));
+	// A space whose lead makes it negative never counts a run below nothing.
+	lay_out_text_box(Text_metrics{advances.data(), -1, 0}, "a  b", box_of(1), false, nullptr, out);
+	EXPECT_EQ(out.lines, (std::vector<std::string>{"ab"}));
+}
+
 TEST(TextBoxLayout, LinesBeyondTheTextCostNothing) {
 	// A huge box must not make a line per possible row.
 	Text_box_layout out;
