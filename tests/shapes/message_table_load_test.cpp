@@ -196,6 +196,20 @@ TEST_F(MessageTableLoad, MissingTextFlxIsReportedAndEngineTextsStillLoad) {
 	EXPECT_STREQ(Message_table::message_text(256), "engine 256");
 }
 
+TEST_F(MessageTableLoad, UnreadableTextmsgIsReportedAndEngineTextsStillLoad) {
+	write_engine_messages();
+	write("static/text.flx", text_flx(1400)); // not read: textmsg.txt is chosen first
+	// A folder of that name exists but reads as no file.
+	std::filesystem::create_directories(dir.path() / "static" / "textmsg.txt");
+	testing::internal::CaptureStderr();
+	Message_table::load(false, false, false, 0, false);
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("textmsg.txt"), std::string::npos) << err;
+	EXPECT_EQ(Message_table::item_name_count(), 0);
+	EXPECT_EQ(Message_table::misc_name_count(), 0);
+	EXPECT_STREQ(Message_table::message_text(256), "engine 256");
+}
+
 TEST_F(MessageTableLoad, MissingEngineMessagesAreReported) {
 	write("static/text.flx", text_flx(1300));
 	testing::internal::CaptureStderr();
