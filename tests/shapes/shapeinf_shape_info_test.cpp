@@ -311,6 +311,10 @@ TEST(ShapeinfShapeInfo, CopyFrom) {
 	apply_entry<R::On_hit_usecode>(keep_map, "3/55");
 	assigned = keep_map[3];
 	EXPECT_EQ(assigned.get_on_hit_usecode(), 55);
+	Shape_info own_hook = assigned;
+	own_hook.copy_from(src, false);  // the target keeps its own hook
+	EXPECT_EQ(own_hook.get_on_hit_usecode(), 55);
+	EXPECT_FALSE(own_hook.has_extended_frames());
 	assigned = src;
 	EXPECT_EQ(assigned.get_weight(), 3);
 	EXPECT_EQ(assigned.get_on_hit_usecode(), 99);
