@@ -248,6 +248,24 @@ TEST_F(MessageTableLoad, DamagedTextFlxReadsNothingOutsideTheFile) {
 	EXPECT_STREQ(Message_table::item_name(5), "t5");
 }
 
+TEST_F(MessageTableLoad, EntriesWithoutOffsetLeaveTheirElementsEmpty) {
+	write_engine_messages();
+	Bytes flx = text_flx(1290);
+	test_support::poke_u32_le(flx, test_support::flex_index_record(7), 0);
+	test_support::poke_u32_le(flx, test_support::flex_index_record(1024 + 9), 0);
+	test_support::poke_u32_le(flx, test_support::flex_index_record(1280 + 2), 0);
+	write("static/text.flx", flx);
+	Message_table::load(false, false, false, 0, false);
+	EXPECT_EQ(Message_table::item_name_count(), 1024);
+	EXPECT_STREQ(Message_table::item_name(7), "");
+	EXPECT_STREQ(Message_table::item_name(8), "t8");
+	EXPECT_STREQ(Message_table::message_text(9), "");
+	EXPECT_STREQ(Message_table::message_text(10), "t1034");
+	EXPECT_EQ(Message_table::misc_name_count(), 10);
+	EXPECT_STREQ(Message_table::misc_name(2), "");
+	EXPECT_STREQ(Message_table::misc_name(3), "t1283");
+}
+
 TEST_F(MessageTableLoad, WrittenTableReadsBack) {
 	write_engine_messages();
 	write("static/text.flx", text_flx(1290));
