@@ -102,8 +102,9 @@ public:
 	bool is_water() const { return (tfa[0] & 0x10) != 0; }
 	bool is_door() const { return (tfa[1] & 0x20) != 0; }
 	bool has_mirrored_rotation() const { return (tfa[1] & 0x40) != 0; }
-	// The shape's frames are painted through the translucency tables.
-	bool is_translucent() const { return (tfa[1] & 0x80) != 0; }
+	// The shape's frames are painted through the translucency tables. The
+	// high bit of the middle byte is another flag of the games.
+	bool is_translucent() const { return (tfa[2] & 0x80) != 0; }
 
 	bool has_extended_frames() const { return extended_frames != 0; }
 	void set_extended_frames(bool on) { extended_frames = on ? 1 : 0; }

@@ -65,7 +65,7 @@ void write_library_game(const Game_folders& folders, int game) {
 		world.push_back(one_row_shape(s + 1, 1));
 	}
 	for (int s = 0; s <= 8; s++) {
-		tfa.insert(tfa.end(), {0, static_cast<uint8_t>(s == 1 ? 0x80 : 0), 0});
+		tfa.insert(tfa.end(), {0, static_cast<uint8_t>(s == 2 ? 0x80 : 0), static_cast<uint8_t>(s == 1 ? 0x80 : 0)});
 		wgtvol.insert(wgtvol.end(), {static_cast<uint8_t>(10 * s), 1});
 	}
 	folders.write_static("shapes.vga", shape_archive(world));

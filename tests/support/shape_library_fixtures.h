@@ -36,8 +36,10 @@ Bytes blends_file_entry(int count, const std::vector<Blend_record>& records);
 //   colour 254, width 6; faces: static shape 0 width 7, patch shape 2 width
 //   17, Black Gate's engine archive (entry 4) shape 1 width 27;
 // - world shapes: shape 0 has 40 frames, shapes 1-8 one frame each of width
-//   s + 1; shape 1 is translucent; shape s weighs 10 s; the avatar data makes
-//   shapes 5 and 6 copies of shape 3 (male) and 7 and 8 of shape 4 (female);
+//   s + 1; shape 1 is translucent (its third tfa byte's high bit), shape 2
+//   has the middle byte's high bit, which is not translucency; shape s
+//   weighs 10 s; the avatar data makes shapes 5 and 6 copies of shape 3
+//   (male) and 7 and 8 of shape 4 (female);
 // - engine archive: font set 29 with two fonts, set 30 with one; shortcut
 //   icons (entry 31) widths 8, 9, the patch's shape 1 width 19;
 // - game archive (the game's engine archive): entry 0 a shape of width 11,
