@@ -120,6 +120,9 @@ Shape_library::Shape_library() : invisible_xform(identity_table()) {
 		std::abort();
 	}
 	instance = this;
+	for (int f = shape_file_gumps; f < shape_file_count; f++) {
+		files[f - 1].set_cache(&frame_caches[f]);
+	}
 }
 
 Shape_library::~Shape_library() {
@@ -147,9 +150,19 @@ Vga_file* Shape_library::get_file(int file) {
 	return &files[file - 1];
 }
 
-Shape* Shape_library::reset_shape(int shapenum) {
-	Frame_cache& cache = frame_caches[shape_file_shapes];
+void Shape_library::forget_shape(Frame_cache& cache, int shapenum) {
 	cache.erase(cache.lower_bound({shapenum, INT32_MIN}), cache.upper_bound({shapenum, INT32_MAX}));
+}
+
+Shape* Shape_library::reset_shape(int shapenum) {
+	forget_shape(frame_caches[shape_file_shapes], shapenum);
+	return Vga_file::reset_shape(shapenum);
+}
+
+Shape* Shape_library::Cached_file::reset_shape(int shapenum) {
+	if (cache) {
+		forget_shape(*cache, shapenum);
+	}
 	return Vga_file::reset_shape(shapenum);
 }
 

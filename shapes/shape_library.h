@@ -111,6 +111,19 @@ private:
 	using Frame_key = std::pair<int, int>;
 	using Frame_cache = std::map<Frame_key, Frame_lookup>;
 
+	// One of the shape files 1-7: emptying a shape, also when done through
+	// get_file, drops the cached pointers into its frames.
+	class Cached_file : public Vga_file {
+	public:
+		void set_cache(Frame_cache* frames) { cache = frames; }
+		Shape* reset_shape(int shapenum) override;
+
+	private:
+		Frame_cache* cache = nullptr;
+	};
+
+	static void forget_shape(Frame_cache& cache, int shapenum);
+
 	void load_special_pixels();
 	void load_paperdolls();
 	static std::vector<File_spec> paperdoll_sources();
@@ -124,7 +137,7 @@ private:
 
 	static Shape_library* instance;
 
-	std::array<Vga_file, shape_file_count - 1> files;
+	std::array<Cached_file, shape_file_count - 1> files;
 	std::unique_ptr<Fonts_vga_file> font_file;
 	// count x 256 bytes, table i serving colour 255 - count + i.
 	std::vector<uint8_t> xforms;

@@ -308,6 +308,25 @@ TEST_F(Library, FrameCacheHoldsMissingFramesAndForgetsResetShapes) {
 	EXPECT_EQ(again->get_width(), 4);
 	EXPECT_EQ(library.lookup_frame_if_valid(shape_file_shapes, -1, 0).frame, nullptr);
 	EXPECT_EQ(library.lookup_frame_if_valid(shape_file_shapes, 4, -1).frame, nullptr);
+
+	// The other files forget theirs too, also when emptied through get_file:
+	// an editor refilling a sprite must not be served the freed frames.
+	for (const int file : {shape_file_gumps, shape_file_sprites, shape_file_shortcuts}) {
+		ASSERT_NE(library.lookup_frame(file, 1 % library.get_file(file)->get_num_shapes(), 0).frame, nullptr)
+		    << file;
+	}
+	for (const int file : {shape_file_gumps, shape_file_sprites, shape_file_shortcuts}) {
+		const int shape = 1 % library.get_file(file)->get_num_shapes();
+		const size_t before = library.cached_frames(file);
+		Shape* emptied = library.get_file(file)->reset_shape(shape);
+		ASSERT_NE(emptied, nullptr) << file;
+		EXPECT_EQ(library.cached_frames(file), before - 1) << file;
+		const uint8_t dot = 9;
+		emptied->insert_frame(std::make_unique<Shape_frame>(&dot, 1, 1, 0, 0, true), 0);
+		const Shape_frame* refilled = library.lookup_frame(file, shape, 0).frame;
+		ASSERT_NE(refilled, nullptr) << file;
+		EXPECT_EQ(refilled->get_width(), 1) << file;
+	}
 }
 
 TEST_F(Library, ReloadsSingleFiles) {
