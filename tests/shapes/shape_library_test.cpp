@@ -13,6 +13,8 @@
 #include "shapes/shapeid.h"
 #include "support/archive_fixtures.h"
 #include "support/game_data_fixtures.h"
+#include "support/shape_data_fixtures.h"
+#include "support/shape_fixtures.h"
 #include "support/shape_library_fixtures.h"
 
 #include <filesystem>
@@ -400,4 +402,74 @@ TEST_F(Library, TheSerpentIsleBetaBorrowsItsFirstSprite) {
 	Path_aliases::set_alias("<SERPENT_STATIC>", folders->dir().str() + "/serpent");
 	load();
 	EXPECT_EQ(width(shape_file_sprites, 0), 31);
+}
+
+TEST_F(Library, BlackGateBorrowsSerpentIslePaperdollGumpsAndBodies) {
+	make_game(BLACK_GATE);
+	folders->write_static("paperdol.vga", test_support::widths_archive({5}));
+	// Serpent Isle's gump 0 becomes gump 3, its shape 1 world shape 8.
+	folders->write_patch("shape_files.txt", test_support::Data_file_writer()
+	                                            .section("gump_imports")
+	                                            .line("0/3")
+	                                            .section("multiracial_imports")
+	                                            .line("1/8")
+	                                            .text());
+	folders->dir().write("serpent/gumps.vga", test_support::widths_archive({41}));
+	folders->dir().write("serpent/shapes.vga", test_support::widths_archive({0, 42}));
+	Path_aliases::set_alias("<SERPENT_STATIC>", folders->dir().str() + "/serpent");
+	load();
+	EXPECT_NE(out.find("Support for SI Paperdolls is enabled.\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("Support for SI Multiracial Avatars is enabled.\n"), std::string::npos) << out;
+	EXPECT_TRUE(library.are_paperdolls_available());
+	EXPECT_TRUE(library.is_multiracial_available());
+	EXPECT_EQ(width(shape_file_paperdolls, 0), 5);
+	EXPECT_EQ(width(shape_file_gumps, 3), 41);
+	EXPECT_EQ(width(shape_file_gumps, 0), 2) << "the game's own gumps stay";
+	EXPECT_EQ(width(shape_file_shapes, 8), 42);
+
+	// Without Serpent Isle's gumps the paperdolls are switched off again.
+	std::filesystem::remove(folders->dir().path() / "serpent" / "gumps.vga");
+	U7file_registry::clear();
+	load();
+	EXPECT_FALSE(library.are_paperdolls_available());
+	EXPECT_NE(err.find("Couldn't open SI 'gumps.vga'.\nSupport for SI Paperdolls in BG is disabled.\n"),
+	          std::string::npos)
+	    << err;
+	EXPECT_TRUE(library.is_multiracial_available());
+}
+
+TEST_F(Library, ReloadsTheWorldShapesAndTheirInformation) {
+	make_game(SERPENT_ISLE);
+	load();
+	EXPECT_EQ(width(shape_file_shapes, 3), 4);
+	EXPECT_EQ(library.get_info(2).get_weight(), 20);
+	// The editor wrote new shapes and weights.
+	std::vector<Bytes> world{test_support::one_row_shape(1, 1, 40)};
+	for (int s = 1; s <= 8; s++) {
+		world.push_back(test_support::one_row_shape(s + 20, 1));
+	}
+	folders->write_static("shapes.vga", test_support::shape_archive(world));
+	Bytes wgtvol;
+	for (int s = 0; s <= 8; s++) {
+		wgtvol.insert(wgtvol.end(), {static_cast<uint8_t>(s + 1), 1});
+	}
+	folders->write_static("wgtvol.dat", wgtvol);
+	library.reload_file(0);
+	EXPECT_EQ(width(shape_file_shapes, 3), 23);
+	EXPECT_TRUE(library.get_info(0).has_extended_frames());
+	library.reload_shape_info();
+	EXPECT_EQ(library.get_info(2).get_weight(), 3);
+	EXPECT_TRUE(library.lookup_frame(shape_file_shapes, 1, 0).translucent);
+}
+
+TEST_F(Library, FontsReloadFromOtherFiles) {
+	make_game(SERPENT_ISLE);
+	// Before a load there are no fonts to replace.
+	library.reload_fonts(File_spec("<DATA>/orvan.flx", 30), File_spec("<PATCH>/none.vga"));
+	EXPECT_EQ(library.font_by_number(0), nullptr);
+	load();
+	EXPECT_EQ(library.font_text_width(0, "a"), 3 + library.font_by_number(0)->get_hor_lead());
+	library.reload_fonts(File_spec("<DATA>/orvan.flx", 30), File_spec("<PATCH>/none.vga"));
+	EXPECT_EQ(library.font_text_width(0, "a"), 10 + library.font_by_number(0)->get_hor_lead());
+	EXPECT_FALSE(library.font_by_number(1)->has_glyphs());
 }
