@@ -3,6 +3,7 @@
 
 #include <memory>
 
+class Actor;
 class Image_buffer8;
 class Image_window8;
 class Screen_palette;
@@ -50,6 +51,9 @@ public:
 	// The current usecode machine, not owned; null while none is loaded.
 	Usecode_machine* get_usecode() const { return usecode; }
 	void set_usecode(Usecode_machine* machine) { usecode = machine; }
+	// The Avatar, not owned; null while no game world is loaded.
+	Actor* get_main_actor() const { return main_actor; }
+	void set_main_actor(Actor* actor) { main_actor = actor; }
 
 	// The top-left tile of the view (tiles of 8 pixels).
 	int get_scrolltx() const { return scrolltx; }
@@ -90,6 +94,7 @@ private:
 	Rect dirty;
 	Rect paint_area;
 	Usecode_machine* usecode = nullptr;
+	Actor* main_actor = nullptr;
 };
 
 #endif

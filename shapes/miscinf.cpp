@@ -1,5 +1,6 @@
 #include "shapes/miscinf.h"
 
+#include "actors/actor.h"
 #include "files/data_source.h"
 #include "files/exceptions.h"
 #include "files/text_msg_file.h"
@@ -311,11 +312,12 @@ bool has_bodies(const Skin_data& entry, bool sishapes) {
 	return sishapes || (!IsSkinImported(entry.shape_num) && !IsSkinImported(entry.naked_shape));
 }
 
-// The Avatar's object flag 35 switches the Petra faces on. The Avatar lives in
-// the world's actors, which this program does not hold yet: no Avatar, no
-// Petra.
+// The Avatar's object flag 35 switches the Petra faces on; no Avatar, no Petra.
 bool avatar_is_petra() {
-	return false;
+	constexpr int petra_flag = 35;
+	const Game_window* gwin = Game_window::get_instance();
+	const Actor* avatar = gwin != nullptr ? gwin->get_main_actor() : nullptr;
+	return avatar != nullptr && avatar->get_flag(petra_flag);
 }
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "actors/actor.h"
 #include "files/exceptions.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
@@ -213,7 +214,17 @@ TEST(AvatarTables, FacesAndUsecode) {
 	                               .line("0:Avatar_dies/5")
 	                               .line("1/0x400/2")
 	                               .line("2:unknown/1"));
-	EXPECT_EQ(Misc_shape_tables::get_petra_face(3), 3); // no Avatar carries the Petra flag
+	EXPECT_EQ(Misc_shape_tables::get_petra_face(3), 3); // no Avatar at all
+	Actor avatar;
+	gwin.set_main_actor(&avatar);
+	EXPECT_EQ(Misc_shape_tables::get_petra_face(3), 3); // an Avatar without the Petra flag
+	avatar.set_flag(35);
+	EXPECT_EQ(Misc_shape_tables::get_petra_face(3), 30);
+	EXPECT_EQ(Misc_shape_tables::get_petra_face(4), 0);
+	EXPECT_EQ(Misc_shape_tables::get_petra_face(5), 5); // not in the table
+	avatar.clear_flag(35);
+	EXPECT_EQ(Misc_shape_tables::get_petra_face(3), 3);
+	gwin.set_main_actor(nullptr);
 	EXPECT_TRUE(Misc_shape_tables::face_is_set(3));
 	EXPECT_FALSE(Misc_shape_tables::face_is_set(4));
 	EXPECT_TRUE(Misc_shape_tables::face_is_set(9));
