@@ -310,6 +310,21 @@ TEST_F(SkinStepping, SkinInfoFallsBackToTheBaseSkin) {
 	EXPECT_EQ(Misc_shape_tables::find_skin(2, true), nullptr);
 }
 
+TEST_F(SkinStepping, AnActorsSkinInfoComesFromItsSkinAndSex) {
+	// No shape library here, so no Serpent Isle bodies: imported skins fall back.
+	Actor actor;
+	actor.set_skin_color(1);
+	EXPECT_EQ(actor.get_skin_info()->skin, 0);
+	EXPECT_FALSE(actor.get_skin_info()->is_female);
+	actor.set_skin_color(2);
+	actor.set_type_flag(Actor::tf_sex);
+	ASSERT_NE(actor.get_skin_info(), nullptr);
+	EXPECT_TRUE(actor.get_skin_info()->is_female);
+	EXPECT_EQ(actor.get_skin_info()->skin, 0);
+	actor.clear_type_flag(Actor::tf_sex);
+	EXPECT_EQ(actor.get_skin_info()->skin, 2);
+}
+
 TEST(AvatarTablesBounds, SteppingEndsWhateverTheData) {
 	Game_folders folders(DEV_GAME);
 	write_avatar_data(folders,
