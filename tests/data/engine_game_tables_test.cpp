@@ -293,7 +293,8 @@ TEST_P(Engine_game_tables, EveryRowNamesAShapeInsideItsFile) {
 	// A shortcut-bar icon names a shape of the file its file code picks: 1 the
 	// world shapes, 2 gumps, 3 paperdolls, anything else the icon archive.
 	auto file_limit = [&](long code) { return code == 1 ? world : code == 2 || code == 3 ? shape_file_limit : icons; };
-	for (std::string_view row : rows_of(table(g.gump_info), "shortcutbar_icon")) {
+	const Text_msg_file gumps = table(g.gump_info);
+	for (std::string_view row : rows_of(gumps, "shortcutbar_icon")) {
 		const auto fields = fields_of(row);
 		ASSERT_GE(fields.size(), 4u) << row;
 		check(row, fields[3], file_limit(number_of(fields[2]).value_or(0)), plain, "icon");
