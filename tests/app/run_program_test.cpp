@@ -17,6 +17,9 @@
 #include "support/temp_dir.h"
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -318,6 +321,64 @@ TEST(Program_handlers, AFileErrorWithoutAnErrorNumberStillFails) {
 	EXPECT_EQ(r.err, "============================\nAn exception occured: Bad data\nerrno: 0\n"
 	                 "============================\n");
 	EXPECT_EQ(r.out, "") << "no source file to name, no game to check";
+}
+
+TEST(Program_entry, KeepsItsArgumentsWithTheProgramPathMadeAbsolute) {
+	Temp_dir home;
+	struct Case {
+		std::vector<std::string> args;
+		bool absolute;
+		bool alt_cfg;
+	};
+	const Case cases[] = {
+	    {{"./bin/lanterfel", "--help", "-c", "my.cfg"}, true, true},
+	    {{"lanterfel", "--help"}, false, false},
+	};
+	for (const Case& c : cases) {
+		const Child_result r = run_in_child([&] {
+			setenv("HOME", home.str().c_str(), 1);
+			setenv("XDG_DATA_HOME", (home.str() + "/share").c_str(), 1);
+			if (chdir(home.str().c_str()) != 0) {
+				return 98;
+			}
+			std::vector<char*> argv;
+			for (const std::string& a : c.args) {
+				argv.push_back(const_cast<char*>(a.c_str()));
+			}
+			argv.push_back(nullptr);
+			const int code = SDL_main(static_cast<int>(c.args.size()), argv.data());
+			for (const std::string& a : saved_arguments) {
+				std::cout << "@" << a << "\n";
+			}
+			std::cout << "@alt_cfg=" << Path_aliases::is_defined("<alt_cfg>") << "\n";
+			return code;
+		});
+		EXPECT_EQ(r.exit_code, 1) << "the usage was asked for";
+		std::string expected = "@" + (c.absolute ? (home.path() / c.args[0]).string() : c.args[0]) + "\n";
+		for (size_t i = 1; i < c.args.size(); ++i) {
+			expected += "@" + c.args[i] + "\n";
+		}
+		expected += std::string("@alt_cfg=") + (c.alt_cfg ? "1" : "0") + "\n";
+		EXPECT_EQ(r.out, expected);
+	}
+}
+
+TEST(Program_entry, ARelaunchStartsTheProgramAgainWithoutTheFriendModeOptions) {
+	Temp_dir dir;
+	const fs::path out = dir.path() / "relaunched.txt";
+	const std::string script = "printf '%s|' \"$@\" > \"" + out.string() + ".part\"; mv \"" + out.string() + ".part\" \"" +
+	                           out.string() + "\"";
+	const Child_result r = run_in_child([&] {
+		saved_arguments = {"sh", "-c", script, "arg0", "--friend-join", "code", "--friend-port", "1234", "--si"};
+		relaunch_program();
+		return 0;
+	});
+	EXPECT_EQ(r.exit_code, 0);
+	// The program started is not waited for.
+	for (int i = 0; i < 500 && !fs::exists(out); ++i) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	EXPECT_EQ(slurp(out), "--si|--skip-intro|");
 }
 
 } // namespace
