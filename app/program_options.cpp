@@ -49,19 +49,25 @@ void Option_table::add_bool(const std::string& option, bool& target, bool value)
 	rows.push_back(Option_entry{option, &target, value});
 }
 
-void Option_table::add_string(const std::string& option, std::string& target, const std::string& default_value) {
+namespace {
+// Rows with a value give their target its default when they are added.
+template <typename T>
+void add_valued(std::vector<Option_entry>& rows, const std::string& option, T& target, const T& default_value) {
 	target = default_value;
 	rows.push_back(Option_entry{option, &target});
+}
+} // namespace
+
+void Option_table::add_string(const std::string& option, std::string& target, const std::string& default_value) {
+	add_valued(rows, option, target, default_value);
 }
 
 void Option_table::add_int(const std::string& option, int32_t& target, int32_t default_value) {
-	target = default_value;
-	rows.push_back(Option_entry{option, &target});
+	add_valued(rows, option, target, default_value);
 }
 
 void Option_table::add_unsigned(const std::string& option, uint32_t& target, uint32_t default_value) {
-	target = default_value;
-	rows.push_back(Option_entry{option, &target});
+	add_valued(rows, option, target, default_value);
 }
 
 namespace {

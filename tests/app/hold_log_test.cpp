@@ -17,11 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::run_in_child;
 
-std::string slurp(const fs::path& path) {
-	std::ifstream in(path, std::ios::binary);
-	return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST(Hold_log, AppendsStampedLinesToTheNamedFile) {
 	test_support::Temp_dir dir;
 	const std::string log = dir.write("hold.log", std::string("earlier line\n"));
@@ -32,7 +27,7 @@ TEST(Hold_log, AppendsStampedLinesToTheNamedFile) {
 		return 0;
 	});
 	ASSERT_EQ(r.exit_code, 0);
-	const std::string text = slurp(log);
+	const std::string text = test_support::read_text(log);
 	EXPECT_TRUE(std::regex_match(text, std::regex("earlier line\n[0-9]+ npc 42 holds at \\(10, 20\\)\n[0-9]+ idle\n")))
 	    << text;
 }

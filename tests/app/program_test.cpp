@@ -1,8 +1,8 @@
 // The built program, started as a user starts it: in a process of its own,
 // with a home folder of its own and a data folder holding the built archives.
 #include "app/program_options.h"
-#include "engine_data_paths.h"
 #include "support/child_process.h"
+#include "support/engine_data_folder.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 
@@ -32,10 +32,7 @@ class Program : public ::testing::Test {
 protected:
 	void SetUp() override {
 		data = root.path() / "data";
-		fs::create_directories(data);
-		for (const char* name : {"orvan.flx", "orvan_bg.flx", "orvan_si.flx"}) {
-			fs::copy_file(fs::path(Engine_data::built_data_dir) / name, data / name);
-		}
+		test_support::copy_built_engine_archives(data);
 		config_file = root.write("test.cfg", "<config>\n  <disk>\n    <data_path>" + data.string() +
 		                                         "</data_path>\n  </disk>\n</config>\n");
 		fs::create_directories(root.path() / "home");

@@ -7,25 +7,25 @@
 #include "app/program_options.h"
 #include "app/run_program.h"
 #include "conf/config_store.h"
-#include "engine_data_paths.h"
 #include "files/exceptions.h"
 #include "files/path_aliases.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "gamemgr/modmgr.h"
 #include "support/child_process.h"
+#include "support/engine_data_folder.h"
 #include "support/temp_dir.h"
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,19 +35,11 @@ using test_support::Child_result;
 using test_support::run_in_child;
 using test_support::Temp_dir;
 
-std::string slurp(const fs::path& path) {
-	std::ifstream in(path, std::ios::binary);
-	return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class Run_program : public ::testing::Test {
 protected:
 	void SetUp() override {
 		data = root.path() / "data";
-		fs::create_directories(data);
-		for (const char* name : {"orvan.flx", "orvan_bg.flx", "orvan_si.flx"}) {
-			fs::copy_file(fs::path(Engine_data::built_data_dir) / name, data / name);
-		}
+		test_support::copy_built_engine_archives(data);
 		fs::create_directories(root.path() / "config");
 	}
 
@@ -90,11 +82,11 @@ TEST_F(Run_program, ReadsTheFileOfDashCAndLeavesOrvanCfgAlone) {
 	const std::string orvan_cfg = root.write("config/orvan.cfg", std::string("<config><disk><data_path>/nowhere"
 	                                                                         "</data_path></disk></config>\n"));
 	const std::string other = write_config("other.cfg", "");
-	const std::string other_before = slurp(other);
+	const std::string other_before = test_support::read_text(other);
 	const Child_result r = run({"-c", other});
 	EXPECT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_EQ(slurp(orvan_cfg), "<config><disk><data_path>/nowhere</data_path></disk></config>\n");
-	EXPECT_EQ(slurp(other), other_before) << "nothing asked for a write-back";
+	EXPECT_EQ(test_support::read_text(orvan_cfg), "<config><disk><data_path>/nowhere</data_path></disk></config>\n");
+	EXPECT_EQ(test_support::read_text(other), other_before) << "nothing asked for a write-back";
 
 	const Child_result plain = run({});
 	EXPECT_EQ(plain.exit_code, 255) << "without -c, orvan.cfg is read and names no data folder";
@@ -128,7 +120,7 @@ TEST_F(Run_program, ResetVideoWritesTheDefaultVideoSettings) {
 	// Without the option nothing of the video settings is written.
 	const std::string untouched = write_config("untouched.cfg", "");
 	run({"-c", untouched});
-	EXPECT_EQ(slurp(untouched).find("video"), std::string::npos);
+	EXPECT_EQ(test_support::read_text(untouched).find("video"), std::string::npos);
 }
 
 TEST_F(Run_program, RetiresTheOldRightMoveKeyAndMovesTheOldGamePath) {
@@ -169,9 +161,9 @@ TEST_F(Run_program, RetiresTheOldRightMoveKeyAndMovesTheOldGamePath) {
 TEST_F(Run_program, TheOldGamePathStaysWhenGamesAreConfigured) {
 	const std::string file = write_config("games.cfg", "    <u7path>/old</u7path>\n    <game>\n      <serpentisle>\n"
 	                                                   "        <path>/si</path>\n      </serpentisle>\n    </game>\n");
-	const std::string before = slurp(file);
+	const std::string before = test_support::read_text(file);
 	EXPECT_EQ(run({"-c", file}).exit_code, 0);
-	EXPECT_EQ(slurp(file), before);
+	EXPECT_EQ(test_support::read_text(file), before);
 }
 
 TEST_F(Run_program, TakesTheCompressionLevelAndTheCombatTrace) {
@@ -366,8 +358,8 @@ TEST(Program_entry, KeepsItsArgumentsWithTheProgramPathMadeAbsolute) {
 TEST(Program_entry, ARelaunchStartsTheProgramAgainWithoutTheFriendModeOptions) {
 	Temp_dir dir;
 	const fs::path out = dir.path() / "relaunched.txt";
-	const std::string script = "printf '%s|' \"$@\" > \"" + out.string() + ".part\"; mv \"" + out.string() + ".part\" \"" +
-	                           out.string() + "\"";
+	const std::string script = "printf '%s|' \"$@\" > \"" + out.string() + ".part\"; mv \"" + out.string() +
+	                           ".part\" \"" + out.string() + "\"";
 	const Child_result r = run_in_child([&] {
 		saved_arguments = {"sh", "-c", script, "arg0", "--friend-join", "code", "--friend-port", "1234", "--si"};
 		relaunch_program();
@@ -378,7 +370,7 @@ TEST(Program_entry, ARelaunchStartsTheProgramAgainWithoutTheFriendModeOptions) {
 	for (int i = 0; i < 500 && !fs::exists(out); ++i) {
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}
-	EXPECT_EQ(slurp(out), "--si|--skip-intro|");
+	EXPECT_EQ(test_support::read_text(out), "--si|--skip-intro|");
 }
 
 } // namespace

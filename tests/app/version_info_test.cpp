@@ -124,20 +124,23 @@ Fake_cpu sample_cpu() {
 	return cpu;
 }
 
+// What the sample processor's lines read.
+const std::string sample_cpu_lines = "CPUID: GenuineIntel, Test Processor 3000\n"
+                                     "stepping: 3\n"
+                                     "type: 1\n"
+                                     "family: 6\n"
+                                     "ext family: 18\n"
+                                     "model: 10\n"
+                                     "ext model: 9\n"
+                                     "SSE: supported\n"
+                                     "SSE2: supported\n"
+                                     "X86-64-v3 supported\n";
+
 TEST(Cpu_features, TheProcessorLines) {
 	const Fake_cpu cpu = sample_cpu();
 	std::ostringstream out;
 	EXPECT_FALSE(report_cpu_features(&out, cpu.query()));
-	EXPECT_EQ(out.str(), "CPUID: GenuineIntel, Test Processor 3000\n"
-	                     "stepping: 3\n"
-	                     "type: 1\n"
-	                     "family: 6\n"
-	                     "ext family: 18\n"
-	                     "model: 10\n"
-	                     "ext model: 9\n"
-	                     "SSE: supported\n"
-	                     "SSE2: supported\n"
-	                     "X86-64-v3 supported\n");
+	EXPECT_EQ(out.str(), sample_cpu_lines);
 }
 
 TEST(Cpu_features, MissingSseIsWarnedAndReported) {
@@ -277,22 +280,13 @@ TEST(Version_report, IsBuiltFromItsInputs) {
 	                     "Git Revision: 0123456789abcdef0123456789abcdef01234567\n"
 	                     "Git Tag: v9\n"
 	                     "Source url: https://h/r/tree/v9\n"
-	                     "Build Architecture: x86_64\n"
-	                     "CPUID: GenuineIntel, Test Processor 3000\n"
-	                     "stepping: 3\n"
-	                     "type: 1\n"
-	                     "family: 6\n"
-	                     "ext family: 18\n"
-	                     "model: 10\n"
-	                     "ext model: 9\n"
-	                     "SSE: supported\n"
-	                     "SSE2: supported\n"
-	                     "X86-64-v3 supported\n"
-	                     "Built at: Jan  2 2025 03:04:05\n"
-	                     "Compile-time options: A, B, C\n"
-	                     "Compiler: GCC 12\n"
-	                     "\n"
-	                     "Platform: Test\n");
+	                     "Build Architecture: x86_64\n" +
+	                         sample_cpu_lines +
+	                         "Built at: Jan  2 2025 03:04:05\n"
+	                         "Compile-time options: A, B, C\n"
+	                         "Compiler: GCC 12\n"
+	                         "\n"
+	                         "Platform: Test\n");
 }
 
 TEST(Version_report, ThisBuildsReport) {

@@ -20,14 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::build_zip;
-using test_support::read_file;
 using test_support::Temp_dir;
 using test_support::Zip_entry;
-
-std::string text_of(const fs::path& path) {
-	const std::vector<uint8_t> bytes = read_file(path);
-	return std::string(bytes.begin(), bytes.end());
-}
 
 void put_file(const fs::path& path, const std::string& text) {
 	std::ofstream(path, std::ios::binary) << text;
@@ -86,9 +80,9 @@ TEST_F(Extract_zip, WritesStoredAndDeflatedFilesAndFolders) {
 	});
 	EXPECT_EQ(rc, 0) << err;
 	EXPECT_EQ(err, "");
-	EXPECT_EQ(text_of(dest / "maps/u7map"), "map bytes");
-	EXPECT_EQ(text_of(dest / "static/deep/shapes.vga"), big + "end");
-	EXPECT_EQ(text_of(dest / "notes.txt"), "stored text");
+	EXPECT_EQ(test_support::read_text(dest / "maps/u7map"), "map bytes");
+	EXPECT_EQ(test_support::read_text(dest / "static/deep/shapes.vga"), big + "end");
+	EXPECT_EQ(test_support::read_text(dest / "notes.txt"), "stored text");
 	EXPECT_TRUE(fs::is_regular_file(dest / "empty.dat"));
 	EXPECT_EQ(fs::file_size(dest / "empty.dat"), 0u);
 	EXPECT_TRUE(fs::is_directory(dest / "empty folder"));
@@ -102,7 +96,7 @@ TEST_F(Extract_zip, OverwritesFilesAlreadyThere) {
 	fs::create_directory(dest / "maps");
 	put_file(dest / "maps/u7map", "old and longer contents");
 	EXPECT_EQ(extract({Zip_entry::file("maps/u7map", "new", true)}), 0) << err;
-	EXPECT_EQ(text_of(dest / "maps/u7map"), "new");
+	EXPECT_EQ(test_support::read_text(dest / "maps/u7map"), "new");
 }
 
 TEST_F(Extract_zip, NamesLeadingOutsideAreRefusedAndNothingIsWrittenForThem) {
@@ -115,7 +109,7 @@ TEST_F(Extract_zip, NamesLeadingOutsideAreRefusedAndNothingIsWrittenForThem) {
 		Zip_entry bad = Zip_entry::file(name, "payload");
 		const int rc = extract({Zip_entry::file("before.txt", "kept"), bad, Zip_entry::file("after.txt", "never")});
 		EXPECT_EQ(rc, -106) << name;
-		EXPECT_EQ(text_of(dest / "before.txt"), "kept") << "the entries before stay written";
+		EXPECT_EQ(test_support::read_text(dest / "before.txt"), "kept") << "the entries before stay written";
 		EXPECT_FALSE(fs::exists(dest / "after.txt")) << "the walk ends at the refused entry";
 		EXPECT_EQ(tree(dest), (std::set<std::string>{"before.txt"})) << name;
 		EXPECT_FALSE(fs::exists(absolute));
@@ -267,7 +261,7 @@ TEST_F(Install_data, UnpacksIntoTheDataFolder) {
 	EXPECT_EQ(install(zip, out), 0);
 	EXPECT_EQ(out, "\nInstallData: want to extract zip \"" + zip + "\" to <DATA>\n");
 	EXPECT_EQ(err, "InstallData: Sucesssfully installed \"" + zip + "\" into <DATA>\n");
-	EXPECT_EQ(text_of(dest / "maps/u7map"), "m");
+	EXPECT_EQ(test_support::read_text(dest / "maps/u7map"), "m");
 }
 
 TEST_F(Install_data, ReportsWhatWentWrong) {
