@@ -1,12 +1,10 @@
-#include "files/sdlrwops_stream.h"
-#include "files/utils.h"
+#define SDL_MAIN_HANDLED
+#include "app/program_entry.h"
 
-// The program entry. Start-up, the main loop and the command line come with
-// the start-up work; until then the program only links the engine.
-int main() {
-	// Before anything is opened: files that standard streams cannot open are
-	// tried once more through SDL.
-	istream_factory = entry_istream_factory;
-	ostream_factory = entry_ostream_factory;
-	return 0;
+#include <SDL3/SDL_main.h>
+
+// SDL fills in the command line itself only where the system does not hand
+// it to main; here it is passed on as the system gave it.
+int main(int argc, char* argv[]) {
+	return SDL_RunApp(argc, argv, SDL_main, nullptr);
 }

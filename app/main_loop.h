@@ -7,4 +7,8 @@
 // for code that must agree on one "now" throughout a pass.
 extern uint32_t main_loop_ticks;
 
+// One pass of the main loop; a full pass also paces itself and polls events.
+// It ends the program by setting quit_state.
+void main_loop_pass(bool full);
+
 #endif

@@ -19,10 +19,19 @@ public:
 	void set_confined(bool on) { confined = on; }
 	static void set_confine_offset(int x, int y);
 
+	// The pointer shape shown: 0 the plain pointer; a game's pointer starts
+	// with 10.
+	int get_shape() const { return shape; }
+	void set_shape(int n) { shape = n; }
+	void hide() { visible = false; }
+	bool is_visible() const { return visible; }
+
 private:
 	bool offset_applies() const;
 
 	bool confined = false;
+	int shape = 10;
+	bool visible = false;
 };
 
 #endif

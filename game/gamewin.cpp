@@ -93,3 +93,6 @@ void Game_window::abort_with_fatal_error(const char* format, ...) {
 	std::cerr << "Orvan (fatal): " << message << std::endl;
 	throw quit_exception(-1);
 }
+
+// No game world is loaded from the gamedat directory yet: nothing to reload.
+void Game_window::reload_after_restore() {}

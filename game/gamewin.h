@@ -79,6 +79,9 @@ public:
 	Image_buffer8* swap_paint_buffer(Image_buffer8* buffer);
 	void set_paint_buffer(Image_buffer8* buffer);
 
+	// Reloads the live game from the gamedat directory after a restore.
+	void reload_after_restore();
+
 	// "Orvan (fatal): " and the message (at most 512 characters) on standard
 	// error, then quit_exception with exit code -1 for the program entry to
 	// shut down in order.

@@ -35,9 +35,14 @@ struct Game_resource {
 // The running game's named resources and shapes.
 class Game {
 public:
+	virtual ~Game() = default;
+
 	// The built-in resources of Black Gate and Serpent Isle; orvan_exception
 	// for a name the running game does not have.
 	static Game_resource get_resource(std::string_view name);
 };
+
+// The running game's front end; null while no game is chosen.
+extern Game* game;
 
 #endif

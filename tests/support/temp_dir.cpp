@@ -46,4 +46,9 @@ std::vector<uint8_t> read_file(const std::filesystem::path& path) {
 	}
 	return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
+
+std::string read_text(const std::filesystem::path& path) {
+	std::ifstream in(path, std::ios::binary);
+	return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 }  // namespace test_support

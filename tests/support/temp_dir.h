@@ -27,6 +27,8 @@ private:
 };
 
 std::vector<uint8_t> read_file(const std::filesystem::path& path);
+// The file's bytes as text; empty when it cannot be read.
+std::string read_text(const std::filesystem::path& path);
 }  // namespace test_support
 
 #endif

@@ -1,0 +1,9 @@
+#include "app/data_digests/data_digests.h"
+
+// The digests of Serpent Isle with Silver Seed: the Serpent Isle file set, 182
+// files.
+// None is known to this build, so the table is empty and the edition's check
+// answers 1 without a report (see the README).
+std::span<const Verification_entry> silver_seed_digests() {
+	return {};
+}

@@ -1,0 +1,3 @@
+#include "app/keybinder.h"
+
+Keybinder* keybinder = nullptr;

@@ -1,0 +1,3 @@
+#include "gamemgr/modmgr.h"
+
+Game_list* game_list = nullptr;

@@ -1,0 +1,25 @@
+#include "platform/program_start.h"
+
+#include <spawn.h>
+#include <sys/types.h>
+
+extern char** environ;
+
+namespace platform {
+long start_program(const std::vector<std::string>& arguments) {
+	if (arguments.empty() || arguments.front().empty()) {
+		return -1;
+	}
+	std::vector<char*> argv;
+	argv.reserve(arguments.size() + 1);
+	for (const std::string& arg : arguments) {
+		argv.push_back(const_cast<char*>(arg.c_str()));
+	}
+	argv.push_back(nullptr);
+	pid_t pid = 0;
+	if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+		return -1;
+	}
+	return static_cast<long>(pid);
+}
+} // namespace platform

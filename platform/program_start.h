@@ -1,0 +1,15 @@
+#ifndef LNTF_PLATFORM_PROGRAM_START_H
+#define LNTF_PLATFORM_PROGRAM_START_H
+
+#include <string>
+#include <vector>
+
+namespace platform {
+// Starts the program named by the first argument with the whole list as its
+// arguments, each handed on as one argument (no shell sees them); a name
+// without a '/' is looked for along PATH. The caller does not wait for it. The
+// new process's id, or -1 when it could not be started.
+long start_program(const std::vector<std::string>& arguments);
+} // namespace platform
+
+#endif
