@@ -1,0 +1,3 @@
+#include "tools/cheat.h"
+
+Cheat_state cheat;
