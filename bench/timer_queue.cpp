@@ -85,32 +85,35 @@ void BM_Add(benchmark::State& state) {
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-template <typename Queue>
-void BM_Activate(benchmark::State& state) {
+// Each round times the work on a queue freshly filled with every entry.
+template <typename Queue, typename Body>
+void on_full_queue(benchmark::State& state, Body body) {
 	Work work(static_cast<size_t>(state.range(0)));
 	for (auto _ : state) {
 		state.PauseTiming();
 		Queue queue;
 		work.fill(queue);
 		state.ResumeTiming();
-		if constexpr (std::is_same_v<Queue, Timer_queue>) {
-			queue.activate(~uint64_t{0});
-		} else {
-			run_due(queue, ~uint64_t{0});
-		}
+		body(work, queue);
 		benchmark::DoNotOptimize(queue.size());
 	}
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 template <typename Queue>
+void BM_Activate(benchmark::State& state) {
+	on_full_queue<Queue>(state, [](Work&, Queue& queue) {
+		if constexpr (std::is_same_v<Queue, Timer_queue>) {
+			queue.activate(~uint64_t{0});
+		} else {
+			run_due(queue, ~uint64_t{0});
+		}
+	});
+}
+
+template <typename Queue>
 void BM_Remove(benchmark::State& state) {
-	Work work(static_cast<size_t>(state.range(0)));
-	for (auto _ : state) {
-		state.PauseTiming();
-		Queue queue;
-		work.fill(queue);
-		state.ResumeTiming();
+	on_full_queue<Queue>(state, [](Work& work, Queue& queue) {
 		for (const size_t i : work.removal_order) {
 			if constexpr (std::is_same_v<Queue, Timer_queue>) {
 				benchmark::DoNotOptimize(queue.remove(&work.objects[i]));
@@ -118,8 +121,7 @@ void BM_Remove(benchmark::State& state) {
 				benchmark::DoNotOptimize(remove_object(queue, &work.objects[i]));
 			}
 		}
-	}
-	state.SetItemsProcessed(state.iterations() * state.range(0));
+	});
 }
 } // namespace
 
