@@ -1,10 +1,15 @@
 #include "game/gamewin.h"
 
 #include "files/exceptions.h"
+#include "files/ticks.h"
 #include "imagewin/image_window8.h"
 #include "shapes/palette.h"
+#include "tools/cheat.h"
+#include "world/game_clock.h"
+#include "world/timer_queue.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <iostream>
@@ -27,6 +32,8 @@ Game_window::Game_window() : Game_window(nullptr) {}
 Game_window::Game_window(std::unique_ptr<Image_window8> image_window) : win(std::move(image_window)) {
 	instance = this;
 	pal = std::make_unique<Screen_palette>();
+	tqueue = std::make_unique<Timer_queue>();
+	clock = std::make_unique<Game_clock>(tqueue.get());
 	if (win) {
 		paint_buffer = win->get_ib8();
 	}
@@ -36,6 +43,8 @@ Game_window::~Game_window() {
 	if (win && paint_buffer == win->get_ib8()) {
 		paint_buffer = nullptr;
 	}
+	clock.reset();
+	tqueue.reset();
 	pal.reset();
 	if (instance == this) {
 		instance = nullptr;
@@ -73,6 +82,64 @@ void Game_window::add_dirty(const Rect& r) {
 	const int y1 = std::max(dirty.y + dirty.h, r.y + r.h);
 	dirty = Rect{x0, y0, x1 - x0, y1 - y0};
 }
+
+void Game_window::set_all_dirty() {
+	if (!win) {
+		return;
+	}
+	const Image_buffer8* ib = win->get_ib8();
+	dirty = Rect{-ib->get_offset_x(), -ib->get_offset_y(), ib->get_width(), ib->get_height()};
+}
+
+void Game_window::set_fps(int fps) {
+	frame_delay = fps < 1 ? 200 : std::max(1, 1000 / fps);
+}
+
+uint8_t Game_window::special_light_flag() const {
+	return infravision != 0 ? infravision : static_cast<uint8_t>(cheat.infravision);
+}
+
+void Game_window::set_time_stop(int32_t ms) {
+	if (ms == 0) {
+		time_stop = 0;
+		return;
+	}
+	if (ms == -1) {
+		// An endless stop does not cut a timed one short.
+		if (time_stop == 0) {
+			time_stop = -1;
+		}
+		return;
+	}
+	const int64_t end = static_cast<int64_t>(Ticks::now_ms()) + ms;
+	if (end > time_stop) {
+		time_stop = end;
+	}
+}
+
+int32_t Game_window::time_stop_remaining() {
+	if (time_stop == -1) {
+		return 3000;
+	}
+	const int64_t left = time_stop - static_cast<int64_t>(Ticks::now_ms());
+	if (time_stop != 0 && left > 0) {
+		return left > INT32_MAX ? INT32_MAX : static_cast<int32_t>(left);
+	}
+	time_stop = 0;
+	return 0;
+}
+
+int Game_window::list_party_members(Actor** list, bool with_avatar) const {
+	int count = 0;
+	if (with_avatar && main_actor != nullptr) {
+		list[count++] = main_actor;
+	}
+	return count;
+}
+
+void Game_window::update_npc_schedules(int, bool) {}
+
+void Game_window::refresh_all_npc_schedules() {}
 
 Image_buffer8* Game_window::swap_paint_buffer(Image_buffer8* buffer) {
 	Image_buffer8* previous = paint_buffer;

@@ -1,12 +1,15 @@
 #ifndef LNTF_GAME_GAMEWIN_H
 #define LNTF_GAME_GAMEWIN_H
 
+#include <cstdint>
 #include <memory>
 
 class Actor;
+class Game_clock;
 class Image_buffer8;
 class Image_window8;
 class Screen_palette;
+class Timer_queue;
 class Usecode_machine;
 
 // The "config/gameplay/enhancements" setting, kept where every subsystem can
@@ -63,12 +66,52 @@ public:
 		scrollty = ty;
 	}
 
+	// The queue of timed events and the game clock that runs on it.
+	Timer_queue* get_tqueue() { return tqueue.get(); }
+	Game_clock* get_clock() { return clock.get(); }
+
+	// Ms between two ticks of the clock: 1000 / "config/video/fps", 200 for a
+	// rate below 1. At least 1 ms, so that the clock never falls due again
+	// within the activation that runs it.
+	int get_frame_delay() const { return frame_delay; }
+	void set_fps(int fps);
+
+	// The dungeon level under the Avatar; 0 outside dungeons.
+	int get_dungeon_level() const { return dungeon_level; }
+	void set_dungeon_level(int level) { dungeon_level = level; }
+	// Light everywhere, set by usecode.
+	bool is_ambient_light() const { return ambient_light; }
+	void set_ambient_light(bool on) { ambient_light = on; }
+	// The game minute at which the light spell ends; 0 while none burns.
+	int32_t get_special_light() const { return special_light; }
+	void set_special_light(int32_t end_minute) { special_light = end_minute; }
+	// Infravision: the window's own flag (set by usecode), else the cheat's.
+	void set_infravision(uint8_t flag) { infravision = flag; }
+	uint8_t special_light_flag() const;
+
+	// -1 stops game time without end, 0 lets it run again, any other value
+	// stops it for that many ms; an end not later than the stored one stays.
+	void set_time_stop(int32_t ms);
+	// 3000 while stopped without end, else the ms left; 0 (and the stop
+	// cleared) once it has run out.
+	int32_t time_stop_remaining();
+
+	// The Avatar (when asked for and present) and the party members; the list
+	// must hold 9 entries. There is no party roster yet beyond the Avatar.
+	int list_party_members(Actor** list, bool with_avatar) const;
+	// Every NPC that is not waiting takes its schedule of the hour; every NPC
+	// looks at its schedule again. The world holds no NPCs yet.
+	void update_npc_schedules(int hour, bool repaint);
+	void refresh_all_npc_schedules();
+
 	// The rectangle clipped to the image buffer's area (which begins at minus
 	// its offsets); the whole rectangle without an image window.
 	Rect clip_to_win(const Rect& r) const;
 	// An empty dirty area takes the rectangle, else grows to hold it too.
 	void add_dirty(const Rect& r);
 	const Rect& get_dirty() const { return dirty; }
+	// The whole image buffer; nothing without an image window.
+	void set_all_dirty();
 	void clear_dirty() { dirty = Rect{}; }
 
 	// The rectangle (buffer pixels) that bounds the window's painting.
@@ -98,6 +141,15 @@ private:
 	Rect paint_area;
 	Usecode_machine* usecode = nullptr;
 	Actor* main_actor = nullptr;
+	// The clock is a timer of the queue: it goes first.
+	std::unique_ptr<Timer_queue> tqueue;
+	std::unique_ptr<Game_clock> clock;
+	int frame_delay = 200;
+	int dungeon_level = 0;
+	bool ambient_light = false;
+	int32_t special_light = 0;
+	uint8_t infravision = 0;
+	int64_t time_stop = 0;
 };
 
 #endif

@@ -5,8 +5,12 @@
 // object. Other subsystems read the flags directly.
 class Cheat_state {
 public:
-	bool map_edit_mode = false; // switched only by launch_map_editor
+	// Switched only by launch_map_editor. While on, only the Avatar's and
+	// run-while-paused timers run, and the clock stops.
+	bool map_edit_mode = false;
 	bool enabled = false;       // cheats on
+	// Counts as infravision for the palette choice.
+	bool infravision = false;
 
 	// Reads "config/gameplay/cheat": cheats are on only for the exact text "yes".
 	void load_settings();

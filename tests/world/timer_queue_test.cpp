@@ -1,0 +1,416 @@
+#include "files/ticks.h"
+#include "game/gamewin.h"
+#include "tools/cheat.h"
+#include "world/timer_queue.h"
+#include "world_test_actors.h"
+
+#include <climits>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+struct Fired {
+	std::string who;
+	uintptr_t udata;
+	uint64_t now;
+	bool operator==(const Fired&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Fired& run) {
+	return out << run.who << "/" << run.udata << "@" << run.now;
+}
+
+// A timed object that writes each of its events, its drops and its death
+// into a shared log, and may act inside its event.
+struct Probe : Time_sensitive {
+	Probe(std::string name_, std::vector<Fired>& log_) : name(std::move(name_)), log(log_) {}
+	~Probe() override {
+		log.push_back({name + " died", 0, 0});
+		if (queue != nullptr && in_queue()) {
+			queue->remove(this);
+		}
+	}
+	void on_timer(uint64_t now, uintptr_t udata) override {
+		log.push_back({name, udata, now});
+		if (action) {
+			action(now, udata);
+		}
+	}
+	void on_dequeue() override {
+		log.push_back({name + " dropped", 0, 0});
+		Time_sensitive::on_dequeue();
+	}
+	std::string name;
+	std::vector<Fired>& log;
+	std::function<void(uint64_t, uintptr_t)> action;
+	Timer_queue* queue = nullptr;
+};
+
+struct Queue : testing::Test {
+	Ticks::Manual_clock ticks{0};
+	// Before the queue: objects the queue releases still write to it.
+	std::vector<Fired> log;
+	Timer_queue queue;
+	void TearDown() override { cheat.map_edit_mode = false; }
+	std::vector<std::string> names() const {
+		std::vector<std::string> out;
+		for (const Fired& run : log) {
+			out.push_back(run.who);
+		}
+		return out;
+	}
+};
+} // namespace
+
+TEST_F(Queue, RunsByTimeAndEqualTimesInTheOrderAdded) {
+	Probe a("a", log), b("b", log), c("c", log);
+	queue.add(300, &a, 1);
+	queue.add(100, &b, 1);
+	queue.add(300, &b, 2);
+	queue.add(100, &a, 2);
+	queue.add(200, &c, 1);
+	queue.add(300, &c, 2);
+	EXPECT_EQ(queue.size(), 6u);
+	EXPECT_EQ(a.get_queue_count(), 2);
+
+	queue.activate(99);
+	EXPECT_TRUE(log.empty());
+	queue.activate(250);
+	EXPECT_EQ(log, (std::vector<Fired>{{"b", 1, 250}, {"a", 2, 250}, {"c", 1, 250}}));
+	log.clear();
+	queue.activate(300);
+	EXPECT_EQ(log, (std::vector<Fired>{{"a", 1, 300}, {"b", 2, 300}, {"c", 2, 300}}));
+	EXPECT_TRUE(queue.empty());
+	EXPECT_EQ(a.get_queue_count(), 0);
+	EXPECT_EQ(b.get_queue_count(), 0);
+}
+
+TEST_F(Queue, InsertPositionIsAfterEveryEntryDueAtThatTime) {
+	Probe a("a", log);
+	queue.add(100, &a, 1);
+	queue.add(200, &a, 2);
+	queue.add(200, &a, 3);
+	queue.add(300, &a, 4);
+	const struct {
+		uint64_t time;
+		int udata; // of the entry found; 0 for the end
+	} cases[] = {{0, 1}, {99, 1}, {100, 2}, {199, 2}, {200, 4}, {300, 0}, {~uint64_t{0}, 0}};
+	for (const auto& c : cases) {
+		const auto at = queue.insert_position(c.time);
+		EXPECT_EQ(at == queue.end() ? 0 : static_cast<int>(at->second.udata), c.udata) << c.time;
+	}
+}
+
+TEST_F(Queue, RemovingTakesTheFirstEntryOfTheObject) {
+	Probe a("a", log), b("b", log);
+	queue.add(100, &a, 7);
+	queue.add(50, &a, 8);
+	queue.add(75, &b, 7);
+	EXPECT_TRUE(queue.remove(&a));
+	EXPECT_EQ(a.get_queue_count(), 1);
+	EXPECT_EQ(queue.size(), 2u);
+	EXPECT_EQ(queue.get_remaining(&a, 0), 100); // the entry due at 50 went
+
+	Probe idle("idle", log);
+	EXPECT_FALSE(queue.remove(&idle));
+	EXPECT_EQ(queue.get_remaining(&idle, 0), -1);
+
+	// remove_entry wants the user data too.
+	EXPECT_EQ(queue.remove_entry(&b, 8), 0);
+	EXPECT_EQ(queue.remove_entry(&b, 7), 1);
+	EXPECT_EQ(b.get_queue_count(), 0);
+	EXPECT_EQ(queue.remove_entry(&b, 7), 0);
+
+	queue.activate(1000);
+	EXPECT_EQ(log, (std::vector<Fired>{{"a", 7, 1000}}));
+}
+
+TEST_F(Queue, RemainingTimeOfQueuedOverdueAndFarEntries) {
+	Probe a("a", log), far("far", log);
+	queue.add(500, &a);
+	queue.add(~uint64_t{0}, &far);
+	const struct {
+		uint64_t now;
+		int a;
+	} cases[] = {{0, 500}, {499, 1}, {500, 0}, {10000, 0}};
+	for (const auto& c : cases) {
+		EXPECT_EQ(queue.get_remaining(&a, c.now), c.a) << c.now;
+	}
+	EXPECT_EQ(queue.get_remaining(&far, 0), INT_MAX);
+}
+
+TEST_F(Queue, NullObjectsAreNotQueued) {
+	queue.add(0, nullptr);
+	queue.add_owned(0, nullptr);
+	EXPECT_TRUE(queue.empty());
+	queue.activate(10);
+}
+
+TEST_F(Queue, AnEventThatQueuesItsObjectForNowRunsAgainInTheSameActivation) {
+	Probe a("a", log), later("later", log);
+	int runs = 0;
+	a.action = [&](uint64_t now, uintptr_t) {
+		if (++runs < 3) {
+			queue.add(now, &a, static_cast<uintptr_t>(runs));
+		}
+		queue.add(now + 1, &later);
+	};
+	queue.add(40, &a);
+	queue.activate(50);
+	EXPECT_EQ(log, (std::vector<Fired>{{"a", 0, 50}, {"a", 1, 50}, {"a", 2, 50}}));
+	EXPECT_EQ(later.get_queue_count(), 3);
+	queue.activate(51);
+	EXPECT_EQ(log.size(), 6u);
+}
+
+TEST_F(Queue, AnEntryAddedDuringAPauseIsDueItsDelayAfterTheResume) {
+	Probe before("before", log), during("during", log);
+	queue.add(3000, &before);
+	ticks.set(1000);
+	queue.pause(1000);
+	ticks.set(1100);
+	queue.add(1200, &during);
+	EXPECT_EQ(queue.get_remaining(&during, 1100), 100);
+	EXPECT_EQ(queue.get_remaining(&before, 9000), 2000); // counted from the pause's start
+
+	queue.activate(5000);
+	EXPECT_TRUE(log.empty());
+	ticks.set(6100);
+	EXPECT_EQ(queue.resume(6100), 0);
+	EXPECT_FALSE(queue.is_paused());
+	// The entry that fell due during the pause runs at the first activation,
+	// though the moved one was added ahead of it.
+	queue.activate(6100);
+	EXPECT_EQ(log, (std::vector<Fired>{{"before", 0, 6100}}));
+	queue.activate(6199);
+	EXPECT_EQ(log.size(), 1u);
+	queue.activate(6200);
+	EXPECT_EQ(log.back(), (Fired{"during", 0, 6200}));
+}
+
+TEST_F(Queue, PausesNestAndOnlyTheOutermostResumeMovesEntries) {
+	Probe p("p", log);
+	ticks.set(1000);
+	queue.pause(1000);
+	ticks.set(1500);
+	queue.pause(1500);
+	EXPECT_EQ(queue.get_pause_start(), 1000u);
+	queue.add(1600, &p); // 100 ms after this add
+	ticks.set(4000);
+	EXPECT_EQ(queue.resume(4000), 1);
+	EXPECT_TRUE(queue.is_paused());
+	EXPECT_EQ(queue.get_remaining(&p, 4000), 100);
+	queue.activate(100000);
+	EXPECT_TRUE(log.empty());
+
+	ticks.set(9000);
+	EXPECT_EQ(queue.resume(9000), 0);
+	queue.activate(9099);
+	EXPECT_TRUE(log.empty());
+	queue.activate(9100);
+	EXPECT_EQ(log, (std::vector<Fired>{{"p", 0, 9100}}));
+
+	// A resume without a pause changes nothing.
+	queue.add(9500, &p);
+	EXPECT_EQ(queue.resume(9200), 0);
+	EXPECT_EQ(queue.get_remaining(&p, 9200), 300);
+}
+
+TEST_F(Queue, APauseThatBeginsAtTimeZeroMovesOnlyWhatItsPauseAdded) {
+	Probe before("before", log), during("during", log);
+	queue.add(50, &before);
+	queue.pause(0);
+	queue.add(100, &during);
+	ticks.set(500);
+	queue.resume(500);
+	EXPECT_EQ(queue.get_remaining(&before, 500), 0);
+	EXPECT_EQ(queue.get_remaining(&during, 500), 100);
+	queue.activate(500);
+	EXPECT_EQ(names(), (std::vector<std::string>{"before"}));
+}
+
+TEST_F(Queue, WhilePausedOnlyRunWhilePausedEntriesRun) {
+	Probe always("always", log), held("held", log);
+	always.set_run_while_paused(true);
+	queue.add(100, &held);
+	queue.add(200, &always, 1);
+	ticks.set(150);
+	queue.pause(150);
+	queue.add(250, &always, 2); // not moved: it runs while paused
+	// The first event removes the second one; the walk goes on without it.
+	always.action = [&](uint64_t, uintptr_t udata) {
+		if (udata == 1) {
+			queue.remove_entry(&always, 2);
+			queue.add(300, &always, 3);
+		}
+	};
+	queue.activate(1000);
+	EXPECT_EQ(log, (std::vector<Fired>{{"always", 1, 1000}, {"always", 3, 1000}}));
+	EXPECT_EQ(held.get_queue_count(), 1);
+	queue.resume(2000);
+	queue.activate(2000);
+	EXPECT_EQ(log.back(), (Fired{"held", 0, 2000}));
+}
+
+TEST_F(Queue, OwnedEntriesMoveWithAPauseLikePlainOnes) {
+	auto owned = std::make_shared<Probe>("owned", log);
+	ticks.set(1000);
+	queue.pause(1000);
+	ticks.set(1200);
+	queue.add_owned(1300, owned);
+	ticks.set(3000);
+	queue.resume(3000);
+	EXPECT_EQ(queue.get_remaining(owned.get(), 3000), 100);
+}
+
+TEST_F(Queue, MapEditModeRunsOnlyTheAvatarAndRunWhilePausedEntries) {
+	Game_window gwin;
+	Recording_actor avatar;
+	gwin.set_main_actor(&avatar);
+	Probe other("other", log), always("always", log);
+	always.set_run_while_paused(true);
+	queue.add(10, &other);
+	queue.add(20, &avatar);
+	queue.add(30, &always);
+	queue.add(500, &avatar);
+	cheat.map_edit_mode = true;
+	queue.activate(100);
+	EXPECT_EQ(avatar.timer_runs, (std::vector<uint64_t>{100}));
+	EXPECT_EQ(names(), (std::vector<std::string>{"always"}));
+	EXPECT_EQ(other.get_queue_count(), 1);
+
+	cheat.map_edit_mode = false;
+	queue.activate(100);
+	EXPECT_EQ(names(), (std::vector<std::string>{"always", "other"}));
+	EXPECT_EQ(queue.size(), 1u);
+	queue.remove(&avatar);
+}
+
+TEST_F(Queue, AnActorTakesItsEntriesWithItWhenItDies) {
+	Game_window gwin;
+	{
+		Recording_actor actor;
+		gwin.get_tqueue()->add(10, &actor);
+		gwin.get_tqueue()->add(20, &actor);
+	}
+	// The clock of the window is not queued by the window itself.
+	EXPECT_TRUE(gwin.get_tqueue()->empty());
+}
+
+TEST_F(Queue, AnOwnedObjectLivesUntilItsEventHasReturned) {
+	std::weak_ptr<Probe> watch;
+	{
+		auto owned = std::make_shared<Probe>("owned", log);
+		owned->queue = &queue;
+		watch = owned;
+		queue.add_owned(10, owned, 5);
+	}
+	EXPECT_FALSE(watch.expired());
+	EXPECT_EQ(watch.lock()->get_queue_count(), 1);
+	queue.activate(10);
+	EXPECT_EQ(log, (std::vector<Fired>{{"owned", 5, 10}, {"owned died", 0, 0}}));
+	EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(Queue, RemovingAnOwnedEntryReleasesItsObject) {
+	std::weak_ptr<Probe> watch;
+	{
+		auto owned = std::make_shared<Probe>("owned", log);
+		owned->queue = &queue;
+		watch = owned;
+		queue.add_owned(10, owned);
+		queue.add_owned(20, owned);
+	}
+	EXPECT_TRUE(queue.remove(watch.lock().get()));
+	EXPECT_FALSE(watch.expired());
+	EXPECT_TRUE(queue.remove(watch.lock().get()));
+	EXPECT_TRUE(watch.expired());
+	EXPECT_TRUE(queue.empty());
+	// remove_entry leaves owned entries alone.
+	auto kept = std::make_shared<Probe>("kept", log);
+	queue.add_owned(10, kept, 3);
+	EXPECT_EQ(queue.remove_entry(kept.get(), 3), 0);
+	EXPECT_EQ(queue.size(), 1u);
+}
+
+TEST_F(Queue, ClearTellsEveryObjectThenReleasesTheOwnedOnes) {
+	Probe plain("plain", log);
+	{
+		auto owned = std::make_shared<Probe>("owned", log);
+		owned->queue = &queue;
+		queue.add_owned(20, owned);
+	}
+	queue.add(10, &plain);
+	queue.add(30, &plain);
+	queue.pause(0);
+	queue.clear();
+	EXPECT_EQ(names(), (std::vector<std::string>{"plain dropped", "owned dropped", "plain dropped", "owned died"}));
+	EXPECT_TRUE(queue.empty());
+	EXPECT_EQ(plain.get_queue_count(), 0);
+	EXPECT_TRUE(queue.is_paused());
+	queue.resume(0);
+}
+
+TEST_F(Queue, CursorsListEntriesInQueueOrderAndByObject) {
+	Probe a("a", log), b("b", log);
+	auto owned = std::make_shared<Probe>("owned", log);
+	queue.add(30, &a, 1);
+	queue.add(10, &b, 2);
+	queue.add(20, &a, 3);
+	queue.add_owned(15, owned, 4);
+	queue.add(40, &b, 5);
+
+	const auto list = [&](const Time_sensitive* filter) {
+		std::vector<std::pair<const Time_sensitive*, uintptr_t>> out;
+		Timer_queue_cursor cursor(queue, filter);
+		Time_sensitive* object = nullptr;
+		uintptr_t udata = 0;
+		while (cursor.next(object, udata)) {
+			out.emplace_back(object, udata);
+		}
+		return out;
+	};
+	using List = std::vector<std::pair<const Time_sensitive*, uintptr_t>>;
+	EXPECT_EQ(list(nullptr), (List{{&b, 2}, {owned.get(), 4}, {&a, 3}, {&a, 1}, {&b, 5}}));
+	EXPECT_EQ(list(&a), (List{{&a, 3}, {&a, 1}}));
+	EXPECT_EQ(list(owned.get()), (List{{owned.get(), 4}}));
+	Probe none("none", log);
+	EXPECT_TRUE(list(&none).empty());
+
+	// The entry a cursor stands on may go; the cursor carries on after it.
+	Timer_queue_cursor cursor(queue, &b);
+	Time_sensitive* object = nullptr;
+	uintptr_t udata = 0;
+	ASSERT_TRUE(cursor.next(object, udata));
+	EXPECT_EQ(udata, 2u);
+	queue.remove_entry(&b, 2);
+	ASSERT_TRUE(cursor.next(object, udata));
+	EXPECT_EQ(udata, 5u);
+	EXPECT_FALSE(cursor.next(object, udata));
+}
+
+// Due times are 64-bit: an entry due past the point where a 32-bit count
+// wraps waits for its time instead of running at once or never.
+TEST_F(Queue, DueTimesPastThirtyTwoBitsNeitherRunEarlyNorStall) {
+	const uint64_t wrap = uint64_t{1} << 32;
+	Probe a("a", log), b("b", log);
+	ticks.set(wrap - 100);
+	queue.add(wrap + 100, &a);
+	EXPECT_EQ(queue.get_remaining(&a, wrap - 100), 200);
+	queue.activate(wrap - 100);
+	queue.activate(wrap + 99);
+	EXPECT_TRUE(log.empty());
+	queue.activate(wrap + 100);
+	EXPECT_EQ(log, (std::vector<Fired>{{"a", 0, wrap + 100}}));
+
+	// A pause across the wrap moves an entry by the pause's true length.
+	ticks.set(wrap - 50);
+	queue.pause(wrap - 50);
+	queue.add(wrap - 40, &b);
+	ticks.set(wrap + 1000);
+	queue.resume(wrap + 1000);
+	EXPECT_EQ(queue.get_remaining(&b, wrap + 1000), 10);
+}
