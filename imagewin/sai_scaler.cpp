@@ -156,8 +156,8 @@ template <typename W, typename P> void super_eagle_block(const W& o, const Aroun
 }
 
 template <Sai_rules R, typename Pack>
-void sai_rows(const Pack& pack, const Scaler_colour_state& colours, const Scaler_source& s, int x, int y, int w,
-              int h, const Scaler_target& t) {
+void sai_rows(const Pack& pack, const Scaler_colour_state& colours, const Scaler_source& s, int x, int y, int w, int h,
+              const Scaler_target& t) {
 	using P = typename Pack::Pixel;
 	Scaler_triple tri[256];
 	Scaler_colour::build_triples(colours, tri);
@@ -218,8 +218,8 @@ void sai_rows(const Pack& pack, const Scaler_colour_state& colours, const Scaler
 				o0[0] = o0[1] = o1[0] = o1[1] = lut[c5];
 				continue;
 			}
-			const Around n{rb[left], rb[c],    rb[right], rb[right2], rc[left], c5,       rc[right], rc[right2],
-			               rd[left], rd[c],    rd[right], rd[right2], ra[left], ra[c],    ra[right], ra[right2]};
+			const Around n{rb[left], rb[c], rb[right], rb[right2], rc[left], c5,    rc[right], rc[right2],
+			               rd[left], rd[c], rd[right], rd[right2], ra[left], ra[c], ra[right], ra[right2]};
 			if constexpr (R == Sai_rules::sai_2x) {
 				sai_2x_block(o, n, o0[0], o0[1], o1[0], o1[1]);
 			} else if constexpr (R == Sai_rules::super_2xsai) {

@@ -23,9 +23,8 @@ std::vector<Scaler_entry> build_scaler_registry() {
 	                            &Image_window::scale_interlace_32, &Image_window::scale_interlace_8});
 	list.push_back(Scaler_entry{"Bilinear", 668, all_factors, &bilinear, nullptr, nullptr, nullptr, nullptr, nullptr});
 	auto factor_2 = [](const char* name, int text, Scaler_function f565, Scaler_function f555, Scaler_function f16,
-	                   Scaler_function f32, Scaler_function f8) {
-		return Scaler_entry{name, text, 0x2, nullptr, f565, f555, f16, f32, f8};
-	};
+	                   Scaler_function f32,
+	                   Scaler_function f8) { return Scaler_entry{name, text, 0x2, nullptr, f565, f555, f16, f32, f8}; };
 	list.push_back(factor_2("BilinearPlus", 669, &Image_window::scale_bilinear_plus_565,
 	                        &Image_window::scale_bilinear_plus_555, &Image_window::scale_bilinear_plus_16,
 	                        &Image_window::scale_bilinear_plus_32, nullptr));

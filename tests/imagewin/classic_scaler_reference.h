@@ -266,7 +266,7 @@ inline void sai(Scaler which, const Setting& s, int x, int y, int w, int h, Expe
 			auto p = [&](int i, int j) { return static_cast<int>(im.at(col[i], row[j])); };
 			const Hood n{p(0, 0), p(1, 0), p(2, 0), p(3, 0), p(0, 1), p(1, 1), p(2, 1), p(3, 1),
 			             p(0, 2), p(1, 2), p(2, 2), p(3, 2), p(0, 3), p(1, 3), p(2, 3), p(3, 3)};
-			const Block b = which == Scaler::sai_2x       ? sai_2x(s, n)
+			const Block b = which == Scaler::sai_2x        ? sai_2x(s, n)
 			                : which == Scaler::super_eagle ? super_eagle(s, n)
 			                                               : super_2xsai(s, n);
 			out.set(2 * c, 2 * r, packed(s, b.tl));

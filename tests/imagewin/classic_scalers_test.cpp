@@ -21,8 +21,10 @@ struct Classic {
 	bool has_8; // only Scale2X fills the 8-bit slot
 };
 const Classic classics[] = {
-    {"Scale2X", Scaler::scale2x, true},        {"2xSaI", Scaler::sai_2x, false},
-    {"SuperEagle", Scaler::super_eagle, false}, {"Super2xSaI", Scaler::super_2xsai, false},
+    {"Scale2X", Scaler::scale2x, true},
+    {"2xSaI", Scaler::sai_2x, false},
+    {"SuperEagle", Scaler::super_eagle, false},
+    {"Super2xSaI", Scaler::super_2xsai, false},
     {"BilinearPlus", Scaler::bilinear_plus, false},
 };
 
@@ -32,8 +34,8 @@ Scale2x_lines16 test_lines16;
 Scale2x_lines32 test_lines32;
 Bilinear_plus_lines test_triples;
 
-void run(Scaler which, Scaler_dest_kind kind, const Scaler_colour_state& colours, const Scaler_source& s, int x,
-         int y, int w, int h, const Scaler_target& t) {
+void run(Scaler which, Scaler_dest_kind kind, const Scaler_colour_state& colours, const Scaler_source& s, int x, int y,
+         int w, int h, const Scaler_target& t) {
 	switch (which) {
 	case Scaler::scale2x:
 		if (kind == Scaler_dest_kind::other_depth) {
@@ -268,9 +270,9 @@ TEST(ClassicScalers, BilinearPlusRedrawsARingAroundTheRectangle) {
 		Rect rect;
 		int c0, c1, r0, r1; // picture columns and rows redrawn
 	} cases[] = {
-	    {{3, 2, 4, 3}, 2, 8, 1, 6},      // one pixel more on every side
-	    {{0, 0, 2, 2}, 0, 3, 0, 3},      // the ring stops at column and row 0
-	    {{9, 7, 3, 3}, 8, 12, 6, 10},    // and at the picture's far edges
+	    {{3, 2, 4, 3}, 2, 8, 1, 6},       // one pixel more on every side
+	    {{0, 0, 2, 2}, 0, 3, 0, 3},       // the ring stops at column and row 0
+	    {{9, 7, 3, 3}, 8, 12, 6, 10},     // and at the picture's far edges
 	    {{-4, -4, 20, 18}, 0, 12, 0, 10}, // guard pixels are never block centres
 	};
 	for (const Case& k : cases) {
@@ -291,8 +293,9 @@ TEST(ClassicScalers, RectanglesBeyondEitherSurfaceAreCut) {
 	// nothing outside either; the part inside is still drawn.
 	const auto im = Scaler_image::noise(10, 8, 11, {1, 2, 3, 4});
 	const Scaler_palette_bytes p = spread_palette();
-	const Rect wild[] = {{-40, -40, 1000, 1000}, {-4, -4, 1 << 30, 1 << 30}, {5, 3, 0x7FFFFFF0, 2},
-	                     {1 << 30, 0, 10, 10},   {-7, 2, 6, 3},             {2, 2, -5, 4}};
+	const Rect wild[] = {{-40, -40, 1000, 1000}, {-4, -4, 1 << 30, 1 << 30},
+	                     {5, 3, 0x7FFFFFF0, 2},  {1 << 30, 0, 10, 10},
+	                     {-7, 2, 6, 3},          {2, 2, -5, 4}};
 	for (const Classic& s : classics) {
 		for (const auto* name : {"RGB565", "XRGB8888", "INDEX8"}) {
 			const auto& f = format_named(name);

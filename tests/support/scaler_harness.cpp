@@ -188,8 +188,8 @@ uint32_t reference_pack(SDL_PixelFormat format, int r, int g, int b) {
 		}
 		const int shift = std::countr_zero(mask);
 		const int bits = std::popcount(mask);
-		const uint32_t field = bits <= 8 ? static_cast<uint32_t>(v) >> (8 - bits) : static_cast<uint32_t>(v)
-		                                                                               << (bits - 8);
+		const uint32_t field =
+		    bits <= 8 ? static_cast<uint32_t>(v) >> (8 - bits) : static_cast<uint32_t>(v) << (bits - 8);
 		return field << shift & mask;
 	};
 	return place(d->Rmask, r) | place(d->Gmask, g) | place(d->Bmask, b);
