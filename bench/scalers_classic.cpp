@@ -4,7 +4,8 @@
 // the same picture: libavfilter's epx (n = 2) for Scale2X and its super2xsai
 // for the SaI family, one thread, on the frame turned into 32-bit pixels
 // first; SDL's linear scaled blit for BilinearPlus. Each figure of ours also
-// carries "x_anchor", its rate over its anchor's (timed once beside it).
+// carries "x_anchor", its rate over its anchor's, from frames of the two run
+// in turn.
 #include "imagewin/bilinear_plus_scaler.h"
 #include "imagewin/sai_scaler.h"
 #include "imagewin/scale2x_scaler.h"
@@ -16,7 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <map>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -105,28 +106,27 @@ private:
 	SDL_Surface* dst = nullptr;
 };
 
-// Output pixels per second of an anchor, timed once per program, for the
-// ratio beside every figure of ours; 0 when the anchor cannot run.
-double anchor_rate(Anchor a) {
-	static std::map<Anchor, double> rates;
-	if (auto it = rates.find(a); it != rates.end()) {
-		return it->second;
-	}
+// The ratio of our output rate to the anchor's, from frames of each run in
+// turn and the fastest of each kept, so that a busy machine slows both
+// alike; 0 when the anchor cannot run.
+double paired_ratio(Anchor a, const std::function<void()>& ours, int64_t our_pixels) {
 	Anchor_run run(a);
-	double rate = 0;
-	if (run.ok()) {
-		using clock = std::chrono::steady_clock;
-		const auto start = clock::now();
-		int64_t frames = 0;
-		while (clock::now() - start < std::chrono::milliseconds(300)) {
-			run.frame();
-			++frames;
-		}
-		const double seconds = std::chrono::duration<double>(clock::now() - start).count();
-		rate = static_cast<double>(frames * run.pixels) / seconds;
+	if (!run.ok()) {
+		return 0;
 	}
-	rates[a] = rate;
-	return rate;
+	using clock = std::chrono::steady_clock;
+	double best_ours = 1e9, best_anchor = 1e9;
+	const auto until = clock::now() + std::chrono::milliseconds(400);
+	for (int k = 0; k < 20 || clock::now() < until; ++k) {
+		auto t0 = clock::now();
+		ours();
+		auto t1 = clock::now();
+		run.frame();
+		auto t2 = clock::now();
+		best_ours = std::min(best_ours, std::chrono::duration<double>(t1 - t0).count());
+		best_anchor = std::min(best_anchor, std::chrono::duration<double>(t2 - t1).count());
+	}
+	return (static_cast<double>(our_pixels) / best_ours) / (static_cast<double>(run.pixels) / best_anchor);
 }
 
 void BM_Anchor(benchmark::State& state, Anchor a) {
@@ -198,8 +198,8 @@ void BM_Classic(benchmark::State& state, Classic which, const char* format) {
 	const double pixels = static_cast<double>(state.iterations() * per_frame);
 	state.SetItemsProcessed(state.iterations() * per_frame);
 	state.counters["Mpix_per_s"] = pixels / 1e6 / seconds;
-	if (const double anchor = anchor_rate(anchor_of(which)); anchor > 0) {
-		state.counters["x_anchor"] = pixels / seconds / anchor;
+	if (const double ratio = paired_ratio(anchor_of(which), once, per_frame); ratio > 0) {
+		state.counters["x_anchor"] = ratio;
 	} else {
 		state.SetLabel("anchor missing");
 	}

@@ -60,10 +60,11 @@ void bilinear_plus_rows(const Pack& pack, const Scaler_colour_state& colours, Bi
 			const Scaler_triple right = cur[k + 1];
 			const Scaler_triple down = below[k];
 			const Scaler_triple diagonal = below[k + 1];
-			out0[2 * k] = pack((10 * e + 2 * right + 2 * down) >> 4 & Scaler_colour::lane_byte);
-			out0[2 * k + 1] = pack(Scaler_colour::mix2(e, right));
-			out1[2 * k] = pack(Scaler_colour::mix2(e, down));
-			out1[2 * k + 1] = pack(Scaler_colour::mix4(e, right, down, diagonal));
+			// Unmasked sums: the packers read only the low 8 bits of each lane.
+			out0[2 * k] = pack((10 * e + 2 * right + 2 * down) >> 4);
+			out0[2 * k + 1] = pack((e + right) >> 1);
+			out1[2 * k] = pack((e + down) >> 1);
+			out1[2 * k + 1] = pack((e + right + down + diagonal) >> 2);
 		}
 		std::swap(cur, below);
 	}
@@ -72,22 +73,8 @@ void bilinear_plus_rows(const Pack& pack, const Scaler_colour_state& colours, Bi
 
 void bilinear_plus_scale(Scaler_dest_kind kind, const Scaler_colour_state& colours, Bilinear_plus_lines& lines,
                          const Scaler_source& s, int x, int y, int w, int h, const Scaler_target& t) {
-	switch (kind) {
-	case Scaler_dest_kind::rgb565:
-		bilinear_plus_rows(Pack_565{}, colours, lines, s, x, y, w, h, t);
-		break;
-	case Scaler_dest_kind::rgb555:
-		bilinear_plus_rows(Pack_555{}, colours, lines, s, x, y, w, h, t);
-		break;
-	case Scaler_dest_kind::other16:
-		bilinear_plus_rows(Pack_16(colours.scaler_dest_format), colours, lines, s, x, y, w, h, t);
-		break;
-	case Scaler_dest_kind::bits32:
-		bilinear_plus_rows(Pack_32(colours.scaler_dest_format), colours, lines, s, x, y, w, h, t);
-		break;
-	case Scaler_dest_kind::other_depth:
-		break;
-	}
+	with_packer(kind, colours.scaler_dest_format,
+	            [&](const auto& pack) { bilinear_plus_rows(pack, colours, lines, s, x, y, w, h, t); });
 }
 
 namespace {

@@ -2,7 +2,14 @@
 
 #include "imagewin/image_window.h"
 
+#include <algorithm>
+
 namespace {
+// The rule code is small pieces called per pixel; inlined, the compiler keeps
+// the neighbourhood in registers.
+#define LNTF_INLINE [[gnu::always_inline]] inline
+#define LNTF_INLINE_LAMBDA __attribute__((always_inline))
+
 // The 4 x 4 neighbourhood of c5, rows from the top: b0 b1 b2 b3 / c4 c5 c6
 // s2 / c1 c2 c3 s1 / a0 a1 a2 a3.
 struct Around {
@@ -14,7 +21,7 @@ struct Around {
 
 // A pair adds 1 when both its pixels are c6 (and c6 is not c5), takes 1
 // away when both are c5 (and c5 is not c6).
-inline int vote(const Around& n, uint8_t p, uint8_t q) {
+LNTF_INLINE int vote(const Around& n, uint8_t p, uint8_t q) {
 	if (n.c5 == n.c6) {
 		return 0;
 	}
@@ -33,16 +40,19 @@ template <typename Pack> struct Block_writer {
 	const Scaler_triple* tri;
 	const P* lut;
 
-	P copy(uint8_t i) const { return lut[i]; }
-	P mix2(uint8_t p, uint8_t q) const { return pack(Scaler_colour::mix2(tri[p], tri[q])); }
-	P mix4(uint8_t p, uint8_t q, uint8_t r, uint8_t s) const {
-		return pack(Scaler_colour::mix4(tri[p], tri[q], tri[r], tri[s]));
+	// The sums go to the packer unmasked: it reads only each lane's low 8
+	// bits, and nothing mixes a mixture again.
+	LNTF_INLINE P copy(uint8_t i) const { return lut[i]; }
+	LNTF_INLINE P mix2(uint8_t p, uint8_t q) const { return pack((tri[p] + tri[q]) >> 1); }
+	LNTF_INLINE P mix4(uint8_t p, uint8_t q, uint8_t r, uint8_t s) const {
+		return pack((tri[p] + tri[q] + tri[r] + tri[s]) >> 2);
 	}
-	P mix31(uint8_t p, uint8_t q) const { return pack(Scaler_colour::mix31(tri[p], tri[q])); }
-	P mix611(uint8_t p, uint8_t q, uint8_t r) const { return pack(Scaler_colour::mix611(tri[p], tri[q], tri[r])); }
+	LNTF_INLINE P mix31(uint8_t p, uint8_t q) const { return pack((3 * tri[p] + tri[q]) >> 2); }
+	LNTF_INLINE P mix611(uint8_t p, uint8_t q, uint8_t r) const { return pack((6 * tri[p] + tri[q] + tri[r]) >> 3); }
 };
 
-template <typename W, typename P> void sai_2x_block(const W& o, const Around& n, P& tl, P& tr, P& bl, P& br) {
+template <typename W, typename P>
+LNTF_INLINE void sai_2x_block(const W& o, const Around& n, P& tl, P& tr, P& bl, P& br) {
 	tl = o.copy(n.c5);
 	if (n.c5 == n.c3 && n.c6 != n.c2) {
 		tr = ((n.c5 == n.b1 && n.c6 == n.s1) || (n.c5 == n.c2 && n.c5 == n.b2 && n.c6 != n.b1 && n.c6 == n.b3))
@@ -88,11 +98,12 @@ template <typename W, typename P> void sai_2x_block(const W& o, const Around& n,
 	}
 }
 
-template <typename W> int super_vote(const W&, const Around& n) {
+template <typename W> LNTF_INLINE int super_vote(const W&, const Around& n) {
 	return vote(n, n.c4, n.b1) + vote(n, n.a2, n.s1) + vote(n, n.c1, n.a1) + vote(n, n.b2, n.s2);
 }
 
-template <typename W, typename P> void super_2xsai_block(const W& o, const Around& n, P& tl, P& tr, P& bl, P& br) {
+template <typename W, typename P>
+LNTF_INLINE void super_2xsai_block(const W& o, const Around& n, P& tl, P& tr, P& bl, P& br) {
 	if (n.c2 == n.c6 && n.c5 != n.c3) {
 		tr = br = o.copy(n.c2);
 	} else if (n.c5 == n.c3 && n.c2 != n.c6) {
@@ -126,7 +137,8 @@ template <typename W, typename P> void super_2xsai_block(const W& o, const Aroun
 	         : o.copy(n.c5);
 }
 
-template <typename W, typename P> void super_eagle_block(const W& o, const Around& n, P& tl, P& tr, P& bl, P& br) {
+template <typename W, typename P>
+LNTF_INLINE void super_eagle_block(const W& o, const Around& n, P& tl, P& tr, P& bl, P& br) {
 	if (n.c6 == n.c2 && n.c5 != n.c3) {
 		tr = bl = o.copy(n.c2);
 		tl = (n.c1 == n.c2 || n.c6 == n.b2) ? o.mix31(n.c2, n.c5) : o.mix2(n.c5, n.c6);
@@ -194,39 +206,58 @@ void sai_rows(const Pack& pack, const Scaler_colour_state& colours, const Scaler
 		const uint8_t* ra = s.row(below2);
 		P* out0 = t.row<P>(2 * r);
 		P* out1 = t.row<P>(2 * r + 1);
-		for (int c = c_first; c < c_end; ++c) {
-			int left;
-			if constexpr (R == Sai_rules::sai_2x) {
-				left = c == 0 ? c : c - 1;
-			} else {
-				left = c == c_first ? c : c - 1;
-			}
-			int right, right2;
-			if (c + 2 <= L - 1) {
-				right = c + 1;
-				right2 = c + 2;
-			} else if (c == L - 2) {
-				right = right2 = c + 1;
-			} else {
-				right = right2 = c;
-			}
+		auto one = [&](int c, int left, int right, int right2) LNTF_INLINE_LAMBDA {
 			P* o0 = out0 + 2 * c;
 			P* o1 = out1 + 2 * c;
 			const uint8_t c5 = rc[c];
 			if (c5 == rc[right] && c5 == rd[c] && c5 == rd[right]) {
 				// Every rule gives a flat block its own colour.
 				o0[0] = o0[1] = o1[0] = o1[1] = lut[c5];
-				continue;
+				return;
 			}
 			const Around n{rb[left], rb[c], rb[right], rb[right2], rc[left], c5,    rc[right], rc[right2],
 			               rd[left], rd[c], rd[right], rd[right2], ra[left], ra[c], ra[right], ra[right2]};
+			P tl, tr, bl, br;
 			if constexpr (R == Sai_rules::sai_2x) {
-				sai_2x_block(o, n, o0[0], o0[1], o1[0], o1[1]);
+				sai_2x_block(o, n, tl, tr, bl, br);
 			} else if constexpr (R == Sai_rules::super_2xsai) {
-				super_2xsai_block(o, n, o0[0], o0[1], o1[0], o1[1]);
+				super_2xsai_block(o, n, tl, tr, bl, br);
 			} else {
-				super_eagle_block(o, n, o0[0], o0[1], o1[0], o1[1]);
+				super_eagle_block(o, n, tl, tr, bl, br);
 			}
+			o0[0] = tl;
+			o0[1] = tr;
+			o1[0] = bl;
+			o1[1] = br;
+		};
+		// At the edges the missing neighbours stand in for themselves.
+		auto edge = [&](int c) {
+			int left;
+			if constexpr (R == Sai_rules::sai_2x) {
+				left = c == 0 ? c : c - 1;
+			} else {
+				left = c == c_first ? c : c - 1;
+			}
+			if (c + 2 <= L - 1) {
+				one(c, left, c + 1, c + 2);
+			} else if (c == L - 2) {
+				one(c, left, c + 1, c + 1);
+			} else {
+				one(c, left, c, c);
+			}
+		};
+		// Columns with all their neighbours: from the first with a left one
+		// to the last with two on the right.
+		const int inner_first = std::min(c_end, R == Sai_rules::sai_2x ? std::max(c_first, 1) : c_first + 1);
+		const int inner_end = std::max(inner_first, std::min(c_end, L - 2));
+		for (int c = c_first; c < inner_first; ++c) {
+			edge(c);
+		}
+		for (int c = inner_first; c < inner_end; ++c) {
+			one(c, c - 1, c + 1, c + 2);
+		}
+		for (int c = inner_end; c < c_end; ++c) {
+			edge(c);
 		}
 	}
 }
@@ -234,22 +265,8 @@ void sai_rows(const Pack& pack, const Scaler_colour_state& colours, const Scaler
 template <Sai_rules R>
 void sai_kind(Scaler_dest_kind kind, const Scaler_colour_state& colours, const Scaler_source& s, int x, int y, int w,
               int h, const Scaler_target& t) {
-	switch (kind) {
-	case Scaler_dest_kind::rgb565:
-		sai_rows<R>(Pack_565{}, colours, s, x, y, w, h, t);
-		break;
-	case Scaler_dest_kind::rgb555:
-		sai_rows<R>(Pack_555{}, colours, s, x, y, w, h, t);
-		break;
-	case Scaler_dest_kind::other16:
-		sai_rows<R>(Pack_16(colours.scaler_dest_format), colours, s, x, y, w, h, t);
-		break;
-	case Scaler_dest_kind::bits32:
-		sai_rows<R>(Pack_32(colours.scaler_dest_format), colours, s, x, y, w, h, t);
-		break;
-	case Scaler_dest_kind::other_depth:
-		break;
-	}
+	with_packer(kind, colours.scaler_dest_format,
+	            [&](const auto& pack) { sai_rows<R>(pack, colours, s, x, y, w, h, t); });
 }
 } // namespace
 

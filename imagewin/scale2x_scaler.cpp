@@ -2,6 +2,8 @@
 
 #include "imagewin/image_window.h"
 
+#include <type_traits>
+
 namespace {
 // The rows from the picture's last row on are their own lower neighbours;
 // a rectangle from the surface's first column still reaches the first
@@ -151,21 +153,20 @@ void scale2x_indices(const Scaler_source& s, int x, int y, int w, int h, const S
 
 void scale2x_packed(Scaler_dest_kind kind, const Scaler_colour_state& colours, Scale2x_lines16& lines,
                     const Scaler_source& s, int x, int y, int w, int h, const Scaler_target& t) {
-	switch (kind) {
-	case Scaler_dest_kind::rgb565:
-		scale_packed(Packed_lut<Pack_565>(colours, Pack_565{}), lines, s, x, y, w, h, t);
-		break;
-	case Scaler_dest_kind::rgb555:
-		scale_packed(Packed_lut<Pack_555>(colours, Pack_555{}), lines, s, x, y, w, h, t);
-		break;
-	default:
-		scale_packed(Packed_lut<Pack_16>(colours, Pack_16(colours.scaler_dest_format)), lines, s, x, y, w, h, t);
-		break;
+	if (kind == Scaler_dest_kind::bits32 || kind == Scaler_dest_kind::other_depth) {
+		return;
 	}
+	with_packer(kind, colours.scaler_dest_format, [&](const auto& pack) {
+		using Pack = std::decay_t<decltype(pack)>;
+		if constexpr (sizeof(typename Pack::Pixel) == 2) {
+			scale_packed(Packed_lut<Pack>(colours, pack), lines, s, x, y, w, h, t);
+		}
+	});
 }
 
 void scale2x_packed(const Scaler_colour_state& colours, Scale2x_lines32& lines, const Scaler_source& s, int x, int y,
                     int w, int h, const Scaler_target& t) {
+	// Any packer serves the 32-bit table; the fields one is exact for all.
 	scale_packed(Packed_lut<Pack_32>(colours, Pack_32(colours.scaler_dest_format)), lines, s, x, y, w, h, t);
 }
 

@@ -94,10 +94,10 @@ void build_triples(const Scaler_colour_state& state, Scaler_triple out[256]);
 // takes nothing.
 struct Pack_565 {
 	using Pixel = uint16_t;
-	Pixel operator()(uint32_t c0, uint32_t c1, uint32_t c2) const {
+	[[gnu::always_inline]] Pixel operator()(uint32_t c0, uint32_t c1, uint32_t c2) const {
 		return static_cast<Pixel>((c0 >> 3) << 11 | (c1 >> 2) << 5 | c2 >> 3);
 	}
-	Pixel operator()(Scaler_triple t) const {
+	[[gnu::always_inline]] Pixel operator()(Scaler_triple t) const {
 		return static_cast<Pixel>((t >> 3 & 0x1F) << 11 | (t >> (Scaler_colour::lane_bits + 2) & 0x3F) << 5 |
 		                          (t >> (2 * Scaler_colour::lane_bits + 3) & 0x1F));
 	}
@@ -105,10 +105,10 @@ struct Pack_565 {
 
 struct Pack_555 {
 	using Pixel = uint16_t;
-	Pixel operator()(uint32_t c0, uint32_t c1, uint32_t c2) const {
+	[[gnu::always_inline]] Pixel operator()(uint32_t c0, uint32_t c1, uint32_t c2) const {
 		return static_cast<Pixel>((c0 >> 3) << 10 | (c1 >> 3) << 5 | c2 >> 3);
 	}
-	Pixel operator()(Scaler_triple t) const {
+	[[gnu::always_inline]] Pixel operator()(Scaler_triple t) const {
 		return static_cast<Pixel>((t >> 3 & 0x1F) << 10 | (t >> (Scaler_colour::lane_bits + 3) & 0x1F) << 5 |
 		                          (t >> (2 * Scaler_colour::lane_bits + 3) & 0x1F));
 	}
@@ -119,33 +119,83 @@ struct Pack_555 {
 template <typename P> struct Pack_fields {
 	using Pixel = P;
 	explicit Pack_fields(const Scaler_dest_format& f)
-	    : fields{field(f.Rbits, f.Rshift), field(f.Gbits, f.Gshift), field(f.Bbits, f.Bshift)} {}
-	Pixel operator()(uint32_t c0, uint32_t c1, uint32_t c2) const {
-		return static_cast<Pixel>(fields[0].put(c0) | fields[1].put(c1) | fields[2].put(c2));
+	    : fields{field(f.Rbits, f.Rshift, 0), field(f.Gbits, f.Gshift, 1), field(f.Bbits, f.Bshift, 2)} {}
+	[[gnu::always_inline]] Pixel operator()(uint32_t c0, uint32_t c1, uint32_t c2) const {
+		return (*this)(Scaler_colour::triple(c0, c1, c2));
 	}
-	Pixel operator()(Scaler_triple t) const {
-		return (*this)(Scaler_colour::lane(t, 0), Scaler_colour::lane(t, 1), Scaler_colour::lane(t, 2));
+	// Only the low 8 bits of every lane are read, so a sum shifted down
+	// may still carry bits of the next lane above them.
+	[[gnu::always_inline]] Pixel operator()(Scaler_triple t) const {
+		return static_cast<Pixel>(fields[0].put(t) | fields[1].put(t) | fields[2].put(t));
 	}
 
 private:
+	// The component's kept bits move from their lane straight to the field.
 	struct Field {
-		uint32_t right; // drops the bits the field has no room for
-		uint32_t left;  // puts the rest at the field's top
-		uint32_t put(uint32_t c) const { return c >> right << left; }
+		uint32_t right, left;
+		Scaler_triple mask;
+		Scaler_triple put(Scaler_triple t) const { return (t >> right << left) & mask; }
 	};
-	static Field field(int bits, int shift) {
+	static Field field(int bits, int shift, int lane) {
 		if (bits <= 0 || shift < 0 || shift + bits > 32) {
-			return {8, 0};
+			return {0, 0, 0};
 		}
-		if (bits <= 8) {
-			return {static_cast<uint32_t>(8 - bits), static_cast<uint32_t>(shift)};
-		}
-		return {0, static_cast<uint32_t>(shift + bits - 8)};
+		const int kept = bits < 8 ? bits : 8;                        // component bits the field takes
+		const int from = lane * Scaler_colour::lane_bits + 8 - kept; // lowest of them in the triple
+		const int to = shift + bits - kept;                          // where it lands
+		const Scaler_triple mask = ((Scaler_triple{1} << kept) - 1) << to;
+		return from > to ? Field{static_cast<uint32_t>(from - to), 0, mask}
+		                 : Field{0, static_cast<uint32_t>(to - from), mask};
 	}
 	Field fields[3];
 };
 using Pack_16 = Pack_fields<uint16_t>;
 using Pack_32 = Pack_fields<uint32_t>;
+
+// A 32-bit target of three 8-bit fields at the given shifts, the common
+// desktop layouts, packed with shifts the compiler knows.
+template <int Rshift, int Gshift, int Bshift> struct Pack_8888 {
+	using Pixel = uint32_t;
+	[[gnu::always_inline]] Pixel operator()(uint32_t c0, uint32_t c1, uint32_t c2) const {
+		return c0 << Rshift | c1 << Gshift | c2 << Bshift;
+	}
+	[[gnu::always_inline]] Pixel operator()(Scaler_triple t) const {
+		return static_cast<Pixel>((t & 0xFF) << Rshift | (t >> Scaler_colour::lane_bits & 0xFF) << Gshift |
+		                          (t >> (2 * Scaler_colour::lane_bits) & 0xFF) << Bshift);
+	}
+	static bool fits(const Scaler_dest_format& f) {
+		return f.Rbits == 8 && f.Gbits == 8 && f.Bbits == 8 && f.Rshift == Rshift && f.Gshift == Gshift &&
+		       f.Bshift == Bshift;
+	}
+};
+
+// Calls `fn` with the packer of a target kind (nothing for the 8-bit kind),
+// so a kernel is written once over the packer and each kind gets its own
+// inner loop.
+template <typename F> void with_packer(Scaler_dest_kind kind, const Scaler_dest_format& f, F&& fn) {
+	switch (kind) {
+	case Scaler_dest_kind::rgb565:
+		fn(Pack_565{});
+		break;
+	case Scaler_dest_kind::rgb555:
+		fn(Pack_555{});
+		break;
+	case Scaler_dest_kind::other16:
+		fn(Pack_16(f));
+		break;
+	case Scaler_dest_kind::bits32:
+		if (Pack_8888<16, 8, 0>::fits(f)) {
+			fn(Pack_8888<16, 8, 0>{});
+		} else if (Pack_8888<0, 8, 16>::fits(f)) {
+			fn(Pack_8888<0, 8, 16>{});
+		} else {
+			fn(Pack_32(f));
+		}
+		break;
+	case Scaler_dest_kind::other_depth:
+		break;
+	}
+}
 
 namespace Scaler_colour {
 // The 256 target pixels of the current table, so inner loops do one look-up.
