@@ -268,6 +268,8 @@ void sai_kind(Scaler_dest_kind kind, const Scaler_colour_state& colours, const S
 	with_packer(kind, colours.scaler_dest_format,
 	            [&](const auto& pack) { sai_rows<R>(pack, colours, s, x, y, w, h, t); });
 }
+#undef LNTF_INLINE
+#undef LNTF_INLINE_LAMBDA
 } // namespace
 
 void sai_scale(Sai_rules rules, Scaler_dest_kind kind, const Scaler_colour_state& colours, const Scaler_source& s,

@@ -173,42 +173,35 @@ void scale2x_packed(const Scaler_colour_state& colours, Scale2x_lines32& lines, 
 namespace {
 Scale2x_lines16 lines_565, lines_555, lines_16;
 Scale2x_lines32 lines_32;
+
+// The 16-bit kinds pass their lines, the 32-bit kind its own, the 8-bit kind none.
+void scale2x_entry(Image_window& win, Scaler_dest_kind kind, Scale2x_lines16* lines16, int x, int y, int w, int h) {
+	Scaler_call call;
+	if (!win.enter_fixed_scale(kind, call)) {
+		return;
+	}
+	if (kind == Scaler_dest_kind::bits32) {
+		scale2x_packed(scaler_colour_state(), lines_32, call.source, x, y, w, h, call.target);
+	} else if (lines16) {
+		scale2x_packed(kind, scaler_colour_state(), *lines16, call.source, x, y, w, h, call.target);
+	} else {
+		scale2x_indices(call.source, x, y, w, h, call.target);
+	}
+}
 } // namespace
 
 void Image_window::scale_scale2x_565(int x, int y, int w, int h) {
-	Scaler_call call;
-	if (enter_fixed_scale(Scaler_dest_kind::rgb565, call)) {
-		scale2x_packed(Scaler_dest_kind::rgb565, scaler_colour_state(), lines_565, call.source, x, y, w, h,
-		               call.target);
-	}
+	scale2x_entry(*this, Scaler_dest_kind::rgb565, &lines_565, x, y, w, h);
 }
-
 void Image_window::scale_scale2x_555(int x, int y, int w, int h) {
-	Scaler_call call;
-	if (enter_fixed_scale(Scaler_dest_kind::rgb555, call)) {
-		scale2x_packed(Scaler_dest_kind::rgb555, scaler_colour_state(), lines_555, call.source, x, y, w, h,
-		               call.target);
-	}
+	scale2x_entry(*this, Scaler_dest_kind::rgb555, &lines_555, x, y, w, h);
 }
-
 void Image_window::scale_scale2x_16(int x, int y, int w, int h) {
-	Scaler_call call;
-	if (enter_fixed_scale(Scaler_dest_kind::other16, call)) {
-		scale2x_packed(Scaler_dest_kind::other16, scaler_colour_state(), lines_16, call.source, x, y, w, h,
-		               call.target);
-	}
+	scale2x_entry(*this, Scaler_dest_kind::other16, &lines_16, x, y, w, h);
 }
-
 void Image_window::scale_scale2x_32(int x, int y, int w, int h) {
-	Scaler_call call;
-	if (enter_fixed_scale(Scaler_dest_kind::bits32, call)) {
-		scale2x_packed(scaler_colour_state(), lines_32, call.source, x, y, w, h, call.target);
-	}
+	scale2x_entry(*this, Scaler_dest_kind::bits32, nullptr, x, y, w, h);
 }
-
 void Image_window::scale_scale2x_8(int x, int y, int w, int h) {
-	Scaler_call call;
-	if (enter_fixed_scale(Scaler_dest_kind::other_depth, call)) {
-		scale2x_indices(call.source, x, y, w, h, call.target);
-	}
+	scale2x_entry(*this, Scaler_dest_kind::other_depth, nullptr, x, y, w, h);
 }
