@@ -206,14 +206,17 @@ void sai_rows(const Pack& pack, const Scaler_colour_state& colours, const Scaler
 		const uint8_t* ra = s.row(below2);
 		P* out0 = t.row<P>(2 * r);
 		P* out1 = t.row<P>(2 * r + 1);
-		auto block = [&](int c, const Around& n) LNTF_INLINE_LAMBDA {
+		auto one = [&](int c, int left, int right, int right2) LNTF_INLINE_LAMBDA {
 			P* o0 = out0 + 2 * c;
 			P* o1 = out1 + 2 * c;
-			if (n.c5 == n.c6 && n.c5 == n.c2 && n.c5 == n.c3) {
+			const uint8_t c5 = rc[c];
+			if (c5 == rc[right] && c5 == rd[c] && c5 == rd[right]) {
 				// Every rule gives a flat block its own colour.
-				o0[0] = o0[1] = o1[0] = o1[1] = lut[n.c5];
+				o0[0] = o0[1] = o1[0] = o1[1] = lut[c5];
 				return;
 			}
+			const Around n{rb[left], rb[c], rb[right], rb[right2], rc[left], c5,    rc[right], rc[right2],
+			               rd[left], rd[c], rd[right], rd[right2], ra[left], ra[c], ra[right], ra[right2]};
 			P tl, tr, bl, br;
 			if constexpr (R == Sai_rules::sai_2x) {
 				sai_2x_block(o, n, tl, tr, bl, br);
@@ -226,10 +229,6 @@ void sai_rows(const Pack& pack, const Scaler_colour_state& colours, const Scaler
 			o0[1] = tr;
 			o1[0] = bl;
 			o1[1] = br;
-		};
-		auto one = [&](int c, int left, int right, int right2) {
-			block(c, Around{rb[left], rb[c], rb[right], rb[right2], rc[left], rc[c], rc[right], rc[right2], rd[left],
-			                rd[c], rd[right], rd[right2], ra[left], ra[c], ra[right], ra[right2]});
 		};
 		// At the edges the missing neighbours stand in for themselves.
 		auto edge = [&](int c) {
@@ -254,20 +253,8 @@ void sai_rows(const Pack& pack, const Scaler_colour_state& colours, const Scaler
 		for (int c = c_first; c < inner_first; ++c) {
 			edge(c);
 		}
-		if (inner_first < inner_end) {
-			// The neighbourhood slides along the row: one new column per pixel,
-			// kept in locals that the target's stores cannot touch.
-			int c = inner_first;
-			Around n{rb[c - 1], rb[c], rb[c + 1], rb[c + 2], rc[c - 1], rc[c], rc[c + 1], rc[c + 2],
-			         rd[c - 1], rd[c], rd[c + 1], rd[c + 2], ra[c - 1], ra[c], ra[c + 1], ra[c + 2]};
-			for (;;) {
-				block(c, n);
-				if (++c == inner_end) {
-					break;
-				}
-				n = Around{n.b1, n.b2, n.b3, rb[c + 2], n.c5, n.c6, n.s2, rc[c + 2],
-				           n.c2, n.c3, n.s1, rd[c + 2], n.a1, n.a2, n.a3, ra[c + 2]};
-			}
+		for (int c = inner_first; c < inner_end; ++c) {
+			one(c, c - 1, c + 1, c + 2);
 		}
 		for (int c = inner_end; c < c_end; ++c) {
 			edge(c);
