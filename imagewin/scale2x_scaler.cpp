@@ -21,21 +21,12 @@ void scale_row(const T* above, const T* cur, const T* below, int w, T left, T ri
 		const T E = cur[i];
 		const T B = above[i];
 		const T H = below[i];
-		T e0 = E, e1 = E, e2 = E, e3 = E;
-		if (B != H && D != F) {
-			if (D == B) {
-				e0 = D;
-			}
-			if (B == F) {
-				e1 = F;
-			}
-			if (D == H) {
-				e2 = D;
-			}
-			if (H == F) {
-				e3 = F;
-			}
-		}
+		// Selects rather than branches: on busy pictures the tests go either way.
+		const bool edge = (B != H) & (D != F);
+		const T e0 = edge & (D == B) ? D : E;
+		const T e1 = edge & (B == F) ? F : E;
+		const T e2 = edge & (D == H) ? D : E;
+		const T e3 = edge & (H == F) ? F : E;
 		out0[2 * i] = e0;
 		out0[2 * i + 1] = e1;
 		out1[2 * i] = e2;
