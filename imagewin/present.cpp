@@ -120,6 +120,11 @@ void Image_window::show(int x, int y, int w, int h) {
 		if (!entry) {
 			entry = Scaler_registry::entry(Scalers::point);
 		}
+		auto scale_by_point = [&] {
+			Scaler_registry::entry(Scalers::point)
+			    ->arb->scale(draw_surface, ax + 4, ay + 4, aw, ah, target, scale * (ax + 4), scale * (ay + 4),
+			                 scale * aw, scale * ah, false);
+		};
 		if (!entry->arb) {
 			const SDL_PixelFormatDetails* d = SDL_GetPixelFormatDetails(target->format);
 			Scaler_function fn = nullptr;
@@ -139,14 +144,15 @@ void Image_window::show(int x, int y, int w, int h) {
 			if (fn) {
 				Inter_target into(inter_surface, target);
 				(this->*fn)(ax, ay, aw, ah);
+			} else {
+				// An entry with no function for this target still shows the picture.
+				scale_by_point();
 			}
 		} else {
 			const bool ok = entry->arb->scale(draw_surface, ax + 4, ay + 4, aw, ah, target, scale * (ax + 4),
 			                                  scale * (ay + 4), scale * aw, scale * ah, false);
 			if (!ok) {
-				Scaler_registry::entry(Scalers::point)
-				    ->arb->scale(draw_surface, ax + 4, ay + 4, aw, ah, target, scale * (ax + 4), scale * (ay + 4),
-				                 scale * aw, scale * ah, false);
+				scale_by_point();
 			}
 		}
 		const float fs = static_cast<float>(scale);
