@@ -2,56 +2,16 @@
 // `show` leaves in the scaler stage's target is the reference's frame in
 // every desktop format, each is refused at the other's scale, render layers
 // are enlarged by their factor, and no rectangle leads outside the surfaces.
-#include "conf/config_store.h"
 #include "hq_reference.h"
+#include "scaler_window_fixture.h"
 #include "support/scaler_harness.h"
-#include "window_fixture.h"
 
 #include <string>
 #include <vector>
 
 namespace {
-class Hq_window_test : public Window_test {
+class Hq_window_test : public Scaler_window_test {
 protected:
-	void TearDown() override {
-		Window_test::TearDown();
-		Image_window::set_display_modes_for_test(std::nullopt);
-		config = saved_config;
-	}
-	void use_desktop(SDL_PixelFormat format) {
-		SDL_DisplayMode m{};
-		m.w = 1024;
-		m.h = 768;
-		m.format = format;
-		Image_window::set_display_modes_for_test(Display_modes{m, {}});
-	}
-	// Noise of a few indices, some of one colour, over the whole game buffer.
-	static void paint(Image_window8& w, uint32_t seed) {
-		const auto noise = Scaler_image::noise(320, 200, seed, {3, 4, 5, 40, 41, 42, 200});
-		Image_buffer8& buf = *w.get_ibuf();
-		for (int y = 0; y < 200; ++y) {
-			for (int x = 0; x < 320; ++x) {
-				buf.put_pixel8(noise.at(x + 4, y + 4), x, y);
-			}
-		}
-		w.fill_guard_band();
-	}
-	static Scaler_palette_bytes palette_of(SDL_Surface* s) {
-		Scaler_palette_bytes p{};
-		const SDL_Palette* pal = SDL_GetSurfacePalette(s);
-		for (int i = 0; pal && i < pal->ncolors && i < 256; ++i) {
-			p[static_cast<size_t>(4 * i)] = pal->colors[i].r;
-			p[static_cast<size_t>(4 * i + 1)] = pal->colors[i].g;
-			p[static_cast<size_t>(4 * i + 2)] = pal->colors[i].b;
-			p[static_cast<size_t>(4 * i + 3)] = pal->colors[i].a;
-		}
-		return p;
-	}
-	static uint32_t read(const SDL_Surface* s, int c, int r) {
-		const auto* row = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(r) * s->pitch;
-		return SDL_BYTESPERPIXEL(s->format) == 2 ? reinterpret_cast<const uint16_t*>(row)[c]
-		                                         : reinterpret_cast<const uint32_t*>(row)[c];
-	}
 	static int written(const SDL_Surface* s) {
 		int n = 0;
 		for (int r = 0; r < s->h; ++r) {
@@ -83,9 +43,6 @@ protected:
 		}
 		return n ? std::to_string(n) + " pixels differ" + first : "";
 	}
-
-	Config_store settings;
-	Config_store* saved_config = config;
 };
 
 const struct {
@@ -115,7 +72,7 @@ TEST_F(Hq_window_test, EachByNameShowsTheReferenceFrameInEveryDesktopFormat) {
 			ASSERT_NE(inter, nullptr);
 			ASSERT_EQ(inter->format, format) << s.name << " " << fname;
 			set_test_palette();
-			paint(w, seed++);
+			paint(w, seed++, {3, 4, 5, 40, 41, 42, 200});
 			w.show_all();
 			SDL_Surface* draw = w.get_draw_surface();
 			const int W = draw->w - 8, H = draw->h - 8;
@@ -190,7 +147,7 @@ TEST_F(Hq_window_test, EveryRectangleIsKeptInsideBothSurfaces) {
 		use_desktop(SDL_PIXELFORMAT_XRGB8888);
 		Image_window8& w = open(Scaler_registry::index_of(s.name), Scalers::point, s.scale);
 		set_test_palette();
-		paint(w, 5);
+		paint(w, 5, {3, 4, 5, 40, 41, 42, 200});
 		SDL_Surface* draw = w.get_draw_surface();
 		SDL_Surface* inter = w.get_inter_surface();
 		ASSERT_EQ(SDL_BYTESPERPIXEL(inter->format), 4);
