@@ -59,26 +59,14 @@ protected:
 TEST_F(Classic_window_test, EachScalerByNameShowsTheReferenceInEveryDesktopFormat) {
 	const SDL_PixelFormat formats[] = {SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_BGR565, SDL_PIXELFORMAT_XRGB1555,
 	                                   SDL_PIXELFORMAT_ARGB4444, SDL_PIXELFORMAT_XRGB8888};
-	config = &settings;
 	uint32_t seed = 1;
 	for (const Named& s : scalers) {
-		settings.set_string("config/video/scale_method", s.name, false);
-		std::string chosen;
-		settings.get_string_default_cstr("config/video/scale_method", chosen, "Point");
-		const int index = Scaler_registry::index_of(chosen.c_str());
-		ASSERT_GE(index, 0) << s.name;
 		for (SDL_PixelFormat format : formats) {
 			const char* fname = SDL_GetPixelFormatName(format);
-			use_desktop(format);
-			// The probe's notes on the made-up desktop are not what this test reads.
-			testing::internal::CaptureStderr();
-			Image_window8& w = open(index, Scalers::point, 2);
-			testing::internal::GetCapturedStderr();
-			ASSERT_EQ(w.get_scaler(), index) << s.name << " " << fname;
+			Image_window8* opened = open_chosen(s.name, format, 2);
+			ASSERT_NE(opened, nullptr);
+			Image_window8& w = *opened;
 			SDL_Surface* inter = w.get_inter_surface();
-			ASSERT_NE(inter, nullptr);
-			ASSERT_NE(inter, w.get_draw_surface());
-			ASSERT_EQ(inter->format, format) << s.name << " " << fname;
 			set_test_palette();
 			paint(w, seed++, {3, 4, 5, 40, 41, 200});
 			w.show_all();

@@ -5,6 +5,7 @@
 #include "support/scaler_harness.h"
 #include "window_fixture.h"
 
+#include <string>
 #include <vector>
 
 // A window test whose desktop format can be chosen and whose settings are
@@ -22,6 +23,26 @@ protected:
 		m.h = 768;
 		m.format = format;
 		Image_window::set_display_modes_for_test(Display_modes{m, {}});
+	}
+	// A window at `scale` on a desktop of `format`, its scaler chosen by name
+	// through the setting the program reads; null, with a failure, when the
+	// window does not use that scaler or its target is not of the format.
+	Image_window8* open_chosen(const char* name, SDL_PixelFormat format, int scale) {
+		config = &settings;
+		settings.set_string("config/video/scale_method", name, false);
+		std::string chosen;
+		settings.get_string_default_cstr("config/video/scale_method", chosen, "Point");
+		const int index = Scaler_registry::index_of(chosen.c_str());
+		use_desktop(format);
+		// The probe's notes on the made-up desktop are not what these tests read.
+		testing::internal::CaptureStderr();
+		Image_window8& w = open(index, Scalers::point, scale);
+		testing::internal::GetCapturedStderr();
+		const SDL_Surface* inter = w.get_inter_surface();
+		const bool ok =
+		    index >= 0 && w.get_scaler() == index && inter && inter != w.get_draw_surface() && inter->format == format;
+		EXPECT_TRUE(ok) << name << " at scale " << scale << " on " << SDL_GetPixelFormatName(format);
+		return ok ? &w : nullptr;
 	}
 	// Noise of `indices` over the whole game buffer, its band filled as the
 	// painters leave it.
