@@ -17,17 +17,11 @@
 #include <emmintrin.h>
 #endif
 
-// The loader's three arrays, element n for neighbour n (element 0 unused).
-struct Hq_neighbourhood {
-	int32_t index[10];
-	int32_t colour[10];
-	int32_t yuv[10];
-};
-
-// Fills the arrays for the pixel at `centre`, column x of its line, and
-// gives the difference pattern. `prev` and `next` are the offsets to the
-// lines above and below, 0 where there is none; at the line's ends the
-// missing column repeats the centre column.
+// Fills the loader's three arrays (element n for neighbour n, element 0 left
+// as it is) for the pixel at `centre`, column x of its line, and gives the
+// difference pattern. `prev` and `next` are the offsets to the lines above
+// and below, 0 where there is none; at the line's ends the missing column
+// repeats the centre column.
 LNTF_HQ_INLINE int hq_load_block(const uint8_t (*palette)[4], int32_t* index, int32_t* colour, int32_t* yuv,
                                  const uint8_t* centre, int x, int line_width, int prev, int next) {
 	index[2] = centre[prev];
@@ -185,8 +179,9 @@ LNTF_HQ_INLINE int difference_pattern_by_test(const uint32_t* yuv) {
 	return pattern;
 }
 
-// The same, four neighbours at a time where the machine can. Equal indices have equal values, which never differ, so
-// the loader's index test changes nothing here and is left out.
+// The same, four neighbours at a time where the machine can. Equal indices
+// have equal values, which never differ, so the loader's index test changes
+// nothing here and is left out.
 LNTF_HQ_INLINE int difference_pattern(const uint32_t* yuv) {
 #if defined(__SSE2__)
 	// Four neighbours at once: per byte |a - b| less the field's threshold
@@ -264,7 +259,6 @@ void scale(const Pack& pack, const uint8_t (*palette)[4], const uint8_t* source,
 		block_row += static_cast<ptrdiff_t>(Side) * dest_line_width;
 	}
 }
-
 } // namespace Hq_kernel
 
 #endif
