@@ -187,7 +187,7 @@ struct Render_state {
 
 inline uint32_t envelope(Opl_operator& op, const Render_state& r, int i) {
 	op.env_counter += op.env_step;
-	if (op.env_counter >= op.env_end) {
+	if (op.env_counter >= op.env_end) [[unlikely]] {
 		advance_envelope(op);
 	}
 	return static_cast<uint32_t>(op.tll + r.curve[op.env_counter >> r.fraction_bits]) + (op.am ? r.am[i] : 0);
@@ -206,10 +206,10 @@ inline int32_t operator_out(Opl_operator& op, uint32_t attenuation, int32_t modu
 	return wave_out(op.wave, op.phase + static_cast<uint32_t>(modulation), attenuation, r);
 }
 
-inline int32_t melodic_sample(Opl_channel& ch, Opl_operator& m, Opl_operator& c, int connection,
-                              const Render_state& r, int i) {
+inline int32_t melodic_sample(Opl_channel& ch, int connection, const Render_state& r, int i) {
 	int32_t out = 0;
 	int32_t modulation = 0;
+	Opl_operator& m = ch.op[0];
 	const uint32_t a1 = envelope(m, r, i);
 	if (a1 < r.silent) {
 		int32_t v;
@@ -225,6 +225,7 @@ inline int32_t melodic_sample(Opl_channel& ch, Opl_operator& m, Opl_operator& c,
 		ch.out[1] = ch.out[0];
 		ch.out[0] = 0;
 	}
+	Opl_operator& c = ch.op[1];
 	const uint32_t a2 = envelope(c, r, i);
 	if (a2 < r.silent) {
 		out += operator_out(c, a2, modulation, r, i);
@@ -232,32 +233,11 @@ inline int32_t melodic_sample(Opl_channel& ch, Opl_operator& m, Opl_operator& c,
 	return out;
 }
 
+// A channel whose operators are both off, with no feedback history left,
+// stays silent and unchanged until a register write, which never falls
+// inside a render call; it is skipped.
 bool channel_idle(const Opl_channel& ch) {
 	return is_off(ch.op[0]) && is_off(ch.op[1]) && ch.out[0] == 0 && ch.out[1] == 0;
-}
-
-// One channel over a block, added into the mix. The channel's state lives in
-// locals meanwhile, so that the stores into the mix cannot make the compiler
-// reload it every sample.
-template <bool stereo>
-void render_channel(Opl_channel& channel, int connection, const Render_state& r, int32_t* left, int32_t* right,
-                    int frames) {
-	Opl_channel ch = channel;
-	Opl_operator m = ch.op[0];
-	Opl_operator c = ch.op[1];
-	const int pan = ch.pan;
-	for (int i = 0; i < frames; ++i) {
-		const int32_t o = melodic_sample(ch, m, c, connection, r, i);
-		if constexpr (stereo) {
-			left[i] += pan <= 64 ? o : (o >> 6) * (127 - pan);
-			right[i] += pan >= 64 ? o : (o >> 6) * pan;
-		} else {
-			left[i] += o;
-		}
-	}
-	ch.op[0] = m;
-	ch.op[1] = c;
-	channel = ch;
 }
 
 uint32_t noise_bit(uint32_t& state) {
@@ -267,50 +247,40 @@ uint32_t noise_bit(uint32_t& state) {
 	return state & 1;
 }
 
-// Channels 6 to 8 as the five drums, into one unpanned signal.
-void render_rhythm(Opl_channel* channels, uint32_t& noise, const Render_state& r, int32_t* out, int frames) {
-	Opl_channel c6 = channels[6];
-	Opl_channel c7 = channels[7];
-	Opl_channel c8 = channels[8];
-	Opl_operator bd1 = c6.op[0], bd2 = c6.op[1];
-	Opl_operator hh = c7.op[0], sd = c7.op[1];
-	Opl_operator tom = c8.op[0], cym = c8.op[1];
-	for (int i = 0; i < frames; ++i) {
-		const uint32_t n = noise_bit(noise) ? params.noise : 0;
-		int32_t o = 2 * melodic_sample(c6, bd1, bd2, 0, r, i);
-		const uint32_t a_sd = envelope(sd, r, i) + n;
-		const uint32_t a_tom = envelope(tom, r, i);
-		const uint32_t a_cym = envelope(cym, r, i);
-		const uint32_t a_hh = envelope(hh, r, i) + n;
-		hh.phase += phase_advance(2 * hh.phase_step, hh.vibrato, r, i);
-		sd.phase += phase_advance(8 * c7.fc, sd.vibrato, r, i);
-		tom.phase += phase_advance(tom.phase_step, tom.vibrato, r, i);
-		cym.phase += phase_advance(48 * c8.fc, cym.vibrato, r, i);
-		const int32_t tone = wave_out(cym.wave, cym.phase, n, r);
-		if (a_sd < r.silent) {
-			o += 8 * wave_out(hh.wave, hh.phase, a_sd, r);
-		}
-		if (a_tom < r.silent) {
-			o += 2 * wave_out(tom.wave, tom.phase, a_tom, r);
-		}
-		const uint32_t metal = sd.phase + static_cast<uint32_t>(tone);
-		if (a_cym < r.silent) {
-			o += 2 * wave_out(sd.wave, metal, a_cym, r);
-		}
-		if (a_hh < r.silent) {
-			o += 2 * wave_out(sd.wave, metal, a_hh, r);
-		}
-		out[i] += o;
+// Channels 6 to 8 as the five drums: one unpanned sample.
+inline int32_t rhythm_sample(Opl_channel* channels, uint32_t& noise, const Render_state& r, int i) {
+	// The bass drum: operator 1 modulates operator 2 whatever the connection.
+	int32_t o = 2 * melodic_sample(channels[6], 0, r, i);
+	Opl_channel& c7 = channels[7];
+	Opl_channel& c8 = channels[8];
+	Opl_operator& hh = c7.op[0];
+	Opl_operator& sd = c7.op[1];
+	Opl_operator& tom = c8.op[0];
+	Opl_operator& cym = c8.op[1];
+	const uint32_t n = noise_bit(noise) ? params.noise : 0;
+	const uint32_t a_sd = envelope(sd, r, i) + n;
+	const uint32_t a_tom = envelope(tom, r, i);
+	const uint32_t a_cym = envelope(cym, r, i);
+	const uint32_t a_hh = envelope(hh, r, i) + n;
+	hh.phase += phase_advance(2 * hh.phase_step, hh.vibrato, r, i);
+	sd.phase += phase_advance(8 * c7.fc, sd.vibrato, r, i);
+	tom.phase += phase_advance(tom.phase_step, tom.vibrato, r, i);
+	cym.phase += phase_advance(48 * c8.fc, cym.vibrato, r, i);
+	const int32_t tone = wave_out(cym.wave, cym.phase, n, r);
+	if (a_sd < r.silent) {
+		o += 8 * wave_out(hh.wave, hh.phase, a_sd, r);
 	}
-	c6.op[0] = bd1;
-	c6.op[1] = bd2;
-	c7.op[0] = hh;
-	c7.op[1] = sd;
-	c8.op[0] = tom;
-	c8.op[1] = cym;
-	channels[6] = c6;
-	channels[7] = c7;
-	channels[8] = c8;
+	if (a_tom < r.silent) {
+		o += 2 * wave_out(tom.wave, tom.phase, a_tom, r);
+	}
+	const uint32_t metal = sd.phase + static_cast<uint32_t>(tone);
+	if (a_cym < r.silent) {
+		o += 2 * wave_out(sd.wave, metal, a_cym, r);
+	}
+	if (a_hh < r.silent) {
+		o += 2 * wave_out(sd.wave, metal, a_hh, r);
+	}
+	return o;
 }
 
 int16_t clip(int32_t v) {
@@ -741,17 +711,23 @@ void Opl_chip::write_rhythm(int value) {
 
 // --- Rendering ---
 
+// Sample by sample across the channels, as the chip works: each channel's
+// modulator feedback is a chain of dependent look-ups, and working the
+// channels side by side lets those chains overlap.
 template <bool stereo>
 void Opl_chip::render(int16_t* buffer, int frames) {
 	constexpr int block = 256;
-	int32_t left[block];
-	int32_t right[block];
-	int32_t rhythm_mix[block];
 	uint32_t am[block];
 	uint32_t vib[block];
 	const Render_state r{shared->amplitude.data(), shared->curve.data(), am, vib, params.silent, params.fraction_bits};
 	const bool rhythm_mode = rhythm_ & 0x20;
-	const int melodic = rhythm_mode ? 6 : channel_count_;
+	Opl_channel* active[9];
+	int count = 0;
+	for (int c = 0; c < (rhythm_mode ? 6 : channel_count_); ++c) {
+		if (!channel_idle(channels_[c])) {
+			active[count++] = &channels_[c];
+		}
+	}
 	while (frames > 0) {
 		const int n = std::min(frames, block);
 		for (int i = 0; i < n; ++i) {
@@ -760,32 +736,30 @@ void Opl_chip::render(int16_t* buffer, int frames) {
 			vib_counter_ += vib_inc_;
 			vib[i] = vib_table_[vib_counter_ >> 23];
 		}
-		std::fill_n(left, n, 0);
-		if constexpr (stereo) {
-			std::fill_n(right, n, 0);
-		}
-		for (int c = 0; c < melodic; ++c) {
-			Opl_channel& ch = channels_[c];
-			if (!channel_idle(ch)) {
-				render_channel<stereo>(ch, ch.connection, r, left, right, n);
-			}
-		}
-		if (rhythm_mode) {
-			std::fill_n(rhythm_mix, n, 0);
-			render_rhythm(channels_, noise_, r, rhythm_mix, n);
-			for (int i = 0; i < n; ++i) {
-				left[i] += rhythm_mix[i];
+		for (int i = 0; i < n; ++i) {
+			int32_t left = 0;
+			int32_t right = 0;
+			for (int k = 0; k < count; ++k) {
+				Opl_channel& ch = *active[k];
+				const int32_t o = melodic_sample(ch, ch.connection, r, i);
 				if constexpr (stereo) {
-					right[i] += rhythm_mix[i];
+					const int pan = ch.pan;
+					left += pan <= 64 ? o : (o >> 6) * (127 - pan);
+					right += pan >= 64 ? o : (o >> 6) * pan;
+				} else {
+					left += o;
 				}
 			}
-		}
-		for (int i = 0; i < n; ++i) {
+			if (rhythm_mode) {
+				const int32_t o = rhythm_sample(channels_, noise_, r, i);
+				left += o;
+				right += o;
+			}
 			if constexpr (stereo) {
-				buffer[2 * i] = clip(left[i]);
-				buffer[2 * i + 1] = clip(right[i]);
+				buffer[2 * i] = clip(left);
+				buffer[2 * i + 1] = clip(right);
 			} else {
-				buffer[i] = clip(left[i]);
+				buffer[i] = clip(left);
 			}
 		}
 		buffer += stereo ? 2 * n : n;
