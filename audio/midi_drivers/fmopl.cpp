@@ -109,7 +109,8 @@ void key_off(Opl_operator& op) {
 		return;
 	}
 	if (op.env_phase == opl_attack) {
-		op.env_counter = op.env_counter == 0 ? params.release_end : std::max(op.env_counter, params.attack_end);
+		// Not yet moved: silent at once; part-way: released from full level.
+		op.env_counter = op.env_counter == 0 ? params.release_end : params.attack_end;
 	}
 	op.env_phase = opl_release;
 	op.env_end = params.release_end;
