@@ -53,6 +53,12 @@ Child_result run_in_child(const std::function<int()>& body, Child_streams stream
 			dup2(err, STDERR_FILENO);
 			close(out);
 			close(err);
+		} else if (streams == Child_streams::null) {
+			const int null = open("/dev/null", O_WRONLY);
+			dup2(null, STDOUT_FILENO);
+			dup2(null, STDERR_FILENO);
+			close(null);
+			setsid();
 		} else {
 			close(STDOUT_FILENO);
 			close(STDERR_FILENO);

@@ -9,6 +9,7 @@ namespace test_support {
 enum class Child_streams {
 	captured, // each to a file, read back into the result
 	closed,   // both closed, and no controlling terminal: started with nowhere to write
+	null,     // both to the null device, and no controlling terminal: as a desktop starts a program
 };
 
 struct Child_result {
