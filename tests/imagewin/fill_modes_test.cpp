@@ -11,6 +11,8 @@ struct Size_case {
 	int want_gw, want_gh, want_iw, want_ih;
 };
 
+constexpr int big = INT_MAX;
+
 TEST(FillModes, GameAndInterSizes) {
 	const Size_case cases[] = {
 	    {"fit, game set", 1024, 768, 2, 2, 320, 200, 320, 200, 640, 480},
@@ -21,6 +23,14 @@ TEST(FillModes, GameAndInterSizes) {
 	    {"fit, unset takes the whole window", 1024, 768, 2, 2, 0, 0, 512, 384, 1024, 768},
 	    {"fit, wide game", 1024, 768, 2, 2, 400, 200, 400, 200, 800, 600},
 	    {"centre x1 with set game grows to hold it", 640, 480, 2, 4, 320, 200, 320, 200, 640, 480},
+	    // 3 x s alone leaves 32 bits here; the sizes themselves are small.
+	    {"centre x2, scale 10^9, unset, on the largest window", big, big, 1000000000, 8, 0, 0, 1, 1, big / 2, big / 2},
+	    {"aspect correct centre, scale 2^30, unset", big, big, 1 << 30, 5, 0, 0, 1, 1, big, 1789569705},
+	    {"centre, scale 2^30, unset", big, big, 1 << 30, 4, 0, 0, 1, 1, big, big},
+	    // Products of three and four 32-bit factors, which wrapped in 64 bits.
+	    {"aspect correct fit, unset, on the largest window", big, big, 1, 3, 0, 0, big, 1789569705, big, 1789569705},
+	    {"aspect correct fit, scale 2^20", big, big, 1 << 20, 3, 0, 0, 2047, 1706, big - 1, 1789569705},
+	    {"aspect correct fit, scale 10^9", big, big, 1000000000, 3, 0, 0, 2, 1, big, 1789569705},
 	};
 	for (const auto& c : cases) {
 		int gw = c.gw, gh = c.gh, iw = -1, ih = -1;
@@ -48,6 +58,11 @@ TEST(FillModes, RefusedInputsChangeNothing) {
 	    {"huge game width", 1024, 768, 2, 2, INT_MAX, 200},
 	    {"huge game in a fill window", 1024, 768, 4, 1, INT_MAX / 2, INT_MAX / 2},
 	    {"negative game size", 1024, 768, 2, 1, -50, 200},
+	    // Sizes past 32 bits, which wrapped products made look valid.
+	    {"aspect correct fit, game set at the limit", big, big, 1, 3, big, big},
+	    {"aspect correct fit, tall game at the limit", big, big, 1, 3, 1, big},
+	    {"fit, game at the limit, scale 2^20", 1024, 768, 1 << 20, 2, big, big},
+	    {"640x480 form, game at the limit, scale 2^30", big, big, 1 << 30, (480 << 16) | 640, big, big},
 	};
 	for (const auto& c : cases) {
 		int gw = c.gw, gh = c.gh, iw = 11, ih = 13;
@@ -76,47 +91,7 @@ TEST(FillModes, LargeConfiguredValuesNeverGiveNegativeSizes) {
 // Scales and sizes far past any real window, through every kind of fill
 // mode: the arithmetic may refuse them, never wrap (the sanitizer build
 // stops on any overflow), and what it accepts is a real size.
-TEST(FillModes, ExtremeScalesAndSizes) {
-	constexpr int big = INT_MAX;
-	const Size_case exact[] = {
-	    // 3 x s alone leaves 32 bits here; the sizes themselves are small.
-	    {"centre x2, scale 10^9, unset, on the largest window", big, big, 1000000000, 8, 0, 0, 1, 1, big / 2, big / 2},
-	    {"aspect correct centre, scale 2^30, unset", big, big, 1 << 30, 5, 0, 0, 1, 1, big, 1789569705},
-	    {"centre, scale 2^30, unset", big, big, 1 << 30, 4, 0, 0, 1, 1, big, big},
-	    // Products of three and four 32-bit factors, which wrapped in 64 bits.
-	    {"aspect correct fit, unset, on the largest window", big, big, 1, 3, 0, 0, big, 1789569705, big, 1789569705},
-	    {"aspect correct fit, scale 2^20", big, big, 1 << 20, 3, 0, 0, 2047, 1706, big - 1, 1789569705},
-	    {"aspect correct fit, scale 10^9", big, big, 1000000000, 3, 0, 0, 2, 1, big, 1789569705},
-	};
-	for (const auto& c : exact) {
-		int gw = c.gw, gh = c.gh, iw = -1, ih = -1;
-		ASSERT_TRUE(Image_window::compute_game_size(c.W, c.H, c.s, c.mode, gw, gh, iw, ih)) << c.label;
-		EXPECT_EQ(gw, c.want_gw) << c.label;
-		EXPECT_EQ(gh, c.want_gh) << c.label;
-		EXPECT_EQ(iw, c.want_iw) << c.label;
-		EXPECT_EQ(ih, c.want_ih) << c.label;
-	}
-
-	struct Refused {
-		const char* label;
-		int W, H, s, mode, gw, gh;
-	};
-	// Sizes past 32 bits, which wrapped products made look valid.
-	const Refused refused[] = {
-	    {"aspect correct fit, game set at the limit", big, big, 1, 3, big, big},
-	    {"aspect correct fit, tall game at the limit", big, big, 1, 3, 1, big},
-	    {"fit, game at the limit, scale 2^20", 1024, 768, 1 << 20, 2, big, big},
-	    {"640x480 form, game at the limit, scale 2^30", big, big, 1 << 30, (480 << 16) | 640, big, big},
-	};
-	for (const auto& c : refused) {
-		int gw = c.gw, gh = c.gh, iw = 11, ih = 13;
-		EXPECT_FALSE(Image_window::compute_game_size(c.W, c.H, c.s, c.mode, gw, gh, iw, ih)) << c.label;
-		EXPECT_EQ(gw, c.gw) << c.label;
-		EXPECT_EQ(gh, c.gh) << c.label;
-		EXPECT_EQ(iw, 11) << c.label;
-		EXPECT_EQ(ih, 13) << c.label;
-	}
-
+TEST(FillModes, ExtremeScalesAndSizesNeverWrap) {
 	const int modes[] = {1,  2,     3, 4, 5, 6, 7, 13, 65535, (480 << 16) | 640, (1 << 16) | 1, static_cast<int>(0xFFFFFFFFu),
 	                     static_cast<int>(0x80010001u)};
 	const int scales[] = {1, 2, 3, 1 << 20, 1 << 21, 1 << 30, 1000000000, big};
