@@ -1,9 +1,9 @@
-#include "objs/game_object.h"
+#include "objs/ireg_game_object.h"
 
 #include <gtest/gtest.h>
 
-TEST(GameObject, FlagsOutsideTheRangeAreNeverSet) {
-	Game_object obj;
+TEST(IregGameObject, FlagsOutsideTheRangeAreNeverSet) {
+	Ireg_game_object obj(0, 0, 0, 0);
 	for (int flag : {0, 35, 40, 63}) {
 		EXPECT_FALSE(obj.get_flag(flag));
 		obj.set_flag(flag);
