@@ -16,6 +16,12 @@ constexpr uint16_t bit_15 = 0x8000;
 // How far, in chunks, an egg's area can reach from the chunk holding the egg.
 constexpr int egg_reach_chunks = 4;
 
+// A set-up cache is complete once it knows its chunk; one still being set
+// up adds its objects to the caches they cover itself.
+bool is_complete(const World_chunk* c) {
+	return c && c->has_complete_cache();
+}
+
 int tile_index(int tx, int ty) {
 	return ty * 16 + tx;
 }
@@ -49,8 +55,34 @@ void Chunk_cache::setup(World_chunk& owner) {
 			update_object(owner, obj, true);
 		}
 	});
+	take_neighbour_blockers(owner);
 	take_nearby_egg_areas(owner);
 	chunk = &owner;
+}
+
+// Footprints reach west and north: objects of the chunks east and south
+// that cover tiles here were counted into this chunk's earlier cache, not
+// into a new one.
+void Chunk_cache::take_neighbour_blockers(World_chunk& owner) {
+	World_map& map = *owner.get_map();
+	for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+		World_chunk* near = map.find_chunk(wrap_chunk(owner.get_cx() + dx), wrap_chunk(owner.get_cy() + dy));
+		if (near == &owner || !is_complete(near)) {
+			continue;
+		}
+		near->walk_objects([&](Game_object* obj) {
+			const Shape_info& info = obj->get_info();
+			const int height = info.get_3d_height();
+			if (obj->to_egg() || height == 0 || !info.is_solid()) {
+				return;
+			}
+			for_each_chunk_in(map, obj->ground_rect(), [&](World_chunk& c, const Tile_rect& part) {
+				if (&c == &owner) {
+					add_blocking(part.x, part.y, part.x + part.w - 1, part.y + part.h - 1, obj->get_lift(), height);
+				}
+			});
+		});
+	}
 }
 
 // Eggs of other chunks whose areas reach in here, so that a chunk whose
@@ -63,7 +95,7 @@ void Chunk_cache::take_nearby_egg_areas(World_chunk& owner) {
 				continue;
 			}
 			World_chunk* near = map.find_chunk(wrap_chunk(owner.get_cx() + dx), wrap_chunk(owner.get_cy() + dy));
-			if (!near || !near->get_cache() || near == &owner) {
+			if (near == &owner || !is_complete(near)) {
 				continue;
 			}
 			near->walk_objects([&owner, near](Game_object* obj) {
@@ -164,7 +196,7 @@ void Chunk_cache::recount(int tx, int ty, int lift, const Game_object* removed) 
 	for (int dy = 0; dy <= 1 && count < 3; dy++) {
 		for (int dx = 0; dx <= 1 && count < 3; dx++) {
 			World_chunk* c = map.find_chunk(wrap_chunk(chunk->get_cx() + dx), wrap_chunk(chunk->get_cy() + dy));
-			if (!c || (c != chunk && !c->get_cache())) {
+			if (!c || (c != chunk && !is_complete(c))) {
 				continue;
 			}
 			c->walk_objects([&](Game_object* obj) {
@@ -219,16 +251,24 @@ void Chunk_cache::update_object(World_chunk& owner, Game_object* obj, bool add) 
 		}
 		return;
 	}
-	for_each_chunk_in(*owner.get_map(), obj->ground_rect(), [&](World_chunk& c, const Tile_rect& part) {
-		Chunk_cache& target = c.need_cache();
-		const int x1 = part.x + part.w - 1;
-		const int y1 = part.y + part.h - 1;
-		if (add) {
-			target.add_blocking(part.x, part.y, x1, y1, lift, height);
-		} else {
-			target.remove_blocking(part.x, part.y, x1, y1, lift, height, obj);
-		}
-	});
+	// Chunks whose caches are not made yet take this object when they make
+	// them; a cache still being set up takes it from this chunk then too.
+	for_each_chunk_in(
+	    *owner.get_map(), obj->ground_rect(),
+	    [&](World_chunk& c, const Tile_rect& part) {
+		    Chunk_cache* target = &c == &owner ? this : c.has_complete_cache() ? c.get_cache() : nullptr;
+		    if (!target) {
+			    return;
+		    }
+		    const int x1 = part.x + part.w - 1;
+		    const int y1 = part.y + part.h - 1;
+		    if (add) {
+			    target->add_blocking(part.x, part.y, x1, y1, lift, height);
+		    } else {
+			    target->remove_blocking(part.x, part.y, x1, y1, lift, height, obj);
+		    }
+	    },
+	    false);
 }
 
 bool Chunk_cache::is_blocked(int height, int lift, int tx, int ty, int& new_lift, int flags, int max_drop,
@@ -434,12 +474,21 @@ void Chunk_cache::update_egg(World_chunk& owner, Egg_object* egg, bool add, Worl
 	};
 	std::vector<Part> parts;
 	for (const Tile_rect& strip : strips) {
-		for_each_chunk_in(*owner.get_map(), strip, [&](World_chunk& c, const Tile_rect& local) {
-			if (only && &c != only) {
-				return;
-			}
-			parts.push_back({&c.need_cache(), local});
-		});
+		for_each_chunk_in(
+		    *owner.get_map(), strip,
+		    [&](World_chunk& c, const Tile_rect& local) {
+			    if (only && &c != only) {
+				    return;
+			    }
+			    // Other chunks take the egg when they make their caches.
+			    Chunk_cache* target = &c == &owner || &c == only ? c.get_cache()
+			                          : c.has_complete_cache() ? c.get_cache()
+			                                                   : nullptr;
+			    if (target) {
+				    parts.push_back({target, local});
+			    }
+		    },
+		    false);
 	}
 	if (add) {
 		for (const Part& p : parts) {

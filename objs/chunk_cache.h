@@ -92,6 +92,7 @@ private:
 	// Counts again, from the objects covering it, a counter that stood at 3
 	// before a solid object left.
 	void recount(int tx, int ty, int lift, const Game_object* removed);
+	void take_neighbour_blockers(World_chunk& owner);
 	void take_nearby_egg_areas(World_chunk& owner);
 	// Clears the egg's bit of slot index over the rectangle, keeping its slot.
 	void clear_egg_tiles(size_t index, const Tile_rect& rect);

@@ -56,13 +56,24 @@ World_chunk::World_chunk(World_map* owner, int chunkx, int chunky)
     : map(owner), cx(static_cast<uint8_t>(chunkx)), cy(static_cast<uint8_t>(chunky)) {}
 
 World_chunk::~World_chunk() {
-	if (cache) {
-		// A trigger walk that still holds the cache sees that its chunk went.
-		cache->chunk = nullptr;
-	}
 	first_nonflat = nullptr;
 	if (!first_object) {
+		if (cache) {
+			cache->chunk = nullptr;
+		}
 		return;
+	}
+	// Other chunks' caches must keep no pointer to an egg of this chunk, nor
+	// count what this chunk's objects blocked.
+	withdraw_blocking();
+	walk_objects([this](Game_object* obj) {
+		if (Egg_object* egg = obj->to_egg()) {
+			Chunk_cache::update_egg(*this, egg, false);
+		}
+	});
+	// A trigger walk that still holds the cache sees that its chunk went.
+	if (cache) {
+		cache->chunk = nullptr;
 	}
 	// Break the ring, then let the objects go one by one: a long list must
 	// not be freed by a chain of destructors.
@@ -91,10 +102,37 @@ Chunk_cache& World_chunk::need_cache() {
 	return cache ? *cache : ensure_cache();
 }
 
-Chunk_cache& World_chunk::ensure_cache() {
-	if (cache) {
-		cache->chunk = nullptr;
+bool World_chunk::has_complete_cache() const {
+	return cache && cache->chunk == this;
+}
+
+void World_chunk::withdraw_blocking() {
+	if (!has_complete_cache()) {
+		return;
 	}
+	// From now on this chunk's objects are no longer counted, also by the
+	// recounts below.
+	cache->chunk = nullptr;
+	walk_objects([this](Game_object* obj) {
+		const Shape_info& info = obj->get_info();
+		const int height = info.get_3d_height();
+		if (height == 0 || !info.is_solid() || obj->to_egg()) {
+			return;
+		}
+		for_each_chunk_in(
+		    *map, obj->ground_rect(),
+		    [&](World_chunk& c, const Tile_rect& part) {
+			    if (&c != this && c.has_complete_cache()) {
+				    c.cache->remove_blocking(part.x, part.y, part.x + part.w - 1, part.y + part.h - 1,
+				                             obj->get_lift(), height, obj);
+			    }
+		    },
+		    false);
+	});
+}
+
+Chunk_cache& World_chunk::ensure_cache() {
+	withdraw_blocking();
 	cache = std::make_shared<Chunk_cache>();
 	// Kept before the set-up fills it: objects of this chunk that reach
 	// into neighbours find it there.
@@ -104,6 +142,7 @@ Chunk_cache& World_chunk::ensure_cache() {
 }
 
 void World_chunk::release_cache() {
+	withdraw_blocking();
 	if (terrain) {
 		terrain->remove_client();
 	}
@@ -326,9 +365,8 @@ void World_chunk::add_egg(Egg_object* egg) {
 }
 
 void World_chunk::remove_egg(Egg_object* egg) {
-	if (cache) {
-		Chunk_cache::update_egg(*this, egg, false);
-	}
+	// Also without a cache here: the caches of other chunks must not keep it.
+	Chunk_cache::update_egg(*this, egg, false);
 	remove(egg);
 }
 

@@ -60,6 +60,9 @@ public:
 	Chunk_cache& ensure_cache();
 	// Drops terrain, cache and tile levels: the superchunk leaves memory.
 	void release_cache();
+	// Whether the chunk's cache is set up; only such caches' chunks are
+	// counted in the caches of the chunks their objects reach into.
+	bool has_complete_cache() const;
 
 	void set_pattern(Chunk_flats* flats);
 	// Places an object that is in no chunk at the tile already stored in it.
@@ -157,6 +160,9 @@ public:
 
 private:
 	void warn_if_iterating() const;
+	// Takes what this chunk's objects block out of the other chunks'
+	// caches, before its own cache goes.
+	void withdraw_blocking();
 	// The neighbour whose counter an object of this chunk raised.
 	World_chunk* neighbour(int dx, int dy) const;
 
@@ -179,12 +185,13 @@ private:
 	bool mark = false;
 };
 
-// Visits the chunks (made when missing) that a world rectangle covers, row
-// by row from its north-west chunk, both axes wrapping; visit gets the chunk
-// and the part of the rectangle inside it in chunk-local tiles. A negative
-// origin or an empty rectangle visits nothing.
+// Visits the chunks that a world rectangle covers, row by row from its
+// north-west chunk, both axes wrapping; visit gets the chunk and the part of
+// the rectangle inside it in chunk-local tiles. Missing chunks are made, or
+// with make false skipped. A negative origin or an empty rectangle visits
+// nothing.
 template <class F>
-void for_each_chunk_in(World_map& map, const Tile_rect& rect, F&& visit);
+void for_each_chunk_in(World_map& map, const Tile_rect& rect, F&& visit, bool make = true);
 
 // Falling objects, search by shape in a rectangle, and the eggs around an
 // object that jumped to a new place; all on the current map.
@@ -193,7 +200,7 @@ int find_objects_in_rect(Game_object_vector& out, const Tile_rect& rect, int sha
 void activate_nearby_eggs(Game_object* obj, int x, int y, int lift, int old_x, int old_y);
 
 template <class F>
-void for_each_chunk_in(World_map& map, const Tile_rect& rect, F&& visit) {
+void for_each_chunk_in(World_map& map, const Tile_rect& rect, F&& visit, bool make) {
 	if (rect.x < 0 || rect.y < 0 || rect.empty()) {
 		return;
 	}
@@ -209,8 +216,11 @@ void for_each_chunk_in(World_map& map, const Tile_rect& rect, F&& visit) {
 		for (int ucx = x0 / c_tiles_per_chunk; ucx <= x1 / c_tiles_per_chunk; ucx++) {
 			const int left = std::max(x0, ucx * c_tiles_per_chunk) - ucx * c_tiles_per_chunk;
 			const int right = std::min(x1, ucx * c_tiles_per_chunk + 15) - ucx * c_tiles_per_chunk;
-			World_chunk* chunk = map.get_chunk(ucx % c_num_chunks, ucy % c_num_chunks);
-			visit(*chunk, Tile_rect{left, top, right - left + 1, bottom - top + 1});
+			World_chunk* chunk = make ? map.get_chunk(ucx % c_num_chunks, ucy % c_num_chunks)
+			                          : map.find_chunk(ucx % c_num_chunks, ucy % c_num_chunks);
+			if (chunk) {
+				visit(*chunk, Tile_rect{left, top, right - left + 1, bottom - top + 1});
+			}
 		}
 	}
 }
