@@ -75,17 +75,11 @@ World_chunk::~World_chunk() {
 	if (cache) {
 		cache->chunk = nullptr;
 	}
-	// Break the ring, then let the objects go one by one: a long list must
-	// not be freed by a chain of destructors.
-	Game_object_shared obj = std::move(first_object);
-	obj->prev->next.reset();
-	while (obj) {
-		Game_object_shared after = std::move(obj->next);
+	// A long list must not be freed by a chain of destructors.
+	Game_object::ring_release(first_object, [](Game_object* obj) {
 		obj->chunk = nullptr;
-		obj->prev = nullptr;
 		obj->clear_dependencies();
-		obj = std::move(after);
-	}
+	});
 }
 
 void World_chunk::warn_if_iterating() const {
@@ -168,29 +162,11 @@ void World_chunk::remove_light(Game_object* obj) {
 void World_chunk::add(Game_object* obj) {
 	obj->chunk = this;
 	const Paint_box box(*obj);
-	Game_object_shared hold = obj->shared_from_this();
 	warn_if_iterating();
 	if (first_nonflat == obj) {
 		std::cerr << "Danger! Danger! Object being placed before itself." << std::endl;
-	} else if (first_nonflat) {
-		Game_object* before = first_nonflat->prev;
-		obj->next = std::move(before->next);
-		obj->prev = before;
-		first_nonflat->prev = obj;
-		if (first_object.get() == first_nonflat) {
-			first_object = hold;
-		}
-		before->next = hold;
-	} else if (!first_object) {
-		first_object = hold;
-		obj->next = hold;
-		obj->prev = obj;
 	} else {
-		Game_object* last = first_object->prev;
-		obj->next = first_object;
-		obj->prev = last;
-		last->next = hold;
-		first_object->prev = obj;
+		Game_object::ring_insert(first_object, first_nonflat, obj);
 	}
 	const Shape_info& info = *box.info;
 	if (!is_flat(*obj, info)) {
@@ -344,17 +320,8 @@ void World_chunk::remove(Game_object* obj) {
 		first_nonflat = obj->next == first_object ? nullptr : obj->next.get();
 	}
 	obj->chunk = nullptr;
-	const Game_object_shared hold = obj->shared_from_this();
 	warn_if_iterating();
-	if (first_object.get() == obj) {
-		first_object = obj->next.get() == obj ? nullptr : obj->next;
-	}
-	if (obj->next.get() != obj) {
-		obj->next->prev = obj->prev;
-		obj->prev->next = std::move(obj->next);
-	}
-	obj->next.reset();
-	obj->prev = nullptr;
+	Game_object::ring_unlink(first_object, obj);
 }
 
 void World_chunk::add_egg(Egg_object* egg) {

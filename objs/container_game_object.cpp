@@ -5,19 +5,8 @@
 #include "shapes/shapeinf/shape_info.h"
 
 Container_game_object::~Container_game_object() {
-	if (!contents) {
-		return;
-	}
-	for (Game_object* obj = contents.get();;) {
-		obj->set_owner(nullptr);
-		obj = obj->get_next();
-		if (obj == contents.get()) {
-			break;
-		}
-	}
-	// Breaking the ring lets the contents that nothing else holds go.
-	contents->prev->next.reset();
-	contents.reset();
+	// The contents that nothing else holds go with it, one by one.
+	ring_release(contents, [](Game_object* obj) { obj->set_owner(nullptr); });
 }
 
 int Container_game_object::capacity() const {
@@ -56,18 +45,7 @@ bool Container_game_object::add(Game_object* obj, bool dont_check, bool, bool) {
 	}
 	volume_used += obj->get_volume();
 	obj->set_owner(this);
-	Game_object_shared hold = obj->shared_from_this();
-	if (!contents) {
-		contents = hold;
-		obj->next = std::move(hold);
-		obj->prev = obj;
-	} else {
-		Game_object* last = contents->prev;
-		obj->next = contents;
-		obj->prev = last;
-		contents->prev = obj;
-		last->next = std::move(hold);
-	}
+	ring_insert(contents, nullptr, obj);
 	if (get_flag(okay_to_take)) {
 		obj->set_flag(okay_to_take);
 	}
@@ -81,14 +59,5 @@ void Container_game_object::remove(Game_object* obj) {
 	volume_used -= obj->get_volume();
 	obj->set_owner(nullptr);
 	obj->chunk = nullptr;
-	const Game_object_shared hold = obj->shared_from_this();
-	if (contents.get() == obj) {
-		contents = obj->next.get() == obj ? nullptr : obj->next;
-	}
-	if (obj->next.get() != obj) {
-		obj->next->prev = obj->prev;
-		obj->prev->next = std::move(obj->next);
-	}
-	obj->next.reset();
-	obj->prev = nullptr;
+	ring_unlink(contents, obj);
 }

@@ -92,11 +92,10 @@ void Egg_object::remove_self(Game_object_shared* keep) {
 }
 
 void Egg_object::move(int newtx, int newty, int newlift, int newmap) {
-	World_map* map = target_map(newmap);
-	if (!map || newtx < 0 || newtx >= c_num_tiles || newty < 0 || newty >= c_num_tiles) {
+	World_chunk* newchunk = target_chunk(newtx, newty, newmap);
+	if (!newchunk) {
 		return;
 	}
-	World_chunk* newchunk = map->get_chunk(newtx / c_tiles_per_chunk, newty / c_tiles_per_chunk);
 	Game_object_shared keep;
 	remove_self(&keep);
 	set_invalid();

@@ -69,6 +69,55 @@ World_map* Game_object::target_map(int newmap) const {
 	return found;
 }
 
+World_chunk* Game_object::target_chunk(int newtx, int newty, int newmap) const {
+	World_map* map = target_map(newmap);
+	if (!map || newtx < 0 || newtx >= c_num_tiles || newty < 0 || newty >= c_num_tiles) {
+		return nullptr;
+	}
+	return map->get_chunk(newtx / c_tiles_per_chunk, newty / c_tiles_per_chunk);
+}
+
+bool Game_object::screen_point(int& x, int& y) const {
+	const Game_window* gwin = Game_window::get_instance();
+	if (!gwin) {
+		return false;
+	}
+	gwin->object_screen_pos(this, x, y);
+	return true;
+}
+
+void Game_object::ring_insert(Game_object_shared& first, Game_object* at, Game_object* obj) {
+	Game_object_shared hold = obj->shared_from_this();
+	if (!first) {
+		first = hold;
+		obj->prev = obj;
+		obj->next = std::move(hold);
+		return;
+	}
+	Game_object* const before_obj = at ? at : first.get();
+	Game_object* const after_last = before_obj->prev;
+	obj->next = std::move(after_last->next);
+	obj->prev = after_last;
+	before_obj->prev = obj;
+	if (at && first.get() == at) {
+		first = hold;
+	}
+	after_last->next = std::move(hold);
+}
+
+void Game_object::ring_unlink(Game_object_shared& first, Game_object* obj) {
+	const Game_object_shared hold = obj->shared_from_this();
+	if (first.get() == obj) {
+		first = obj->next.get() == obj ? nullptr : obj->next;
+	}
+	if (obj->next.get() != obj) {
+		obj->next->prev = obj->prev;
+		obj->prev->next = std::move(obj->next);
+	}
+	obj->next.reset();
+	obj->prev = nullptr;
+}
+
 void Game_object::add_dirty() const {
 	Game_window* gwin = Game_window::get_instance();
 	if (!gwin) {
@@ -83,11 +132,10 @@ void Game_object::add_dirty() const {
 }
 
 void Game_object::move(int newtx, int newty, int newlift, int newmap) {
-	World_map* map = target_map(newmap);
-	if (!map || newtx < 0 || newtx >= c_num_tiles || newty < 0 || newty >= c_num_tiles) {
+	World_chunk* newchunk = target_chunk(newtx, newty, newmap);
+	if (!newchunk) {
 		return;
 	}
-	World_chunk* newchunk = map->get_chunk(newtx / c_tiles_per_chunk, newty / c_tiles_per_chunk);
 	const Game_object_shared hold = shared_from_this();
 	if (chunk) {
 		add_dirty();
@@ -124,21 +172,19 @@ void Game_object::change_frame(int frnum) {
 }
 
 void Game_object::paint() {
-	Game_window* gwin = Game_window::get_instance();
-	if (!gwin) {
-		return;
-	}
 	int x;
 	int y;
-	gwin->object_screen_pos(this, x, y);
-	draw_at(x, y, 0);
+	if (screen_point(x, y)) {
+		draw_at(x, y, 0);
+	}
 }
 
 void Game_object::draw_outline(int colour) const {
-	Game_window* gwin = Game_window::get_instance();
 	Image_buffer8* buffer = current_paint_buffer();
 	const Shape_frame* frame = lookup_frame().frame;
-	if (!gwin || !buffer || !frame || !frame->is_rle()) {
+	int x;
+	int y;
+	if (!buffer || !frame || !frame->is_rle() || !screen_point(x, y)) {
 		return;
 	}
 	uint8_t index = 255;
@@ -148,9 +194,6 @@ void Game_object::draw_outline(int colour) const {
 		const Shape_library* library = Shape_library::get_instance();
 		index = library ? library->get_special_pixel(colour) : 255;
 	}
-	int x;
-	int y;
-	gwin->object_screen_pos(this, x, y);
 	frame->draw_rle_outline(buffer, x, y, index);
 }
 

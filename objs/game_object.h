@@ -231,10 +231,37 @@ protected:
 	void set_invalid() { chunk = nullptr; }
 	// The map a move with that number goes to: -1 the object's own.
 	World_map* target_map(int newmap) const;
+	// The chunk (made when missing) that a move to the tile of that map
+	// goes to; null for a tile outside the world or no map.
+	World_chunk* target_chunk(int newtx, int newty, int newmap) const;
+	// The screen point of the object's hot spot; false without a window.
+	bool screen_point(int& x, int& y) const;
 
 private:
 	friend class World_chunk;
 	friend class Container_game_object;
+
+	// The rings of a chunk's objects and of a container's contents, held
+	// through first and the objects' next links: obj goes in before at (at
+	// the end when at is null), or comes out.
+	static void ring_insert(Game_object_shared& first, Game_object* at, Game_object* obj);
+	static void ring_unlink(Game_object_shared& first, Game_object* obj);
+	// Breaks the ring and lets its objects go one by one; visit sees each
+	// while it is still held.
+	template <class F>
+	static void ring_release(Game_object_shared& first, F&& visit) {
+		if (!first) {
+			return;
+		}
+		Game_object_shared obj = std::move(first);
+		obj->prev->next.reset();
+		while (obj) {
+			Game_object_shared after = std::move(obj->next);
+			obj->prev = nullptr;
+			visit(obj.get());
+			obj = std::move(after);
+		}
+	}
 
 	World_chunk* chunk = nullptr;
 	uint8_t tx = 0;

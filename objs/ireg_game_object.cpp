@@ -16,15 +16,13 @@ void Ireg_game_object::move(int newtx, int newty, int newlift, int newmap) {
 }
 
 void Ireg_game_object::paint() {
-	Game_window* gwin = Game_window::get_instance();
-	if (!gwin) {
+	if (!get_flag(invisible)) {
+		Game_object::paint();
 		return;
 	}
 	int x;
 	int y;
-	gwin->object_screen_pos(this, x, y);
-	if (!get_flag(invisible)) {
-		draw_at(x, y, 0);
+	if (!screen_point(x, y)) {
 		return;
 	}
 	const Shape_frame* frame = lookup_frame().frame;

@@ -242,7 +242,7 @@ namespace {
 class Nearby_egg : public Egg_object {
 public:
 	Nearby_egg(int type, std::vector<int>* hatched, int id)
-	    : Egg_object(ws::egg, 0, 0, 0, 0, static_cast<unsigned>(type | (7 << 4)), 100, 0, 0), log(hatched),
+	    : Egg_object(ws::egg, 0, 0, 0, 0, test_support::egg_type_word(type, 7, 0), 100, 0, 0), log(hatched),
 	      number(id) {}
 	bool triggers_for(Game_object*, int, int, int, int, int) override { return true; }
 	void hatch(Game_object* obj, bool) override {

@@ -15,11 +15,6 @@ namespace ws = test_support::world_shape;
 using test_support::World;
 
 namespace {
-// The packed type word of an egg.
-unsigned egg_word(int type, int criteria, int distance) {
-	return static_cast<unsigned>(type | (criteria << 4) | (distance << 10));
-}
-
 // An egg that fires as it is told and notes what happened to it.
 class Test_egg : public Egg_object {
 public:
@@ -43,7 +38,7 @@ public:
 
 std::shared_ptr<Test_egg> place_egg(int x, int y, int z, int criteria, int distance, std::vector<std::string>* log,
                                     const std::string& name, int type = Egg_object::egg_usecode) {
-	auto egg = Game_object::create<Test_egg>(ws::egg, 0, egg_word(type, criteria, distance));
+	auto egg = Game_object::create<Test_egg>(ws::egg, 0, test_support::egg_type_word(type, criteria, distance));
 	egg->log = log;
 	egg->name = name;
 	egg->move(x, y, z);

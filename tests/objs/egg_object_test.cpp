@@ -8,11 +8,6 @@
 namespace ws = test_support::world_shape;
 using test_support::World;
 
-namespace {
-unsigned egg_word(int type, int criteria, int distance, int flags = 0) {
-	return static_cast<unsigned>(type | (criteria << 4) | (distance << 10) | flags);
-}
-} // namespace
 
 TEST(EggObject, AreasByCriterionClippedToTheWorld) {
 	World world;
@@ -35,7 +30,7 @@ TEST(EggObject, AreasByCriterionClippedToTheWorld) {
 	    {"never by chance", 100, 100, 5, 1, 2, 0, {0, 0, 0, 0}, false},
 	};
 	for (const Case& c : cases) {
-		auto egg = Game_object::create<Egg_object>(ws::egg, 0, 0, 0, 0, egg_word(c.type, c.criteria, c.distance),
+		auto egg = Game_object::create<Egg_object>(ws::egg, 0, 0, 0, 0, test_support::egg_type_word(c.type, c.criteria, c.distance),
 		                                           c.probability, 0, 0);
 		egg->move(c.x, c.y, 0);
 		EXPECT_EQ(egg->get_area(), c.area) << c.what;
@@ -47,15 +42,15 @@ TEST(EggObject, AreasByCriterionClippedToTheWorld) {
 TEST(EggObject, TheTypeWord) {
 	World world;
 	// Criteria 1 with auto-reset is criteria 2.
-	Egg_object reset(ws::egg, 0, 0, 0, 0, egg_word(5, 1, 3, 0x8000), 50, 1, 2, 3);
+	Egg_object reset(ws::egg, 0, 0, 0, 0, test_support::egg_type_word(5, 1, 3, 0x8000), 50, 1, 2, 3);
 	EXPECT_EQ(reset.get_criteria(), Egg_object::crit_avatar_enters);
 	EXPECT_EQ(reset.get_distance(), 3);
 	EXPECT_EQ(reset.get_probability(), 50);
-	Egg_object hatched(ws::egg, 0, 0, 0, 0, egg_word(5, 1, 0, 0x200), 50, 0, 0);
+	Egg_object hatched(ws::egg, 0, 0, 0, 0, test_support::egg_type_word(5, 1, 0, 0x200), 50, 0, 0);
 	EXPECT_TRUE(hatched.is_hatched());
 	EXPECT_EQ(hatched.get_criteria(), Egg_object::crit_party_enters);
 	// A missile egg ignores the stored hatched bit.
-	Egg_object missile(ws::egg, 0, 0, 0, 0, egg_word(6, 1, 0, 0x200), 50, 0, 0);
+	Egg_object missile(ws::egg, 0, 0, 0, 0, test_support::egg_type_word(6, 1, 0, 0x200), 50, 0, 0);
 	EXPECT_FALSE(missile.is_hatched());
 }
 
@@ -67,17 +62,17 @@ TEST(EggObject, ShapeTwoSeventyFiveFrameSixIsAPath) {
 	egg275.frames = 8;
 	shapes.push_back(egg275);
 	World with_paths(shapes);
-	auto path = Game_object::create<Egg_object>(275, 6, 0, 0, 0, egg_word(7, 2, 1), 100, 0, 0);
+	auto path = Game_object::create<Egg_object>(275, 6, 0, 0, 0, test_support::egg_type_word(7, 2, 1), 100, 0, 0);
 	EXPECT_EQ(path->get_type(), Egg_object::egg_path);
 	path->move(50, 50, 0);
 	EXPECT_TRUE(path->get_area().empty());
-	Egg_object teleport(275, 5, 0, 0, 0, egg_word(7, 2, 1), 100, 0, 0);
+	Egg_object teleport(275, 5, 0, 0, 0, test_support::egg_type_word(7, 2, 1), 100, 0, 0);
 	EXPECT_EQ(teleport.get_type(), Egg_object::egg_teleport);
 }
 
 TEST(EggObject, MovingAnEggMovesItsArea) {
 	World world;
-	auto egg = Game_object::create<Egg_object>(ws::egg, 0, 0, 0, 0, egg_word(5, 6, 0), 100, 0, 0);
+	auto egg = Game_object::create<Egg_object>(ws::egg, 0, 0, 0, 0, test_support::egg_type_word(5, 6, 0), 100, 0, 0);
 	egg->move(40, 40, 0);
 	World_chunk* old_chunk = egg->get_chunk();
 	EXPECT_EQ(old_chunk->need_cache().get_egg_bits(8, 8), 1);

@@ -12,6 +12,10 @@
 
 namespace test_support {
 
+unsigned egg_type_word(int type, int criteria, int distance, unsigned flags) {
+	return static_cast<unsigned>(type | (criteria << 4) | (distance << 10)) | flags;
+}
+
 std::array<uint8_t, 3> world_tfa(const World_shape& s) {
 	uint8_t b0 = static_cast<uint8_t>((s.height & 7) << 5);
 	if (s.animated) {
@@ -41,27 +45,6 @@ std::array<uint8_t, 3> world_tfa(const World_shape& s) {
 }
 
 namespace {
-World_shape flat(int shape, int frames, int colour) {
-	World_shape s;
-	s.shape = shape;
-	s.height = 0;
-	s.frames = frames;
-	s.art = World_shape::Art::flat;
-	s.colour = colour;
-	return s;
-}
-
-World_shape box(int shape, int xs, int ys, int h, bool solid, int colour) {
-	World_shape s;
-	s.shape = shape;
-	s.xtiles = xs;
-	s.ytiles = ys;
-	s.height = h;
-	s.solid = solid;
-	s.colour = colour;
-	return s;
-}
-
 Bytes shape_entry(const World_shape& s) {
 	const std::string row(1, colour_char(s.colour));
 	if (s.art == World_shape::Art::flat) {
@@ -78,97 +61,43 @@ Bytes shape_entry(const World_shape& s) {
 
 const std::vector<World_shape>& standard_world_shapes() {
 	namespace ws = world_shape;
-	static const std::vector<World_shape> shapes = [] {
-		std::vector<World_shape> all;
-		all.push_back(flat(ws::grass, 4, 3));
-		World_shape w = flat(ws::water, 1, 4);
-		w.water = true;
-		all.push_back(w);
-		World_shape c = flat(ws::cliff, 1, 5);
-		c.solid = true;
-		all.push_back(c);
-		all.push_back(box(ws::rock, 1, 1, 1, true, 6));
-		all.push_back(box(ws::block, 1, 1, 1, true, 8));
-		World_shape crate = box(ws::crate, 2, 2, 2, true, 9);
-		crate.weight = 5;
-		crate.volume = 4;
-		all.push_back(crate);
-		all.push_back(box(ws::pillar, 1, 1, 3, true, 10));
-		all.push_back(box(ws::wall, 3, 3, 3, true, 11));
-		all.push_back(box(ws::tall, 1, 1, 2, true, 12));
-		World_shape stone = box(ws::stone, 1, 1, 1, true, 13);
-		stone.weight = 2;
-		stone.volume = 1;
-		all.push_back(stone);
-		all.push_back(box(ws::rug, 2, 2, 0, false, 14));
-		World_shape slab = box(ws::slab, 4, 4, 1, true, 15);
-		slab.occludes = true;
-		all.push_back(slab);
-		World_shape wide = box(ws::wide, 2, 1, 1, true, 16);
-		wide.weight = 3;
-		all.push_back(wide);
-		World_shape coins = box(ws::coins, 1, 1, 0, false, 17);
-		coins.shape_class = 3;
-		coins.weight = 1;
-		coins.volume = 1;
-		all.push_back(coins);
-		World_shape lamp = box(ws::lamp, 1, 1, 1, false, 18);
-		lamp.frames = 2;
-		lamp.weight = 1;
-		lamp.light_source = true;
-		lamp.frame_lights = {{0, 0}, {1, 2}};
-		all.push_back(lamp);
-		World_shape bag = box(ws::bag, 1, 1, 1, false, 19);
-		bag.shape_class = 6;
-		bag.volume = 10;
-		bag.weight = 2;
-		all.push_back(bag);
-		World_shape dx = box(ws::door_x, 2, 1, 4, true, 20);
-		dx.door = true;
-		all.push_back(dx);
-		World_shape dy = box(ws::door_y, 1, 2, 4, true, 21);
-		dy.door = true;
-		all.push_back(dy);
-		World_shape open = box(ws::open_door, 1, 1, 4, false, 22);
-		open.door = true;
-		all.push_back(open);
-		World_shape person = box(ws::person, 1, 1, 4, true, 23);
-		person.shape_class = 13;
-		person.frames = 32;
-		all.push_back(person);
-		World_shape monster = box(ws::monster, 1, 1, 4, true, 24);
-		monster.shape_class = 12;
-		monster.frames = 16;
-		all.push_back(monster);
-		World_shape egg = box(ws::egg, 1, 1, 1, false, 25);
-		egg.shape_class = 7;
-		egg.frames = 8;
-		all.push_back(egg);
-		World_shape barge = box(ws::barge, 1, 1, 0, false, 26);
-		barge.shape_class = 9;
-		all.push_back(barge);
-		World_shape glass = box(ws::glass, 1, 1, 1, true, 27);
-		glass.transparent = true;
-		all.push_back(glass);
-		World_shape roof = box(ws::roof, 4, 4, 1, true, 28);
-		roof.shape_class = 14;
-		roof.mountain_top = 2;
-		all.push_back(roof);
-		World_shape hill = box(ws::hill, 2, 2, 1, true, 29);
-		hill.shape_class = 14;
-		hill.mountain_top = 1;
-		all.push_back(hill);
-		World_shape tower = box(ws::tower, 1, 1, 1, true, 30);
-		tower.shape_class = 14;
-		all.push_back(tower);
-		World_shape tie = box(ws::si_tiebreak, 1, 1, 1, true, 31);
-		tie.frames = 20;
-		all.push_back(tie);
-		World_shape bed = box(ws::bed, 2, 3, 1, true, 32);
-		bed.frames = 21;
-		all.push_back(bed);
-		return all;
-	}();
+	using A = World_shape::Art;
+	static const std::vector<World_shape> shapes{
+	    {.shape = ws::grass, .height = 0, .frames = 4, .art = A::flat, .colour = 3},
+	    {.shape = ws::water, .height = 0, .water = true, .art = A::flat, .colour = 4},
+	    {.shape = ws::cliff, .height = 0, .solid = true, .art = A::flat, .colour = 5},
+	    {.shape = ws::rock, .solid = true, .colour = 6},
+	    {.shape = ws::block, .solid = true, .colour = 8},
+	    {.shape = ws::crate, .xtiles = 2, .ytiles = 2, .height = 2, .solid = true, .weight = 5, .volume = 4, .colour = 9},
+	    {.shape = ws::pillar, .height = 3, .solid = true, .colour = 10},
+	    {.shape = ws::wall, .xtiles = 3, .ytiles = 3, .height = 3, .solid = true, .colour = 11},
+	    {.shape = ws::tall, .height = 2, .solid = true, .colour = 12},
+	    {.shape = ws::stone, .solid = true, .weight = 2, .volume = 1, .colour = 13},
+	    {.shape = ws::rug, .xtiles = 2, .ytiles = 2, .height = 0, .colour = 14},
+	    {.shape = ws::slab, .xtiles = 4, .ytiles = 4, .solid = true, .occludes = true, .colour = 15},
+	    {.shape = ws::wide, .xtiles = 2, .solid = true, .weight = 3, .colour = 16},
+	    {.shape = ws::coins, .height = 0, .shape_class = 3, .weight = 1, .volume = 1, .colour = 17},
+	    {.shape = ws::lamp,
+	     .light_source = true,
+	     .weight = 1,
+	     .frames = 2,
+	     .colour = 18,
+	     .frame_lights = {{0, 0}, {1, 2}}},
+	    {.shape = ws::bag, .shape_class = 6, .weight = 2, .volume = 10, .colour = 19},
+	    {.shape = ws::door_x, .xtiles = 2, .height = 4, .solid = true, .door = true, .colour = 20},
+	    {.shape = ws::door_y, .ytiles = 2, .height = 4, .solid = true, .door = true, .colour = 21},
+	    {.shape = ws::open_door, .height = 4, .door = true, .colour = 22},
+	    {.shape = ws::person, .height = 4, .shape_class = 13, .solid = true, .frames = 32, .colour = 23},
+	    {.shape = ws::monster, .height = 4, .shape_class = 12, .solid = true, .frames = 16, .colour = 24},
+	    {.shape = ws::egg, .shape_class = 7, .frames = 8, .colour = 25},
+	    {.shape = ws::barge, .height = 0, .shape_class = 9, .colour = 26},
+	    {.shape = ws::glass, .solid = true, .transparent = true, .colour = 27},
+	    {.shape = ws::roof, .xtiles = 4, .ytiles = 4, .shape_class = 14, .solid = true, .mountain_top = 2, .colour = 28},
+	    {.shape = ws::hill, .xtiles = 2, .ytiles = 2, .shape_class = 14, .solid = true, .mountain_top = 1, .colour = 29},
+	    {.shape = ws::tower, .shape_class = 14, .solid = true, .colour = 30},
+	    {.shape = ws::si_tiebreak, .solid = true, .frames = 20, .colour = 31},
+	    {.shape = ws::bed, .xtiles = 2, .ytiles = 3, .solid = true, .frames = 21, .colour = 32},
+	};
 	return shapes;
 }
 

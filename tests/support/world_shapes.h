@@ -62,11 +62,16 @@ struct World_shape {
 	Art art = Art::box;
 	int colour = 7;
 	// Light by frame number; frames not listed give none.
-	std::vector<std::pair<int, int>> frame_lights;
+	std::vector<std::pair<int, int>> frame_lights{};
 };
 
 // The three tfa bytes of a record, bit by bit as the game's table has them.
 std::array<uint8_t, 3> world_tfa(const World_shape& s);
+
+// An egg's packed type word as the IREG records store it: bits 0-3 type,
+// 4-6 criteria, 10-14 distance; flags adds 0x80 nocturnal, 0x100 once,
+// 0x200 hatched, 0x8000 auto-reset.
+unsigned egg_type_word(int type, int criteria, int distance, unsigned flags = 0);
 
 // Numbers of the standard shapes.
 namespace world_shape {
