@@ -9,16 +9,15 @@
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace ws = test_support::world_shape;
 
 namespace {
-uint32_t next_random(uint32_t& x) {
-	x ^= x << 13;
-	x ^= x >> 17;
-	x ^= x << 5;
-	return x;
+// A fixed sequence, so that every run measures the same world.
+uint32_t next_random(std::mt19937& gen) {
+	return static_cast<uint32_t>(gen());
 }
 
 // A town of 6 x 6 chunks from tile (160, 160): walls, crates, pillars,
@@ -29,7 +28,7 @@ public:
 	static constexpr int side = 6 * 16;
 
 	Town() {
-		uint32_t seed = 12345;
+		std::mt19937 seed(12345);
 		const int shapes[] = {ws::block, ws::crate, ws::pillar, ws::wall, ws::stone, ws::rug, ws::lamp, ws::slab};
 		for (int cy = 10; cy < 16; cy++) {
 			for (int cx = 10; cx < 16; cx++) {
@@ -57,7 +56,7 @@ Town& town() {
 void BM_ChunkCacheIsBlocked(benchmark::State& state) {
 	Town& t = town();
 	const Chunk_cache& cache = t.world.window().get_map()->get_chunk(12, 12)->need_cache();
-	uint32_t seed = 7;
+	std::mt19937 seed(7);
 	std::vector<int> tiles(1024);
 	for (int& tile : tiles) {
 		tile = static_cast<int>(next_random(seed) % 256);
@@ -81,7 +80,7 @@ void BM_IsMoveBlocked(benchmark::State& state) {
 	(void)t;
 	const int xs = static_cast<int>(state.range(0));
 	const int ys = static_cast<int>(state.range(1));
-	uint32_t seed = 99;
+	std::mt19937 seed(99);
 	struct Step {
 		Tile_pos from, to;
 	};
@@ -114,7 +113,7 @@ void BM_ChunkAddToDenseChunk(benchmark::State& state) {
 	World_map& map = *world.window().get_map();
 	World_chunk* chunk = map.get_chunk(40, 40);
 	chunk->need_cache();
-	uint32_t seed = 5;
+	std::mt19937 seed(5);
 	std::vector<Game_object_shared> crowd;
 	for (int i = 0; i < 200; i++) {
 		crowd.push_back(world.place(i % 2 ? ws::block : ws::crate, 640 + static_cast<int>(next_random(seed) % 16),
