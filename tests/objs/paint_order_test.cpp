@@ -201,13 +201,11 @@ TEST(PaintOrder, RidersOfAFlyingBargeAreOrderedByItsLift) {
 	EXPECT_EQ(low->get_dependors().count(rider.get()), 1u); // painted before the rider
 	auto tall = world.place(ws::pillar, 52, 51, 3);          // top above the barge
 	EXPECT_EQ(tall->get_dependencies().count(rider.get()), 1u);
-	// A rider placed after them.
-	auto second = world.place(ws::block, 50, 51, 2);
+	// A rider placed after them is ordered as the new object.
+	auto second = Game_object::create<Ireg_game_object>(ws::block, 0, 0, 0);
 	barge->add(second.get());
-	second->remove_self();
-	auto kept = second;
-	kept->move(50, 51, 2);
-	EXPECT_EQ(kept->get_dependencies().count(low.get()), 1u);
+	second->move(50, 51, 2);
+	EXPECT_EQ(second->get_dependencies().count(low.get()), 1u);
 	// With the barge on the ground no such rule applies.
 	barge->move(60, 60, 0);
 	auto grounded = world.place(ws::block, 52, 52, 0);
