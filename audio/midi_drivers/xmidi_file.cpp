@@ -846,7 +846,10 @@ void XMidiFile::convert_times(uint32_t division) {
 		const uint64_t p = tempo * uint64_t(delta);
 		hundredths += p / u + (rest + p % u) / u;
 		rest = (rest + p % u) % u;
-		const uint64_t ticks = hundredths * 6 / 5 + rest * 6 / (50000 * d);
+		// Ticks are 6/5 of the hundredths, the fraction of a hundredth in
+		// rest / u included; the fraction of 6H/5 is carried into the rest's
+		// share so that no tick is lost to rounding twice.
+		const uint64_t ticks = hundredths * 6 / 5 + ((hundredths * 6 % 5) * u + rest * 6) / (5 * u);
 		e->time = clamp_time(int64_t(std::min<uint64_t>(ticks, uint64_t(std::numeric_limits<int32_t>::max()))));
 		track_length = std::max(track_length, e->time);
 
