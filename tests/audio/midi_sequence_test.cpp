@@ -111,7 +111,8 @@ TEST(MidiSequence, ANoteOfOneTickIsDueOnItsOwnTick) {
 	Seq s = start(h, b);
 	h.clock = 1000;  // the sequence's time starts here
 	EXPECT_EQ(s->play_due_events(), 1);
-	EXPECT_TRUE(h.records.empty());
+	EXPECT_EQ(h.of_kind(0x90).size(), 0u);
+	h.records.clear();  // the channel volumes every start sends
 	h.clock = 2000;
 	s->play_due_events();
 	ASSERT_EQ(h.records.size(), 1u);
