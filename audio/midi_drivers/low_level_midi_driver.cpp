@@ -534,7 +534,7 @@ void LowLevelMidiDriver::renderSamples(int16_t* buffer, uint32_t bytes) {
 
 void LowLevelMidiDriver::close_direct() {
 	post_command(command(MidiCommand::CMD_CLOSE, -1));
-	const bool emptied = waitTillNoComMessages(10000);
+	const bool emptied = waitTillNoComMessages(close_wait_ms);
 	initialized = false;
 	// Closed, no new step starts; once the one that may be running has ended,
 	// the device can go, also when the mixer never took the close.

@@ -137,6 +137,8 @@ protected:
 	uint32_t get_sample_rate() const { return sample_rate; }
 	bool is_stereo() const { return stereo; }
 	void set_idle_limit_ms(int64_t ms) { idle_limit_ms = ms; }
+	// How long a close waits for the mixer to take it (10 s).
+	void set_close_wait_ms(uint32_t ms) { close_wait_ms = ms; }
 
 	// MT-32.
 	void send_mt32_sysex(uint32_t base, uint32_t offset, uint32_t length, const uint8_t* data);
@@ -219,6 +221,7 @@ private:
 	static constexpr int64_t never_sent = INT64_MIN;
 	std::atomic<int64_t> last_message_ms{never_sent};
 	int64_t idle_limit_ms = 2000;
+	uint32_t close_wait_ms = 10000;
 
 	// Rendering mode.
 	uint32_t total_seconds = 0;

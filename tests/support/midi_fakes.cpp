@@ -141,6 +141,7 @@ void Fake_midi_driver::renderDeviceSamples(int16_t* buffer, uint32_t frames) {
 	}
 	rendered_frames += frames;
 	++render_calls;
+	render_sizes.push_back(frames);
 }
 
 int64_t Fake_midi_driver::steady_ms() {

@@ -128,6 +128,7 @@ public:
 	using LowLevelMidiDriver::get_current_time;
 	using LowLevelMidiDriver::get_wait_until;
 	using LowLevelMidiDriver::set_idle_limit_ms;
+	using LowLevelMidiDriver::set_close_wait_ms;
 	using LowLevelMidiDriver::play_step;
 	using LowLevelMidiDriver::send_mt32_sysex;
 	using LowLevelMidiDriver::handle_mt32_sysex;
@@ -154,6 +155,7 @@ public:
 	std::atomic<int> opens{0};
 	std::atomic<int> closes{0};
 	std::atomic<uint64_t> rendered_frames{0};
+	std::vector<uint32_t> render_sizes;  // frames of each device render
 	std::atomic<int> render_calls{0};
 
 protected:
