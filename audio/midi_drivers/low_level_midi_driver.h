@@ -158,6 +158,7 @@ protected:
 	int channel_owner(int c) const { return chan_owner[size_t(c)]; }
 	int channel_map(int seq, int c) const { return chan_map[size_t(seq)][size_t(c)]; }
 	bool timbre_library_playing() const { return timbre_library.load(); }
+	bool slot_playing(int n) const { return playing[size_t(n)] != 0; }
 
 private:
 	using Patch_bank = std::array<std::optional<Mt32Patch>, 128>;

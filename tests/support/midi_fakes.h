@@ -145,6 +145,9 @@ public:
 	using LowLevelMidiDriver::channel_owner;
 	using LowLevelMidiDriver::channel_map;
 	using LowLevelMidiDriver::timbre_library_playing;
+	using LowLevelMidiDriver::slot_playing;
+	using LowLevelMidiDriver::precache;
+	using LowLevelMidiDriver::set_current_time;
 
 	bool renders;
 	int open_code;
