@@ -105,6 +105,7 @@ void LowLevelMidiDriver::reset_state() {
 	wait_until = 0;
 
 	timbre_library = false;
+	closing = false;
 	next_sysex_ms = 0;
 	free_banks();
 	mt32_slots.fill({-1, -1});
@@ -202,7 +203,7 @@ bool LowLevelMidiDriver::waitTillNoComMessages(uint32_t timeout_ms) {
 }
 
 void LowLevelMidiDriver::playSequence(int seq_num, Midi_event_list* list, bool repeat, int volume, int branch) {
-	if (!valid_sequence(seq_num) || !initialized) {
+	if (!valid_sequence(seq_num) || !accepting()) {
 		return;
 	}
 	while (timbre_library) {
@@ -246,14 +247,14 @@ MidiCommand command(int32_t type, int seq_num) {
 }  // namespace
 
 void LowLevelMidiDriver::stopSequence(int seq_num) {
-	if (!valid_sequence(seq_num) || !initialized || timbre_library) {
+	if (!valid_sequence(seq_num) || !accepting() || timbre_library) {
 		return;
 	}
 	post_command(command(MidiCommand::CMD_FINISH, seq_num));
 }
 
 void LowLevelMidiDriver::holdSequence(int seq_num) {
-	if (!valid_sequence(seq_num) || !initialized || timbre_library) {
+	if (!valid_sequence(seq_num) || !accepting() || timbre_library) {
 		return;
 	}
 	MidiCommand c = command(MidiCommand::CMD_PAUSE, seq_num);
@@ -262,7 +263,7 @@ void LowLevelMidiDriver::holdSequence(int seq_num) {
 }
 
 void LowLevelMidiDriver::resumeSequence(int seq_num) {
-	if (!valid_sequence(seq_num) || !initialized || timbre_library) {
+	if (!valid_sequence(seq_num) || !accepting() || timbre_library) {
 		return;
 	}
 	MidiCommand c = command(MidiCommand::CMD_PAUSE, seq_num);
@@ -271,7 +272,7 @@ void LowLevelMidiDriver::resumeSequence(int seq_num) {
 }
 
 void LowLevelMidiDriver::changeSequenceVolume(int seq_num, int volume) {
-	if (!valid_sequence(seq_num) || !initialized || timbre_library || volume >= 256) {
+	if (!valid_sequence(seq_num) || !accepting() || timbre_library || volume >= 256) {
 		return;
 	}
 	MidiCommand c = command(MidiCommand::CMD_VOLUME, seq_num);
@@ -280,7 +281,7 @@ void LowLevelMidiDriver::changeSequenceVolume(int seq_num, int volume) {
 }
 
 void LowLevelMidiDriver::changeSequenceSpeed(int seq_num, int speed) {
-	if (!valid_sequence(seq_num) || !initialized || timbre_library || speed < 0) {
+	if (!valid_sequence(seq_num) || !accepting() || timbre_library || speed < 0) {
 		return;
 	}
 	MidiCommand c = command(MidiCommand::CMD_SPEED, seq_num);
@@ -533,6 +534,7 @@ void LowLevelMidiDriver::renderSamples(int16_t* buffer, uint32_t bytes) {
 }
 
 void LowLevelMidiDriver::close_direct() {
+	closing = true;
 	post_command(command(MidiCommand::CMD_CLOSE, -1));
 	const bool emptied = waitTillNoComMessages(close_wait_ms);
 	initialized = false;

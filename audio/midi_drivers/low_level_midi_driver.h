@@ -189,6 +189,10 @@ private:
 	uint32_t sample_rate = 0;
 	bool stereo = false;
 	std::atomic<bool> timbre_library{false};
+	// Set while a rendering driver closes: it is still stepped, but takes no
+	// new sequence commands, as a threaded driver marked closed does not.
+	std::atomic<bool> closing{false};
+	bool accepting() const { return initialized && !closing; }
 
 	// They live as long as the driver: a step may be running on another
 	// thread whenever the driver is open, and after a failed close.
