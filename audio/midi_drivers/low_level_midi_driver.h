@@ -42,6 +42,47 @@ struct MidiCommand {
 	int32_t speed = 100;
 };
 
+// A timed mutex built on a mutex and a condition variable. The thread
+// checker follows these, where it cannot see the waits of the library's own
+// timed mutex; the queue lock is taken with time-outs on three threads.
+class Timed_lock {
+public:
+	void lock() {
+		std::unique_lock guard(mutex);
+		freed.wait(guard, [this] { return !held; });
+		held = true;
+	}
+	bool try_lock() {
+		std::lock_guard guard(mutex);
+		if (held) {
+			return false;
+		}
+		held = true;
+		return true;
+	}
+	template <class Duration>
+	bool try_lock_for(const Duration& timeout) {
+		std::unique_lock guard(mutex);
+		if (!freed.wait_for(guard, timeout, [this] { return !held; })) {
+			return false;
+		}
+		held = true;
+		return true;
+	}
+	void unlock() {
+		{
+			std::lock_guard guard(mutex);
+			held = false;
+		}
+		freed.notify_one();
+	}
+
+private:
+	std::mutex mutex;
+	std::condition_variable freed;
+	bool held = false;
+};
+
 // The MT-32 patch memory layout.
 struct Mt32Patch {
 	uint8_t timbre_group;  // in the banks: 0 preset, 1..127 timbre bank, 0xFF rhythm
@@ -196,7 +237,7 @@ private:
 
 	// They live as long as the driver: a step may be running on another
 	// thread whenever the driver is open, and after a failed close.
-	std::timed_mutex queue_lock;
+	Timed_lock queue_lock;
 	std::condition_variable_any cond;
 	std::mutex cond_mutex;
 	std::deque<MidiCommand> queue;
