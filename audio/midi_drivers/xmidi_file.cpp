@@ -482,6 +482,10 @@ int XMidiFile::read_xmidi_forms(Reader& r) {
 int XMidiFile::read_midi_tracks(Reader& r, uint16_t count, uint32_t format, uint32_t division) {
 	int tracks = 0;
 	uint16_t merged_mask = 0;
+	// Format 1: every track is read into a chain of its own, in order, and
+	// the chains are merged at the end; inserting each track's events into
+	// one list would walk the whole list once per track.
+	std::vector<Midi_event*> chains;
 	if (format == 1) {
 		begin_track();
 	}
@@ -503,12 +507,17 @@ int XMidiFile::read_midi_tracks(Reader& r, uint16_t count, uint32_t format, uint
 			convert_times(division);
 			spread_setup_events();
 			store_track(tracks, false);
+		} else {
+			chains.push_back(list_head);
+			list_head = nullptr;
+			cursor = nullptr;
 		}
 		r.pos = start;
 		r.skip(len);
 		++tracks;
 	}
 	if (format == 1) {
+		list_head = merge_chains(chains);
 		track_mask = merged_mask;
 		apply_first_state();
 		convert_times(division);
@@ -517,6 +526,30 @@ int XMidiFile::read_midi_tracks(Reader& r, uint16_t count, uint32_t format, uint
 		return tracks == count ? 1 : 0;
 	}
 	return tracks;
+}
+
+Midi_event* XMidiFile::merge_chains(std::vector<Midi_event*>& chains) {
+	// Stable: of events at one time, the earlier track's come first, as they
+	// would had each track been inserted into the list after the ones before.
+	Midi_event* head = nullptr;
+	Midi_event** tail = &head;
+	for (;;) {
+		size_t pick = chains.size();
+		for (size_t i = 0; i < chains.size(); ++i) {
+			if (chains[i] != nullptr && (pick == chains.size() || chains[i]->time < chains[pick]->time)) {
+				pick = i;
+			}
+		}
+		if (pick == chains.size()) {
+			break;
+		}
+		Midi_event* e = chains[pick];
+		chains[pick] = e->next;
+		*tail = e;
+		tail = &e->next;
+	}
+	*tail = nullptr;
+	return head;
 }
 
 void XMidiFile::begin_track() {

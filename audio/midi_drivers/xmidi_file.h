@@ -64,6 +64,7 @@ private:
 
 	// The track under construction.
 	void begin_track();
+	static Midi_event* merge_chains(std::vector<Midi_event*>& chains);
 	void store_track(uint32_t index, bool sysex_only);
 	uint16_t read_events(Reader& r, bool xmidi);
 	bool read_channel_event(Reader& r, uint8_t status, int32_t time);

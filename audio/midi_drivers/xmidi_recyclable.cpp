@@ -3,39 +3,42 @@
 #include <array>
 #include <atomic>
 #include <new>
+#include <vector>
 
 namespace XMidiRecyclable {
 namespace {
-// A free block keeps the link to the next free block in its first bytes.
-struct Free_block {
-	Free_block* next;
-};
-
 struct Pools {
 	std::recursive_mutex mutex;
-	std::array<Free_block*, 3> heads{};
-	std::array<size_t, 3> counts{};
-
-	~Pools();
+	// A stack of free blocks: taking one does not read the block itself. It
+	// has room for every block ever made, so that giving one back (on the
+	// audio thread too) never allocates.
+	std::array<std::vector<void*>, 3> free;
+	std::array<size_t, 3> made{};
 };
 
 std::atomic<bool> pools_gone{false};
 
-Pools& pools() {
-	static Pools instance;
-	return instance;
-}
-
-Pools::~Pools() {
-	std::lock_guard lock(mutex);
-	for (Free_block*& head : heads) {
-		while (head != nullptr) {
-			Free_block* next = head->next;
-			::operator delete(head);
-			head = next;
+// At exit the pooled blocks are freed; objects let go of later (by holders
+// that outlive this) are freed at once. The mutex itself stays, since such a
+// late release still takes it.
+struct Janitor {
+	Pools* pools;
+	~Janitor() {
+		std::lock_guard lock(pools->mutex);
+		for (auto& blocks : pools->free) {
+			for (void* block : blocks) {
+				::operator delete(block);
+			}
+			blocks = {};
 		}
+		pools_gone = true;
 	}
-	pools_gone = true;
+};
+
+Pools& pools() {
+	static Pools* const instance = new Pools;
+	static Janitor janitor{instance};
+	return *instance;
 }
 
 size_t index_of(Pool pool) { return static_cast<size_t>(pool); }
@@ -47,15 +50,18 @@ void* take(Pool pool, size_t size) {
 	if (!pools_gone) {
 		Pools& p = pools();
 		std::lock_guard lock(p.mutex);
-		Free_block*& head = p.heads[index_of(pool)];
-		if (head != nullptr) {
-			Free_block* block = head;
-			head = block->next;
-			--p.counts[index_of(pool)];
+		auto& blocks = p.free[index_of(pool)];
+		if (!blocks.empty()) {
+			void* block = blocks.back();
+			blocks.pop_back();
 			return block;
 		}
+		const size_t total = ++p.made[index_of(pool)];
+		if (blocks.capacity() < total) {
+			blocks.reserve(total < 512 ? 1024 : total * 2);
+		}
 	}
-	return ::operator new(size < sizeof(Free_block) ? sizeof(Free_block) : size);
+	return ::operator new(size);
 }
 
 void give(Pool pool, void* block) {
@@ -68,15 +74,12 @@ void give(Pool pool, void* block) {
 	}
 	Pools& p = pools();
 	std::lock_guard lock(p.mutex);
-	auto* free_block = static_cast<Free_block*>(block);
-	free_block->next = p.heads[index_of(pool)];
-	p.heads[index_of(pool)] = free_block;
-	++p.counts[index_of(pool)];
+	p.free[index_of(pool)].push_back(block);
 }
 
 size_t free_count(Pool pool) {
 	Pools& p = pools();
 	std::lock_guard lock(p.mutex);
-	return p.counts[index_of(pool)];
+	return p.free[index_of(pool)].size();
 }
 }  // namespace XMidiRecyclable

@@ -9,8 +9,8 @@
 // track of music is many small records, and the sequencer runs on the audio
 // thread, where an allocation per note would be a stall. The three pools share
 // one recursive mutex (giving back a list gives back its events while the
-// lock is held). The pools live until program exit; objects given back after
-// that are freed at once.
+// lock is held). The pooled objects are freed at program exit; objects given
+// back after that are freed at once.
 namespace XMidiRecyclable {
 enum class Pool : uint8_t { events, lists, sequences };
 
@@ -22,7 +22,7 @@ void* take(Pool pool, size_t size);
 // Puts the storage back on the pool's free chain.
 void give(Pool pool, void* block);
 
-// Blocks waiting on a pool's free chain.
+// Blocks waiting in a pool.
 size_t free_count(Pool pool);
 }  // namespace XMidiRecyclable
 
