@@ -404,3 +404,29 @@ TEST_F(Mt32Driver, PrecachingAListOrEverything) {
 	}
 	EXPECT_EQ(uploads, 2);  // timbres 0 and 2 of bank 5; 1 was in already
 }
+
+TEST_F(Mt32Driver, PrecachingOnPlayGoesBeforeThePlay) {
+	read_index(mt32_timbre_library(bank_of(5, 1)));
+	List_builder patches;
+	patches.sysex(0, roland_dt1(0x050000, {5, 0, 24, 50, 24, 0, 1, 0}));
+	take_apart(patches)->release();
+	LowLevelMidiDriver::precacheTimbresOnPlay = true;
+	List_builder b;
+	b.event(0, 0xC0, 0).note(0, 0, 60, 100, 5);
+	Midi_event_list* list = b.take();
+	driver->playSequence(0, list, false, 255, -1);
+	LowLevelMidiDriver::precacheTimbresOnPlay = false;
+	EXPECT_EQ(driver->peek_command_kind(10), MidiCommand::CMD_PRECACHE);
+	driver->clear_sent();
+	driver->step_at(0);
+	// The patch is set before the sequence starts, so its program change
+	// finds it set.
+	const auto sent = driver->sent_sysex();
+	ASSERT_EQ(sent.size(), 3u);
+	EXPECT_EQ(address_of(sent[2]), (Bytes{0x05, 0, 0}));
+	EXPECT_TRUE(driver->sequenceIsPlaying(0));
+	driver->clear_sent();
+	driver->step_at(50);
+	EXPECT_TRUE(driver->sent_sysex().empty());
+	list->release();
+}
