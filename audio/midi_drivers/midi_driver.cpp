@@ -26,14 +26,22 @@ std::vector<const MidiDriverDescriptor*>& driver_table() {
 
 bool same_name(const std::string& a, const char* b) { return compare_nocase(a.c_str(), b) == 0; }
 
-// Starts a driver the factory gave; prints the outcome.
-bool try_start(const std::shared_ptr<MidiDriver>& driver, uint32_t sample_rate, bool stereo) {
+// Prints the line of an entry and tries its driver: the driver when it
+// started. `made` tells whether the entry gave a driver at all.
+std::shared_ptr<MidiDriver> try_entry(const MidiDriverDescriptor& entry, const char* line, uint32_t sample_rate,
+                                      bool stereo, bool& made) {
+	std::cout << line << "`" << entry.name << "'" << std::endl;
+	std::shared_ptr<MidiDriver> driver = entry.factory();
+	made = driver != nullptr;
+	if (!driver) {
+		return {};
+	}
 	if (driver->startMidiDriver(sample_rate, stereo) == 0) {
 		std::cout << "Success!" << std::endl;
-		return true;
+		return driver;
 	}
 	std::cout << "Failed!" << std::endl;
-	return false;
+	return {};
 }
 }  // namespace
 
@@ -57,32 +65,17 @@ std::shared_ptr<MidiDriver> MidiDriver::createMidiDriver(const std::string& driv
 	buildDriverTable();
 	std::shared_ptr<MidiDriver> result;
 	if (!same_name(driver_name, "disabled")) {
+		bool made = false;
 		for (const MidiDriverDescriptor* entry : driver_table()) {
-			if (!same_name(driver_name, entry->name)) {
-				continue;
+			if (same_name(driver_name, entry->name)) {
+				result = try_entry(*entry, "Trying config specified Midi driver: ", sample_rate, stereo, made);
+				if (made) {
+					break;  // a name matches one entry
+				}
 			}
-			std::cout << "Trying config specified Midi driver: `" << entry->name << "'" << std::endl;
-			std::shared_ptr<MidiDriver> driver = entry->factory();
-			if (!driver) {
-				continue;
-			}
-			if (try_start(driver, sample_rate, stereo)) {
-				result = std::move(driver);
-			}
-			break;
 		}
-		if (!result) {
-			for (const MidiDriverDescriptor* entry : driver_table()) {
-				std::cout << "Trying: `" << entry->name << "'" << std::endl;
-				std::shared_ptr<MidiDriver> driver = entry->factory();
-				if (!driver) {
-					continue;
-				}
-				if (try_start(driver, sample_rate, stereo)) {
-					result = std::move(driver);
-					break;
-				}
-			}
+		for (size_t i = 0; !result && i < driver_table().size(); ++i) {
+			result = try_entry(*driver_table()[i], "Trying: ", sample_rate, stereo, made);
 		}
 	}
 	std::cout << "Midi Output: " << (result ? "Enabled" : "Disabled") << std::endl;

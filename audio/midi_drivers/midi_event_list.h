@@ -47,6 +47,15 @@ struct Midi_event {
 	uint8_t* make_sysex_data(uint32_t n);
 
 	bool is_sysex_or_meta() const { return status >= 0xF0; }
+	// Controllers 0, 32 and 111 to 114, program changes, SysEx and meta
+	// events: what a track sets up rather than plays.
+	bool is_setup_event() const {
+		const uint8_t kind = status & 0xF0;
+		if (kind == 0xB0) {
+			return data[0] == 0 || data[0] == 32 || (data[0] >= 111 && data[0] <= 114);
+		}
+		return kind == 0xC0 || status >= 0xF0;
+	}
 
 	// Gives the event and every event after it back to the pool.
 	static void release_chain(Midi_event* event);

@@ -7,15 +7,6 @@
 #include <limits>
 
 namespace {
-bool is_setup_event(const Midi_event* e) {
-	const uint8_t kind = e->status & 0xF0;
-	if (kind == 0xB0) {
-		const uint8_t c = e->data[0];
-		return c == 0 || c == 32 || (c >= 111 && c <= 114);
-	}
-	return kind == 0xC0 || e->status >= 0xF0;
-}
-
 // Ticks from `now` to `tick` on the handler's wrapping 32-bit clock.
 int64_t ticks_after(uint32_t tick, uint32_t now) { return static_cast<int32_t>(tick - now); }
 
@@ -94,7 +85,7 @@ int64_t Midi_sequence::wait_for(const Midi_event* e, bool shorten) const {
 	int64_t wait = d * 5000 / s;
 	// A setup event far from its predecessor goes out early, so the silence
 	// before it is shortened; the events after keep their distance from it.
-	if (shorten && d > 60 && is_setup_event(e)) {
+	if (shorten && d > 60 && e->is_setup_event()) {
 		const Midi_event* n = e->next;
 		if (n != nullptr && int64_t(n->time) - last_event_time < 120) {
 			wait = ((int64_t(n->time) - last_event_time) / 2) * 5000 / s;
@@ -450,7 +441,7 @@ int Midi_sequence::play_due_events() {
 	if (current == nullptr) {
 		return notes_sounding != 0 ? 1 : -1;
 	}
-	if (!is_setup_event(current) && ticks_after(last_tick, now) + wait_for(current, false) <= 0) {
+	if (!current->is_setup_event() && ticks_after(last_tick, now) + wait_for(current, false) <= 0) {
 		return 0;
 	}
 	return 1;

@@ -59,14 +59,6 @@ Volume_curve& shared_curve() {
 	return curve;
 }
 
-bool is_setup_event(const Midi_event* e) {
-	const uint8_t kind = e->status & 0xF0;
-	if (kind == 0xB0) {
-		const uint8_t c = e->data[0];
-		return c == 0 || c == 32 || (c >= 111 && c <= 114);
-	}
-	return kind == 0xC0 || e->status >= 0xF0;
-}
 
 int32_t clamp_time(int64_t t) {
 	return static_cast<int32_t>(std::clamp<int64_t>(t, 0, std::numeric_limits<int32_t>::max()));
@@ -960,7 +952,7 @@ void XMidiFile::spread_setup_events() {
 	while (p != nullptr) {
 		int run = 0;
 		Midi_event* s = p->next;
-		while (s != nullptr && is_setup_event(s)) {
+		while (s != nullptr && s->is_setup_event()) {
 			++run;
 			s = s->next;
 		}

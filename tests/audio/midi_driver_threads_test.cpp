@@ -17,8 +17,6 @@
 using namespace test_support;
 
 namespace {
-uint32_t msg(uint8_t status, uint8_t d1, uint8_t d2 = 0) { return status | (uint32_t(d1) << 8) | (uint32_t(d2) << 16); }
-
 // Waits up to five seconds for a condition.
 bool eventually(const std::function<bool()>& condition) {
 	const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -70,9 +68,6 @@ private:
 	std::atomic<bool> quit{false};
 	std::thread thread;
 };
-
-Bytes address_of(const Fake_midi_driver::Sent& s) { return Bytes(s.sysex.begin() + 4, s.sysex.begin() + 7); }
-Bytes data_of(const Fake_midi_driver::Sent& s) { return Bytes(s.sysex.begin() + 7, s.sysex.end() - 2); }
 }  // namespace
 
 TEST(MidiDriverThreads, APlayerThreadPlaysAndClosesTheDevice) {

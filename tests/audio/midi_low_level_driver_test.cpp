@@ -50,8 +50,6 @@ protected:
 	}
 	std::shared_ptr<Fake_midi_driver> driver;
 };
-
-uint32_t msg(uint8_t status, uint8_t d1, uint8_t d2 = 0) { return status | (uint32_t(d1) << 8) | (uint32_t(d2) << 16); }
 }  // namespace
 
 TEST_F(RenderingDriver, OneSecondOfAudioIsAHundredAndTwentySteps) {

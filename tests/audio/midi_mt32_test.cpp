@@ -12,12 +12,6 @@
 using namespace test_support;
 
 namespace {
-uint32_t msg(uint8_t status, uint8_t d1, uint8_t d2 = 0) { return status | (uint32_t(d1) << 8) | (uint32_t(d2) << 16); }
-
-// The address bytes of a DT1 message and its data.
-Bytes address_of(const Fake_midi_driver::Sent& s) { return Bytes(s.sysex.begin() + 4, s.sysex.begin() + 7); }
-Bytes data_of(const Fake_midi_driver::Sent& s) { return Bytes(s.sysex.begin() + 7, s.sysex.end() - 2); }
-
 // A rendering fake that is open, its SysEx unpaced.
 class Mt32Driver : public ::testing::Test {
 protected:

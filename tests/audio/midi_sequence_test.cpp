@@ -311,26 +311,27 @@ TEST(MidiSequence, StartingAtABranchSetsTheChannelsFirst) {
 }
 
 TEST(MidiSequence, AfterAStallPlayTakesUpFromNow) {
-	Recording_handler h;
-	List_builder b;
-	b.note(0, 0, 60, 100, 2).note(10, 0, 62, 100, 2).note(20, 0, 64, 100, 2);
-	Seq s = start(h, b);
-	run(*s, h, 0);
-	// 0.5 s late: the second note goes out now and the third keeps its
-	// distance from it.
-	run(*s, h, 4000, 3500);
-	const std::vector<uint32_t> expected = {0, 3500, 4000};
-	EXPECT_EQ(ticks_of(note_ons(h)), expected);
-
-	// A small delay is caught up at the event's own time instead.
-	Recording_handler h2;
-	List_builder b2;
-	b2.note(0, 0, 60, 100, 2).note(10, 0, 62, 100, 2).note(20, 0, 64, 100, 2);
-	Seq s2 = start(h2, b2);
-	run(*s2, h2, 0);
-	run(*s2, h2, 1000, 1000);
-	const std::vector<uint32_t> caught_up = {0, 1000, 1000};
-	EXPECT_EQ(ticks_of(note_ons(h2)), caught_up);
+	const struct {
+		const char* what;
+		uint32_t resumed_at;
+		uint32_t until;
+		std::vector<uint32_t> note_on_ticks;
+	} cases[] = {
+		// 0.5 s late: the second note goes out now, the third keeps its
+		// distance from it.
+		{"a stall of more than 0.2 s", 3500, 4000, {0, 3500, 4000}},
+		// Less: the missed notes go out at once, on their own times.
+		{"a small delay", 1000, 1000, {0, 1000, 1000}},
+	};
+	for (const auto& c : cases) {
+		Recording_handler h;
+		List_builder b;
+		b.note(0, 0, 60, 100, 2).note(10, 0, 62, 100, 2).note(20, 0, 64, 100, 2);
+		Seq s = start(h, b);
+		run(*s, h, 0);
+		run(*s, h, c.until, c.resumed_at);
+		EXPECT_EQ(ticks_of(note_ons(h)), c.note_on_ticks) << c.what;
+	}
 }
 
 TEST(MidiSequence, CallbacksSysExAndPressure) {

@@ -177,6 +177,18 @@ private:
 	std::atomic<int64_t> manual_ms{0};
 };
 
+// A short message as the drivers send it.
+constexpr uint32_t msg(uint8_t status, uint8_t d1, uint8_t d2 = 0) {
+	return status | (uint32_t(d1) << 8) | (uint32_t(d2) << 16);
+}
+// The address bytes and the data of a Roland DT1 message a fake was sent.
+inline std::vector<uint8_t> address_of(const Fake_midi_driver::Sent& s) {
+	return std::vector<uint8_t>(s.sysex.begin() + 4, s.sysex.begin() + 7);
+}
+inline std::vector<uint8_t> data_of(const Fake_midi_driver::Sent& s) {
+	return std::vector<uint8_t>(s.sysex.begin() + 7, s.sysex.end() - 2);
+}
+
 }  // namespace test_support
 
 #endif
