@@ -449,7 +449,7 @@ void LowLevelMidiDriver::readTimbreLibrary(IDataSource* source, int kind) {
 		int conversion;
 		switch (kind) {
 		case 1:
-			conversion = XMidiFile::read_custom_timbres;
+			conversion = XMidiFile::convert_custom_timbres;
 			break;
 		case 3:
 			if (source != nullptr) {
@@ -457,13 +457,13 @@ void LowLevelMidiDriver::readTimbreLibrary(IDataSource* source, int kind) {
 				source->clear_error();
 				source->seek(0);
 			}
-			conversion = XMidiFile::read_mt32_setup;
+			conversion = XMidiFile::convert_mt32_setup;
 			break;
 		case 4:
-			conversion = XMidiFile::read_mt32_only;
+			conversion = XMidiFile::convert_mt32_timbres;
 			break;
 		case 5:
-			conversion = XMidiFile::read_mt32_only_other;
+			conversion = XMidiFile::convert_mt32_timbres_other;
 			break;
 		default:
 			return;

@@ -128,7 +128,7 @@ struct XMidiFile::Reader {
 
 	// A variable-length quantity: 7 bits a byte, most significant first, at
 	// most four bytes.
-	uint32_t read_vlq() {
+	uint32_t read_midi_vlq() {
 		uint32_t v = 0;
 		for (int i = 0; i < 4; ++i) {
 			const uint32_t b = read_u8();
@@ -141,7 +141,7 @@ struct XMidiFile::Reader {
 	}
 	// An XMIDI delay: up to four bytes below 0x80, summed; a byte with bit 7
 	// set ends it and is left for the status.
-	uint32_t read_interval() {
+	uint32_t read_xmidi_interval() {
 		uint32_t sum = 0;
 		for (int i = 0; i < 4; ++i) {
 			const uint32_t b = read_u8();
@@ -307,10 +307,10 @@ bool XMidiFile::extract_tracks(const uint8_t* data, size_t size, int depth) {
 		return extract_rmid(r, depth);
 	}
 	r.pos = 0;
-	if (original_kind == read_custom_timbres) {
-		return read_custom_timbres_file(r);
+	if (original_kind == convert_custom_timbres) {
+		return read_custom_timbres(r);
 	}
-	if (original_kind == read_mt32_setup) {
+	if (original_kind == convert_mt32_setup) {
 		build_mt32_setup();
 		return true;
 	}
@@ -365,7 +365,7 @@ bool XMidiFile::extract_xmidi(Reader& r) {
 	}
 
 	take_lists(static_cast<uint16_t>(count));
-	const int read = read_xmidi_forms(r);
+	const int read = read_xmidi_form(r);
 	if (read < int(count)) {
 		std::cerr << "Error: unable to extract all (" << count
 		          << ") tracks specified from XMidiFile. Only (" << read << ")" << std::endl;
@@ -442,7 +442,7 @@ void XMidiFile::take_lists(uint16_t count) {
 	num_tracks = count;
 }
 
-int XMidiFile::read_xmidi_forms(Reader& r) {
+int XMidiFile::read_xmidi_form(Reader& r) {
 	int tracks = 0;
 	while (!r.at_end() && tracks < num_tracks) {
 		std::string id = r.read_id();
@@ -630,10 +630,10 @@ uint16_t XMidiFile::read_events(Reader& r, bool xmidi) {
 	while (!r.at_end()) {
 		uint8_t status;
 		if (xmidi) {
-			time += r.read_interval();
+			time += r.read_xmidi_interval();
 			status = data_byte(r.read_u8());
 		} else {
-			time += r.read_vlq();
+			time += r.read_midi_vlq();
 			const uint32_t b = r.read_u8();
 			if (b < 0x80) {
 				r.back();
@@ -772,7 +772,7 @@ void XMidiFile::read_note_event(Reader& r, uint8_t status, int32_t time, bool xm
 		append_timbre_event(e);
 	}
 	if (xmidi && note_on) {
-		const uint32_t duration = r.read_vlq();
+		const uint32_t duration = r.read_midi_vlq();
 		e->len = duration;
 		add_channel_event(clamp_time(int64_t(time) + duration), status, note, 0);
 		cursor = e;
@@ -787,7 +787,7 @@ bool XMidiFile::read_sysex_event(Reader& r, uint8_t status, int32_t time, bool x
 		}
 		type = data_byte(r.read_u8());
 	}
-	const uint32_t len = r.read_vlq();
+	const uint32_t len = r.read_midi_vlq();
 	// A length beyond the bytes left is a broken track: it ends here rather
 	// than taking room for data that is not there.
 	if (r.pos > r.size || len > r.remaining()) {
@@ -996,7 +996,7 @@ void XMidiFile::add_sysex(int32_t time, uint32_t base, uint32_t offset, uint32_t
 	bytes[8 + length] = 0xF7;
 }
 
-bool XMidiFile::read_custom_timbres_file(Reader& r) {
+bool XMidiFile::read_custom_timbres(Reader& r) {
 	const uint32_t count = r.read_u8();
 	std::cout << count << " custom timbres..." << std::endl;
 	if (r.size != size_t(count) * timbre_record_size + 1) {

@@ -19,17 +19,19 @@ struct Midi_event_list;
 // from a custom timbre file or a fixed setup.
 class XMidiFile {
 public:
-	// Conversion kinds.
-	static constexpr int convert_gm_to_mt32 = 0;      // "fakemt32"
-	static constexpr int convert_mt32_to_gm = 1;      // "gm"
-	static constexpr int convert_mt32_to_gs = 2;      // "gs"
-	static constexpr int convert_mt32_to_gs127 = 3;   // "gs127"
-	static constexpr int convert_none = 4;            // "mt32"
+	// Conversion kinds. 6 to 9 read MIDI data unconverted, with the MT-32
+	// display text; data that is not MIDI is read as a custom timbre file
+	// (6), gives the fixed MT-32 setup (7), or is not read (8, 9).
+	static constexpr int convert_gm_to_mt32 = 0;  // "fakemt32"
+	static constexpr int convert_mt32_to_gm = 1;  // "gm"
+	static constexpr int convert_mt32_to_gs = 2;  // "gs"
+	static constexpr int convert_mt32_to_gs127 = 3;  // "gs127"
+	static constexpr int convert_none = 4;  // "mt32"
 	static constexpr int convert_gs127_to_gs = 5;
-	static constexpr int read_custom_timbres = 6;     // not MIDI: a custom timbre file
-	static constexpr int read_mt32_setup = 7;         // not MIDI: the fixed MT-32 setup
-	static constexpr int read_mt32_only = 8;          // not MIDI: nothing
-	static constexpr int read_mt32_only_other = 9;
+	static constexpr int convert_custom_timbres = 6;
+	static constexpr int convert_mt32_setup = 7;
+	static constexpr int convert_mt32_timbres = 8;
+	static constexpr int convert_mt32_timbres_other = 9;
 
 	// Reads the source from its position to its end. The driver name is the
 	// configuration-key suffix of the current MIDI driver (may be empty).
@@ -55,9 +57,9 @@ private:
 	bool extract_xmidi(Reader& r);
 	bool extract_midi(Reader& r);
 	bool extract_rmid(Reader& r, int depth);
-	int read_xmidi_forms(Reader& r);
+	int read_xmidi_form(Reader& r);
 	int read_midi_tracks(Reader& r, uint16_t count, uint32_t format, uint32_t division);
-	bool read_custom_timbres_file(Reader& r);
+	bool read_custom_timbres(Reader& r);
 	void build_mt32_setup();
 	void take_lists(uint16_t count);
 	void free_event_lists();

@@ -525,7 +525,7 @@ TEST_F(XMidiFileTest, CustomTimbreFilesBecomeMt32Messages) {
 	const std::vector<Custom_timbre> timbres = {{timbre_bytes("FLUTE", 1), 1}, {timbre_bytes("HORN", 9), 3}};
 	const Bytes file = custom_timbre_file(timbres);
 	ASSERT_EQ(file.size(), 495u);
-	auto reader = read(file, XMidiFile::read_custom_timbres);
+	auto reader = read(file, XMidiFile::convert_custom_timbres);
 	EXPECT_EQ(out, "2 custom timbres...\n");
 	ASSERT_EQ(reader->number_of_tracks(), 1);
 	const std::vector<Event_copy> events = events_of(reader->event_list(0));
@@ -560,7 +560,7 @@ TEST_F(XMidiFileTest, CustomTimbreFilesBecomeMt32Messages) {
 
 	Bytes longer = file;
 	longer.push_back(0);
-	auto refused = read(longer, XMidiFile::read_custom_timbres);
+	auto refused = read(longer, XMidiFile::convert_custom_timbres);
 	EXPECT_EQ(err, "File size didn't match timbre count. Wont convert.\n");
 	EXPECT_EQ(refused->number_of_tracks(), 0);
 }
@@ -568,7 +568,7 @@ TEST_F(XMidiFileTest, CustomTimbreFilesBecomeMt32Messages) {
 TEST_F(XMidiFileTest, NonMidiDataByKind) {
 	const Bytes not_midi = {1, 2, 3, 4, 5, 6, 7, 8};
 	game_type = SERPENT_ISLE;
-	auto setup = read(not_midi, XMidiFile::read_mt32_setup);
+	auto setup = read(not_midi, XMidiFile::convert_mt32_setup);
 	EXPECT_EQ(err, "");
 	ASSERT_EQ(setup->number_of_tracks(), 1);
 	const std::vector<Event_copy> events = events_of(setup->event_list(0));
@@ -591,7 +591,7 @@ TEST_F(XMidiFileTest, NonMidiDataByKind) {
 	// A music file under a timbre kind reads unconverted, with the display.
 	Xmidi_track t;
 	t.program(0, 8).note(0, 60, 100, 5);
-	auto music = read(xmidi_form(t.bytes()), XMidiFile::read_mt32_only);
+	auto music = read(xmidi_form(t.bytes()), XMidiFile::convert_mt32_timbres);
 	const std::vector<Event_copy> mixed = events_of(music->event_list(0));
 	ASSERT_FALSE(mixed.empty());
 	EXPECT_EQ(Bytes(mixed[0].data.begin() + 7, mixed[0].data.end() - 2), bytes_of("--==|  Orvan!  |==--"));
