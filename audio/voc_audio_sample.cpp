@@ -17,6 +17,10 @@ constexpr std::array<int, 8> adpcm_shift_step{-2, -1, 0, 0, 1, 1, 1, 1};
 constexpr int adpcm_min_shift = 2;
 constexpr int adpcm_max_shift = 6;
 
+// The frames are 8-bit unsigned: silence is the midpoint, not byte 0, which
+// would play as the loudest negative value.
+constexpr uint8_t silent_value = 0x80;
+
 uint32_t time_constant_rate(uint8_t tc) {
 	return 1000000u / (256u - tc);
 }
@@ -189,7 +193,7 @@ uint32_t VocAudioSample::decode_frame(void* decoder, void* output) {
 		}
 		if (state.silence) {
 			const uint32_t n = std::min(state.remaining, frame_size);
-			std::memset(out, 0, n);
+			std::memset(out, silent_value, n);
 			state.remaining -= n;
 			return n;
 		}
@@ -220,7 +224,7 @@ uint32_t VocAudioSample::decode_frame(void* decoder, void* output) {
 		if (state.codec == 0) {
 			std::memcpy(out, buffer.get() + state.pos, n);
 		} else {
-			std::memset(out, 0, n);
+			std::memset(out, silent_value, n);
 		}
 		state.pos += n;
 		state.remaining -= n;

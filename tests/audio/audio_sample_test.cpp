@@ -217,14 +217,14 @@ TEST(VocAudioSample, ScansBlocksForRateFrameSizeAndLength) {
 	}
 }
 
-TEST(VocAudioSample, SilenceAndUnknownCodecsDecodeToZeroBytes) {
+TEST(VocAudioSample, SilenceAndUnknownCodecsDecodeToTheMidpoint) {
 	const Bytes sound = ramp(100, 1);
 	auto sample = make_sample(Voc_writer().sound(156, 0, sound).silence(500, 156).sound(156, 3, ramp(40)).bytes());
 	ASSERT_TRUE(sample);
 	const Decoded decoded = decode_all(*sample);
 	ASSERT_EQ(decoded.bytes.size(), 640u);
 	EXPECT_TRUE(std::equal(sound.begin(), sound.end(), decoded.bytes.begin()));
-	EXPECT_TRUE(std::all_of(decoded.bytes.begin() + 100, decoded.bytes.end(), [](uint8_t b) { return b == 0; }));
+	EXPECT_TRUE(std::all_of(decoded.bytes.begin() + 100, decoded.bytes.end(), [](uint8_t b) { return b == 0x80; }));
 }
 
 TEST(VocAudioSample, AdpcmFramesFollowTheReferenceByte) {
