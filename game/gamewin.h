@@ -54,6 +54,9 @@ public:
 	// The Avatar, not owned; null while no game world is loaded.
 	Actor* get_main_actor() const { return main_actor; }
 	void set_main_actor(Actor* actor) { main_actor = actor; }
+	// The actor the view follows, not owned; null while none.
+	Actor* get_camera_actor() const { return camera_actor; }
+	void set_camera_actor(Actor* actor) { camera_actor = actor; }
 
 	// The top-left tile of the view (tiles of 8 pixels).
 	int get_scrolltx() const { return scrolltx; }
@@ -95,6 +98,7 @@ private:
 	Rect paint_area;
 	Usecode_machine* usecode = nullptr;
 	Actor* main_actor = nullptr;
+	Actor* camera_actor = nullptr;
 };
 
 #endif

@@ -22,10 +22,15 @@ public:
 		}
 	}
 
+	// The height level of the object's base.
+	int get_lift() const { return lift; }
+	void set_lift(int new_lift) { lift = static_cast<uint8_t>(new_lift); }
+
 private:
 	static bool valid(int flag) { return flag >= 0 && flag < 64; }
 	static uint64_t bit(int flag) { return uint64_t{1} << flag; }
 	uint64_t flags = 0;
+	uint8_t lift = 0;
 };
 
 #endif
