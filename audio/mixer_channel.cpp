@@ -234,29 +234,51 @@ void Mixer_channel::prime_history() {
 
 template <int Bits, bool InStereo, bool OutStereo>
 bool Mixer_channel::mix_loop(int16_t*& output, uint32_t& out_frames) {
-	constexpr uint32_t in_frame = (Bits / 8) * (InStereo ? 2 : 1);
+	constexpr uint32_t values = InStereo ? 2 : 1;
+	constexpr uint32_t in_frame = (Bits / 8) * values;
 	const uint32_t count = current_bytes / in_frame;
+	const uint8_t* const data = frames[current_frame];
 	uint32_t pos = position / in_frame;
 	int l;
 	int r;
 	effective_volumes(left_volume, right_volume, distance, angle, l, r);
 	const int both = (l + r) / 2;
+	// The loop's state lives in locals, so that stores to the output cannot
+	// make the compiler reload it.
+	Cubic cl = left;
+	Cubic cr = right;
+	uint32_t frac = fraction;
+	const uint32_t stp = step;
+	uint32_t advanced = 0;
 	int16_t* out = output;
 	uint32_t left_to_fill = out_frames;
 	bool used_up = pos >= count;
 	auto next_value = [&](const Cubic& c, int channel) {
-		const int v = fetch<Bits, InStereo>(pos + 3, channel);
+		const uint32_t k = pos + 3;
+		int v;
+		if (k < count) {
+			const uint32_t index = k * values + static_cast<uint32_t>(channel);
+			if constexpr (Bits == 8) {
+				v = 257 * data[index] - 32768;
+			} else {
+				int16_t s16;
+				std::memcpy(&s16, data + 2 * index, 2);
+				v = s16;
+			}
+		} else {
+			v = fetch<Bits, InStereo>(k, channel);
+		}
 		return v != INT32_MIN ? v : clamp16(2 * c.y3 - c.y2);
 	};
 	while (!used_up && left_to_fill > 0) {
-		while (fraction > 0xffff) {
-			left.advance(next_value(left, 0));
+		while (frac > 0xffff) {
+			cl.advance(next_value(cl, 0));
 			if constexpr (InStereo) {
-				right.advance(next_value(right, 1));
+				cr.advance(next_value(cr, 1));
 			}
-			fraction -= one;
+			frac -= one;
 			++pos;
-			++frames_played;
+			++advanced;
 			if (pos >= count) {
 				used_up = true;
 				break;
@@ -265,20 +287,24 @@ bool Mixer_channel::mix_loop(int16_t*& output, uint32_t& out_frames) {
 		if (used_up) {
 			break;
 		}
-		const int yl = left.value(fraction);
+		const int yl = cl.value(frac);
 		if constexpr (OutStereo) {
-			const int yr = InStereo ? right.value(fraction) : yl;
+			const int yr = InStereo ? cr.value(frac) : yl;
 			out[0] = saturate(out[0] + (l * yl) / 256);
 			out[1] = saturate(out[1] + (r * yr) / 256);
 			out += 2;
 		} else {
-			const int add = InStereo ? (l * yl + r * right.value(fraction)) / 512 : (both * yl) / 256;
+			const int add = InStereo ? (l * yl + r * cr.value(frac)) / 512 : (both * yl) / 256;
 			out[0] = saturate(out[0] + add);
 			out += 1;
 		}
 		--left_to_fill;
-		fraction += step;
+		frac += stp;
 	}
+	left = cl;
+	right = cr;
+	fraction = frac;
+	frames_played += advanced;
 	position = pos * in_frame;
 	output = out;
 	out_frames = left_to_fill;
