@@ -54,6 +54,12 @@ int wrap_tiles(int d) {
 	return d < 0 ? d + world_tiles : d;
 }
 
+// Sample volumes are 0 to 256; the bound also keeps the percent products
+// from overflowing.
+int limit_volume(int volume) {
+	return std::clamp(volume, 0, AUDIO_MAX_VOLUME);
+}
+
 std::string waves_key(const std::string& game_name) {
 	return "config/disk/game/" + game_name + "/waves";
 }
@@ -281,7 +287,7 @@ Corvath::AudioSample* Audio::cached_sound_effect(Flex& archive, int num) {
 }
 
 int Audio::start_placed(Corvath::AudioSample* sample, int volume, int balance, int repeat, int distance) {
-	const int level = volume * effects_volume / 100;
+	const int level = limit_volume(volume) * effects_volume / 100;
 	const int id = mixer->play_sample(sample, repeat, AudioMixer::effect_priority, true,
 	                                  static_cast<int>(AudioMixer::unit_pitch), level, level);
 	if (id == -1) {
@@ -412,7 +418,7 @@ int Audio::play_sample_buffer(std::unique_ptr<uint8_t[]> bytes, size_t length, b
 }
 
 int Audio::play_effect_data(const uint8_t* bytes, size_t length, bool repeat, int volume) {
-	return play_sample_buffer(copy_of(bytes, length), length, repeat, volume * effects_volume / 100);
+	return play_sample_buffer(copy_of(bytes, length), length, repeat, limit_volume(volume) * effects_volume / 100);
 }
 
 bool Audio::play_speech(int num, bool repeat) {
@@ -432,7 +438,8 @@ int Audio::play_speech_data(const uint8_t* bytes, size_t length, bool repeat, in
 	if (!speech_enabled) {
 		return -1;
 	}
-	speech_instance = play_sample_buffer(copy_of(bytes, length), length, repeat, volume * speech_volume / 100);
+	speech_instance =
+		play_sample_buffer(copy_of(bytes, length), length, repeat, limit_volume(volume) * speech_volume / 100);
 	return speech_instance;
 }
 
@@ -445,7 +452,7 @@ int Audio::play_speech_entry(const File_spec& file, const File_spec& patch, bool
 	if (!bytes || size == 0) {
 		return -1;
 	}
-	speech_instance = play_sample_buffer(std::move(bytes), size, repeat, volume * speech_volume / 100);
+	speech_instance = play_sample_buffer(std::move(bytes), size, repeat, limit_volume(volume) * speech_volume / 100);
 	return speech_instance;
 }
 

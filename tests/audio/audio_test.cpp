@@ -1,6 +1,7 @@
 #include "audio/music_player.h"
 #include "audio_fixture.h"
 
+#include <climits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -318,6 +319,10 @@ TEST_F(AudioFrontEnd, MemorySamplesScaleByTheirVolumeSetting) {
 	const int speech = audio.play_speech_data(sound.data(), sound.size(), false, 255);
 	audio.get_mixer()->get_volume(speech, left, right);
 	EXPECT_EQ(right, 51);
+	audio.set_effects_volume(100, false);
+	const int loudest = audio.play_effect_data(sound.data(), sound.size(), false, INT_MAX);
+	audio.get_mixer()->get_volume(loudest, left, right);
+	EXPECT_EQ(left, 256);
 	// Bytes no factory takes give nothing, and are not kept.
 	const Bytes junk(100, 7);
 	EXPECT_EQ(audio.play_effect_data(junk.data(), junk.size(), false, 255), -1);
