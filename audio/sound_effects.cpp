@@ -64,13 +64,17 @@ std::string waves_key(const std::string& game_name) {
 	return "config/disk/game/" + game_name + "/waves";
 }
 
-std::string configured_waves() {
+// What config/disk/game/<game>/waves names; "---" when nothing.
+std::string configured_waves(const std::string& game_name) {
 	std::string value = "---";
 	if (config != nullptr) {
-		config->get_string(waves_key(game_config_name), value, "---");
+		config->get_string(waves_key(game_name), value, "---");
 	}
 	return value;
 }
+
+// The pack file each of the two games knows by one name.
+bool find_pack_of_game(int game, const char* black_gate, const char* serpent_isle, std::string& out);
 
 File_spec speech_archive(bool patch) {
 	const char* name = game_type == SERPENT_ISLE ? "sispeech.spc" : "u7speech.spc";
@@ -138,32 +142,24 @@ bool find_sfx_pack_file(const std::string& name, std::string& out) {
 	return false;
 }
 
+namespace {
+bool find_pack_of_game(int game, const char* black_gate, const char* serpent_isle, std::string& out) {
+	const char* name = game == BLACK_GATE ? black_gate : game == SERPENT_ISLE ? serpent_isle : nullptr;
+	return name != nullptr && find_sfx_pack_file(name, out);
+}
+}  // namespace
+
 bool find_configured_sfx_pack(const std::string& game_name, std::string& out) {
-	std::string value = "---";
-	if (config != nullptr) {
-		config->get_string(waves_key(game_name), value, "---");
-	}
+	const std::string value = configured_waves(game_name);
 	return value != "---" && find_sfx_pack_file(value, out);
 }
 
 bool find_sqsfx_pack(int game, std::string& out) {
-	if (game == BLACK_GATE) {
-		return find_sfx_pack_file("sqsfxbg.flx", out);
-	}
-	if (game == SERPENT_ISLE) {
-		return find_sfx_pack_file("sqsfxsi.flx", out);
-	}
-	return false;
+	return find_pack_of_game(game, "sqsfxbg.flx", "sqsfxsi.flx", out);
 }
 
 bool find_jmsfx_pack(int game, std::string& out) {
-	if (game == BLACK_GATE) {
-		return find_sfx_pack_file("jmsfx.flx", out);
-	}
-	if (game == SERPENT_ISLE) {
-		return find_sfx_pack_file("jmsisfx.flx", out);
-	}
-	return false;
+	return find_pack_of_game(game, "jmsfx.flx", "jmsisfx.flx", out);
 }
 
 bool find_other_sfx_pack(int game, std::string& out) {
@@ -229,7 +225,7 @@ void Audio::open_sound_effect_pack() {
 	if (!find_configured_sfx_pack(game_config_name, path)) {
 		fallback = find_sqsfx_pack(game_type, path) || find_jmsfx_pack(game_type, path);
 		if (!fallback) {
-			std::cerr << "Digital SFX's file specified: " << configured_waves()
+			std::cerr << "Digital SFX's file specified: " << configured_waves(game_config_name)
 			          << "... but file not found, and fallbacks are missing" << std::endl;
 			return;
 		}
