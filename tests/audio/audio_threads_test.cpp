@@ -29,7 +29,7 @@ TEST_F(AudioThreads, StartStopAndVolumeWhileTheDeviceRuns) {
 	std::mt19937 rng(7);
 	std::vector<int> ids;
 	int started = 0;
-	for (int round = 0; round < 400; ++round) {
+	for (int round = 0; round < 20000; ++round) {
 		switch (rng() % 8) {
 		case 0:
 		case 1:
@@ -66,7 +66,7 @@ TEST_F(AudioThreads, StartStopAndVolumeWhileTheDeviceRuns) {
 		if (!ids.empty() && ids.back() != -1) {
 			++started;
 		}
-		if (round % 50 == 49) {
+		if (round % 2000 == 1999) {
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 		}
 	}
