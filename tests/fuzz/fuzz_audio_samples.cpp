@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	bytes.insert(bytes.end(), data + 1, data + size);
 	auto buffer = std::make_unique<uint8_t[]>(bytes.size());
-	std::memcpy(buffer.get(), bytes.data(), bytes.size());
+	if (!bytes.empty()) {
+		std::memcpy(buffer.get(), bytes.data(), bytes.size());
+	}
 	Corvath::AudioSample* sample = Corvath::AudioSample::create_from_buffer(buffer, bytes.size());
 	if (sample == nullptr) {
 		// Refused bytes stay with the caller.
