@@ -270,36 +270,51 @@ bool Mixer_channel::mix_loop(int16_t*& output, uint32_t& out_frames) {
 		}
 		return v != INT32_MIN ? v : clamp16(2 * c.y3 - c.y2);
 	};
+	// Interpolated values are gathered a block at a time and then scaled into
+	// the output in a loop of their own, which the compiler can vectorise.
+	constexpr uint32_t block = 64;
+	int yl[block];
+	int yr[block];
 	while (!used_up && left_to_fill > 0) {
-		while (frac > 0xffff) {
-			cl.advance(next_value(cl, 0));
-			if constexpr (InStereo) {
-				cr.advance(next_value(cr, 1));
+		uint32_t n = 0;
+		const uint32_t wanted = std::min(block, left_to_fill);
+		while (n < wanted) {
+			while (frac > 0xffff) {
+				cl.advance(next_value(cl, 0));
+				if constexpr (InStereo) {
+					cr.advance(next_value(cr, 1));
+				}
+				frac -= one;
+				++pos;
+				++advanced;
+				if (pos >= count) {
+					used_up = true;
+					break;
+				}
 			}
-			frac -= one;
-			++pos;
-			++advanced;
-			if (pos >= count) {
-				used_up = true;
+			if (used_up) {
 				break;
 			}
+			yl[n] = cl.value(frac);
+			if constexpr (InStereo) {
+				yr[n] = cr.value(frac);
+			}
+			++n;
+			frac += stp;
 		}
-		if (used_up) {
-			break;
+		for (uint32_t i = 0; i < n; ++i) {
+			if constexpr (OutStereo) {
+				const int right_value = InStereo ? yr[i] : yl[i];
+				out[2 * i] = saturate(out[2 * i] + (l * yl[i]) / 256);
+				out[2 * i + 1] = saturate(out[2 * i + 1] + (r * right_value) / 256);
+			} else if constexpr (InStereo) {
+				out[i] = saturate(out[i] + (l * yl[i] + r * yr[i]) / 512);
+			} else {
+				out[i] = saturate(out[i] + (both * yl[i]) / 256);
+			}
 		}
-		const int yl = cl.value(frac);
-		if constexpr (OutStereo) {
-			const int yr = InStereo ? cr.value(frac) : yl;
-			out[0] = saturate(out[0] + (l * yl) / 256);
-			out[1] = saturate(out[1] + (r * yr) / 256);
-			out += 2;
-		} else {
-			const int add = InStereo ? (l * yl + r * cr.value(frac)) / 512 : (both * yl) / 256;
-			out[0] = saturate(out[0] + add);
-			out += 1;
-		}
-		--left_to_fill;
-		frac += stp;
+		out += n * (OutStereo ? 2 : 1);
+		left_to_fill -= n;
 	}
 	left = cl;
 	right = cr;
