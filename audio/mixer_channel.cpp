@@ -302,16 +302,25 @@ bool Mixer_channel::mix_loop(int16_t*& output, uint32_t& out_frames) {
 			++n;
 			frac += stp;
 		}
-		for (uint32_t i = 0; i < n; ++i) {
-			if constexpr (OutStereo) {
-				const int right_value = InStereo ? yr[i] : yl[i];
-				out[2 * i] = saturate(out[2 * i] + (l * yl[i]) / 256);
-				out[2 * i + 1] = saturate(out[2 * i + 1] + (r * right_value) / 256);
-			} else if constexpr (InStereo) {
-				out[i] = saturate(out[i] + (l * yl[i] + r * yr[i]) / 512);
-			} else {
-				out[i] = saturate(out[i] + (both * yl[i]) / 256);
+		auto scale_into = [&](uint32_t values_now) {
+			for (uint32_t i = 0; i < values_now; ++i) {
+				if constexpr (OutStereo) {
+					const int right_value = InStereo ? yr[i] : yl[i];
+					out[2 * i] = saturate(out[2 * i] + (l * yl[i]) / 256);
+					out[2 * i + 1] = saturate(out[2 * i + 1] + (r * right_value) / 256);
+				} else if constexpr (InStereo) {
+					out[i] = saturate(out[i] + (l * yl[i] + r * yr[i]) / 512);
+				} else {
+					out[i] = saturate(out[i] + (both * yl[i]) / 256);
+				}
 			}
+		};
+		// A whole block has a count the compiler knows, and is vectorised
+		// even where it weighs the cost of a loop of unknown length.
+		if (n == block) {
+			scale_into(block);
+		} else {
+			scale_into(n);
 		}
 		out += n * (OutStereo ? 2 : 1);
 		left_to_fill -= n;
