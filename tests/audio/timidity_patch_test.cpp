@@ -53,9 +53,9 @@ TEST_F(Patch, EightBitUnsignedLoopingDataBecomesSigned16BitWithDoubledLoop) {
 	EXPECT_EQ(sp.loop_start, 1 << 12);
 	EXPECT_EQ(sp.loop_end, 3 << 12);
 	EXPECT_EQ(sp.modes, mode::unsigned_data | mode::looping | mode::sustain);
-	// Guard frames follow the data.
-	EXPECT_EQ(sp.data[4], 0);
-	EXPECT_EQ(sp.data[5], 0);
+	// Guard frames after the data repeat its last frame.
+	EXPECT_EQ(sp.data[4], 0x7F00);
+	EXPECT_EQ(sp.data[5], 0x7F00);
 }
 
 TEST_F(Patch, SixteenBitDataSignedAndUnsigned) {

@@ -25,14 +25,16 @@ long remaining_bytes(FILE* f) {
 	return end < here ? -1 : end - here;
 }
 
-// Frames plus the zeroed guard frames, through the checked allocator.
+// Room for the frames and the guard frames, through the checked allocator.
 std::unique_ptr<int16_t[], Timidity_free_deleter> alloc_frames(size_t frames) {
 	const size_t total = frames + timidity_guard_frames;
-	auto* p = static_cast<int16_t*>(timidity_alloc(total * sizeof(int16_t)));
-	if (p) {
-		std::fill(p + frames, p + total, int16_t(0));
-	}
-	return std::unique_ptr<int16_t[], Timidity_free_deleter>(p);
+	return std::unique_ptr<int16_t[], Timidity_free_deleter>(
+	    static_cast<int16_t*>(timidity_alloc(total * sizeof(int16_t))));
+}
+
+// Copies of the last frame, so that interpolating past the end holds the level.
+void fill_guards(int16_t* data, size_t frames) {
+	std::fill(data + frames, data + frames + timidity_guard_frames, frames ? data[frames - 1] : int16_t(0));
 }
 
 int32_t envelope_rate(uint8_t byte) {
@@ -184,9 +186,12 @@ bool read_sample(FILE* f, Timidity_sample& sp, int index, const char* name, int 
 	loop_end = std::min(loop_end, data_bytes);
 	loop_start = std::min(loop_start, loop_end);
 
+	fill_guards(out, frames);
+
 	if (sp.modes & timidity_mode_reverse) {
 		timidity_message(timidity_warning, timidity_verbose, "Reverse loop in %s", name);
 		std::reverse(out, out + frames);
+		fill_guards(out, frames);
 		const uint32_t old_start = loop_start;
 		loop_start = data_bytes - loop_end;
 		loop_end = data_bytes - old_start;
@@ -326,6 +331,7 @@ void timidity_pre_resample(Timidity_sample& sp) {
 	} else {
 		dest[n - 1] = src[x];
 	}
+	fill_guards(dest, static_cast<size_t>(n));
 	sp.data = std::move(data);
 	sp.data_length = static_cast<int32_t>(n << timidity_fraction_bits);
 	sp.loop_start = std::min(static_cast<int32_t>(sp.loop_start / r), sp.data_length);

@@ -23,7 +23,7 @@ inline constexpr uint8_t timidity_mode_envelope = 0x40;
 
 inline constexpr int timidity_fraction_bits = 12;
 inline constexpr int32_t timidity_fraction_mask = (1 << timidity_fraction_bits) - 1;
-// Frames after each sample's data that interpolation may read (zeros).
+// Frames after each sample's data that interpolation may read (copies of the last).
 inline constexpr int32_t timidity_guard_frames = 4;
 // The longest sample whose 20.12 positions, with the largest increment added,
 // stay inside 32 bits.
@@ -41,7 +41,7 @@ struct Timidity_sample {
 	int32_t envelope_rate[6] = {};
 	int32_t envelope_offset[6] = {};
 	float volume = 1.0f;
-	// data_length >> 12 frames, then timidity_guard_frames zeros.
+	// data_length >> 12 frames, then the guard frames.
 	std::unique_ptr<int16_t[], Timidity_free_deleter> data;
 	int32_t tremolo_sweep_increment = 0, tremolo_phase_increment = 0;
 	int32_t vibrato_sweep_increment = 0, vibrato_control_ratio = 0;
