@@ -72,15 +72,20 @@ TEST_F(Pitch, VibratoSpreadsThePitchAroundTheNote) {
 	p.samples[0].vibrato_depth = 120;
 	open_with_programs({p}, " pan=center");
 	timidity_send_event(0x90, 69, 100);
-	// Over a few vibrato periods the pitch centres on the note but wanders.
+	// One vibrato period is about a second (64 steps of 654 frames); over it
+	// the pitch swings to either side of the note, up to about two semitones.
 	const std::vector<int16_t> all = left_channel(render(44100), 0);
-	EXPECT_NEAR(dft_peak_hz(all, 44100, 380, 500), 440, 8.0);
 	std::vector<double> peaks;
-	for (int k = 0; k < 8; ++k) {
-		const std::vector<int16_t> piece(all.begin() + k * 4410, all.begin() + k * 4410 + 2205);
-		peaks.push_back(dft_peak_hz(piece, 44100, 380, 500));
+	double sum = 0;
+	for (int k = 0; k < 10; ++k) {
+		const std::vector<int16_t> piece(all.begin() + k * 4410, all.begin() + (k + 1) * 4410);
+		peaks.push_back(dft_peak_hz(piece, 44100, 350, 550));
+		sum += peaks.back();
+		EXPECT_GE(peaks.back(), 440 * std::pow(2.0, -2 / 12.0) - 10);
+		EXPECT_LE(peaks.back(), 440 * std::pow(2.0, 2 / 12.0) + 10);
 	}
-	EXPECT_GT(*std::max_element(peaks.begin(), peaks.end()) - *std::min_element(peaks.begin(), peaks.end()), 10.0);
+	EXPECT_GT(*std::max_element(peaks.begin(), peaks.end()) - *std::min_element(peaks.begin(), peaks.end()), 40.0);
+	EXPECT_NEAR(sum / 10, 440, 15);
 }
 
 // Debian's freepats, as the package installs it.
