@@ -219,7 +219,7 @@ bool read_event(Reader& r, uint8_t& running_status, Timidity_event& out, bool& h
 }
 
 // Reads one track into the list from `cursor` on; false when the song fails.
-bool read_track(Reader& r, bool append, int32_t& event_count) {
+bool timidity_read_track(Reader& r, bool append, int32_t& event_count) {
 	uint8_t header[8];
 	if (std::fread(header, 1, sizeof header, r.file) != sizeof header) {
 		timidity_message(timidity_error, timidity_normal, "%s: Can't read track header.", r.name);
@@ -262,7 +262,7 @@ bool read_track(Reader& r, bool append, int32_t& event_count) {
 }
 
 // Frames per tick in 16.16 fixed point.
-int64_t sample_increment(int32_t tempo, int32_t divisions) {
+int64_t timidity_compute_sample_increment(int32_t tempo, int32_t divisions) {
 	const double f = double(tempo) * double(timidity_state().rate) * 65536.0 / 1000000.0 / double(divisions);
 	const int64_t v = static_cast<int64_t>(f);
 	timidity_message(timidity_info, timidity_debug, "Samples per delta-t: %lld (correction %lld)",
@@ -277,7 +277,7 @@ Timidity_song* groom(Reader& r, int32_t divisions) {
 	int bank[16] = {}, program[16];
 	std::fill(std::begin(program), std::end(program), s.default_program);
 	int32_t tempo = 500000;
-	int64_t per_tick = sample_increment(tempo, divisions);
+	int64_t per_tick = timidity_compute_sample_increment(tempo, divisions);
 	int64_t frame_time = 0, fraction = 0, last_tick = 0;
 	bool counting = false;
 	constexpr int64_t latest = INT32_MAX - 1;
@@ -299,7 +299,7 @@ Timidity_song* groom(Reader& r, int32_t divisions) {
 		switch (e.type) {
 		case timidity_event_tempo:
 			tempo = e.channel + e.b * 256 + e.a * 65536;
-			per_tick = sample_increment(std::max(tempo, 1), divisions);
+			per_tick = timidity_compute_sample_increment(std::max(tempo, 1), divisions);
 			keep = false;
 			break;
 		case timidity_event_program:
@@ -429,7 +429,7 @@ Timidity_song* timidity_read_midi(FILE* file) {
 	int32_t count = 0;
 	const int to_read = format == 0 ? 1 : tracks;
 	for (int i = 0; i < to_read; ++i) {
-		if (!read_track(r, format == 2, count)) {
+		if (!timidity_read_track(r, format == 2, count)) {
 			return nullptr;
 		}
 	}
