@@ -85,15 +85,7 @@ int update_envelope(Timidity_voice& v) {
 }
 
 void update_tremolo(Timidity_voice& v) {
-	int32_t depth = static_cast<int32_t>(v.sample->tremolo_depth) << 7;
-	if (v.tremolo_sweep) {
-		v.tremolo_sweep_position += v.tremolo_sweep;
-		if (v.tremolo_sweep_position >= (1 << 16)) {
-			v.tremolo_sweep = 0;
-		} else {
-			depth = static_cast<int32_t>((int64_t(depth) * v.tremolo_sweep_position) >> 16);
-		}
-	}
+	const int32_t depth = timidity_swept_depth(v.sample->tremolo_depth, v.tremolo_sweep, v.tremolo_sweep_position);
 	// One turn of the sine is 1024 << 5 phase units; the wrap changes no value.
 	v.tremolo_phase = (v.tremolo_phase + v.tremolo_phase_increment) & ((1024 << 5) - 1);
 	v.tremolo_volume = static_cast<float>(

@@ -343,117 +343,6 @@ void timidity_send_event(uint8_t status, uint8_t data1, uint8_t data2) {
 	}
 }
 
-void timidity_reset_midi(int32_t position) {
-	Timidity_state& s = timidity_state();
-	if (position < s.current_sample) {
-		s.current_sample = 0;
-	}
-	reset_channels();
-	for (Timidity_voice& v : s.voice) {
-		v.status = timidity_voice_free;
-	}
-	s.current_event = s.event_list;
-	if (position <= 0 || !s.current_event) {
-		return;
-	}
-	// Seeking: the parameters the skipped events set, without their sound.
-	const Timidity_event* e = s.current_event;
-	for (; e->time < position; ++e) {
-		const int c = e->channel & 0x0F;
-		Timidity_channel& ch = s.channel[c];
-		switch (e->type) {
-		case timidity_event_main_volume:
-			ch.volume = e->a;
-			break;
-		case timidity_event_pan:
-			ch.panning = e->a;
-			break;
-		case timidity_event_sustain:
-			ch.sustain = e->a;
-			break;
-		case timidity_event_expression:
-			ch.expression = e->a;
-			break;
-		case timidity_event_pitch_wheel:
-			ch.pitchbend = e->a + e->b * 128;
-			ch.pitchfactor = 0;
-			break;
-		case timidity_event_program:
-			if (timidity_is_drum_channel(c)) {
-				ch.bank = e->a;
-			} else {
-				ch.program = e->a;
-			}
-			break;
-		case timidity_event_pitch_sens:
-			ch.pitchsens = e->a;
-			ch.pitchfactor = 0;
-			break;
-		case timidity_event_reset_controllers:
-			reset_controllers(c);
-			break;
-		case timidity_event_tone_bank:
-			ch.bank = e->a;
-			break;
-		default:
-			break;
-		}
-		if (e->type == timidity_event_eot) {
-			break;
-		}
-	}
-	s.current_event = e;
-	s.current_sample = position;
-}
-
-void timidity_start(const bool tone_flags[128], const bool drum_flags[128]) {
-	Timidity_state& s = timidity_state();
-	for (int i = 0; i < 128; ++i) {
-		Timidity_tone& tone = s.tonebank[0]->tone[i];
-		if (tone_flags && tone_flags[i] && !tone.instrument) {
-			tone.load_marked = true;
-		}
-		Timidity_tone& drum = s.drumset[0]->tone[i];
-		if (drum_flags && drum_flags[i] && !drum.instrument) {
-			drum.load_marked = true;
-		}
-	}
-	timidity_load_missing();
-	s.sample_count = endless_song;
-	s.event_list = nullptr;
-	s.lost_notes = s.cut_notes = 0;
-	s.master_volume = s.amplification / 100.0;
-	timidity_reset_midi(0);
-	s.playing = true;
-}
-
-void timidity_set_volume(int amplification) {
-	Timidity_state& s = timidity_state();
-	s.amplification = std::clamp(amplification, 0, timidity_max_amplification);
-	s.master_volume = s.amplification / 100.0;
-	for (int i = 0; i < s.voices; ++i) {
-		Timidity_voice& v = s.voice[i];
-		if (v.status != timidity_voice_free) {
-			timidity_recompute_amp(v);
-			timidity_apply_envelope_to_amp(v);
-		}
-	}
-}
-
-// Song mode.
-
-void timidity_start_song(Timidity_song* song) {
-	Timidity_state& s = timidity_state();
-	timidity_load_missing();
-	s.sample_count = song ? song->length : 0;
-	s.event_list = song && !song->events.empty() ? song->events.data() : nullptr;
-	s.lost_notes = s.cut_notes = 0;
-	s.master_volume = s.amplification / 100.0;
-	s.current_sample = 0;
-	timidity_reset_midi(0);
-	s.playing = s.event_list != nullptr;
-}
-
 namespace {
 // Plays one song event at the current frame; false at the end of the song.
 bool play_event(const Timidity_event& e) {
@@ -523,6 +412,81 @@ bool play_event(const Timidity_event& e) {
 	return true;
 }
 } // namespace
+
+void timidity_reset_midi(int32_t position) {
+	Timidity_state& s = timidity_state();
+	if (position < s.current_sample) {
+		s.current_sample = 0;
+	}
+	reset_channels();
+	for (Timidity_voice& v : s.voice) {
+		v.status = timidity_voice_free;
+	}
+	s.current_event = s.event_list;
+	if (position <= 0 || !s.current_event) {
+		return;
+	}
+	// Seeking: the parameters the skipped events set, without their sound
+	// (every voice is free, so changing them sounds nothing either).
+	const Timidity_event* e = s.current_event;
+	for (; e->time < position && e->type != timidity_event_eot; ++e) {
+		if (e->type != timidity_event_note_on && e->type != timidity_event_note_off &&
+		    e->type != timidity_event_key_pressure) {
+			play_event(*e);
+		}
+	}
+	s.current_event = e;
+	s.current_sample = position;
+}
+
+void timidity_start(const bool tone_flags[128], const bool drum_flags[128]) {
+	Timidity_state& s = timidity_state();
+	for (int i = 0; i < 128; ++i) {
+		Timidity_tone& tone = s.tonebank[0]->tone[i];
+		if (tone_flags && tone_flags[i] && !tone.instrument) {
+			tone.load_marked = true;
+		}
+		Timidity_tone& drum = s.drumset[0]->tone[i];
+		if (drum_flags && drum_flags[i] && !drum.instrument) {
+			drum.load_marked = true;
+		}
+	}
+	timidity_load_missing();
+	s.sample_count = endless_song;
+	s.event_list = nullptr;
+	s.lost_notes = s.cut_notes = 0;
+	s.master_volume = s.amplification / 100.0;
+	timidity_reset_midi(0);
+	s.playing = true;
+}
+
+void timidity_set_volume(int amplification) {
+	Timidity_state& s = timidity_state();
+	s.amplification = std::clamp(amplification, 0, timidity_max_amplification);
+	s.master_volume = s.amplification / 100.0;
+	for (int i = 0; i < s.voices; ++i) {
+		Timidity_voice& v = s.voice[i];
+		if (v.status != timidity_voice_free) {
+			timidity_recompute_amp(v);
+			timidity_apply_envelope_to_amp(v);
+		}
+	}
+}
+
+// Song mode.
+
+void timidity_start_song(Timidity_song* song) {
+	Timidity_state& s = timidity_state();
+	timidity_load_missing();
+	s.sample_count = song ? song->length : 0;
+	s.event_list = song && !song->events.empty() ? song->events.data() : nullptr;
+	s.lost_notes = s.cut_notes = 0;
+	s.master_volume = s.amplification / 100.0;
+	s.current_sample = 0;
+	timidity_reset_midi(0);
+	s.playing = s.event_list != nullptr;
+}
+
 
 int32_t timidity_play_file(void* output, int32_t frames) {
 	Timidity_state& s = timidity_state();

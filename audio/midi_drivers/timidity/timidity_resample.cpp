@@ -161,15 +161,7 @@ int32_t timidity_update_vibrato(Timidity_voice& v, int sign) {
 		return sign < 0 ? -v.vibrato_sample_increment[slot] : v.vibrato_sample_increment[slot];
 	}
 	const Timidity_sample& sp = *v.sample;
-	int32_t depth = static_cast<int32_t>(sp.vibrato_depth) << 7;
-	if (v.vibrato_sweep) {
-		v.vibrato_sweep_position += v.vibrato_sweep;
-		if (v.vibrato_sweep_position >= (1 << 16)) {
-			v.vibrato_sweep = 0;
-		} else {
-			depth = static_cast<int32_t>((int64_t(depth) * v.vibrato_sweep_position) >> 16);
-		}
-	}
+	const int32_t depth = timidity_swept_depth(sp.vibrato_depth, v.vibrato_sweep, v.vibrato_sweep_position);
 	double a = static_cast<float>(double(sp.sample_rate) * double(v.frequency) /
 	                              (double(sp.root_freq) * double(s.rate)) * 4096.0);
 	const int b = static_cast<int>(std::sin(2 * std::numbers::pi * phase / 64.0) * depth);

@@ -184,6 +184,22 @@ struct Timidity_state {
 
 Timidity_state& timidity_state();
 
+// A tremolo's or vibrato's depth (its depth byte << 7) one step further into
+// its sweep: growing with the sweep position until that reaches 65536, where
+// the sweep ends and the full depth stays.
+inline int32_t timidity_swept_depth(uint8_t depth_byte, int32_t& sweep, int32_t& position) {
+	const int32_t depth = static_cast<int32_t>(depth_byte) << 7;
+	if (!sweep) {
+		return depth;
+	}
+	position += sweep;
+	if (position >= (1 << 16)) {
+		sweep = 0;
+		return depth;
+	}
+	return static_cast<int32_t>((int64_t(depth) * position) >> 16);
+}
+
 bool timidity_is_drum_channel(int channel);
 bool timidity_is_mono();
 
