@@ -1,5 +1,6 @@
 #include "audio/midi_drivers/timidity/timidity_state.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,12 @@ namespace {
 constexpr int max_words = 10;
 
 bool starts_with_digit(const char* text) { return std::isdigit(static_cast<unsigned char>(text[0])) != 0; }
+
+// atoi's reading, held inside int's range: a huge number is out of range, not undefined.
+int to_int(const char* text) {
+	const long v = std::strtol(text, nullptr, 10);
+	return static_cast<int>(std::clamp<long>(v, -1000000, 1000000));
+}
 
 // Sets one option of a patch line; false (with the message stored) for a bad one.
 bool set_patch_option(Timidity_tone& tone, char* word, const char* name, int line) {
@@ -18,7 +25,7 @@ bool set_patch_option(Timidity_tone& tone, char* word, const char* name, int lin
 	}
 	*value++ = '\0';
 	if (!std::strcmp(word, "amp")) {
-		const int k = std::atoi(value);
+		const int k = to_int(value);
 		if (k < 0 || k > timidity_max_amplification || !starts_with_digit(value)) {
 			timidity_message(timidity_error, timidity_normal, "%s: line %d: amplification must be between 0 and %d\n",
 			                 name, line, timidity_max_amplification);
@@ -26,7 +33,7 @@ bool set_patch_option(Timidity_tone& tone, char* word, const char* name, int lin
 		}
 		tone.amp = k;
 	} else if (!std::strcmp(word, "note")) {
-		const int k = std::atoi(value);
+		const int k = to_int(value);
 		if (k < 0 || k > 127 || !starts_with_digit(value)) {
 			timidity_message(timidity_error, timidity_normal, "%s: line %d: note must be between 0 and 127\n", name,
 			                 line);
@@ -42,7 +49,7 @@ bool set_patch_option(Timidity_tone& tone, char* word, const char* name, int lin
 		} else if (!std::strcmp(value, "right")) {
 			k = 127;
 		} else {
-			k = ((std::atoi(value) + 100) * 100) / 157;
+			k = ((to_int(value) + 100) * 100) / 157;
 			if (k < 0 || k > 127 || (k == 0 && value[0] != '-' && !starts_with_digit(value))) {
 				timidity_message(timidity_error, timidity_normal,
 				                 "%s: line %d: panning must be left, right, center, or between -100 and 100\n", name,
@@ -89,7 +96,7 @@ bool select_bank(std::array<std::unique_ptr<Timidity_bank>, 128>& banks, char** 
 		                 name, line);
 		return false;
 	}
-	const int i = std::atoi(w[1]);
+	const int i = to_int(w[1]);
 	if (i < 0 || i > 127) {
 		timidity_message(timidity_error, timidity_normal,
 		                 drums ? "%s: line %d: Drum set must be between 0 and 127\n"
@@ -141,7 +148,7 @@ bool handle_line(char** w, int words, const char* name, int line, Timidity_bank*
 			timidity_message(timidity_error, timidity_normal, "%s: line %d: syntax error\n", name, line);
 			return false;
 		}
-		const int i = std::atoi(w[0]);
+		const int i = to_int(w[0]);
 		if (i > 127) {
 			timidity_message(timidity_error, timidity_normal, "%s: line %d: Program must be between 0 and 127\n", name,
 			                 line);
