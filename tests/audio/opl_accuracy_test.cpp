@@ -1,7 +1,7 @@
 // Single notes rendered by the OPL2 chip sound at the pitch their block,
 // frequency number and multiple name: f x 2^(block - 20) x multiple x clock / 72.
 #include "audio/opl_fixture.h"
-#include "support/spectrum_probe.h"
+#include "support/audio_fixtures.h"
 
 #include <gtest/gtest.h>
 
