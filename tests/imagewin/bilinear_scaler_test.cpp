@@ -575,6 +575,13 @@ TEST(BilinearScaler, DoublingWorkedExamples) {
 	const Image q = run(doubling, idx.get(), {0, 0, 2, 1, 4, 2, false}, SDL_PIXELFORMAT_ARGB8888);
 	EXPECT_EQ(q.at(1, 0), 125u << 16 | 50 << 8 | 153);
 	EXPECT_EQ(q.at(1, 1), 63u << 16 | 25 << 8 | 76);
+	// (200, 100, 50) beside (201, 101, 51): the mean is rounded down before
+	// the low bits go.
+	colours[1] = {200, 100, 50, 7};
+	colours[2] = {201, 101, 51, 7};
+	SDL_SetPaletteColors(SDL_GetSurfacePalette(idx.get()), colours, 0, 10);
+	EXPECT_EQ(run(doubling, idx.get(), {0, 0, 2, 1, 4, 2, true}, SDL_PIXELFORMAT_ARGB8888).at(1, 0),
+	          200u << 16 | 100 << 8 | 50);
 }
 
 TEST(BilinearScaler, StretchesFollowTheirClosedForms) {
@@ -692,16 +699,19 @@ TEST(BilinearScaler, StretchImpulsesAndFieldValues) {
 	EXPECT_EQ(i5.at(1, 0), 0x08C5u);
 	// White in texel row 1 of a black block, in rows 1 to 4 of its even
 	// column and of the odd ones on either side.
-	auto white_in_row_1 = [](SDL_PixelFormat f) {
-		Exact_surface src(3, 6, SDL_PIXELFORMAT_INDEX8);
-		SDL_Color colours[2] = {{0, 0, 0, 255}, {255, 255, 255, 255}};
-		SDL_SetPaletteColors(SDL_GetSurfacePalette(src.get()), colours, 0, 2);
-		std::memset(src.data(), 0, 18);
-		src.data()[3 + 1] = 1;
+	auto white_in_row_1 = [](SDL_PixelFormat source, uint32_t white, SDL_PixelFormat f) {
+		Exact_surface src(3, 6, source);
+		if (SDL_Palette* p = SDL_GetSurfacePalette(src.get())) {
+			SDL_Color colours[2] = {{0, 0, 0, 255}, {255, 255, 255, 255}};
+			SDL_SetPaletteColors(p, colours, 0, 2);
+		}
+		const int bpp = SDL_BYTESPERPIXEL(source);
+		std::memset(src.data(), 0, static_cast<size_t>(18 * bpp));
+		std::memcpy(src.data() + 4 * bpp, &white, static_cast<size_t>(bpp));
 		return run(stretch_x2y24, src.get(), {0, 0, 3, 5, 6, 12, false}, f);
 	};
-	const Image w4 = white_in_row_1(SDL_PIXELFORMAT_XRGB1555);
-	const Image w5 = white_in_row_1(SDL_PIXELFORMAT_RGB565);
+	const Image w4 = white_in_row_1(SDL_PIXELFORMAT_INDEX8, 1, SDL_PIXELFORMAT_XRGB1555);
+	const Image w5 = white_in_row_1(SDL_PIXELFORMAT_INDEX8, 1, SDL_PIXELFORMAT_RGB565);
 	const uint32_t even4[4] = {0x35AD, 0x6B5A, 0x5EF7, 0x294A}, odd4[4] = {0x18C6, 0x35AD, 0x2D6B, 0x14A5};
 	const uint32_t even5[4] = {0x6B4D, 0xD6BA, 0xBDF7, 0x52AA}, odd5[4] = {0x31A6, 0x6B4D, 0x5AEB, 0x2945};
 	for (int j = 0; j < 4; ++j) {
@@ -712,6 +722,35 @@ TEST(BilinearScaler, StretchImpulsesAndFieldValues) {
 		EXPECT_EQ(w5.at(1, j + 1), odd5[j]) << j;
 		EXPECT_EQ(w5.at(3, j + 1), odd5[j]) << j;
 	}
+	// Instances 7 and 8: where the white texel carries the weight 192 (target
+	// row 3) and in the odd columns beside it; bit 15 plays no part.
+	for (uint32_t white : {0x7FFFu, 0xFFFFu}) {
+		const Image w7 = white_in_row_1(SDL_PIXELFORMAT_XRGB1555, white, SDL_PIXELFORMAT_XRGB1555);
+		EXPECT_EQ(w7.at(2, 3), 0x5EF7u) << white;
+		EXPECT_EQ(w7.at(1, 3), 0x2D6Bu) << white;
+		EXPECT_EQ(w7.at(3, 3), 0x2D6Bu) << white;
+	}
+	for (uint32_t v : white_in_row_1(SDL_PIXELFORMAT_XRGB1555, 0x8000, SDL_PIXELFORMAT_XRGB1555).pixels) {
+		ASSERT_EQ(v, 0u);
+	}
+	const Image w8 = white_in_row_1(SDL_PIXELFORMAT_RGB565, 0xFFFF, SDL_PIXELFORMAT_RGB565);
+	EXPECT_EQ(w8.at(2, 3), 0xBDF7u);
+	EXPECT_EQ(w8.at(1, 3), 0x5AEBu);
+	EXPECT_EQ(w8.at(3, 3), 0x5AEBu);
+
+	// 5-6-5: 0x07E0 above 0xF81F, weighed 0x2A00 and 0xD600 in row 1 of a
+	// group: the components 207, 41, 207 and the pixel 0xC959.
+	Exact_surface green_over_magenta(4, 6, SDL_PIXELFORMAT_RGB565);
+	std::memset(green_over_magenta.data(), 0, 48);
+	for (int x = 0; x < 4; ++x) {
+		const uint16_t top = 0x07E0, next = 0xF81F;
+		std::memcpy(green_over_magenta.data() + 2 * x, &top, 2);
+		std::memcpy(green_over_magenta.data() + 8 + 2 * x, &next, 2);
+	}
+	const Image gm = run(stretch_x1y12, green_over_magenta.get(), {0, 0, 4, 5, 4, 6, false}, SDL_PIXELFORMAT_RGB565);
+	EXPECT_EQ(gm.at(0, 1), 0xC959u);
+	EXPECT_EQ(gm.at(3, 1), 0xC959u);
+
 	// Uniform sources: one colour everywhere, alpha and spare bits 0.
 	struct Uniform {
 		SDL_PixelFormat format;
