@@ -39,6 +39,22 @@ LNTF_BILINEAR_DECLARE(bilinear_dispatch_)
 
 #undef LNTF_BILINEAR_DECLARE
 
+// A path's eight instances, each the path's template over its pair's pixel
+// access (imagewin/bilinear_pixel_access.h), numbered as the pairs.
+#define LNTF_BILINEAR_INSTANCES(prefix, Path)                                                                          \
+	LNTF_BILINEAR_INSTANCE(prefix##1, Path<PixelAccess8to32>)                                                          \
+	LNTF_BILINEAR_INSTANCE(prefix##2, Path<PixelAccess32to32>)                                                         \
+	LNTF_BILINEAR_INSTANCE(prefix##3, Path<PixelAccess8to16>)                                                          \
+	LNTF_BILINEAR_INSTANCE(prefix##4, Path<PixelAccess8to555>)                                                         \
+	LNTF_BILINEAR_INSTANCE(prefix##5, Path<PixelAccess8to565>)                                                         \
+	LNTF_BILINEAR_INSTANCE(prefix##6, Path<PixelAccess16to16>)                                                         \
+	LNTF_BILINEAR_INSTANCE(prefix##7, Path<PixelAccess555to555>)                                                       \
+	LNTF_BILINEAR_INSTANCE(prefix##8, Path<PixelAccess565to565>)
+#define LNTF_BILINEAR_INSTANCE(name, call)                                                                             \
+	bool name(LNTF_BILINEAR_SCALE_ARGS) {                                                                              \
+		return call(src, sx, sy, sw, sh, dst, dw, dh, pitch, clamp);                                                   \
+	}
+
 namespace Bilinear_walk {
 // Where the rectangle's neighbours come from. The column right of it is
 // read only for an even width with two free surface columns beside it; the

@@ -165,13 +165,4 @@ template <typename Access> bool BilinearScalerInternal_2x(LNTF_BILINEAR_SCALE_AR
 }
 } // namespace
 
-#define LNTF_ARGS src, sx, sy, sw, sh, dst, dw, dh, pitch, clamp
-bool bilinear_2x_instance1(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_2x<PixelAccess8to32>(LNTF_ARGS); }
-bool bilinear_2x_instance2(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_2x<PixelAccess32to32>(LNTF_ARGS); }
-bool bilinear_2x_instance3(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_2x<PixelAccess8to16>(LNTF_ARGS); }
-bool bilinear_2x_instance4(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_2x<PixelAccess8to555>(LNTF_ARGS); }
-bool bilinear_2x_instance5(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_2x<PixelAccess8to565>(LNTF_ARGS); }
-bool bilinear_2x_instance6(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_2x<PixelAccess16to16>(LNTF_ARGS); }
-bool bilinear_2x_instance7(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_2x<PixelAccess555to555>(LNTF_ARGS); }
-bool bilinear_2x_instance8(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_2x<PixelAccess565to565>(LNTF_ARGS); }
-#undef LNTF_ARGS
+LNTF_BILINEAR_INSTANCES(bilinear_2x_instance, BilinearScalerInternal_2x)

@@ -167,13 +167,4 @@ template <typename Access> bool BilinearScalerInternal_Arb(LNTF_BILINEAR_SCALE_A
 
 } // namespace
 
-#define LNTF_ARGS src, sx, sy, sw, sh, dst, dw, dh, pitch, clamp
-bool bilinear_arb_instance1(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_Arb<PixelAccess8to32>(LNTF_ARGS); }
-bool bilinear_arb_instance2(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_Arb<PixelAccess32to32>(LNTF_ARGS); }
-bool bilinear_arb_instance3(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_Arb<PixelAccess8to16>(LNTF_ARGS); }
-bool bilinear_arb_instance4(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_Arb<PixelAccess8to555>(LNTF_ARGS); }
-bool bilinear_arb_instance5(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_Arb<PixelAccess8to565>(LNTF_ARGS); }
-bool bilinear_arb_instance6(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_Arb<PixelAccess16to16>(LNTF_ARGS); }
-bool bilinear_arb_instance7(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_Arb<PixelAccess555to555>(LNTF_ARGS); }
-bool bilinear_arb_instance8(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_Arb<PixelAccess565to565>(LNTF_ARGS); }
-#undef LNTF_ARGS
+LNTF_BILINEAR_INSTANCES(bilinear_arb_instance, BilinearScalerInternal_Arb)

@@ -116,13 +116,4 @@ template <typename Access> bool BilinearScalerInternal_X1Y12(LNTF_BILINEAR_SCALE
 }
 } // namespace
 
-#define LNTF_ARGS src, sx, sy, sw, sh, dst, dw, dh, pitch, clamp
-bool bilinear_x1y12_instance1(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_X1Y12<PixelAccess8to32>(LNTF_ARGS); }
-bool bilinear_x1y12_instance2(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_X1Y12<PixelAccess32to32>(LNTF_ARGS); }
-bool bilinear_x1y12_instance3(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_X1Y12<PixelAccess8to16>(LNTF_ARGS); }
-bool bilinear_x1y12_instance4(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_X1Y12<PixelAccess8to555>(LNTF_ARGS); }
-bool bilinear_x1y12_instance5(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_X1Y12<PixelAccess8to565>(LNTF_ARGS); }
-bool bilinear_x1y12_instance6(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_X1Y12<PixelAccess16to16>(LNTF_ARGS); }
-bool bilinear_x1y12_instance7(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_X1Y12<PixelAccess555to555>(LNTF_ARGS); }
-bool bilinear_x1y12_instance8(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_X1Y12<PixelAccess565to565>(LNTF_ARGS); }
-#undef LNTF_ARGS
+LNTF_BILINEAR_INSTANCES(bilinear_x1y12_instance, BilinearScalerInternal_X1Y12)

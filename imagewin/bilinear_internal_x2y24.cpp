@@ -162,13 +162,4 @@ template <typename Access> bool BilinearScalerInternal_X2Y24(LNTF_BILINEAR_SCALE
 }
 } // namespace
 
-#define LNTF_ARGS src, sx, sy, sw, sh, dst, dw, dh, pitch, clamp
-bool bilinear_x2y24_instance1(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_X2Y24<PixelAccess8to32>(LNTF_ARGS); }
-bool bilinear_x2y24_instance2(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_X2Y24<PixelAccess32to32>(LNTF_ARGS); }
-bool bilinear_x2y24_instance3(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_X2Y24<PixelAccess8to16>(LNTF_ARGS); }
-bool bilinear_x2y24_instance4(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_X2Y24<PixelAccess8to555>(LNTF_ARGS); }
-bool bilinear_x2y24_instance5(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_X2Y24<PixelAccess8to565>(LNTF_ARGS); }
-bool bilinear_x2y24_instance6(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_X2Y24<PixelAccess16to16>(LNTF_ARGS); }
-bool bilinear_x2y24_instance7(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_X2Y24<PixelAccess555to555>(LNTF_ARGS); }
-bool bilinear_x2y24_instance8(LNTF_BILINEAR_SCALE_ARGS) { return BilinearScalerInternal_X2Y24<PixelAccess565to565>(LNTF_ARGS); }
-#undef LNTF_ARGS
+LNTF_BILINEAR_INSTANCES(bilinear_x2y24_instance, BilinearScalerInternal_X2Y24)

@@ -188,53 +188,33 @@ protected:
 	const uint8_t (*palette)[4];
 };
 
-// Palette index to a 5-5-5 target, c0 into the top field.
-class PixelAccess8to555 : public Bilinear_palette_source, public Bilinear_pairs<PixelAccess8to555> {
+// Palette index to a 5-5-5 or 5-6-5 target, c0 into the top field.
+template <typename Pack, typename Packing>
+class PixelAccess8toFixed : public Bilinear_palette_source, public Bilinear_pairs<PixelAccess8toFixed<Pack, Packing>> {
 public:
 	using Pixel = uint16_t;
 	static constexpr int pixel_bytes = 2;
 
-	explicit PixelAccess8to555(const Scaler_colour_state& s) : Bilinear_palette_source(s) {
+	explicit PixelAccess8toFixed(const Scaler_colour_state& s) : Bilinear_palette_source(s) {
 		for (int i = 0; i < 256; ++i) {
 			table[i] = Bilinear_lanes::make(palette[i][0], palette[i][1], palette[i][2]);
 		}
 	}
-	Pixel write(uint32_t r, uint32_t g, uint32_t b) const { return Pack_555{}(r, g, b); }
+	Pixel write(uint32_t r, uint32_t g, uint32_t b) const { return Pack{}(r, g, b); }
 	Bilinear_lanes::Lanes lanes(const Texel* t) const { return table[*t]; }
-	// Lane bits 3-7 to 10-14, 19-23 to 5-9, 35-39 to 0-4.
-	static Pixel pixel(Bilinear_lanes::Lanes w) { return Bilinear_pack_555::one(w); }
-	static void store_pair(uint8_t* row, int x, Bilinear_lanes::Pair v) { Bilinear_pack_555::two(row, x, v); }
+	static Pixel pixel(Bilinear_lanes::Lanes w) { return Packing::one(w); }
+	static void store_pair(uint8_t* row, int x, Bilinear_lanes::Pair v) { Packing::two(row, x, v); }
 	static void store_quad(uint8_t* row, int x, Bilinear_lanes::Pair a, Bilinear_lanes::Pair b) {
-		Bilinear_pack_555::four(row, x, a, b);
+		Packing::four(row, x, a, b);
 	}
 
 private:
 	Bilinear_lanes::Lanes table[256];
 };
-
-// Palette index to a 5-6-5 target, c0 into the top field.
-class PixelAccess8to565 : public Bilinear_palette_source, public Bilinear_pairs<PixelAccess8to565> {
-public:
-	using Pixel = uint16_t;
-	static constexpr int pixel_bytes = 2;
-
-	explicit PixelAccess8to565(const Scaler_colour_state& s) : Bilinear_palette_source(s) {
-		for (int i = 0; i < 256; ++i) {
-			table[i] = Bilinear_lanes::make(palette[i][0], palette[i][1], palette[i][2]);
-		}
-	}
-	Pixel write(uint32_t r, uint32_t g, uint32_t b) const { return Pack_565{}(r, g, b); }
-	Bilinear_lanes::Lanes lanes(const Texel* t) const { return table[*t]; }
-	// Lane bits 3-7 to 11-15, 18-23 to 5-10, 35-39 to 0-4.
-	static Pixel pixel(Bilinear_lanes::Lanes w) { return Bilinear_pack_565::one(w); }
-	static void store_pair(uint8_t* row, int x, Bilinear_lanes::Pair v) { Bilinear_pack_565::two(row, x, v); }
-	static void store_quad(uint8_t* row, int x, Bilinear_lanes::Pair a, Bilinear_lanes::Pair b) {
-		Bilinear_pack_565::four(row, x, a, b);
-	}
-
-private:
-	Bilinear_lanes::Lanes table[256];
-};
+// Lane bits 3-7 to 10-14, 19-23 to 5-9, 35-39 to 0-4.
+using PixelAccess8to555 = PixelAccess8toFixed<Pack_555, Bilinear_pack_555>;
+// Lane bits 3-7 to 11-15, 18-23 to 5-10, 35-39 to 0-4.
+using PixelAccess8to565 = PixelAccess8toFixed<Pack_565, Bilinear_pack_565>;
 
 // Palette index to a target of any layout, by the bit counts and shifts of
 // the format record; P is the target pixel (16 or 32 bits).
@@ -263,53 +243,37 @@ private:
 using PixelAccess8to16 = PixelAccess8toFields<uint16_t>;
 using PixelAccess8to32 = PixelAccess8toFields<uint32_t>;
 
-// Fixed 5-5-5 to 5-5-5: the fields by position, bit 15 dropped.
-class PixelAccess555to555 : public Bilinear_pairs<PixelAccess555to555> {
+// A 5-5-5 or 5-6-5 texel to a target of its layout: the fields by position,
+// bit 15 of 5-5-5 dropped; a texel written back unblended keeps its fields.
+template <int green_bits, typename Pack, typename Packing>
+class PixelAccessFixedToFixed : public Bilinear_pairs<PixelAccessFixedToFixed<green_bits, Pack, Packing>> {
 public:
 	using Texel = uint16_t;
 	using Pixel = uint16_t;
 	static constexpr int texel_bytes = 2, pixel_bytes = 2;
 
-	explicit PixelAccess555to555(const Scaler_colour_state&) {}
+	explicit PixelAccessFixedToFixed(const Scaler_colour_state&) {}
 	static Bilinear_rgb read(const Texel* t) {
 		const uint32_t v = *t;
-		return {(v >> 10 & 0x1F) << 3, (v >> 5 & 0x1F) << 3, (v & 0x1F) << 3};
+		return {(v >> (5 + green_bits) & 0x1F) << 3, (v >> 5 & green) << (8 - green_bits), (v & 0x1F) << 3};
 	}
-	static Pixel write(uint32_t r, uint32_t g, uint32_t b) { return Pack_555{}(r, g, b); }
+	static Pixel write(uint32_t r, uint32_t g, uint32_t b) { return Pack{}(r, g, b); }
 	static Bilinear_lanes::Lanes lanes(const Texel* t) {
 		const Bilinear_lanes::Lanes v = *t;
-		return ((v >> 7 & 0xF8) | (v << 14 & 0xF80000) | (v << 35 & 0xF800000000ull));
+		return (v >> (green_bits + 2) & 0xF8) | (v << (19 - green_bits) & Bilinear_lanes::Lanes{green << (8 - green_bits)} << 16) |
+		       (v << 35 & 0xF800000000ull);
 	}
-	static Pixel pixel(Bilinear_lanes::Lanes w) { return Bilinear_pack_555::one(w); }
-	static void store_pair(uint8_t* row, int x, Bilinear_lanes::Pair v) { Bilinear_pack_555::two(row, x, v); }
+	static Pixel pixel(Bilinear_lanes::Lanes w) { return Packing::one(w); }
+	static void store_pair(uint8_t* row, int x, Bilinear_lanes::Pair v) { Packing::two(row, x, v); }
 	static void store_quad(uint8_t* row, int x, Bilinear_lanes::Pair a, Bilinear_lanes::Pair b) {
-		Bilinear_pack_555::four(row, x, a, b);
+		Packing::four(row, x, a, b);
 	}
-};
 
-// Fixed 5-6-5 to 5-6-5: a texel written back unblended is unchanged.
-class PixelAccess565to565 : public Bilinear_pairs<PixelAccess565to565> {
-public:
-	using Texel = uint16_t;
-	using Pixel = uint16_t;
-	static constexpr int texel_bytes = 2, pixel_bytes = 2;
-
-	explicit PixelAccess565to565(const Scaler_colour_state&) {}
-	static Bilinear_rgb read(const Texel* t) {
-		const uint32_t v = *t;
-		return {(v >> 11 & 0x1F) << 3, (v >> 5 & 0x3F) << 2, (v & 0x1F) << 3};
-	}
-	static Pixel write(uint32_t r, uint32_t g, uint32_t b) { return Pack_565{}(r, g, b); }
-	static Bilinear_lanes::Lanes lanes(const Texel* t) {
-		const Bilinear_lanes::Lanes v = *t;
-		return ((v >> 8 & 0xF8) | (v << 13 & 0xFC0000) | (v << 35 & 0xF800000000ull));
-	}
-	static Pixel pixel(Bilinear_lanes::Lanes w) { return Bilinear_pack_565::one(w); }
-	static void store_pair(uint8_t* row, int x, Bilinear_lanes::Pair v) { Bilinear_pack_565::two(row, x, v); }
-	static void store_quad(uint8_t* row, int x, Bilinear_lanes::Pair a, Bilinear_lanes::Pair b) {
-		Bilinear_pack_565::four(row, x, a, b);
-	}
+private:
+	static constexpr uint32_t green = (1u << green_bits) - 1;
 };
+using PixelAccess555to555 = PixelAccessFixedToFixed<5, Pack_555, Bilinear_pack_555>;
+using PixelAccess565to565 = PixelAccessFixedToFixed<6, Pack_565, Bilinear_pack_565>;
 
 // A 16- or 32-bit texel in the target's own layout, read by the masks,
 // shifts and bit counts of the format record and written by its bit counts

@@ -249,34 +249,14 @@ TEST(BilinearPixelAccess, ReadsAndWritesAsTheFormatsSay) {
 	for (const auto& c : palette_cases) {
 		const Scaler_colour_state s = state_for(c.format, c.kind, entries);
 		const uint8_t t = c.index;
-		uint32_t got = 0;
-		Bilinear_rgb rgb{};
-		switch (c.kind) {
-		case Scaler_dest_kind::rgb565: {
-			PixelAccess8to565 a(s);
-			rgb = a.read(&t);
-			got = a.write(rgb.r, rgb.g, rgb.b);
-			break;
-		}
-		case Scaler_dest_kind::rgb555: {
-			PixelAccess8to555 a(s);
-			rgb = a.read(&t);
-			got = a.write(rgb.r, rgb.g, rgb.b);
-			break;
-		}
-		case Scaler_dest_kind::other16: {
-			PixelAccess8to16 a(s);
-			rgb = a.read(&t);
-			got = a.write(rgb.r, rgb.g, rgb.b);
-			break;
-		}
-		default: {
-			PixelAccess8to32 a(s);
-			rgb = a.read(&t);
-			got = a.write(rgb.r, rgb.g, rgb.b);
-			break;
-		}
-		}
+		auto through = [&](const auto& a) {
+			const Bilinear_rgb rgb = a.read(&t);
+			return static_cast<uint32_t>(a.write(rgb.r, rgb.g, rgb.b));
+		};
+		const uint32_t got = c.kind == Scaler_dest_kind::rgb565   ? through(PixelAccess8to565(s))
+		                     : c.kind == Scaler_dest_kind::rgb555 ? through(PixelAccess8to555(s))
+		                     : c.kind == Scaler_dest_kind::other16 ? through(PixelAccess8to16(s))
+		                                                           : through(PixelAccess8to32(s));
 		EXPECT_EQ(got, c.want) << c.name;
 	}
 
@@ -307,26 +287,19 @@ TEST(BilinearPixelAccess, ReadsAndWritesAsTheFormatsSay) {
 		const Scaler_colour_state s = state_for(c.format, Scaler_dest_kind::other16, {});
 		Bilinear_rgb rgb{};
 		uint32_t back = 0;
+		auto through = [&](const auto& a, auto texel) {
+			rgb = a.read(&texel);
+			back = a.write(rgb.r, rgb.g, rgb.b);
+		};
+		const uint16_t t16 = static_cast<uint16_t>(c.texel);
 		if (SDL_BYTESPERPIXEL(c.format) == 4) {
-			PixelAccess32to32 a(s);
-			const uint32_t t = c.texel;
-			rgb = a.read(&t);
-			back = a.write(rgb.r, rgb.g, rgb.b);
+			through(PixelAccess32to32(s), c.texel);
 		} else if (c.format == SDL_PIXELFORMAT_XRGB1555) {
-			PixelAccess555to555 a(s);
-			const uint16_t t = static_cast<uint16_t>(c.texel);
-			rgb = a.read(&t);
-			back = a.write(rgb.r, rgb.g, rgb.b);
+			through(PixelAccess555to555(s), t16);
 		} else if (c.format == SDL_PIXELFORMAT_RGB565) {
-			PixelAccess565to565 a(s);
-			const uint16_t t = static_cast<uint16_t>(c.texel);
-			rgb = a.read(&t);
-			back = a.write(rgb.r, rgb.g, rgb.b);
+			through(PixelAccess565to565(s), t16);
 		} else {
-			PixelAccess16to16 a(s);
-			const uint16_t t = static_cast<uint16_t>(c.texel);
-			rgb = a.read(&t);
-			back = a.write(rgb.r, rgb.g, rgb.b);
+			through(PixelAccess16to16(s), t16);
 		}
 		EXPECT_EQ(rgb, c.read) << c.name;
 		EXPECT_EQ(back, c.back) << c.name;
