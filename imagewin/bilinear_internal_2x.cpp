@@ -6,7 +6,7 @@
 // per block; the means are sums and shifts on the components.
 #include "imagewin/bilinear_internal.h"
 #include "imagewin/bilinear_pixel_access.h"
-#include "platform/assertion.h"
+#include "files/assertions.h"
 
 namespace {
 using Bilinear_lanes::Pair;
@@ -76,7 +76,7 @@ template <typename A> struct Doubler {
 		column(carried, 0);
 		++texel;
 		if constexpr (!checked) {
-			LNTF_ASSERT(xloop_end == (texel + numxloops * blockwidth));
+			LNTF_DEBUG_ASSERT(xloop_end == (texel + numxloops * blockwidth));
 		}
 		constexpr int step = 4 * static_cast<int>(sizeof(Pixel));
 		for (; texel != xloop_end; texel += blockwidth) {

@@ -13,7 +13,7 @@
 // walks the same way and writes each of the dw x dh pixels once.
 #include "imagewin/bilinear_internal.h"
 #include "imagewin/bilinear_pixel_access.h"
-#include "platform/assertion.h"
+#include "files/assertions.h"
 
 #include <algorithm>
 
@@ -110,7 +110,7 @@ template <typename A> bool scale_rect(const A& access, LNTF_BILINEAR_SCALE_ARGS)
 			} else {
 				cp.wl += Pair{0, 0, 0, 0, wl, wl, wl, wl};
 			}
-			LNTF_ASSERT(kept - 2 >= 0 && kept <= 2 * band + 2);
+			LNTF_DEBUG_ASSERT(kept - 2 >= 0 && kept <= 2 * band + 2);
 		}
 		// One texel row's horizontal blends for the band: (R << 8) + (L - R)
 		// * wl, lane by lane, 0 .. 65280.
@@ -133,7 +133,7 @@ template <typename A> bool scale_rect(const A& access, LNTF_BILINEAR_SCALE_ARGS)
 			const uint32_t y = ystart + static_cast<uint32_t>(i) * ystep;
 			const int r = static_cast<int>(y >> 16);
 			const uint16_t wt = static_cast<uint16_t>(((static_cast<uint32_t>(r + 1) << 16) - y) >> 8);
-			LNTF_ASSERT(r < sh);
+			LNTF_DEBUG_ASSERT(r < sh);
 			if (r != current) {
 				if (r == current + 1) {
 					top ^= 1;

@@ -4,7 +4,7 @@
 // target pixel costs one multiplication for its three components.
 #include "imagewin/bilinear_internal.h"
 #include "imagewin/bilinear_pixel_access.h"
-#include "platform/assertion.h"
+#include "files/assertions.h"
 
 #include <array>
 
@@ -52,7 +52,7 @@ template <typename A> struct Group_blend {
 		const Texel* const first = texel;
 		const Texel* const xloop_end = texel + sw;
 		if (check) {
-			LNTF_ASSERT(xloop_end == (texel + numxloops * texels_per_xloop));
+			LNTF_DEBUG_ASSERT(xloop_end == (texel + numxloops * texels_per_xloop));
 		}
 		// Two passes at a time while four columns are left, so four target
 		// pixels of a row are stored together.

@@ -5,7 +5,7 @@
 // pixel costs one multiplication for its three components.
 #include "imagewin/bilinear_internal.h"
 #include "imagewin/bilinear_pixel_access.h"
-#include "platform/assertion.h"
+#include "files/assertions.h"
 
 #include <array>
 
@@ -86,7 +86,7 @@ template <typename A> struct Stretcher {
 		blends<false>(0, carried);
 		++texel;
 		if (check) {
-			LNTF_ASSERT(xloop_end == (texel + numxloops * blockwidth));
+			LNTF_DEBUG_ASSERT(xloop_end == (texel + numxloops * blockwidth));
 		}
 		for (; texel != xloop_end; texel += blockwidth) {
 			Pair read[12], left[12];
