@@ -10,6 +10,7 @@ int32_t game_language = 0;
 bool game_has_expansion = false;
 bool game_is_beta = false;
 bool game_is_editing = false;
+std::string game_title;
 Game* game = nullptr;
 
 namespace {

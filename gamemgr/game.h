@@ -24,6 +24,9 @@ extern bool game_is_beta;
 // The game is being built in the map editor: data files it lacks yet are
 // tolerated.
 extern bool game_is_editing;
+// The chosen game's title (its key), the identity of its saves unless they
+// carry their own.
+extern std::string game_title;
 
 // A named resource of the running game: a file (with its path alias) and an
 // entry number inside it.
