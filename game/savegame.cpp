@@ -436,12 +436,8 @@ void restore_flex_save(Game_window& gwin, const std::string& path) {
 	Layer_groups_hidden hidden(gwin.get_win());
 	Loading_screen_shown loading(gwin);
 	make_directory("<GAMEDAT>", 0755);
-	std::unique_ptr<IFileDataSource> src;
-	try {
-		src = std::make_unique<IFileDataSource>(File_spec(path));
-	} catch (const file_open_exception&) {
-	}
-	if (!src || (src->get_size() == 0 && !src->good())) {
+	std::unique_ptr<IDataSource> src = open_save_source(path);
+	if (!src) {
 		if (!game_is_editing && game_type != DEV_GAME) {
 			LNTF_THROW(file_read_exception, path);
 		}
@@ -515,6 +511,32 @@ std::vector<std::string> restore_cleanup_list() {
 	        "<GAMEDAT>/schedule.dat", "<STATIC>/flags.flg",    "<GAMEDAT>/scrnshot.shp", "<GAMEDAT>/saveinfo.dat",
 	        "<GAMEDAT>/newgame.ver",  "<GAMEDAT>/orvan.ver",   "<GAMEDAT>/keyring.dat",  "<GAMEDAT>/notebook.xml",
 	        "<GAMEDAT>/friendbar.dat"};
+}
+
+std::unique_ptr<IDataSource> open_save_source(const std::string& path) {
+	// Saves are read through whole, so reading them at once costs no more
+	// and spares the stream a seek for every small read.
+	constexpr uint64_t in_memory_limit = 64u << 20;
+	std::unique_ptr<IFileDataSource> file;
+	try {
+		file = std::make_unique<IFileDataSource>(File_spec(path));
+	} catch (const file_open_exception&) {
+		return nullptr;
+	}
+	const uint64_t size = file->get_size();
+	if (size == 0 && !file->good()) {
+		return nullptr;
+	}
+	if (size > in_memory_limit) {
+		return file;
+	}
+	auto bytes = std::make_unique<uint8_t[]>(static_cast<size_t>(size) + 1);
+	file->seek(0);
+	file->read_bytes(bytes.get(), static_cast<size_t>(size));
+	if (file->has_failed()) {
+		return nullptr;
+	}
+	return std::make_unique<IBufferDataSource>(std::move(bytes), static_cast<size_t>(size));
 }
 
 std::string gamedat_directory_path() {
@@ -794,10 +816,8 @@ bool Game_window::restore_gamedat_zip(const std::string& path) {
 		return false;
 	}
 	Loading_screen_shown loading(*this);
-	std::unique_ptr<IFileDataSource> src;
-	try {
-		src = std::make_unique<IFileDataSource>(File_spec(path));
-	} catch (const file_open_exception&) {
+	std::unique_ptr<IDataSource> src = open_save_source(path);
+	if (!src) {
 		return false;
 	}
 	Zip_reader reader(*src);

@@ -1,6 +1,7 @@
 #ifndef LNTF_GAME_SAVEGAME_H
 #define LNTF_GAME_SAVEGAME_H
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,10 @@ std::vector<std::string> restore_cleanup_list();
 // the folders made beside it; empty when that is no place for a sibling (no
 // path, or the root).
 std::string gamedat_directory_path();
+
+// The saved game's bytes in memory, or read from the file when it is larger
+// than saves grow; null when the file does not exist or cannot be opened.
+std::unique_ptr<IDataSource> open_save_source(const std::string& path);
 
 // Whether a name from a saved game may become a file: not empty, no leading
 // '/', no '\' or ':', no ".." and, unless allowed, no '/'.

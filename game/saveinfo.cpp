@@ -281,13 +281,8 @@ void Game_window::read_current_saveinfo(std::unique_ptr<Shape>& shape, std::uniq
 bool Game_window::read_saveinfo_from_file(const std::string& path, std::string& title, std::unique_ptr<Shape>& shape,
                                           std::unique_ptr<Saveinfo_details>& details,
                                           std::vector<Saveinfo_member>& party) {
-	std::unique_ptr<IFileDataSource> src;
-	try {
-		if (Flex::is_flex_file(File_spec(path))) {
-			return false;
-		}
-		src = std::make_unique<IFileDataSource>(File_spec(path));
-	} catch (const file_exception&) {
+	std::unique_ptr<IDataSource> src = open_save_source(path);
+	if (!src || Flex::is_flex(*src)) {
 		return false;
 	}
 	Zip_reader reader(*src);
@@ -318,12 +313,8 @@ bool Game_window::read_slot_saveinfo(int slot, std::string& title, std::unique_p
 	if (read_saveinfo_from_file(path, title, shape, details, party)) {
 		return true;
 	}
-	std::unique_ptr<IFileDataSource> src;
-	try {
-		src = std::make_unique<IFileDataSource>(File_spec(path));
-	} catch (const file_open_exception&) {
-	}
-	if (!src || !src->good()) {
+	std::unique_ptr<IDataSource> src = open_save_source(path);
+	if (!src) {
 		LNTF_THROW(file_read_exception, path);
 	}
 	char text[80] = {};
