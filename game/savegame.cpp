@@ -244,31 +244,35 @@ struct Flex_entry {
 	uint64_t size;
 };
 
-// The index of a Flex save, each entry that will be read checked against the
-// bytes really there; false when the count or an entry runs past them.
-bool read_save_index(IDataSource& src, std::vector<Flex_entry>& entries) {
+// Entry i of a Flex save's index.
+Flex_entry index_entry(IDataSource& src, uint64_t i) {
+	src.seek(Flex_header::size + 8 * i);
+	Flex_entry e;
+	e.offset = src.read_u32();
+	e.size = src.read_u32();
+	return e;
+}
+
+// The entry count of a Flex save, each entry that will be read checked
+// against the bytes really there; false when the count or an entry runs past
+// them.
+bool check_save_index(IDataSource& src, uint64_t& count) {
 	const uint64_t size = src.get_size();
 	src.clear_error();
 	if (size < Flex_header::size) {
 		return false;
 	}
 	src.seek(84);
-	const uint64_t count = src.read_u32();
+	count = src.read_u32();
 	if (count > (size - Flex_header::size) / 8) {
 		return false;
 	}
-	src.seek(Flex_header::size);
-	entries.clear();
-	entries.reserve(static_cast<size_t>(count));
 	for (uint64_t i = 0; i < count; ++i) {
-		Flex_entry e;
-		e.offset = src.read_u32();
-		e.size = src.read_u32();
+		const Flex_entry e = index_entry(src, i);
 		// Entries of a name or less hold no file and are passed over unread.
 		if (e.size > flex_name_size && (e.offset > size || e.size > size - e.offset)) {
 			return false;
 		}
-		entries.push_back(e);
 	}
 	return !src.has_failed();
 }
@@ -290,17 +294,18 @@ bool copy_bytes(IDataSource& src, std::ostream& out, uint64_t len) {
 }
 
 bool extract_flex_level(Game_window& gwin, IDataSource& src, const std::string& prefix, int depth) {
-	std::vector<Flex_entry> entries;
-	if (!read_save_index(src, entries)) {
+	uint64_t count = 0;
+	if (!check_save_index(src, count)) {
 		return false;
 	}
 	const std::string directory = prefix.substr(0, prefix.size() - (prefix.ends_with('/') ? 1 : 0));
-	for (const Flex_entry& e : entries) {
+	for (uint64_t i = 0; i < count; ++i) {
+		src.clear_error();
+		const Flex_entry e = index_entry(src, i);
 		if (e.size <= flex_name_size) {
 			continue;
 		}
 		char raw[flex_name_size + 1] = {};
-		src.clear_error();
 		src.seek(e.offset);
 		src.read_bytes(raw, flex_name_size);
 		const std::string name = raw;
