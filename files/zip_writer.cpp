@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <zip.h>
 
+// Once the output fails, the callbacks go on answering as if it had not:
+// minizip's own ways out of a failed write leak what it holds for the entry.
+// The writer tests the flag after every call instead.
 struct Zip_writer::Link {
 	ODataSource* out;
 	// The end of what was written: minizip seeks back to finish headers, so
@@ -33,13 +36,13 @@ uLong ZCALLBACK read_link(voidpf, voidpf, void*, uLong) {
 uLong ZCALLBACK write_link(voidpf opaque, voidpf, const void* buf, uLong size) {
 	Link& link = link_of(opaque);
 	if (link.failed) {
-		return 0;
+		return size;
 	}
 	ODataSource& out = *link.out;
 	out.write_bytes(buf, size);
 	if (!out.good()) {
 		link.failed = true;
-		return 0;
+		return size;
 	}
 	link.end = std::max(link.end, out.get_pos());
 	return size;
@@ -66,13 +69,15 @@ long ZCALLBACK seek_link(voidpf opaque, voidpf, ZPOS64_T offset, int origin) {
 	default:
 		return -1;
 	}
-	if (link.failed || offset > link.end - std::min(base, link.end)) {
+	if (link.failed) {
+		return 0;
+	}
+	if (offset > link.end - std::min(base, link.end)) {
 		return -1;
 	}
 	out.seek(base + offset);
 	if (!out.good()) {
 		link.failed = true;
-		return -1;
 	}
 	return 0;
 }
@@ -83,11 +88,11 @@ int ZCALLBACK close_link(voidpf opaque, voidpf) {
 	if (!link.out->good()) {
 		link.failed = true;
 	}
-	return link.failed ? -1 : 0;
+	return 0;
 }
 
-int ZCALLBACK error_link(voidpf opaque, voidpf) {
-	return link_of(opaque).failed ? 1 : 0;
+int ZCALLBACK error_link(voidpf, voidpf) {
+	return 0;
 }
 } // namespace
 

@@ -20,6 +20,19 @@ std::vector<std::string> listed_files(bool black_gate) {
 	return names;
 }
 
+// The files before the maps, in the order every layout but the records keeps.
+std::vector<std::string> files_before_maps(bool black_gate) {
+	std::vector<std::string> names{"scrnshot.shp", "saveinfo.dat", "identity"};
+	for (const std::string& name : listed_files(black_gate)) {
+		names.push_back(name);
+	}
+	names.push_back("friendbar.dat");
+	if (black_gate) {
+		names.push_back("keyring.dat");
+	}
+	return names;
+}
+
 std::string hex2(int n) {
 	char text[8];
 	std::snprintf(text, sizeof text, "%02x", n);
@@ -142,15 +155,8 @@ Bytes flex_save_of(const std::string& title, const Gamedat_tree& tree, const std
 			slots.emplace_back(flex_save_entry(name, *bytes));
 		}
 	};
-	add("scrnshot.shp");
-	add("saveinfo.dat");
-	add("identity");
-	for (const std::string& name : listed) {
+	for (const std::string& name : files_before_maps(black_gate)) {
 		add(name);
-	}
-	add("friendbar.dat");
-	if (black_gate) {
-		add("keyring.dat");
 	}
 	for (const int map : maps) {
 		if (map == 0) {
@@ -211,17 +217,9 @@ std::vector<std::pair<std::string, Bytes>> zip_save_entries_of(int level, const 
 			entries.emplace_back(name, *bytes);
 		}
 	};
-	add("scrnshot.shp");
-	add("saveinfo.dat");
-	add("identity");
-	const std::vector<std::string> listed = listed_files(black_gate);
 	if (level == 1) {
-		for (const std::string& name : listed) {
+		for (const std::string& name : files_before_maps(black_gate)) {
 			add(name);
-		}
-		add("friendbar.dat");
-		if (black_gate) {
-			add("keyring.dat");
 		}
 		for (const int map : maps) {
 			for (int sc = 0; sc < 144; ++sc) {
@@ -230,14 +228,16 @@ std::vector<std::pair<std::string, Bytes>> zip_save_entries_of(int level, const 
 		}
 		return entries;
 	}
-	add("friendbar.dat");
+	for (const char* name : {"scrnshot.shp", "saveinfo.dat", "identity", "friendbar.dat"}) {
+		add(name);
+	}
 	std::vector<Save_record> records;
 	auto record = [&](const std::string& path, const std::string& name) {
 		if (const Bytes* bytes = find(tree, path)) {
 			records.push_back({name, *bytes});
 		}
 	};
-	for (const std::string& name : listed) {
+	for (const std::string& name : listed_files(black_gate)) {
 		record(name, name);
 	}
 	if (black_gate) {
