@@ -1,23 +1,32 @@
 #ifndef LNTF_ACTORS_ACTOR_H
 #define LNTF_ACTORS_ACTOR_H
 
-#include "objs/game_object.h"
+#include "objs/container_game_object.h"
 #include "world/timer_queue.h"
 
+#include <array>
 #include <cstdint>
 
 struct Skin_data;
 
-// A person or creature of the world; the Avatar is the game window's main actor.
-// It holds, for now, what the avatar skin tables ask of it. Its timer part is
-// what the timer queue runs for it; in map-edit mode only the Avatar's runs.
-class Actor : public Game_object, public Time_sensitive {
+// A person or creature of the world; the Avatar is the game window's main
+// actor. Its inventory is a container's contents, and some of its objects
+// are readied in its spots. It holds, for now, what the world model and the
+// avatar skin tables ask of it. Its timer part is what the timer queue runs
+// for it; in map-edit mode only the Avatar's runs.
+class Actor : public Container_game_object, public Time_sensitive {
 public:
 	static constexpr int tf_sex = 9; // type flag: set for a female
+	static constexpr int num_spots = 18;
+	// The two hands.
+	static constexpr int lhand = 3;
+	static constexpr int rhand = 8;
 
-	Actor() = default;
-	Actor(const Actor&) = default;
-	Actor& operator=(const Actor&) = default;
+	explicit Actor(int shapenum = -1, int framenum = 0) : Container_game_object(shapenum, framenum, 0, 0, 0) {}
+
+	Actor* to_actor() override { return this; }
+	const Actor* to_actor_const() const override { return this; }
+
 	// Leaves no entry of the timer queue pointing at a dead actor.
 	~Actor() override;
 
@@ -51,9 +60,26 @@ public:
 	// whether the Serpent Isle body shapes are loaded; null when none fits.
 	const Skin_data* get_skin_info() const;
 
+	// The shape before a polymorph; -1 when not polymorphed.
+	int get_saved_shape() const { return saved_shape; }
+	void set_saved_shape(int shape) { saved_shape = static_cast<int16_t>(shape); }
+	// The light the actor carries in its hands.
+	int get_light_count() const { return light_count; }
+	void set_light_count(int count) { light_count = count; }
+	// The ready spot (0 .. 17) holding the object; -1 when none.
+	int spot_of(const Game_object* obj) const override;
+	int find_readied(const Game_object* obj) const { return spot_of(obj); }
+	Game_object* object_in_spot(int spot) const override {
+		return spot >= 0 && spot < num_spots ? spots[static_cast<size_t>(spot)] : nullptr;
+	}
+
 private:
 	uint32_t type_flags = 0;
 	int32_t skin_color = 0;
+	int16_t saved_shape = -1;
+	int32_t light_count = 0;
+	// Not owning: the objects are also contents.
+	std::array<Game_object*, num_spots> spots{};
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include "imagewin/interlace_scaler.h"
 #include "imagewin/point_scaler.h"
 #include "imagewin/scaler_colour.h"
+#include "imagewin/scaler_entry.h"
 #include "imagewin/scaler_registry.h"
 
 #include <SDL3/SDL.h>
@@ -162,10 +163,10 @@ void BM_Interlaced_stage(benchmark::State& state) {
 	const int s = static_cast<int>(state.range(0));
 	Stage_input in(328 * s, 208 * s, format_of(state.range(1)));
 	const SDL_PixelFormatDetails* d = SDL_GetPixelFormatDetails(in.dst->format);
-	Scaler_colour::refresh(d, SDL_GetSurfacePalette(in.src), false);
+	Scaler_colour::refresh(Scaler_dest_kind::rgb565, *d, SDL_GetSurfacePalette(in.src));
 	if (d->bytes_per_pixel == 2) {
 		uint16_t lut[256];
-		Scaler_colour::build_lut16(Scaler_colour::Target::rgb565, lut);
+		Scaler_colour::build_lut16(Scaler_dest_kind::rgb565, lut);
 		for (auto _ : state) {
 			interlace_scale<uint16_t>(static_cast<const uint8_t*>(in.src->pixels), in.src->pitch, 0, 0, 320, 200,
 			                          static_cast<uint8_t*>(in.dst->pixels), in.dst->pitch, s, lut);

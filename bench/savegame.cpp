@@ -66,7 +66,7 @@ struct Save_world {
 		Path_aliases::set_alias("<SAVEGAME>", (root.path() / "save").string());
 		Path_aliases::set_alias("<STATIC>", (root.path() / "static").string());
 		game_type = SERPENT_ISLE;
-		game_title = "ULTIMA7";
+		game_config_name = "ULTIMA7";
 		test_support::write_tree(root.path() / "gamedat", big_game());
 		gwin = std::make_unique<Game_window>();
 		gwin->use_map(1);

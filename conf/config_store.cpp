@@ -4,9 +4,11 @@
 #include "files/path_aliases.h"
 #include "files/utils.h"
 #include "platform/error_text.h"
+#include "platform/file_write.h"
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -70,22 +72,65 @@ bool is_explicit_path(const std::string& path) {
 	return starts_with_drive(path);
 }
 
-void report_write_failure(const std::string& detail) {
-	std::cerr << "Failed to write configuration file: " << detail << std::endl;
+void report_write_failure(const std::filesystem::path& file, const std::string& reason) {
+	std::cerr << "Failed to write configuration file: " << file.string() << ": " << reason << std::endl;
 }
 
-// The file a write-back really replaces: a settings file kept as a link
-// elsewhere stays a link, and its target gets the new text.
-std::filesystem::path write_target(const std::string& expanded) {
-	std::filesystem::path target(expanded);
-	std::error_code ec;
-	if (std::filesystem::is_symlink(target, ec)) {
-		const auto resolved = std::filesystem::weakly_canonical(target, ec);
-		if (!ec) {
-			return resolved;
+// The file a chain of links ends at, which need not exist yet: a settings
+// file kept as a link elsewhere stays a link, and its target is written.
+bool final_target(std::filesystem::path& path, std::error_code& ec) {
+	constexpr int max_links = 40;
+	for (int hops = 0; hops < max_links; ++hops) {
+		const auto status = std::filesystem::symlink_status(path, ec);
+		if (status.type() != std::filesystem::file_type::symlink) {
+			if (status.type() == std::filesystem::file_type::none) {
+				return false;
+			}
+			ec.clear();
+			return true;
+		}
+		const std::filesystem::path link = std::filesystem::read_symlink(path, ec);
+		if (ec) {
+			return false;
+		}
+		path = link.is_absolute() ? link : path.parent_path() / link;
+	}
+	ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+	return false;
+}
+
+// A name beside the target that nothing holds yet; a name already taken, by
+// whatever, is passed over and left as it is.
+std::FILE* create_temporary(const std::filesystem::path& target, unsigned mode, std::string& name, int& error) {
+	constexpr int tries = 100;
+	for (int i = 0; i < tries; ++i) {
+		name = target.string() + ".new" + (i == 0 ? std::string() : std::to_string(i));
+		if (std::FILE* file = platform::create_new_file(name, mode, error)) {
+			return file;
+		}
+		if (error != EEXIST) {
+			return nullptr;
 		}
 	}
-	return target;
+	return nullptr;
+}
+
+bool write_text(std::FILE* file, const std::string& text, int& error) {
+	errno = 0;
+	if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+		error = errno != 0 ? errno : EIO;
+		return false;
+	}
+	return platform::finish_file(file, text.size(), error);
+}
+
+bool close_file(std::FILE* file, bool written, int& error) {
+	errno = 0;
+	if (std::fclose(file) != 0 && written) {
+		error = errno != 0 ? errno : EIO;
+		return false;
+	}
+	return written;
 }
 } // namespace
 
@@ -159,14 +204,16 @@ bool Config_store::read_file(const std::string& file_name, const std::string& ne
 	}
 
 	std::unique_ptr<std::istream> in;
+	int reason = 0;
 	try {
 		open_istream(in, file_name, true);
-	} catch (const file_exception&) {
+	} catch (const file_exception& e) {
+		reason = e.get_errno();
 		in.reset();
 	}
 	if (!in || !in->good()) {
 		if (type == std::filesystem::file_type::regular) {
-			return refuse_file("cannot be read (" + platform::system_error_text(errno) + ")");
+			return refuse_file("cannot be read (" + platform::system_error_text(reason != 0 ? reason : EIO) + ")");
 		}
 		return false;
 	}
@@ -195,46 +242,81 @@ void Config_store::write_back() {
 	if (!bound_to_file) {
 		return;
 	}
-	// The new text goes to a file beside the old one and replaces it only
-	// once it is complete, so a failed or interrupted write keeps the old one.
-	const std::filesystem::path target = write_target(Path_aliases::expand_path(filename));
-	std::filesystem::path temporary = target;
-	temporary += ".new";
-
-	std::unique_ptr<std::ostream> out;
-	try {
-		out = ostream_factory(temporary.c_str(), std::ios::out | std::ios::trunc);
-	} catch (const std::exception& e) {
-		report_write_failure(e.what());
-		return;
-	}
-	if (!out || !out->good()) {
-		report_write_failure(platform::system_error_text(errno));
-		return;
-	}
-	*out << root->dump(0) << '\n';
-	out->flush();
-	bool written = out->good();
-	if (auto* file = dynamic_cast<std::ofstream*>(out.get())) {
-		file->close();
-		written = written && !file->fail();
-	}
-	const int write_errno = errno;
-	out.reset();
+	namespace fs = std::filesystem;
+	fs::path target(Path_aliases::expand_path(filename));
 	std::error_code ec;
-	if (!written) {
-		report_write_failure(platform::system_error_text(write_errno));
-		std::filesystem::remove(temporary, ec);
+	if (!final_target(target, ec)) {
+		report_write_failure(target, ec.message());
 		return;
 	}
-	const auto old_status = std::filesystem::status(target, ec);
-	if (std::filesystem::exists(old_status)) {
-		std::filesystem::permissions(temporary, old_status.permissions(), ec);
+	const auto old_status = fs::status(target, ec);
+	const bool exists = old_status.type() != fs::file_type::not_found;
+	if (old_status.type() == fs::file_type::none) {
+		report_write_failure(target, ec.message());
+		return;
 	}
-	std::filesystem::rename(temporary, target, ec);
-	if (ec) {
-		report_write_failure(ec.message());
-		std::filesystem::remove(temporary, ec);
+	if (exists && old_status.type() != fs::file_type::regular) {
+		report_write_failure(target, "not a regular file");
+		return;
+	}
+	const std::string text = root->dump(0) + '\n';
+	int error = 0;
+
+	// A file its user may not write is never replaced, whatever its folder
+	// allows; opening it for writing asks the system exactly that.
+	std::FILE* existing = nullptr;
+	bool in_place = false;
+	if (exists) {
+		existing = platform::open_existing_file(target.string(), error);
+		if (existing == nullptr) {
+			report_write_failure(target, platform::system_error_text(error));
+			return;
+		}
+		// Replacing the file would cut its other names off the new text, or
+		// take it from its owner.
+		in_place = fs::hard_link_count(target, ec) > 1 || !platform::owned_by_current_user(target.string());
+	}
+
+	if (!in_place) {
+		// The new text goes to a file beside the old one and replaces it only
+		// once it is complete, so a failed or interrupted write keeps the old one.
+		std::string temporary;
+		std::FILE* file = create_temporary(target, exists ? 0600 : 0666, temporary, error);
+		if (file != nullptr) {
+			if (existing != nullptr) {
+				std::fclose(existing);
+			}
+			bool written = (!exists || platform::set_file_mode(file, static_cast<unsigned>(old_status.permissions()),
+			                                                  error)) &&
+			               write_text(file, text, error);
+			written = close_file(file, written, error);
+			if (written) {
+				fs::rename(temporary, target, ec);
+				if (ec) {
+					error = ec.value();
+					written = false;
+				}
+			}
+			if (!written) {
+				report_write_failure(target, platform::system_error_text(error));
+				fs::remove(temporary, ec);
+			}
+			return;
+		}
+		// A folder closed to new files around a file that is open to its
+		// user: that file is written in place.
+		if (!exists || (error != EACCES && error != EPERM)) {
+			if (existing != nullptr) {
+				std::fclose(existing);
+			}
+			report_write_failure(target, platform::system_error_text(error));
+			return;
+		}
+	}
+	bool written = write_text(existing, text, error);
+	written = close_file(existing, written, error);
+	if (!written) {
+		report_write_failure(target, platform::system_error_text(error));
 	}
 }
 

@@ -32,6 +32,10 @@ public:
 	// False (with a line on standard error) when the text does not begin with
 	// an element or nests too deep to be read whole.
 	bool parse_text(std::string_view text);
+	// Writes the tree to the bound file: to the file a link ends at, never
+	// over the link; through a new temporary beside it, renamed over it, or in
+	// place when the file has other names, another owner, or a folder closed
+	// to new files. A file its user may not write is reported and left alone.
 	void write_back();
 
 	void get_string(const std::string& key, std::string& out, const std::string& default_value) const;

@@ -25,14 +25,21 @@ void remove_if_unused(std::FILE* stream, const std::string& path) {
 } // namespace
 
 void redirect_console_output(const std::string& prefix) {
-	const bool stdout_free = !platform::stream_has_destination(stdout);
-	const bool stderr_free = !platform::stream_has_destination(stderr);
+	// A stream sent to the null device by a starter that has no console is
+	// how a desktop starts a program: it has nowhere to go. Sent there from a
+	// console, it is the user's choice and stays.
+	const bool console = platform::can_reach_console();
+	const auto free = [console](std::FILE* stream) {
+		return !platform::stream_has_destination(stream) || (!console && platform::stream_is_discarded(stream));
+	};
+	const bool stdout_free = free(stdout);
+	const bool stderr_free = free(stderr);
 	if (!stdout_free && !stderr_free) {
 		return;
 	}
 	// The console serves only when it can take both streams; a stream moved
 	// there alone still goes to its file below.
-	if (stdout_free && stderr_free && platform::can_reach_console()) {
+	if (stdout_free && stderr_free && console) {
 		const std::string console = platform::console_name();
 		if (platform::reopen_stream(stdout, console, platform::Stream_buffering::line) &&
 		    platform::reopen_stream(stderr, console, platform::Stream_buffering::none)) {

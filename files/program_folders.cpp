@@ -139,12 +139,20 @@ std::string get_home_directory() {
 	if (home_known) {
 		return home_directory;
 	}
-	if (home_alias_is_working_folder()) {
-		home_directory = ".";
-	} else {
-		const std::string base = platform::local_app_data_folder();
-		home_directory = base.empty() ? "." : base + "/" + product_folder_name;
+	// Built whole and moved in: GCC 12 takes a literal assigned to a string
+	// it cannot see the size of for an overlapping copy (-Wrestrict).
+	std::string home;
+	if (!home_alias_is_working_folder()) {
+		home = platform::local_app_data_folder();
+		if (!home.empty()) {
+			home += '/';
+			home += product_folder_name;
+		}
 	}
+	if (home.empty()) {
+		home.push_back('.');
+	}
+	home_directory = std::move(home);
 	home_known = true;
 	return home_directory;
 }

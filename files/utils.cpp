@@ -92,15 +92,24 @@ template <typename Stream, typename Make>
 void open_first_good(std::unique_ptr<Stream>& out, const char* name, Make&& make) {
 	const std::string expanded = expanded_name(name);
 	std::unique_ptr<Stream> stream;
+	// The variants in capitals are mostly not there at all; a file that is
+	// there but refused says why, and the exception carries that reason.
+	int reason = 0;
 	const bool opened = try_case_variants(expanded, [&](const std::string& variant) {
+		errno = 0;
 		stream = make(variant.c_str());
 		if (stream && stream->good()) {
 			return true;
+		}
+		const auto missing = [](int e) { return e == ENOENT || e == ENOTDIR; };
+		if (errno != 0 && (reason == 0 || (missing(reason) && !missing(errno)))) {
+			reason = errno;
 		}
 		stream.reset();
 		return false;
 	});
 	if (!opened) {
+		errno = reason != 0 ? reason : ENOENT;
 		LNTF_THROW(file_open_exception, expanded);
 	}
 	out = std::move(stream);

@@ -3,10 +3,13 @@
 #include "files/exceptions.h"
 #include "files/ticks.h"
 #include "imagewin/image_window8.h"
+#include "objs/game_object.h"
 #include "shapes/palette.h"
 #include "tools/cheat.h"
 #include "world/game_clock.h"
 #include "world/timer_queue.h"
+#include "shapes/shape_frame.h"
+#include "world/world_map.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -30,6 +33,7 @@ Game_window::Game_window() : Game_window(nullptr) {}
 
 // The palette is made after the window so that it shows on it.
 Game_window::Game_window(std::unique_ptr<Image_window8> image_window) : win(std::move(image_window)) {
+	map = get_or_create_map(0);
 	instance = this;
 	pal = std::make_unique<Screen_palette>();
 	tqueue = std::make_unique<Timer_queue>();
@@ -43,6 +47,10 @@ Game_window::~Game_window() {
 	if (win && paint_buffer == win->get_ib8()) {
 		paint_buffer = nullptr;
 	}
+	// The world goes while the window (and its queue) still answers the
+	// objects' last calls.
+	maps.clear();
+	map = nullptr;
 	clock.reset();
 	tqueue.reset();
 	pal.reset();
@@ -164,19 +172,76 @@ void Game_window::abort_with_fatal_error(const char* format, ...) {
 // No game world is loaded from the gamedat directory yet: nothing to reload.
 void Game_window::reload_after_restore() {}
 
-void Game_window::use_map(int number) {
-	if (number < 0) {
-		return;
+World_map* Game_window::get_map(int num) const {
+	if (num < 0 || static_cast<size_t>(num) >= maps.size()) {
+		return nullptr;
 	}
-	const auto place = std::lower_bound(map_list.begin(), map_list.end(), number);
-	if (place == map_list.end() || *place != number) {
-		map_list.insert(place, number);
+	return maps[static_cast<size_t>(num)].get();
+}
+
+World_map* Game_window::get_or_create_map(int num) {
+	if (num < 0) {
+		return nullptr;
 	}
-	current_map = number;
+	if (static_cast<size_t>(num) >= maps.size()) {
+		maps.resize(static_cast<size_t>(num) + 1);
+	}
+	auto& slot = maps[static_cast<size_t>(num)];
+	if (!slot) {
+		slot = std::make_unique<World_map>(num);
+	}
+	return slot.get();
+}
+
+void Game_window::use_map(int num) {
+	World_map* found = get_or_create_map(num);
+	if (!found) {
+		abort_with_fatal_error("Map %d doesn't exist", num);
+	}
+	map = found;
+}
+
+void Game_window::tile_to_screen(int tx, int ty, int lift, int& sx, int& sy) const {
+	const auto axis = [lift](int t, int scroll) {
+		int d = static_cast<int16_t>(t - scroll);
+		if (d + 1 < -c_num_tiles / 2) {
+			d += c_num_tiles;
+		}
+		return (d + 1) * c_tilesize - 1 - 4 * lift;
+	};
+	sx = axis(tx, scrolltx);
+	sy = axis(ty, scrollty);
+}
+
+void Game_window::object_screen_pos(const Game_object* obj, int& sx, int& sy) const {
+	const Tile_pos t = obj->get_tile_pos();
+	tile_to_screen(t.x, t.y, t.z, sx, sy);
+}
+
+Game_window::Rect Game_window::object_screen_rect(const Game_object* obj) const {
+	if (obj->get_chunk() == nullptr) {
+		return Rect{};
+	}
+	const Shape_frame* frame = obj->lookup_frame().frame;
+	if (frame == nullptr) {
+		return Rect{};
+	}
+	int hx;
+	int hy;
+	const Tile_pos t = obj->get_tile_pos();
+	tile_to_screen(t.x, t.y, t.z, hx, hy);
+	return Rect{hx - frame->get_xleft(), hy - frame->get_yabove(), frame->get_xleft() + frame->get_xright() + 1,
+	            frame->get_yabove() + frame->get_ybelow() + 1};
 }
 
 std::vector<int> Game_window::list_map_numbers() const {
-	return map_list;
+	std::vector<int> numbers;
+	for (size_t n = 0; n < maps.size(); ++n) {
+		if (maps[n]) {
+			numbers.push_back(static_cast<int>(n));
+		}
+	}
+	return numbers;
 }
 
 // No companion can be taken over yet, so there is no control to end.

@@ -9,7 +9,10 @@
 
 class Actor;
 class Game_clock;
+class Barge_object;
+class Game_object;
 class IDataSource;
+class World_map;
 class Image_buffer8;
 class Image_window8;
 class Screen_palette;
@@ -65,6 +68,30 @@ public:
 	// The Avatar, not owned; null while no game world is loaded.
 	Actor* get_main_actor() const { return main_actor; }
 	void set_main_actor(Actor* actor) { main_actor = actor; }
+	// The actor the view follows, not owned; null while none.
+	Actor* get_camera_actor() const { return camera_actor; }
+	void set_camera_actor(Actor* actor) { camera_actor = actor; }
+
+	// The maps by number; map 0 is made with the window and is current until
+	// another is used. The others are made, empty, on first use.
+	World_map* get_map() const { return map; }
+	World_map* get_map(int num) const;
+	World_map* get_or_create_map(int num);
+	// Makes map num current; a map that cannot be had is fatal.
+	void use_map(int num);
+	// The barge the party travels on; null when none.
+	Barge_object* get_moving_barge() const { return moving_barge; }
+	void set_moving_barge(Barge_object* barge) { moving_barge = barge; }
+
+	// The screen point of a tile's hot spot (its lower right pixel) relative
+	// to the scroll position, a lift raising it 4 pixels up and left; tiles
+	// just past the world's east or south seam come round.
+	void tile_to_screen(int tx, int ty, int lift, int& sx, int& sy) const;
+	// The hot spot of an object on the map.
+	void object_screen_pos(const Game_object* obj, int& sx, int& sy) const;
+	// The screen area of the object's current frame; all zero when it is not
+	// on the map or has no frame.
+	Rect object_screen_rect(const Game_object* obj) const;
 
 	// The top-left tile of the view (tiles of 8 pixels).
 	int get_scrolltx() const { return scrolltx; }
@@ -133,11 +160,7 @@ public:
 	// Reloads the live game from the gamedat directory after a restore.
 	void reload_after_restore();
 
-	// Makes the map of that number the current one; a map joins the map list
-	// the first time it is used. Map 0 is always in it.
-	void use_map(int number);
-	int get_map_number() const { return current_map; }
-	// The numbers of the maps in the map list, in list order.
+	// The numbers of the maps made so far, in map-list order.
 	std::vector<int> list_map_numbers() const;
 	// Ends the player's control of a companion; nothing while none is
 	// controlled (no companion can be taken over yet).
@@ -221,8 +244,10 @@ private:
 	int32_t special_light = 0;
 	uint8_t infravision = 0;
 	int64_t time_stop = 0;
-	std::vector<int> map_list{0};
-	int current_map = 0;
+	std::vector<std::unique_ptr<World_map>> maps;
+	World_map* map = nullptr;
+	Barge_object* moving_barge = nullptr;
+	Actor* camera_actor = nullptr;
 	struct Loading_screen {
 		uint64_t last_step = 0; // 0 while the animation is off
 		int busy_first = 0;

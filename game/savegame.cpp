@@ -794,8 +794,8 @@ bool Game_window::save_gamedat_zip(const std::string& path, const std::string& t
 
 void Game_window::restore_gamedat(const std::string& path) {
 	control_avatar_again();
-	const std::string identity = read_game_identity(path, game_title);
-	const std::string initgame_identity = read_game_identity("<STATIC>/initgame.dat", game_title);
+	const std::string identity = read_game_identity(path, game_config_name);
+	const std::string initgame_identity = read_game_identity("<STATIC>/initgame.dat", game_config_name);
 	bool wrong_identity = false;
 	if (identity.empty() || (identity.front() != '*' && identity != initgame_identity)) {
 		const std::string question = "Wrong identity '" + identity + "'.  Open anyway?";

@@ -6,11 +6,11 @@
 #include <array>
 
 Orvan_Game game_type = NO_GAME;
+std::string game_config_name;
 int32_t game_language = 0;
 bool game_has_expansion = false;
 bool game_is_beta = false;
 bool game_is_editing = false;
-std::string game_title;
 Game* game = nullptr;
 
 namespace {

@@ -15,6 +15,8 @@ enum Orvan_Game : int32_t {
 };
 
 extern Orvan_Game game_type;
+// The game's configuration name, its key under config/disk/game.
+extern std::string game_config_name;
 // 0 English, 1 French, 2 German, 3 Spanish.
 extern int32_t game_language;
 // Forge of Virtue or Silver Seed is part of the game.
@@ -24,9 +26,6 @@ extern bool game_is_beta;
 // The game is being built in the map editor: data files it lacks yet are
 // tolerated.
 extern bool game_is_editing;
-// The chosen game's title (its key), the identity of its saves unless they
-// carry their own.
-extern std::string game_title;
 
 // A named resource of the running game: a file (with its path alias) and an
 // entry number inside it.

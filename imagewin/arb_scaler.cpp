@@ -1,6 +1,7 @@
 #include "imagewin/arb_scaler.h"
 
 #include "imagewin/scaler_colour.h"
+#include "imagewin/scaler_entry.h"
 
 #include <cstddef>
 
@@ -9,7 +10,9 @@ namespace {
 struct Choice {
 	ArbScaler::Scale_function function = nullptr;
 	bool from_8 = false;
-	bool swapped = false; // an 8-to-565/555 function for a blue-high target
+	// Only the 8-to-565 and 8-to-555 functions store blue first for a
+	// blue-high target.
+	Scaler_dest_kind kind = Scaler_dest_kind::other16;
 };
 
 Choice pick(const ArbScaler& s, const SDL_Surface* src, const SDL_Surface* dst) {
@@ -29,7 +32,7 @@ Choice pick(const ArbScaler& s, const SDL_Surface* src, const SDL_Surface* dst) 
 			c.from_8 = true;
 			if (is565 ? s.scale_8_to_565 : s.scale_8_to_555) {
 				c.function = is565 ? s.scale_8_to_565 : s.scale_8_to_555;
-				c.swapped = r != (is565 ? 0xF800u : 0x7C00u);
+				c.kind = is565 ? Scaler_dest_kind::rgb565 : Scaler_dest_kind::rgb555;
 			} else {
 				c.function = s.scale_8_to_16;
 			}
@@ -85,10 +88,7 @@ bool ArbScaler::scale(SDL_Surface* src, int sx, int sy, int sw, int sh, SDL_Surf
 		return false;
 	}
 	const SDL_PixelFormatDetails* dd = SDL_GetPixelFormatDetails(dst->format);
-	scaler_colour_state().format = *dd;
-	if (c.from_8) {
-		Scaler_colour::refresh(nullptr, SDL_GetSurfacePalette(src), c.swapped);
-	}
+	Scaler_colour::refresh(c.kind, *dd, c.from_8 ? SDL_GetSurfacePalette(src) : nullptr);
 	uint8_t* first = static_cast<uint8_t*>(dst->pixels) + static_cast<std::ptrdiff_t>(dy) * dst->pitch +
 	                 static_cast<std::ptrdiff_t>(dx) * dd->bytes_per_pixel;
 	return c.function(src, sx, sy, sw, sh, first, dw, dh, dst->pitch, clamp_src);

@@ -2,15 +2,48 @@
 #include "imagewin/image_window.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 namespace {
-using i64 = int64_t;
+// One quantity of the size arithmetic. Configured sizes and scales reach it
+// unchecked, and its longest products take four 32-bit factors, so it runs in
+// 128 bits, where those are exact, and every operation is checked besides: a
+// result that would not fit spoils the value and whatever it enters.
+class Sized {
+public:
+	using Wide = __int128;
+	constexpr Sized(int64_t value = 0) : v(value) {}
+	bool valid() const { return ok; }
+	// A value for a 32-bit size: positive and at most INT_MAX.
+	bool fits_size() const { return ok && v > 0 && v <= INT_MAX; }
+	int size() const { return static_cast<int>(v); }
 
-bool fits(i64 v) {
-	return v > 0 && v <= INT_MAX;
-}
+	friend Sized operator*(Sized a, Sized b) {
+		Sized r;
+		r.ok = a.ok && b.ok && !__builtin_mul_overflow(a.v, b.v, &r.v);
+		return r;
+	}
+	friend Sized operator/(Sized a, Sized b) {
+		Sized r;
+		r.ok = a.ok && b.ok && b.v != 0;
+		r.v = r.ok ? a.v / b.v : 0;
+		return r;
+	}
+	friend bool operator<(Sized a, Sized b) { return a.v < b.v; }
+	friend bool operator>(Sized a, Sized b) { return a.v > b.v; }
+	friend bool operator==(Sized a, Sized b) { return a.v == b.v; }
+	friend Sized larger(Sized a, Sized b) {
+		Sized r = a.v < b.v ? b : a;
+		r.ok = a.ok && b.ok;
+		return r;
+	}
+
+private:
+	Wide v = 0;
+	bool ok = true;
+};
 
 // Reads a decimal number of at most 65535 from the start of `text`; false
 // when there is no digit or the number grows too large.
@@ -18,7 +51,7 @@ bool read_number(const char*& text, int& value) {
 	if (*text < '0' || *text > '9') {
 		return false;
 	}
-	i64 v = 0;
+	int64_t v = 0;
 	while (*text >= '0' && *text <= '9') {
 		v = v * 10 + (*text - '0');
 		if (v > 65535) {
@@ -56,15 +89,17 @@ bool starts_with(const char* text, const char* prefix) {
 }
 } // namespace
 
-bool Image_window::compute_game_size(int W, int H, int s, int m, int& gw_io, int& gh_io, int& iw_out, int& ih_out) {
+bool Image_window::compute_game_size(int W_in, int H_in, int s_in, int m, int& gw_io, int& gh_io, int& iw_out,
+                                     int& ih_out) {
 	// The arithmetic divides by all three; configured values of any size must
-	// never turn into negative or wrapped sizes, so it runs in 64 bits and
-	// gives up when a result does not fit.
-	if (W <= 0 || H <= 0 || s <= 0) {
+	// never turn into negative or wrapped sizes, so a request whose arithmetic
+	// overflows, or whose sizes leave 32 bits, is refused.
+	if (W_in <= 0 || H_in <= 0 || s_in <= 0) {
 		return false;
 	}
-	i64 gw = gw_io, gh = gh_io, iw = 0, ih = 0;
-	const bool unset = gw == 0 || gh == 0;
+	const Sized W = W_in, H = H_in, s = s_in;
+	Sized gw = gw_io, gh = gh_io, iw = 0, ih = 0;
+	const bool unset = gw_io == 0 || gh_io == 0;
 	if (m == 1) {
 		if (unset) {
 			gw = W / s;
@@ -77,7 +112,7 @@ bool Image_window::compute_game_size(int W, int H, int s, int m, int& gw_io, int
 			gw = W / s;
 			gh = H / s;
 		}
-		if (i64{W} * gh < i64{H} * gw) {
+		if (W * gh < H * gw) {
 			iw = s * gw;
 			ih = s * gw * H / W;
 		} else {
@@ -85,15 +120,15 @@ bool Image_window::compute_game_size(int W, int H, int s, int m, int& gw_io, int
 			iw = s * gh * W / H;
 		}
 	} else if (m == 3) {
-		const i64 F = 5 * i64{H};
+		const Sized F = Sized(5) * H;
 		if (unset) {
 			gw = W / s;
-			gh = F / (6 * i64{s});
+			gh = F / (Sized(6) * s);
 		}
-		if (i64{W} * gh * 6 < i64{H} * gw * 5) {
+		if (W * gh * 6 < H * gw * 5) {
 			iw = gw == W / s ? W : s * gw;
-			ih = H * iw * 5 / (i64{W} * 6);
-		} else if (gh == F / (6 * i64{s})) {
+			ih = H * iw * 5 / (W * 6);
+		} else if (gh == F / (Sized(6) * s)) {
 			ih = F / 6;
 			iw = W * ih * 6 / F;
 		} else {
@@ -101,16 +136,16 @@ bool Image_window::compute_game_size(int W, int H, int s, int m, int& gw_io, int
 			iw = W * s * gh * 6 / F;
 		}
 	} else if (m >= 4 && m <= 65535) {
-		const i64 f = m >> 1;
-		const i64 D = (6 - (m & 1)) * i64{H};
+		const Sized f = m >> 1;
+		const Sized D = Sized(6 - (m & 1)) * H;
 		if (!unset) {
-			iw = std::max(2 * i64{W} / f, s * gw);
-			ih = std::max(D / (3 * f), s * gh);
+			iw = larger(Sized(2) * W / f, s * gw);
+			ih = larger(D / (Sized(3) * f), s * gh);
 		} else {
-			gw = 2 * i64{W} / (s * f);
-			gh = D / (3 * s * f);
-			iw = 2 * i64{W} / f;
-			ih = D / (3 * f);
+			gw = Sized(2) * W / (s * f);
+			gh = D / (Sized(3) * s * f);
+			iw = Sized(2) * W / f;
+			ih = D / (Sized(3) * f);
 			if (iw < s * gw) {
 				gw = iw / s;
 			}
@@ -120,7 +155,7 @@ bool Image_window::compute_game_size(int W, int H, int s, int m, int& gw_io, int
 		}
 	} else {
 		const uint32_t bits = static_cast<uint32_t>(m);
-		const i64 Wm = bits & 0xFFFF, Hm = bits >> 16;
+		const Sized Wm = int64_t{bits & 0xFFFF}, Hm = int64_t{bits >> 16};
 		if (Wm == 0 || Hm == 0) {
 			return false;
 		}
@@ -141,19 +176,22 @@ bool Image_window::compute_game_size(int W, int H, int s, int m, int& gw_io, int
 			ih = gh * H * s / Hm;
 		}
 	}
-	if (iw == s * i64{W / s}) {
-		iw = W;
-	}
-	if (ih == s * i64{H / s}) {
-		ih = H;
-	}
-	if (!fits(gw) || !fits(gh) || !fits(iw) || !fits(ih)) {
+	if (!gw.valid() || !gh.valid() || !iw.valid() || !ih.valid()) {
 		return false;
 	}
-	gw_io = static_cast<int>(gw);
-	gh_io = static_cast<int>(gh);
-	iw_out = static_cast<int>(iw);
-	ih_out = static_cast<int>(ih);
+	if (iw == s * (W / s)) {
+		iw = W;
+	}
+	if (ih == s * (H / s)) {
+		ih = H;
+	}
+	if (!gw.fits_size() || !gh.fits_size() || !iw.fits_size() || !ih.fits_size()) {
+		return false;
+	}
+	gw_io = gw.size();
+	gh_io = gh.size();
+	iw_out = iw.size();
+	ih_out = ih.size();
 	return true;
 }
 

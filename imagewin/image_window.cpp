@@ -7,6 +7,7 @@
 
 #include <SDL3/SDL_error.h>
 #include <algorithm>
+#include <cstddef>
 #include <iostream>
 
 namespace {
@@ -436,12 +437,16 @@ void Image_window::fill_guard_band() {
 	}
 	const int pitch = draw_surface->pitch;
 	auto* base = static_cast<uint8_t*>(draw_surface->pixels);
-	const uint8_t* last = base + (4 + height - 1) * pitch + 4;
-	for (int r = 0; r < 4; ++r) {
-		std::copy(last, last + width, base + (4 + height + r) * pitch + 4);
+	auto row = [&](int r) { return base + static_cast<std::ptrdiff_t>(r) * pitch; };
+	// The scalers read the band on all four sides as neighbours of the
+	// picture's edges: every side repeats the edge it touches, corners included.
+	for (int r = 4; r < 4 + height; ++r) {
+		uint8_t* p = row(r);
+		std::fill(p, p + 4, p[4]);
+		std::fill(p + 4 + width, p + 8 + width, p[3 + width]);
 	}
-	for (int r = 0; r < height + 4; ++r) {
-		uint8_t* row = base + (4 + r) * pitch + 4;
-		std::fill(row + width, row + width + 4, row[width - 1]);
+	for (int k = 0; k < 4; ++k) {
+		std::copy(row(4), row(4) + width + 8, row(k));
+		std::copy(row(3 + height), row(3 + height) + width + 8, row(4 + height + k));
 	}
 }

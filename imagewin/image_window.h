@@ -3,6 +3,8 @@
 
 #include "imagewin/image_buffer8.h"
 #include "imagewin/render_layer.h"
+#include "imagewin/scaler_colour.h"
+#include "imagewin/scaler_frame.h"
 
 #include <SDL3/SDL_iostream.h>
 #include <SDL3/SDL_rect.h>
@@ -166,6 +168,37 @@ public:
 	void scale_interlace_16(int x, int y, int w, int h);
 	void scale_interlace_32(int x, int y, int w, int h);
 	void scale_interlace_8(int x, int y, int w, int h);
+
+	// The fixed-factor scalers' functions, one per kind of target: the
+	// rectangle (x, y, w, h) of the draw surface in guard-band coordinates
+	// (0, 0 is the first pixel inside the 4-pixel band) enlarged by 2.
+	void scale_scale2x_565(int x, int y, int w, int h);
+	void scale_scale2x_555(int x, int y, int w, int h);
+	void scale_scale2x_16(int x, int y, int w, int h);
+	void scale_scale2x_32(int x, int y, int w, int h);
+	void scale_scale2x_8(int x, int y, int w, int h);
+	void scale_2xsai_565(int x, int y, int w, int h);
+	void scale_2xsai_555(int x, int y, int w, int h);
+	void scale_2xsai_16(int x, int y, int w, int h);
+	void scale_2xsai_32(int x, int y, int w, int h);
+	void scale_supereagle_565(int x, int y, int w, int h);
+	void scale_supereagle_555(int x, int y, int w, int h);
+	void scale_supereagle_16(int x, int y, int w, int h);
+	void scale_supereagle_32(int x, int y, int w, int h);
+	void scale_super2xsai_565(int x, int y, int w, int h);
+	void scale_super2xsai_555(int x, int y, int w, int h);
+	void scale_super2xsai_16(int x, int y, int w, int h);
+	void scale_super2xsai_32(int x, int y, int w, int h);
+	void scale_bilinear_plus_565(int x, int y, int w, int h);
+	void scale_bilinear_plus_555(int x, int y, int w, int h);
+	void scale_bilinear_plus_16(int x, int y, int w, int h);
+	void scale_bilinear_plus_32(int x, int y, int w, int h);
+
+	// What every fixed-factor function does first: the target's format into
+	// the shared record and the palette into the shared table (by the rule
+	// of `kind`), then the draw surface and the target as plain memory.
+	// False when either has no pixels; the shared state is refreshed anyway.
+	bool enter_fixed_scale(Scaler_dest_kind kind, Scaler_call& call);
 
 protected:
 	void try_create_surfaces(int window_width, int window_height);

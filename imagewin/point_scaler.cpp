@@ -57,7 +57,7 @@ bool copy_kind(SDL_Surface* src, int sx, int sy, int sw, int sh, uint8_t* dst, i
 	return true;
 }
 
-template <Scaler_colour::Target kind>
+template <Scaler_dest_kind kind>
 bool from_8_to_16(SDL_Surface* src, int sx, int sy, int sw, int sh, uint8_t* dst, int dw, int dh, int pitch, bool) {
 	uint16_t lut[256];
 	Scaler_colour::build_lut16(kind, lut);
@@ -75,9 +75,9 @@ bool from_8_to_32(SDL_Surface* src, int sx, int sy, int sw, int sh, uint8_t* dst
 
 PointScaler::PointScaler() {
 	scale_8_to_8 = copy_kind<uint8_t>;
-	scale_8_to_555 = from_8_to_16<Scaler_colour::Target::rgb555>;
-	scale_8_to_565 = from_8_to_16<Scaler_colour::Target::rgb565>;
-	scale_8_to_16 = from_8_to_16<Scaler_colour::Target::generic>;
+	scale_8_to_555 = from_8_to_16<Scaler_dest_kind::rgb555>;
+	scale_8_to_565 = from_8_to_16<Scaler_dest_kind::rgb565>;
+	scale_8_to_16 = from_8_to_16<Scaler_dest_kind::other16>;
 	scale_8_to_32 = from_8_to_32;
 	scale_555_to_555 = copy_kind<uint16_t>;
 	scale_565_to_565 = copy_kind<uint16_t>;

@@ -11,11 +11,29 @@
 #include <cstddef>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 namespace {
 void report_and_clear(const char* what) {
 	std::cerr << what << SDL_GetError() << std::endl;
 	SDL_ClearError();
+}
+
+// SDL's software renderer, the one of headless and driverless systems, sets
+// an error text on every letterboxed present that succeeds. A call that
+// succeeded leaves the text as it found it, so that what `show` reports at the
+// end is a failure of this frame and never such a stale text.
+template <class Call> bool succeeded(Call&& call) {
+	const std::string before = SDL_GetError();
+	const bool ok = call();
+	if (ok && before != SDL_GetError()) {
+		if (before.empty()) {
+			SDL_ClearError();
+		} else {
+			SDL_SetError("%s", before.c_str());
+		}
+	}
+	return ok;
 }
 
 // Widens one axis of a changed span by the 4 pixels scalers read around it,
@@ -120,6 +138,11 @@ void Image_window::show(int x, int y, int w, int h) {
 		if (!entry) {
 			entry = Scaler_registry::entry(Scalers::point);
 		}
+		auto scale_by_point = [&] {
+			Scaler_registry::entry(Scalers::point)
+			    ->arb->scale(draw_surface, ax + 4, ay + 4, aw, ah, target, scale * (ax + 4), scale * (ay + 4),
+			                 scale * aw, scale * ah, false);
+		};
 		if (!entry->arb) {
 			const SDL_PixelFormatDetails* d = SDL_GetPixelFormatDetails(target->format);
 			Scaler_function fn = nullptr;
@@ -139,14 +162,15 @@ void Image_window::show(int x, int y, int w, int h) {
 			if (fn) {
 				Inter_target into(inter_surface, target);
 				(this->*fn)(ax, ay, aw, ah);
+			} else {
+				// An entry with no function for this target still shows the picture.
+				scale_by_point();
 			}
 		} else {
 			const bool ok = entry->arb->scale(draw_surface, ax + 4, ay + 4, aw, ah, target, scale * (ax + 4),
 			                                  scale * (ay + 4), scale * aw, scale * ah, false);
 			if (!ok) {
-				Scaler_registry::entry(Scalers::point)
-				    ->arb->scale(draw_surface, ax + 4, ay + 4, aw, ah, target, scale * (ax + 4), scale * (ay + 4),
-				                 scale * aw, scale * ah, false);
+				scale_by_point();
 			}
 		}
 		const float fs = static_cast<float>(scale);
@@ -207,18 +231,18 @@ bool Image_window::present(const SDL_FRect* update, const SDL_FRect* source, boo
 			src = *source;
 		}
 		Perf_zone render_zone("UpdateRect", " Rendering Textures");
-		if (!SDL_SetRenderTarget(screen_renderer, screen_texture_a)) {
+		if (!succeeded([&] { return SDL_SetRenderTarget(screen_renderer, screen_texture_a); })) {
 			report_and_clear("SDL_SetRenderTarget(screen_renderer, screen_texture_a) failed: ");
 		}
-		if (update && !SDL_RenderTexture(screen_renderer, screen_texture, update, update)) {
+		if (update && !succeeded([&] { return SDL_RenderTexture(screen_renderer, screen_texture, update, update); })) {
 			report_and_clear("SDL_RenderTexture(screen_renderer, screen_texture, srcRect, srcRect) failed: ");
 		}
 	}
-	if (!SDL_SetRenderTarget(screen_renderer, nullptr)) {
+	if (!succeeded([&] { return SDL_SetRenderTarget(screen_renderer, nullptr); })) {
 		report_and_clear("SDL_SetRenderTarget(screen_renderer, screen_texture_a) failed: ");
 	}
 	SDL_RenderClear(screen_renderer);
-	if (!SDL_RenderTexture(screen_renderer, screen_texture_a, &src, nullptr)) {
+	if (!succeeded([&] { return SDL_RenderTexture(screen_renderer, screen_texture_a, &src, nullptr); })) {
 		report_and_clear("SDL_RenderTexture(screen_renderer, screen_texture_a, srcRect, nullptr) failed: ");
 	}
 	if (reuse) {
@@ -230,7 +254,7 @@ bool Image_window::present(const SDL_FRect* update, const SDL_FRect* source, boo
 	draw_light(&src);
 	composite_layers();
 	Perf_zone present_zone("UpdateRect", " SDL_RenderPresent");
-	if (!SDL_RenderPresent(screen_renderer)) {
+	if (!succeeded([&] { return SDL_RenderPresent(screen_renderer); })) {
 		report_and_clear("SDL_RenderPresent failed: ");
 		return false;
 	}

@@ -6,66 +6,82 @@ Scaler_colour_state& scaler_colour_state() {
 }
 
 namespace Scaler_colour {
-void refresh(const SDL_PixelFormatDetails* target, const SDL_Palette* palette, bool swap_red_blue) {
-	auto& state = scaler_colour_state();
-	if (target) {
-		state.format = *target;
+Scaler_dest_kind kind_for(const Scaler_dest_format& f, bool has_565, bool has_555) {
+	if (f.bits_per_pixel == 15 || f.bits_per_pixel == 16) {
+		if (has_565 && is_565(f.Rmask, f.Gmask, f.Bmask)) {
+			return Scaler_dest_kind::rgb565;
+		}
+		if (has_555 && is_555(f.Rmask, f.Gmask, f.Bmask)) {
+			return Scaler_dest_kind::rgb555;
+		}
+		return Scaler_dest_kind::other16;
 	}
-	if (!palette || !palette->colors) {
+	if (f.bits_per_pixel == 32) {
+		return Scaler_dest_kind::bits32;
+	}
+	return Scaler_dest_kind::other_depth;
+}
+
+void refresh(Scaler_colour_state& state, Scaler_dest_kind kind, const Scaler_dest_format& format,
+             const uint8_t* palette, int count) {
+	state.scaler_dest_format = format;
+	if (!palette) {
 		return;
 	}
-	const int n = palette->ncolors < 256 ? palette->ncolors : 256;
+	bool blue_first = false;
+	if (kind == Scaler_dest_kind::rgb565) {
+		blue_first = !(format.Rmask == 0xF800 && format.Gmask == 0x07E0 && format.Bmask == 0x001F);
+	} else if (kind == Scaler_dest_kind::rgb555) {
+		blue_first = !(format.Rmask == 0x7C00 && format.Gmask == 0x03E0 && format.Bmask == 0x001F);
+	}
+	const int n = count < 0 ? 0 : (count < 256 ? count : 256);
 	for (int i = 0; i < n; ++i) {
-		const SDL_Color& c = palette->colors[i];
-		if (swap_red_blue) {
-			state.colours[i][0] = c.b;
-			state.colours[i][1] = c.g;
-			state.colours[i][2] = c.r;
+		const uint8_t* c = palette + 4 * i;
+		uint8_t* e = state.scaler_palette[i];
+		if (blue_first) {
+			e[0] = c[2];
+			e[1] = c[1];
+			e[2] = c[0];
 		} else {
-			state.colours[i][0] = c.r;
-			state.colours[i][1] = c.g;
-			state.colours[i][2] = c.b;
-			state.colours[i][3] = c.a;
+			e[0] = c[0];
+			e[1] = c[1];
+			e[2] = c[2];
+			e[3] = c[3];
 		}
+	}
+}
+
+void build_triples(const Scaler_colour_state& state, Scaler_triple out[256]) {
+	for (int i = 0; i < 256; ++i) {
+		const uint8_t* c = state.scaler_palette[i];
+		out[i] = triple(c[0], c[1], c[2]);
 	}
 }
 
 namespace {
-uint32_t generic_pixel(const SDL_PixelFormatDetails& f, const uint8_t* c) {
-	auto channel = [](uint8_t v, int bits, int shift) -> uint32_t {
-		if (bits <= 0) {
-			return 0;
-		}
-		return static_cast<uint32_t>(v >> (8 - bits)) << shift;
-	};
-	return channel(c[0], f.Rbits, f.Rshift) | channel(c[1], f.Gbits, f.Gshift) | channel(c[2], f.Bbits, f.Bshift);
+template <typename Pack, typename Out> void fill_lut(const Scaler_colour_state& state, const Pack& pack, Out* out) {
+	for (int i = 0; i < 256; ++i) {
+		const uint8_t* c = state.scaler_palette[i];
+		out[i] = static_cast<Out>(pack(c[0], c[1], c[2]));
+	}
 }
 } // namespace
 
-void build_lut16(Target kind, uint16_t out[256]) {
-	const auto& state = scaler_colour_state();
-	for (int i = 0; i < 256; ++i) {
-		const uint8_t* c = state.colours[i];
-		uint32_t v;
-		switch (kind) {
-		case Target::rgb565:
-			v = (c[0] >> 3) << 11 | (c[1] >> 2) << 5 | (c[2] >> 3);
-			break;
-		case Target::rgb555:
-			v = (c[0] >> 3) << 10 | (c[1] >> 3) << 5 | (c[2] >> 3);
-			break;
-		default:
-			v = generic_pixel(state.format, c);
-			break;
-		}
-		out[i] = static_cast<uint16_t>(v);
+void build_lut16(Scaler_dest_kind kind, const Scaler_colour_state& state, uint16_t out[256]) {
+	switch (kind) {
+	case Scaler_dest_kind::rgb565:
+		fill_lut(state, Pack_565{}, out);
+		break;
+	case Scaler_dest_kind::rgb555:
+		fill_lut(state, Pack_555{}, out);
+		break;
+	default:
+		fill_lut(state, Pack_16(state.scaler_dest_format), out);
+		break;
 	}
 }
 
-void build_lut32(uint32_t out[256]) {
-	const auto& state = scaler_colour_state();
-	for (int i = 0; i < 256; ++i) {
-		out[i] = generic_pixel(state.format, state.colours[i]);
-	}
+void build_lut32(const Scaler_colour_state& state, uint32_t out[256]) {
+	fill_lut(state, Pack_32(state.scaler_dest_format), out);
 }
 } // namespace Scaler_colour

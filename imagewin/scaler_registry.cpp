@@ -22,13 +22,23 @@ std::vector<Scaler_entry> build_scaler_registry() {
 	                            &Image_window::scale_interlace_555, &Image_window::scale_interlace_16,
 	                            &Image_window::scale_interlace_32, &Image_window::scale_interlace_8});
 	list.push_back(Scaler_entry{"Bilinear", 668, all_factors, &bilinear, nullptr, nullptr, nullptr, nullptr, nullptr});
+	auto factor_2 = [](const char* name, int text, Scaler_function f565, Scaler_function f555, Scaler_function f16,
+	                   Scaler_function f32,
+	                   Scaler_function f8) { return Scaler_entry{name, text, 0x2, nullptr, f565, f555, f16, f32, f8}; };
+	list.push_back(factor_2("BilinearPlus", 669, &Image_window::scale_bilinear_plus_565,
+	                        &Image_window::scale_bilinear_plus_555, &Image_window::scale_bilinear_plus_16,
+	                        &Image_window::scale_bilinear_plus_32, nullptr));
+	list.push_back(factor_2("2xSaI", 0, &Image_window::scale_2xsai_565, &Image_window::scale_2xsai_555,
+	                        &Image_window::scale_2xsai_16, &Image_window::scale_2xsai_32, nullptr));
+	list.push_back(factor_2("SuperEagle", 0, &Image_window::scale_supereagle_565, &Image_window::scale_supereagle_555,
+	                        &Image_window::scale_supereagle_16, &Image_window::scale_supereagle_32, nullptr));
+	list.push_back(factor_2("Super2xSaI", 0, &Image_window::scale_super2xsai_565, &Image_window::scale_super2xsai_555,
+	                        &Image_window::scale_super2xsai_16, &Image_window::scale_super2xsai_32, nullptr));
+	list.push_back(factor_2("Scale2X", 0, &Image_window::scale_scale2x_565, &Image_window::scale_scale2x_555,
+	                        &Image_window::scale_scale2x_16, &Image_window::scale_scale2x_32,
+	                        &Image_window::scale_scale2x_8));
 	// The scalers of the other families come with their own code; until then
 	// their slots are empty and choosing one falls back to "Point".
-	list.push_back(plain("BilinearPlus", 669, 0x2));
-	list.push_back(plain("2xSaI", 0, 0x2));
-	list.push_back(plain("SuperEagle", 0, 0x2));
-	list.push_back(plain("Super2xSaI", 0, 0x2));
-	list.push_back(plain("Scale2X", 0, 0x2));
 	list.push_back(plain("Hq2x", 0, 0x2));
 	list.push_back(plain("Hq3x", 0, 0x4));
 	list.push_back(plain("Hq4x", 0, 0x8));

@@ -14,6 +14,14 @@ bool stream_has_destination(std::FILE* stream) {
 	return fd >= 0 && fcntl(fd, F_GETFD) != -1;
 }
 
+bool stream_is_discarded(std::FILE* stream) {
+	struct stat info {};
+	struct stat null_device {};
+	const int fd = fileno(stream);
+	return fd >= 0 && fstat(fd, &info) == 0 && S_ISCHR(info.st_mode) && stat("/dev/null", &null_device) == 0 &&
+	       S_ISCHR(null_device.st_mode) && info.st_rdev == null_device.st_rdev;
+}
+
 bool can_reach_console() {
 	const int fd = open(terminal_name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
 	if (fd < 0) {

@@ -12,6 +12,9 @@ enum class Stream_buffering { line, none };
 
 // False when the stream's descriptor is closed: nothing was given to it.
 bool stream_has_destination(std::FILE* stream);
+// Whether the stream goes to the null device, as a program started from a
+// desktop's menu is given it.
+bool stream_is_discarded(std::FILE* stream);
 // Whether the program can write to a console of its own or its parent's.
 bool can_reach_console();
 // The name that opens that console for writing.

@@ -90,7 +90,8 @@ Shape_frame* Shape::load_frame(Shape_sources& sources, int shapenum, int framenu
 		if (framenum & 32) {
 			return reflect_frame(sources, shapenum, framenum & 31, counts);
 		}
-		if (static_cast<size_t>(framenum) >= frames.size()) {
+		// An entry without frames is empty, not asked past its end.
+		if (count > 0 && static_cast<size_t>(framenum) >= frames.size()) {
 			std::unique_ptr<Shape_frame> none;
 			store_frame(none, framenum);
 		}
@@ -187,7 +188,7 @@ void Shape::read_all_frames(IDataSource* source) {
 	}
 	num_frames = static_cast<uint32_t>(count);
 	frames.resize(num_frames);
-	if (first->get_data() || count == 0) {
+	if (first->get_data()) {
 		store_frame(first, 0);
 	}
 	for (int f = 1; f < count; f++) {

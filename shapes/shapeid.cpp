@@ -25,6 +25,12 @@ Frame_lookup ShapeID::lookup_frame() const {
 	return library ? library->lookup_frame(shapefile, shapenum, framenum) : Frame_lookup{};
 }
 
+const Shape_info& ShapeID::get_info() const {
+	static const Shape_info none;
+	const Shape_library* library = Shape_library::get_instance();
+	return library ? library->get_info(shapenum) : none;
+}
+
 int ShapeID::count_frames() const {
 	if (shapefile < 0 || shapefile >= shape_file_count) {
 		std::cerr << "Error! Wrong ShapeFile!" << std::endl;

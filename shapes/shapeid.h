@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class Shape_frame;
+class Shape_info;
 
 // Names one frame of one shape in one of the library's shape files, with an
 // optional colour translation, and paints it. Game objects, gumps and effects
@@ -21,6 +22,9 @@ public:
 	// None when the frame is -1 or the shape negative.
 	Frame_lookup lookup_frame() const;
 	int count_frames() const;
+	// The game data of the shape in the world-shapes file: the shared
+	// fallback record when the shape has none or no library is loaded.
+	const Shape_info& get_info() const;
 	// Also true for a missing frame, one without data, and an RLE frame
 	// without a single scanline.
 	bool is_frame_empty() const;

@@ -5,12 +5,15 @@
 #include "support/temp_dir.h"
 
 #include <climits>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <iterator>
-#include <streambuf>
+#include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -302,65 +305,47 @@ TEST_F(ConfigStore, AnUnreadableFileIsLeftAlone) {
 	});
 	fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
 	EXPECT_EQ(result.exit_code, 0) << result.err;
-	EXPECT_NE(result.err.find("Configuration file '" + path + "' cannot be read"), std::string::npos) << result.err;
+	// The reason is the file's own, not that of a name in capitals tried after it.
+	EXPECT_NE(result.err.find("Configuration file '" + path + "' cannot be read (Permission denied)"), std::string::npos)
+	    << result.err;
 	EXPECT_EQ(slurp(path), "<config><a>1</a></config>\n");
 	EXPECT_FALSE(fs::exists(path + ".new"));
 }
 
-namespace {
-// Passes the first bytes to a real file and then fails, as a full disk would.
-class Failing_buffer : public std::streambuf {
-public:
-	Failing_buffer(const char* path, std::size_t room) : file_(path, std::ios::binary | std::ios::trunc), room_(room) {}
-	bool opened() const { return file_.good(); }
-
-protected:
-	int_type overflow(int_type c) override {
-		if (c == traits_type::eof() || room_ == 0) {
-			return traits_type::eof();
-		}
-		--room_;
-		file_.put(traits_type::to_char_type(c));
-		return c;
-	}
-
-private:
-	std::ofstream file_;
-	std::size_t room_;
-};
-
-class Failing_stream : public std::ostream {
-public:
-	Failing_stream(const char* path, std::size_t room) : std::ostream(nullptr), buffer_(path, room) {
-		rdbuf(&buffer_);
-		if (!buffer_.opened()) {
-			setstate(std::ios::failbit);
-		}
-	}
-
-private:
-	Failing_buffer buffer_;
-};
-} // namespace
-
 TEST_F(ConfigStore, AFailedWriteBackKeepsTheOldFileWhole) {
 	const std::string path = tmp.write("orvan.cfg", hand_written);
-	Config_store store;
-	ASSERT_TRUE(store.read_file(path));
-	ostream_factory = [](const char* name, std::ios_base::openmode) -> std::unique_ptr<std::ostream> {
-		return std::make_unique<Failing_stream>(name, 16);
-	};
-	testing::internal::CaptureStderr();
-	store.set_string("config/audio/speech", "yes", true);
-	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(err.rfind("Failed to write configuration file: ", 0), 0u) << err;
-	EXPECT_EQ(slurp(path), hand_written);
-	EXPECT_FALSE(fs::exists(path + ".new"));
-
-	// The tree keeps the change; the next write that works saves it.
-	reset_ostream_factory();
-	store.write_back();
+	// A limit on the size of files written fails the write part way, as a full
+	// disk would; the limit is the child's alone.
+	const auto result = test_support::run_in_child([&] {
+		Config_store store;
+		if (!store.read_file(path)) {
+			return 2;
+		}
+		std::signal(SIGXFSZ, SIG_IGN);
+		rlimit limit{};
+		getrlimit(RLIMIT_FSIZE, &limit);
+		const rlimit small{16, limit.rlim_max};
+		// The report is held back until the limit is lifted: the captured
+		// standard error is a file too.
+		std::ostringstream report;
+		std::streambuf* const err = std::cerr.rdbuf(report.rdbuf());
+		setrlimit(RLIMIT_FSIZE, &small);
+		store.set_string("config/audio/speech", "yes", true);
+		setrlimit(RLIMIT_FSIZE, &limit);
+		std::cerr.rdbuf(err);
+		std::cerr << report.str();
+		if (slurp(path) != hand_written || fs::exists(path + ".new")) {
+			return 3;
+		}
+		// The tree keeps the change; the next write that works saves it.
+		store.write_back();
+		return 0;
+	});
+	EXPECT_EQ(result.exit_code, 0) << result.err;
+	EXPECT_EQ(result.err.rfind("Failed to write configuration file: " + path + ": ", 0), 0u) << result.err;
+	EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
 	EXPECT_NE(slurp(path).find("<speech>yes</speech>"), std::string::npos);
+	EXPECT_FALSE(fs::exists(path + ".new"));
 }
 
 TEST_F(ConfigStore, AWriteBackIntoAMissingFolderReportsAndCreatesNothing) {

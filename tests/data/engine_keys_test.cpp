@@ -118,10 +118,12 @@ bool is_key_name(const std::string& upper) {
 		std::set<std::string> n = {"BACKSPACE", "TAB",    "ENTER", "ESC", "SPACE",    "DEL",     "PAUSE", "KP.",
 		                           "KP/",       "KP*",    "KP-",   "KP+", "KP_ENTER", "UP",      "DOWN",  "RIGHT",
 		                           "LEFT",      "INSERT", "HOME",  "END", "PAGEUP",   "PAGEDOWN"};
+		// Appended rather than "KP" + text: GCC 12 warns (-Wrestrict) on that
+		// insertion into a temporary.
 		for (int i = 0; i <= 9; ++i)
-			n.insert("KP" + std::to_string(i));
+			n.insert(std::string("KP").append(std::to_string(i)));
 		for (int i = 1; i <= 15; ++i)
-			n.insert("F" + std::to_string(i));
+			n.insert(std::string("F").append(std::to_string(i)));
 		return n;
 	}();
 	return names.count(upper) != 0;

@@ -58,17 +58,21 @@ TEST(ConsoleOutput, WithoutAConsoleTheStreamsGoToFilesAndUnusedOnesAreRemoved) {
 	    {"only errors", "", "to err"},
 	    {"nothing", "", ""},
 	};
-	for (const auto& c : cases) {
-		test_support::Temp_dir tmp;
-		const auto result =
-		    run_in_child([&] { return start_and_write(tmp.path(), c.to_out, c.to_err); }, Child_streams::closed);
-		ASSERT_EQ(result.exit_code, 0) << c.name;
-		for (const auto& [file, text] : {std::pair{"stdout.txt", c.to_out}, std::pair{"stderr.txt", c.to_err}}) {
-			const fs::path path = tmp.path() / file;
-			if (text[0] == '\0') {
-				EXPECT_FALSE(fs::exists(path)) << c.name << " " << file;
-			} else {
-				EXPECT_EQ(slurp(path), std::string(text) + "\n") << c.name << " " << file;
+	// Closed streams, and the null device a desktop gives a program it starts.
+	for (const Child_streams streams : {Child_streams::closed, Child_streams::null}) {
+		const char* const given = streams == Child_streams::closed ? "closed" : "null device";
+		for (const auto& c : cases) {
+			test_support::Temp_dir tmp;
+			const auto result =
+			    run_in_child([&] { return start_and_write(tmp.path(), c.to_out, c.to_err); }, streams);
+			ASSERT_EQ(result.exit_code, 0) << c.name << ", " << given;
+			for (const auto& [file, text] : {std::pair{"stdout.txt", c.to_out}, std::pair{"stderr.txt", c.to_err}}) {
+				const fs::path path = tmp.path() / file;
+				if (text[0] == '\0') {
+					EXPECT_FALSE(fs::exists(path)) << c.name << ", " << given << " " << file;
+				} else {
+					EXPECT_EQ(slurp(path), std::string(text) + "\n") << c.name << ", " << given << " " << file;
+				}
 			}
 		}
 	}
@@ -93,34 +97,72 @@ TEST(ConsoleOutput, StreamsThatHaveADestinationKeepIt) {
 	EXPECT_FALSE(fs::exists(tmp.path() / "stderr.txt"));
 }
 
+namespace {
+// A terminal the child takes for its console, and what reached it.
+class Pseudo_terminal {
+public:
+	Pseudo_terminal() {
+		master_ = posix_openpt(O_RDWR | O_NOCTTY);
+		if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
+			name_ = ptsname(master_);
+		}
+	}
+	~Pseudo_terminal() {
+		if (master_ >= 0) {
+			close(master_);
+		}
+	}
+	Pseudo_terminal(const Pseudo_terminal&) = delete;
+	Pseudo_terminal& operator=(const Pseudo_terminal&) = delete;
+	bool ready() const { return !name_.empty(); }
+	// For the child, a session leader without a terminal: opening the
+	// terminal makes it the controlling one; the descriptor is not needed.
+	bool attach() const {
+		const int fd = open(name_.c_str(), O_RDWR);
+		if (fd < 0) {
+			return false;
+		}
+		close(fd);
+		return true;
+	}
+	std::string seen() const {
+		std::string text;
+		fcntl(master_, F_SETFL, O_NONBLOCK);
+		char buffer[256];
+		for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) {
+			text.append(buffer, static_cast<std::size_t>(n));
+		}
+		return text;
+	}
+
+private:
+	int master_ = -1;
+	std::string name_;
+};
+} // namespace
+
 TEST(ConsoleOutput, StartedFromAConsoleBothStreamsGoToIt) {
-	const int master = posix_openpt(O_RDWR | O_NOCTTY);
-	ASSERT_GE(master, 0);
-	ASSERT_EQ(grantpt(master), 0);
-	ASSERT_EQ(unlockpt(master), 0);
-	const std::string terminal = ptsname(master);
+	const Pseudo_terminal terminal;
+	ASSERT_TRUE(terminal.ready());
 	test_support::Temp_dir tmp;
 	const auto result = run_in_child(
-	    [&] {
-		    // Opened by a session leader without a terminal, it becomes the
-		    // controlling terminal; the descriptor itself is not needed.
-		    const int fd = open(terminal.c_str(), O_RDWR);
-		    if (fd < 0) {
-			    return 3;
-		    }
-		    close(fd);
-		    return start_and_write(tmp.path(), "on the console", "errors too");
-	    },
+	    [&] { return terminal.attach() ? start_and_write(tmp.path(), "on the console", "errors too") : 3; },
 	    Child_streams::closed);
 	ASSERT_EQ(result.exit_code, 0);
-	std::string seen;
-	fcntl(master, F_SETFL, O_NONBLOCK);
-	char buffer[256];
-	for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
-		seen.append(buffer, static_cast<std::size_t>(n));
-	}
-	close(master);
+	const std::string seen = terminal.seen();
 	EXPECT_NE(seen.find("on the console"), std::string::npos) << seen;
 	EXPECT_NE(seen.find("errors too"), std::string::npos) << seen;
+	EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+TEST(ConsoleOutput, SentToTheNullDeviceFromAConsoleStaysThere) {
+	const Pseudo_terminal terminal;
+	ASSERT_TRUE(terminal.ready());
+	test_support::Temp_dir tmp;
+	const auto result = run_in_child(
+	    [&] { return terminal.attach() ? start_and_write(tmp.path(), "silenced", "silenced too") : 3; },
+	    Child_streams::null);
+	ASSERT_EQ(result.exit_code, 0);
+	EXPECT_EQ(terminal.seen(), "");
 	EXPECT_TRUE(fs::is_empty(tmp.path()));
 }

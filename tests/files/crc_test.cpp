@@ -22,11 +22,18 @@ TEST(Crc, IsTheComplementOfZlibContinuedFromAllOnes) {
 		seed = seed * 1103515245u + 12345u;
 		b = static_cast<unsigned char>(seed >> 16);
 	}
-	// Every length around the eight-byte steps, and every start alignment.
-	for (size_t start : {0u, 1u, 3u, 7u}) {
-		for (size_t size : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 1000u, 4092u}) {
-			const auto expected = ~static_cast<uint32_t>(crc32(0xFFFFFFFFul, data.data() + start, size));
-			EXPECT_EQ(crc32_update(0, data.data() + start, size), expected) << start << "+" << size;
+	// Every length around the eight-byte table steps and the 16- and 64-byte
+	// folding steps, every start alignment, and registers other than 0; the
+	// tables alone, as processors without carry-less products run them, too.
+	for (size_t start : {0u, 1u, 3u, 7u, 8u, 15u}) {
+		for (size_t size : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 65u, 79u, 80u, 95u, 127u, 128u, 129u, 143u,
+		                    191u, 192u, 193u, 255u, 256u, 1000u, 4080u}) {
+			for (uint32_t reg : {0u, 0xFFFFFFFFu, 0x89ABCDEFu}) {
+				const auto expected = ~static_cast<uint32_t>(crc32(~reg, data.data() + start, size));
+				EXPECT_EQ(crc32_update(reg, data.data() + start, size), expected) << start << "+" << size << " " << reg;
+				EXPECT_EQ(crc32_update_tables(reg, data.data() + start, size), expected)
+				    << start << "+" << size << " " << reg;
+			}
 		}
 	}
 	// Continuing in pieces gives the CRC of the whole.

@@ -30,7 +30,7 @@ protected:
 		Path_aliases::set_alias("<SAVEGAME>", savegame.string());
 		Path_aliases::set_alias("<STATIC>", static_dir.string());
 		game_type = SERPENT_ISLE;
-		game_title = "ULTIMA7";
+		game_config_name = "ULTIMA7";
 		game_is_editing = false;
 		save_compression_level = 1;
 		gwin = std::make_unique<Game_window>();
@@ -39,7 +39,7 @@ protected:
 	void TearDown() override {
 		gwin.reset();
 		game_type = NO_GAME;
-		game_title.clear();
+		game_config_name.clear();
 		game_is_editing = false;
 		save_compression_level = 1;
 		for (const char* alias : {"<GAMEDAT>", "<SAVEGAME>", "<STATIC>"}) {

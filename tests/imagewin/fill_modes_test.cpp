@@ -11,6 +11,8 @@ struct Size_case {
 	int want_gw, want_gh, want_iw, want_ih;
 };
 
+constexpr int big = INT_MAX;
+
 TEST(FillModes, GameAndInterSizes) {
 	const Size_case cases[] = {
 	    {"fit, game set", 1024, 768, 2, 2, 320, 200, 320, 200, 640, 480},
@@ -21,6 +23,14 @@ TEST(FillModes, GameAndInterSizes) {
 	    {"fit, unset takes the whole window", 1024, 768, 2, 2, 0, 0, 512, 384, 1024, 768},
 	    {"fit, wide game", 1024, 768, 2, 2, 400, 200, 400, 200, 800, 600},
 	    {"centre x1 with set game grows to hold it", 640, 480, 2, 4, 320, 200, 320, 200, 640, 480},
+	    // 3 x s alone leaves 32 bits here; the sizes themselves are small.
+	    {"centre x2, scale 10^9, unset, on the largest window", big, big, 1000000000, 8, 0, 0, 1, 1, big / 2, big / 2},
+	    {"aspect correct centre, scale 2^30, unset", big, big, 1 << 30, 5, 0, 0, 1, 1, big, 1789569705},
+	    {"centre, scale 2^30, unset", big, big, 1 << 30, 4, 0, 0, 1, 1, big, big},
+	    // Products of three and four 32-bit factors, which wrapped in 64 bits.
+	    {"aspect correct fit, unset, on the largest window", big, big, 1, 3, 0, 0, big, 1789569705, big, 1789569705},
+	    {"aspect correct fit, scale 2^20", big, big, 1 << 20, 3, 0, 0, 2047, 1706, big - 1, 1789569705},
+	    {"aspect correct fit, scale 10^9", big, big, 1000000000, 3, 0, 0, 2, 1, big, 1789569705},
 	};
 	for (const auto& c : cases) {
 		int gw = c.gw, gh = c.gh, iw = -1, ih = -1;
@@ -48,6 +58,11 @@ TEST(FillModes, RefusedInputsChangeNothing) {
 	    {"huge game width", 1024, 768, 2, 2, INT_MAX, 200},
 	    {"huge game in a fill window", 1024, 768, 4, 1, INT_MAX / 2, INT_MAX / 2},
 	    {"negative game size", 1024, 768, 2, 1, -50, 200},
+	    // Sizes past 32 bits, which wrapped products made look valid.
+	    {"aspect correct fit, game set at the limit", big, big, 1, 3, big, big},
+	    {"aspect correct fit, tall game at the limit", big, big, 1, 3, 1, big},
+	    {"fit, game at the limit, scale 2^20", 1024, 768, 1 << 20, 2, big, big},
+	    {"640x480 form, game at the limit, scale 2^30", big, big, 1 << 30, (480 << 16) | 640, big, big},
 	};
 	for (const auto& c : cases) {
 		int gw = c.gw, gh = c.gh, iw = 11, ih = 13;
@@ -68,6 +83,35 @@ TEST(FillModes, LargeConfiguredValuesNeverGiveNegativeSizes) {
 				EXPECT_GT(gh, 0) << mode << " " << g;
 				EXPECT_GT(iw, 0) << mode << " " << g;
 				EXPECT_GT(ih, 0) << mode << " " << g;
+			}
+		}
+	}
+}
+
+// Scales and sizes far past any real window, through every kind of fill
+// mode: the arithmetic may refuse them, never wrap (the sanitizer build
+// stops on any overflow), and what it accepts is a real size.
+TEST(FillModes, ExtremeScalesAndSizesNeverWrap) {
+	const int modes[] = {1,  2,     3, 4, 5, 6, 7, 13, 65535, (480 << 16) | 640, (1 << 16) | 1, static_cast<int>(0xFFFFFFFFu),
+	                     static_cast<int>(0x80010001u)};
+	const int scales[] = {1, 2, 3, 1 << 20, 1 << 21, 1 << 30, 1000000000, big};
+	const std::pair<int, int> windows[] = {{1, 1}, {1024, 768}, {big, big}, {1, big}, {big, 1}};
+	const std::pair<int, int> games[] = {{0, 0}, {320, 200}, {big, big}, {big - 1, 1}, {1, big}, {big, 1 << 20}};
+	for (int mode : modes) {
+		for (int s : scales) {
+			for (const auto& [W, H] : windows) {
+				for (const auto& [g_w, g_h] : games) {
+					int gw = g_w, gh = g_h, iw = 11, ih = 13;
+					const bool ok = Image_window::compute_game_size(W, H, s, mode, gw, gh, iw, ih);
+					const std::string where = std::to_string(mode) + " s " + std::to_string(s) + " window " +
+					                          std::to_string(W) + "x" + std::to_string(H) + " game " +
+					                          std::to_string(g_w) + "x" + std::to_string(g_h);
+					if (ok) {
+						EXPECT_TRUE(gw > 0 && gh > 0 && iw > 0 && ih > 0) << where;
+					} else {
+						EXPECT_TRUE(gw == g_w && gh == g_h && iw == 11 && ih == 13) << where;
+					}
+				}
 			}
 		}
 	}

@@ -155,8 +155,8 @@ TEST(ArbScaler, SixteenBitTargetsPickTheirFunctionAndColourOrder) {
 		EXPECT_EQ(at<uint16_t>(dst.get(), 0, 0), 0) << SDL_GetPixelFormatName(t.format);
 	}
 	// The blue-high target left blue first in the shared table.
-	EXPECT_EQ(scaler_colour_state().colours[9][0], 27);
-	EXPECT_EQ(scaler_colour_state().colours[9][2], 9);
+	EXPECT_EQ(scaler_colour_state().scaler_palette[9][0], 27);
+	EXPECT_EQ(scaler_colour_state().scaler_palette[9][2], 9);
 }
 
 TEST(ArbScaler, RefusesUnservedPairsAndRectanglesOutsideTheSurfaces) {

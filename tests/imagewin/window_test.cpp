@@ -268,7 +268,7 @@ TEST_F(Window_test, NoWideningForThePointScalerOrALayerView) {
 	EXPECT_EQ(v.get_ibuf()->get_width(), 320);
 }
 
-TEST_F(Window_test, GuardBandRepeatsTheRightAndBottomEdges) {
+TEST_F(Window_test, GuardBandRepeatsEveryEdge) {
 	Image_window8& w = open(Scalers::point, Scalers::point, 2, 2, 320, 240);
 	Image_buffer8& buf = *w.get_ibuf();
 	for (int y = 0; y < 240; ++y) {
@@ -284,6 +284,14 @@ TEST_F(Window_test, GuardBandRepeatsTheRightAndBottomEdges) {
 		EXPECT_EQ(at(320 + r, 100), at(319, 100));
 	}
 	EXPECT_EQ(at(323, 243), at(319, 239));
+	// The left and top sides too, so scalers reading them blend the edge with itself.
+	for (int r = 1; r <= 4; ++r) {
+		EXPECT_EQ(at(-r, 100), at(0, 100));
+		EXPECT_EQ(at(17, -r), at(17, 0));
+		EXPECT_EQ(at(-r, -r), at(0, 0));
+		EXPECT_EQ(at(319 + r, -r), at(319, 0));
+		EXPECT_EQ(at(-r, 239 + r), at(0, 239));
+	}
 }
 
 TEST_F(Window_test, ShowMeasuresItsStepsWhileTheOverlayIsOn) {

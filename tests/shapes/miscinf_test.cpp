@@ -22,7 +22,11 @@ namespace {
 std::vector<std::string> source_names() {
 	std::vector<std::string> names;
 	for (const File_spec& spec : Misc_shape_tables::get_paperdoll_sources().paperdoll_sources) {
-		names.push_back(spec.name + (spec.index >= 0 ? "#" + std::to_string(spec.index) : ""));
+		std::string name = spec.name;
+		if (spec.index >= 0) {
+			name.append("#").append(std::to_string(spec.index));
+		}
+		names.push_back(name);
 	}
 	return names;
 }

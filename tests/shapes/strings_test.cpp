@@ -13,7 +13,7 @@ protected:
 		Message_table::clear();
 		// Message number k holds "m<k>" up to 2700.
 		for (uint32_t number = 1024; number < 2700; ++number) {
-			Message_table::set_message(number - 1024, "m" + std::to_string(number));
+			Message_table::set_message(number - 1024, std::string("m").append(std::to_string(number)));
 		}
 	}
 	void TearDown() override {

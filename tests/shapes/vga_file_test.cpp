@@ -119,6 +119,19 @@ TEST_F(Archives, AnArchiveWithoutEntriesHasNoFrames) {
 	EXPECT_EQ(vga.get_shape(0), nullptr);
 }
 
+TEST_F(Archives, AnEntryWithoutFramesIsEmptyAndSaysNothing) {
+	write({test_support::rle_shape_entry({}), digits_shape("7")}, {});
+	Vga_file vga(File_spec(set.static_spec));
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(vga.get_frame(0, 0), nullptr);
+	EXPECT_EQ(vga.get_frame(0, 3), nullptr);
+	const Shape* shape = vga.get_shape(0);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	ASSERT_NE(shape, nullptr);
+	EXPECT_EQ(shape->get_num_frames(), 0U);
+	EXPECT_EQ(painted(vga.get_frame(1, 0)), digit_art('7'));
+}
+
 TEST_F(Archives, ReflectionsAndFramesBeyondTheCount) {
 	write({test_support::rle_shape_entry({test_support::rle_frame({"1"}, 0, 0, Scanlines::plain),
 	                                      test_support::rle_frame({"123", "4.."}, 0, 0, Scanlines::encoded),
@@ -226,17 +239,22 @@ TEST(ShapeFile, ReadsAllFramesOfASource) {
 	for (int f = 0; f < 3; f++) {
 		EXPECT_EQ(painted(shape.get_frame(f)), digit_art(static_cast<char>('1' + f)));
 	}
-	// An empty source, and one positioned at its end.
+	// An empty source, one positioned at its end, and an entry that holds its
+	// length word alone: shapes without frames, which is no error to report.
 	const Bytes none;
+	const Bytes length_only = test_support::rle_shape_entry({});
+	ASSERT_EQ(length_only.size(), 4u);
 	IBufferDataView empty(none.data(), 0);
+	IBufferDataView bare(length_only.data(), length_only.size());
 	testing::internal::CaptureStderr();
 	Shape_file nothing(&empty);
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Shape::store_frame:  framenum >= frames.size() (0 >= 0)\n");
-	EXPECT_EQ(nothing.get_num_frames(), 0U);
 	src.seek(entry.size());
-	testing::internal::CaptureStderr();
 	Shape_file at_end(&src);
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "Shape::store_frame:  framenum >= frames.size() (0 >= 0)\n");
+	Shape_file no_frames(&bare);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+	for (const Shape_file* empty_shape : {&nothing, &at_end, &no_frames}) {
+		EXPECT_EQ(empty_shape->get_num_frames(), 0U);
+	}
 
 	test_support::Temp_dir dir;
 	const std::string path = dir.write("mouse.shp", entry);

@@ -6,9 +6,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
+#include <pwd.h>
 #include <iostream>
 #include <iterator>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +53,12 @@ Child_result run_in_child(const std::function<int()>& body, Child_streams stream
 			dup2(err, STDERR_FILENO);
 			close(out);
 			close(err);
+		} else if (streams == Child_streams::null) {
+			const int null = open("/dev/null", O_WRONLY);
+			dup2(null, STDOUT_FILENO);
+			dup2(null, STDERR_FILENO);
+			close(null);
+			setsid();
 		} else {
 			close(STDOUT_FILENO);
 			close(STDERR_FILENO);
@@ -73,5 +82,35 @@ Child_result run_in_child(const std::function<int()>& body, Child_streams stream
 	result.out = take_file(out_path);
 	result.err = take_file(err_path);
 	return result;
+}
+
+bool running_as_superuser() {
+	return geteuid() == 0;
+}
+
+unsigned spare_user_id() {
+	static const unsigned id = [] {
+		for (unsigned candidate = 47000; candidate < 60000; ++candidate) {
+			if (getpwuid(candidate) == nullptr && getgrgid(candidate) == nullptr) {
+				return candidate;
+			}
+		}
+		return 65534u;
+	}();
+	return id;
+}
+
+bool become_spare_user() {
+	if (!running_as_superuser()) {
+		return true;
+	}
+	const unsigned id = spare_user_id();
+	return setgroups(0, nullptr) == 0 && setresgid(id, id, id) == 0 && setresuid(id, id, id) == 0 && geteuid() != 0;
+}
+
+void give_to_spare_user(const std::string& path) {
+	if (running_as_superuser() && lchown(path.c_str(), spare_user_id(), spare_user_id()) != 0) {
+		throw std::runtime_error("cannot give " + path + " to the spare user");
+	}
 }
 } // namespace test_support

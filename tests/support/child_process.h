@@ -9,6 +9,7 @@ namespace test_support {
 enum class Child_streams {
 	captured, // each to a file, read back into the result
 	closed,   // both closed, and no controlling terminal: started with nowhere to write
+	null,     // both to the null device, and no controlling terminal: as a desktop starts a program
 };
 
 struct Child_result {
@@ -24,6 +25,18 @@ struct Child_result {
 // expectations inside the body are not seen by the parent: the body reports
 // through its exit code or its output, and the parent checks those.
 Child_result run_in_child(const std::function<int()>& body, Child_streams streams = Child_streams::captured);
+
+// The superuser reads and writes every file, so tests of what a user may not
+// do run as a user id that no account holds (its group the same number).
+bool running_as_superuser();
+unsigned spare_user_id();
+// For a body in a child: gives up the superuser's rights for the spare
+// user's, as setpriv --reuid --regid --clear-groups does. True when done, or
+// when the process is no superuser to begin with.
+bool become_spare_user();
+// Gives the file, or the link itself, to the spare user (nothing for a
+// process that is no superuser, whose files are its own already).
+void give_to_spare_user(const std::string& path);
 } // namespace test_support
 
 #endif

@@ -72,7 +72,7 @@ Save_fuzz_world::Save_fuzz_world() {
 	Path_aliases::set_alias("<SAVEGAME>", (root_ / "save").string());
 	Path_aliases::set_alias("<STATIC>", (root_ / "static").string());
 	game_type = SERPENT_ISLE;
-	game_title = "ULTIMA7";
+	game_config_name = "ULTIMA7";
 	gwin_ = std::make_unique<Game_window>();
 	gwin_->use_map(1);
 	reset_gamedat();

@@ -1,0 +1,495 @@
+#include "objs/chunks.h"
+
+#include "actors/actor.h"
+#include "files/assertions.h"
+#include "files/data_source.h"
+#include "game/gamewin.h"
+#include "gamemgr/game.h"
+#include "objs/barge_object.h"
+#include "objs/chunk_cache.h"
+#include "objs/chunk_flats.h"
+#include "objs/egg_object.h"
+#include "objs/paint_box.h"
+#include "shapes/shape_frame.h"
+#include "shapes/shapeinf/shape_info.h"
+#include "world/world_map.h"
+
+#include <iostream>
+
+namespace {
+constexpr int si_tiebreak_shape = 209;
+constexpr int si_tiebreak_frame = 17;
+constexpr int roof_mountain_top = 2;
+constexpr int building_class = 14;
+
+bool is_lying_frame(int frame) {
+	return (frame & 15) == 13;
+}
+
+bool is_bed(const Game_object& obj) {
+	switch (obj.get_shapenum()) {
+	case 312:
+	case 363:
+	case 696:
+	case 1011:
+		break;
+	default:
+		return false;
+	}
+	const int frame = obj.get_framenum();
+	if (frame % 2 != 0) {
+		return false;
+	}
+	return game_type == SERPENT_ISLE ? frame >= 7 && frame <= 20 : frame >= 3 && frame <= 16;
+}
+
+Game_window::Rect grown(const Game_window::Rect& r, int by) {
+	return {r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by};
+}
+
+bool is_flat(const Game_object& obj, const Shape_info& info) {
+	return obj.get_lift() == 0 && info.get_3d_height() == 0;
+}
+} // namespace
+
+World_chunk::World_chunk(World_map* owner, int chunkx, int chunky)
+    : map(owner), cx(static_cast<uint8_t>(chunkx)), cy(static_cast<uint8_t>(chunky)) {}
+
+World_chunk::~World_chunk() {
+	first_nonflat = nullptr;
+	if (!first_object) {
+		if (cache) {
+			cache->chunk = nullptr;
+		}
+		return;
+	}
+	// Other chunks' caches must keep no pointer to an egg of this chunk, nor
+	// count what this chunk's objects blocked.
+	withdraw_blocking();
+	walk_objects([this](Game_object* obj) {
+		if (Egg_object* egg = obj->to_egg()) {
+			Chunk_cache::update_egg(*this, egg, false);
+		}
+	});
+	// A trigger walk that still holds the cache sees that its chunk went.
+	if (cache) {
+		cache->chunk = nullptr;
+	}
+	// A long list must not be freed by a chain of destructors.
+	Game_object::ring_release(first_object, [](Game_object* obj) {
+		obj->chunk = nullptr;
+		obj->clear_dependencies();
+	});
+}
+
+void World_chunk::warn_if_iterating() const {
+	if (iterating != 0) {
+		std::cerr << "Danger! Danger! Object list modified while being iterated." << std::endl;
+	}
+}
+
+World_chunk* World_chunk::neighbour(int dx, int dy) const {
+	return map->get_chunk(wrap_chunk(cx + dx), wrap_chunk(cy + dy));
+}
+
+Chunk_cache& World_chunk::need_cache() {
+	return cache ? *cache : ensure_cache();
+}
+
+bool World_chunk::has_complete_cache() const {
+	return cache && cache->chunk == this;
+}
+
+void World_chunk::withdraw_blocking() {
+	if (!has_complete_cache()) {
+		return;
+	}
+	// From now on this chunk's objects are no longer counted, also by the
+	// recounts below.
+	cache->chunk = nullptr;
+	walk_objects([this](Game_object* obj) {
+		const Shape_info& info = obj->get_info();
+		const int height = info.get_3d_height();
+		if (height == 0 || !info.is_solid() || obj->to_egg()) {
+			return;
+		}
+		for_each_chunk_in(
+		    *map, obj->ground_rect(),
+		    [&](World_chunk& c, const Tile_rect& part) {
+			    if (&c != this && c.has_complete_cache()) {
+				    c.cache->remove_blocking(part.x, part.y, part.x + part.w - 1, part.y + part.h - 1,
+				                             obj->get_lift(), height, obj);
+			    }
+		    },
+		    false);
+	});
+}
+
+Chunk_cache& World_chunk::ensure_cache() {
+	withdraw_blocking();
+	cache = std::make_shared<Chunk_cache>();
+	// Kept before the set-up fills it: objects of this chunk that reach
+	// into neighbours find it there.
+	std::shared_ptr<Chunk_cache> hold = cache;
+	hold->setup(*this);
+	return *hold;
+}
+
+void World_chunk::release_cache() {
+	withdraw_blocking();
+	if (terrain) {
+		terrain->remove_client();
+	}
+	terrain = nullptr;
+	cache.reset();
+	tile_levels.reset();
+}
+
+void World_chunk::add_light(Game_object* obj) {
+	if (tile_levels && tile_levels[static_cast<size_t>(obj->get_ty() * 16 + obj->get_tx())] != 0) {
+		lights_on_levels.insert(obj);
+	} else {
+		lights.insert(obj);
+	}
+}
+
+void World_chunk::remove_light(Game_object* obj) {
+	// Levels may have been set since the light came: look in both sets.
+	lights_on_levels.erase(obj);
+	lights.erase(obj);
+}
+
+void World_chunk::add(Game_object* obj) {
+	obj->chunk = this;
+	const Paint_box box(*obj);
+	warn_if_iterating();
+	if (first_nonflat == obj) {
+		std::cerr << "Danger! Danger! Object being placed before itself." << std::endl;
+	} else {
+		Game_object::ring_insert(first_object, first_nonflat, obj);
+	}
+	const Shape_info& info = *box.info;
+	if (!is_flat(*obj, info)) {
+		add_dependencies(obj, box);
+		if (from_south) {
+			neighbour(0, 1)->add_dependencies(obj, box);
+		}
+		if (from_east) {
+			neighbour(1, 0)->add_dependencies(obj, box);
+		}
+		if (from_southeast) {
+			neighbour(1, 1)->add_dependencies(obj, box);
+		}
+		// The world's west and north edges are not crossed.
+		const bool reaches_west = obj->tx < box.xs && cx != 0;
+		const bool reaches_north = obj->ty < box.ys && cy != 0;
+		if (reaches_west) {
+			World_chunk* west_chunk = map->get_chunk(cx - 1, cy);
+			west_chunk->add_dependencies(obj, box);
+			west_chunk->from_east++;
+			if (reaches_north) {
+				World_chunk* northwest_chunk = map->get_chunk(cx - 1, cy - 1);
+				northwest_chunk->add_dependencies(obj, box);
+				northwest_chunk->from_southeast++;
+			}
+		}
+		if (reaches_north) {
+			World_chunk* north_chunk = map->get_chunk(cx, cy - 1);
+			north_chunk->add_dependencies(obj, box);
+			north_chunk->from_south++;
+		}
+		first_nonflat = obj;
+	}
+	if (cache) {
+		cache->update_object(*this, obj, true);
+	}
+	if (info.get_object_light(obj->get_framenum()) > 0) {
+		add_light(obj);
+	}
+	if (obj->lift > 4 && info.get_shape_class() == building_class) {
+		high_building = true;
+	}
+}
+
+void World_chunk::add_dependencies(Game_object* newobj, const Paint_box& box) {
+	if (!first_nonflat) {
+		return;
+	}
+	const Game_window* gwin = Game_window::get_instance();
+	if (!gwin) {
+		return;
+	}
+	Actor* const new_actor = newobj->to_actor();
+	const bool new_lying = new_actor && is_lying_frame(newobj->get_framenum());
+	const Barge_object* const barge = gwin->get_moving_barge();
+	const bool barge_rules = barge && barge->get_lift() != 0;
+	const bool new_on_barge = barge_rules && (newobj == barge || barge->has_object(newobj));
+
+	Iteration_guard guard(*this);
+	Game_object_shared obj = first_nonflat->shared_from_this();
+	while (obj) {
+		Game_object_shared following = obj->next == first_object ? nullptr : obj->next;
+		Game_object* other = obj.get();
+		obj = std::move(following);
+		if (other == newobj) {
+			continue;
+		}
+		const Game_window::Rect other_rect = gwin->object_screen_rect(other);
+		const bool meet = rects_meet(box.area, other_rect);
+		int r = meet ? Paint_box::compare(box, Paint_box(*other, other_rect)) : 0;
+		if (game_type == SERPENT_ISLE && r == 0 && newobj->get_shapenum() == si_tiebreak_shape &&
+		    other->get_shapenum() == si_tiebreak_shape) {
+			r = other->get_framenum() == si_tiebreak_frame ? 1 : 0;
+		}
+		// A bed is painted over the one sleeping in it.
+		if (new_lying && meet && is_bed(*other) && other->get_lift() == newobj->get_lift()) {
+			r = -1;
+		}
+		const Actor* other_actor = other->to_actor_const();
+		if (new_actor && other_actor && meet && new_lying != is_lying_frame(other->get_framenum())) {
+			bool ordered_elsewhere = false;
+			for (Game_object* x : other->dependors) {
+				if (x != newobj && box.compare(*x) > 0) {
+					ordered_elsewhere = true;
+					break;
+				}
+			}
+			for (Game_object* x : other->dependencies) {
+				if (ordered_elsewhere) {
+					break;
+				}
+				if (x != newobj && box.compare(*x) < 0) {
+					ordered_elsewhere = true;
+				}
+			}
+			if (!ordered_elsewhere) {
+				r = new_lying ? -1 : 1;
+			}
+		}
+		if (barge_rules) {
+			const bool other_on_barge = other == barge || barge->has_object(other);
+			if (new_on_barge != other_on_barge) {
+				const Game_window::Rect& riding = new_on_barge ? box.area : other_rect;
+				const Game_window::Rect& standing = new_on_barge ? other_rect : box.area;
+				if (rects_meet(grown(riding, 16), standing)) {
+					if (new_on_barge) {
+						r = barge->get_lift() >= other->get_lift() + other->get_info().get_3d_height() - 2 ? 1 : -1;
+					} else {
+						r = barge->get_lift() >= box.z_top ? -1 : 1;
+					}
+				}
+			}
+		}
+		if (r == 1) {
+			newobj->dependencies.insert(other);
+			other->dependors.insert(newobj);
+		} else if (r == -1) {
+			other->dependencies.insert(newobj);
+			newobj->dependors.insert(other);
+		}
+	}
+}
+
+void World_chunk::remove(Game_object* obj) {
+	if (obj->get_chunk() != this) {
+		assertion_failed("objs/chunks", __LINE__, "remove->get_chunk() == this");
+	}
+	if (cache) {
+		cache->update_object(*this, obj, false);
+	}
+	obj->clear_dependencies();
+	const Shape_info& info = obj->get_info();
+	if (!is_flat(*obj, info)) {
+		const int frame = obj->get_framenum();
+		const bool reaches_west = obj->tx < info.get_3d_xtiles(frame) && cx != 0;
+		const bool reaches_north = obj->ty < info.get_3d_ytiles(frame) && cy != 0;
+		if (reaches_west) {
+			map->get_chunk(cx - 1, cy)->from_east--;
+			if (reaches_north) {
+				map->get_chunk(cx - 1, cy - 1)->from_southeast--;
+			}
+		}
+		if (reaches_north) {
+			map->get_chunk(cx, cy - 1)->from_south--;
+		}
+	}
+	if (info.get_object_light(obj->get_framenum()) > 0) {
+		remove_light(obj);
+	}
+	if (first_nonflat == obj) {
+		first_nonflat = obj->next == first_object ? nullptr : obj->next.get();
+	}
+	obj->chunk = nullptr;
+	warn_if_iterating();
+	Game_object::ring_unlink(first_object, obj);
+}
+
+void World_chunk::add_egg(Egg_object* egg) {
+	add(egg);
+	egg->init_area();
+	need_cache();
+	Chunk_cache::update_egg(*this, egg, true);
+}
+
+void World_chunk::remove_egg(Egg_object* egg) {
+	// Also without a cache here: the caches of other chunks must not keep it.
+	Chunk_cache::update_egg(*this, egg, false);
+	remove(egg);
+}
+
+void World_chunk::set_pattern(Chunk_flats* flats) {
+	if (terrain) {
+		terrain->remove_client();
+		std::vector<Game_object_shared> old_terrain;
+		walk_objects([&old_terrain](Game_object* obj) {
+			if (obj->to_terrain()) {
+				old_terrain.push_back(obj->shared_from_this());
+			}
+		});
+		// Taken away as a temporary removal: the outgoing pattern, which
+		// other chunks may share, keeps its own ground.
+		for (const Game_object_shared& obj : old_terrain) {
+			Game_object_shared keep;
+			obj->remove_self(&keep);
+		}
+	}
+	terrain = flats;
+	if (!terrain) {
+		return;
+	}
+	terrain->add_client();
+	for (int ty = 0; ty < c_tiles_per_chunk; ty++) {
+		for (int tx = 0; tx < c_tiles_per_chunk; tx++) {
+			const ShapeID& id = terrain->get_flat(tx, ty);
+			const Shape_frame* frame = id.lookup_frame().frame;
+			if (frame && frame->is_rle()) {
+				// Animated ground shapes stand still until they get animators.
+				auto obj = Game_object::create<Terrain_game_object>(id.get_shapenum(), id.get_framenum(), tx, ty, 0);
+				add(obj.get());
+			}
+		}
+	}
+}
+
+void World_chunk::set_tile_levels(const Tile_rect& rect, int value) {
+	if (!tile_levels) {
+		tile_levels = std::make_unique<uint8_t[]>(256);
+	}
+	const uint8_t level = static_cast<uint8_t>(game_type == SERPENT_ISLE ? 5 : value);
+	for (int y = rect.y; y < rect.y + rect.h; y++) {
+		for (int x = rect.x; x < rect.x + rect.w; x++) {
+			tile_levels[static_cast<size_t>(y * 16 + x)] = level;
+		}
+	}
+}
+
+void World_chunk::setup_tile_levels() {
+	walk_objects([this](Game_object* obj) {
+		const Shape_info& info = obj->get_info();
+		if (info.get_shape_class() != building_class) {
+			return;
+		}
+		const int mountain_top = info.get_mountain_top_type();
+		Tile_rect rect;
+		if (mountain_top == 1) {
+			const bool whole_chunk = (info.get_tfa(2) & 0x80) != 0 && obj->get_framenum() == 0;
+			rect = whole_chunk ? Tile_rect{cx * c_tiles_per_chunk, cy * c_tiles_per_chunk, 16, 16}
+			                   : obj->ground_rect();
+		} else if (mountain_top == roof_mountain_top) {
+			roof_quadrants |= static_cast<uint8_t>(1 << ((obj->get_ty() / 8) * 2 + obj->get_tx() / 8));
+			rect = obj->ground_rect();
+		} else {
+			return;
+		}
+		const int level = obj->get_lift();
+		for_each_chunk_in(*map, rect,
+		                  [level](World_chunk& chunk, const Tile_rect& part) { chunk.set_tile_levels(part, level); });
+	});
+	if (tile_levels) {
+		std::vector<Game_object*> all(lights.begin(), lights.end());
+		all.insert(all.end(), lights_on_levels.begin(), lights_on_levels.end());
+		lights.clear();
+		lights_on_levels.clear();
+		for (Game_object* light : all) {
+			add_light(light);
+		}
+	}
+}
+
+void World_chunk::write_ifix_objects(ODataSource& out, bool v2) {
+	walk_objects_backward([&out, v2](Game_object* obj) { obj->write_ifix(out, v2); });
+}
+
+int World_chunk::collect_movable_objects(std::vector<Game_object_shared>& objects,
+                                         std::vector<std::shared_ptr<Actor>>& actors) {
+	int size = 0;
+	bool unwritable = false;
+	walk_objects([&](Game_object* obj) {
+		Game_object_shared held = obj->shared_from_this();
+		Actor* actor = obj->to_actor();
+		if (actor && !(actor->is_monster() && actor->get_flag(18))) {
+			actors.emplace_back(held, actor);
+			return;
+		}
+		const int s = obj->ireg_size();
+		if (s < 0) {
+			unwritable = true;
+		} else {
+			size += s;
+		}
+		objects.push_back(std::move(held));
+	});
+	return unwritable ? -1 : size;
+}
+
+int World_chunk::roof_above(int tx, int ty, int lift) {
+	const Chunk_cache& c = need_cache();
+	for (int z = lift + 4; z < 256; z++) {
+		if (c.is_lift_blocked(tx, ty, z)) {
+			return z;
+		}
+	}
+	return 255;
+}
+
+void World_chunk::trigger_eggs(Game_object* obj, int x, int y, int lift, int old_x, int old_y, bool must) {
+	Chunk_cache& c = need_cache();
+	const uint16_t mask = c.get_egg_bits(x % c_tiles_per_chunk, y % c_tiles_per_chunk);
+	if (mask != 0) {
+		c.trigger_eggs(obj, *this, x, y, lift, old_x, old_y, mask, must);
+	}
+}
+
+namespace {
+World_chunk* chunk_of_tile(Tile_pos& tile) {
+	const Game_window* gwin = Game_window::get_instance();
+	World_map* map = gwin ? gwin->get_map() : nullptr;
+	if (!map) {
+		return nullptr;
+	}
+	tile.x = static_cast<int16_t>(wrap_tile(tile.x));
+	tile.y = static_cast<int16_t>(wrap_tile(tile.y));
+	return map->get_chunk(tile.x / c_tiles_per_chunk, tile.y / c_tiles_per_chunk);
+}
+} // namespace
+
+Game_object* World_chunk::find_object_at(Tile_pos& tile) {
+	World_chunk* chunk = chunk_of_tile(tile);
+	if (!chunk) {
+		return nullptr;
+	}
+	Game_object* found = nullptr;
+	chunk->walk_objects([&](Game_object* obj) {
+		if (obj->occupies_tile(tile)) {
+			found = obj;
+			return true;
+		}
+		return false;
+	});
+	return found;
+}
+
+Game_object* World_chunk::find_door_at(Tile_pos& tile) {
+	World_chunk* chunk = chunk_of_tile(tile);
+	return chunk ? chunk->need_cache().door_at(tile) : nullptr;
+}

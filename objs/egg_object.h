@@ -1,0 +1,86 @@
+#ifndef LNTF_OBJS_EGG_OBJECT_H
+#define LNTF_OBJS_EGG_OBJECT_H
+
+#include "objs/ireg_game_object.h"
+#include "objs/tile_pos.h"
+
+#include <cstdint>
+
+// A trigger: it waits for something to happen in its area and then acts.
+// This form knows its kind, its criterion and its area, which the chunk
+// caches mark tile by tile; its criteria and its kinds' actions are the
+// eggs' own work, and until they come a plain egg never fires.
+class Egg_object : public Ireg_game_object {
+public:
+	enum Egg_type {
+		egg_monster = 1,
+		egg_jukebox = 2,
+		egg_soundsfx = 3,
+		egg_voice = 4,
+		egg_usecode = 5,
+		egg_missile = 6,
+		egg_teleport = 7,
+		egg_weather = 8,
+		egg_path = 9,
+		egg_button = 10,
+		egg_teleport_map = 11,
+	};
+	enum Criteria {
+		crit_wide_area = 0, // the Avatar anywhere in a 64 x 64 area
+		crit_party_enters = 1,
+		crit_avatar_enters = 2,
+		crit_avatar_leaves = 3,
+		crit_avatar_on_pad = 4,
+		crit_party_on_pad = 5,
+		crit_item_placed = 6,
+		crit_remote = 7,
+	};
+
+	// From the packed type word of the IREG records: bits 0-3 type, 4-6
+	// criteria, 7 nocturnal, 8 once, 9 hatched, 10-14 distance, 15 auto-reset.
+	Egg_object(int shapenum, int framenum, int tilex, int tiley, int lft, unsigned itype, int prob, int d1, int d2,
+	           int d3 = 0);
+	~Egg_object() override = default;
+
+	int get_type() const { return type; }
+	int get_criteria() const { return criteria; }
+	int get_distance() const { return distance; }
+	int get_probability() const { return probability; }
+	bool is_hatched() const { return (flags & hatched_bit) != 0; }
+	const Tile_rect& get_area() const { return area; }
+	bool is_solid_area() const { return solid_area; }
+
+	Egg_object* to_egg() override { return this; }
+	const Egg_object* to_egg_const() const override { return this; }
+	bool is_egg() const override { return true; }
+	// Marks its screen area and takes its area out of the chunk caches.
+	void remove_self(Game_object_shared* keep = nullptr) override;
+	void move(int newtx, int newty, int newlift, int newmap = -1) override;
+
+	// The activation area from the egg's tile, criterion and distance,
+	// clipped to the world.
+	virtual void init_area();
+	virtual bool triggers_for(Game_object*, int, int, int, int, int) { return false; }
+	virtual bool left_area_of(Game_object*, int, int, int, int, int) { return false; }
+	virtual void hatch(Game_object*, bool) {}
+	virtual void end_effect(Game_object*, bool) {}
+
+private:
+	static constexpr uint8_t nocturnal_bit = 1;
+	static constexpr uint8_t once_bit = 2;
+	static constexpr uint8_t hatched_bit = 4;
+	static constexpr uint8_t auto_reset_bit = 8;
+
+	uint8_t type;
+	uint8_t probability;
+	uint8_t criteria;
+	uint8_t distance;
+	uint8_t flags;
+	int16_t data1;
+	int16_t data2;
+	int16_t data3;
+	Tile_rect area;
+	bool solid_area;
+};
+
+#endif

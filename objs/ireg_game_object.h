@@ -1,0 +1,58 @@
+#ifndef LNTF_OBJS_IREG_GAME_OBJECT_H
+#define LNTF_OBJS_IREG_GAME_OBJECT_H
+
+#include "objs/game_object.h"
+
+#include <cstdint>
+
+// A movable object: one that can be picked up, carried and put down. It
+// knows the container that holds it, carries the 64 object flags and two
+// spare values.
+class Ireg_game_object : public Game_object {
+public:
+	// Object flags with meanings shared across the engine.
+	enum Object_flag {
+		invisible = 0,
+		asleep = 1,
+		charmed = 2,
+		dead = 4,
+		in_party = 6,
+		paralyzed = 7,
+		okay_to_take = 11,
+		is_temporary = 18,
+	};
+
+	Ireg_game_object(int shapenum, int framenum, int tilex, int tiley, int lft = 0)
+	    : Game_object(shapenum, framenum, tilex, tiley, lft) {}
+	~Ireg_game_object() override = default;
+
+	// Out of its container first, when it is in one.
+	void move(int newtx, int newty, int newlift, int newmap = -1) override;
+	// An invisible object is shaded through the invisibility table.
+	void paint() override;
+	void paint_ground() override {}
+	void remove_self(Game_object_shared* keep = nullptr) override;
+	Container_game_object* get_owner() const override { return owner; }
+	void set_owner(Container_game_object* o) override { owner = o; }
+	bool is_movable() const override;
+	// Flags 0 .. 63; any other number, negative ones too, changes nothing
+	// and reads false.
+	void set_flag(int flag) override;
+	void clear_flag(int flag) override;
+	bool get_flag(int flag) const override;
+	void set_flag_deep(int flag) override { set_flag(flag); }
+
+	virtual int get_data_b() const { return data_b; }
+	virtual void set_data_b(int v) { data_b = v; }
+	virtual int get_data_a() const { return data_a; }
+	virtual void set_data_a(int v) { data_a = v; }
+
+private:
+	Container_game_object* owner = nullptr;
+	uint32_t flags = 0;
+	uint32_t flags2 = 0;
+	int32_t data_a = -1;
+	int32_t data_b = -1;
+};
+
+#endif
