@@ -285,10 +285,9 @@ int Game_object::lose_health(int damage, int type, Game_object* attacker, int*) 
 			set_quality(1);
 			add_effect(std::make_unique<Explosion_effect>(explosion_point(*this), this, 0, get_shapenum(), -1,
 			                                              attacker));
+			return damage;
 		}
-		return damage;
-	}
-	if (damage >= hps) {
+	} else if (damage >= hps) {
 		// The break usecode may take the object out of the world.
 		const Game_object_shared held = hold(this);
 		Game_window* gwin = Game_window::get_instance();
