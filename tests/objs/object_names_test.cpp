@@ -6,6 +6,7 @@
 #include "shapes/shapeinf/shape_info.h"
 #include "support/object_rules.h"
 #include "support/shape_records.h"
+#include "usecode/keyring.h"
 
 #include <gtest/gtest.h>
 
@@ -342,4 +343,38 @@ TEST(ObjectNamesSerpentIsle, HiddenStatsReplaceTheBark) {
 	EXPECT_EQ(rules.window().get_effects()->text_over(stone.get())->get_text(), "???");
 	avatar->clear_flag(25);
 	EXPECT_FALSE(rules.window().stats_hidden());
+}
+
+TEST(ObjectNamesKeyring, BlackGateKeysDroppedOnTheKeyringGoOntoIt) {
+	Rules_world rules({{.shape = 641, .shape_class = 2, .weight = 1}, {.shape = 1100, .weight = 1}});
+	Key_ring& ring = rules.usecode().get_keyring();
+	auto keyring = rules.world().place(1100, 5, 5);
+	struct Case {
+		int quality;
+		bool taken;
+	};
+	for (const Case& c : {Case{7, true}, Case{254, false}, Case{255, false}, Case{253, true}}) {
+		SCOPED_TRACE(c.quality);
+		auto key = rules.world().place(641, 6, 5);
+		key->set_quality(c.quality);
+		EXPECT_EQ(keyring->accept_dropped(key.get()), c.taken);
+		EXPECT_EQ(ring.contains(c.quality), c.taken);
+		EXPECT_EQ(key->get_chunk() == nullptr, c.taken);
+	}
+	// Only keys, and only onto the keyring.
+	auto stone = rules.world().place(ws::stone, 6, 5);
+	EXPECT_FALSE(keyring->accept_dropped(stone.get()));
+	auto key = rules.world().place(641, 6, 5);
+	key->set_quality(9);
+	EXPECT_FALSE(stone->accept_dropped(key.get()));
+	EXPECT_FALSE(ring.contains(9));
+}
+
+TEST(ObjectNamesKeyring, SerpentIsleHasNoKeyringObjectRule) {
+	Rules_world rules({{.shape = 641, .shape_class = 2, .weight = 1}, {.shape = 1100, .weight = 1}}, SERPENT_ISLE);
+	auto keyring = rules.world().place(1100, 5, 5);
+	auto key = rules.world().place(641, 6, 5);
+	key->set_quality(7);
+	EXPECT_FALSE(keyring->accept_dropped(key.get()));
+	EXPECT_FALSE(rules.usecode().get_keyring().contains(7));
 }
