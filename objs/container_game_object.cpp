@@ -3,6 +3,7 @@
 #include "actors/actor.h"
 #include "game/gamewin.h"
 #include "gumps/shortcut_bar_gump.h"
+#include "objs/studio_edit.h"
 #include "shapes/shapeinf/shape_info.h"
 #include "tools/cheat.h"
 #include "tools/editor_records.h"
@@ -10,6 +11,7 @@
 #include "usecode/ucmachine.h"
 
 #include <iostream>
+#include <utility>
 
 namespace {
 bool matches(const Game_object& obj, int shapenum, int qual, int framenum) {
@@ -27,8 +29,6 @@ void note_item_shape(int shapenum) {
 		ShortcutBar_gump::self->note_item_shape(shapenum);
 	}
 }
-
-constexpr int editor_container_ok = 0;
 } // namespace
 
 Container_game_object::~Container_game_object() {
@@ -199,48 +199,32 @@ void Container_game_object::activate(int event) {
 }
 
 bool Container_game_object::edit_in_studio() {
-	if (!editor_link_open() || !cheat.map_edit_mode) {
+	if (!studio_edit_begins()) {
 		return false;
 	}
-	studio_edit_object.reset();
 	const Tile_pos t = get_tile_pos();
-	if (editor_send_container(editor_client_state, this, t.x, t.y, t.z, get_shapenum(), get_framenum(),
-	                          get_quality(), get_name(), hit_points, get_flag(invisible),
-	                          get_flag(okay_to_take)) != editor_container_ok) {
-		std::cout << "Error sending object to OrvanStudio" << std::endl;
-	} else {
-		std::cout << "Sent object data to OrvanStudio" << std::endl;
-		studio_edit_object = shared_from_this();
-	}
+	studio_record_sent(editor_send_container(editor_client_state, this, t.x, t.y, t.z, get_shapenum(),
+	                                         get_framenum(), get_quality(), get_name(), hit_points,
+	                                         get_flag(invisible), get_flag(okay_to_take)),
+	                   this);
 	return true;
 }
 
 void Container_game_object::apply_studio_update(const unsigned char* data, int length) {
 	Editor_container_fields rec;
-	if (!decode_container_record(data, length, rec)) {
-		std::cout << "Error decoding object" << std::endl;
+	const bool decoded = decode_container_record(data, length, rec);
+	const Game_object_shared obj = studio_update_target(decoded, rec.handle);
+	if (!obj) {
 		return;
 	}
-	Game_object* obj = studio_edit_object.get();
-	if (obj == nullptr || rec.handle != editor_object_handle(obj)) {
-		std::cout << "Obj from OrvanStudio is not being edited" << std::endl;
-		return;
+	for (const auto& [flag, on] : {std::pair{invisible, rec.invisible}, std::pair{okay_to_take, rec.okay_to_take}}) {
+		if (on) {
+			obj->set_flag(flag);
+		} else {
+			obj->clear_flag(flag);
+		}
 	}
-	const Game_object_shared held = studio_edit_object;
-	if (rec.invisible) {
-		obj->set_flag(invisible);
-	} else {
-		obj->clear_flag(invisible);
-	}
-	if (rec.okay_to_take) {
-		obj->set_flag(okay_to_take);
-	} else {
-		obj->clear_flag(okay_to_take);
-	}
-	obj->add_dirty();
-	obj->set_shape(rec.shape, rec.frame);
-	obj->add_dirty();
-	obj->set_quality(rec.quality);
+	studio_reshape(*obj, rec.shape, rec.frame, rec.quality);
 	obj->set_durability(rec.hit_points);
 	const Tile_pos t = obj->get_tile_pos();
 	if (obj->get_owner() == nullptr && (t.x != rec.tx || t.y != rec.ty || t.z != rec.lift)) {

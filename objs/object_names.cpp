@@ -196,18 +196,6 @@ bool Game_object::accept_dropped(Game_object* dropped) {
 	return true;
 }
 
-int Game_object::weight_of_quantity(int shapenum, int count) {
-	const Shape_info& info = ShapeID(shapenum, 0).get_info();
-	int weight = count * info.get_weight();
-	if (info.has_shape_flag(Shape_info::lightweight)) {
-		weight = weight > 9 ? weight / 10 : 1;
-	}
-	if (info.get_shape_class() == quantity_class) {
-		weight = std::max(weight, 1);
-	}
-	return weight;
-}
-
 bool Game_object::owner_has_flag4() const {
 	for (const Container_game_object* up = get_owner(); up != nullptr; up = up->get_owner()) {
 		if (up->get_info().has_shape_flag(Shape_info::locked)) {

@@ -14,6 +14,7 @@
 #include "gumps/gump_handler.h"
 #include "objs/container_game_object.h"
 #include "objs/object_sfx.h"
+#include "objs/studio_edit.h"
 #include "shapes/shapeinf/shape_info.h"
 #include "tools/cheat.h"
 #include "tools/editor_records.h"
@@ -110,37 +111,24 @@ void Game_object::activate(int event) {
 }
 
 bool Game_object::edit_in_studio() {
-	if (!editor_link_open() || !cheat.map_edit_mode) {
+	if (!studio_edit_begins()) {
 		return false;
 	}
-	studio_edit_object.reset();
 	const Tile_pos t = get_tile_pos();
-	if (editor_send_object(editor_client_state, editor_object_message, this, t.x, t.y, t.z, get_shapenum(),
-	                       get_framenum(), get_quality(), get_name()) == -1) {
-		std::cout << "Error sending object to OrvanStudio" << std::endl;
-	} else {
-		std::cout << "Sent object data to OrvanStudio" << std::endl;
-		studio_edit_object = shared_from_this();
-	}
+	studio_record_sent(editor_send_object(editor_client_state, editor_object_message, this, t.x, t.y, t.z,
+	                                      get_shapenum(), get_framenum(), get_quality(), get_name()),
+	                   this);
 	return true;
 }
 
 void Game_object::apply_studio_update(const unsigned char* data, int length) {
 	Editor_object_fields rec;
-	if (!decode_object_record(data, length, rec)) {
-		std::cout << "Error decoding object" << std::endl;
+	const bool decoded = decode_object_record(data, length, rec);
+	const Game_object_shared obj = studio_update_target(decoded, rec.handle);
+	if (!obj) {
 		return;
 	}
-	Game_object* obj = studio_edit_object.get();
-	if (obj == nullptr || rec.handle != editor_object_handle(obj)) {
-		std::cout << "Obj from OrvanStudio is not being edited" << std::endl;
-		return;
-	}
-	const Game_object_shared held = studio_edit_object;
-	obj->add_dirty();
-	obj->set_shape(rec.shape, rec.frame);
-	obj->add_dirty();
-	obj->set_quality(rec.quality);
+	studio_reshape(*obj, rec.shape, rec.frame, rec.quality);
 	if (obj->get_owner() == nullptr) {
 		obj->move(rec.tx, rec.ty, rec.lift, -1);
 	}

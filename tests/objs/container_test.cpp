@@ -5,6 +5,7 @@
 #include "objs/container_game_object.h"
 #include "shapes/shapeinf/shape_info.h"
 #include "shapes/shapeinf/shortcutbar_info.h"
+#include "support/editor_record_fixtures.h"
 #include "support/object_rules.h"
 #include "tools/cheat.h"
 #include "tools/editor_records.h"
@@ -487,27 +488,6 @@ TEST_F(Containers, TheShortcutBarHearsOfItemsItCounts) {
 	clear_shortcutbar_tables();
 }
 
-namespace {
-std::vector<unsigned char> container_record(uint64_t handle, int x, int y, int lift, int shape, int frame,
-                                            int quality, int hps, bool invisible, bool take) {
-	std::vector<unsigned char> out;
-	const auto put = [&](uint64_t v, int bytes) {
-		for (int i = 0; i < bytes; i++) {
-			out.push_back(static_cast<unsigned char>(v >> (8 * i)));
-		}
-	};
-	put(handle, 8);
-	for (int v : {x, y, lift, shape, frame, quality}) {
-		put(static_cast<uint32_t>(v), 4);
-	}
-	put(3, 4);
-	out.insert(out.end(), {'b', 'o', 'x'});
-	put(static_cast<uint8_t>(hps), 1);
-	put(invisible ? 1 : 0, 1);
-	put(take ? 1 : 0, 1);
-	return out;
-}
-} // namespace
 
 TEST_F(Containers, MapEditorUpdates) {
 	auto bag = box_at(ws::bag, 8, 8);
@@ -516,7 +496,8 @@ TEST_F(Containers, MapEditorUpdates) {
 		Container_game_object::apply_studio_update(bytes.data(), static_cast<int>(bytes.size()));
 		return testing::internal::GetCapturedStdout();
 	};
-	const auto rec = container_record(editor_object_handle(bag.get()), 9, 10, 2, backpack, 0, 4, 12, true, true);
+	const test_support::Editor_object_fixture fields{editor_object_handle(bag.get()), 9, 10, 2, backpack, 0, 4, "box"};
+	const auto rec = test_support::editor_container_record(fields, 12, true, true);
 	EXPECT_EQ(run(std::vector<unsigned char>(rec.begin(), rec.end() - 1)), "Error decoding object\n");
 	EXPECT_EQ(run(rec), "Obj from OrvanStudio is not being edited\n");
 	studio_edit_object = bag;
@@ -527,8 +508,7 @@ TEST_F(Containers, MapEditorUpdates) {
 	EXPECT_TRUE(bag->get_flag(Ireg_game_object::invisible));
 	EXPECT_TRUE(bag->get_flag(Ireg_game_object::okay_to_take));
 	EXPECT_EQ(bag->get_tile_pos(), (Tile_pos{9, 10, 2}));
-	EXPECT_EQ(run(container_record(editor_object_handle(bag.get()), 9, 10, 2, backpack, 0, 4, 12, false, false)),
-	          "Object updated\n");
+	EXPECT_EQ(run(test_support::editor_container_record(fields, 12, false, false)), "Object updated\n");
 	EXPECT_FALSE(bag->get_flag(Ireg_game_object::invisible));
 	EXPECT_FALSE(bag->get_flag(Ireg_game_object::okay_to_take));
 	// A failed send still answers the double-click.

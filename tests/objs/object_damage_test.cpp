@@ -7,6 +7,7 @@
 #include "objs/container_game_object.h"
 #include "shapes/message_table.h"
 #include "shapes/shapeinf/shape_info.h"
+#include "support/editor_record_fixtures.h"
 #include "support/object_rules.h"
 #include "support/shape_records.h"
 #include "tools/cheat.h"
@@ -467,30 +468,11 @@ TEST_F(ObjectDamage, MapEditingSendsTheObjectInsteadOfUsingIt) {
 	EXPECT_EQ(studio_edit_object, nullptr);
 }
 
-namespace {
-// An object record as the map editor sends it, written byte by byte.
-std::vector<unsigned char> object_record(uint64_t handle, int x, int y, int lift, int shape, int frame, int quality,
-                                         const std::string& name) {
-	std::vector<unsigned char> out;
-	const auto put = [&](uint64_t v, int bytes) {
-		for (int i = 0; i < bytes; i++) {
-			out.push_back(static_cast<unsigned char>(v >> (8 * i)));
-		}
-	};
-	put(handle, 8);
-	for (int v : {x, y, lift, shape, frame, quality}) {
-		put(static_cast<uint32_t>(v), 4);
-	}
-	put(name.size(), 4);
-	out.insert(out.end(), name.begin(), name.end());
-	return out;
-}
-} // namespace
 
 TEST_F(ObjectDamage, UpdatesFromTheMapEditor) {
 	auto stone = place(ws::stone);
 	const uint64_t handle = editor_object_handle(stone.get());
-	const auto rec = object_record(handle, 100, 200, 3, ws::block, 0, 9, "name");
+	const auto rec = test_support::editor_object_record({handle, 100, 200, 3, ws::block, 0, 9, "name"});
 	const auto run = [&](const std::vector<unsigned char>& bytes) {
 		testing::internal::CaptureStdout();
 		Game_object::apply_studio_update(bytes.data(), static_cast<int>(bytes.size()));
@@ -500,7 +482,8 @@ TEST_F(ObjectDamage, UpdatesFromTheMapEditor) {
 	EXPECT_EQ(run(short_rec), "Error decoding object\n");
 	EXPECT_EQ(run(rec), "Obj from OrvanStudio is not being edited\n");
 	studio_edit_object = stone;
-	EXPECT_EQ(run(object_record(handle + 8, 100, 200, 3, ws::block, 0, 9, "")), "Obj from OrvanStudio is not being edited\n");
+	EXPECT_EQ(run(test_support::editor_object_record({handle + 8, 100, 200, 3, ws::block, 0, 9, ""})),
+	          "Obj from OrvanStudio is not being edited\n");
 	EXPECT_EQ(run(rec), "");
 	EXPECT_EQ(stone->get_shapenum(), ws::block);
 	EXPECT_EQ(stone->get_quality(), 9);
