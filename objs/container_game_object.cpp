@@ -106,7 +106,9 @@ bool Container_game_object::add(Game_object* obj, bool dont_check, bool combine,
 }
 
 void Container_game_object::remove(Game_object* obj) {
-	if (!contents) {
+	// What is not a direct content is left alone: unlinking it would cut
+	// another list.
+	if (!contents || obj->get_owner() != this) {
 		return;
 	}
 	warn_if_iterating();

@@ -29,7 +29,8 @@ public:
 	// already held (its rest goes in as it is); volume and content rules,
 	// burning shapes and the container's own ancestry refuse.
 	bool add(Game_object* obj, bool dont_check = false, bool combine = false, bool noset = false) override;
-	// Takes a direct content out; the container lets go of it.
+	// Takes a direct content out; the container lets go of it. Anything else
+	// is left as it is.
 	virtual void remove(Game_object* obj);
 	// Gives an object inside another shape; answers the change of volume.
 	virtual int reshape_content(Game_object* obj, int shapenum);

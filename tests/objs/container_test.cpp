@@ -254,6 +254,10 @@ TEST_F(Containers, SearchesReachEveryLevel) {
 	EXPECT_EQ(empty->find_content(pebble, -359, -359), nullptr);
 	empty->remove(a.get()); // nothing happens
 	EXPECT_EQ(a->get_owner(), pack.get());
+	bag->remove(a.get()); // not its content: nothing happens either
+	EXPECT_EQ(a->get_owner(), pack.get());
+	EXPECT_EQ(pack->count_contents(pebble, -359, -359), 3);
+	EXPECT_EQ(bag->get_volume_used(), chest_obj->get_volume() + b->get_volume());
 }
 
 TEST_F(Containers, AddingDuringAWalkIsReported) {
