@@ -8,8 +8,8 @@ class Game_object;
 class Object_sfx {
 public:
 	// Starts the sound (a number of the game's sound-effect table) at the
-	// object after the delay in ms. The mixer is not started yet, so nothing
-	// plays.
+	// object after the delay in ms. Following the object is not built yet,
+	// so nothing plays.
 	static void play(Game_object* obj, int sfx, int delay = 0);
 };
 

@@ -256,7 +256,7 @@ int Game_object::deal_damage(Game_object* attacker, int strength, int points, in
 		damage = points > 0 ? bonus + 1 + random_below(points) : bonus;
 	}
 	if (damage <= 0) {
-		Object_sfx::play(this, Audio::game_sfx(5), 20);
+		Object_sfx::play(this, translate_sound_effect(5), 20);
 		return 0;
 	}
 	return lose_health(damage, type, attacker);
@@ -318,7 +318,7 @@ void Game_object::play_weapon_sound(Game_object* obj, int weapon, bool hit) {
 		return;
 	}
 	const int sfx = hit ? 1 : (weapon == whip_shape ? 37 : 4);
-	Object_sfx::play(obj, Audio::game_sfx(sfx), 20);
+	Object_sfx::play(obj, translate_sound_effect(sfx), 20);
 }
 
 bool Game_object::open_gump() {

@@ -223,6 +223,26 @@ TEST_F(Magic, WizardModeSkipsEveryCheck) {
 	EXPECT_EQ(rules.usecode().calls.back().function, 1670);
 }
 
+TEST_F(Magic, SpellNumbersOutsideTheBookTouchNothing) {
+	auto b = new_book();
+	auto actor = caster(1000, 9);
+	give_reagents(*actor, 0, 3);
+	for (const bool wizard : {false, true}) {
+		cheat.wizard_mode = wizard;
+		for (int n : {-1, 72, 255}) {
+			SCOPED_TRACE(testing::Message() << "wizard " << wizard << ", spell " << n);
+			EXPECT_FALSE(b->can_cast(actor.get(), n));
+			EXPECT_FALSE(b->cast_spell(actor.get(), n, true));
+			b->run_spell(actor.get(), n, true, nullptr);
+			EXPECT_EQ(actor->property_value(5), 9);
+			EXPECT_EQ(reagents(*actor, 0), 3);
+			EXPECT_EQ(actor->get_casting_mode(), 0);
+			EXPECT_TRUE(rules.usecode().calls.empty());
+		}
+	}
+	cheat.wizard_mode = false;
+}
+
 TEST_F(Magic, TheSpellSeesItsTargetAsClicked) {
 	auto b = new_book();
 	auto actor = caster(0, 0);
