@@ -1,6 +1,11 @@
 #include "game/gamewin.h"
 
+#include "actors/actor.h"
+#include "files/assertions.h"
 #include "files/exceptions.h"
+#include "game/effects.h"
+#include "gamemgr/game.h"
+#include "gumps/gump_handler.h"
 #include "files/ticks.h"
 #include "imagewin/image_window8.h"
 #include "objs/game_object.h"
@@ -32,7 +37,9 @@ Game_window* Game_window::instance = nullptr;
 Game_window::Game_window() : Game_window(nullptr) {}
 
 // The palette is made after the window so that it shows on it.
-Game_window::Game_window(std::unique_ptr<Image_window8> image_window) : win(std::move(image_window)) {
+Game_window::Game_window(std::unique_ptr<Image_window8> image_window)
+    : effects(std::make_unique<Effect_list>()), gump_handler(std::make_unique<Gump_handler>()),
+      win(std::move(image_window)) {
 	map = get_or_create_map(0);
 	instance = this;
 	pal = std::make_unique<Screen_palette>();
@@ -49,8 +56,11 @@ Game_window::~Game_window() {
 	}
 	// The world goes while the window (and its queue) still answers the
 	// objects' last calls.
+	gump_handler.reset();
+	effects.reset();
 	maps.clear();
 	map = nullptr;
+	npcs.clear();
 	clock.reset();
 	tqueue.reset();
 	pal.reset();
@@ -286,4 +296,29 @@ void Game_window::hide_loading_screen() {
 	}
 	set_paint_buffer(loading.saved_buffer);
 	loading = Loading_screen{};
+}
+
+Actor* Game_window::npc_by_number(int num) const {
+	if (num < 0 || static_cast<size_t>(num) >= npcs.size()) {
+		return nullptr;
+	}
+	return npcs[static_cast<size_t>(num)].get();
+}
+
+void Game_window::set_npc(Actor* npc, int num) {
+	LNTF_ASSERT(num == npc->get_npc_num(), "gamewin");
+	LNTF_ASSERT(num <= static_cast<int>(npcs.size()), "gamewin");
+	const auto held = std::static_pointer_cast<Actor>(npc->shared_from_this());
+	if (static_cast<size_t>(num) == npcs.size()) {
+		npcs.push_back(held);
+		return;
+	}
+	auto& entry = npcs[static_cast<size_t>(num)];
+	LNTF_ASSERT(!entry || entry->is_unused(), "gamewin");
+	entry = held;
+}
+
+bool Game_window::stats_hidden() const {
+	constexpr int si_stats_hidden_flag = 25;
+	return game_type == SERPENT_ISLE && main_actor != nullptr && main_actor->get_flag(si_stats_hidden_flag);
 }

@@ -8,7 +8,9 @@
 #include <vector>
 
 class Actor;
+class Effect_list;
 class Game_clock;
+class Gump_handler;
 class Barge_object;
 class Game_object;
 class IDataSource;
@@ -100,6 +102,22 @@ public:
 		scrolltx = tx;
 		scrollty = ty;
 	}
+
+	// The running special effects and floating texts, and the open gumps.
+	Effect_list* get_effects() { return effects.get(); }
+	Gump_handler* get_gump_handler() { return gump_handler.get(); }
+
+	// The actors by NPC number; entries may be empty. Null for a number
+	// outside the table.
+	Actor* npc_by_number(int num) const;
+	int get_num_npcs() const { return static_cast<int>(npcs.size()); }
+	// Stores the actor at its NPC number: the table grows by one at its end,
+	// or the actor replaces an empty or unused entry.
+	void set_npc(Actor* npc, int num);
+	// Numbers and names are hidden from the player: in Serpent Isle while
+	// the Avatar has object flag 25. Black Gate's rule reads a usecode global
+	// flag, which the usecode machine does not keep yet.
+	bool stats_hidden() const;
 
 	// The queue of timed events and the game clock that runs on it.
 	Timer_queue* get_tqueue() { return tqueue.get(); }
@@ -226,6 +244,9 @@ public:
 
 private:
 	static Game_window* instance;
+	std::unique_ptr<Effect_list> effects;
+	std::unique_ptr<Gump_handler> gump_handler;
+	std::vector<std::shared_ptr<Actor>> npcs;
 	std::unique_ptr<Image_window8> win;
 	std::unique_ptr<Screen_palette> pal;
 	bool painted = false;
