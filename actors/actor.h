@@ -38,6 +38,10 @@ public:
 	// flag 37). Hunger and temperature are not kept yet: both do nothing.
 	virtual void consume_food();
 	virtual void update_temperature(bool freezing);
+	// Makes the actor's current schedule afresh, of the same type, when its
+	// superchunk leaves memory around it. Schedules are not kept yet, so
+	// there is none to make.
+	void restart_schedule() {}
 
 	// Type flags 0 .. 31; any other number is never set.
 	bool get_type_flag(int flag) const { return flag >= 0 && flag < 32 && (type_flags & (uint32_t{1} << flag)) != 0; }

@@ -7,3 +7,8 @@ Friend_session& friend_session() {
 	static Friend_session session;
 	return session;
 }
+
+// No session can be joined yet: never a guest.
+bool is_friend_guest() {
+	return false;
+}

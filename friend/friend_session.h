@@ -11,4 +11,7 @@ public:
 // The one session of the program.
 Friend_session& friend_session();
 
+// The session's role is guest: the host's world is the true one.
+bool is_friend_guest();
+
 #endif

@@ -11,6 +11,8 @@ public:
 	bool enabled = false;       // cheats on
 	// Counts as infravision for the palette choice.
 	bool infravision = false;
+	// The chunk pattern chosen in the map editor; -1 while none is.
+	int selected_pattern = -1;
 
 	// Reads "config/gameplay/cheat": cheats are on only for the exact text "yes".
 	void load_settings();
