@@ -26,6 +26,9 @@ public:
 
 	Actor* to_actor() override { return this; }
 	const Actor* to_actor_const() const override { return this; }
+	// Actors are saved with the NPC files, not in the IREG data.
+	void write_ireg(ODataSource&) override {}
+	int ireg_size() override { return 0; }
 
 	// Leaves no entry of the timer queue pointing at a dead actor.
 	~Actor() override;

@@ -115,8 +115,14 @@ void Synthetic_world::write_files() {
 	for (const auto& [map, patterns] : chunk_patterns_) {
 		dir.write("static/" + map_name("u7map", map), u7map_file(patterns));
 	}
-	for (const auto& [key, objects] : fixed_) {
-		dir.write("static/" + superchunk_name("u7ifix", key.second, key.first), ifix_file(objects, ifix_version_));
+	// Every superchunk of a map has its IFIX file, as in the games.
+	for (const auto& [map, patterns] : chunk_patterns_) {
+		(void)patterns;
+		for (int s = 0; s < 144; s++) {
+			const auto found = fixed_.find({map, s});
+			dir.write("static/" + superchunk_name("u7ifix", s, map),
+			          ifix_file(found == fixed_.end() ? std::vector<Ifix_object>{} : found->second, ifix_version_));
+		}
 	}
 	for (const auto& [key, data] : ireg_) {
 		dir.write("gamedat/" + superchunk_name("u7ireg", key.second, key.first), data.bytes());

@@ -17,7 +17,8 @@ class World_map;
 // writers of world_files.h:
 //   <STATIC>/u7chunks            the chunk patterns (2- or 3-byte form)
 //   <STATIC>/u7map, mapNN/u7map  the pattern of every chunk, per map
-//   <STATIC>/u7ifixSS            fixed objects per superchunk (IFIX v1 or v0)
+//   <STATIC>/u7ifixSS            fixed objects per superchunk (IFIX v1 or v0),
+//                                one for each of the 144 of every map used
 //   <GAMEDAT>/u7iregSS           movable objects per superchunk (IREG)
 //   <STATIC>/initgame.dat        the game's initial gamedat files, when given
 // under a temporary folder whose static, patch, data and gamedat folders are

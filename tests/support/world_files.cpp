@@ -68,7 +68,7 @@ Bytes ifix_file(const std::vector<Ifix_object>& objects, int version) {
 			e.push_back(static_cast<uint8_t>(o.frame));
 		}
 	}
-	return flex_file(entries, "ifix fixture", version == 0 ? 0xCCu : 0xCC00u + static_cast<uint32_t>(version));
+	return flex_file(entries, "Orvan", version == 0 ? 0xCCu : 0xCC00u + static_cast<uint32_t>(version));
 }
 
 uint8_t ireg_lift_byte(int lift) {

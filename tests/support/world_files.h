@@ -54,7 +54,8 @@ struct Ifix_object {
 };
 // A Flex of 256 entries, one per chunk, version word 0xCC (version 0, 4-byte
 // records) or 0xCC01 (version 1, 5-byte records), objects in the order given.
-// Any other version is written as 0xCC00 + version with 5-byte records.
+// Any other version is written as 0xCC00 + version with 5-byte records. The
+// title is "Orvan", as the engine titles its own.
 Bytes ifix_file(const std::vector<Ifix_object>& objects, int version);
 
 // ---- IREG ----
