@@ -63,6 +63,9 @@ public:
 	// The Avatar, not owned; null while no game world is loaded.
 	Actor* get_main_actor() const { return main_actor; }
 	void set_main_actor(Actor* actor) { main_actor = actor; }
+	// The actor the view follows, not owned; null while none.
+	Actor* get_camera_actor() const { return camera_actor; }
+	void set_camera_actor(Actor* actor) { camera_actor = actor; }
 
 	// The maps by number; map 0 is made with the window and is current until
 	// another is used. The others are made, empty, on first use.
@@ -209,6 +212,7 @@ private:
 	std::vector<std::unique_ptr<World_map>> maps;
 	World_map* map = nullptr;
 	Barge_object* moving_barge = nullptr;
+	Actor* camera_actor = nullptr;
 };
 
 #endif

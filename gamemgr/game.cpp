@@ -6,6 +6,7 @@
 #include <array>
 
 Orvan_Game game_type = NO_GAME;
+std::string game_config_name;
 int32_t game_language = 0;
 bool game_has_expansion = false;
 bool game_is_beta = false;

@@ -15,6 +15,8 @@ enum Orvan_Game : int32_t {
 };
 
 extern Orvan_Game game_type;
+// The game's configuration name, its key under config/disk/game.
+extern std::string game_config_name;
 // 0 English, 1 French, 2 German, 3 Spanish.
 extern int32_t game_language;
 // Forge of Virtue or Silver Seed is part of the game.

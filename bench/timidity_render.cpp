@@ -1,0 +1,216 @@
+// The synthesizer playing one MIDI fixture on Debian's freepats: rendering
+// alone, the whole run (configuration, patches, song, rendering), and
+// Debian's own `timidity` doing the same whole run as a child process, so the
+// figures read as a ratio. Items are output frames; times are wall times,
+// since the child's work is not this process's processor time (its own is
+// given beside it).
+//
+// timidity runs with the options that match the engine's synthesis:
+//   -c /etc/timidity/freepats.cfg     the same patches
+//   -s 44100 -Or1slS -o -             44,100 Hz, 16-bit signed linear stereo, raw, to a pipe
+//   -p 32 --no-polyphony-reduction    32 voices, as the engine has
+//   -EFresamp=l                       linear resampling
+//   -EFreverb=d -EFchorus=d -EFdelay=d -EFvlpf=d -EFns=0   effects and filters off
+//   -idq                              its plain interface, quiet
+#include "audio/midi_drivers/timidity/timidity.h"
+#include "audio/midi_drivers/timidity/timidity_state.h"
+#include "conf/config_store.h"
+#include "support/midi_song_fixtures.h"
+#include "support/temp_dir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+constexpr const char* freepats_cfg = "/etc/timidity/freepats.cfg";
+constexpr const char* timidity_program = "/usr/bin/timidity";
+
+// About 30 seconds at 120 beats a minute: piano chords, a bass line, strings
+// and a drum pattern on four channels, eight to fifteen voices at once.
+std::vector<uint8_t> song_bytes() {
+	using test_support::Midi_song_track;
+	Midi_song_track t;
+	t.tempo(0, 500000).program(0, 0, 0).program(0, 1, 32).program(0, 2, 48).controller(0, 2, 7, 80);
+	const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
+	for (int bar = 0; bar < 16; ++bar) {
+		const auto& c = chords[bar % 4];
+		for (int beat = 0; beat < 4; ++beat) {
+			for (int k = 0; k < 3; ++k) {
+				t.note_on(0, 0, static_cast<uint8_t>(c[k]), 90);
+			}
+			t.note_on(0, 1, static_cast<uint8_t>(c[0] - 24 + (beat % 2) * 7), 100);
+			if (beat == 0) {
+				t.note_on(0, 2, static_cast<uint8_t>(c[0] + 12), 70).note_on(0, 2, static_cast<uint8_t>(c[2] + 12), 70);
+			}
+			t.note_on(0, 9, beat % 2 ? 38 : 36, 110).note_on(0, 9, 42, 80);
+			t.note_off(48, 9, 42).note_on(0, 9, 42, 60).note_off(48, 9, 42);
+			for (int k = 0; k < 3; ++k) {
+				t.note_off(0, 0, static_cast<uint8_t>(c[k]));
+			}
+			t.note_off(0, 1, static_cast<uint8_t>(c[0] - 24 + (beat % 2) * 7));
+			t.note_off(0, 9, beat % 2 ? 38 : 36);
+			if (beat == 3) {
+				t.note_off(0, 2, static_cast<uint8_t>(c[0] + 12)).note_off(0, 2, static_cast<uint8_t>(c[2] + 12));
+			}
+		}
+	}
+	t.end(96);
+	return test_support::midi_song_file(0, 96, {t.bytes()});
+}
+
+struct Fixture {
+	test_support::Temp_dir dir;
+	std::string song_path = dir.write("bench.mid", song_bytes());
+	Config_store settings;
+	Fixture() {
+		settings.set_string("config/audio/midi/timiditycfg", freepats_cfg, false);
+		config = &settings;
+	}
+};
+
+Fixture& fixture() {
+	static Fixture f;
+	return f;
+}
+
+bool have(const char* path) { return std::filesystem::exists(path); }
+
+// Opens the synthesizer on freepats, loads the fixture and plays it to its end.
+int64_t whole_run(std::vector<int16_t>& out) {
+	const std::string& path = fixture().song_path;
+	timidity_close();
+	if (timidity_open(44100, 65536, timidity_encoding_16bit | timidity_encoding_signed) != 0) {
+		return -1;
+	}
+	Timidity_song* song = timidity_load_song(path.c_str());
+	if (!song) {
+		return -1;
+	}
+	timidity_start_song(song);
+	out.resize(size_t(song->length) * 2);
+	const int64_t frames = timidity_play_file(out.data(), song->length);
+	timidity_free_song(song);
+	return frames;
+}
+
+void BM_TimiditySongRender(benchmark::State& state) {
+	if (!have(freepats_cfg)) {
+		state.SkipWithError("freepats is not installed");
+		return;
+	}
+	std::vector<int16_t> out;
+	if (whole_run(out) <= 0) {
+		state.SkipWithError(timidity_last_message());
+		return;
+	}
+	Timidity_song* song = timidity_load_song(fixture().song_path.c_str());
+	int64_t frames = 0;
+	for (auto _ : state) {
+		timidity_start_song(song);
+		frames += timidity_play_file(out.data(), song->length);
+		benchmark::DoNotOptimize(out.data());
+	}
+	timidity_free_song(song);
+	timidity_close();
+	state.SetItemsProcessed(frames);
+	state.SetBytesProcessed(frames * 4);
+}
+BENCHMARK(BM_TimiditySongRender)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TimiditySongWholeRun(benchmark::State& state) {
+	if (!have(freepats_cfg)) {
+		state.SkipWithError("freepats is not installed");
+		return;
+	}
+	std::vector<int16_t> out;
+	int64_t frames = 0;
+	for (auto _ : state) {
+		const int64_t n = whole_run(out);
+		if (n <= 0) {
+			state.SkipWithError(timidity_last_message());
+			return;
+		}
+		frames += n;
+	}
+	timidity_close();
+	state.SetItemsProcessed(frames);
+	state.SetBytesProcessed(frames * 4);
+}
+BENCHMARK(BM_TimiditySongWholeRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Runs Debian's timidity on the fixture; gives the frames it wrote to the
+// pipe, and adds the processor time it used.
+int64_t run_timidity(double& cpu_seconds) {
+	int pipe_fds[2];
+	if (pipe(pipe_fds) != 0) {
+		return -1;
+	}
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+	posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+	posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+	std::vector<std::string> args{timidity_program, "-c", freepats_cfg, "-s", "44100", "-Or1slS", "-o", "-",
+	                              "-p", "32", "--no-polyphony-reduction", "-EFresamp=l", "-EFreverb=d",
+	                              "-EFchorus=d", "-EFdelay=d", "-EFvlpf=d", "-EFns=0", "-idq", fixture().song_path};
+	std::vector<char*> argv;
+	for (std::string& a : args) {
+		argv.push_back(a.data());
+	}
+	argv.push_back(nullptr);
+	pid_t pid = 0;
+	const int spawned = posix_spawn(&pid, timidity_program, &actions, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	close(pipe_fds[1]);
+	if (spawned != 0) {
+		close(pipe_fds[0]);
+		return -1;
+	}
+	std::vector<char> buffer(1 << 16);
+	int64_t bytes = 0;
+	for (;;) {
+		const ssize_t n = read(pipe_fds[0], buffer.data(), buffer.size());
+		if (n <= 0) {
+			break;
+		}
+		bytes += n;
+	}
+	close(pipe_fds[0]);
+	int status = 0;
+	rusage usage{};
+	wait4(pid, &status, 0, &usage);
+	cpu_seconds += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+	               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+	return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? bytes / 4 : -1;
+}
+
+void BM_DebianTimidityWholeRun(benchmark::State& state) {
+	if (!have(freepats_cfg) || !have(timidity_program)) {
+		state.SkipWithError("freepats or timidity is not installed");
+		return;
+	}
+	int64_t frames = 0;
+	double child_cpu = 0;
+	for (auto _ : state) {
+		const int64_t n = run_timidity(child_cpu);
+		if (n <= 0) {
+			state.SkipWithError("timidity failed");
+			return;
+		}
+		frames += n;
+	}
+	state.SetItemsProcessed(frames);
+	state.SetBytesProcessed(frames * 4);
+	// The child's own processor time a run, beside the wall time the figure uses.
+	state.counters["child_cpu_ms"] = benchmark::Counter(child_cpu * 1000 / double(state.iterations()));
+}
+BENCHMARK(BM_DebianTimidityWholeRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace

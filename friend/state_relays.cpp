@@ -1,0 +1,11 @@
+#include "friend/state_relays.h"
+
+bool relay_music(bool playing, int track, bool repeat, int mode, const std::string& file) {
+	(void)playing;
+	(void)track;
+	(void)repeat;
+	(void)mode;
+	(void)file;
+	// Friend Mode is never on yet, and then local music is always allowed.
+	return true;
+}
