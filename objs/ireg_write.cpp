@@ -17,12 +17,9 @@
 #include <algorithm>
 #include <iostream>
 
+using namespace Ireg_bytes;
+
 namespace {
-constexpr int quantity_class = 3;
-constexpr int quality_flags_class = 5;
-constexpr int lift_escape = 253;
-constexpr int shape_escape = 254;
-constexpr int special_entry = 255;
 constexpr int contents_end = 1;
 
 void put_u16(uint8_t* p, unsigned v) {

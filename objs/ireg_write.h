@@ -15,6 +15,13 @@ class ODataSource;
 // The pieces every class's IREG record is made of, and the special entries
 // written after records.
 namespace Ireg_bytes {
+// Lead bytes that are not a record's length.
+constexpr int lift_escape = 253;
+constexpr int shape_escape = 254;
+constexpr int special_entry = 255;
+// The shape classes whose quality byte holds more than the quality.
+constexpr int quantity_class = 3;
+constexpr int quality_flags_class = 5;
 // A record's lift: its two nibbles swapped.
 uint8_t lift_byte(int lift);
 // Object flag 0 in bit 0, flag 11 in bit 3.

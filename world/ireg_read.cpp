@@ -11,6 +11,7 @@
 #include "objs/container_game_object.h"
 #include "objs/egg_factory.h"
 #include "objs/egg_object.h"
+#include "objs/ireg_write.h"
 #include "objs/object_factory.h"
 #include "shapes/shapeinf/shape_info.h"
 #include "usecode/usecode_script.h"
@@ -21,12 +22,9 @@
 #include <iomanip>
 #include <iostream>
 
+using namespace Ireg_bytes;
+
 namespace {
-constexpr int lift_escape = 253;
-constexpr int shape_escape = 254;
-constexpr int special_entry = 255;
-constexpr int quantity_class = 3;
-constexpr int quality_flags_class = 5;
 constexpr int egg_class = 7;
 constexpr int spellbook_class = 8;
 constexpr int barge_class = 9;

@@ -1,9 +1,12 @@
 #include "support/synthetic_world.h"
 
 #include "files/path_aliases.h"
+#include "gamemgr/game.h"
 #include "shapes/shapeinf/shape_info.h"
 #include "support/temp_dir.h"
 #include "world/world_map.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -152,4 +155,16 @@ World_map& Synthetic_world::map(int num) {
 	return *window().get_or_create_map(num);
 }
 
+void expect_report(const std::function<void()>& read, bool editing, const char* message, const std::string& what) {
+	game_is_editing = editing;
+	testing::internal::CaptureStderr();
+	read();
+	const std::string err = testing::internal::GetCapturedStderr();
+	game_is_editing = false;
+	if (*message) {
+		EXPECT_NE(err.find(message), std::string::npos) << what << ": " << err;
+	} else {
+		EXPECT_EQ(err, "") << what;
+	}
+}
 } // namespace test_support

@@ -4,6 +4,7 @@
 #include "support/world_files.h"
 #include "support/world_shapes.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -96,6 +97,11 @@ private:
 	std::map<std::pair<int, int>, Ireg_superchunk> ireg_;
 	std::vector<std::pair<std::string, Bytes>> initgame_;
 };
+
+// Runs the reading call with the map editor's flag as given and the error
+// stream captured: what it reports must hold the message, or be nothing when
+// the message is empty.
+void expect_report(const std::function<void()>& read, bool editing, const char* message, const std::string& what);
 
 } // namespace test_support
 

@@ -134,16 +134,7 @@ TEST(ChunkPatterns, MissingShortAndLyingMaps) {
 			map.resize(static_cast<size_t>(c.bytes));
 			sw.folders().write_static("u7map", map);
 		}
-		game_is_editing = c.editing;
-		testing::internal::CaptureStderr();
-		sw.map().read_map();
-		const std::string err = testing::internal::GetCapturedStderr();
-		game_is_editing = false;
-		if (*c.message) {
-			EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
-		} else {
-			EXPECT_EQ(err, "") << c.what;
-		}
+		test_support::expect_report([&sw] { sw.map().read_map(); }, c.editing, c.message, c.what);
 		World_map& map = sw.map();
 		EXPECT_EQ(map.get_pattern_number(1, 0), c.bytes >= 1000 ? 2 : 0) << c.what;
 		EXPECT_EQ(map.get_pattern_number(2, 0), 0) << c.what;

@@ -86,16 +86,7 @@ TEST(Ifix, FilesItCannotRead) {
 			sw.folders().write_static("u7ifix00", c.file);
 		}
 		sw.map().read_map();
-		game_is_editing = c.editing;
-		testing::internal::CaptureStderr();
-		sw.map().read_ifix(0);
-		const std::string err = testing::internal::GetCapturedStderr();
-		game_is_editing = false;
-		if (*c.message) {
-			EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
-		} else {
-			EXPECT_EQ(err, "") << c.what;
-		}
+		test_support::expect_report([&sw] { sw.map().read_ifix(0); }, c.editing, c.message, c.what);
 		EXPECT_TRUE(fixed_in(sw.map().get_chunk(0, 0)).empty()) << c.what;
 	}
 }
