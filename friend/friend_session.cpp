@@ -8,7 +8,7 @@ Friend_session& friend_session() {
 	return session;
 }
 
-// No session can be joined yet: never a guest.
+// Without a network transport no session can join another's game.
 bool is_friend_guest() {
 	return false;
 }
