@@ -101,3 +101,19 @@ const Text_effect* Effect_list::text_over(const Game_object* item) const {
 	}
 	return nullptr;
 }
+
+void Effect_list::center_text(const std::string& text) {
+	remove_texts();
+	auto shown = std::make_unique<Text_effect>(text, nullptr);
+	shown->set_centered();
+	texts.push_front(std::move(shown));
+}
+
+std::string Effect_list::get_center_text() const {
+	for (const auto& t : texts) {
+		if (t->is_centered()) {
+			return t->get_text();
+		}
+	}
+	return {};
+}

@@ -1,6 +1,7 @@
 #include "game/gamewin.h"
 
 #include "actors/actor.h"
+#include "actors/dead_body.h"
 #include "files/assertions.h"
 #include "files/exceptions.h"
 #include "game/effects.h"
@@ -61,6 +62,7 @@ Game_window::~Game_window() {
 	maps.clear();
 	map = nullptr;
 	npcs.clear();
+	bodies.clear();
 	clock.reset();
 	tqueue.reset();
 	pal.reset();
@@ -242,6 +244,39 @@ Game_window::Rect Game_window::object_screen_rect(const Game_object* obj) const 
 	tile_to_screen(t.x, t.y, t.z, hx, hy);
 	return Rect{hx - frame->get_xleft(), hy - frame->get_yabove(), frame->get_xleft() + frame->get_xright() + 1,
 	            frame->get_yabove() + frame->get_ybelow() + 1};
+}
+
+int Game_window::get_game_width() const {
+	return win ? win->get_game_width() : view_width;
+}
+
+int Game_window::get_game_height() const {
+	return win ? win->get_game_height() : view_height;
+}
+
+void Game_window::center_view_on(int tx, int ty, int) {
+	const int tiles_wide = get_game_width() / c_tilesize;
+	const int tiles_high = get_game_height() / c_tilesize;
+	set_scroll(wrap_tile(tx - tiles_wide / 2), wrap_tile(ty - tiles_high / 2));
+	set_all_dirty();
+}
+
+void Game_window::set_body(int npc_num, Dead_body* body) {
+	if (npc_num <= 0) {
+		return;
+	}
+	if (static_cast<size_t>(npc_num) >= bodies.size()) {
+		bodies.resize(static_cast<size_t>(npc_num) + 1, nullptr);
+	}
+	bodies[static_cast<size_t>(npc_num)] = body;
+}
+
+void Game_window::forget_body(const Dead_body* body) {
+	for (Dead_body*& entry : bodies) {
+		if (entry == body) {
+			entry = nullptr;
+		}
+	}
 }
 
 std::vector<int> Game_window::list_map_numbers() const {

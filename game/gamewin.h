@@ -8,6 +8,7 @@
 #include <vector>
 
 class Actor;
+class Dead_body;
 class Effect_list;
 class Game_clock;
 class Gump_handler;
@@ -81,6 +82,8 @@ public:
 	World_map* get_or_create_map(int num);
 	// Makes map num current; a map that cannot be had is fatal.
 	void use_map(int num);
+	// One past the highest map number made (some below it may not exist).
+	int get_map_count() const { return static_cast<int>(maps.size()); }
 	// The barge the party travels on; null when none.
 	Barge_object* get_moving_barge() const { return moving_barge; }
 	void set_moving_barge(Barge_object* barge) { moving_barge = barge; }
@@ -102,6 +105,26 @@ public:
 		scrolltx = tx;
 		scrollty = ty;
 	}
+	// The game area in pixels: the image window's game size, or the size
+	// set here while there is no window.
+	int get_game_width() const;
+	int get_game_height() const;
+	void set_view_size(int w, int h) {
+		view_width = w;
+		view_height = h;
+	}
+	// Places the object on the tile under the screen point at that lift, or
+	// on a free spot beside it; 1 when it was placed.
+	int drop_object_on_map(Game_object* obj, int sx, int sy, int lift);
+	// Scrolls so that the tile is in the middle of the view, and repaints.
+	void center_view_on(int tx, int ty, int lift = 0);
+
+	// The bodies of NPCs by NPC number, not owned; grown by the IREG reader.
+	std::vector<Dead_body*>& get_bodies() { return bodies; }
+	// Stores the body at its NPC number (above 0), growing the table.
+	void set_body(int npc_num, Dead_body* body);
+	// A body that goes leaves no entry behind.
+	void forget_body(const Dead_body* body);
 
 	// The running special effects and floating texts, and the open gumps.
 	Effect_list* get_effects() { return effects.get(); }
@@ -265,6 +288,9 @@ private:
 	int32_t special_light = 0;
 	uint8_t infravision = 0;
 	int64_t time_stop = 0;
+	int view_width = 320;
+	int view_height = 200;
+	std::vector<Dead_body*> bodies;
 	std::vector<std::unique_ptr<World_map>> maps;
 	World_map* map = nullptr;
 	Barge_object* moving_barge = nullptr;
