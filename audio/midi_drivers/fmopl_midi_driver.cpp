@@ -262,19 +262,14 @@ void FMOplMidiDriver::free_voice(int v) {
 }
 
 void FMOplMidiDriver::update_channel_volume(int c) {
-	for (int v = 0; v < voice_count; ++v) {
-		if (voices_[size_t(v)].channel == c) {
-			set_voice_volume(v, voice_level(c, voices_[size_t(v)].velocity));
-		}
-	}
+	each_voice_of(c, [&](int v, const Voice& voice) { set_voice_volume(v, voice_level(c, voice.velocity)); });
 }
 
 void FMOplMidiDriver::note_on(int c, int note, int velocity) {
 	Channel_state& ch = channels_[size_t(c)];
-	for (int v = 0; v < voice_count; ++v) {
-		Voice& voice = voices_[size_t(v)];
-		if (voice.channel != c || voice.note != note) {
-			continue;
+	each_voice_of(c, [&](int v, Voice& voice) {
+		if (voice.note != note) {
+			return;
 		}
 		if (ch.sustain < 63) {
 			free_voice(v);
@@ -282,7 +277,7 @@ void FMOplMidiDriver::note_on(int c, int note, int velocity) {
 			add_age(voice.age, 10);
 			voice.held = true;
 		}
-	}
+	});
 	if (velocity == 0 || !ch.enabled) {
 		return;
 	}
@@ -321,11 +316,7 @@ void FMOplMidiDriver::controller(int c, int number, int value) {
 	Channel_state& ch = channels_[size_t(c)];
 	switch (number) {
 	case 1:
-		for (int v = 0; v < voice_count; ++v) {
-			if (voices_[size_t(v)].channel == c) {
-				write_register(0x20 + operator_offset[v], value);
-			}
-		}
+		each_voice_of(c, [&](int v, const Voice&) { write_register(0x20 + operator_offset[v], value); });
 		break;
 	case 7:
 		ch.volume = value;
@@ -333,11 +324,7 @@ void FMOplMidiDriver::controller(int c, int number, int value) {
 		break;
 	case 9:
 		ch.pan = value;
-		for (int v = 0; v < voice_count; ++v) {
-			if (voices_[size_t(v)].channel == c) {
-				chip_->set_channel_pan(v, value);
-			}
-		}
+		each_voice_of(c, [&](int v, const Voice&) { chip_->set_channel_pan(v, value); });
 		break;
 	case 11:
 		ch.expression = value;
@@ -346,11 +333,11 @@ void FMOplMidiDriver::controller(int c, int number, int value) {
 	case 64:
 		ch.sustain = value;
 		if (value < 63) {
-			for (int v = 0; v < voice_count; ++v) {
-				if (voices_[size_t(v)].channel == c && voices_[size_t(v)].held) {
+			each_voice_of(c, [&](int v, const Voice& voice) {
+				if (voice.held) {
 					free_voice(v);
 				}
-			}
+			});
 		}
 		break;
 	case 114:
@@ -403,12 +390,9 @@ void FMOplMidiDriver::program_change(int c, int program) {
 void FMOplMidiDriver::pitch_bend(int c, int bend) {
 	Channel_state& ch = channels_[size_t(c)];
 	ch.bend = bend;
-	for (int v = 0; v < voice_count; ++v) {
-		const Voice& voice = voices_[size_t(v)];
-		if (voice.channel == c) {
-			set_voice_frequency(v, voice.note + ch.note_shift, voice_level(c, voice.velocity), bend, ch.pan);
-		}
-	}
+	each_voice_of(c, [&](int v, const Voice& voice) {
+		set_voice_frequency(v, voice.note + ch.note_shift, voice_level(c, voice.velocity), bend, ch.pan);
+	});
 }
 
 void FMOplMidiDriver::send(uint32_t message) {
@@ -430,13 +414,12 @@ void FMOplMidiDriver::send(uint32_t message) {
 		note_on(c, d1, d2);
 		break;
 	case 0xA0:
-		for (int v = 0; v < voice_count; ++v) {
-			Voice& voice = voices_[size_t(v)];
-			if (voice.channel == c && voice.note == d1) {
+		each_voice_of(c, [&](int v, Voice& voice) {
+			if (voice.note == d1) {
 				voice.velocity = d2;
 				set_voice_volume(v, voice_level(c, d2));
 			}
-		}
+		});
 		break;
 	case 0xB0:
 		controller(c, d1, d2);

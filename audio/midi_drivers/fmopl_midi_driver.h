@@ -79,6 +79,15 @@ protected:
 private:
 	using Banks = std::array<std::unique_ptr<Bank>, 128>;
 
+	// Calls f(voice number, voice) for every voice playing channel c.
+	template <class F>
+	void each_voice_of(int c, F&& f) {
+		for (int v = 0; v < voice_count; ++v) {
+			if (voices_[size_t(v)].channel == c) {
+				f(v, voices_[size_t(v)]);
+			}
+		}
+	}
 	void write_register(int reg, int value);
 	int voice_level(int channel, int velocity) const;
 	void set_voice_volume(int v, int level);
