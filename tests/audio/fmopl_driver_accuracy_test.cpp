@@ -44,12 +44,8 @@ public:
 		}
 	}
 	~Started_driver() {
-		if (driver && driver->isOpen()) {
-			MidiCommand close;
-			close.type = MidiCommand::CMD_CLOSE;
-			std::static_pointer_cast<LowLevelMidiDriver>(driver)->post_command(close);
-			std::vector<int16_t> buffer(4);
-			driver->renderSamples(buffer.data(), 8);
+		if (driver) {
+			close_while_rendering(*driver);
 		}
 	}
 

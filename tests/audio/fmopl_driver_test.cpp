@@ -666,12 +666,9 @@ TEST(FmDriver, TheFactoryStartsFMOplFirst) {
 	std::shared_ptr<MidiDriver> fallback = MidiDriver::createMidiDriver("no such driver", 22050, false);
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Trying: `FMOpl'\nSuccess!\nMidi Output: Enabled\n");
 	for (auto* driver : {d.get(), fallback.get()}) {
-		MidiCommand close;
-		close.type = MidiCommand::CMD_CLOSE;
-		static_cast<LowLevelMidiDriver*>(driver)->post_command(close);
-		std::vector<int16_t> buffer(4);
-		driver->renderSamples(buffer.data(), 8);
+		EXPECT_TRUE(close_while_rendering(*driver));
 		EXPECT_FALSE(driver->isOpen());
+		EXPECT_FALSE(static_cast<FMOplMidiDriver*>(driver)->has_chip());
 	}
 	MidiDriver::replaceDriverTable(std::move(saved));
 }
