@@ -1,5 +1,6 @@
 #include "audio/midi_drivers/midi_driver.h"
 
+#include "audio/midi_drivers/fmopl_midi_driver.h"
 #include "audio/midi_drivers/timidity_midi_driver.h"
 #include "conf/config_store.h"
 #include "files/utils.h"
@@ -13,7 +14,7 @@ namespace {
 // "Disabled". A driver module puts its own factory in its entry below.
 std::shared_ptr<MidiDriver> not_built() { return {}; }
 
-const MidiDriverDescriptor fmopl_descriptor{"FMOpl", not_built};
+const MidiDriverDescriptor fmopl_descriptor{"FMOpl", create_fmopl_driver};
 const MidiDriverDescriptor windows_descriptor{"Windows", not_built};
 const MidiDriverDescriptor timidity_descriptor{"Timidity", create_timidity_driver};
 const MidiDriverDescriptor mt32emu_descriptor{"MT32Emu", not_built};
