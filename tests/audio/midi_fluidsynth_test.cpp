@@ -1,6 +1,7 @@
 #include "audio/midi_drivers/fluidsynth_midi_driver.h"
 #include "audio/midi_drivers/midi_event_list.h"
 #include "audio/midi_drivers/xmidi_file.h"
+#include "audio/music_player.h"
 #include "audio_fixture.h"
 #include "support/archive_fixtures.h"
 #include "support/midi_fakes.h"
@@ -291,4 +292,38 @@ TEST_F(FluidSynth, TheFontSettingListsFontFilesAndDlsFromVersionTwoFive) {
 	}
 }
 
+}  // namespace
+
+namespace {
+TEST_F(FluidSynth, ThePlayerPlaysArchiveMusicThroughTheFont) {
+	static const MidiDriverDescriptor fluid{"FluidSynth", create_fluidsynth_driver};
+	auto old = MidiDriver::replaceDriverTable({&fluid});
+	settings->set_string_for_key("config/audio/midi/fluidsynth_soundfont", timgm6mb, true);
+	std::vector<test_support::Bytes> entries;
+	for (int i = 0; i < 4; ++i) {
+		entries.push_back(test_support::xmidi_file(
+			{test_support::Xmidi_track().program(0, 0).note(0, uint8_t(60 + i), 110, 120 * 30).end().bytes()}));
+	}
+	dir.write("STATIC/mt32mus.dat", test_support::flex_file(entries));
+	Audio& audio = Audio_test::start();
+	Music_player* p = audio.music_player();
+	ASSERT_NE(p, nullptr);
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	ASSERT_TRUE(p->open_driver(true));
+	testing::internal::GetCapturedStderr();
+	testing::internal::GetCapturedStdout();
+	auto fs = std::dynamic_pointer_cast<FluidSynthMidiDriver>(p->get_driver());
+	ASSERT_NE(fs, nullptr);
+	EXPECT_TRUE(p->play_track(3, false, Music_player::mode_either, "<STATIC>/mt32mus.dat"));
+	// The mixer's thread renders it: the note reaches the synthesizer.
+	EXPECT_TRUE(eventually([&] { return fluid_synth_get_active_voice_count(fs->get_synth()) > 0; }));
+	EXPECT_TRUE(p->is_track_playing(3));
+	EXPECT_TRUE(eventually([&] { return p->track_position_ms() > 100; }));
+	p->stop_track(true);
+	testing::internal::CaptureStdout();
+	Audio::destroy();
+	testing::internal::GetCapturedStdout();
+	MidiDriver::replaceDriverTable(old);
+}
 }  // namespace

@@ -1,7 +1,9 @@
 #include "audio/midi_drivers/mt32emu_midi_driver.h"
+#include "audio/music_player.h"
 #include "audio_fixture.h"
 #include "platform/shared_library.h"
 #include "support/midi_fakes.h"
+#include "support/midi_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -261,4 +263,53 @@ TEST_F(Mt32Emu, WithoutTheLibraryOrOneOfItsFunctionsTheTableMovesOn) {
 	}
 }
 
+}  // namespace
+
+namespace {
+TEST_F(Mt32Emu, ThePlayerPlaysArchiveMusicOnTheEmulatorWithTheEngineSetUp) {
+	dir.write("DATA/MT32_CONTROL.ROM", rom("CTRL", 8, 0));
+	dir.write("DATA/MT32_PCM.ROM", rom("PCM ", 8, 0));
+	// Entry 18 of the engine archive: the MT-32 set-up, a SysEx upload.
+	std::vector<test_support::Bytes> engine(19);
+	engine[18] = test_support::xmidi_file({test_support::Xmidi_track()
+	                                           .sysex(test_support::roland_dt1(0x100000, {0x05}))
+	                                           .delay(10)
+	                                           .end()
+	                                           .bytes()});
+	dir.write("DATA/orvan.flx", test_support::flex_file(engine));
+	std::vector<test_support::Bytes> music;
+	for (int i = 0; i < 3; ++i) {
+		music.push_back(test_support::xmidi_file(
+			{test_support::Xmidi_track().note(1, uint8_t(60 + i), 100, 120 * 30).end().bytes()}));
+	}
+	dir.write("STATIC/mt32mus.dat", test_support::flex_file(music));
+	static const MidiDriverDescriptor mt32{"MT32Emu", create_mt32emu_driver};
+	auto old = MidiDriver::replaceDriverTable({&mt32});
+	settings->set_string_for_key("config/audio/midi/driver", "MT32Emu", true);
+
+	Audio& audio = Audio_test::start();
+	Music_player* p = audio.music_player();
+	ASSERT_NE(p, nullptr);
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	ASSERT_TRUE(p->open_driver(true));
+	testing::internal::GetCapturedStderr();
+	testing::internal::GetCapturedStdout();
+	ASSERT_NE(p->get_driver(), nullptr);
+	EXPECT_TRUE(p->is_mt32_output());
+	EXPECT_EQ(p->get_timbre_file(), "<DATA>/orvan.flx");
+	EXPECT_EQ(p->get_timbre_entry(), 18);
+	EXPECT_TRUE(p->play_track(2, false, Music_player::mode_either, "<STATIC>/mt32mus.dat"));
+	EXPECT_TRUE(eventually([&] { return p->track_position_ms() > 100; }));
+	p->stop_track(true);
+	testing::internal::CaptureStdout();
+	Audio::destroy();
+	testing::internal::GetCapturedStdout();
+	MidiDriver::replaceDriverTable(old);
+	// Read once the mixer's thread is gone.
+	const std::string calls = log();
+	EXPECT_NE(calls.find("open\n"), std::string::npos);
+	EXPECT_NE(calls.find("sysex "), std::string::npos) << calls;
+	EXPECT_NE(calls.find("3e91\n"), std::string::npos) << "the note of entry 2 on channel 2\n" << calls;
+}
 }  // namespace

@@ -748,3 +748,43 @@ TEST_F(MusicPlayer, Mt32OutputIsAnUnconvertedNonFmDevice) {
 }
 
 }  // namespace
+
+namespace {
+std::weak_ptr<test_support::Fake_midi_driver> last_rendering;
+std::shared_ptr<MidiDriver> make_rendering(const char* name) {
+	auto d = test_support::Fake_midi_driver::make(true, 0, name);
+	last_rendering = d;
+	return d;
+}
+const MidiDriverDescriptor render_a{"RenderA", [] { return make_rendering("RenderA"); }};
+const MidiDriverDescriptor render_b{"RenderB", [] { return make_rendering("RenderB"); }};
+
+// The mixer's audio thread renders the driver through the player's hook
+// while the main thread replaces and closes it.
+class MusicPlayerThreads : public MusicPlayer {};
+
+TEST_F(MusicPlayerThreads, TheRenderHookKeepsItsDriverWhileTheMainThreadSwitches) {
+	MidiDriver::replaceDriverTable({&render_a, &render_b});
+	dir.write("STATIC/mt32mus.dat", music_archive(40, 8));
+	Music_player& p = player();
+	std::vector<std::shared_ptr<test_support::Fake_midi_driver>> made;
+	for (int i = 0; i < 12; ++i) {
+		testing::internal::CaptureStdout();
+		ASSERT_TRUE(p.select_driver(i % 2 == 0 ? "RenderB" : "RenderA", false));
+		testing::internal::GetCapturedStdout();
+		auto d = last_rendering.lock();
+		ASSERT_NE(d, nullptr);
+		made.push_back(d);
+		ASSERT_TRUE(p.play_track(1 + i % 5, false, Music_player::mode_midi, "<STATIC>/mt32mus.dat"));
+		ASSERT_TRUE(eventually([&] { return d->render_calls > 0; })) << "the mixer renders the open driver";
+		if (i % 3 == 2) {
+			p.close_driver();
+			EXPECT_FALSE(d->isOpen());
+		}
+	}
+	for (size_t i = 0; i + 1 < made.size(); ++i) {
+		EXPECT_FALSE(made[i]->isOpen()) << i;
+		EXPECT_EQ(made[i]->closes, 1) << i;
+	}
+}
+}  // namespace
