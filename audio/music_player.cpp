@@ -480,28 +480,16 @@ int Music_player::playing_track() const {
 	return -1;
 }
 
-int Music_player::track_length_ms() const {
+int Music_player::track_time_ms(bool position) const {
 	if (current_track == -1) {
 		return -1;
 	}
 	if (digital && digital_plays()) {
-		return AudioMixer::get_instance()->sample_length_ms(digital_instance);
+		AudioMixer* mixer = AudioMixer::get_instance();
+		return position ? mixer->sample_position_ms(digital_instance) : mixer->sample_length_ms(digital_instance);
 	}
 	if (std::shared_ptr<MidiDriver> d = driver.load(); midi_plays(d)) {
-		return d->sequenceLengthMs(0);
-	}
-	return -1;
-}
-
-int Music_player::track_position_ms() const {
-	if (current_track == -1) {
-		return -1;
-	}
-	if (digital && digital_plays()) {
-		return AudioMixer::get_instance()->sample_position_ms(digital_instance);
-	}
-	if (std::shared_ptr<MidiDriver> d = driver.load(); midi_plays(d)) {
-		return d->sequencePositionMs(0);
+		return position ? d->sequencePositionMs(0) : d->sequenceLengthMs(0);
 	}
 	return -1;
 }

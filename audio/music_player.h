@@ -55,8 +55,8 @@ public:
 	// The current track while it still plays, else -1.
 	int playing_track() const;
 	int get_current_track() const { return current_track; }
-	int track_length_ms() const;
-	int track_position_ms() const;
+	int track_length_ms() const { return track_time_ms(false); }
+	int track_position_ms() const { return track_time_ms(true); }
 	bool ogg_track_playing() const;
 
 	// Percent, clamped to 0..100; save writes the setting and the file.
@@ -96,6 +96,8 @@ private:
 	void stop_digital();
 	bool digital_plays() const;
 	bool midi_plays(const std::shared_ptr<MidiDriver>& d) const;
+	// The position or the length of what plays; -1 when nothing does.
+	int track_time_ms(bool position) const;
 	// Reads an XMIDI source and plays one of its tracks on sequence 0.
 	bool play_xmidi(const std::shared_ptr<MidiDriver>& d, IDataSource& source, const std::string& file, int track,
 	                bool repeat_track);

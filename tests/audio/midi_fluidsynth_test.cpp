@@ -305,14 +305,8 @@ TEST_F(FluidSynth, ThePlayerPlaysArchiveMusicThroughTheFont) {
 			{test_support::Xmidi_track().program(0, 0).note(0, uint8_t(60 + i), 110, 120 * 30).end().bytes()}));
 	}
 	dir.write("STATIC/mt32mus.dat", test_support::flex_file(entries));
-	Audio& audio = Audio_test::start();
-	Music_player* p = audio.music_player();
+	Music_player* p = start_music();
 	ASSERT_NE(p, nullptr);
-	testing::internal::CaptureStdout();
-	testing::internal::CaptureStderr();
-	ASSERT_TRUE(p->open_driver(true));
-	testing::internal::GetCapturedStderr();
-	testing::internal::GetCapturedStdout();
 	auto fs = std::dynamic_pointer_cast<FluidSynthMidiDriver>(p->get_driver());
 	ASSERT_NE(fs, nullptr);
 	EXPECT_TRUE(p->play_track(3, false, Music_player::mode_either, "<STATIC>/mt32mus.dat"));

@@ -287,14 +287,8 @@ TEST_F(Mt32Emu, ThePlayerPlaysArchiveMusicOnTheEmulatorWithTheEngineSetUp) {
 	auto old = MidiDriver::replaceDriverTable({&mt32});
 	settings->set_string_for_key("config/audio/midi/driver", "MT32Emu", true);
 
-	Audio& audio = Audio_test::start();
-	Music_player* p = audio.music_player();
+	Music_player* p = start_music();
 	ASSERT_NE(p, nullptr);
-	testing::internal::CaptureStdout();
-	testing::internal::CaptureStderr();
-	ASSERT_TRUE(p->open_driver(true));
-	testing::internal::GetCapturedStderr();
-	testing::internal::GetCapturedStdout();
 	ASSERT_NE(p->get_driver(), nullptr);
 	EXPECT_TRUE(p->is_mt32_output());
 	EXPECT_EQ(p->get_timbre_file(), "<DATA>/orvan.flx");
