@@ -396,13 +396,14 @@ TEST_F(MusicPlayer, VolumesAreClampedStoredAndReachWhatPlays) {
 		EXPECT_EQ(right, c.channel);
 		EXPECT_EQ(saved("config/audio/midi/volume_ogg"), c.stored);
 	}
+	// The driver takes a volume through its command queue, on its own thread.
 	p.set_midi_volume(130, true);
-	EXPECT_EQ(p.driver_volume(), 100);
+	EXPECT_TRUE(eventually([&] { return p.driver_volume() == 100; }));
 	p.set_midi_volume(30, true);
-	EXPECT_EQ(p.driver_volume(), 30);
+	EXPECT_TRUE(eventually([&] { return p.driver_volume() == 30; }));
 	EXPECT_EQ(saved("config/audio/midi/volume_Rec"), "30");
 	p.set_midi_volume(-3, false);
-	EXPECT_EQ(p.driver_volume(), 0);
+	EXPECT_TRUE(eventually([&] { return p.driver_volume() == 0; }));
 	EXPECT_EQ(saved("config/audio/midi/volume_Rec"), "30");
 
 	p.close_driver();
