@@ -54,6 +54,17 @@ std::string differences(const Expected& e, int target_width, Read read, Initial 
 	return wrong ? std::to_string(wrong) + " pixels wrong," + first : "";
 }
 
+// The same for a canvas, its canaries checked too.
+inline std::string canvas_differences(const Expected& e, const Scaler_canvas& canvas) {
+	std::string diff = differences(
+	    e, canvas.row_pixels(), [&](int c, int y) { return canvas.pixel(c, y); },
+	    [&](int c, int y) { return canvas.initial(c, y); });
+	if (!canvas.canaries_intact()) {
+		diff += " canaries overwritten";
+	}
+	return diff;
+}
+
 struct Channels {
 	int c[3];
 };

@@ -162,13 +162,7 @@ std::string check(int side, const Scaler_format_case& f, const Fixture& fx, cons
 	Hq_reference::scale(side, {fx.image, fx.palette, f.format}, r.x, r.y, r.w, r.h, r.bound, expected);
 	dump_scaler_png("Hq" + std::to_string(side) + "x-" + f.name + "-" + fx.name + "-" + r.name, fx.image, fx.palette,
 	                canvas, f.format);
-	std::string diff = Hq_reference::differences(
-	    expected, canvas.row_pixels(), [&](int c, int y) { return canvas.pixel(c, y); },
-	    [&](int c, int y) { return canvas.initial(c, y); });
-	if (!canvas.canaries_intact()) {
-		diff += " canaries overwritten";
-	}
-	return diff;
+	return Hq_reference::canvas_differences(expected, canvas);
 }
 
 TEST(HqScalers, EveryInstanceAndFormatMatchesTheReference) {
@@ -326,12 +320,7 @@ TEST(HqScalers, Hq4xOnLinesOfOddLengthWritesOnlyItsBlocks) {
 		run(4, f.kind, im, 0, 0, w, im.rows(), im.height() + 4, canvas);
 		Hq_reference::Expected expected(canvas.row_pixels(), canvas.rows());
 		Hq_reference::scale(4, {im, patterns.palette, f.format}, 0, 0, w, im.rows(), im.height() + 4, expected);
-		EXPECT_EQ(Hq_reference::differences(
-		              expected, canvas.row_pixels(), [&](int c, int y) { return canvas.pixel(c, y); },
-		              [&](int c, int y) { return canvas.initial(c, y); }),
-		          "")
-		    << name;
-		EXPECT_TRUE(canvas.canaries_intact()) << name;
+		EXPECT_EQ(Hq_reference::canvas_differences(expected, canvas), "") << name;
 	}
 }
 

@@ -294,13 +294,7 @@ std::string check(int f, const Scaler_format_case& format, const Scaler_image& i
 	run(f, format.kind, im, r.x, r.y, r.w, r.h, r.limit, canvas);
 	Hq_reference::Expected expected(canvas.row_pixels(), canvas.rows());
 	Xbr_reference::scale(f, {im, p, format.format}, r.x, r.y, r.w, r.h, r.limit, expected);
-	std::string diff = Hq_reference::differences(
-	    expected, canvas.row_pixels(), [&](int c, int y) { return canvas.pixel(c, y); },
-	    [&](int c, int y) { return canvas.initial(c, y); });
-	if (!canvas.canaries_intact()) {
-		diff += " canaries overwritten";
-	}
-	return diff;
+	return Hq_reference::canvas_differences(expected, canvas);
 }
 
 TEST(XbrScalers, EveryKernelAndKindMatchesTheReference) {
