@@ -233,3 +233,57 @@ Game_window::Rect Game_window::object_screen_rect(const Game_object* obj) const 
 	return Rect{hx - frame->get_xleft(), hy - frame->get_yabove(), frame->get_xleft() + frame->get_xright() + 1,
 	            frame->get_yabove() + frame->get_ybelow() + 1};
 }
+
+std::vector<int> Game_window::list_map_numbers() const {
+	std::vector<int> numbers;
+	for (size_t n = 0; n < maps.size(); ++n) {
+		if (maps[n]) {
+			numbers.push_back(static_cast<int>(n));
+		}
+	}
+	return numbers;
+}
+
+// No companion can be taken over yet, so there is no control to end.
+void Game_window::control_avatar_again() {}
+
+// The subsystems that keep gamedat files (NPCs, usecode, the world's objects)
+// add their writers here as they come; the save information goes last, as it
+// describes the game the others wrote.
+void Game_window::write_gamedat(bool quiet) {
+	write_saveinfo(!quiet);
+}
+
+// The screen's picture comes with the game front ends; here the state that
+// the loaders and the restore drive is kept.
+void Game_window::show_loading_screen() {
+	loading.saved_buffer = current_paint_buffer();
+	loading.last_step = std::max<uint64_t>(1, Ticks::now_ms());
+}
+
+void Game_window::loading_animation_step() {
+	if (loading.last_step == 0) {
+		return;
+	}
+	const uint64_t now = Ticks::now_ms();
+	if (now <= loading.last_step + 75) {
+		return;
+	}
+	if (win && loading.busy_count > 0) {
+		for (int i = 0; i < 4; ++i) {
+			win->rotate_colors(loading.busy_first, loading.busy_count, true);
+		}
+		const Image_buffer8* ib = win->get_ib8();
+		win->show(-ib->get_offset_x(), -ib->get_offset_y(), ib->get_width(), ib->get_height());
+	}
+	painted = false;
+	loading.last_step = std::max<uint64_t>(1, now);
+}
+
+void Game_window::hide_loading_screen() {
+	if (loading.last_step == 0) {
+		return;
+	}
+	set_paint_buffer(loading.saved_buffer);
+	loading = Loading_screen{};
+}

@@ -1,20 +1,27 @@
 #ifndef LNTF_GAME_GAMEWIN_H
 #define LNTF_GAME_GAMEWIN_H
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class Actor;
 class Game_clock;
 class Barge_object;
 class Game_object;
+class IDataSource;
 class World_map;
 class Image_buffer8;
 class Image_window8;
 class Screen_palette;
+class Shape;
 class Timer_queue;
 class Usecode_machine;
+class Zip_reader;
+struct Saveinfo_details;
+struct Saveinfo_member;
 
 // The "config/gameplay/enhancements" setting, kept where every subsystem can
 // test it cheaply; the game window sets it from the configuration.
@@ -153,6 +160,65 @@ public:
 	// Reloads the live game from the gamedat directory after a restore.
 	void reload_after_restore();
 
+	// The numbers of the maps made so far, in map-list order.
+	std::vector<int> list_map_numbers() const;
+	// Ends the player's control of a companion; nothing while none is
+	// controlled (no companion can be taken over yet).
+	void control_avatar_again();
+	// Has every subsystem write its gamedat files, save information last
+	// (with a thumbnail unless quiet).
+	void write_gamedat(bool quiet = false);
+
+	// The loading screen that a restore shows, with its busy animation: the
+	// colours first .. first + count - 1 turn at most every 75 ms.
+	void show_loading_screen();
+	void loading_animation_step();
+	// Gives back the paint buffer the screen saved and stops the animation.
+	void hide_loading_screen();
+	bool is_loading_screen_up() const { return loading.last_step != 0; }
+
+	// Saved games (game/savegame.cpp): the gamedat directory packed into one
+	// file of <SAVEGAME>, as a Flex or as a zip behind an 80-byte title.
+	void save_to_slot(int slot, const std::string& title);
+	void restore_slot(int slot);
+	// In the layout "config/disk/save_compression_level" chooses; the file is
+	// replaced only by a complete save.
+	void save_gamedat(const std::string& path, const std::string& title);
+	// Levels 1 and 2; false (nothing written) below 1.
+	bool save_gamedat_zip(const std::string& path, const std::string& title);
+	// Replaces the gamedat files by the save's, after the identity check. The
+	// save is unpacked beside the gamedat directory first and moved in only
+	// once whole.
+	void restore_gamedat(const std::string& path);
+	// false for a Flex or a file that is no zip archive.
+	bool restore_gamedat_zip(const std::string& path);
+	// Unpacks a Flex save's entries under the prefix (a real directory path
+	// ending in '/'), map entries into their folders; false, with nothing
+	// written, when the archive's index does not fit its bytes.
+	bool extract_flex_save(IDataSource& source, const std::string& prefix);
+	// Unpacks the records of the zip's current entry into the directory.
+	bool extract_zip_records(Zip_reader& reader, const std::string& directory);
+	// The titles of slots 0 to 9 from their files.
+	void read_slot_titles();
+	const std::string& get_save_name(int slot) const;
+
+	// Save information (game/saveinfo.cpp): saveinfo.dat and the thumbnail.
+	void write_saveinfo(bool screenshot = true);
+	// The view's 96 x 60 miniature as a one-frame shape; null without one.
+	std::unique_ptr<Shape> make_save_screenshot();
+	static void parse_saveinfo(IDataSource& in, std::unique_ptr<Saveinfo_details>& details,
+	                           std::vector<Saveinfo_member>& party);
+	void read_current_saveinfo(std::unique_ptr<Shape>& shape, std::unique_ptr<Saveinfo_details>& details,
+	                           std::vector<Saveinfo_member>& party);
+	bool read_saveinfo_from_file(const std::string& path, std::string& title, std::unique_ptr<Shape>& shape,
+	                             std::unique_ptr<Saveinfo_details>& details, std::vector<Saveinfo_member>& party);
+	bool read_slot_saveinfo(int slot, std::string& title, std::unique_ptr<Shape>& shape,
+	                        std::unique_ptr<Saveinfo_details>& details, std::vector<Saveinfo_member>& party);
+	// The Avatar, then the party members in party order, as save information
+	// records them. Until actors carry names, shapes and properties, only the
+	// Avatar's object flags are known.
+	std::vector<Saveinfo_member> describe_party_for_saveinfo() const;
+
 	// "Orvan (fatal): " and the message (at most 512 characters) on standard
 	// error, then quit_exception with exit code -1 for the program entry to
 	// shut down in order.
@@ -182,6 +248,13 @@ private:
 	World_map* map = nullptr;
 	Barge_object* moving_barge = nullptr;
 	Actor* camera_actor = nullptr;
+	struct Loading_screen {
+		uint64_t last_step = 0; // 0 while the animation is off
+		int busy_first = 0;
+		int busy_count = 0;
+		Image_buffer8* saved_buffer = nullptr;
+	} loading;
+	std::array<std::string, 10> save_names;
 };
 
 #endif
