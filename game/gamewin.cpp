@@ -1,6 +1,12 @@
 #include "game/gamewin.h"
 
+#include "actors/actor.h"
+#include "actors/dead_body.h"
+#include "files/assertions.h"
 #include "files/exceptions.h"
+#include "game/effects.h"
+#include "gamemgr/game.h"
+#include "gumps/gump_handler.h"
 #include "files/ticks.h"
 #include "imagewin/image_window8.h"
 #include "objs/game_object.h"
@@ -32,7 +38,9 @@ Game_window* Game_window::instance = nullptr;
 Game_window::Game_window() : Game_window(nullptr) {}
 
 // The palette is made after the window so that it shows on it.
-Game_window::Game_window(std::unique_ptr<Image_window8> image_window) : win(std::move(image_window)) {
+Game_window::Game_window(std::unique_ptr<Image_window8> image_window)
+    : effects(std::make_unique<Effect_list>()), gump_handler(std::make_unique<Gump_handler>()),
+      win(std::move(image_window)) {
 	map = get_or_create_map(0);
 	instance = this;
 	pal = std::make_unique<Screen_palette>();
@@ -49,8 +57,12 @@ Game_window::~Game_window() {
 	}
 	// The world goes while the window (and its queue) still answers the
 	// objects' last calls.
+	gump_handler.reset();
+	effects.reset();
 	maps.clear();
 	map = nullptr;
+	npcs.clear();
+	bodies.clear();
 	clock.reset();
 	tqueue.reset();
 	pal.reset();
@@ -234,6 +246,39 @@ Game_window::Rect Game_window::object_screen_rect(const Game_object* obj) const 
 	            frame->get_yabove() + frame->get_ybelow() + 1};
 }
 
+int Game_window::get_game_width() const {
+	return win ? win->get_game_width() : view_width;
+}
+
+int Game_window::get_game_height() const {
+	return win ? win->get_game_height() : view_height;
+}
+
+void Game_window::center_view_on(int tx, int ty, int) {
+	const int tiles_wide = get_game_width() / c_tilesize;
+	const int tiles_high = get_game_height() / c_tilesize;
+	set_scroll(wrap_tile(tx - tiles_wide / 2), wrap_tile(ty - tiles_high / 2));
+	set_all_dirty();
+}
+
+void Game_window::set_body(int npc_num, Dead_body* body) {
+	if (npc_num <= 0) {
+		return;
+	}
+	if (static_cast<size_t>(npc_num) >= bodies.size()) {
+		bodies.resize(static_cast<size_t>(npc_num) + 1, nullptr);
+	}
+	bodies[static_cast<size_t>(npc_num)] = body;
+}
+
+void Game_window::forget_body(const Dead_body* body) {
+	for (Dead_body*& entry : bodies) {
+		if (entry == body) {
+			entry = nullptr;
+		}
+	}
+}
+
 std::vector<int> Game_window::list_map_numbers() const {
 	std::vector<int> numbers;
 	for (size_t n = 0; n < maps.size(); ++n) {
@@ -286,4 +331,29 @@ void Game_window::hide_loading_screen() {
 	}
 	set_paint_buffer(loading.saved_buffer);
 	loading = Loading_screen{};
+}
+
+Actor* Game_window::npc_by_number(int num) const {
+	if (num < 0 || static_cast<size_t>(num) >= npcs.size()) {
+		return nullptr;
+	}
+	return npcs[static_cast<size_t>(num)].get();
+}
+
+void Game_window::set_npc(Actor* npc, int num) {
+	LNTF_ASSERT(num == npc->get_npc_num(), "gamewin");
+	LNTF_ASSERT(num <= static_cast<int>(npcs.size()), "gamewin");
+	const auto held = std::static_pointer_cast<Actor>(npc->shared_from_this());
+	if (static_cast<size_t>(num) == npcs.size()) {
+		npcs.push_back(held);
+		return;
+	}
+	auto& entry = npcs[static_cast<size_t>(num)];
+	LNTF_ASSERT(!entry || entry->is_unused(), "gamewin");
+	entry = held;
+}
+
+bool Game_window::stats_hidden() const {
+	constexpr int si_stats_hidden_flag = 25;
+	return game_type == SERPENT_ISLE && main_actor != nullptr && main_actor->get_flag(si_stats_hidden_flag);
 }

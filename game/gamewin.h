@@ -8,7 +8,10 @@
 #include <vector>
 
 class Actor;
+class Dead_body;
+class Effect_list;
 class Game_clock;
+class Gump_handler;
 class Barge_object;
 class Game_object;
 class IDataSource;
@@ -79,6 +82,8 @@ public:
 	World_map* get_or_create_map(int num);
 	// Makes map num current; a map that cannot be had is fatal.
 	void use_map(int num);
+	// One past the highest map number made (some below it may not exist).
+	int get_map_count() const { return static_cast<int>(maps.size()); }
 	// The barge the party travels on; null when none.
 	Barge_object* get_moving_barge() const { return moving_barge; }
 	void set_moving_barge(Barge_object* barge) { moving_barge = barge; }
@@ -100,6 +105,42 @@ public:
 		scrolltx = tx;
 		scrollty = ty;
 	}
+	// The game area in pixels: the image window's game size, or the size
+	// set here while there is no window.
+	int get_game_width() const;
+	int get_game_height() const;
+	void set_view_size(int w, int h) {
+		view_width = w;
+		view_height = h;
+	}
+	// Places the object on the tile under the screen point at that lift, or
+	// on a free spot beside it; 1 when it was placed.
+	int drop_object_on_map(Game_object* obj, int sx, int sy, int lift);
+	// Scrolls so that the tile is in the middle of the view, and repaints.
+	void center_view_on(int tx, int ty, int lift = 0);
+
+	// The bodies of NPCs by NPC number, not owned; grown by the IREG reader.
+	std::vector<Dead_body*>& get_bodies() { return bodies; }
+	// Stores the body at its NPC number (above 0), growing the table.
+	void set_body(int npc_num, Dead_body* body);
+	// A body that goes leaves no entry behind.
+	void forget_body(const Dead_body* body);
+
+	// The running special effects and floating texts, and the open gumps.
+	Effect_list* get_effects() { return effects.get(); }
+	Gump_handler* get_gump_handler() { return gump_handler.get(); }
+
+	// The actors by NPC number; entries may be empty. Null for a number
+	// outside the table.
+	Actor* npc_by_number(int num) const;
+	int get_num_npcs() const { return static_cast<int>(npcs.size()); }
+	// Stores the actor at its NPC number: the table grows by one at its end,
+	// or the actor replaces an empty or unused entry.
+	void set_npc(Actor* npc, int num);
+	// Numbers and names are hidden from the player: in Serpent Isle while
+	// the Avatar has object flag 25. Black Gate's rule reads a usecode global
+	// flag, which the usecode machine does not keep yet.
+	bool stats_hidden() const;
 
 	// The queue of timed events and the game clock that runs on it.
 	Timer_queue* get_tqueue() { return tqueue.get(); }
@@ -226,6 +267,9 @@ public:
 
 private:
 	static Game_window* instance;
+	std::unique_ptr<Effect_list> effects;
+	std::unique_ptr<Gump_handler> gump_handler;
+	std::vector<std::shared_ptr<Actor>> npcs;
 	std::unique_ptr<Image_window8> win;
 	std::unique_ptr<Screen_palette> pal;
 	bool painted = false;
@@ -244,6 +288,9 @@ private:
 	int32_t special_light = 0;
 	uint8_t infravision = 0;
 	int64_t time_stop = 0;
+	int view_width = 320;
+	int view_height = 200;
+	std::vector<Dead_body*> bodies;
 	std::vector<std::unique_ptr<World_map>> maps;
 	World_map* map = nullptr;
 	Barge_object* moving_barge = nullptr;

@@ -4,6 +4,7 @@
 #include "shapes/shapeinf/data_files.h"
 
 #include <array>
+#include <map>
 
 Orvan_Game game_type = NO_GAME;
 std::string game_config_name;
@@ -27,7 +28,34 @@ constexpr std::array<Builtin_resource, 5> builtin_resources{{
     {"files/gameflx", 0, 0},
     {"files/mrfacesvga", 4, -1},
 }};
+struct Builtin_shape {
+	std::string_view name;
+	int black_gate;
+	int serpent_isle;
+};
+
+// Black Gate has no picture for the spell scroll: 4095 names none.
+constexpr std::array<Builtin_shape, 1> builtin_shapes{{
+    {"gumps/spell_scroll", 4095, 65},
+}};
+
+// Names asked for that the built-in table lacks, by game.
+std::map<std::pair<int, std::string>, int>& asked_shapes() {
+	static std::map<std::pair<int, std::string>, int> table;
+	return table;
+}
 } // namespace
+
+int Game::get_shape(std::string_view name) {
+	if (game_type == BLACK_GATE || game_type == SERPENT_ISLE) {
+		for (const Builtin_shape& s : builtin_shapes) {
+			if (s.name == name) {
+				return game_type == BLACK_GATE ? s.black_gate : s.serpent_isle;
+			}
+		}
+	}
+	return asked_shapes().try_emplace({game_type, std::string(name)}, 0).first->second;
+}
 
 Game_resource Game::get_resource(std::string_view name) {
 	if (game_type == BLACK_GATE || game_type == SERPENT_ISLE) {

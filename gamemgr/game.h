@@ -42,6 +42,10 @@ public:
 	// The built-in resources of Black Gate and Serpent Isle; orvan_exception
 	// for a name the running game does not have.
 	static Game_resource get_resource(std::string_view name);
+	// The shape number of a named interface shape of the gump archive; 0
+	// for a name the running game does not have, which from then on is in
+	// the table with 0.
+	static int get_shape(std::string_view name);
 };
 
 // The running game's front end; null while no game is chosen.

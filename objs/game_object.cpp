@@ -285,9 +285,9 @@ int Game_object::get_volume() const {
 	return get_info().get_volume();
 }
 
-int Game_object::get_weight() const {
-	const Shape_info& info = get_info();
-	int weight = get_quantity() * info.get_weight();
+namespace {
+int weight_of(const Shape_info& info, int count) {
+	int weight = count * info.get_weight();
 	if (info.has_shape_flag(Shape_info::lightweight)) {
 		weight = weight > 9 ? weight / 10 : 1;
 	}
@@ -295,6 +295,15 @@ int Game_object::get_weight() const {
 		weight = std::max(weight, 1);
 	}
 	return weight;
+}
+} // namespace
+
+int Game_object::get_weight() const {
+	return weight_of(get_info(), get_quantity());
+}
+
+int Game_object::weight_of_quantity(int shapenum, int count) {
+	return weight_of(ShapeID(shapenum, 0).get_info(), count);
 }
 
 int Game_object::weight_limit() const {

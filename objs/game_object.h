@@ -134,6 +134,39 @@ public:
 	// Quantities, weights and volumes.
 	int get_quantity() const;
 	int get_volume() const;
+	// Adds a signed amount to the count of a quantity object (at most 100)
+	// and answers the part of the amount not applied. An object that runs
+	// out, and any other object given a delta of 0 or less, leaves the world
+	// (deleted is then set).
+	int change_quantity(int delta, bool* deleted = nullptr);
+	// The weight of a count of a shape, without an object.
+	static int weight_of_quantity(int shapenum, int count);
+	// Whether a container around the object (not the object itself) has a
+	// locked shape.
+	bool owner_has_flag4() const;
+
+	// Barks: a text shown above the object and passed to the other players.
+	void say_text(const std::string& text);
+	void say_message(int msg);
+	// A random engine message from first to last; nothing for an empty range
+	// or a message past the table.
+	void say_random_message(int first, int last);
+
+	// Using and damage.
+	// The durability, or when that is 0 the hit points the shape gives the
+	// frame.
+	int get_hit_points_value() const;
+	bool has_usecode() const;
+	// 0 when the weapon shoots nothing, 1 when it needs ammunition, 3 when
+	// that ammunition is fired as a projectile of ready type 22; out gets
+	// what find_ammo finds.
+	int check_ammo(int weapon, int ammo, int projectile, bool require, Game_object** out = nullptr,
+	               bool search = false);
+	static void play_weapon_sound(Game_object* obj, int weapon, bool hit);
+	// Applies an object record the map editor sent for the object it edits.
+	static void apply_studio_update(const unsigned char* data, int length);
+	// Opens the object's window; true when the double-click is answered.
+	bool open_gump();
 
 	// The shape's information (the shared fallback when it has none).
 	const Shape_info& get_info() const { return ShapeID::get_info(); }
@@ -148,12 +181,10 @@ public:
 	virtual void paint();
 	virtual void paint_ground() = 0;
 	virtual bool is_shown() const { return true; }
-	// Using, the map-editor exchange and names are filled in with the rules
-	// of use and of names; until then a plain object does nothing and has no
-	// name.
-	virtual void activate(int = 1) {}
-	virtual bool edit_in_studio() { return false; }
-	virtual std::string get_name() const { return {}; }
+	virtual void activate(int event = 1);
+	// True when map editing took the double-click.
+	virtual bool edit_in_studio();
+	virtual std::string get_name() const;
 	// A keep pointer holds the object once the world lets go of it.
 	virtual void remove_self(Game_object_shared* keep = nullptr);
 	virtual Container_game_object* get_owner() const { return nullptr; }
@@ -161,7 +192,7 @@ public:
 	virtual int get_weight() const;
 	virtual int weight_limit() const;
 	virtual bool is_movable() const { return false; }
-	virtual bool accept_dropped(Game_object*) { return false; }
+	virtual bool accept_dropped(Game_object* dropped);
 	virtual void set_flag(int) {}
 	virtual void clear_flag(int) {}
 	virtual bool get_flag(int) const { return false; }
@@ -204,19 +235,20 @@ public:
 	virtual Game_object* find_ammo(int, int, bool) { return nullptr; }
 	virtual int get_attack_range(const Weapon_info* winf, int range) const;
 	virtual bool try_hit(Game_object*, int) { return true; }
-	// Damage to plain objects comes with the rules of attacks; until then an
-	// attack leaves the object as it is.
-	virtual Game_object* on_attacked(Game_object*, int, int, bool) { return this; }
-	virtual int figure_weapon_damage(Game_object*, int, int, bool) { return 0; }
-	virtual int deal_damage(Game_object*, int, int, int, int, int* = nullptr) { return 0; }
-	virtual int lose_health(int, int, Game_object*, int* = nullptr) { return 0; }
+	// Null when the attack destroyed the object.
+	virtual Game_object* on_attacked(Game_object* attacker, int weapon, int ammo, bool explosion);
+	// The damage done; -1 when the hit set off an explosion, which does it.
+	virtual int figure_weapon_damage(Game_object* attacker, int weapon, int ammo, bool explosion);
+	virtual int deal_damage(Game_object* attacker, int strength, int points, int type, int bias = 0,
+	                        int* exp = nullptr);
+	virtual int lose_health(int damage, int type, Game_object* attacker, int* exp = nullptr);
 	virtual void write_ireg(ODataSource&) {}
 	virtual int ireg_size() { return 0; }
 	virtual void write_ifix(ODataSource&, bool) {}
 	virtual void contents_read() {}
 	virtual int get_body_npc_num() const { return -1; }
 	virtual void remove_all_contents() {}
-	virtual int get_usecode_id() const { return -1; }
+	virtual int get_usecode_id() const;
 	virtual bool set_usecode_function(int, const std::string&) { return false; }
 
 protected:
@@ -286,6 +318,8 @@ public:
 	void move(int newtx, int newty, int newlift, int newmap = -1) override;
 	void paint_ground() override {}
 	void remove_self(Game_object_shared* keep = nullptr) override;
+	// Its IFIX record: 5 bytes in version 1 (v2 set), else 4.
+	void write_ifix(ODataSource& out, bool v2) override;
 };
 
 // A non-flat piece of a chunk pattern's ground layer. Moving or removing it
@@ -308,6 +342,17 @@ private:
 	void restore_flat();
 	ShapeID prev_flat;
 };
+
+// One weak reference per object, empty for a null pointer; an object that no
+// shared pointer owns raises std::bad_weak_ptr.
+void make_object_refs(const Game_object_vector& objs, std::vector<Game_object_weak>& refs);
+
+// Shape classes whose quality means something in searches, creation and
+// frame-keyed lookups.
+constexpr bool is_quality_class(int shape_class) {
+	return shape_class == 2 || shape_class == 6 || shape_class == 7 || shape_class == 11 || shape_class == 12 ||
+	       shape_class == 13;
+}
 
 // The object last sent to the map editor, and the summoning object last
 // double-clicked.

@@ -11,6 +11,15 @@ public:
 	bool enabled = false;       // cheats on
 	// Counts as infravision for the palette choice.
 	bool infravision = false;
+	// Spells cast at no circle cost and without reagents.
+	bool wizard_mode = false;
+	// Locked containers open.
+	bool pick_pocket = false;
+	// Objects move without the usual limits: containers skip the burning
+	// and volume rules.
+	bool hack_mover = false;
+	// The chunk pattern chosen in the map editor; -1 while none is.
+	int selected_pattern = -1;
 
 	// Reads "config/gameplay/cheat": cheats are on only for the exact text "yes".
 	void load_settings();

@@ -1,7 +1,24 @@
 #ifndef LNTF_USECODE_UCMACHINE_H
 #define LNTF_USECODE_UCMACHINE_H
 
-// The usecode machine as the rest of the engine calls it.
+#include "objs/tile_pos.h"
+#include "usecode/keyring.h"
+
+#include <memory>
+
+class Game_object;
+
+// What usecode saw clicked before a caller put its own choice in place.
+struct Click_overrides {
+	std::weak_ptr<Game_object> object;
+	Tile_pos tile{-1, -1, -1};
+	bool has_object = false;
+	bool has_tile = false;
+};
+
+// The usecode machine as the rest of the engine calls it. The interpreter
+// overrides these; the answers here are those of a machine with no usecode
+// loaded: nothing runs and no function exists.
 class Usecode_machine {
 public:
 	Usecode_machine() = default;
@@ -9,9 +26,30 @@ public:
 	Usecode_machine& operator=(const Usecode_machine&) = delete;
 	virtual ~Usecode_machine() = default;
 
+	// Runs the function at once with the object as its item, until it
+	// returns. Events: 1 double-click, 2 field or mirror, 3 egg, 4 hit or
+	// combat use.
+	virtual void run_function(int, Game_object*, int) {}
 	// The function number of a usecode symbol, -1 when the loaded usecode has
 	// none; quiet keeps a miss off the error stream.
 	virtual int function_id_by_name(const char* name, bool quiet) = 0;
+	// The function that belongs to a shape.
+	virtual int shape_function_id(int) { return -1; }
+	virtual bool function_exists(int) { return false; }
+
+	// The object usecode sees as clicked, in place of the player's click.
+	virtual void set_click_object_override(Game_object* obj);
+	// Takes the present overrides away, for restore_click_overrides to put
+	// back.
+	virtual Click_overrides take_click_overrides();
+	virtual void restore_click_overrides(const Click_overrides& saved);
+	const Click_overrides& get_click_overrides() const { return overrides; }
+
+	Key_ring& get_keyring() { return keyring; }
+
+private:
+	Click_overrides overrides;
+	Key_ring keyring;
 };
 
 #endif

@@ -1,0 +1,11 @@
+#include "friend/friend_play.h"
+
+bool friend_mode_active() {
+	return false;
+}
+
+void relay_bark(Game_object*, const std::string&) {}
+
+bool bg_keyring_use(Game_object*) {
+	return false;
+}

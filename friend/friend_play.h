@@ -1,0 +1,21 @@
+#ifndef LNTF_FRIEND_FRIEND_PLAY_H
+#define LNTF_FRIEND_FRIEND_PLAY_H
+
+#include <string>
+
+class Game_object;
+
+// Friend Mode runs, as host or as guest. No session is started yet.
+bool friend_mode_active();
+
+// A text shown above an object goes to the other players: a guest sends its
+// companion's barks to the host, a host the barks of everything else to its
+// guests. Nothing without a session.
+void relay_bark(Game_object* obj, const std::string& text);
+
+// Black Gate's keyring (shape 1100) takes a double-click by starting the
+// key action that tries the party's keys on a clicked lock. The key actions
+// are not bound yet, so the click goes to the keyring's usecode.
+bool bg_keyring_use(Game_object* obj);
+
+#endif

@@ -1,0 +1,107 @@
+#ifndef LNTF_GAME_EFFECTS_H
+#define LNTF_GAME_EFFECTS_H
+
+#include "objs/tile_pos.h"
+#include "shapes/game_singletons.h"
+#include "world/timer_queue.h"
+
+#include <list>
+#include <memory>
+#include <string>
+
+class Game_object;
+
+// A short-lived animated thing that is not a game object: a missile, an
+// explosion, weather. The effect list owns it; it drives itself through the
+// timer queue.
+class Special_effect : public Time_sensitive, public Game_singletons {
+public:
+	// Leaves no timer entry pointing at it.
+	~Special_effect() override;
+	virtual void paint() {}
+	virtual bool is_weather() const { return false; }
+	virtual bool is_usecode_lightning() const { return false; }
+	virtual bool is_sprites() const { return false; }
+};
+
+// A text floating above an object, which it follows.
+class Text_effect : public Time_sensitive, public Game_singletons {
+public:
+	Text_effect(std::string text, Game_object* item);
+	~Text_effect() override;
+
+	void on_timer(uint64_t, uintptr_t) override {}
+	const std::string& get_text() const { return text; }
+	// Null once the object is gone.
+	Game_object* get_item() const;
+	// A centred text stands in the middle of the view, over no object.
+	bool is_centered() const { return centered; }
+	void set_centered() { centered = true; }
+
+private:
+	std::string text;
+	std::weak_ptr<Game_object> item;
+	bool centered = false;
+};
+
+// An explosion's sprite at a place. Once a quarter of its frames have played
+// it hits the objects of its area with the weapon; its animation and the hits
+// come with the effects, and until then it keeps what it was made with.
+class Explosion_effect : public Special_effect {
+public:
+	Explosion_effect(const Tile_pos& pos, Game_object* exploder, int delay, int weapon, int projectile,
+	                 Game_object* attacker);
+
+	void on_timer(uint64_t, uintptr_t) override {}
+	bool is_sprites() const override { return true; }
+
+	const Tile_pos& get_pos() const { return pos; }
+	Game_object* get_exploder() const;
+	Game_object* get_attacker() const;
+	int get_delay() const { return delay; }
+	int get_weapon() const { return weapon; }
+	int get_projectile() const { return projectile; }
+
+private:
+	Tile_pos pos;
+	std::weak_ptr<Game_object> exploder;
+	std::weak_ptr<Game_object> attacker;
+	int delay;
+	int weapon;
+	int projectile;
+};
+
+// The game window's running effects and floating texts; new ones go in
+// front.
+class Effect_list {
+public:
+	Effect_list() = default;
+	~Effect_list();
+	Effect_list(const Effect_list&) = delete;
+	Effect_list& operator=(const Effect_list&) = delete;
+
+	void add_effect(std::unique_ptr<Special_effect> effect);
+	// Unlinks the effect and hands it over; empty when it is not listed.
+	std::unique_ptr<Special_effect> take_effect(Special_effect* effect);
+	const std::list<std::unique_ptr<Special_effect>>& get_effects() const { return effects; }
+
+	// Nothing for an empty text, or when the object shows a text already.
+	void add_text(const std::string& text, Game_object* item);
+	// The first text over the object goes, and the window is repainted.
+	void remove_text(const Game_object* item);
+	void remove_texts();
+	// Removes all texts, then shows this one centred horizontally at
+	// mid-height of the view.
+	void center_text(const std::string& text);
+	// The text shown centred; empty when none is.
+	std::string get_center_text() const;
+	// The text over the object, null when it shows none.
+	const Text_effect* text_over(const Game_object* item) const;
+	const std::list<std::unique_ptr<Text_effect>>& get_texts() const { return texts; }
+
+private:
+	std::list<std::unique_ptr<Special_effect>> effects;
+	std::list<std::unique_ptr<Text_effect>> texts;
+};
+
+#endif

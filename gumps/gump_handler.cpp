@@ -1,0 +1,57 @@
+#include "gumps/gump_handler.h"
+
+#include "gumps/gump.h"
+#include "objs/container_game_object.h"
+#include "objs/game_object.h"
+
+#include <algorithm>
+
+Gump_handler::Gump_handler() = default;
+Gump_handler::~Gump_handler() = default;
+
+void Gump_handler::add_gump(std::unique_ptr<Gump> gump) {
+	if (gump) {
+		open_gumps.push_back(std::move(gump));
+	}
+}
+
+std::unique_ptr<Gump> Gump_handler::remove_gump(Gump* gump) {
+	const auto it = std::find_if(open_gumps.begin(), open_gumps.end(),
+	                             [gump](const std::unique_ptr<Gump>& g) { return g.get() == gump; });
+	if (it == open_gumps.end()) {
+		return nullptr;
+	}
+	std::unique_ptr<Gump> taken = std::move(*it);
+	open_gumps.erase(it);
+	return taken;
+}
+
+void Gump_handler::add_object_gump(Game_object* obj, int shapenum, bool) {
+	if (Gump* open = find_gump(obj, shapenum)) {
+		if (open != open_gumps.back().get()) {
+			add_gump(remove_gump(open));
+		}
+		return;
+	}
+	add_gump(std::make_unique<Gump>(obj, shapenum));
+}
+
+Gump* Gump_handler::find_gump(const Game_object* container, int shapenum) const {
+	for (const auto& gump : open_gumps) {
+		if (gump->get_owner() == container && (shapenum == c_any_shapenum || gump->get_shapenum() == shapenum)) {
+			return gump.get();
+		}
+	}
+	return nullptr;
+}
+
+Gump* Gump_handler::find_gump_for_object(const Game_object* obj) const {
+	const Game_object* owner = obj->get_owner();
+	const Game_object* shown = owner != nullptr ? owner : obj;
+	for (const auto& gump : open_gumps) {
+		if (gump->get_container() == shown) {
+			return gump.get();
+		}
+	}
+	return nullptr;
+}

@@ -1,0 +1,39 @@
+#ifndef LNTF_GUMPS_GUMP_HANDLER_H
+#define LNTF_GUMPS_GUMP_HANDLER_H
+
+#include <memory>
+#include <vector>
+
+class Game_object;
+class Gump;
+
+// The game window's open gumps, in stacking order (the last is on top).
+// What a gump shows for its object, where it opens and how the open gumps
+// pause the game come with the gump framework; here a gump is opened for an
+// object and found again.
+class Gump_handler {
+public:
+	Gump_handler();
+	~Gump_handler();
+	Gump_handler(const Gump_handler&) = delete;
+	Gump_handler& operator=(const Gump_handler&) = delete;
+
+	void add_gump(std::unique_ptr<Gump> gump);
+	// Unlinks the gump and gives it back; empty when it is not open.
+	std::unique_ptr<Gump> remove_gump(Gump* gump);
+	// Opens the gump of that shape for the object, or brings the open one to
+	// the front.
+	void add_object_gump(Game_object* obj, int shapenum, bool actor_gump = false);
+	// The first gump showing the container with that shape (-359: any).
+	Gump* find_gump(const Game_object* container, int shapenum) const;
+	// The gump that shows the object's owner, or the object itself when it
+	// has none.
+	Gump* find_gump_for_object(const Game_object* obj) const;
+	bool gumps_open() const { return !open_gumps.empty(); }
+	const std::vector<std::unique_ptr<Gump>>& get_open_gumps() const { return open_gumps; }
+
+private:
+	std::vector<std::unique_ptr<Gump>> open_gumps;
+};
+
+#endif

@@ -1,0 +1,19 @@
+#ifndef LNTF_GUMPS_SHORTCUT_BAR_GUMP_H
+#define LNTF_GUMPS_SHORTCUT_BAR_GUMP_H
+
+// The bar of shortcut icons at the top of the screen. Its slots, painting
+// and clicks come with the in-game gumps; here it keeps the flag that makes
+// it rebuild its slots, which the world sets when things the bar counts move.
+class ShortcutBar_gump {
+public:
+	// The bar, or null while there is none.
+	static ShortcutBar_gump* self;
+
+	bool needs_rebuild = false;
+
+	// An object of the shape entered or left a container: the bar rebuilds
+	// when one of its icons stands for items of that shape.
+	void note_item_shape(int shapenum);
+};
+
+#endif

@@ -1,0 +1,58 @@
+#include "objs/object_factory.h"
+
+#include "actors/dead_body.h"
+#include "objs/barge_object.h"
+#include "objs/container_game_object.h"
+#include "objs/ireg_game_object.h"
+#include "objs/jawbone_object.h"
+#include "objs/spellbook_object.h"
+#include "objs/virtue_stone_object.h"
+#include "shapes/shapeinf/shape_info.h"
+
+#include <array>
+
+namespace {
+constexpr int container_class = 6;
+constexpr int spellbook_class = 8;
+constexpr int barge_class = 9;
+constexpr int virtue_stone_class = 11;
+} // namespace
+
+Game_object_shared make_movable_object_for_info(World_map*, const Shape_info& info, int shape, int frame, int tx,
+                                                int ty, int lift) {
+	// Rows, first match wins. Fields, animated objects, egg-like objects and
+	// mirrors have their rows here, ahead of these, once their classes are
+	// part of the engine.
+	if (info.has_shape_flag(Shape_info::is_body)) {
+		return Game_object::create<Dead_body>(shape, frame, tx, ty, lift, -1);
+	}
+	const int shape_class = info.get_shape_class();
+	if (shape_class == virtue_stone_class) {
+		return Game_object::create<Virtue_stone_object>(shape, frame, tx, ty, lift);
+	}
+	if (shape_class == spellbook_class) {
+		// A spell book that knows no spell.
+		static constexpr std::array<unsigned char, Spellbook_object::spell_bytes> no_spells{};
+		return Game_object::create<Spellbook_object>(shape, frame, tx, ty, lift, no_spells.data(), 0);
+	}
+	if (shape_class == barge_class) {
+		return Game_object::create<Barge_object>(shape, frame, tx, ty, lift);
+	}
+	if (shape_class == container_class && info.has_shape_flag(Shape_info::jawbone)) {
+		return Game_object::create<Jawbone_object>(shape, frame, tx, ty, lift);
+	}
+	if (shape_class == container_class) {
+		// A container with no hit points.
+		return Game_object::create<Container_game_object>(shape, frame, tx, ty, lift, 0);
+	}
+	return Game_object::create<Ireg_game_object>(shape, frame, tx, ty, lift);
+}
+
+Game_object_shared make_movable_object(int shape, int frame) {
+	return make_movable_object_for_info(nullptr, ShapeID(shape, frame).get_info(), shape, frame, 0, 0, 0);
+}
+
+Game_object_shared make_fixed_object(int shape, int frame, int tx, int ty, int lift) {
+	// Animated fixed objects get their class with the animators.
+	return Game_object::create<Ifix_game_object>(shape, frame, tx, ty, lift);
+}

@@ -1,0 +1,43 @@
+#include "objs/studio_edit.h"
+
+#include "tools/cheat.h"
+#include "tools/editor_records.h"
+#include "tools/editor_server.h"
+
+#include <iostream>
+
+bool studio_edit_begins() {
+	if (!editor_link_open() || !cheat.map_edit_mode) {
+		return false;
+	}
+	studio_edit_object.reset();
+	return true;
+}
+
+void studio_record_sent(int result, Game_object* obj) {
+	if (result == -1) {
+		std::cout << "Error sending object to OrvanStudio" << std::endl;
+		return;
+	}
+	std::cout << "Sent object data to OrvanStudio" << std::endl;
+	studio_edit_object = obj->shared_from_this();
+}
+
+Game_object_shared studio_update_target(bool decoded, uint64_t handle) {
+	if (!decoded) {
+		std::cout << "Error decoding object" << std::endl;
+		return nullptr;
+	}
+	if (!studio_edit_object || handle != editor_object_handle(studio_edit_object.get())) {
+		std::cout << "Obj from OrvanStudio is not being edited" << std::endl;
+		return nullptr;
+	}
+	return studio_edit_object;
+}
+
+void studio_reshape(Game_object& obj, int shape, int frame, int quality) {
+	obj.add_dirty();
+	obj.set_shape(shape, frame);
+	obj.add_dirty();
+	obj.set_quality(quality);
+}

@@ -1,0 +1,182 @@
+#include "tools/editor_records.h"
+
+#include "tools/editor_server.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+constexpr int message_container = 40;
+
+class Record_writer {
+public:
+	void put8(uint32_t v) { bytes.push_back(static_cast<unsigned char>(v)); }
+	void put32(uint32_t v) {
+		for (int i = 0; i < 4; i++) {
+			put8(v >> (8 * i));
+		}
+	}
+	void put64(uint64_t v) {
+		put32(static_cast<uint32_t>(v));
+		put32(static_cast<uint32_t>(v >> 32));
+	}
+	// The text up to its first zero byte.
+	void put_length_string(const std::string& text) {
+		const size_t n = std::strlen(text.c_str());
+		put32(static_cast<uint32_t>(n));
+		bytes.insert(bytes.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+	}
+	int send(int connection, int type) const {
+		if (bytes.size() > static_cast<size_t>(editor_max_payload)) {
+			return -1;
+		}
+		return editor_send_message(connection, type, bytes.data(), static_cast<int>(bytes.size()));
+	}
+
+private:
+	std::vector<unsigned char> bytes;
+};
+
+class Record_reader {
+public:
+	Record_reader(const unsigned char* data, int length) : data(data), length(length > 0 ? size_t(length) : 0) {}
+	bool get32(uint32_t& v) {
+		if (length - pos < 4) {
+			return false;
+		}
+		v = uint32_t{data[pos]} | uint32_t{data[pos + 1]} << 8 | uint32_t{data[pos + 2]} << 16 |
+		    uint32_t{data[pos + 3]} << 24;
+		pos += 4;
+		return true;
+	}
+	bool get_int(int& v) {
+		uint32_t u = 0;
+		const bool ok = get32(u);
+		v = static_cast<int32_t>(u);
+		return ok;
+	}
+	bool get64(uint64_t& v) {
+		uint32_t lo = 0;
+		uint32_t hi = 0;
+		const bool ok = get32(lo) && get32(hi);
+		v = uint64_t{lo} | uint64_t{hi} << 32;
+		return ok;
+	}
+	bool get8(uint8_t& v) {
+		if (pos >= length) {
+			return false;
+		}
+		v = data[pos++];
+		return true;
+	}
+	bool get_length_string(std::string& text) {
+		uint32_t n = 0;
+		if (!get32(n) || n > length - pos) {
+			return false;
+		}
+		text.assign(reinterpret_cast<const char*>(data + pos), n);
+		pos += n;
+		return true;
+	}
+	bool at_end() const { return pos == length; }
+
+private:
+	const unsigned char* data;
+	size_t length;
+	size_t pos = 0;
+};
+
+void put_object_fields(Record_writer& out, const Game_object* obj, int tx, int ty, int lift, int shape, int frame,
+                       int quality, const std::string& name) {
+	out.put64(editor_object_handle(obj));
+	for (const int v : {tx, ty, lift, shape, frame, quality}) {
+		out.put32(static_cast<uint32_t>(v));
+	}
+	out.put_length_string(name);
+}
+
+bool get_object_fields(Record_reader& in, Editor_object_fields& out) {
+	return in.get64(out.handle) && in.get_int(out.tx) && in.get_int(out.ty) && in.get_int(out.lift) &&
+	       in.get_int(out.shape) && in.get_int(out.frame) && in.get_int(out.quality) &&
+	       in.get_length_string(out.name);
+}
+} // namespace
+
+uint64_t editor_object_handle(const Game_object* obj) {
+	return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(obj));
+}
+
+int editor_send_object(int connection, int type, const Game_object* obj, int tx, int ty, int lift, int shape,
+                       int frame, int quality, const std::string& name) {
+	Record_writer out;
+	put_object_fields(out, obj, tx, ty, lift, shape, frame, quality, name);
+	return out.send(connection, type);
+}
+
+int editor_send_container(int connection, const Game_object* obj, int tx, int ty, int lift, int shape, int frame,
+                          int quality, const std::string& name, int hit_points, bool invisible, bool okay_to_take) {
+	Record_writer out;
+	put_object_fields(out, obj, tx, ty, lift, shape, frame, quality, name);
+	out.put8(static_cast<uint32_t>(hit_points));
+	out.put8(invisible ? 1 : 0);
+	out.put8(okay_to_take ? 1 : 0);
+	return out.send(connection, message_container);
+}
+
+bool decode_object_record(const unsigned char* data, int length, Editor_object_fields& out) {
+	Record_reader in(data, length);
+	return get_object_fields(in, out) && in.at_end();
+}
+
+bool decode_container_record(const unsigned char* data, int length, Editor_container_fields& out) {
+	Record_reader in(data, length);
+	uint8_t hps = 0;
+	uint8_t invisible = 0;
+	uint8_t take = 0;
+	if (!get_object_fields(in, out) || !in.get8(hps) || !in.get8(invisible) || !in.get8(take)) {
+		return false;
+	}
+	out.hit_points = hps;
+	out.invisible = invisible != 0;
+	out.okay_to_take = take != 0;
+	return in.at_end();
+}
+
+int editor_send_egg(int connection, const Game_object* egg, const Editor_egg_data& d) {
+	Record_writer out;
+	out.put64(editor_object_handle(egg));
+	for (const int v : {d.tx, d.ty, d.lift, d.shape, d.frame, d.type, d.criteria, d.probability, d.distance}) {
+		out.put32(static_cast<uint32_t>(v));
+	}
+	for (const bool flag : {d.nocturnal, d.once, d.hatched, d.auto_reset}) {
+		out.put8(flag ? 1 : 0);
+	}
+	for (const int v : {d.data1, d.data2, d.data3}) {
+		out.put32(static_cast<uint32_t>(v));
+	}
+	out.put_length_string(d.usecode_name);
+	return out.send(connection, editor_msg_egg);
+}
+
+bool decode_egg_record(const unsigned char* data, int length, Editor_egg_data& out) {
+	if (!data) {
+		return false;
+	}
+	Record_reader in(data, length);
+	uint8_t flags[4] = {};
+	bool ok = in.get64(out.handle);
+	for (int* field : {&out.tx, &out.ty, &out.lift, &out.shape, &out.frame, &out.type, &out.criteria,
+	                   &out.probability, &out.distance}) {
+		ok = ok && in.get_int(*field);
+	}
+	for (uint8_t& flag : flags) {
+		ok = ok && in.get8(flag);
+	}
+	out.nocturnal = flags[0] != 0;
+	out.once = flags[1] != 0;
+	out.hatched = flags[2] != 0;
+	out.auto_reset = flags[3] != 0;
+	ok = ok && in.get_int(out.data1) && in.get_int(out.data2) && in.get_int(out.data3) &&
+	     in.get_length_string(out.usecode_name);
+	return ok && in.at_end();
+}

@@ -1,0 +1,75 @@
+#ifndef LNTF_TOOLS_EDITOR_RECORDS_H
+#define LNTF_TOOLS_EDITOR_RECORDS_H
+
+#include <cstdint>
+#include <string>
+
+class Game_object;
+
+// The records of one object that the map editor and the engine exchange.
+// Integers are little-endian; texts are a 32-bit length and the bytes. The
+// object handle is the engine object's address: the editor hands it back
+// unread, and the engine only compares it with objects it knows.
+
+// The handle the records carry for an object (0 for none).
+uint64_t editor_object_handle(const Game_object* obj);
+
+// Object record (message types 1, 22, 23): 36 bytes and the name.
+int editor_send_object(int connection, int type, const Game_object* obj, int tx, int ty, int lift, int shape,
+                       int frame, int quality, const std::string& name);
+// Container record (message 40): the object record, then hit points, the
+// invisible flag and object flag 11.
+int editor_send_container(int connection, const Game_object* obj, int tx, int ty, int lift, int shape, int frame,
+                          int quality, const std::string& name, int hit_points, bool invisible, bool okay_to_take);
+
+struct Editor_object_fields {
+	uint64_t handle = 0;
+	int tx = 0;
+	int ty = 0;
+	int lift = 0;
+	int shape = 0;
+	int frame = 0;
+	int quality = 0;
+	std::string name;
+};
+
+struct Editor_container_fields : Editor_object_fields {
+	int hit_points = 0;
+	bool invisible = false;
+	bool okay_to_take = false;
+};
+
+// True when the payload is exactly one record; never reads past length.
+bool decode_object_record(const unsigned char* data, int length, Editor_object_fields& out);
+bool decode_container_record(const unsigned char* data, int length, Editor_container_fields& out);
+
+
+// The data of an egg, as sent and as received.
+struct Editor_egg_data {
+	uint64_t handle = 0;
+	int tx = 0;
+	int ty = 0;
+	int lift = 0;
+	int shape = 0;
+	int frame = 0;
+	int type = 0;
+	int criteria = 0;
+	int probability = 0;
+	int distance = 0;
+	bool nocturnal = false;
+	bool once = false;
+	bool hatched = false;
+	bool auto_reset = false;
+	int data1 = 0;
+	int data2 = 0;
+	int data3 = 0;
+	std::string usecode_name;
+};
+
+// Message 2: 64 bytes and the name; the result of editor_send_message.
+int editor_send_egg(int connection, const Game_object* egg, const Editor_egg_data& data);
+// False when the length is not the record's own (64 + its name length);
+// the fields are filled as far as they could be read.
+bool decode_egg_record(const unsigned char* data, int length, Editor_egg_data& out);
+
+#endif
