@@ -57,9 +57,6 @@ void xbr_blend_1_4(Xbr_colour& a, const Xbr_pixel& c) {
 namespace {
 #define LNTF_XBR_INLINE [[gnu::always_inline]] inline
 
-LNTF_XBR_INLINE int dist(const Xbr_pixel& a, const Xbr_pixel& b) {
-	return xbr_weighted_distance(a, b);
-}
 LNTF_XBR_INLINE bool same(const Xbr_pixel& a, const Xbr_pixel& b) {
 	return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
@@ -75,20 +72,47 @@ LNTF_XBR_INLINE void copy(Xbr_colour& p, const Xbr_pixel& c) {
 	p = {static_cast<uint32_t>(c.red), static_cast<uint32_t>(c.green), static_cast<uint32_t>(c.blue)};
 }
 
-// The 5 x 5 neighbourhood of E: the five rows (line offsets -2 .. 2) and the
-// five columns (offsets -2 .. 2), edges already substituted.
+// An offset (column, line) from E.
+struct Off {
+	int dc, dl;
+};
+
+// `o` after `Turns` quarter turns anticlockwise: (column, line) becomes
+// (line, -column) each time.
+template <int Turns> constexpr Off turned(Off o) {
+	for (int t = 0; t < Turns; ++t) {
+		o = {o.dl, -o.dc};
+	}
+	return o;
+}
+
+// The 5 x 5 neighbourhood of E at column `c`: the five rows (line offsets
+// -2 .. 2) and the five columns (offsets -2 .. 2), edges already
+// substituted. Every rule compares many diagonal pairs, and each such pair
+// is a pair of neighbouring pixels of two adjacent rows, the same pair for
+// up to four pixels and eight corners; `down[k]` and `up[k]` hold them once
+// for rows k and k + 1, by the column of the pair's left pixel.
 struct Hood {
 	const Xbr_pixel* row[5];
 	int col[5];
-	// The neighbour at (column, line) offsets from E after `turns` quarter
-	// turns anticlockwise: (column, line) becomes (line, -column) each time.
-	template <int Turns> LNTF_XBR_INLINE const Xbr_pixel& at(int dc, int dl) const {
-		for (int t = 0; t < Turns; ++t) {
-			const int c = dc;
-			dc = dl;
-			dl = -c;
+	// down[k][j]: pixel j of row k against pixel j + 1 of row k + 1.
+	const int32_t* down[4];
+	// up[k][j]: pixel j + 1 of row k against pixel j of row k + 1.
+	const int32_t* up[4];
+	int c;
+	template <Off P> LNTF_XBR_INLINE const Xbr_pixel& at() const { return row[P.dl + 2][col[P.dc + 2]]; }
+	template <Off P, Off Q> LNTF_XBR_INLINE int dist() const {
+		if constexpr ((P.dc - Q.dc == 1 || Q.dc - P.dc == 1) && (P.dl - Q.dl == 1 || Q.dl - P.dl == 1)) {
+			constexpr Off top = P.dl < Q.dl ? P : Q;
+			constexpr Off bottom = P.dl < Q.dl ? Q : P;
+			if constexpr (top.dc < bottom.dc) {
+				return down[top.dl + 2][c + top.dc];
+			} else {
+				return up[top.dl + 2][c + bottom.dc];
+			}
+		} else {
+			return xbr_weighted_distance(at<P>(), at<Q>());
 		}
-		return row[dl + 2][col[dc + 2]];
 	}
 };
 
@@ -110,52 +134,54 @@ enum class Corner { none, soft, neither, upper, lower, both };
 // the neighbourhood chart, with E the centre and H, F its neighbours below
 // and to the right before turning.
 template <int Turns> LNTF_XBR_INLINE Corner corner(const Hood& n, const Xbr_pixel*& colour) {
-	auto at = [&](int dc, int dl) -> const Xbr_pixel& { return n.at<Turns>(dc, dl); };
-	const Xbr_pixel& E = at(0, 0);
-	const Xbr_pixel& H = at(0, 1);
-	const Xbr_pixel& F = at(1, 0);
-	if (same(E, H) || same(E, F)) {
+	static constexpr Off E = turned<Turns>({0, 0}), H = turned<Turns>({0, 1}), F = turned<Turns>({1, 0}),
+	                     A = turned<Turns>({-1, -1}), B = turned<Turns>({0, -1}), C = turned<Turns>({1, -1}),
+	                     D = turned<Turns>({-1, 0}), G = turned<Turns>({-1, 1}), I = turned<Turns>({1, 1}),
+	                     B1 = turned<Turns>({0, -2}), C1 = turned<Turns>({1, -2}), C4 = turned<Turns>({2, -1}),
+	                     F4 = turned<Turns>({2, 0}), I4 = turned<Turns>({2, 1}), G5 = turned<Turns>({-1, 2}),
+	                     H5 = turned<Turns>({0, 2}), I5 = turned<Turns>({1, 2}), D0 = turned<Turns>({-2, 0}),
+	                     G0 = turned<Turns>({-2, 1});
+#define LNTF_XBR_D(p, q) n.template dist<p, q>()
+#define LNTF_XBR_ALIKE(p, q) alike(n.template at<p>(), n.template at<q>())
+	const Xbr_pixel& e_px = n.at<E>();
+	const Xbr_pixel& h_px = n.at<H>();
+	const Xbr_pixel& f_px = n.at<F>();
+	if (same(e_px, h_px) || same(e_px, f_px)) {
 		return Corner::none;
 	}
-	const Xbr_pixel& A = at(-1, -1);
-	const Xbr_pixel& B = at(0, -1);
-	const Xbr_pixel& C = at(1, -1);
-	const Xbr_pixel& D = at(-1, 0);
-	const Xbr_pixel& G = at(-1, 1);
-	const Xbr_pixel& I = at(1, 1);
-	const Xbr_pixel& B1 = at(0, -2);
-	const Xbr_pixel& C1 = at(1, -2);
-	const Xbr_pixel& C4 = at(2, -1);
-	const Xbr_pixel& F4 = at(2, 0);
-	const Xbr_pixel& I4 = at(2, 1);
-	const Xbr_pixel& G5 = at(-1, 2);
-	const Xbr_pixel& H5 = at(0, 2);
-	const Xbr_pixel& I5 = at(1, 2);
-	const Xbr_pixel& D0 = at(-2, 0);
-	const Xbr_pixel& G0 = at(-2, 1);
-	const int e = dist(E, C) + dist(E, G) + dist(I, H5) + dist(I, F4) + 4 * dist(H, F);
-	const int i = dist(H, D) + dist(H, I5) + dist(F, I4) + dist(F, B) + 4 * dist(E, I);
+	const int e = LNTF_XBR_D(E, C) + LNTF_XBR_D(E, G) + LNTF_XBR_D(I, H5) + LNTF_XBR_D(I, F4) + 4 * LNTF_XBR_D(H, F);
+	const int i = LNTF_XBR_D(H, D) + LNTF_XBR_D(H, I5) + LNTF_XBR_D(F, I4) + LNTF_XBR_D(F, B) + 4 * LNTF_XBR_D(E, I);
 	if (!(e < i)) {
 		return Corner::none;
 	}
-	colour = dist(E, H) < dist(E, F) ? &H : &F;
-	const bool full = (((4 * dist(E, G) + dist(D, B) + dist(D, G0) + dist(H, F) + dist(H, G5) <
-	                     4 * dist(D, H) + dist(E, A) + dist(E, I) + dist(G, D0) + dist(G, H5)) ||
-	                    alike(E, D) || alike(E, H)) &&
-	                   ((4 * dist(E, C) + dist(B, D) + dist(B, C1) + dist(F, H) + dist(F, C4) <
-	                     4 * dist(F, B) + dist(E, I) + dist(E, A) + dist(C, F4) + dist(C, B1)) ||
-	                    alike(E, B) || alike(E, F)) &&
-	                   (!(alike(G, H) && alike(H, I) && alike(I, F) && alike(F, C)) || alike(E, I))) ||
-	                  (alike(D, H) && alike(H, F) && alike(A, E) && alike(E, C) && !alike(H, E)) ||
-	                  (alike(H, F) && alike(F, B) && alike(G, E) && alike(E, A) && !alike(F, E)) ||
-	                  xbr_beyond_3_6(i, e);
+	colour = LNTF_XBR_D(E, H) < LNTF_XBR_D(E, F) ? &h_px : &f_px;
+	const bool full =
+	    (((4 * LNTF_XBR_D(E, G) + LNTF_XBR_D(D, B) + LNTF_XBR_D(D, G0) + LNTF_XBR_D(H, F) + LNTF_XBR_D(H, G5) <
+	       4 * LNTF_XBR_D(D, H) + LNTF_XBR_D(E, A) + LNTF_XBR_D(E, I) + LNTF_XBR_D(G, D0) + LNTF_XBR_D(G, H5)) ||
+	      LNTF_XBR_ALIKE(E, D) || LNTF_XBR_ALIKE(E, H)) &&
+	     ((4 * LNTF_XBR_D(E, C) + LNTF_XBR_D(B, D) + LNTF_XBR_D(B, C1) + LNTF_XBR_D(F, H) + LNTF_XBR_D(F, C4) <
+	       4 * LNTF_XBR_D(F, B) + LNTF_XBR_D(E, I) + LNTF_XBR_D(E, A) + LNTF_XBR_D(C, F4) + LNTF_XBR_D(C, B1)) ||
+	      LNTF_XBR_ALIKE(E, B) || LNTF_XBR_ALIKE(E, F)) &&
+	     (!(LNTF_XBR_ALIKE(G, H) && LNTF_XBR_ALIKE(H, I) && LNTF_XBR_ALIKE(I, F) && LNTF_XBR_ALIKE(F, C)) ||
+	      LNTF_XBR_ALIKE(E, I))) ||
+	    (LNTF_XBR_ALIKE(D, H) && LNTF_XBR_ALIKE(H, F) && LNTF_XBR_ALIKE(A, E) && LNTF_XBR_ALIKE(E, C) &&
+	     !LNTF_XBR_ALIKE(H, E)) ||
+	    (LNTF_XBR_ALIKE(H, F) && LNTF_XBR_ALIKE(F, B) && LNTF_XBR_ALIKE(G, E) && LNTF_XBR_ALIKE(E, A) &&
+	     !LNTF_XBR_ALIKE(F, E)) ||
+	    xbr_beyond_3_6(i, e);
+#undef LNTF_XBR_ALIKE
+#undef LNTF_XBR_D
 	if (!full) {
 		return Corner::soft;
 	}
-	const int ke = xbr_distance(F.red3, F.green4, F.blue2, G.red3, G.green4, G.blue2);
-	const int ki = xbr_distance(H.red3, H.green4, H.blue2, C.red3, C.green4, C.blue2);
-	const bool upper = !same(E, C) && !same(B, C) && xbr_at_least_2_2(ke, ki);
-	const bool lower = !same(E, G) && !same(D, G) && xbr_at_least_2_2(ki, ke);
+	const Xbr_pixel& Fp = f_px;
+	const Xbr_pixel& Gp = n.at<G>();
+	const Xbr_pixel& Hp = h_px;
+	const Xbr_pixel& Cp = n.at<C>();
+	const int ke = xbr_distance(Fp.red3, Fp.green4, Fp.blue2, Gp.red3, Gp.green4, Gp.blue2);
+	const int ki = xbr_distance(Hp.red3, Hp.green4, Hp.blue2, Cp.red3, Cp.green4, Cp.blue2);
+	const bool upper = !same(e_px, Cp) && !same(n.at<B>(), Cp) && xbr_at_least_2_2(ke, ki);
+	const bool lower = !same(e_px, Gp) && !same(n.at<D>(), Gp) && xbr_at_least_2_2(ki, ke);
 	return upper ? (lower ? Corner::both : Corner::upper) : (lower ? Corner::lower : Corner::neither);
 }
 
@@ -288,18 +314,27 @@ template <> struct Block_rules<4> {
 	}
 };
 
-template <int F, int T> LNTF_XBR_INLINE void treat_corner(const Hood& n, Xbr_colour* out) {
-	const Xbr_pixel* colour = nullptr;
-	const Corner k = corner<T>(n, colour);
+template <int F, int T> LNTF_XBR_INLINE void treat_corner(Corner k, const Xbr_pixel* colour, Xbr_colour* out) {
 	if (k != Corner::none) {
 		Block_rules<F>::template apply<T>(k, *colour, out);
 	}
 }
 
-// The five converted rows of one kernel. They grow by whole new sets, so a
-// failed allocation leaves the old set and its capacity as they were.
+// The diagonal distances of two adjacent rows, for pixels x - 2 .. x + w
+// of a rectangle (x, w), by source row numbers so that a pair found for
+// one row of blocks serves the next ones too.
+struct Xbr_pair_slot {
+	int top = -1, bottom = -1;
+	std::vector<int32_t> down, up;
+};
+
+// The five converted rows of one kernel and the distance pairs drawn from
+// them. They grow by whole new sets, so a failed allocation leaves the old
+// set and its capacity as they were.
 struct Xbr_rows {
+	static constexpr int slots = 5;
 	std::vector<Xbr_pixel> row[5];
+	Xbr_pair_slot pair[slots];
 	int capacity = 0;
 	void reserve(int pitch) {
 		if (pitch <= capacity) {
@@ -309,8 +344,17 @@ struct Xbr_rows {
 		for (auto& g : grown) {
 			g.resize(static_cast<size_t>(pitch));
 		}
+		// Pair columns run from -2 to the line's length.
+		std::vector<int32_t> grown_pairs[2 * slots];
+		for (auto& g : grown_pairs) {
+			g.resize(static_cast<size_t>(pitch) + 3);
+		}
 		for (int k = 0; k < 5; ++k) {
 			row[k].swap(grown[k]);
+		}
+		for (int s = 0; s < slots; ++s) {
+			pair[s].down.swap(grown_pairs[2 * s]);
+			pair[s].up.swap(grown_pairs[2 * s + 1]);
 		}
 		capacity = pitch;
 	}
@@ -319,6 +363,33 @@ struct Xbr_rows {
 template <int F, Scaler_dest_kind Kind> Xbr_rows& rows_of() {
 	static Xbr_rows rows;
 	return rows;
+}
+
+// Fills `s` with the pairs of rows `a` (above) and `b`, columns `from` to
+// `to` of a line `pitch` long; columns off the line read its edge pixels,
+// as the neighbourhood does.
+void fill_pair(Xbr_pair_slot& s, const Xbr_pixel* a, const Xbr_pixel* b, int from, int to, int pitch) {
+	int32_t* down = s.down.data() + 2;
+	int32_t* up = s.up.data() + 2;
+	const int last = pitch - 1;
+	auto edge = [&](int j) {
+		const int here = std::clamp(j, 0, last);
+		const int next = std::clamp(j + 1, 0, last);
+		down[j] = xbr_weighted_distance(a[here], b[next]);
+		up[j] = xbr_weighted_distance(a[next], b[here]);
+	};
+	const int inner_from = std::max(from, 0);
+	const int inner_to = std::min(to, last - 1);
+	for (int j = from; j < inner_from && j <= to; ++j) {
+		edge(j);
+	}
+	for (int j = inner_from; j <= inner_to; ++j) {
+		down[j] = xbr_weighted_distance(a[j], b[j + 1]);
+		up[j] = xbr_weighted_distance(a[j + 1], b[j]);
+	}
+	for (int j = std::max(inner_to + 1, inner_from); j <= to; ++j) {
+		edge(j);
+	}
 }
 
 // The frame every xBR kernel shares: the checks, the row ring with its
@@ -338,6 +409,10 @@ void run(const Pack& pack, Xbr_rows& rows, const uint8_t* src, int x, int y, int
 	auto convert = [&](int r, Xbr_pixel* into) {
 		xbr_convert_row(src + static_cast<ptrdiff_t>(r) * src_pitch + first, into + first, count);
 	};
+	// The surface may have changed since the last call.
+	for (Xbr_pair_slot& s : rows.pair) {
+		s.top = s.bottom = -1;
+	}
 	// ring[0] two above .. ring[2] the current row .. ring[4] two below.
 	Xbr_pixel* ring[5];
 	for (int k = 0; k < 5; ++k) {
@@ -360,37 +435,102 @@ void run(const Pack& pack, Xbr_rows& rows, const uint8_t* src, int x, int y, int
 			convert(r, ring[2]);
 		}
 		Hood n;
+		// Which source row each of the five lines is, after substitution.
+		int line[5];
 		n.row[2] = ring[2];
+		line[2] = r;
 		n.row[1] = r >= 1 ? ring[1] : ring[2];
+		line[1] = r >= 1 ? r - 1 : r;
 		n.row[0] = r >= 2 ? ring[0] : n.row[1];
+		line[0] = r >= 2 ? r - 2 : line[1];
 		if (r + 2 < src_limit) {
 			convert(r + 2, ring[4]);
 			n.row[3] = ring[3];
 			n.row[4] = ring[4];
+			line[3] = r + 1;
+			line[4] = r + 2;
 		} else if (r + 2 == src_limit) {
 			n.row[3] = n.row[4] = ring[3];
+			line[3] = line[4] = r + 1;
 		} else {
 			n.row[3] = n.row[4] = ring[2];
+			line[3] = line[4] = r;
+		}
+		// The four pairs of adjacent lines, kept from the rows above where
+		// they were already found.
+		bool wanted[Xbr_rows::slots] = {};
+		int slot_of[4] = {-1, -1, -1, -1};
+		for (int k = 0; k < 4; ++k) {
+			for (int s = 0; s < Xbr_rows::slots; ++s) {
+				if (rows.pair[s].top == line[k] && rows.pair[s].bottom == line[k + 1]) {
+					slot_of[k] = s;
+					wanted[s] = true;
+					break;
+				}
+			}
+		}
+		for (int k = 0; k < 4; ++k) {
+			if (slot_of[k] >= 0) {
+				continue;
+			}
+			int s = 0;
+			while (wanted[s]) {
+				++s;
+			}
+			Xbr_pair_slot& slot = rows.pair[s];
+			fill_pair(slot, n.row[k], n.row[k + 1], x - 2, x + w, src_pitch);
+			slot.top = line[k];
+			slot.bottom = line[k + 1];
+			wanted[s] = true;
+			slot_of[k] = s;
+			// A later pair of the same two lines (edge rows) is this one.
+			for (int m = k + 1; m < 4; ++m) {
+				if (slot_of[m] < 0 && line[m] == line[k] && line[m + 1] == line[k + 1]) {
+					slot_of[m] = s;
+				}
+			}
+		}
+		for (int k = 0; k < 4; ++k) {
+			n.down[k] = rows.pair[slot_of[k]].down.data() + 2;
+			n.up[k] = rows.pair[slot_of[k]].up.data() + 2;
 		}
 		P* block = dst + static_cast<ptrdiff_t>(F) * r * dst_pitch + static_cast<ptrdiff_t>(F) * x;
 		for (int c = x; c < x + w; ++c, block += F) {
+			n.c = c;
 			n.col[2] = c;
 			n.col[1] = c >= 1 ? c - 1 : c;
 			n.col[0] = c >= 2 ? c - 2 : n.col[1];
 			n.col[3] = c + 1 < src_pitch ? c + 1 : c;
 			n.col[4] = c + 2 < src_pitch ? c + 2 : n.col[3];
 			const Xbr_pixel& e = n.row[2][c];
+			const Xbr_pixel* colour[4] = {};
+			const Corner k0 = corner<0>(n, colour[0]);
+			const Corner k1 = corner<1>(n, colour[1]);
+			const Corner k2 = corner<2>(n, colour[2]);
+			const Corner k3 = corner<3>(n, colour[3]);
+			if (k0 == Corner::none && k1 == Corner::none && k2 == Corner::none && k3 == Corner::none) {
+				// The block is E throughout.
+				const P flat = pack(static_cast<uint32_t>(e.red), static_cast<uint32_t>(e.green),
+				                    static_cast<uint32_t>(e.blue));
+				for (int l = 0; l < F; ++l) {
+					P* d = block + static_cast<ptrdiff_t>(l) * dst_pitch;
+					for (int k = 0; k < F; ++k) {
+						d[k] = flat;
+					}
+				}
+				continue;
+			}
 			for (Xbr_colour& o : out) {
 				copy(o, e);
 			}
-			treat_corner<F, 0>(n, out);
-			treat_corner<F, 1>(n, out);
-			treat_corner<F, 2>(n, out);
-			treat_corner<F, 3>(n, out);
-			for (int line = 0; line < F; ++line) {
-				P* d = block + static_cast<ptrdiff_t>(line) * dst_pitch;
+			treat_corner<F, 0>(k0, colour[0], out);
+			treat_corner<F, 1>(k1, colour[1], out);
+			treat_corner<F, 2>(k2, colour[2], out);
+			treat_corner<F, 3>(k3, colour[3], out);
+			for (int l = 0; l < F; ++l) {
+				P* d = block + static_cast<ptrdiff_t>(l) * dst_pitch;
 				for (int k = 0; k < F; ++k) {
-					const Xbr_colour& o = out[line * F + k];
+					const Xbr_colour& o = out[l * F + k];
 					d[k] = pack(o.red, o.green, o.blue);
 				}
 			}
