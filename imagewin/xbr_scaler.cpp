@@ -1,6 +1,7 @@
 #include "imagewin/xbr_scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <type_traits>
@@ -56,6 +57,7 @@ void xbr_blend_1_4(Xbr_colour& a, const Xbr_pixel& c) {
 
 namespace {
 #define LNTF_XBR_INLINE [[gnu::always_inline]] inline
+#define LNTF_XBR_INLINE_LAMBDA __attribute__((always_inline))
 
 LNTF_XBR_INLINE bool same(const Xbr_pixel& a, const Xbr_pixel& b) {
 	return a.red == b.red && a.green == b.green && a.blue == b.blue;
@@ -92,15 +94,34 @@ template <int Turns> constexpr Off turned(Off o) {
 // is a pair of neighbouring pixels of two adjacent rows, the same pair for
 // up to four pixels and eight corners; `down[k]` and `up[k]` hold them once
 // for rows k and k + 1, by the column of the pair's left pixel.
-struct Hood {
+struct Hood_rows {
 	const Xbr_pixel* row[5];
-	int col[5];
 	// down[k][j]: pixel j of row k against pixel j + 1 of row k + 1.
 	const int32_t* down[4];
 	// up[k][j]: pixel j + 1 of row k against pixel j of row k + 1.
 	const int32_t* up[4];
+	// Each corner weighs the two diagonals of the square of four pixels
+	// it lies in: the sum of the pair of that square's diagonal and its four
+	// neighbours of the same slant, the middle counted four times. A square
+	// serves a corner of each of its pixels. up_sum[0][j] is the square of
+	// pixels j, j + 1 of rows 1 and 2 in the `up` slant, up_sum[1][j] that
+	// of rows 2 and 3; likewise down_sum.
+	const int32_t* up_sum[2];
+	const int32_t* down_sum[2];
+};
+
+// `Inner`: E lies two or more pixels from both ends of the line, so no
+// column is substituted and `col` goes unused.
+template <bool Inner> struct Hood : Hood_rows {
+	int col[5];
 	int c;
-	template <Off P> LNTF_XBR_INLINE const Xbr_pixel& at() const { return row[P.dl + 2][col[P.dc + 2]]; }
+	template <Off P> LNTF_XBR_INLINE const Xbr_pixel& at() const {
+		if constexpr (Inner) {
+			return row[P.dl + 2][c + P.dc];
+		} else {
+			return row[P.dl + 2][col[P.dc + 2]];
+		}
+	}
 	template <Off P, Off Q> LNTF_XBR_INLINE int dist() const {
 		if constexpr ((P.dc - Q.dc == 1 || Q.dc - P.dc == 1) && (P.dl - Q.dl == 1 || Q.dl - P.dl == 1)) {
 			constexpr Off top = P.dl < Q.dl ? P : Q;
@@ -133,25 +154,33 @@ enum class Corner { none, soft, neither, upper, lower, both };
 // The rule of the bottom-right corner, turned `Turns` times; labels as in
 // the neighbourhood chart, with E the centre and H, F its neighbours below
 // and to the right before turning.
-template <int Turns> LNTF_XBR_INLINE Corner corner(const Hood& n, const Xbr_pixel*& colour) {
+template <int Turns, typename Neighbourhood>
+LNTF_XBR_INLINE Corner corner(const Neighbourhood& n, const Xbr_pixel*& colour) {
 	static constexpr Off E = turned<Turns>({0, 0}), H = turned<Turns>({0, 1}), F = turned<Turns>({1, 0}),
 	                     A = turned<Turns>({-1, -1}), B = turned<Turns>({0, -1}), C = turned<Turns>({1, -1}),
 	                     D = turned<Turns>({-1, 0}), G = turned<Turns>({-1, 1}), I = turned<Turns>({1, 1}),
 	                     B1 = turned<Turns>({0, -2}), C1 = turned<Turns>({1, -2}), C4 = turned<Turns>({2, -1}),
-	                     F4 = turned<Turns>({2, 0}), I4 = turned<Turns>({2, 1}), G5 = turned<Turns>({-1, 2}),
-	                     H5 = turned<Turns>({0, 2}), I5 = turned<Turns>({1, 2}), D0 = turned<Turns>({-2, 0}),
-	                     G0 = turned<Turns>({-2, 1});
+	                     F4 = turned<Turns>({2, 0}), G5 = turned<Turns>({-1, 2}), H5 = turned<Turns>({0, 2}),
+	                     D0 = turned<Turns>({-2, 0}), G0 = turned<Turns>({-2, 1});
 #define LNTF_XBR_D(p, q) n.template dist<p, q>()
 #define LNTF_XBR_ALIKE(p, q) alike(n.template at<p>(), n.template at<q>())
-	const Xbr_pixel& e_px = n.at<E>();
-	const Xbr_pixel& h_px = n.at<H>();
-	const Xbr_pixel& f_px = n.at<F>();
-	if (same(e_px, h_px) || same(e_px, f_px)) {
+	const Xbr_pixel& e_px = n.template at<E>();
+	const Xbr_pixel& h_px = n.template at<H>();
+	const Xbr_pixel& f_px = n.template at<F>();
+	// e = d(E, C) + d(E, G) + d(I, H5) + d(I, F4) + 4 d(H, F), across the
+	// edge; i = d(H, D) + d(H, I5) + d(F, I4) + d(F, B) + 4 d(E, I), along
+	// it. Both are square sums: the square of E, F, H and I, whose slant
+	// through H and F is `up` when unturned and `down` after a quarter turn.
+	constexpr int square_row = Turns == 0 || Turns == 3 ? 1 : 0;
+	constexpr int square_column = Turns <= 1 ? 0 : -1;
+	const int32_t* const across = Turns % 2 == 0 ? n.up_sum[square_row] : n.down_sum[square_row];
+	const int32_t* const along = Turns % 2 == 0 ? n.down_sum[square_row] : n.up_sum[square_row];
+	const int e = across[n.c + square_column];
+	const int i = along[n.c + square_column];
+	if (!(e < i)) {
 		return Corner::none;
 	}
-	const int e = LNTF_XBR_D(E, C) + LNTF_XBR_D(E, G) + LNTF_XBR_D(I, H5) + LNTF_XBR_D(I, F4) + 4 * LNTF_XBR_D(H, F);
-	const int i = LNTF_XBR_D(H, D) + LNTF_XBR_D(H, I5) + LNTF_XBR_D(F, I4) + LNTF_XBR_D(F, B) + 4 * LNTF_XBR_D(E, I);
-	if (!(e < i)) {
+	if (same(e_px, h_px) || same(e_px, f_px)) {
 		return Corner::none;
 	}
 	colour = LNTF_XBR_D(E, H) < LNTF_XBR_D(E, F) ? &h_px : &f_px;
@@ -175,13 +204,13 @@ template <int Turns> LNTF_XBR_INLINE Corner corner(const Hood& n, const Xbr_pixe
 		return Corner::soft;
 	}
 	const Xbr_pixel& Fp = f_px;
-	const Xbr_pixel& Gp = n.at<G>();
+	const Xbr_pixel& Gp = n.template at<G>();
 	const Xbr_pixel& Hp = h_px;
-	const Xbr_pixel& Cp = n.at<C>();
+	const Xbr_pixel& Cp = n.template at<C>();
 	const int ke = xbr_distance(Fp.red3, Fp.green4, Fp.blue2, Gp.red3, Gp.green4, Gp.blue2);
 	const int ki = xbr_distance(Hp.red3, Hp.green4, Hp.blue2, Cp.red3, Cp.green4, Cp.blue2);
-	const bool upper = !same(e_px, Cp) && !same(n.at<B>(), Cp) && xbr_at_least_2_2(ke, ki);
-	const bool lower = !same(e_px, Gp) && !same(n.at<D>(), Gp) && xbr_at_least_2_2(ki, ke);
+	const bool upper = !same(e_px, Cp) && !same(n.template at<B>(), Cp) && xbr_at_least_2_2(ke, ki);
+	const bool lower = !same(e_px, Gp) && !same(n.template at<D>(), Gp) && xbr_at_least_2_2(ki, ke);
 	return upper ? (lower ? Corner::both : Corner::upper) : (lower ? Corner::lower : Corner::neither);
 }
 
@@ -320,6 +349,35 @@ template <int F, int T> LNTF_XBR_INLINE void treat_corner(Corner k, const Xbr_pi
 	}
 }
 
+// The pixels of a block that the rule of each kind at corner T (turns)
+// changes, one bit per pixel: found by running the rules once from black
+// towards white, where every blend they use moves a pixel.
+template <int F> struct Touched {
+	uint32_t mask[4][6] = {};
+	Touched() {
+		const Xbr_pixel white{255, 255, 255, 3 * 255, 4 * 255, 2 * 255};
+		for (int kind = 1; kind < 6; ++kind) {
+			const Corner k = static_cast<Corner>(kind);
+			Xbr_colour o[4][F * F] = {};
+			Block_rules<F>::template apply<0>(k, white, o[0]);
+			Block_rules<F>::template apply<1>(k, white, o[1]);
+			Block_rules<F>::template apply<2>(k, white, o[2]);
+			Block_rules<F>::template apply<3>(k, white, o[3]);
+			for (int t = 0; t < 4; ++t) {
+				for (int p = 0; p < F * F; ++p) {
+					if (o[t][p].red != 0) {
+						mask[t][kind] |= 1u << p;
+					}
+				}
+			}
+		}
+	}
+};
+template <int F> const Touched<F>& touched() {
+	static const Touched<F> table;
+	return table;
+}
+
 // The diagonal distances of two adjacent rows, for pixels x - 2 .. x + w
 // of a rectangle (x, w), by source row numbers so that a pair found for
 // one row of blocks serves the next ones too.
@@ -335,6 +393,11 @@ struct Xbr_rows {
 	static constexpr int slots = 5;
 	std::vector<Xbr_pixel> row[5];
 	Xbr_pair_slot pair[slots];
+	// The square sums of the current row: up 0, up 1, down 0, down 1.
+	std::vector<int32_t> sums[4];
+	// Per pixel of the current row, bit T set where corner T (turns) finds
+	// its edge across (e < i) and so needs its rule worked out.
+	std::vector<uint8_t> leaning;
 	int capacity = 0;
 	void reserve(int pitch) {
 		if (pitch <= capacity) {
@@ -349,9 +412,19 @@ struct Xbr_rows {
 		for (auto& g : grown_pairs) {
 			g.resize(static_cast<size_t>(pitch) + 3);
 		}
+		// Square columns run from -1 to the line's length - 1.
+		std::vector<int32_t> grown_sums[4];
+		for (auto& g : grown_sums) {
+			g.resize(static_cast<size_t>(pitch) + 1);
+		}
 		for (int k = 0; k < 5; ++k) {
 			row[k].swap(grown[k]);
 		}
+		std::vector<uint8_t> grown_leaning(static_cast<size_t>(pitch));
+		for (int k = 0; k < 4; ++k) {
+			sums[k].swap(grown_sums[k]);
+		}
+		leaning.swap(grown_leaning);
 		for (int s = 0; s < slots; ++s) {
 			pair[s].down.swap(grown_pairs[2 * s]);
 			pair[s].up.swap(grown_pairs[2 * s + 1]);
@@ -392,6 +465,14 @@ void fill_pair(Xbr_pair_slot& s, const Xbr_pixel* a, const Xbr_pixel* b, int fro
 	}
 }
 
+// For squares `from` to `to` of the middle of three rows of pairs: each
+// pair, four times over, with its neighbours above, below and to each side.
+void square_sums(const int32_t* above, const int32_t* middle, const int32_t* below, int32_t* out, int from, int to) {
+	for (int j = from; j <= to; ++j) {
+		out[j] = above[j] + below[j] + middle[j - 1] + middle[j + 1] + 4 * middle[j];
+	}
+}
+
 // The frame every xBR kernel shares: the checks, the row ring with its
 // substitutions at the surface's edges, the block rules at the four
 // corners in their order, and the packing.
@@ -429,12 +510,13 @@ void run(const Pack& pack, Xbr_rows& rows, const uint8_t* src, int x, int y, int
 		convert(y + 1, ring[3]);
 	}
 	Xbr_colour out[F * F];
+	const Touched<F>& table = touched<F>();
 	for (int r = y; r < y + h; ++r) {
 		if (r > y && r >= src_limit) {
 			// A row of the band below that the rectangle takes in.
 			convert(r, ring[2]);
 		}
-		Hood n;
+		Hood_rows n;
 		// Which source row each of the five lines is, after substitution.
 		int line[5];
 		n.row[2] = ring[2];
@@ -494,31 +576,42 @@ void run(const Pack& pack, Xbr_rows& rows, const uint8_t* src, int x, int y, int
 			n.down[k] = rows.pair[slot_of[k]].down.data() + 2;
 			n.up[k] = rows.pair[slot_of[k]].up.data() + 2;
 		}
-		P* block = dst + static_cast<ptrdiff_t>(F) * r * dst_pitch + static_cast<ptrdiff_t>(F) * x;
-		for (int c = x; c < x + w; ++c, block += F) {
-			n.c = c;
-			n.col[2] = c;
-			n.col[1] = c >= 1 ? c - 1 : c;
-			n.col[0] = c >= 2 ? c - 2 : n.col[1];
-			n.col[3] = c + 1 < src_pitch ? c + 1 : c;
-			n.col[4] = c + 2 < src_pitch ? c + 2 : n.col[3];
-			const Xbr_pixel& e = n.row[2][c];
+		for (int s = 0; s < 2; ++s) {
+			int32_t* up_sum = rows.sums[s].data() + 1;
+			int32_t* down_sum = rows.sums[2 + s].data() + 1;
+			square_sums(n.up[s], n.up[s + 1], n.up[s + 2], up_sum, x - 1, x + w - 1);
+			square_sums(n.down[s], n.down[s + 1], n.down[s + 2], down_sum, x - 1, x + w - 1);
+			n.up_sum[s] = up_sum;
+			n.down_sum[s] = down_sum;
+		}
+		uint8_t* leaning = rows.leaning.data();
+		for (int c = x; c < x + w; ++c) {
+			leaning[c] = static_cast<uint8_t>(
+			    (n.up_sum[1][c] < n.down_sum[1][c]) | (n.down_sum[0][c] < n.up_sum[0][c]) << 1 |
+			    (n.up_sum[0][c - 1] < n.down_sum[0][c - 1]) << 2 | (n.down_sum[1][c - 1] < n.up_sum[1][c - 1]) << 3);
+		}
+		// One block, with the neighbourhood `hood` placed on column c.
+		auto scale_pixel = [&](const auto& hood, int c, P* block) LNTF_XBR_INLINE_LAMBDA {
+			const Xbr_pixel& e = hood.row[2][c];
 			const Xbr_pixel* colour[4] = {};
-			const Corner k0 = corner<0>(n, colour[0]);
-			const Corner k1 = corner<1>(n, colour[1]);
-			const Corner k2 = corner<2>(n, colour[2]);
-			const Corner k3 = corner<3>(n, colour[3]);
-			if (k0 == Corner::none && k1 == Corner::none && k2 == Corner::none && k3 == Corner::none) {
-				// The block is E throughout.
-				const P flat = pack(static_cast<uint32_t>(e.red), static_cast<uint32_t>(e.green),
-				                    static_cast<uint32_t>(e.blue));
-				for (int l = 0; l < F; ++l) {
-					P* d = block + static_cast<ptrdiff_t>(l) * dst_pitch;
-					for (int k = 0; k < F; ++k) {
-						d[k] = flat;
-					}
+			const unsigned lean = leaning[c];
+			const Corner k0 = lean & 1 ? corner<0>(hood, colour[0]) : Corner::none;
+			const Corner k1 = lean & 2 ? corner<1>(hood, colour[1]) : Corner::none;
+			const Corner k2 = lean & 4 ? corner<2>(hood, colour[2]) : Corner::none;
+			const Corner k3 = lean & 8 ? corner<3>(hood, colour[3]) : Corner::none;
+			// The block is E but where a corner's rule changes it.
+			const P flat =
+			    pack(static_cast<uint32_t>(e.red), static_cast<uint32_t>(e.green), static_cast<uint32_t>(e.blue));
+			for (int l = 0; l < F; ++l) {
+				P* d = block + static_cast<ptrdiff_t>(l) * dst_pitch;
+				for (int k = 0; k < F; ++k) {
+					d[k] = flat;
 				}
-				continue;
+			}
+			uint32_t changed = table.mask[0][static_cast<int>(k0)] | table.mask[1][static_cast<int>(k1)] |
+			                   table.mask[2][static_cast<int>(k2)] | table.mask[3][static_cast<int>(k3)];
+			if (changed == 0) {
+				return;
 			}
 			for (Xbr_colour& o : out) {
 				copy(o, e);
@@ -527,13 +620,37 @@ void run(const Pack& pack, Xbr_rows& rows, const uint8_t* src, int x, int y, int
 			treat_corner<F, 1>(k1, colour[1], out);
 			treat_corner<F, 2>(k2, colour[2], out);
 			treat_corner<F, 3>(k3, colour[3], out);
-			for (int l = 0; l < F; ++l) {
-				P* d = block + static_cast<ptrdiff_t>(l) * dst_pitch;
-				for (int k = 0; k < F; ++k) {
-					const Xbr_colour& o = out[l * F + k];
-					d[k] = pack(o.red, o.green, o.blue);
-				}
+			for (; changed != 0; changed &= changed - 1) {
+				const int p = std::countr_zero(changed);
+				const Xbr_colour& o = out[p];
+				block[static_cast<ptrdiff_t>(p / F) * dst_pitch + p % F] = pack(o.red, o.green, o.blue);
 			}
+		};
+		Hood<false> edge;
+		static_cast<Hood_rows&>(edge) = n;
+		Hood<true> inner;
+		static_cast<Hood_rows&>(inner) = n;
+		const int inner_from = std::clamp(2, x, x + w);
+		const int inner_to = std::clamp(src_pitch - 2, inner_from, x + w);
+		P* block = dst + static_cast<ptrdiff_t>(F) * r * dst_pitch + static_cast<ptrdiff_t>(F) * x;
+		auto scale_edge = [&](int c) {
+			edge.c = c;
+			edge.col[2] = c;
+			edge.col[1] = c >= 1 ? c - 1 : c;
+			edge.col[0] = c >= 2 ? c - 2 : edge.col[1];
+			edge.col[3] = c + 1 < src_pitch ? c + 1 : c;
+			edge.col[4] = c + 2 < src_pitch ? c + 2 : edge.col[3];
+			scale_pixel(edge, c, block + static_cast<ptrdiff_t>(F) * (c - x));
+		};
+		for (int c = x; c < inner_from; ++c) {
+			scale_edge(c);
+		}
+		for (int c = inner_from; c < inner_to; ++c) {
+			inner.c = c;
+			scale_pixel(inner, c, block + static_cast<ptrdiff_t>(F) * (c - x));
+		}
+		for (int c = inner_to; c < x + w; ++c) {
+			scale_edge(c);
 		}
 		Xbr_pixel* spare = ring[0];
 		ring[0] = ring[1];
