@@ -203,14 +203,12 @@ LNTF_XBR_INLINE Corner corner(const Neighbourhood& n, const Xbr_pixel*& colour) 
 	if (!full) {
 		return Corner::soft;
 	}
-	const Xbr_pixel& Fp = f_px;
-	const Xbr_pixel& Gp = n.template at<G>();
-	const Xbr_pixel& Hp = h_px;
-	const Xbr_pixel& Cp = n.template at<C>();
-	const int ke = xbr_distance(Fp.red3, Fp.green4, Fp.blue2, Gp.red3, Gp.green4, Gp.blue2);
-	const int ki = xbr_distance(Hp.red3, Hp.green4, Hp.blue2, Cp.red3, Cp.green4, Cp.blue2);
-	const bool upper = !same(e_px, Cp) && !same(n.template at<B>(), Cp) && xbr_at_least_2_2(ke, ki);
-	const bool lower = !same(e_px, Gp) && !same(n.template at<D>(), Gp) && xbr_at_least_2_2(ki, ke);
+	const Xbr_pixel& g_px = n.template at<G>();
+	const Xbr_pixel& c_px = n.template at<C>();
+	const int ke = xbr_distance(f_px.red3, f_px.green4, f_px.blue2, g_px.red3, g_px.green4, g_px.blue2);
+	const int ki = xbr_distance(h_px.red3, h_px.green4, h_px.blue2, c_px.red3, c_px.green4, c_px.blue2);
+	const bool upper = !same(e_px, c_px) && !same(n.template at<B>(), c_px) && xbr_at_least_2_2(ke, ki);
+	const bool lower = !same(e_px, g_px) && !same(n.template at<D>(), g_px) && xbr_at_least_2_2(ki, ke);
 	return upper ? (lower ? Corner::both : Corner::upper) : (lower ? Corner::lower : Corner::neither);
 }
 

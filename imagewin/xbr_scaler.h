@@ -10,8 +10,9 @@
 // never read as a neighbour (`src_limit`, the picture's height + 4), and
 // the target with its line length in pixels; block (c, r) lands at
 // (f c, f r). Each kernel keeps five converted rows of its own between
-// calls; they only grow. Nothing is clipped: the window's entry points keep
-// every rectangle inside the line, the surface and the target.
+// calls, with the distances drawn from them; they only grow. Nothing is
+// clipped: the window's entry points keep every rectangle inside the line,
+// the surface and the target.
 
 #include "imagewin/scaler_colour.h"
 
