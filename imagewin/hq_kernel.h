@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -106,11 +107,36 @@ template <int Side> constexpr unsigned pairs_of(const Hq_row<Side>& row) {
 	return pairs;
 }
 
+// True when the four pixels of block row `r` share one rule.
+template <int Side> constexpr bool row_of_one_rule(const Hq_row<Side>& row, int r) {
+	for (int c = 1; c < Side; ++c) {
+		if (!(row.cell[r * Side + c] == row.cell[r * Side])) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// One row of the block of pattern P. A row of four 16-bit pixels under one
+// rule is formed once and stored as one 8-byte word, which need not be
+// aligned: the target's line may have an odd length.
+template <int Side, const auto& Rules, int P, int R, typename Pack, size_t... C>
+LNTF_HQ_INLINE void block_row(const uint32_t* w, const bool* differs, typename Pack::Pixel* out, const Pack& pack,
+                              std::index_sequence<C...>) {
+	using Pixel = typename Pack::Pixel;
+	if constexpr (Side == 4 && sizeof(Pixel) == 2 && row_of_one_rule(Rules[P], R)) {
+		const uint64_t v = uint64_t{output<Rules[P].cell[R * Side]>(w, differs, pack)} * 0x0001000100010001u;
+		std::memcpy(out, &v, sizeof v);
+	} else {
+		((out[C] = output<Rules[P].cell[R * Side + static_cast<int>(C)]>(w, differs, pack)), ...);
+	}
+}
+
 // The block of pattern P: each pair its row names tested once, then every
 // pixel computed and written.
-template <int Side, const auto& Rules, int P, typename Pack, size_t... I>
+template <int Side, const auto& Rules, int P, typename Pack, size_t... R>
 LNTF_HQ_INLINE void block(const uint32_t* w, const uint32_t* yuv, typename Pack::Pixel* out, int line, const Pack& pack,
-                          std::index_sequence<I...>) {
+                          std::index_sequence<R...>) {
 	constexpr unsigned pairs = pairs_of(Rules[P]);
 	bool differs[4] = {false, false, false, false};
 	if constexpr ((pairs & 1) != 0) {
@@ -125,8 +151,8 @@ LNTF_HQ_INLINE void block(const uint32_t* w, const uint32_t* yuv, typename Pack:
 	if constexpr ((pairs & 8) != 0) {
 		differs[3] = hq_yuv_differs(yuv[6], yuv[8]);
 	}
-	((out[static_cast<ptrdiff_t>(I / Side) * line + static_cast<ptrdiff_t>(I % Side)] =
-	      output<Rules[P].cell[I]>(w, differs, pack)),
+	(block_row<Side, Rules, P, static_cast<int>(R)>(w, differs, out + static_cast<ptrdiff_t>(R) * line, pack,
+	                                                std::make_index_sequence<Side>{}),
 	 ...);
 }
 
@@ -146,7 +172,7 @@ LNTF_HQ_INLINE void dispatch(int pattern, const uint32_t* w, const uint32_t* yuv
 #define LNTF_HQ_CASE(k)                                                                                                \
 	case k:                                                                                                            \
 		if constexpr ((k) < Distinct.count) {                                                                          \
-			block<Side, Rules, Distinct.first[(k)]>(w, yuv, out, line, pack, std::make_index_sequence<Side * Side>{}); \
+			block<Side, Rules, Distinct.first[(k)]>(w, yuv, out, line, pack, std::make_index_sequence<Side>{});        \
 		}                                                                                                              \
 		break;
 		LNTF_HQ_CASES_256(LNTF_HQ_CASE)

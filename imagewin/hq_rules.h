@@ -238,14 +238,16 @@ constexpr int map_pattern(int pattern, const Symmetry& s) {
 	return out;
 }
 
-constexpr Hq_mix map_mix(Hq_mix m, const Symmetry& s) {
+// `S` is any move of the neighbours: a Symmetry, or a permutation that
+// names the image of each neighbour.
+template <typename S> constexpr Hq_mix map_mix(Hq_mix m, const S& s) {
 	for (int t = 0; t < m.terms; ++t) {
 		m.term[t].n = static_cast<int8_t>(s.neighbour(m.term[t].n));
 	}
 	return sorted(m);
 }
 
-constexpr Hq_rule map_rule(Hq_rule r, const Symmetry& s) {
+template <typename S> constexpr Hq_rule map_rule(Hq_rule r, const S& s) {
 	if (r.conditional()) {
 		const int j = s.neighbour(r.j), k = s.neighbour(r.k);
 		r.j = static_cast<int8_t>(j < k ? j : k);

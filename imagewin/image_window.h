@@ -202,6 +202,24 @@ public:
 	void scale_hq3x_555(int x, int y, int w, int h);
 	void scale_hq3x_16(int x, int y, int w, int h);
 	void scale_hq3x_32(int x, int y, int w, int h);
+	// Hq4x enlarges by 4.
+	void show_hq4x_565(int x, int y, int w, int h);
+	void show_hq4x_555(int x, int y, int w, int h);
+	void show_hq4x_16(int x, int y, int w, int h);
+	void show_hq4x_32(int x, int y, int w, int h);
+	// 2xBR, 3xBR and 4xBR enlarge by 2, 3 and 4.
+	void show_2xbr_565(int x, int y, int w, int h);
+	void show_2xbr_555(int x, int y, int w, int h);
+	void show_2xbr_16(int x, int y, int w, int h);
+	void show_2xbr_32(int x, int y, int w, int h);
+	void show_3xbr_565(int x, int y, int w, int h);
+	void show_3xbr_555(int x, int y, int w, int h);
+	void show_3xbr_16(int x, int y, int w, int h);
+	void show_3xbr_32(int x, int y, int w, int h);
+	void show_4xbr_565(int x, int y, int w, int h);
+	void show_4xbr_555(int x, int y, int w, int h);
+	void show_4xbr_16(int x, int y, int w, int h);
+	void show_4xbr_32(int x, int y, int w, int h);
 
 	// What every fixed-factor function does first: the target's format into
 	// the shared record and the palette into the shared table (by the rule

@@ -26,6 +26,29 @@ struct Av_filter_runner::Graph {
 	}
 };
 
+bool Av_filter_runner::configure(const std::string& name, const std::string& options, int pixel_format) {
+	Graph& g = *graph;
+	g.graph = avfilter_graph_alloc();
+	if (!g.graph) {
+		return false;
+	}
+	g.graph->nb_threads = 1;
+	// A format the filter cannot take must fail, not be converted on the way.
+	avfilter_graph_set_auto_convert(g.graph, AVFILTER_AUTO_CONVERT_NONE);
+	const char* format = av_get_pix_fmt_name(static_cast<AVPixelFormat>(pixel_format));
+	const std::string args = "video_size=" + std::to_string(width) + "x" + std::to_string(height) +
+	                         ":pix_fmt=" + format + ":time_base=1/25:pixel_aspect=1/1";
+	AVFilterContext* middle = nullptr;
+	return avfilter_graph_create_filter(&g.source, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr,
+	                                    g.graph) >= 0 &&
+	       avfilter_graph_create_filter(&middle, avfilter_get_by_name(name.c_str()), "scaler",
+	                                    options.empty() ? nullptr : options.c_str(), nullptr, g.graph) >= 0 &&
+	       avfilter_graph_create_filter(&g.sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr,
+	                                    g.graph) >= 0 &&
+	       avfilter_link(g.source, 0, middle, 0) >= 0 && avfilter_link(middle, 0, g.sink, 0) >= 0 &&
+	       avfilter_graph_config(g.graph, nullptr) >= 0;
+}
+
 Av_filter_runner::Av_filter_runner(const std::string& filter, int w, int h)
     : graph(std::make_unique<Graph>()), width(w), height(h) {
 	av_log_set_level(AV_LOG_ERROR);
@@ -36,37 +59,29 @@ Av_filter_runner::Av_filter_runner(const std::string& filter, int w, int h)
 		error_text = "libavfilter has no " + name + " filter";
 		return;
 	}
+	// The frame's bytes are B, G, R, A; a filter that takes them only as B,
+	// G, R and a byte it ignores (xbr) gets them as that.
+	const AVPixelFormat formats[2] = {AV_PIX_FMT_BGRA, AV_PIX_FMT_BGR0};
+	const AVPixelFormat* chosen = nullptr;
+	for (const AVPixelFormat& f : formats) {
+		if (configure(name, options, f)) {
+			chosen = &f;
+			break;
+		}
+		avfilter_graph_free(&graph->graph);
+	}
+	if (!chosen) {
+		error_text = "libavfilter cannot run " + filter + " on bgra or bgr0 frames";
+		return;
+	}
 	Graph& g = *graph;
-	g.graph = avfilter_graph_alloc();
-	if (!g.graph) {
-		error_text = "no filter graph";
-		return;
-	}
-	g.graph->nb_threads = 1;
-	// A format the filter cannot take must fail, not be converted on the way.
-	avfilter_graph_set_auto_convert(g.graph, AVFILTER_AUTO_CONVERT_NONE);
-	const char* format = av_get_pix_fmt_name(AV_PIX_FMT_BGRA);
-	const std::string args = "video_size=" + std::to_string(w) + "x" + std::to_string(h) + ":pix_fmt=" + format +
-	                         ":time_base=1/25:pixel_aspect=1/1";
-	AVFilterContext* middle = nullptr;
-	if (avfilter_graph_create_filter(&g.source, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr, g.graph) <
-	        0 ||
-	    avfilter_graph_create_filter(&middle, scaler, "scaler", options.empty() ? nullptr : options.c_str(), nullptr,
-	                                 g.graph) < 0 ||
-	    avfilter_graph_create_filter(&g.sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, g.graph) <
-	        0 ||
-	    avfilter_link(g.source, 0, middle, 0) < 0 || avfilter_link(middle, 0, g.sink, 0) < 0 ||
-	    avfilter_graph_config(g.graph, nullptr) < 0) {
-		error_text = "libavfilter cannot run " + filter + " on " + format + " frames";
-		return;
-	}
 	g.input = av_frame_alloc();
 	g.output = av_frame_alloc();
 	if (!g.input || !g.output) {
 		error_text = "no frames";
 		return;
 	}
-	g.input->format = AV_PIX_FMT_BGRA;
+	g.input->format = *chosen;
 	g.input->width = w;
 	g.input->height = h;
 	if (av_frame_get_buffer(g.input, 32) < 0) {

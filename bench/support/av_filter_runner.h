@@ -30,6 +30,8 @@ public:
 
 private:
 	struct Graph;
+	// Sets up the graph for frames of `pixel_format` (an AVPixelFormat).
+	bool configure(const std::string& name, const std::string& options, int pixel_format);
 	std::unique_ptr<Graph> graph;
 	std::string error_text;
 	int width, height;

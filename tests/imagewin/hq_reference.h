@@ -1,7 +1,7 @@
 #ifndef LNTF_TESTS_IMAGEWIN_HQ_REFERENCE_H
 #define LNTF_TESTS_IMAGEWIN_HQ_REFERENCE_H
 
-// Straightforward per-pixel Hq2x and Hq3x for the tests: a transcription of
+// Straightforward per-pixel Hq2x, Hq3x and Hq4x for the tests: a transcription of
 // the compact rule tables of their own, read as text and interpreted pixel
 // by pixel with real channel sums, its own neighbourhood fetch, colour model
 // and symmetry search. It shares no code with the engine's scalers, so their
@@ -52,6 +52,17 @@ std::string differences(const Expected& e, int target_width, Read read, Initial 
 		}
 	}
 	return wrong ? std::to_string(wrong) + " pixels wrong," + first : "";
+}
+
+// The same for a canvas, its canaries checked too.
+inline std::string canvas_differences(const Expected& e, const Scaler_canvas& canvas) {
+	std::string diff = differences(
+	    e, canvas.row_pixels(), [&](int c, int y) { return canvas.pixel(c, y); },
+	    [&](int c, int y) { return canvas.initial(c, y); });
+	if (!canvas.canaries_intact()) {
+		diff += " canaries overwritten";
+	}
+	return diff;
 }
 
 struct Channels {
@@ -468,20 +479,94 @@ inline const std::vector<std::vector<Cell_rule>>& hq3x_rows() {
 	return rows;
 }
 
+// Hq4x in the form its tables are published in: for three pixels of the
+// top-left quadrant a list of coded rules and a grid of codes (rows by the
+// pattern's high four bits, columns by its low four), and for each of the 16
+// pixels its canonical pixel and the neighbours that stand for 1 to 9.
+struct Hq4x_canonical {
+	std::vector<std::string> codes;
+	std::vector<std::string> grid; // 16 rows of 16 codes with spaces between
+};
+
+inline const std::vector<Hq4x_canonical>& hq4x_canonical() {
+	static const std::vector<Hq4x_canonical> c = {
+	    {{"(5*w5+3*w1)/8", "(2*w5+1*w2+1*w4)/4", "(5*w5+3*w4)/8", "(5*w5+3*w2)/8", "D(4,2)?w5:(1*w2+1*w4)/2",
+	      "D(4,2)?(5*w5+3*w1)/8:(2*w5+1*w2+1*w4)/4", "D(4,2)?w5:(2*w5+1*w2+1*w4)/4",
+	      "D(4,2)?(5*w5+3*w1)/8:(1*w2+1*w4)/2", "D(2,6)?(5*w5+3*w4)/8:(3*w5+1*w2)/4",
+	      "D(8,4)?(5*w5+3*w2)/8:(3*w5+1*w4)/4"},
+	     {"b b a c b b a c a d h e a d h e", "b b a i b b a i a d e e a d a e", "b b a c b b a c a d h e a d f g",
+	      "b b a i b b a i a d f e a d a g", "b b a c b b a c a j e e a j f e", "b b a c b b a c a d f e a d f e",
+	      "b b a c b b a c a j a e a j a g", "b b a c b b a i a d f e a j a g", "b b a c b b a c a d h e a d h e",
+	      "b b a c b b a c a d f e a d f e", "b b a c b b a c a d h e a d f g", "b b a c b b a c a d f e a d a g",
+	      "b b a c b b a c a d f e a d f e", "b b a c b b a c a d f e a d a e", "b b a c b b a c a d f e a d a g",
+	      "b b a c b b a c a d a e a d a g"}},
+	    {{"(5*w5+2*w2+1*w4)/8", "(3*w5+1*w1)/4", "(5*w5+2*w2+1*w1)/8", "(5*w5+3*w2)/8", "(7*w5+1*w4)/8", "w5",
+	      "D(4,2)?w5:(1*w2+1*w5)/2", "D(4,2)?(3*w5+1*w1)/4:(3*w5+1*w2)/4", "D(2,6)?(7*w5+1*w4)/8:(3*w2+1*w5)/4",
+	      "D(4,2)?w5:(5*w2+3*w4)/8", "D(4,2)?w5:(2*w2+1*w4+1*w5)/4", "D(4,2)?(3*w5+1*w1)/4:(1*w2+1*w5)/2",
+	      "D(4,2)?(3*w5+1*w1)/4:(5*w2+3*w4)/8", "D(4,2)?(3*w5+1*w1)/4:(2*w2+1*w4+1*w5)/4"},
+	     {"a a b e a a b e c d l g c d m j", "a a b i a a b i c d g g c d b g", "a a b e a a b e c d n k c d h f",
+	      "a a b i a a b i c d h g c d b f", "a a b e a a b e c d g g c d h g", "a a b e a a b e c d h g c d h g",
+	      "a a b e a a b e c d b g c d b f", "a a b e a a b i c d h g c d b f", "a a b e a a b e c d l g c d m j",
+	      "a a b e a a b e c d h g c d h g", "a a b e a a b e c d n k c d h f", "a a b e a a b e c d h k c d b f",
+	      "a a b e a a b e c d h g c d h j", "a a b e a a b e c d h g c d b g", "a a b e a a b e c d h g c d b f",
+	      "a a b e a a b e c d b g c d b f"}},
+	    {{"(7*w5+1*w1)/8", "(6*w5+1*w2+1*w4)/8", "(7*w5+1*w4)/8", "(7*w5+1*w2)/8", "w5", "D(4,2)?(7*w5+1*w1)/8:w5",
+	      "D(4,2)?w5:(6*w5+1*w2+1*w4)/8", "D(4,2)?(7*w5+1*w1)/8:(6*w5+1*w2+1*w4)/8"},
+	     {"b b a c b b a c a d f e a d h g", "b b a c b b a c a d e e a d a e", "b b a c b b a c a d h g a d f e",
+	      "b b a c b b a c a d f e a d a e", "b b a c b b a c a d e e a d f e", "b b a c b b a c a d f e a d f e",
+	      "b b a c b b a c a d a e a d a e", "b b a c b b a c a d f e a d a e", "b b a c b b a c a d f e a d h g",
+	      "b b a c b b a c a d f e a d f e", "b b a c b b a c a d h g a d f e", "b b a c b b a c a d f g a d a e",
+	      "b b a c b b a c a d f e a d f g", "b b a c b b a c a d f e a d a e", "b b a c b b a c a d f e a d a e",
+	      "b b a c b b a c a d a e a d a e"}},
+	};
+	return c;
+}
+
+inline const std::vector<std::vector<Cell_rule>>& hq4x_rows() {
+	static const std::vector<std::vector<Cell_rule>> rows = [] {
+		const int canonical_of[16] = {0, 1, 1, 0, 1, 2, 2, 1, 1, 2, 2, 1, 0, 1, 1, 0};
+		const char* sigma[16] = {"123456789", "123456789", "321654987", "321654987", "147258369", "123456789",
+		                         "321654987", "369258147", "741852963", "789456123", "987654321", "963852741",
+		                         "789456123", "789456123", "987654321", "987654321"};
+		std::vector<std::vector<Cell_rule>> all(256);
+		for (int p = 0; p < 256; ++p) {
+			for (int cell = 0; cell < 16; ++cell) {
+				Cell_rule r{};
+				r.map[0] = 0;
+				for (int k = 1; k <= 9; ++k) {
+					r.map[k] = sigma[cell][k - 1] - '0';
+				}
+				int q = 0;
+				for (int k = 1; k <= 9; ++k) {
+					if (k != 5 && (p & bit_of(r.map[k]))) {
+						q |= bit_of(k);
+					}
+				}
+				const Hq4x_canonical& c = hq4x_canonical()[static_cast<size_t>(canonical_of[cell])];
+				const char code = c.grid[static_cast<size_t>(q / 16)][static_cast<size_t>(2 * (q % 16))];
+				r.text = c.codes.at(static_cast<size_t>(code - 'a'));
+				all[static_cast<size_t>(p)].push_back(r);
+			}
+		}
+		return all;
+	}();
+	return rows;
+}
+
 struct Setting {
 	const Scaler_image& image;
 	const Scaler_palette_bytes& palette;
 	SDL_PixelFormat format;
 };
 
-// The scaler of block side 2 or 3 over the rectangle (x, y, w, h) of the
+// The scaler of block side 2, 3 or 4 over the rectangle (x, y, w, h) of the
 // surface, in surface coordinates, with the instances' edge rules: row 0 and
 // the height bound, column 0 and the line width; Hq2x stops at the line's end.
 inline void scale(int side, const Setting& s, int x, int y, int w, int h, int height_bound, Expected& out) {
 	const Scaler_image& im = s.image;
 	const Target target(s.format);
 	const int L = im.line_width();
-	const auto& rows = side == 2 ? hq2x_rows() : hq3x_rows();
+	const auto& rows = side == 2 ? hq2x_rows() : side == 3 ? hq3x_rows() : hq4x_rows();
 	const int end = side == 2 ? std::min(x + w, L) : x + w;
 	for (int r = y; r < y + h; ++r) {
 		const int up = r <= 0 ? r : r - 1;

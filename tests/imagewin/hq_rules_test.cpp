@@ -3,8 +3,10 @@
 // of the published tables checked one by one.
 #include "imagewin/hq2x_rules.h"
 #include "imagewin/hq3x_rules.h"
+#include "imagewin/hq4x_rules.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -412,5 +414,194 @@ TEST(HqRules, Hq3xRowsOfTheNotation) {
 		EXPECT_EQ(text(hq3x_rules[static_cast<size_t>(c.pattern)].cell[c.cell]), c.rule)
 		    << "pattern " << c.pattern << ", cell " << c.cell;
 	}
+}
+// A mixture in the published short form: weights, then the neighbours in
+// the same order, as "5:2:1(5,2,4)" or "1(5)".
+Hq_mix short_form(const std::string& f) {
+	const size_t open = f.find('(');
+	std::vector<int> weights, neighbours;
+	for (size_t i = 0; i < open; i += 2) {
+		weights.push_back(f[i] - '0');
+	}
+	for (size_t i = open + 1; i < f.size(); i += 2) {
+		neighbours.push_back(f[i] - '0');
+	}
+	EXPECT_EQ(weights.size(), neighbours.size()) << f;
+	Hq_mix m;
+	int d = 0;
+	for (size_t t = 0; t < weights.size(); ++t) {
+		m.term[t] = {static_cast<int8_t>(neighbours[t]), static_cast<int8_t>(weights[t])};
+		d += weights[t];
+	}
+	m.terms = static_cast<int8_t>(weights.size());
+	m.d = static_cast<int8_t>(weights.size() == 1 ? 1 : d);
+	return Hq_rules::sorted(m);
+}
+
+// The mixture a rule gives when each pair differs as `differs` says (bits
+// 1, 2, 4, 8 for the pairs 2-4, 2-6, 4-8, 6-8).
+Hq_mix resolved(const Hq_rule& r, int differs) {
+	if (!r.conditional()) {
+		return r.x;
+	}
+	return (differs >> Hq_rules::pair_index(r.j, r.k) & 1) ? r.x : r.y;
+}
+
+TEST(HqRules, Hq4xGridsHoldTheListedCodeCounts) {
+	const std::vector<std::vector<int>> listed = {
+	    {74, 64, 27, 27, 26, 14, 8, 6, 5, 5},
+	    {64, 42, 32, 32, 27, 8, 20, 14, 5, 3, 3, 2, 2, 2},
+	    {74, 64, 32, 32, 28, 16, 6, 4},
+	};
+	for (size_t c = 0; c < 3; ++c) {
+		const auto& canonical = Hq4x_rules::canonical[c];
+		ASSERT_EQ(canonical.code_count, static_cast<int>(listed[c].size()));
+		std::vector<int> counted(listed[c].size(), 0);
+		for (const char* row : canonical.grid) {
+			ASSERT_EQ(std::string(row).size(), 16u);
+			for (int i = 0; i < 16; ++i) {
+				++counted.at(static_cast<size_t>(row[i] - 'a'));
+			}
+		}
+		EXPECT_EQ(counted, listed[c]) << "canonical pixel " << c;
+	}
+}
+
+TEST(HqRules, Hq4xExpandsWithTheListedShape) {
+	// Only the eight kinds: copy, 3:1, 2:1:1, 1:1, 7:1, 5:3, 6:1:1, 5:2:1.
+	auto kind = [](const Hq_mix& m) {
+		std::multiset<int> w;
+		for (int t = 0; t < m.terms; ++t) {
+			w.insert(-m.term[t].w);
+		}
+		std::string k;
+		for (int x : w) {
+			k += (k.empty() ? "" : ":") + std::to_string(-x);
+		}
+		return k;
+	};
+	const std::set<std::string> kinds = {"1", "3:1", "2:1:1", "1:1", "7:1", "5:3", "6:1:1", "5:2:1"};
+	int outside = 0;
+	std::map<int, int> patterns_by_conditions;
+	for (int p = 0; p < 256; ++p) {
+		unsigned pairs = 0;
+		for (const Hq_rule& r : hq4x_rules[static_cast<size_t>(p)].cell) {
+			ASSERT_TRUE(only_corner_pairs(r)) << "pattern " << p;
+			for (const Hq_mix& m : {r.x, r.y}) {
+				if (m.terms != 0 && !kinds.count(kind(m))) {
+					++outside;
+				}
+			}
+			if (r.conditional()) {
+				pairs |= 1u << Hq_rules::pair_index(r.j, r.k);
+			}
+		}
+		++patterns_by_conditions[__builtin_popcount(pairs)];
+	}
+	EXPECT_EQ(outside, 0);
+	EXPECT_EQ(patterns_by_conditions, (std::map<int, int>{{0, 112}, {1, 88}, {2, 46}, {3, 4}, {4, 6}}));
+
+	// 157 bodies: one of the sixteen patterns without a differing edge
+	// neighbour, 16 of four, 36 of two, 104 alone; 176 condition tests, 44 of
+	// each pair.
+	EXPECT_EQ(hq4x_distinct.count, 157);
+	std::map<int, int> group_sizes, bodies_by_conditions;
+	int tests_of_pair[4] = {0, 0, 0, 0};
+	for (int k = 0; k < hq4x_distinct.count; ++k) {
+		int size = 0;
+		for (int p = 0; p < 256; ++p) {
+			size += hq4x_distinct.index[static_cast<size_t>(p)] == k;
+		}
+		++group_sizes[size];
+		unsigned pairs = 0;
+		for (const Hq_rule& r : hq4x_rules[hq4x_distinct.first[static_cast<size_t>(k)]].cell) {
+			if (r.conditional()) {
+				pairs |= 1u << Hq_rules::pair_index(r.j, r.k);
+			}
+		}
+		for (int q = 0; q < 4; ++q) {
+			tests_of_pair[q] += (pairs >> q) & 1;
+		}
+		++bodies_by_conditions[__builtin_popcount(pairs)];
+	}
+	EXPECT_EQ(group_sizes, (std::map<int, int>{{1, 104}, {2, 36}, {4, 16}, {16, 1}}));
+	EXPECT_EQ(bodies_by_conditions, (std::map<int, int>{{0, 49}, {1, 56}, {2, 42}, {3, 4}, {4, 6}}));
+	for (int q = 0; q < 4; ++q) {
+		EXPECT_EQ(tests_of_pair[q], 44) << "pair " << q;
+	}
+	const int edges = Hq_rules::bit(2) | Hq_rules::bit(4) | Hq_rules::bit(6) | Hq_rules::bit(8);
+	for (int p = 0; p < 256; ++p) {
+		EXPECT_EQ(hq4x_distinct.index[static_cast<size_t>(p)] == hq4x_distinct.index[0], (p & edges) == 0) << p;
+	}
+	expect_invariant(hq4x_rules, "Hq4x");
+}
+
+TEST(HqRules, Hq4xRowsOfTheShortForm) {
+	// Rows of the block, top first, under the four pairs' outcomes.
+	const struct {
+		int pattern, differs;
+		const char* rows[4];
+	} cases[] = {
+	    {0,
+	     0,
+	     {"2:1:1(5,2,4) 5:2:1(5,2,4) 5:2:1(5,2,6) 2:1:1(5,2,6)", "5:2:1(5,4,2) 6:1:1(5,2,4) 6:1:1(5,2,6) 5:2:1(5,6,2)",
+	      "5:2:1(5,4,8) 6:1:1(5,4,8) 6:1:1(5,6,8) 5:2:1(5,6,8)",
+	      "2:1:1(5,4,8) 5:2:1(5,8,4) 5:2:1(5,8,6) 2:1:1(5,6,8)"}},
+	    {0,
+	     15,
+	     {"2:1:1(5,2,4) 5:2:1(5,2,4) 5:2:1(5,2,6) 2:1:1(5,2,6)", "5:2:1(5,4,2) 6:1:1(5,2,4) 6:1:1(5,2,6) 5:2:1(5,6,2)",
+	      "5:2:1(5,4,8) 6:1:1(5,4,8) 6:1:1(5,6,8) 5:2:1(5,6,8)",
+	      "2:1:1(5,4,8) 5:2:1(5,8,4) 5:2:1(5,8,6) 2:1:1(5,6,8)"}},
+	    {0xFF, 15, {"1(5) 1(5) 1(5) 1(5)", "1(5) 1(5) 1(5) 1(5)", "1(5) 1(5) 1(5) 1(5)", "1(5) 1(5) 1(5) 1(5)"}},
+	    {0xFF,
+	     0,
+	     {"2:1:1(5,2,4) 1(5) 1(5) 2:1:1(5,2,6)", "1(5) 1(5) 1(5) 1(5)", "1(5) 1(5) 1(5) 1(5)",
+	      "2:1:1(5,4,8) 1(5) 1(5) 2:1:1(5,6,8)"}},
+	    {0x5A,
+	     15,
+	     {"5:3(5,1) 3:1(5,1) 3:1(5,3) 5:3(5,3)", "3:1(5,1) 7:1(5,1) 7:1(5,3) 3:1(5,3)",
+	      "3:1(5,7) 7:1(5,7) 7:1(5,9) 3:1(5,9)", "5:3(5,7) 3:1(5,7) 3:1(5,9) 5:3(5,9)"}},
+	    {0x5A,
+	     0,
+	     {"2:1:1(5,2,4) 3:1(5,2) 3:1(5,2) 2:1:1(5,2,6)", "3:1(5,4) 1(5) 1(5) 3:1(5,6)", "3:1(5,4) 1(5) 1(5) 3:1(5,6)",
+	      "2:1:1(5,4,8) 3:1(5,8) 3:1(5,8) 2:1:1(5,6,8)"}},
+	    // Each quadrant follows its own corner's pair: only 2-6 differs.
+	    {0x5A,
+	     2,
+	     {"2:1:1(5,2,4) 3:1(5,2) 3:1(5,3) 5:3(5,3)", "3:1(5,4) 1(5) 7:1(5,3) 3:1(5,3)", "3:1(5,4) 1(5) 1(5) 3:1(5,6)",
+	      "2:1:1(5,4,8) 3:1(5,8) 3:1(5,8) 2:1:1(5,6,8)"}},
+	    {0x37,
+	     0,
+	     {"3:1(5,2) 3:1(2,5) 5:3(2,6) 1:1(2,6)", "5:3(5,4) 7:1(5,4) 6:1:1(5,2,6) 2:1:1(6,2,5)",
+	      "5:2:1(5,4,8) 6:1:1(5,4,8) 7:1(5,9) 3:1(5,9)", "2:1:1(5,4,8) 5:2:1(5,8,4) 5:2:1(5,8,9) 5:3(5,9)"}},
+	    {0x37,
+	     2,
+	     {"5:3(5,4) 7:1(5,4) 1(5) 1(5)", "5:3(5,4) 7:1(5,4) 1(5) 1(5)", "5:2:1(5,4,8) 6:1:1(5,4,8) 7:1(5,9) 3:1(5,9)",
+	      "2:1:1(5,4,8) 5:2:1(5,8,4) 5:2:1(5,8,9) 5:3(5,9)"}},
+	    // 0x37 reads 2-6 alone: the other pairs change nothing.
+	    {0x37,
+	     13,
+	     {"3:1(5,2) 3:1(2,5) 5:3(2,6) 1:1(2,6)", "5:3(5,4) 7:1(5,4) 6:1:1(5,2,6) 2:1:1(6,2,5)",
+	      "5:2:1(5,4,8) 6:1:1(5,4,8) 7:1(5,9) 3:1(5,9)", "2:1:1(5,4,8) 5:2:1(5,8,4) 5:2:1(5,8,9) 5:3(5,9)"}},
+	};
+	for (const auto& k : cases) {
+		for (int r = 0; r < 4; ++r) {
+			std::vector<std::string> want;
+			std::string rest = k.rows[r];
+			for (size_t sp; (sp = rest.find(' ')) != std::string::npos; rest = rest.substr(sp + 1)) {
+				want.push_back(rest.substr(0, sp));
+			}
+			want.push_back(rest);
+			ASSERT_EQ(want.size(), 4u);
+			for (int c = 0; c < 4; ++c) {
+				const Hq_rule& rule = hq4x_rules[static_cast<size_t>(k.pattern)].cell[4 * r + c];
+				EXPECT_EQ(resolved(rule, k.differs), short_form(want[static_cast<size_t>(c)]))
+				    << "pattern " << k.pattern << ", pairs " << k.differs << ", pixel " << r << c << ": " << text(rule);
+			}
+		}
+	}
+	// The worked rules: pixel 30 of 0x37, pixel 13 of 0x5A.
+	EXPECT_EQ(text(hq4x_rules[0x37].cell[12]), "(1·w4+2·w5+1·w8)/4");
+	EXPECT_EQ(text(hq4x_rules[0x5A].cell[7]), "D(2,6)?(1·w3+3·w5)/4:(3·w5+1·w6)/4");
 }
 } // namespace

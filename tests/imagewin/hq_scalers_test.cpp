@@ -1,9 +1,10 @@
-// Hq2x and Hq3x on plain memory: every instance and target format against
+// Hq2x, Hq3x and Hq4x on plain memory: every instance and target format against
 // the per-pixel reference on pictures made to meet the thresholds and every
 // difference pattern, the edge rules, the cuts and the untouched rest.
 #include "hq_reference.h"
 #include "imagewin/hq2x_scaler.h"
 #include "imagewin/hq3x_scaler.h"
+#include "imagewin/hq4x_scaler.h"
 #include "support/scaler_harness.h"
 
 #include <gtest/gtest.h>
@@ -109,9 +110,11 @@ void run(int side, Scaler_dest_kind kind, const Scaler_image& im, int x, int y, 
 	auto* d16 = reinterpret_cast<uint16_t*>(t.pixels);
 	auto* d32 = reinterpret_cast<uint32_t*>(t.pixels);
 	using F16 = void (*)(const uint8_t*, int, int, int, int, int, int, uint16_t*, int);
-	const F16 f565 = side == 2 ? hq2x_scale_565 : hq3x_scale_565;
-	const F16 f555 = side == 2 ? hq2x_scale_555 : hq3x_scale_555;
-	const F16 f16 = side == 2 ? hq2x_scale_16 : hq3x_scale_16;
+	using F32 = void (*)(const uint8_t*, int, int, int, int, int, int, uint32_t*, int);
+	const F16 f565 = side == 2 ? hq2x_scale_565 : side == 3 ? hq3x_scale_565 : hq4x_scale_variant3;
+	const F16 f555 = side == 2 ? hq2x_scale_555 : side == 3 ? hq3x_scale_555 : hq4x_scale_variant4;
+	const F16 f16 = side == 2 ? hq2x_scale_16 : side == 3 ? hq3x_scale_16 : hq4x_scale_variant1;
+	const F32 f32 = side == 2 ? hq2x_scale_32 : side == 3 ? hq3x_scale_32 : hq4x_scale_variant2;
 	switch (kind) {
 	case Scaler_dest_kind::rgb565:
 		f565(src, x, y, w, h, L, bound, d16, dl);
@@ -123,7 +126,7 @@ void run(int side, Scaler_dest_kind kind, const Scaler_image& im, int x, int y, 
 		f16(src, x, y, w, h, L, bound, d16, dl);
 		break;
 	case Scaler_dest_kind::bits32:
-		(side == 2 ? hq2x_scale_32 : hq3x_scale_32)(src, x, y, w, h, L, bound, d32, dl);
+		f32(src, x, y, w, h, L, bound, d32, dl);
 		break;
 	case Scaler_dest_kind::other_depth:
 		break;
@@ -159,13 +162,7 @@ std::string check(int side, const Scaler_format_case& f, const Fixture& fx, cons
 	Hq_reference::scale(side, {fx.image, fx.palette, f.format}, r.x, r.y, r.w, r.h, r.bound, expected);
 	dump_scaler_png("Hq" + std::to_string(side) + "x-" + f.name + "-" + fx.name + "-" + r.name, fx.image, fx.palette,
 	                canvas, f.format);
-	std::string diff = Hq_reference::differences(
-	    expected, canvas.row_pixels(), [&](int c, int y) { return canvas.pixel(c, y); },
-	    [&](int c, int y) { return canvas.initial(c, y); });
-	if (!canvas.canaries_intact()) {
-		diff += " canaries overwritten";
-	}
-	return diff;
+	return Hq_reference::canvas_differences(expected, canvas);
 }
 
 TEST(HqScalers, EveryInstanceAndFormatMatchesTheReference) {
@@ -175,7 +172,7 @@ TEST(HqScalers, EveryInstanceAndFormatMatchesTheReference) {
 				if (f.kind == Scaler_dest_kind::other_depth) {
 					continue;
 				}
-				for (int side : {2, 3}) {
+				for (int side : {2, 3, 4}) {
 					EXPECT_EQ(check(side, f, fx, r), "")
 					    << "Hq" << side << "x into " << f.name << ", " << fx.name << ", " << r.name;
 				}
@@ -218,7 +215,7 @@ TEST(HqScalers, ARectangleInPartsWritesWhatTheWholeWrites) {
 	for (const char* name : {"BGR565", "XRGB1555", "ARGB4444", "ABGR8888"}) {
 		const Scaler_format_case& f = format_named(name);
 		prepare_scaler_colours(scaler_colour_state(), f, patterns.palette);
-		for (int side : {2, 3}) {
+		for (int side : {2, 3, 4}) {
 			Scaler_canvas whole = canvas_for(side, f, im), parts = canvas_for(side, f, im);
 			const int bound = im.height() + 4;
 			run(side, f.kind, im, 4, 4, 40, 30, bound, whole);
@@ -236,28 +233,94 @@ TEST(HqScalers, ARectangleInPartsWritesWhatTheWholeWrites) {
 	}
 }
 
-TEST(HqScalers, GenericSixteenBitWithFiveSixFiveFieldsIsTheFiveSixFiveInstance) {
-	const auto fx = fixtures();
-	for (const Fixture& f : fx) {
-		prepare_scaler_colours(scaler_colour_state(), format_named("RGB565"), f.palette);
+// The fixed 5-6-5 and 5-5-5 instances against the generic 16-bit one given
+// the same fields, with the palette as it is.
+TEST(HqScalers, GenericSixteenBitWithFixedFieldsIsTheFixedInstance) {
+	const Scaler_format_case& rgb565 = format_named("RGB565");
+	const Scaler_format_case& rgb555 = format_named("XRGB1555");
+	const struct {
+		int side;
+		const Scaler_format_case& format;
+	} cases[] = {{2, rgb565}, {3, rgb565}, {4, rgb565}, {4, rgb555}};
+	for (const Fixture& f : fixtures()) {
 		const Scaler_image& im = f.image;
-		for (int side : {2, 3}) {
-			Scaler_canvas own(2, side * im.line_width(), side * im.rows()), generic = own;
-			const int dl = own.pitch() / 2;
-			const uint8_t* src = im.source().pixels;
+		for (const auto& k : cases) {
+			prepare_scaler_colours(scaler_colour_state(), k.format, f.palette);
+			Scaler_canvas own(2, k.side * im.line_width(), k.side * im.rows()), generic = own;
 			const int L = im.line_width(), H = im.height();
-			(side == 2 ? hq2x_scale_565 : hq3x_scale_565)(src, 0, 0, L, H + 8, L, H + 4,
-			                                              reinterpret_cast<uint16_t*>(own.target().pixels), dl);
-			(side == 2 ? hq2x_scale_16 : hq3x_scale_16)(src, 0, 0, L, H + 8, L, H + 4,
-			                                            reinterpret_cast<uint16_t*>(generic.target().pixels), dl);
+			run(k.side, k.format.kind, im, 0, 0, L, H + 8, H + 4, own);
+			run(k.side, Scaler_dest_kind::other16, im, 0, 0, L, H + 8, H + 4, generic);
 			int wrong = 0;
 			for (int r = 0; r < own.rows(); ++r) {
 				for (int c = 0; c < own.row_pixels(); ++c) {
 					wrong += own.pixel(c, r) != generic.pixel(c, r);
 				}
 			}
-			EXPECT_EQ(wrong, 0) << f.name << ", Hq" << side << "x";
+			EXPECT_EQ(wrong, 0) << f.name << ", Hq" << k.side << "x into " << k.format.name;
 		}
+	}
+}
+
+// A 5-5-5 target never gets its top bit, whatever the palette: bright
+// colours of every kind.
+TEST(HqScalers, FiveFiveFiveLeavesTheTopBitClear) {
+	Scaler_palette_bytes p = spread_palette();
+	std::mt19937 random(5);
+	for (int i = 0; i < 256; ++i) {
+		set_colour(p, i, 255 - static_cast<int>(random() % 40), 255 - static_cast<int>(random() % 200),
+		           255 - static_cast<int>(random() % 40));
+	}
+	const Scaler_image im = Scaler_image::noise(12, 9, 77, indices(0, 256));
+	prepare_scaler_colours(scaler_colour_state(), format_named("XRGB1555"), p);
+	Scaler_canvas canvas(2, 4 * im.line_width(), 4 * im.rows());
+	run(4, Scaler_dest_kind::rgb555, im, 0, 0, im.line_width(), im.rows(), im.height() + 4, canvas);
+	for (int r = 0; r < canvas.rows(); ++r) {
+		for (int c = 0; c < canvas.row_pixels(); ++c) {
+			ASSERT_EQ(canvas.pixel(c, r) & 0x8000u, 0u) << c << "," << r;
+		}
+	}
+}
+
+// A dark blue centre among lighter blues gives pattern 0; block pixel 01
+// mixes 5 parts w5, 2 of w2 and 1 of w4. With the palette exchanged for a
+// blue-high target blue loses its two low bits first, which the generic
+// instance, given the palette as it is, does not.
+TEST(HqScalers, Hq4xBlueHighTargetsThroughTheExchangedPalette) {
+	Scaler_palette_bytes p = spread_palette();
+	set_colour(p, 1, 0, 0, 74);
+	set_colour(p, 2, 0, 0, 50);
+	const Scaler_image im = Scaler_image::from_art({"222", "212", "222"});
+	const struct {
+		const char* format;
+		Scaler_dest_kind kind;
+		uint32_t pixel01;
+	} cases[] = {{"RGB565", Scaler_dest_kind::rgb565, 0x0008},
+	             {"BGR565", Scaler_dest_kind::rgb565, 0x3800},
+	             {"BGR565", Scaler_dest_kind::other16, 0x4000}};
+	for (const auto& k : cases) {
+		prepare_scaler_colours(scaler_colour_state(), {k.format, format_named(k.format).format, k.kind}, p);
+		Scaler_canvas canvas(2, 4 * im.line_width(), 4 * im.rows());
+		run(4, k.kind, im, 5, 5, 1, 1, im.height() + 4, canvas);
+		EXPECT_EQ(canvas.pixel(4 * 5 + 1, 4 * 5), k.pixel01) << k.format;
+	}
+}
+
+// Rows of four equal pixels are stored as one word: on lines of odd length
+// the pixel past every block row still keeps its value.
+TEST(HqScalers, Hq4xOnLinesOfOddLengthWritesOnlyItsBlocks) {
+	const auto fx = fixtures();
+	const Fixture& patterns = fx[2];
+	const Scaler_image& im = patterns.image;
+	const int w = 20;
+	for (const char* name : {"RGB565", "XRGB1555", "ARGB4444"}) {
+		const Scaler_format_case& f = format_named(name);
+		prepare_scaler_colours(scaler_colour_state(), f, patterns.palette);
+		Scaler_canvas canvas(2, 4 * w + 1, 4 * im.rows(), 0);
+		ASSERT_EQ(canvas.pitch() / 2 % 2, 1);
+		run(4, f.kind, im, 0, 0, w, im.rows(), im.height() + 4, canvas);
+		Hq_reference::Expected expected(canvas.row_pixels(), canvas.rows());
+		Hq_reference::scale(4, {im, patterns.palette, f.format}, 0, 0, w, im.rows(), im.height() + 4, expected);
+		EXPECT_EQ(Hq_reference::canvas_differences(expected, canvas), "") << name;
 	}
 }
 
@@ -270,7 +333,7 @@ TEST(HqScalers, FlatAreasKeepTheirColour) {
 	for (const auto& [name, white] : {std::pair{"XRGB8888", 0xFCFCFFu}, std::pair{"RGB565", 0xFFFFu}}) {
 		const Scaler_format_case& f = format_named(name);
 		prepare_scaler_colours(scaler_colour_state(), f, p);
-		for (int side : {2, 3}) {
+		for (int side : {2, 3, 4}) {
 			Scaler_canvas canvas = canvas_for(side, f, im);
 			run(side, f.kind, im, 0, 0, im.line_width(), im.rows(), im.height() + 4, canvas);
 			for (int r = 0; r < canvas.rows(); ++r) {

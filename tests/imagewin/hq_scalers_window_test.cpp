@@ -1,10 +1,12 @@
-// Hq2x and Hq3x chosen by name in a window on the dummy video driver: what
-// `show` leaves in the scaler stage's target is the reference's frame in
-// every desktop format, each is refused at the other's scale, render layers
-// are enlarged by their factor, and no rectangle leads outside the surfaces.
+// The hq and xBR scalers chosen by name in a window on the dummy video
+// driver: what `show` leaves in the scaler stage's target is the reference's
+// frame in every desktop format, each is refused at another scale, render
+// layers are enlarged by their factor, and no rectangle leads outside the
+// surfaces.
 #include "hq_reference.h"
 #include "scaler_window_fixture.h"
 #include "support/scaler_harness.h"
+#include "xbr_reference.h"
 
 #include <string>
 #include <vector>
@@ -23,13 +25,17 @@ protected:
 	}
 	// The reference of the surface rectangles drawn, in turn, against the
 	// pixels they cover in the target (the rest of the target is not read).
-	static std::string compare(int side, SDL_Surface* draw, SDL_Surface* target, int W, int H,
+	static std::string compare(bool xbr, int side, SDL_Surface* draw, SDL_Surface* target, int W, int H,
 	                           const std::vector<SDL_Rect>& drawn) {
 		const auto image = Scaler_image::copy_of(static_cast<const uint8_t*>(draw->pixels), W, H, draw->pitch);
 		const Scaler_palette_bytes palette = palette_of(draw);
 		Hq_reference::Expected expected(target->pitch / SDL_BYTESPERPIXEL(target->format), target->h);
 		for (const SDL_Rect& r : drawn) {
-			Hq_reference::scale(side, {image, palette, target->format}, r.x, r.y, r.w, r.h, H + 4, expected);
+			if (xbr) {
+				Xbr_reference::scale(side, {image, palette, target->format}, r.x, r.y, r.w, r.h, H + 4, expected);
+			} else {
+				Hq_reference::scale(side, {image, palette, target->format}, r.x, r.y, r.w, r.h, H + 4, expected);
+			}
 		}
 		int n = 0;
 		std::string first;
@@ -48,7 +54,9 @@ protected:
 const struct {
 	const char* name;
 	int scale;
-} hq_scalers[] = {{"Hq2x", 2}, {"Hq3x", 3}};
+	bool xbr;
+} hq_scalers[] = {{"Hq2x", 2, false}, {"Hq3x", 3, false}, {"Hq4x", 4, false},
+                  {"2xBR", 2, true},  {"3xBR", 3, true},  {"4xBR", 4, true}};
 
 TEST_F(Hq_window_test, EachByNameShowsTheReferenceFrameInEveryDesktopFormat) {
 	const SDL_PixelFormat formats[] = {SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_BGR565, SDL_PIXELFORMAT_XRGB1555,
@@ -67,13 +75,13 @@ TEST_F(Hq_window_test, EachByNameShowsTheReferenceFrameInEveryDesktopFormat) {
 			SDL_Surface* draw = w.get_draw_surface();
 			const int W = draw->w - 8, H = draw->h - 8;
 			// The picture with its band on the right and below, from the surface's (4, 4).
-			EXPECT_EQ(compare(s.scale, draw, inter, W, H, {{4, 4, W + 4, H + 4}}), "") << s.name << " " << fname;
+			EXPECT_EQ(compare(s.xbr, s.scale, draw, inter, W, H, {{4, 4, W + 4, H + 4}}), "") << s.name << " " << fname;
 			// A small change redraws the rectangle around it, widened by 4 and aligned to 4.
 			w.get_ibuf()->fill8_rect(200, 3, 2, 101, 57);
 			w.show(101, 57, 3, 2);
 			const int ax = 101 + w.get_ibuf()->get_offset_x() - 4, ay = 57 + w.get_ibuf()->get_offset_y() - 4;
 			const SDL_Rect changed{(ax & ~3) + 4, (ay & ~3) + 4, ((ax & 3) + 11 + 3) & ~3, ((ay & 3) + 10 + 3) & ~3};
-			EXPECT_EQ(compare(s.scale, draw, inter, W, H, {{4, 4, W + 4, H + 4}, changed}), "")
+			EXPECT_EQ(compare(s.xbr, s.scale, draw, inter, W, H, {{4, 4, W + 4, H + 4}, changed}), "")
 			    << s.name << " " << fname << " after a partial show";
 		}
 	}
@@ -92,6 +100,9 @@ TEST_F(Hq_window_test, EachIsRefusedAtTheOtherScale) {
 		EXPECT_EQ(Scaler_registry::display_name(index), s.name);
 	}
 	EXPECT_EQ(Scaler_registry::index_of("Hq3x"), Scaler_registry::index_of("Hq2x") + 1);
+	EXPECT_EQ(Scaler_registry::index_of("Hq4x"), Scaler_registry::index_of("Hq3x") + 1);
+	EXPECT_EQ(Scaler_registry::index_of("3xBR"), Scaler_registry::index_of("2xBR") + 1);
+	EXPECT_EQ(Scaler_registry::index_of("4xBR"), Scaler_registry::index_of("3xBR") + 1);
 }
 
 TEST_F(Hq_window_test, ALayerOfAnHqGroupIsEnlargedByItsFactor) {
@@ -116,7 +127,7 @@ TEST_F(Hq_window_test, ALayerOfAnHqGroupIsEnlargedByItsFactor) {
 		SDL_SetPaletteColors(SDL_GetSurfacePalette(src), colours, 0, 5);
 		SDL_Surface* dst = SDL_CreateSurface(s.scale * 29, s.scale * 21, SDL_PIXELFORMAT_ARGB8888);
 		ASSERT_TRUE(w.scale_layer_pixels(layer, src, 21, 13, dst));
-		EXPECT_EQ(compare(s.scale, src, dst, 21, 13, {{4, 4, 21, 13}}), "") << s.name;
+		EXPECT_EQ(compare(s.xbr, s.scale, src, dst, 21, 13, {{4, 4, 21, 13}}), "") << s.name;
 		// Nothing left of or above the picture's blocks is written.
 		EXPECT_EQ(read(dst, 4 * s.scale - 1, 4 * s.scale), 0u) << s.name;
 		EXPECT_EQ(read(dst, 4 * s.scale, 4 * s.scale - 1), 0u) << s.name;
@@ -128,11 +139,10 @@ TEST_F(Hq_window_test, ALayerOfAnHqGroupIsEnlargedByItsFactor) {
 TEST_F(Hq_window_test, EveryRectangleIsKeptInsideBothSurfaces) {
 	for (const auto& s : hq_scalers) {
 		auto scale_32 = [&](Image_window8& w, const SDL_Rect& r) {
-			if (s.scale == 2) {
-				w.scale_hq2x_32(r.x, r.y, r.w, r.h);
-			} else {
-				w.scale_hq3x_32(r.x, r.y, r.w, r.h);
-			}
+			const Scaler_entry* e = Scaler_registry::entry(Scaler_registry::index_of(s.name));
+			ASSERT_NE(e, nullptr);
+			ASSERT_NE(e->scale_32, nullptr);
+			(w.*(e->scale_32))(r.x, r.y, r.w, r.h);
 		};
 		use_desktop(SDL_PIXELFORMAT_XRGB8888);
 		Image_window8& w = open(Scaler_registry::index_of(s.name), Scalers::point, s.scale);
@@ -149,7 +159,7 @@ TEST_F(Hq_window_test, EveryRectangleIsKeptInsideBothSurfaces) {
 		for (const SDL_Rect& r : {SDL_Rect{-100, -100, 100000, 100000}, SDL_Rect{-4, -4, 2147483647, 2147483647}}) {
 			SDL_ClearSurface(inter, 0, 0, 0, 0);
 			scale_32(w, r);
-			EXPECT_EQ(compare(s.scale, draw, inter, W, H, {{0, 0, columns, rows}}), "") << s.name;
+			EXPECT_EQ(compare(s.xbr, s.scale, draw, inter, W, H, {{0, 0, columns, rows}}), "") << s.name;
 		}
 		// Wholly outside, or a target of the wrong pixel size: nothing.
 		SDL_ClearSurface(inter, 0, 0, 0, 0);
