@@ -53,9 +53,13 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	auto run_lines = [&](int begin, int end) {
 		// Per thread, kept between jobs: a line is at most the area long.
 		thread_local std::vector<size_t> where;
+		thread_local std::vector<int> column;
+		thread_local std::vector<int> row;
 		thread_local std::vector<float> values;
 		thread_local std::vector<int> window;
 		where.resize(static_cast<size_t>(lm));
+		column.resize(static_cast<size_t>(lm));
+		row.resize(static_cast<size_t>(lm));
 		values.resize(static_cast<size_t>(lm));
 		window.resize(static_cast<size_t>(lm));
 		for (int line = begin; line < end; ++line) {
@@ -74,6 +78,8 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 				const int ay = x_major ? c : i;
 				const size_t at = static_cast<size_t>(ay) * static_cast<size_t>(s.width) + static_cast<size_t>(ax);
 				where[static_cast<size_t>(count)] = at;
+				column[static_cast<size_t>(count)] = s.x0 + ax;
+				row[static_cast<size_t>(count)] = s.y0 + ay;
 				const float lift = s.actors[at] ? actor_bias : 0.0f;
 				values[static_cast<size_t>(count)] =
 				    static_cast<float>(s.casters[at]) + lift - static_cast<float>(count) * kstep;
@@ -97,8 +103,8 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 					continue;
 				}
 				const size_t at = where[static_cast<size_t>(p)];
-				const int px = s.x0 + static_cast<int>(at % static_cast<size_t>(s.width));
-				const int py = s.y0 + static_cast<int>(at / static_cast<size_t>(s.width));
+				const int px = column[static_cast<size_t>(p)];
+				const int py = row[static_cast<size_t>(p)];
 				if (px < x || px >= x + w || py < y || py >= y + h) {
 					continue;
 				}

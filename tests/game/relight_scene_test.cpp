@@ -5,6 +5,7 @@
 #include "game/relight_gather.h"
 #include "objs/ireg_game_object.h"
 #include "shapes/shape_frame.h"
+#include "support/relight_fixtures.h"
 #include "support/world_shapes.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,7 @@ uint8_t plane_at(const std::vector<uint8_t>& plane, int x, int y) {
 
 // A small area of clear planes whose painted rectangle is empty.
 void fresh_area(int x0, int y0, int w, int h) {
-	Relight::set_lighting_area(x0 - 1, y0, w, h); // a different origin remakes the planes
-	Relight::set_lighting_area(x0, y0, w, h);
+	test_support::clear_lighting_area(x0, y0, w, h);
 	Relight::Scene& s = Relight::scene();
 	s.px0 = s.px1 = s.py0 = s.py1 = 0;
 }

@@ -1,5 +1,6 @@
 #include "game/relight.h"
 #include "game/row_pool.h"
+#include "support/relight_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -8,25 +9,15 @@
 #include <vector>
 
 namespace {
-// Clear planes over (x0, y0, w, h).
+using test_support::plane_block;
+
 Relight::Scene& area(int x0, int y0, int w, int h) {
-	Relight::set_lighting_area(x0 - 1, y0, w, h);
-	Relight::set_lighting_area(x0, y0, w, h);
+	test_support::clear_lighting_area(x0, y0, w, h);
 	return Relight::scene();
 }
 
-// A block of casting height (the same in the height plane) over
-// [x, x + w) x [y, y + h).
 void block(int x, int y, int w, int h, int height, bool actor = false) {
-	Relight::Scene& s = Relight::scene();
-	for (int py = y; py < y + h; ++py) {
-		for (int px = x; px < x + w; ++px) {
-			const size_t i = s.index(px, py);
-			s.heights[i] = static_cast<uint8_t>(height);
-			s.casters[i] = static_cast<uint8_t>(height);
-			s.actors[i] = actor ? 1 : 0;
-		}
-	}
+	plane_block(x, y, w, h, height, actor);
 }
 
 struct View {
@@ -53,24 +44,9 @@ uint8_t shade(const std::vector<uint8_t>& mask, const View& v, int x, int y) {
 	return mask[static_cast<size_t>(y - v.y) * static_cast<size_t>(v.w) + static_cast<size_t>(x - v.x)];
 }
 
-// A town of boxes, towers and people of many heights, from a fixed seed.
-void town(int w, int h) {
-	uint32_t seed = 12345;
-	auto next = [&](uint32_t n) {
-		seed = seed * 1664525u + 1013904223u;
-		return (seed >> 8) % n;
-	};
-	for (int i = 0; i < w * h / 900; ++i) {
-		const int bw = 4 + static_cast<int>(next(40));
-		const int bh = 4 + static_cast<int>(next(40));
-		const int x = static_cast<int>(next(static_cast<uint32_t>(w - bw)));
-		const int y = static_cast<int>(next(static_cast<uint32_t>(h - bh)));
-		block(Relight::scene().x0 + x, Relight::scene().y0 + y, bw, bh, static_cast<int>(next(120)), next(8) == 0);
-	}
-}
 } // namespace
 
-TEST(RelightShadows, OverheadSunCastsNothing) {
+TEST(RelightShadowsThreads, OverheadSunCastsNothing) {
 	area(0, 0, 64, 64);
 	block(20, 20, 10, 10, 200);
 	const View v{0, 0, 64, 64};
@@ -80,7 +56,7 @@ TEST(RelightShadows, OverheadSunCastsNothing) {
 	}
 }
 
-TEST(RelightShadows, WallShadowIsLimitedByTheFarthestCaster) {
+TEST(RelightShadowsThreads, WallShadowIsLimitedByTheFarthestCaster) {
 	// A wall 40 high at column 300; the sun rises toward +x (low: k = 0.1).
 	// By height alone pixels up to 350 left of it would be in its shadow;
 	// casters count only from 1.5 to 240 steps along the ray.
@@ -118,7 +94,7 @@ TEST(RelightShadows, WallShadowIsLimitedByTheFarthestCaster) {
 	EXPECT_EQ(shade(down, tall, 4, 35), 0);
 }
 
-TEST(RelightShadows, SteepRaysAndTheStepScale) {
+TEST(RelightShadowsThreads, SteepRaysAndTheStepScale) {
 	// A long step per unit (|dx| = 2) counts casters from 3 to 479 pixels;
 	// a ray rising 1 per unit climbs 0.5 per pixel.
 	area(0, 0, 200, 4);
@@ -133,7 +109,7 @@ TEST(RelightShadows, SteepRaysAndTheStepScale) {
 	EXPECT_EQ(shade(mask, v, 100, 1), 0);
 }
 
-TEST(RelightShadows, ActorsCastHigherAndReceiveLater) {
+TEST(RelightShadowsThreads, ActorsCastHigherAndReceiveLater) {
 	const View v{0, 0, 40, 1};
 	struct Case {
 		const char* what;
@@ -157,7 +133,7 @@ TEST(RelightShadows, ActorsCastHigherAndReceiveLater) {
 	}
 }
 
-TEST(RelightShadows, CastersOutsideTheViewShadeIt) {
+TEST(RelightShadowsThreads, CastersOutsideTheViewShadeIt) {
 	// Only the view's pixels are written, at view coordinates; a caster in
 	// the area's margin to the right still shades them.
 	area(-128, -128, 400, 300);
@@ -169,9 +145,9 @@ TEST(RelightShadows, CastersOutsideTheViewShadeIt) {
 	EXPECT_EQ(Relight::sun_shadow_mask().size(), 90u * 40u);
 }
 
-TEST(RelightShadows, SweepAndMarchAgreeOnNearlyAllPixels) {
+TEST(RelightShadowsThreads, SweepAndMarchAgreeOnNearlyAllPixels) {
 	area(-128, -128, 576, 456);
-	town(576, 456);
+	test_support::plane_town();
 	const View v{0, 0, 320, 200};
 	const struct {
 		float dx, dy, k;
@@ -192,7 +168,7 @@ TEST(RelightShadows, SweepAndMarchAgreeOnNearlyAllPixels) {
 
 TEST(RelightShadowsThreads, PoolGivesTheSingleThreadedMasks) {
 	area(-128, -128, 640 + 256, 400 + 256);
-	town(640 + 256, 400 + 256);
+	test_support::plane_town();
 	// Rows of unequal cost: one corner is open ground, where the march
 	// stops early, the rest is town.
 	block(-128, -128, 400, 300, 0);
