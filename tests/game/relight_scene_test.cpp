@@ -400,7 +400,9 @@ TEST(RelightScene, PaintedSceneGivesItsPlanes) {
 	auto hill = world.place(163, 8, 20, 0);
 	auto roof = world.place(ws::slab, 34, 8, 6);
 	auto avatar = world.place<Actor>(ws::person, 16, 12, 0);
+	auto torch = world.place(ws::lamp, 2, 22, 0, 1);
 	gwin.set_main_actor(avatar.get());
+	avatar->set_light_count(1);
 	gwin.set_roof_lift(5);
 
 	Relight::begin_scene(0, 0, 160, 200);
@@ -467,6 +469,26 @@ TEST(RelightScene, PaintedSceneGivesItsPlanes) {
 	}
 	EXPECT_GT(covered, 0);
 	EXPECT_LT(covered, 32 * 32);
+	// Its lamps: the torch (light 2) at its footprint's centre, the
+	// moongate's glow on its frame's middle, then the Avatar's carried
+	// light; none under the roof.
+	const std::vector<Relight::Lamp>& lamps = Relight::lamps();
+	ASSERT_EQ(lamps.size(), 3u);
+	EXPECT_FLOAT_EQ(lamps[0].x, 19);
+	EXPECT_FLOAT_EQ(lamps[0].y, 179);
+	EXPECT_FLOAT_EQ(lamps[0].z, 4);
+	EXPECT_FLOAT_EQ(lamps[0].radius, 80);
+	EXPECT_FALSE(lamps[0].soft_falloff);
+	EXPECT_FLOAT_EQ(lamps[1].x, 87 - 5.5f);
+	EXPECT_FLOAT_EQ(lamps[1].y, 47 - 5.5f);
+	EXPECT_FLOAT_EQ(lamps[1].radius, 72);
+	EXPECT_FLOAT_EQ(lamps[1].intensity, 2.2f);
+	EXPECT_TRUE(lamps[1].glow && lamps[1].flat);
+	EXPECT_FLOAT_EQ(lamps[2].x, 133);
+	EXPECT_FLOAT_EQ(lamps[2].y, 101);
+	EXPECT_FLOAT_EQ(lamps[2].z, 16);
+	EXPECT_FLOAT_EQ(lamps[2].radius, 85);
+	EXPECT_FLOAT_EQ(lamps[2].intensity, 0.8f);
 	gwin.set_main_actor(nullptr);
 }
 
