@@ -3,6 +3,7 @@
 #include "game/relight.h"
 #include "game/relight_gather.h"
 #include "objs/ireg_game_object.h"
+#include "support/relight_fixtures.h"
 #include "support/world_shapes.h"
 
 #include <gtest/gtest.h>
@@ -13,35 +14,8 @@
 namespace ws = test_support::world_shape;
 using Relight::Lamp;
 using test_support::World;
-using test_support::World_shape;
 
 namespace {
-World_shape shape_of(int number, int xt, int yt, int zt, int light = 0) {
-	World_shape s;
-	s.shape = number;
-	s.xtiles = xt;
-	s.ytiles = yt;
-	s.height = zt;
-	s.light_source = light > 0;
-	if (light > 0) {
-		s.frame_lights = {{0, light}};
-	}
-	return s;
-}
-
-// Black Gate's numbers: a moongate (glows), glowing items (one a light
-// source of 3), windows thin along x and along y.
-std::vector<World_shape> lamp_shapes() {
-	std::vector<World_shape> shapes = test_support::standard_world_shapes();
-	shapes.push_back(shape_of(157, 1, 1, 1));
-	shapes.push_back(shape_of(383, 1, 1, 1));
-	shapes.push_back(shape_of(417, 1, 1, 0));
-	shapes.push_back(shape_of(296, 1, 1, 1, 3));
-	shapes.push_back(shape_of(322, 1, 3, 3));
-	shapes.push_back(shape_of(438, 3, 1, 3));
-	return shapes;
-}
-
 Lamp lamp(float x, float y, float z, float radius, float intensity) {
 	Lamp l;
 	l.x = x;
@@ -128,7 +102,7 @@ TEST(RelightLamps, EqualityLeavesOutTheInnerPoint) {
 }
 
 TEST(RelightLamps, CenterOnFrame) {
-	World world(lamp_shapes());
+	World world(test_support::lighting_world_shapes());
 	auto crate = world.place(ws::crate, 5, 5, 0); // frame: 23 left and above, 0 right and below
 	Lamp l = lamp(0, 0, 12, 50, 1);
 	l.center_on_frame(crate.get(), 100, 60);
@@ -147,7 +121,7 @@ TEST(RelightLamps, CenterOnFrame) {
 }
 
 TEST(RelightLamps, SourcesGlowingItemsCarriedAndPersonalLight) {
-	World world(lamp_shapes());
+	World world(test_support::lighting_world_shapes());
 	Game_window& gwin = world.window();
 	gwin.set_scroll(0, 0);
 	auto torch = world.place(ws::lamp, 10, 10, 0, 1); // light 2
@@ -208,7 +182,7 @@ TEST(RelightLamps, SourcesGlowingItemsCarriedAndPersonalLight) {
 }
 
 TEST(RelightLamps, UnderARoofAndInADungeon) {
-	World world(lamp_shapes());
+	World world(test_support::lighting_world_shapes());
 	Game_window& gwin = world.window();
 	gwin.set_scroll(0, 0);
 	auto torch = world.place(ws::lamp, 10, 10, 0, 1);
@@ -234,7 +208,7 @@ TEST(RelightLamps, UnderARoofAndInADungeon) {
 }
 
 TEST(RelightLamps, WindowsUnderTheRoof) {
-	World world(lamp_shapes());
+	World world(test_support::lighting_world_shapes());
 	Game_window& gwin = world.window();
 	gwin.set_scroll(0, 0);
 	// Thin along x (1 x 3 x 3) at tile (12, 12): hot spot (103, 103),
@@ -285,7 +259,7 @@ TEST(RelightLamps, WindowsUnderTheRoof) {
 }
 
 TEST(RelightLamps, GlowingEquipment) {
-	World world(lamp_shapes());
+	World world(test_support::lighting_world_shapes());
 	Game_window& gwin = world.window();
 	gwin.set_scroll(0, 0);
 	auto avatar = world.place<Actor>(ws::person, 15, 15, 0);
@@ -324,7 +298,7 @@ TEST(RelightLamps, GlowingEquipment) {
 }
 
 TEST(RelightLamps, LightSourceWeight) {
-	World world(lamp_shapes());
+	World world(test_support::lighting_world_shapes());
 	struct Case {
 		int sx, sy, vx, vy, light, weight;
 	};

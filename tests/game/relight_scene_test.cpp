@@ -16,7 +16,6 @@
 
 namespace ws = test_support::world_shape;
 using test_support::World;
-using test_support::World_shape;
 
 namespace {
 using Relight::Stamp_context;
@@ -69,33 +68,6 @@ public:
 	}
 	~Lighting_on() { Relight::store_settings(Relight_settings{}); }
 };
-
-World_shape shape_of(int number, int xt, int yt, int zt, bool light = false) {
-	World_shape s;
-	s.shape = number;
-	s.xtiles = xt;
-	s.ytiles = yt;
-	s.height = zt;
-	s.light_source = light;
-	if (light) {
-		s.frame_lights = {{0, 3}};
-	}
-	return s;
-}
-
-// The standard shapes and a few whose numbers the lighting engine knows in
-// Black Gate: a terrain piece, a moongate, glowing items (one a light
-// source), a window.
-std::vector<World_shape> lighting_shapes() {
-	std::vector<World_shape> shapes = test_support::standard_world_shapes();
-	shapes.push_back(shape_of(163, 4, 4, 5));       // terrain
-	shapes.push_back(shape_of(157, 1, 1, 1));       // moongate, glows
-	shapes.push_back(shape_of(383, 1, 1, 1));       // glows
-	shapes.push_back(shape_of(296, 1, 1, 1, true)); // glows, light 3
-	shapes.push_back(shape_of(322, 1, 3, 3));       // window, thin along x
-	shapes.push_back(shape_of(438, 3, 1, 3));       // window, thin along y
-	return shapes;
-}
 } // namespace
 
 TEST(RelightScene, StampPixelFacesAndHeights) {
@@ -351,7 +323,7 @@ TEST(RelightScene, RoofEdgesRecedeAroundADoorway) {
 }
 
 TEST(RelightScene, RoofHeightFromTheCameraActor) {
-	World world(lighting_shapes());
+	World world(test_support::lighting_world_shapes());
 	Game_window& gwin = world.window();
 	const Lighting_on lighting;
 	const struct {
@@ -387,7 +359,7 @@ TEST(RelightScene, RoofHeightFromTheCameraActor) {
 }
 
 TEST(RelightScene, PaintedSceneGivesItsPlanes) {
-	World world(lighting_shapes());
+	World world(test_support::lighting_world_shapes());
 	Game_window& gwin = world.window();
 	const Lighting_on lighting;
 	gwin.set_scroll(0, 0);
@@ -493,7 +465,7 @@ TEST(RelightScene, PaintedSceneGivesItsPlanes) {
 }
 
 TEST(RelightScene, HeldItemOverlayBehindOrInFront) {
-	World world(lighting_shapes());
+	World world(test_support::lighting_world_shapes());
 	Game_window& gwin = world.window();
 	auto avatar = world.place<Actor>(ws::person, 16, 12, 0);
 	// Without the overlay tables no actor has one.

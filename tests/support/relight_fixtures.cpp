@@ -38,4 +38,28 @@ void plane_town(uint32_t seed) {
 		plane_block(s.x0 + x, s.y0 + y, bw, bh, static_cast<int>(next(120)), next(8) == 0);
 	}
 }
+World_shape lighting_shape(int number, int xt, int yt, int zt, int light) {
+	World_shape s;
+	s.shape = number;
+	s.xtiles = xt;
+	s.ytiles = yt;
+	s.height = zt;
+	s.light_source = light > 0;
+	if (light > 0) {
+		s.frame_lights = {{0, light}};
+	}
+	return s;
+}
+
+std::vector<World_shape> lighting_world_shapes() {
+	std::vector<World_shape> shapes = standard_world_shapes();
+	shapes.push_back(lighting_shape(163, 4, 4, 5));
+	shapes.push_back(lighting_shape(157, 1, 1, 1));
+	shapes.push_back(lighting_shape(383, 1, 1, 1));
+	shapes.push_back(lighting_shape(417, 1, 1, 0));
+	shapes.push_back(lighting_shape(296, 1, 1, 1, 3));
+	shapes.push_back(lighting_shape(322, 1, 3, 3));
+	shapes.push_back(lighting_shape(438, 3, 1, 3));
+	return shapes;
+}
 } // namespace test_support
