@@ -1,15 +1,20 @@
 #include "conf/config_store.h"
 #include "game/gamewin.h"
 #include "game/relight.h"
+#include "imagewin/image_buffer8.h"
+#include "imagewin/image_window8.h"
+#include "imagewin/scaler_registry.h"
 #include "support/temp_dir.h"
 #include "world/game_clock.h"
 
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,14 +43,15 @@ protected:
 	Config_store* saved = nullptr;
 };
 
-// Counts the times a file of the folder is written whole: renamed into place
-// or closed after writing.
+// Counts the times a file of the folder is saved: the configuration writes
+// a new text beside the file and renames it into place (opening the old file
+// for writing only to test that it may).
 class Save_counter {
 public:
 	Save_counter(const std::string& folder, std::string file) : name(std::move(file)) {
 		fd = inotify_init1(IN_NONBLOCK);
 		if (fd >= 0) {
-			inotify_add_watch(fd, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+			inotify_add_watch(fd, folder.c_str(), IN_MOVED_TO);
 		}
 	}
 	~Save_counter() {
@@ -159,13 +165,55 @@ TEST_F(Lighting_config, StoreWritesSixKeysInOrderAndSavesOnce) {
 	}
 }
 
-TEST_F(Lighting_config, StoreMarksTheWindowDirty) {
-	Game_window gwin;
-	gwin.clear_dirty();
-	Relight::store_settings(Relight_settings{});
-	// Without an image window there is no buffer to mark; nothing breaks.
-	EXPECT_EQ(gwin.get_dirty().w, 0);
-	EXPECT_FALSE(Relight::lighting_active());
+TEST_F(Lighting_config, StoreRepaintsAndSwitchesTheOverlayOff) {
+	ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+	{
+		testing::internal::CaptureStdout();
+		auto window = std::make_unique<Image_window8>(640, 400, 320, 200, 2, false, Scalers::point, 2, Scalers::point);
+		testing::internal::GetCapturedStdout();
+		Game_window gwin(std::move(window));
+		Image_window8* win = gwin.get_win();
+		const Image_buffer8* ib = win->get_ib8();
+		const std::vector<uint32_t> light(16 * 8, 0xFF808080u);
+		struct Case {
+			bool enabled;
+			int view;
+			bool suspended;
+			bool overlay_stays;
+		};
+		const Case cases[] = {
+		    {true, 0, false, true}, {false, 0, false, false}, {false, 2, false, true}, {true, 0, true, false}};
+		for (const Case& c : cases) {
+			for (int v = 0; v < c.view; ++v) {
+				Relight::next_debug_view();
+			}
+			if (c.suspended) {
+				Relight::suspend();
+			}
+			win->set_light_texture(light.data(), light.data(), 0, 0, 16, 8, 0, 8);
+			ASSERT_TRUE(win->light_is_active());
+			gwin.clear_dirty();
+			Relight_settings s;
+			s.enabled = c.enabled;
+			Relight::store_settings(s);
+			EXPECT_EQ(win->light_is_active(), c.overlay_stays) << c.enabled << " " << c.view << " " << c.suspended;
+			if (!c.overlay_stays) {
+				EXPECT_FALSE(win->light_add_is_active());
+			}
+			// The whole buffer, guard band included, is to be painted again.
+			EXPECT_EQ(gwin.get_dirty().x, -ib->get_offset_x());
+			EXPECT_EQ(gwin.get_dirty().y, -ib->get_offset_y());
+			EXPECT_EQ(gwin.get_dirty().w, ib->get_width());
+			EXPECT_EQ(gwin.get_dirty().h, ib->get_height());
+			if (c.suspended) {
+				Relight::resume();
+			}
+			while (Relight::debug_view() != 0) {
+				Relight::next_debug_view();
+			}
+		}
+	}
+	SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST_F(Lighting_config, ActiveDebugViewsAndSuspension) {
