@@ -155,6 +155,16 @@ public:
 	// The dungeon level under the Avatar; 0 outside dungeons.
 	int get_dungeon_level() const { return dungeon_level; }
 	void set_dungeon_level(int level) { dungeon_level = level; }
+	// The painted roof level (1 .. 11, 16 for no limit, 0 flats only) and
+	// the roof lift over the camera actor (above 30: open sky, 255 when
+	// nothing lies above it).
+	int get_skip_lift() const { return skip_lift; }
+	void set_skip_lift(int lift) { skip_lift = lift; }
+	int get_roof_lift() const { return roof_lift; }
+	void set_roof_lift(int lift) { roof_lift = lift; }
+	// Whether the object's tile has a roof, at least 4 above the object,
+	// below the lift.
+	bool roof_below(const Game_object* obj, int lift) const;
 	// Light everywhere, set by usecode.
 	bool is_ambient_light() const { return ambient_light; }
 	void set_ambient_light(bool on) { ambient_light = on; }
@@ -284,6 +294,8 @@ private:
 	std::unique_ptr<Game_clock> clock;
 	int frame_delay = 200;
 	int dungeon_level = 0;
+	int skip_lift = 255;
+	int roof_lift = 255;
 	bool ambient_light = false;
 	int32_t special_light = 0;
 	uint8_t infravision = 0;

@@ -110,6 +110,12 @@ public:
 	void draw_light(const SDL_FRect* source);
 	void destroy_light_textures();
 	bool light_is_active() const { return light_active; }
+	bool light_add_is_active() const { return light_add_active; }
+	// The frame shows unlit again; the textures are kept for the next frame.
+	void clear_light_overlay() {
+		light_active = false;
+		light_add_active = false;
+	}
 	bool light_uses_custom_blend() const { return light_custom_blend; }
 	bool screenshot(SDL_IOStream* out, bool from_draw_surface);
 

@@ -1,0 +1,190 @@
+#include "game/relight.h"
+#include "game/row_pool.h"
+#include "support/relight_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+using test_support::plane_block;
+
+Relight::Scene& area(int x0, int y0, int w, int h) {
+	test_support::clear_lighting_area(x0, y0, w, h);
+	return Relight::scene();
+}
+
+void block(int x, int y, int w, int h, int height, bool actor = false) {
+	plane_block(x, y, w, h, height, actor);
+}
+
+struct View {
+	int x, y, w, h;
+};
+
+std::vector<uint8_t> sweep(const View& v, float dx, float dy, float k) {
+	std::vector<uint8_t>& mask = Relight::sun_shadow_mask();
+	mask.assign(static_cast<size_t>(v.w) * static_cast<size_t>(v.h), 0);
+	Relight::sweep_shadows(v.x, v.y, v.w, v.h, dx, dy, k, 5);
+	return mask;
+}
+
+std::vector<uint8_t> march(const View& v, float dx, float dy, float k) {
+	const Relight::Scene& s = Relight::scene();
+	const int highest = *std::max_element(s.casters.begin(), s.casters.end());
+	std::vector<uint8_t>& mask = Relight::sun_shadow_mask();
+	mask.assign(static_cast<size_t>(v.w) * static_cast<size_t>(v.h), 0);
+	Relight::march_shadows(v.x, v.y, v.w, v.h, dx, dy, k, 5, highest);
+	return mask;
+}
+
+uint8_t shade(const std::vector<uint8_t>& mask, const View& v, int x, int y) {
+	return mask[static_cast<size_t>(y - v.y) * static_cast<size_t>(v.w) + static_cast<size_t>(x - v.x)];
+}
+
+} // namespace
+
+TEST(RelightShadowsThreads, OverheadSunCastsNothing) {
+	area(0, 0, 64, 64);
+	block(20, 20, 10, 10, 200);
+	const View v{0, 0, 64, 64};
+	for (auto [dx, dy] : {std::pair{0.0f, 0.0f}, std::pair{0.00005f, -0.00009f}}) {
+		const std::vector<uint8_t> mask = sweep(v, dx, dy, 0.1f);
+		EXPECT_EQ(std::count(mask.begin(), mask.end(), 1), 0);
+	}
+}
+
+TEST(RelightShadowsThreads, WallShadowIsLimitedByTheFarthestCaster) {
+	// A wall 40 high at column 300; the sun rises toward +x (low: k = 0.1).
+	// By height alone pixels up to 350 left of it would be in its shadow;
+	// casters count only from 1.5 to 240 steps along the ray.
+	area(0, 0, 400, 8);
+	block(300, 0, 1, 8, 40);
+	const View v{0, 0, 400, 8};
+	const std::vector<uint8_t> mask = sweep(v, 1, 0, 0.1f);
+	struct Case {
+		int x;
+		uint8_t shadow;
+	};
+	const Case cases[] = {{299, 0}, {298, 1}, {200, 1}, {61, 1}, {60, 0}, {0, 0}, {300, 0}, {350, 0}};
+	for (const Case& c : cases) {
+		for (int y = 0; y < 8; ++y) {
+			EXPECT_EQ(shade(mask, v, c.x, y), c.shadow) << c.x << "," << y;
+		}
+	}
+	// The same toward -x, a wall at column 99.
+	area(0, 0, 400, 8);
+	block(99, 0, 1, 8, 40);
+	const std::vector<uint8_t> back = sweep(v, -1, 0, 0.1f);
+	EXPECT_EQ(shade(back, v, 100, 3), 0);
+	EXPECT_EQ(shade(back, v, 101, 3), 1);
+	EXPECT_EQ(shade(back, v, 338, 3), 1);
+	EXPECT_EQ(shade(back, v, 339, 3), 0);
+	EXPECT_EQ(shade(back, v, 50, 3), 0);
+	// And along y: a wall across row 30 with the sun toward +y.
+	area(0, 0, 8, 40);
+	block(0, 30, 8, 1, 40);
+	const View tall{0, 0, 8, 40};
+	const std::vector<uint8_t> down = sweep(tall, 0, 1, 0.1f);
+	EXPECT_EQ(shade(down, tall, 4, 29), 0);
+	EXPECT_EQ(shade(down, tall, 4, 28), 1);
+	EXPECT_EQ(shade(down, tall, 4, 0), 1);
+	EXPECT_EQ(shade(down, tall, 4, 35), 0);
+}
+
+TEST(RelightShadowsThreads, SteepRaysAndTheStepScale) {
+	// A long step per unit (|dx| = 2) counts casters from 3 to 479 pixels;
+	// a ray rising 1 per unit climbs 0.5 per pixel.
+	area(0, 0, 200, 4);
+	block(150, 0, 1, 4, 30);
+	const View v{0, 0, 200, 4};
+	const std::vector<uint8_t> mask = sweep(v, 2, 0, 1);
+	// 30 - 0.5 d > 5 while d < 50; the nearest caster is 3 pixels away.
+	EXPECT_EQ(shade(mask, v, 149, 1), 0);
+	EXPECT_EQ(shade(mask, v, 148, 1), 0);
+	EXPECT_EQ(shade(mask, v, 147, 1), 1);
+	EXPECT_EQ(shade(mask, v, 101, 1), 1);
+	EXPECT_EQ(shade(mask, v, 100, 1), 0);
+}
+
+TEST(RelightShadowsThreads, ActorsCastHigherAndReceiveLater) {
+	const View v{0, 0, 40, 1};
+	struct Case {
+		const char* what;
+		int caster;
+		bool caster_actor;
+		bool receiver_actor;
+		uint8_t shadow;
+	};
+	// The receiver at x = 10 is 2 pixels from the caster: the ray rises 0.2.
+	const Case cases[] = {
+	    {"tall enough", 10, false, false, 1},      {"too low", 5, false, false, 0},
+	    {"an actor casts 4 higher", 5, true, false, 1}, {"actor receives 4 later", 8, false, true, 0},
+	    {"plain receiver", 8, false, false, 1},    {"actor receiver, tall caster", 10, false, true, 1},
+	};
+	for (const Case& c : cases) {
+		area(0, 0, 40, 1);
+		block(12, 0, 1, 1, c.caster, c.caster_actor);
+		block(10, 0, 1, 1, 0, c.receiver_actor);
+		const std::vector<uint8_t> mask = sweep(v, 1, 0, 0.1f);
+		EXPECT_EQ(shade(mask, v, 10, 0), c.shadow) << c.what;
+	}
+}
+
+TEST(RelightShadowsThreads, CastersOutsideTheViewShadeIt) {
+	// Only the view's pixels are written, at view coordinates; a caster in
+	// the area's margin to the right still shades them.
+	area(-128, -128, 400, 300);
+	block(100, -128, 4, 300, 60);
+	const View v{0, 0, 90, 40};
+	const std::vector<uint8_t> mask = sweep(v, 1, 0, 0.2f);
+	// 60 - 0.2 d > 5 for d < 275: the whole view is in shadow.
+	EXPECT_EQ(std::count(mask.begin(), mask.end(), 1), 90 * 40);
+	EXPECT_EQ(Relight::sun_shadow_mask().size(), 90u * 40u);
+}
+
+TEST(RelightShadowsThreads, SweepAndMarchAgreeOnNearlyAllPixels) {
+	area(-128, -128, 576, 456);
+	test_support::plane_town();
+	const View v{0, 0, 320, 200};
+	const struct {
+		float dx, dy, k;
+	} suns[] = {{1, 0.3f, 0.4f}, {-0.7f, 0.7f, 0.8f}, {0.2f, -1, 0.3f}, {-1.5f, -0.4f, 1.2f}};
+	for (const auto& sun : suns) {
+		const std::vector<uint8_t> a = sweep(v, sun.dx, sun.dy, sun.k);
+		const std::vector<uint8_t> b = march(v, sun.dx, sun.dy, sun.k);
+		size_t differ = 0;
+		for (size_t i = 0; i < a.size(); ++i) {
+			differ += a[i] != b[i];
+		}
+		const size_t shaded = static_cast<size_t>(std::count(a.begin(), a.end(), 1));
+		EXPECT_GT(shaded, a.size() / 20) << sun.dx << "," << sun.dy; // a scene with shadows in it
+		EXPECT_LT(shaded, a.size());
+		EXPECT_LT(differ, a.size() / 25) << sun.dx << "," << sun.dy << ": " << differ << " of " << a.size();
+	}
+}
+
+TEST(RelightShadowsThreads, PoolGivesTheSingleThreadedMasks) {
+	area(-128, -128, 640 + 256, 400 + 256);
+	test_support::plane_town();
+	// Rows of unequal cost: one corner is open ground, where the march
+	// stops early, the rest is town.
+	block(-128, -128, 400, 300, 0);
+	const View v{0, 0, 640, 400};
+	Row_pool& pool = Relight::row_pool();
+	const struct {
+		float dx, dy, k;
+	} suns[] = {{1, 0.3f, 0.4f}, {-0.2f, 1, 0.6f}, {-1, -1, 0.5f}};
+	for (const auto& sun : suns) {
+		pool.set_single(true);
+		const std::vector<uint8_t> sweep_one = sweep(v, sun.dx, sun.dy, sun.k);
+		const std::vector<uint8_t> march_one = march(v, sun.dx, sun.dy, sun.k);
+		pool.set_single(false);
+		for (int again = 0; again < 2; ++again) {
+			EXPECT_EQ(sweep(v, sun.dx, sun.dy, sun.k), sweep_one);
+			EXPECT_EQ(march(v, sun.dx, sun.dy, sun.k), march_one);
+		}
+	}
+}
