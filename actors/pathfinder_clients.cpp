@@ -75,6 +75,16 @@ void facing_edges(const Tile_pos& mover_tile, const Tile_box& mover_box, const T
 	}
 }
 
+// Starts the line from the top of a mover toward a target, each end at the
+// edge facing the other; false when the two ends are one point.
+bool start_line(const Tile_pos& mover_tile, const Tile_box& mover_box, const Tile_pos& target_tile,
+                const Tile_box& target_box, Zombie& line) {
+	Tile_pos from(mover_tile.x, mover_tile.y, mover_tile.z + mover_box.h - 1);
+	Tile_pos to = target_tile;
+	facing_edges(mover_tile, mover_box, target_tile, target_box, from, to);
+	return line.new_path(from, to);
+}
+
 Tile_rect grown_rect(const Tile_rect& r, int dist) {
 	return {r.x - dist, r.y - dist, r.w + 2 * dist, r.h + 2 * dist};
 }
@@ -418,11 +428,8 @@ bool fast_path_exists(Game_object* mover, const Tile_pos& goal, const Tile_box& 
 	// Then a clear line from the mover, at its new place, to the target.
 	const Tile_box moved{wrap_tile(last_tile.x - box.w + 1), wrap_tile(last_tile.y - box.d + 1), last_tile.z, box.w,
 	                     box.d, box.h};
-	Tile_pos from(last_tile.x, last_tile.y, last_tile.z + box.h - 1);
-	Tile_pos to = goal;
-	facing_edges(last_tile, moved, goal, target, from, to);
 	Zombie line;
-	if (!line.new_path(from, to)) {
+	if (!start_line(last_tile, moved, goal, target, line)) {
 		return false;
 	}
 	while (line.next_step(t, last)) {
@@ -499,13 +506,8 @@ bool clear_line_between(const Game_object* a, const Game_object* b) {
 	}
 	const Tile_box abox = a->get_box();
 	const Tile_box bbox = b->get_box();
-	const Tile_pos at = a->get_tile_pos();
-	const Tile_pos bt = b->get_tile_pos();
-	Tile_pos from(at.x, at.y, at.z + abox.h - 1);
-	Tile_pos to = bt;
-	facing_edges(at, abox, bt, bbox, from, to);
 	Zombie line;
-	if (!line.new_path(from, to)) {
+	if (!start_line(a->get_tile_pos(), abox, b->get_tile_pos(), bbox, line)) {
 		return false;
 	}
 	Tile_pos t;
