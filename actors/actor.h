@@ -8,9 +8,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+class Actor_action;
 class Weapon_info;
 struct Skin_data;
+
+// Frees an action where its class is known.
+struct Actor_action_deleter {
+	void operator()(Actor_action* act) const;
+};
 
 // A person or creature of the world; the Avatar is the game window's main
 // actor. Its inventory is a container's contents, and some of its objects
@@ -131,6 +138,27 @@ public:
 		return spot >= 0 && spot < num_spots ? spots[static_cast<size_t>(spot)] : nullptr;
 	}
 
+	// The current action; null while none.
+	Actor_action* get_action() const { return action.get(); }
+	// Makes the action current, retiring the old one: a retired action that
+	// keeps itself stays alive until the next timer call, so that a step
+	// still running on it can finish.
+	void assign_action(Actor_action* newact);
+	// Ms between the steps of the walk in progress; 0 while not walking.
+	int get_frame_time() const { return frame_time; }
+	void set_frame_time(int ms) { frame_time = ms; }
+	// The number of the current schedule (0 combat, 11 loiter, 14 sleep).
+	int get_schedule_type() const { return schedule_type; }
+	void set_schedule_type_number(int type) { schedule_type = static_cast<uint8_t>(type); }
+	// Whether the actor cannot stand at t; when it can, t takes the lift it
+	// would stand on. From is where it comes from (its own tile when null);
+	// the extra movement kinds join its own.
+	bool tile_is_blocked(Tile_pos& t, const Tile_pos* from = nullptr, uint32_t extra_flags = 0);
+	// Whether the actor can get next to the object, or the tile, by its own
+	// movement kinds with a clear line at the end.
+	bool can_reach_object(Game_object* target);
+	bool can_reach_tile(const Tile_pos& tile);
+
 private:
 	static constexpr int num_properties = 12;
 
@@ -149,6 +177,10 @@ private:
 	int32_t light_count = 0;
 	// Not owning: the objects are also contents.
 	std::array<Game_object*, num_spots> spots{};
+	std::unique_ptr<Actor_action, Actor_action_deleter> action;
+	std::vector<std::unique_ptr<Actor_action, Actor_action_deleter>> retired_actions;
+	int32_t frame_time = 0;
+	uint8_t schedule_type = 11;
 };
 
 #endif

@@ -6,6 +6,18 @@ bool friend_mode_active() {
 
 void relay_bark(Game_object*, const std::string&) {}
 
+namespace {
+Actor* acting_actor = nullptr;
+}
+
+Actor* swap_acting_actor(Actor* actor) {
+	Actor* previous = acting_actor;
+	acting_actor = actor;
+	return previous;
+}
+
+void relay_sound_effect(int, Game_object*, const Tile_pos&) {}
+
 bool bg_keyring_use(Game_object*) {
 	return false;
 }

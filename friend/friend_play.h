@@ -1,8 +1,11 @@
 #ifndef LNTF_FRIEND_FRIEND_PLAY_H
 #define LNTF_FRIEND_FRIEND_PLAY_H
 
+#include "objs/tile_pos.h"
+
 #include <string>
 
+class Actor;
 class Game_object;
 
 // Friend Mode runs, as host or as guest. No session is started yet.
@@ -12,6 +15,14 @@ bool friend_mode_active();
 // companion's barks to the host, a host the barks of everything else to its
 // guests. Nothing without a session.
 void relay_bark(Game_object* obj, const std::string& text);
+
+// Makes the actor the one on whose behalf usecode runs, and answers the one
+// before. None is set outside a co-op session's requests.
+Actor* swap_acting_actor(Actor* actor);
+
+// A sound effect played at an object goes to the guests of a host. Nothing
+// without a session.
+void relay_sound_effect(int sfx, Game_object* obj, const Tile_pos& tile);
 
 // Black Gate's keyring (shape 1100) takes a double-click by starting the
 // key action that tries the party's keys on a clicked lock. The key actions

@@ -35,6 +35,14 @@ Game_object* Text_effect::get_item() const {
 	return item.lock().get();
 }
 
+Sprites_effect::Sprites_effect(int num, Game_object* follow, int x, int y, int dx, int dy, int first, int rep)
+    : sprite(num), frame(first), item(weak_of(follow)), pos(follow ? follow->get_tile_pos() : Tile_pos(-1, -1, -1)),
+      xoff(x), yoff(y), deltax(dx), deltay(dy), repeat(rep) {}
+
+Game_object* Sprites_effect::get_item() const {
+	return item.lock().get();
+}
+
 Explosion_effect::Explosion_effect(const Tile_pos& pos, Game_object* exploder, int delay, int weapon, int projectile,
                                    Game_object* attacker)
     : pos(pos), exploder(weak_of(exploder)), attacker(weak_of(attacker)), delay(delay), weapon(weapon),

@@ -24,6 +24,40 @@ public:
 	virtual bool is_sprites() const { return false; }
 };
 
+// A sprite animation of the sprites file, at a place or following an
+// object. Its ticks and painting come with the effects; until then it keeps
+// what it was made with.
+class Sprites_effect : public Special_effect {
+public:
+	Sprites_effect(int num, Game_object* item, int xoff, int yoff, int deltax, int deltay, int frame = 0,
+	               int repeat = -1);
+
+	void on_timer(uint64_t, uintptr_t) override {}
+	bool is_sprites() const override { return true; }
+
+	int get_sprite() const { return sprite; }
+	int get_frame() const { return frame; }
+	// Null once the object is gone, or when it follows none.
+	Game_object* get_item() const;
+	const Tile_pos& get_pos() const { return pos; }
+	int get_xoff() const { return xoff; }
+	int get_yoff() const { return yoff; }
+	int get_deltax() const { return deltax; }
+	int get_deltay() const { return deltay; }
+	int get_repeat() const { return repeat; }
+
+private:
+	int sprite;
+	int frame;
+	std::weak_ptr<Game_object> item;
+	Tile_pos pos;
+	int xoff;
+	int yoff;
+	int deltax;
+	int deltay;
+	int repeat;
+};
+
 // A text floating above an object, which it follows.
 class Text_effect : public Time_sensitive, public Game_singletons {
 public:

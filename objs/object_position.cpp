@@ -125,7 +125,9 @@ bool Game_object::occupies_tile(const Tile_pos& tile) const {
 	}
 	const Tile_pos t = get_tile_pos();
 	const Footprint f = footprint_of(*this);
-	return t.x - f.xs < tile.x && tile.x <= t.x && t.y - f.ys < tile.y && tile.y <= t.y && t.z <= tile.z &&
+	// Counted back from the object's own tile, so that a footprint reaching
+	// over the world's seam holds its tiles on both sides.
+	return wrap_tile(t.x - tile.x) < f.xs && wrap_tile(t.y - tile.y) < f.ys && t.z <= tile.z &&
 	       tile.z < t.z + f.height;
 }
 
@@ -139,10 +141,13 @@ bool Game_object::is_shut_door() const {
 	}
 	const Tile_pos t = get_tile_pos();
 	const Footprint f = footprint_of(*this);
+	// The walls at its two ends, round the world's seam too.
 	if (f.ys < f.xs) {
-		return map->is_tile_blocked(Tile_pos(t.x - f.xs, t.y, t.z)) && map->is_tile_blocked(Tile_pos(t.x + 1, t.y, t.z));
+		return map->is_tile_blocked(Tile_pos(wrap_tile(t.x - f.xs), t.y, t.z)) &&
+		       map->is_tile_blocked(Tile_pos(wrap_tile(t.x + 1), t.y, t.z));
 	}
-	return map->is_tile_blocked(Tile_pos(t.x, t.y - f.ys, t.z)) && map->is_tile_blocked(Tile_pos(t.x, t.y + 1, t.z));
+	return map->is_tile_blocked(Tile_pos(t.x, wrap_tile(t.y - f.ys), t.z)) &&
+	       map->is_tile_blocked(Tile_pos(t.x, wrap_tile(t.y + 1), t.z));
 }
 
 Game_object* Game_object::get_top_owner() {

@@ -48,6 +48,9 @@ struct Tile_pos {
 	int distance(const Tile_pos& other) const;
 	// The larger axis distance, lifts left out.
 	int distance_2d(const Tile_pos& other) const;
+	// Whether nothing blocks the straight line between the two tiles on the
+	// current map, the ends left out; false for one tile.
+	static bool straight_line_clear(const Tile_pos& from, const Tile_pos& to);
 };
 
 // A rectangle of tiles: the top-left tile, width and height. Footprints,

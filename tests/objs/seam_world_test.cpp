@@ -60,3 +60,20 @@ TEST(SeamWorld, AnswersAcrossTheCorner) {
 	auto front = world.place(ws::block, 1, 1, 0);
 	EXPECT_EQ(front->get_dependencies().count(crate.get()), 1u);
 }
+
+TEST(SeamWorld, FootprintsAndDoorsOverTheSeam) {
+	World world;
+	// The crate at the corner holds the three tiles west and north of it.
+	auto crate = world.place(ws::crate, 0, 0, 0);
+	for (const Tile_pos t : {Tile_pos(3071, 3071, 0), Tile_pos(0, 3071, 1), Tile_pos(3071, 0, 0)}) {
+		EXPECT_TRUE(crate->occupies_tile(t)) << t.x << "," << t.y;
+	}
+	EXPECT_FALSE(crate->occupies_tile(Tile_pos(3070, 0, 0)));
+	EXPECT_FALSE(crate->occupies_tile(Tile_pos(1, 0, 0)));
+	// A door along y whose wall on the north stands across the seam.
+	auto door = world.place(ws::door_y, 50, 1, 0); // 50 x 0..1
+	world.place(ws::pillar, 50, 2, 0);
+	EXPECT_FALSE(door->is_shut_door());
+	world.place(ws::pillar, 50, 3071, 0);
+	EXPECT_TRUE(door->is_shut_door());
+}

@@ -1,0 +1,521 @@
+#include "actors/pathfinder_clients.h"
+
+#include "actors/actor.h"
+#include "game/gamewin.h"
+#include "objs/chunk_cache.h"
+#include "objs/chunk_flats.h"
+#include "objs/chunks.h"
+#include "shapes/shapeinf/shape_info.h"
+#include "world/world_map.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+bool avoid_shut_doors = false;
+
+namespace {
+// A flat of shape 24 in its first two frames is a road: a little cheaper.
+constexpr int road_shape = 24;
+
+World_map* current_map() {
+	const Game_window* gwin = Game_window::get_instance();
+	return gwin ? gwin->get_map() : nullptr;
+}
+
+int game_width() {
+	const Game_window* gwin = Game_window::get_instance();
+	return gwin ? gwin->get_game_width() : 320;
+}
+
+int game_height() {
+	const Game_window* gwin = Game_window::get_instance();
+	return gwin ? gwin->get_game_height() : 200;
+}
+
+World_chunk* chunk_of(World_map& map, const Tile_pos& t) {
+	return map.get_chunk(wrap_tile(t.x) / c_tiles_per_chunk, wrap_tile(t.y) / c_tiles_per_chunk);
+}
+
+int diagonal_estimate(const Tile_pos& from, const Tile_pos& goal) {
+	const int dx = axis_distance(from.x, goal.x);
+	const int dy = axis_distance(from.y, goal.y);
+	return 2 * std::max(dx, dy) + std::min(dx, dy);
+}
+
+// The footprint a mover takes: its extents for its frame (swapped by the
+// rotation bit where the shape turns) and its height.
+void footprint(const Game_object& obj, int& xtiles, int& ytiles, int& height) {
+	const Shape_info& info = obj.get_info();
+	xtiles = info.get_3d_xtiles(obj.get_framenum());
+	ytiles = info.get_3d_ytiles(obj.get_framenum());
+	height = info.get_3d_height();
+}
+
+bool inside_box(const Tile_pos& t, const Tile_box& b) {
+	return wrap_tile(t.x - b.x) < b.w && wrap_tile(t.y - b.y) < b.d && t.z >= b.z && t.z < b.z + b.h;
+}
+
+// The two ends of a straight line from an object at mover_tile (its box
+// mover_box) to a target at target_tile (box target_box), each moved to the
+// edge facing the other, as the reach and clear-shot tests look.
+void facing_edges(const Tile_pos& mover_tile, const Tile_box& mover_box, const Tile_pos& target_tile,
+                  const Tile_box& target_box, Tile_pos& from, Tile_pos& to) {
+	if (wrapped_delta(target_tile.x, mover_tile.x) < 0) {
+		from.x = static_cast<int16_t>(mover_box.x);
+	} else {
+		to.x = static_cast<int16_t>(target_box.x);
+	}
+	if (wrapped_delta(target_tile.y, mover_tile.y) < 0) {
+		from.y = static_cast<int16_t>(mover_box.y);
+	} else {
+		to.y = static_cast<int16_t>(target_box.y);
+	}
+	if (target_tile.z < mover_tile.z) {
+		to.z = static_cast<int16_t>(target_tile.z + target_box.h - 1);
+	}
+}
+
+// Starts the line from the top of a mover toward a target, each end at the
+// edge facing the other; false when the two ends are one point.
+bool start_line(const Tile_pos& mover_tile, const Tile_box& mover_box, const Tile_pos& target_tile,
+                const Tile_box& target_box, Zombie& line) {
+	Tile_pos from(mover_tile.x, mover_tile.y, mover_tile.z + mover_box.h - 1);
+	Tile_pos to = target_tile;
+	facing_edges(mover_tile, mover_box, target_tile, target_box, from, to);
+	return line.new_path(from, to);
+}
+
+Tile_rect grown_rect(const Tile_rect& r, int dist) {
+	return {r.x - dist, r.y - dist, r.w + 2 * dist, r.h + 2 * dist};
+}
+
+Tile_rect tile_square(const Tile_pos& t, int dist) {
+	return {t.x - dist, t.y - dist, 2 * dist, 2 * dist};
+}
+} // namespace
+
+uint32_t actor_move_flags(const Actor& actor) {
+	uint32_t flags = 0;
+	for (int bit = 0; bit < 32; bit++) {
+		if (actor.get_type_flag(bit)) {
+			flags |= uint32_t{1} << bit;
+		}
+	}
+	return flags;
+}
+
+// ---- Actor clients ----
+
+Actor_pathfinder_client::Actor_pathfinder_client(Actor* actor, int d, bool ignore)
+    : Pathfinder_client(actor ? actor_move_flags(*actor) : 0), dist(d), npc(actor), ignore_npcs(ignore) {}
+
+int Actor_pathfinder_client::cost_limit(int first_estimate) {
+	return std::max(3 * first_estimate, 6 * (game_width() / 8));
+}
+
+int Actor_pathfinder_client::estimate_cost(const Tile_pos& from, const Tile_pos& goal) {
+	return diagonal_estimate(from, goal);
+}
+
+bool Actor_pathfinder_client::at_goal(const Tile_pos& tile, const Tile_pos& goal) {
+	int off = std::max(axis_distance(tile.x, goal.x), axis_distance(tile.y, goal.y));
+	if (goal.z != -1) {
+		off = std::max(off, std::abs(tile.z - goal.z));
+	}
+	return off <= dist;
+}
+
+int Actor_pathfinder_client::step_cost(const Tile_pos& from, Tile_pos& to) {
+	World_map* map = current_map();
+	if (!map || !npc) {
+		return -1;
+	}
+	World_chunk* chunk = chunk_of(*map, to);
+	chunk->need_cache();
+	const int tx = wrap_tile(to.x) % c_tiles_per_chunk;
+	const int ty = wrap_tile(to.y) % c_tiles_per_chunk;
+	bool slow_ground = false;
+	bool road = false;
+	if (const Chunk_flats* flats = chunk->get_terrain()) {
+		const ShapeID& flat = flats->get_flat(tx, ty);
+		if (flat.get_shapenum() >= 0) {
+			slow_ground = (flat.get_info().get_tfa(1) & 0x10) != 0;
+			road = flat.get_shapenum() == road_shape && (flat.get_framenum() == 0 || flat.get_framenum() == 1);
+		}
+	}
+	const int old_lift = to.z;
+	int cost = 1;
+	if (npc->tile_is_blocked(to, &from)) {
+		const int extra = blocking_actor_cost(from, to);
+		if (extra < 0) {
+			return -1;
+		}
+		cost += extra;
+	}
+	if (to.z != old_lift) {
+		cost++;
+	}
+	cost *= 3;
+	if (slow_ground && to.z == 0) {
+		cost *= 2;
+	}
+	if (road) {
+		cost--;
+	}
+	return cost;
+}
+
+int Actor_pathfinder_client::blocking_actor_cost(const Tile_pos& from, const Tile_pos& to) {
+	if (ignore_npcs) {
+		Tile_pos at = to;
+		Game_object* block = World_chunk::find_object_at(at);
+		if (!block) {
+			return -1;
+		}
+		if (Actor* other = block->to_actor()) {
+			const int pose = other->get_framenum() & 15;
+			if (pose >= 10 && pose <= 13) {
+				return -1;
+			}
+			if (other->get_schedule_type() == 0) {
+				return -1;
+			}
+			return other->get_frame_time() == 0 ? 1 : 0;
+		}
+	}
+	Tile_pos at = to;
+	Game_object* door = World_chunk::find_door_at(at);
+	if (!door || avoid_shut_doors || !door->is_shut_door()) {
+		return -1;
+	}
+	const int frame = door->get_framenum() % 4;
+	if (frame != 0 && frame != 1) {
+		return -1;
+	}
+	const Tile_rect r = door->ground_rect();
+	const int tx = wrap_tile(to.x);
+	const int ty = wrap_tile(to.y);
+	if (r.h == 1 && (tx == r.x || tx == wrap_tile(r.x + r.w - 1))) {
+		return -1;
+	}
+	if (r.w == 1 && (ty == r.y || ty == wrap_tile(r.y + r.h - 1))) {
+		return -1;
+	}
+	// From outside the walk opens the door; from inside it, no.
+	return r.has_world_point(from.x, from.y) ? -1 : 1;
+}
+
+int Onecoord_pathfinder_client::estimate_cost(const Tile_pos& from, const Tile_pos& goal) {
+	if (goal.x == -1) {
+		return 2 * axis_distance(from.y, goal.y);
+	}
+	if (goal.y == -1) {
+		return 2 * axis_distance(from.x, goal.x);
+	}
+	return Actor_pathfinder_client::estimate_cost(from, goal);
+}
+
+bool Onecoord_pathfinder_client::at_goal(const Tile_pos& tile, const Tile_pos& goal) {
+	return (goal.x == -1 || tile.x == goal.x) && (goal.y == -1 || tile.y == goal.y) &&
+	       (goal.z == -1 || tile.z == goal.z);
+}
+
+namespace {
+int tiles_across() {
+	return (game_width() + 7) / 8;
+}
+
+int tiles_down() {
+	return (game_height() + 7) / 8;
+}
+
+Tile_rect view_rect() {
+	const Game_window* gwin = Game_window::get_instance();
+	const int sx = gwin ? gwin->get_scrolltx() : 0;
+	const int sy = gwin ? gwin->get_scrollty() : 0;
+	return {sx - 3, sy - 3, tiles_across() + 6, tiles_down() + 6};
+}
+} // namespace
+
+Offscreen_pathfinder_client::Offscreen_pathfinder_client(Actor* actor, bool ignore)
+    : Actor_pathfinder_client(actor, 0, ignore), screen(view_rect()) {}
+
+Offscreen_pathfinder_client::Offscreen_pathfinder_client(Actor* actor, const Tile_pos& toward, bool ignore)
+    : Offscreen_pathfinder_client(actor, ignore) {
+	if (toward.x == -1) {
+		return;
+	}
+	const Game_window* gwin = Game_window::get_instance();
+	const int sx = gwin ? gwin->get_scrolltx() : 0;
+	const int sy = gwin ? gwin->get_scrollty() : 0;
+	const int across = tiles_across();
+	const int down = tiles_down();
+	const int cx = wrap_tile(sx + across / 2);
+	const int cy = wrap_tile(sy + down / 2);
+	Tile_pos t = toward;
+	const int dx = wrapped_delta(t.x, cx);
+	const int dy = wrapped_delta(t.y, cy);
+	if (std::max(std::abs(dx), std::abs(dy)) <= 4 * across) {
+		// Pulled in to just outside the view.
+		if (dx > across) {
+			t.x = static_cast<int16_t>(wrap_tile(sx + across + 1));
+		} else if (dx < -across) {
+			t.x = static_cast<int16_t>(wrap_tile(sx - 1));
+		}
+		if (dy > down) {
+			t.y = static_cast<int16_t>(wrap_tile(sy + down + 1));
+		} else if (dy < -down) {
+			t.y = static_cast<int16_t>(wrap_tile(sy - 1));
+		}
+	}
+	if (std::max(axis_distance(t.x, cx), axis_distance(t.y, cy)) <= across) {
+		best = t;
+	}
+}
+
+int Offscreen_pathfinder_client::step_cost(const Tile_pos& from, Tile_pos& to) {
+	int cost = Actor_pathfinder_client::step_cost(from, to);
+	if (cost == -1 || best.x == -1) {
+		return cost;
+	}
+	if (wrapped_delta(to.y, from.y) * wrapped_delta(best.y, from.y) < 0) {
+		cost++;
+	}
+	if (wrapped_delta(to.x, from.x) * wrapped_delta(best.x, from.x) < 0) {
+		cost++;
+	}
+	return cost;
+}
+
+int Offscreen_pathfinder_client::estimate_cost(const Tile_pos& from, const Tile_pos& goal) {
+	if (best.x != -1) {
+		return diagonal_estimate(from, best);
+	}
+	int least = std::min({wrapped_delta(from.y, screen.y), wrapped_delta(from.x, screen.x),
+	                      wrapped_delta(screen.x + screen.w, from.x), wrapped_delta(screen.y + screen.h, from.y)});
+	least = std::max(least, 0);
+	if (goal.z != -1 && goal.z != from.z) {
+		least++;
+	}
+	return 2 * least;
+}
+
+bool Offscreen_pathfinder_client::at_goal(const Tile_pos& tile, const Tile_pos&) {
+	const int sx = wrap_tile(tile.x - tile.z / 2);
+	const int sy = wrap_tile(tile.y - tile.z / 2);
+	return !screen.has_world_point(sx, sy);
+}
+
+Approach_object_pathfinder_client::Approach_object_pathfinder_client(Actor* actor, Game_object* target, int d)
+    : Actor_pathfinder_client(actor, d, false), destbox(grown_rect(target->ground_rect(), d)) {}
+
+Approach_object_pathfinder_client::Approach_object_pathfinder_client(Actor* actor, const Tile_pos& target, int d)
+    : Actor_pathfinder_client(actor, d, false), destbox(tile_square(target, d)) {}
+
+bool Approach_object_pathfinder_client::at_goal(const Tile_pos& tile, const Tile_pos& goal) {
+	return std::abs(tile.z - goal.z) <= 5 && destbox.has_world_point(tile.x, tile.y);
+}
+
+// ---- Fast and monster clients ----
+
+void Fast_pathfinder_client::set_goal_area(Fast_pathfinder_client& client, Game_object* mover, Game_object* target,
+                                           int dist) {
+	footprint(*mover, client.axtiles, client.aytiles, client.height);
+	if (target) {
+		client.destbox = grown_rect(target->ground_rect(), dist);
+	}
+}
+
+Fast_pathfinder_client::Fast_pathfinder_client(Game_object* mover, const Tile_pos& dest, int dist, uint32_t flags)
+    : Pathfinder_client(flags), destbox(tile_square(dest, dist)) {
+	set_goal_area(*this, mover, nullptr, dist);
+}
+
+Fast_pathfinder_client::Fast_pathfinder_client(Actor* mover, const Tile_pos& dest, int dist)
+    : Fast_pathfinder_client(mover, dest, dist, actor_move_flags(*mover)) {}
+
+Fast_pathfinder_client::Fast_pathfinder_client(Game_object* mover, Game_object* target, int dist, uint32_t flags)
+    : Pathfinder_client(flags) {
+	set_goal_area(*this, mover, target, dist);
+}
+
+Fast_pathfinder_client::Fast_pathfinder_client(Actor* mover, Game_object* target, int dist)
+    : Fast_pathfinder_client(mover, target, dist, actor_move_flags(*mover)) {}
+
+int Fast_pathfinder_client::cost_limit(int first_estimate) {
+	return std::clamp(2 * first_estimate, 8, 64);
+}
+
+int Fast_pathfinder_client::estimate_cost(const Tile_pos& from, const Tile_pos& goal) {
+	return std::max({std::abs(from.z - goal.z), axis_distance(from.y, goal.y), axis_distance(from.x, goal.x)});
+}
+
+int Fast_pathfinder_client::step_cost(const Tile_pos&, Tile_pos& to) {
+	World_map* map = current_map();
+	if (!map) {
+		return -1;
+	}
+	const Chunk_cache& cache = chunk_of(*map, to)->need_cache();
+	int new_lift = to.z;
+	if (cache.is_blocked(1, to.z, wrap_tile(to.x) % c_tiles_per_chunk, wrap_tile(to.y) % c_tiles_per_chunk, new_lift,
+	                     static_cast<int>(get_move_flags()), 1, 1)) {
+		return -1;
+	}
+	to.z = static_cast<int16_t>(new_lift);
+	return 1;
+}
+
+bool Fast_pathfinder_client::at_goal(const Tile_pos& tile, const Tile_pos& goal) {
+	if (std::abs(tile.z - goal.z) > 5) {
+		return false;
+	}
+	// Compared round the world, like every other test of these searches:
+	// a goal across the seam is still next to the mover.
+	const Tile_rect foot{tile.x - axtiles + 1, tile.y - aytiles + 1, axtiles, aytiles};
+	return foot.intersects(destbox);
+}
+
+Monster_pathfinder_client::Monster_pathfinder_client(Actor* mover, const Tile_pos& dest, int dist)
+    : Fast_pathfinder_client(mover, dest, dist), intelligence(mover->property_value(2)) {}
+
+Monster_pathfinder_client::Monster_pathfinder_client(Actor* mover, Game_object* target, int dist)
+    : Fast_pathfinder_client(mover, target, dist), intelligence(mover->property_value(2)) {}
+
+int Monster_pathfinder_client::cost_limit(int first_estimate) {
+	const int limit = std::min(intelligence / 2 + 2 * first_estimate, 3 * game_width() / 32);
+	return std::max(limit, 18);
+}
+
+int Monster_pathfinder_client::step_cost(const Tile_pos& from, Tile_pos& to) {
+	if (World_chunk::is_move_blocked(axtiles, aytiles, height, from, to, static_cast<int>(get_move_flags()), 1, -1)) {
+		return -1;
+	}
+	return 1;
+}
+
+// ---- Reach and clear-line tests ----
+
+bool fast_path_exists(Game_object* mover, const Tile_pos& goal, const Tile_box& target,
+                      Fast_pathfinder_client& client) {
+	World_map* map = current_map();
+	if (!map || !mover) {
+		return false;
+	}
+	const Tile_box box = mover->get_box();
+	const Tile_pos own = mover->get_tile_pos();
+	Tile_pos start = own;
+	Tile_pos aim = goal;
+	facing_edges(own, box, goal, target, start, aim);
+	start.z = own.z;
+
+	Astar path;
+	if (!path.new_path(start, aim, &client)) {
+		return false;
+	}
+	Tile_pos last_tile = own;
+	Tile_pos t;
+	bool last = false;
+	while (path.next_step(t, last)) {
+		if (!(t == own) && !client.at_goal(t, aim) && map->is_tile_blocked(t)) {
+			return false;
+		}
+		last_tile = t;
+	}
+	if (!client.at_goal(last_tile, aim)) {
+		return false;
+	}
+
+	// Then a clear line from the mover, at its new place, to the target.
+	const Tile_box moved{wrap_tile(last_tile.x - box.w + 1), wrap_tile(last_tile.y - box.d + 1), last_tile.z, box.w,
+	                     box.d, box.h};
+	Zombie line;
+	if (!start_line(last_tile, moved, goal, target, line)) {
+		return false;
+	}
+	while (line.next_step(t, last)) {
+		if (inside_box(t, target) || inside_box(t, moved) || !map->is_tile_blocked(t)) {
+			continue;
+		}
+		Tile_pos at = t;
+		const Game_object* block = World_chunk::find_object_at(at);
+		// What can walk or be moved out of the way does not stop the test.
+		if (block && !block->to_actor_const() && !block->is_movable()) {
+			return false;
+		}
+	}
+	return true;
+}
+
+namespace {
+template <class Client_for>
+bool reach_by_growing_areas(Game_object* mover, const Tile_pos& goal, const Tile_box& target, Client_for make) {
+	for (int d = 1; d <= 5; d++) {
+		Fast_pathfinder_client client = make(d);
+		if (fast_path_exists(mover, goal, target, client)) {
+			return true;
+		}
+	}
+	return false;
+}
+} // namespace
+
+bool Fast_pathfinder_client::reachable_object(Game_object* mover, Game_object* target, uint32_t flags) {
+	if (!mover || !target) {
+		return false;
+	}
+	if (mover->distance_to(*target) < 2) {
+		return true;
+	}
+	return reach_by_growing_areas(mover, target->get_tile_pos(), target->get_box(), [&](int d) {
+		return Fast_pathfinder_client(mover, target, d, flags);
+	});
+}
+
+bool Fast_pathfinder_client::reachable_tile(Game_object* mover, const Tile_pos& tile, uint32_t flags) {
+	if (!mover) {
+		return false;
+	}
+	if (mover->distance_to_tile(tile) < 2) {
+		return true;
+	}
+	const Tile_box box{tile.x, tile.y, tile.z, 1, 1, 1};
+	return reach_by_growing_areas(mover, tile, box,
+	                              [&](int d) { return Fast_pathfinder_client(mover, tile, d, flags); });
+}
+
+bool Tile_pos::straight_line_clear(const Tile_pos& from, const Tile_pos& to) {
+	World_map* map = current_map();
+	Zombie line;
+	if (!map || !line.new_path(from, to)) {
+		return false;
+	}
+	Tile_pos t;
+	bool last = false;
+	while (line.next_step(t, last)) {
+		if (!last && map->is_tile_blocked(t)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool clear_line_between(const Game_object* a, const Game_object* b) {
+	World_map* map = current_map();
+	if (!map || !a || !b) {
+		return false;
+	}
+	const Tile_box abox = a->get_box();
+	const Tile_box bbox = b->get_box();
+	Zombie line;
+	if (!start_line(a->get_tile_pos(), abox, b->get_tile_pos(), bbox, line)) {
+		return false;
+	}
+	Tile_pos t;
+	bool last = false;
+	while (line.next_step(t, last)) {
+		if (!inside_box(t, abox) && !inside_box(t, bbox) && map->is_tile_blocked(t)) {
+			return false;
+		}
+	}
+	return true;
+}

@@ -1,0 +1,292 @@
+// What each walk client makes a step cost, where it gives up and what it
+// counts as the goal, on small pictured worlds, here and across the seam.
+#include "actors/actor.h"
+#include "actors/pathfinder_clients.h"
+#include "game/gamewin.h"
+#include "objs/chunk_cache.h"
+#include "objs/chunks.h"
+#include "support/grid_world.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using test_support::Grid_world;
+namespace ws = test_support::world_shape;
+
+namespace {
+
+// Restores the doors-are-walls flag whatever a test does with it.
+struct Doors_flag_guard {
+	bool saved = avoid_shut_doors;
+	~Doors_flag_guard() { avoid_shut_doors = saved; }
+};
+
+Tile_pos offset(const Tile_pos& t, int dx, int dy) {
+	return Tile_pos(wrap_tile(t.x + dx), wrap_tile(t.y + dy), t.z);
+}
+
+int cost(Actor_pathfinder_client& client, const Tile_pos& from, const Tile_pos& to) {
+	Tile_pos t = to;
+	return client.step_cost(from, t);
+}
+
+// Laid at two places: well inside the world, and over the corner where it
+// wraps.
+class Seam_param : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(Seam_param, ActorStepCostsFollowTheGround) {
+	Grid_world grid;
+	const auto [x0, y0] = GetParam();
+	grid.lay({
+	             "S.~+^",
+	             ".....",
+	         },
+	         x0, y0);
+	const Tile_pos s = grid.mark('S');
+	auto walker = grid.add_walker(s);
+	Actor_pathfinder_client client(walker.get());
+	struct Case {
+		int dx;
+		int dy;
+		int cost;
+		int lift;
+	};
+	for (const Case c : {Case{1, 0, 3, 0}, Case{1, 1, 3, 0}, Case{0, 1, 3, 0}}) {
+		Tile_pos to = offset(s, c.dx, c.dy);
+		EXPECT_EQ(client.step_cost(s, to), c.cost) << c.dx << "," << c.dy;
+		EXPECT_EQ(to.z, c.lift);
+	}
+	// Slow ground at lift 0 costs double, a road one less, a climb one more
+	// step before the tripling.
+	const Tile_pos slow = offset(s, 2, 0);
+	const Tile_pos road = offset(s, 3, 0);
+	const Tile_pos step = offset(s, 4, 0);
+	EXPECT_EQ(cost(client, offset(s, 1, 0), slow), 6);
+	EXPECT_EQ(cost(client, slow, road), 2);
+	Tile_pos onto = step;
+	EXPECT_EQ(client.step_cost(road, onto), 6);
+	EXPECT_EQ(onto.z, 1);
+	// Its own tile is taken: the actor stands there.
+	EXPECT_EQ(cost(client, offset(s, 1, 0), s), -1);
+}
+
+TEST_P(Seam_param, PassingThroughActorsAndDoors) {
+	Grid_world grid;
+	const auto [x0, y0] = GetParam();
+	grid.lay({
+	             "..a...b...c...e...",
+	             "..A...W...Z...F...",
+	             "..................",
+	             "#===#....#........",
+	             "..1......|........",
+	             "........2|........",
+	             ".........|........",
+	             ".........#........",
+	             "....d.............",
+	         },
+	         x0, y0);
+	auto walker = grid.add_walker(offset(grid.mark('a'), -2, 0));
+	Actor_pathfinder_client through(walker.get(), 0, true);
+	Actor_pathfinder_client around(walker.get(), 0, false);
+	struct Case {
+		char from;
+		int cost_through;
+	};
+	// From the tile north of each actor onto it: standing 1 more, walking
+	// nothing more, sleeping and fighting not at all; never without the
+	// pass-through flag.
+	for (const Case c : {Case{'a', 6}, Case{'b', 3}, Case{'c', -1}, Case{'e', -1}}) {
+		const Tile_pos from = grid.mark(c.from);
+		const Tile_pos onto = offset(from, 0, 1);
+		EXPECT_EQ(cost(through, from, onto), c.cost_through) << c.from;
+		EXPECT_EQ(cost(around, from, onto), -1) << c.from;
+	}
+
+	// The door along x: its middle tile is entered from outside for one
+	// more, its end tiles never; the same for the door along y.
+	const Tile_pos below = grid.mark('1'); // under the middle of =
+	const Tile_pos middle_x = offset(below, 0, -1);
+	EXPECT_EQ(cost(around, below, offset(middle_x, 0, 0)), 6);
+	EXPECT_EQ(cost(around, offset(below, -1, 0), offset(middle_x, -1, 0)), -1);
+	EXPECT_EQ(cost(around, offset(below, 1, 0), offset(middle_x, 1, 0)), -1);
+	EXPECT_EQ(around.blocking_actor_cost(offset(middle_x, -1, 0), middle_x), -1); // from inside
+	EXPECT_EQ(through.blocking_actor_cost(below, middle_x), 1);
+	const Tile_pos column = offset(grid.mark('2'), 1, 0); // the middle of |
+	EXPECT_EQ(cost(around, offset(column, -1, 0), column), 6);
+	EXPECT_EQ(cost(around, offset(column, 1, 1), offset(column, 0, 1)), -1);
+	EXPECT_EQ(cost(around, offset(column, 1, -1), offset(column, 0, -1)), -1);
+
+	// An open door is no wall; a shut door in another frame is.
+	const Tile_pos open = grid.doors()[2]->get_tile_pos();
+	EXPECT_EQ(cost(around, offset(open, 0, -1), open), 3);
+	grid.doors()[0]->change_frame(2);
+	EXPECT_EQ(cost(around, below, middle_x), -1);
+	grid.doors()[0]->change_frame(1);
+	EXPECT_EQ(cost(around, below, middle_x), 6);
+
+	// Doors are walls while the party asks for it.
+	Doors_flag_guard guard;
+	avoid_shut_doors = true;
+	EXPECT_EQ(cost(around, below, middle_x), -1);
+	EXPECT_EQ(cost(around, offset(column, -1, 0), column), -1);
+	EXPECT_EQ(cost(around, offset(open, 0, -1), open), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, Seam_param, testing::Values(std::pair{200, 300}, std::pair{3064, 3068}));
+
+TEST(ActorClients, GoalsEstimatesAndLimits) {
+	Grid_world grid;
+	grid.lay({"S"}, 3071, 3071);
+	auto walker = grid.add_walker(grid.mark('S'));
+	Actor_pathfinder_client exact(walker.get(), 0);
+	Actor_pathfinder_client near(walker.get(), 2);
+	const Tile_pos goal(1, 1, 0);
+	struct Case {
+		Tile_pos tile;
+		bool exact;
+		bool near;
+	};
+	for (const Case& c : {Case{{1, 1, 0}, true, true}, Case{{3071, 3071, 0}, false, true},
+	                      Case{{3, 0, 0}, false, true}, Case{{4, 1, 0}, false, false},
+	                      Case{{1, 1, 2}, false, true}, Case{{1, 1, 3}, false, false}}) {
+		EXPECT_EQ(exact.at_goal(c.tile, goal), c.exact) << c.tile.x << "," << c.tile.y << "," << c.tile.z;
+		EXPECT_EQ(near.at_goal(c.tile, goal), c.near) << c.tile.x << "," << c.tile.y << "," << c.tile.z;
+	}
+	// The lift does not count when the goal's lift is -1.
+	EXPECT_TRUE(near.at_goal(Tile_pos(1, 1, 9), Tile_pos(1, 1, -1)));
+	// 2 x the longer wrapped axis plus the shorter.
+	EXPECT_EQ(exact.estimate_cost(Tile_pos(3070, 5, 0), Tile_pos(2, 3, 0)), 2 * 4 + 2);
+	// A 320-pixel game area: at least 6 x 40.
+	EXPECT_EQ(exact.cost_limit(10), 240);
+	EXPECT_EQ(exact.cost_limit(100), 300);
+
+	Onecoord_pathfinder_client one(walker.get());
+	EXPECT_EQ(one.estimate_cost(Tile_pos(3070, 5, 0), Tile_pos(-1, 1, -1)), 8);
+	EXPECT_EQ(one.estimate_cost(Tile_pos(3070, 5, 0), Tile_pos(3, -1, -1)), 10);
+	EXPECT_EQ(one.estimate_cost(Tile_pos(3070, 5, 0), Tile_pos(3, 1, 0)), 2 * 5 + 4);
+	EXPECT_TRUE(one.at_goal(Tile_pos(40, 7, 2), Tile_pos(-1, 7, -1)));
+	EXPECT_FALSE(one.at_goal(Tile_pos(40, 7, 2), Tile_pos(-1, 7, 1)));
+	EXPECT_TRUE(one.at_goal(Tile_pos(40, 7, 2), Tile_pos(40, -1, 2)));
+	EXPECT_FALSE(one.at_goal(Tile_pos(40, 7, 2), Tile_pos(41, -1, -1)));
+}
+
+TEST(ActorClients, OffscreenGoalsAreOutsideTheView) {
+	Grid_world grid;
+	grid.window().set_scroll(100, 200);
+	grid.lay({"S"}, 110, 210);
+	auto walker = grid.add_walker(grid.mark('S'));
+	Offscreen_pathfinder_client away(walker.get());
+	// 40 x 25 tiles of view, with 3 more on every side.
+	EXPECT_EQ(away.get_screen(), (Tile_rect{97, 197, 46, 31}));
+	EXPECT_FALSE(away.at_goal(Tile_pos(97, 197, 0), Tile_pos(-1, -1, -1)));
+	EXPECT_TRUE(away.at_goal(Tile_pos(96, 210, 0), Tile_pos(-1, -1, -1)));
+	EXPECT_TRUE(away.at_goal(Tile_pos(143, 210, 0), Tile_pos(-1, -1, -1)));
+	// The screen position of a raised tile is up and to the left.
+	EXPECT_TRUE(away.at_goal(Tile_pos(98, 210, 4), Tile_pos(-1, -1, -1)));
+	// Twice the way to the nearest edge, and one more for another lift.
+	EXPECT_EQ(away.estimate_cost(Tile_pos(110, 210, 0), Tile_pos(-1, -1, -1)), 2 * 13);
+	EXPECT_EQ(away.estimate_cost(Tile_pos(110, 210, 0), Tile_pos(0, 0, 1)), 2 * 14);
+	EXPECT_EQ(away.get_best().x, -1);
+
+	// Toward a tile far east: the best tile is just past the east edge, and
+	// steps away from it cost one more in each axis.
+	Offscreen_pathfinder_client east(walker.get(), Tile_pos(180, 205, 0));
+	EXPECT_EQ(east.get_best(), Tile_pos(141, 205, 0));
+	const Tile_pos s = grid.mark('S');
+	EXPECT_EQ(cost(east, s, Tile_pos(111, 210, 0)), 3);
+	EXPECT_EQ(cost(east, s, Tile_pos(109, 210, 0)), 4);
+	EXPECT_EQ(cost(east, s, Tile_pos(109, 211, 0)), 5);
+	EXPECT_EQ(east.estimate_cost(s, Tile_pos(-1, -1, -1)), 2 * 31 + 5);
+	// Too far away for a best tile, or none given.
+	EXPECT_EQ(Offscreen_pathfinder_client(walker.get(), Tile_pos(900, 205, 0)).get_best().x, -1);
+	EXPECT_EQ(Offscreen_pathfinder_client(walker.get(), Tile_pos(-1, 205, 0)).get_best().x, -1);
+}
+
+TEST(ActorClients, ApproachingAnObjectOrATile) {
+	Grid_world grid;
+	grid.lay({"S"}, 3070, 20);
+	auto walker = grid.add_walker(grid.mark('S'));
+	auto crate = grid.world().place(ws::crate, 1, 10, 0); // 0..1 x 9..10
+	Approach_object_pathfinder_client to_crate(walker.get(), crate.get(), 2);
+	EXPECT_EQ(to_crate.get_goal_rect(), (Tile_rect{-2, 7, 6, 6}));
+	const Tile_pos goal = crate->get_tile_pos();
+	EXPECT_TRUE(to_crate.at_goal(Tile_pos(3070, 12, 0), goal));
+	EXPECT_FALSE(to_crate.at_goal(Tile_pos(3069, 12, 0), goal));
+	EXPECT_TRUE(to_crate.at_goal(Tile_pos(3, 7, 5), goal));
+	EXPECT_FALSE(to_crate.at_goal(Tile_pos(3, 7, 6), goal));
+	// Around a tile: a square that ends one tile before tile + d.
+	Approach_object_pathfinder_client to_tile(walker.get(), Tile_pos(0, 0, 0), 1);
+	EXPECT_TRUE(to_tile.at_goal(Tile_pos(3071, 3071, 0), Tile_pos(0, 0, 0)));
+	EXPECT_FALSE(to_tile.at_goal(Tile_pos(1, 0, 0), Tile_pos(0, 0, 0)));
+}
+
+TEST(FastClients, LimitsEstimatesAndGoalsAcrossTheSeam) {
+	Grid_world grid;
+	grid.lay({"S"}, 3071, 40);
+	auto walker = grid.add_walker(grid.mark('S'));
+	Fast_pathfinder_client fast(walker.get(), Tile_pos(1, 40, 0), 1);
+	EXPECT_EQ(fast.cost_limit(2), 8);
+	EXPECT_EQ(fast.cost_limit(10), 20);
+	EXPECT_EQ(fast.cost_limit(40), 64);
+	EXPECT_EQ(fast.estimate_cost(Tile_pos(3070, 40, 0), Tile_pos(1, 41, 3)), 3);
+	EXPECT_EQ(fast.estimate_cost(Tile_pos(3070, 40, 9), Tile_pos(1, 41, 3)), 6);
+	EXPECT_EQ(fast.get_goal_rect(), (Tile_rect{0, 39, 2, 2}));
+	// The footprint at 3071 meets the goal square at 0 across the seam.
+	EXPECT_TRUE(fast.at_goal(Tile_pos(0, 40, 0), Tile_pos(1, 40, 0)));
+	EXPECT_FALSE(fast.at_goal(Tile_pos(3071, 40, 0), Tile_pos(1, 40, 0)));
+	Fast_pathfinder_client wide(walker.get(), Tile_pos(1, 40, 0), 2);
+	EXPECT_TRUE(wide.at_goal(Tile_pos(3071, 40, 5), Tile_pos(1, 40, 0)));
+	EXPECT_FALSE(wide.at_goal(Tile_pos(3071, 40, 6), Tile_pos(1, 40, 0)));
+	EXPECT_FALSE(wide.at_goal(Tile_pos(3070, 40, 0), Tile_pos(1, 40, 0)));
+
+	// A 2 x 2 mover's footprint reaches back from its tile.
+	auto crate = grid.world().place(ws::crate, 10, 10, 0);
+	Fast_pathfinder_client big(crate.get(), Tile_pos(1, 40, 0), 1, move_walk);
+	EXPECT_EQ(big.get_axtiles(), 2);
+	EXPECT_EQ(big.get_aytiles(), 2);
+	EXPECT_EQ(big.get_height(), 2);
+	EXPECT_TRUE(big.at_goal(Tile_pos(1, 41, 0), Tile_pos(1, 40, 0)));
+	EXPECT_TRUE(big.at_goal(Tile_pos(2, 41, 0), Tile_pos(1, 40, 0)));
+	EXPECT_FALSE(big.at_goal(Tile_pos(3, 41, 0), Tile_pos(1, 40, 0)));
+
+	// A monster's limit grows with its intelligence, within 3/32 of the
+	// game width and never below 18.
+	walker->set_property_value(2, 10);
+	Monster_pathfinder_client dull(walker.get(), Tile_pos(1, 40, 0), 1);
+	EXPECT_EQ(dull.cost_limit(5), 18);
+	walker->set_property_value(2, 20);
+	Monster_pathfinder_client bright(walker.get(), Tile_pos(1, 40, 0), 1);
+	EXPECT_EQ(bright.get_intelligence(), 20);
+	EXPECT_EQ(bright.cost_limit(8), 26);
+	EXPECT_EQ(bright.cost_limit(30), 30);
+}
+
+TEST(FastClients, StepsClimbOneLiftAndStopAtWalls) {
+	Grid_world grid;
+	grid.lay({
+	             "S^#",
+	             "...",
+	         },
+	         3070, 0);
+	const Tile_pos s = grid.mark('S');
+	auto walker = grid.add_walker(s);
+	Fast_pathfinder_client fast(walker.get(), Tile_pos(100, 100, 0), 1);
+	Tile_pos step = offset(s, 1, 0);
+	EXPECT_EQ(fast.step_cost(s, step), 1);
+	EXPECT_EQ(step.z, 1);
+	Tile_pos wall = offset(s, 2, 0);
+	EXPECT_EQ(fast.step_cost(step, wall), -1);
+	Tile_pos down = offset(s, 2, 1);
+	EXPECT_EQ(fast.step_cost(step, down), 1);
+	EXPECT_EQ(down.z, 0);
+
+	Monster_pathfinder_client monster(walker.get(), Tile_pos(100, 100, 0), 1);
+	Tile_pos free_tile = offset(s, 0, 1);
+	EXPECT_EQ(monster.step_cost(s, free_tile), 1);
+	Tile_pos blocked = offset(s, 2, 0);
+	EXPECT_EQ(monster.step_cost(offset(s, 2, 1), blocked), -1);
+}
+
+} // namespace

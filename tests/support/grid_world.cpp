@@ -1,0 +1,138 @@
+#include "support/grid_world.h"
+
+#include "actors/actor.h"
+#include "objs/chunk_flats.h"
+#include "objs/chunks.h"
+#include "shapes/shape_library.h"
+#include "shapes/shapeinf/shape_info.h"
+#include "world/world_map.h"
+
+#include <stdexcept>
+
+void PrintTo(const Tile_pos& t, std::ostream* os) {
+	*os << "(" << t.x << ", " << t.y << ", " << t.z << ")";
+}
+
+namespace test_support {
+
+const std::vector<World_shape>& grid_world_shapes() {
+	using A = World_shape::Art;
+	static const std::vector<World_shape> shapes = [] {
+		std::vector<World_shape> all = standard_world_shapes();
+		all.push_back({.shape = grid_shape::slow_flat, .height = 0, .art = A::flat, .colour = 8});
+		all.push_back({.shape = grid_shape::road, .height = 0, .frames = 4, .art = A::flat, .colour = 9});
+		all.push_back({.shape = grid_shape::door_along_x, .xtiles = 3, .height = 4, .solid = true, .door = true,
+		               .frames = 4, .colour = 24});
+		all.push_back({.shape = grid_shape::door_along_y, .ytiles = 3, .height = 4, .solid = true, .door = true,
+		               .frames = 4, .colour = 25});
+		all.push_back({.shape = grid_shape::high_wall, .height = 5, .solid = true, .colour = 26});
+		return all;
+	}();
+	return shapes;
+}
+
+Grid_world::Grid_world() : world_(std::make_unique<World>(grid_world_shapes())) {
+	// The second terrain bit of the slow ground: bit 4 of its class byte.
+	Shape_info& slow = world_->library().get_or_create_info(grid_shape::slow_flat);
+	slow.set_tfa_byte(1, static_cast<unsigned char>(slow.get_tfa(1) | 0x10));
+}
+
+Grid_world::~Grid_world() {
+	actors_.clear();
+	doors_.clear();
+	world_.reset();
+}
+
+void Grid_world::set_flat(int x, int y, int shape, int frame) {
+	x = wrap_tile(x);
+	y = wrap_tile(y);
+	const int cx = x / c_tiles_per_chunk;
+	const int cy = y / c_tiles_per_chunk;
+	auto& flats = flats_[{cx, cy}];
+	World_chunk* chunk = window().get_map()->get_chunk(cx, cy);
+	if (!flats) {
+		flats = std::make_unique<Chunk_flats>();
+		chunk->set_pattern(flats.get());
+	}
+	flats->set_flat(x % c_tiles_per_chunk, y % c_tiles_per_chunk, ShapeID(shape, frame));
+}
+
+void Grid_world::lay(const std::vector<std::string>& rows, int x0, int y0) {
+	namespace ws = world_shape;
+	for (size_t row = 0; row < rows.size(); row++) {
+		const std::string& line = rows[row];
+		for (size_t col = 0; col < line.size(); col++) {
+			const int x = wrap_tile(x0 + static_cast<int>(col));
+			const int y = wrap_tile(y0 + static_cast<int>(row));
+			const char c = line[col];
+			set_flat(x, y, c == '~' ? grid_shape::slow_flat : c == '+' ? grid_shape::road : ws::grass, 0);
+			switch (c) {
+			case '.':
+			case '~':
+			case '+':
+				break;
+			case '#':
+				world_->place(grid_shape::high_wall, x, y, 0);
+				break;
+			case '^':
+				world_->place(ws::block, x, y, 0);
+				break;
+			case 'd':
+				doors_.push_back(world_->place(ws::open_door, x, y, 0));
+				break;
+			case '=':
+				// A door's tile is its south-east one: placed at the run's last.
+				if (col + 1 >= line.size() || line[col + 1] != '=') {
+					if (col < 2 || line[col - 1] != '=' || line[col - 2] != '=') {
+						throw std::invalid_argument("a door along x is three '=' in a row");
+					}
+					doors_.push_back(world_->place(grid_shape::door_along_x, x, y, 0));
+				}
+				break;
+			case '|':
+				if (row + 1 >= rows.size() || col >= rows[row + 1].size() || rows[row + 1][col] != '|') {
+					if (row < 2 || rows[row - 1][col] != '|' || rows[row - 2][col] != '|') {
+						throw std::invalid_argument("a door along y is three '|' in a column");
+					}
+					doors_.push_back(world_->place(grid_shape::door_along_y, x, y, 0));
+				}
+				break;
+			case 'A':
+			case 'W':
+			case 'Z':
+			case 'F': {
+				auto actor = add_walker(Tile_pos(x, y, 0));
+				if (c == 'W') {
+					actor->set_frame_time(100);
+				} else if (c == 'Z') {
+					actor->change_frame(13);
+				} else if (c == 'F') {
+					actor->set_schedule_type_number(0);
+				}
+				break;
+			}
+			default:
+				marks_[c].emplace_back(x, y, 0);
+				break;
+			}
+		}
+	}
+}
+
+std::shared_ptr<Actor> Grid_world::add_walker(const Tile_pos& t) {
+	auto actor = Game_object::create<Actor>(world_shape::person, 0);
+	actor->set_type_flag(5); // walks
+	actor->move(t.x, t.y, t.z);
+	actors_.push_back(actor);
+	return actor;
+}
+
+Tile_pos Grid_world::mark(char c, int n) const {
+	const auto it = marks_.find(c);
+	if (it == marks_.end() || n < 0 || static_cast<size_t>(n) >= it->second.size()) {
+		throw std::out_of_range(std::string("no mark ") + c);
+	}
+	return it->second[static_cast<size_t>(n)];
+}
+
+} // namespace test_support

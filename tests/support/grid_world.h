@@ -1,0 +1,88 @@
+#ifndef LNTF_TESTS_SUPPORT_GRID_WORLD_H
+#define LNTF_TESTS_SUPPORT_GRID_WORLD_H
+
+#include "support/world_shapes.h"
+
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Actor;
+class Chunk_flats;
+
+// Tiles in test messages as (x, y, z).
+void PrintTo(const Tile_pos& t, std::ostream* os);
+
+// A small walking world drawn as a text picture, for the tests of walking,
+// path finding and reach: every character is one tile at lift 0, the first
+// row the northernmost, and the picture may be laid anywhere, also across
+// the world's seam (coordinates wrap at 3072).
+//
+//   .  open ground (a plain flat)
+//   #  a wall: 1 x 1, 5 lifts high, solid
+//   ^  a step: a block one lift high that a walker climbs onto
+//   ~  slow ground: a flat whose second terrain bit is set
+//   +  road: a flat of shape 24, frame 0
+//   =  a shut door lying along x, three tiles (===), between walls
+//   |  a shut door lying along y, three tiles down, between walls
+//   d  an open door (not solid)
+//   A  a standing actor; W a walking one (step delay 100 ms); Z a sleeping
+//      one (frame 13); F a fighting one (schedule 0)
+// Any other character is open ground and a mark the test can look up by
+// that character (S start, G goal, and so on).
+//
+// Actors are of the person shape, walk (type flag 5) and stand on their own
+// tiles; a door's three tiles must be written together and framed by walls,
+// so that the door counts as shut.
+namespace test_support {
+
+namespace grid_shape {
+constexpr int slow_flat = 5;  // flat; tfa byte 1 bit 4
+constexpr int road = 24;      // flat, 4 frames
+constexpr int door_along_x = 33; // 3 x 1 x 4, solid door
+constexpr int door_along_y = 34; // 1 x 3 x 4, solid door
+constexpr int high_wall = 35; // 1 x 1 x 5, solid
+} // namespace grid_shape
+
+// The standard world shapes and the grid's own.
+const std::vector<World_shape>& grid_world_shapes();
+
+class Grid_world {
+public:
+	Grid_world();
+	~Grid_world();
+	Grid_world(const Grid_world&) = delete;
+	Grid_world& operator=(const Grid_world&) = delete;
+
+	World& world() { return *world_; }
+	Game_window& window() { return world_->window(); }
+
+	// Lays the picture with its north-west tile at (x, y).
+	void lay(const std::vector<std::string>& rows, int x, int y);
+	// The tile of the n-th mark (in reading order) of that character.
+	Tile_pos mark(char c, int n = 0) const;
+	bool has_mark(char c) const { return marks_.count(c) != 0; }
+	// The actors laid, in reading order.
+	const std::vector<std::shared_ptr<Actor>>& actors() const { return actors_; }
+	// A walking actor of the person shape put at the tile.
+	std::shared_ptr<Actor> add_walker(const Tile_pos& t);
+	// Doors laid, in reading order.
+	const std::vector<Game_object_shared>& doors() const { return doors_; }
+
+private:
+	void set_flat(int x, int y, int shape, int frame);
+
+	// Before the world: the chunks that show these flats go first.
+	std::map<std::pair<int, int>, std::unique_ptr<Chunk_flats>> flats_;
+	std::unique_ptr<World> world_;
+	std::map<char, std::vector<Tile_pos>> marks_;
+	std::vector<std::shared_ptr<Actor>> actors_;
+	std::vector<Game_object_shared> doors_;
+};
+
+} // namespace test_support
+
+#endif
