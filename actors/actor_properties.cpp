@@ -460,14 +460,19 @@ int Actor::inventory_gump_shape() const {
 		return 123;
 	}
 	const auto gump_of = [](int shapenum) { return ShapeID(shapenum, 0).get_info().get_gump_shape(); };
-	const int own_shape = saved_shape != -1 ? saved_shape : get_shapenum();
-	const int female = get_type_flag(tf_sex);
-	const int avatar_shape =
-	    female ? Misc_shape_tables::default_alt_avatar_shape() : Misc_shape_tables::default_avatar_shape();
-	for (const int gump : {get_info().get_gump_shape(), gump_of(own_shape), gump_of(base_shape()), gump_of(avatar_shape)}) {
-		if (gump >= 0) {
-			return gump;
-		}
+	if (const int gump = get_info().get_gump_shape(); gump >= 0) {
+		return gump;
+	}
+	if (const int gump = gump_of(saved_shape != -1 ? saved_shape : get_shapenum()); gump >= 0) {
+		return gump;
+	}
+	if (const int gump = gump_of(base_shape()); gump >= 0) {
+		return gump;
+	}
+	const int avatar_shape = get_type_flag(tf_sex) ? Misc_shape_tables::default_alt_avatar_shape()
+	                                               : Misc_shape_tables::default_avatar_shape();
+	if (const int gump = gump_of(avatar_shape); gump >= 0) {
+		return gump;
 	}
 	return 65;
 }
