@@ -1,21 +1,15 @@
 #ifndef LNTF_ACTORS_CLEAR_CASTING_H
 #define LNTF_ACTORS_CLEAR_CASTING_H
 
-#include "objs/game_object.h"
-#include "world/timer_queue.h"
+#include "actors/actor_mark_timer.h"
 
-class Actor;
-
-// Ends an actor's casting display once; an actor that is gone by then is
-// left alone. The queue owns it.
-class Clear_casting : public Time_sensitive {
+// Ends an actor's casting display.
+class Clear_casting : public Actor_mark_timer {
 public:
-	// Raises std::bad_weak_ptr for an actor that no shared pointer owns.
-	explicit Clear_casting(Actor& actor);
-	void on_timer(uint64_t now, uintptr_t udata) override;
+	using Actor_mark_timer::Actor_mark_timer;
 
-private:
-	Game_object_weak actor;
+protected:
+	void clear_mark(Actor& actor) override;
 };
 
 #endif

@@ -1,21 +1,15 @@
 #ifndef LNTF_ACTORS_CLEAR_HIT_H
 #define LNTF_ACTORS_CLEAR_HIT_H
 
-#include "objs/game_object.h"
-#include "world/timer_queue.h"
+#include "actors/actor_mark_timer.h"
 
-class Actor;
-
-// Ends an actor's hit outline once; an actor that is gone by then is left
-// alone. The queue owns it.
-class Clear_hit : public Time_sensitive {
+// Ends an actor's hit outline.
+class Clear_hit : public Actor_mark_timer {
 public:
-	// Raises std::bad_weak_ptr for an actor that no shared pointer owns.
-	explicit Clear_hit(Actor& actor);
-	void on_timer(uint64_t now, uintptr_t udata) override;
+	using Actor_mark_timer::Actor_mark_timer;
 
-private:
-	Game_object_weak actor;
+protected:
+	void clear_mark(Actor& actor) override;
 };
 
 #endif
