@@ -296,10 +296,14 @@ void Actor::consume_food() {
 				}
 				break;
 			}
-			// An item that fed nobody would be used again and again.
 			const int after = property_value(food_level);
-			if (after > hungry_at || after <= before) {
+			if (after > hungry_at) {
 				return;
+			}
+			// An item that fed nobody would be used again and again: the
+			// actor stays hungry instead.
+			if (after <= before) {
+				break;
 			}
 		}
 	} else if (fed > hungry_at) {

@@ -376,6 +376,8 @@ TEST_F(Feeding, FoodThatFeedsNobodyIsNotUsedForever) {
 	}
 	EXPECT_EQ(used, 1);
 	EXPECT_EQ(avatar->property_value(Actor::food_level), 4);
+	ASSERT_NE(avatar->find_timers(), nullptr);
+	EXPECT_TRUE(avatar->find_timers()->hunger_running());
 }
 
 TEST_F(Feeding, EatsAndMendsOnASteppedClock) {
