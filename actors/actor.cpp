@@ -1,24 +1,194 @@
 #include "actors/actor.h"
 
+#include "actors/actor_action.h"
+#include "actors/npc_timers.h"
+#include "files/ticks.h"
 #include "game/gamewin.h"
-#include "shapes/shapeinf/shape_info.h"
-
-#include <algorithm>
+#include "objs/chunks.h"
+#include "schedules/schedule.h"
 #include "shapes/miscinf.h"
 #include "shapes/shape_library.h"
+#include "shapes/shapeinf/shape_info.h"
+
+Actor::Actor(const std::string& nm, int shapenum, int num, int uc)
+    : Container_game_object(shapenum, 0, 0, 0, 0), name(nm), usecode_function(uc),
+      npc_number(static_cast<int16_t>(num)), alt_npc_number(static_cast<int16_t>(num)), frames(&five_frame_set()) {}
+
+Actor::Actor(int shapenum, int framenum) : Container_game_object(shapenum, framenum, 0, 0, 0), frames(&five_frame_set()) {}
 
 Actor::~Actor() {
+	delete_retired_actions();
 	Game_window* gwin = Game_window::get_instance();
 	Timer_queue* queue = gwin != nullptr ? gwin->get_tqueue() : nullptr;
 	while (queue != nullptr && in_queue() && queue->remove(this)) {
+	}
+	action.reset();
+	timers.reset();
+	retired_actions.shrink_to_fit();
+	schedule.reset();
+	strike_target.reset();
+	target.reset();
+	named_attributes.reset();
+}
+
+uint64_t Actor::queue_now() {
+	return Ticks::now_ms();
+}
+
+void Actor::requeue_after(uint64_t now, int delay) {
+	Game_window* gwin = Game_window::get_instance();
+	if (Timer_queue* queue = gwin != nullptr ? gwin->get_tqueue() : nullptr) {
+		queue->add(now + static_cast<uint64_t>(delay < 0 ? 0 : delay), this);
 	}
 }
 
 void Actor::on_timer(uint64_t, uintptr_t) {}
 
-void Actor::consume_food() {}
+void Actor::delete_retired_actions() {
+	while (!retired_actions.empty()) {
+		retired_actions.pop_back();
+	}
+}
 
-void Actor::update_temperature(bool) {}
+void Actor::assign_action(Actor_action* new_action) {
+	if (new_action != action.get()) {
+		if (Actor_action* old = action.release()) {
+			// The old action may be the one whose step is running now.
+			if (Actor_action* kept = old->retire()) {
+				retired_actions.emplace_back(kept);
+			}
+		}
+		action.reset(new_action);
+	}
+	if (new_action == nullptr) {
+		frame_time = 0;
+	}
+}
+
+void Actor::stop_action() {
+	if (action) {
+		action->stop(this);
+		add_dirty_area();
+	}
+	frame_time = 0;
+}
+
+void Actor::begin_stepping(int delay, int start_delay) {
+	dormant = false;
+	frame_time = delay;
+	Game_window* gwin = Game_window::get_instance();
+	Timer_queue* queue = gwin != nullptr ? gwin->get_tqueue() : nullptr;
+	if (queue == nullptr || (in_queue() && start_delay == 0)) {
+		return;
+	}
+	while (in_queue() && queue->remove(this)) {
+	}
+	queue->add(queue_now() + static_cast<uint64_t>(start_delay < 0 ? 0 : start_delay), this);
+}
+
+void Actor::begin_stepping_std() {
+	const Game_window* gwin = Game_window::get_instance();
+	const int delay = gwin != nullptr ? gwin->get_std_delay() : 200;
+	begin_stepping(delay, delay);
+}
+
+void Actor::step_current_action(uint64_t now) {
+	Actor_action* current = action.get();
+	const Game_window* gwin = Game_window::get_instance();
+	const int std_delay = gwin != nullptr ? gwin->get_std_delay() : 200;
+	const int speed = current->get_speed();
+	bool changed = false;
+	int delay = Actor_action::step_checked(current, this, changed);
+	if (delay == 0) {
+		delay = speed != 0 ? speed : std_delay;
+		// A step that gave the actor a new action ended only its own.
+		if (!changed) {
+			frame_time = delay;
+			assign_action(nullptr);
+		}
+	}
+	requeue_after(now, delay);
+}
+
+Tile_pos Actor::destination_tile() const {
+	Tile_pos dest;
+	if (action && action->get_destination(dest)) {
+		return dest;
+	}
+	return get_tile_pos();
+}
+
+std::string Actor::display_name() const {
+	return name.empty() ? Game_object::get_name() : name;
+}
+
+std::string Actor::get_name() const {
+	return display_name();
+}
+
+int Actor::get_usecode_id() const {
+	return usecode_function != -1 ? usecode_function : Game_object::get_usecode_id();
+}
+
+bool Actor::set_usecode_function(int function, const std::string& fname) {
+	if (function < 0) {
+		usecode_name.clear();
+		usecode_assigned = false;
+		usecode_function = -1;
+		return true;
+	}
+	usecode_name = fname;
+	usecode_function = function;
+	usecode_assigned = true;
+	return true;
+}
+
+void Actor::put_flag_bit(int flag, bool on) {
+	if (flag < 0 || flag >= 32) {
+		return;
+	}
+	const uint32_t bit = uint32_t{1} << flag;
+	set_flags_low(on ? (get_flags_low() | bit) : (get_flags_low() & ~bit));
+	add_dirty_area();
+}
+
+void Actor::set_schedule_and_place(int new_schedule_type, const Tile_pos&, int) {
+	set_schedule_type(new_schedule_type);
+}
+
+void Actor::set_schedule(std::unique_ptr<Schedule> s) {
+	schedule = std::move(s);
+}
+
+int Actor::get_prev_schedule_type() const {
+	return schedule ? schedule->get_prev_type() : -1;
+}
+
+Npc_timer_set& Actor::get_timers() {
+	if (!timers) {
+		timers = std::make_unique<Npc_timer_set>(this);
+	}
+	return *timers;
+}
+
+void Actor::lie_down(bool) {
+	// The lying pose of the actor's facing.
+	change_frame(13 | (get_framenum() & 0x30));
+}
+
+void Actor::die(Game_object*) {
+	set_flag(dead);
+}
+
+void Actor::set_target(Game_object* obj) {
+	target = obj != nullptr ? obj->weak_from_this() : std::weak_ptr<Game_object>();
+}
+
+void Actor::set_strike(Game_object* obj, const Tile_pos& tile, int weapon) {
+	strike_target = obj != nullptr ? obj->weak_from_this() : std::weak_ptr<Game_object>();
+	strike_tile = tile;
+	strike_weapon = weapon;
+}
 
 const Skin_data* Actor::get_skin_info() const {
 	const Shape_library* library = Shape_library::get_instance();
@@ -26,144 +196,46 @@ const Skin_data* Actor::get_skin_info() const {
 	return Misc_shape_tables::get_skin_info(skin_color, get_type_flag(tf_sex), sishapes);
 }
 
-int Actor::spot_of(const Game_object* obj) const {
-	for (int i = 0; i < num_spots; i++) {
-		if (spots[static_cast<size_t>(i)] == obj) {
-			return i;
+bool Actor::move_as_object(int newtx, int newty, int newlift, int newmap) {
+	Container_game_object::move(newtx, newty, newlift, newmap);
+	const bool placed = get_chunk() != nullptr;
+	if (placed) {
+		unused = false;
+	}
+	return placed;
+}
+
+void Actor::move(int newtx, int newty, int newlift, int newmap) {
+	move_as_object(newtx, newty, newlift, newmap);
+}
+
+Game_object* Actor::find_object_in_direction(const Game_object* obj, int dir) {
+	static constexpr int dx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+	static constexpr int dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+	if (obj == nullptr || dir < 0 || dir > 7) {
+		return nullptr;
+	}
+	const Tile_rect own = obj->ground_rect();
+	const int lift = obj->get_lift();
+	const auto inside_own = [&own](int x, int y) {
+		const int ox = ((x - own.x) % c_num_tiles + c_num_tiles) % c_num_tiles;
+		const int oy = ((y - own.y) % c_num_tiles + c_num_tiles) % c_num_tiles;
+		return ox < own.w && oy < own.h;
+	};
+	const int x0 = own.x + dx[dir];
+	const int y0 = own.y + dy[dir];
+	for (int i = 0; i < own.w; i++) {
+		for (int j = 0; j < own.h; j++) {
+			const int x = ((x0 + i) % c_num_tiles + c_num_tiles) % c_num_tiles;
+			const int y = ((y0 + j) % c_num_tiles + c_num_tiles) % c_num_tiles;
+			if (inside_own(x, y)) {
+				continue;
+			}
+			Tile_pos tile(x, y, lift);
+			if (Game_object* found = World_chunk::find_object_at(tile)) {
+				return found;
+			}
 		}
 	}
-	return -1;
-}
-
-std::string Actor::get_name() const {
-	return name.empty() ? Game_object::get_name() : name;
-}
-
-int Actor::property_value(int n) const {
-	return n >= 0 && n < num_properties ? properties[static_cast<size_t>(n)] : 0;
-}
-
-void Actor::set_property_value(int n, int value) {
-	constexpr int last_stored = 10;
-	if (n >= 0 && n <= last_stored) {
-		properties[static_cast<size_t>(n)] = value;
-	}
-}
-
-int Actor::effective_property(int n) const {
-	enum { strength = 0, dexterity = 1, intelligence = 2, health = 3, combat = 4 };
-	constexpr int cursed = 3;
-	constexpr int boosted = 12;
-	int v = property_value(n);
-	if (n == dexterity || n == combat) {
-		if (get_flag(paralyzed) || get_flag(asleep) || property_value(health) <= 0) {
-			return n == dexterity ? 0 : 1;
-		}
-	}
-	if (n == dexterity || n == intelligence || n == combat) {
-		if (get_flag(dead)) {
-			return n == dexterity ? 0 : 1;
-		}
-		if (get_flag(charmed) || get_flag(asleep)) {
-			v--;
-		}
-	}
-	if (n == strength || n == dexterity || n == intelligence || n == combat) {
-		if (get_flag(boosted)) {
-			v += std::min(v, 15);
-		}
-		if (get_flag(cursed)) {
-			v -= 3;
-		}
-	}
-	return v;
-}
-
-int Actor::weight_limit() const {
-	return 2 * effective_property(0);
-}
-
-void Actor::set_target(Game_object* obj) {
-	target = obj != nullptr ? obj->weak_from_this() : std::weak_ptr<Game_object>();
-}
-
-const Weapon_info* Actor::weapon_info(int& points, int& shape, Game_object** weapon) const {
-	Game_object* obj = object_in_spot(lhand);
-	if (weapon != nullptr) {
-		*weapon = obj;
-	}
-	const Weapon_info* winf = obj != nullptr ? obj->get_info().get_weapon_info() : nullptr;
-	points = winf != nullptr ? winf->damage : 1;
-	shape = winf != nullptr ? obj->get_shapenum() : -1;
-	return winf;
-}
-
-namespace {
-// The gear flags of a readied object: its armour immunities, and the frame
-// flags of its frame, keyed by quality for the classes that carry one.
-uint32_t readied_frame_flags(const Game_object& obj) {
-	const Shape_info& info = obj.get_info();
-	switch (info.get_shape_class()) {
-	case 2: case 6: case 7: case 8: case 11: case 12: case 13:
-		return info.get_frame_flags(obj.get_framenum(), obj.get_quality());
-	default:
-		return info.get_frame_flags(obj.get_framenum(), -1);
-	}
-}
-} // namespace
-
-bool Actor::add_readied(Game_object* obj, int spot, bool dont_check, bool force, bool) {
-	static constexpr std::array<int, 4> pair_spots{lhand, 4, 10, 2};
-	if (spot >= num_spots && spot < num_spots + static_cast<int>(pair_spots.size())) {
-		spot = pair_spots[static_cast<size_t>(spot - num_spots)];
-	}
-	if (spot < 0 || spot >= num_spots) {
-		return false;
-	}
-	if (Game_object* occupant = spots[static_cast<size_t>(spot)]) {
-		return occupant->add(obj, dont_check, false, false);
-	}
-	if (!force || !Container_game_object::add(obj, true, false)) {
-		return false;
-	}
-	spots[static_cast<size_t>(spot)] = obj;
-	const Shape_info& info = obj->get_info();
-	if (info.is_light_source() && (spot == lhand || spot == rhand)) {
-		light_count += info.get_object_light(obj->get_framenum());
-	}
-	gear_immunities |= static_cast<uint8_t>(info.get_armor_immune());
-	gear_powers |= static_cast<uint16_t>(readied_frame_flags(*obj));
-	return true;
-}
-
-void Actor::remove(Game_object* obj) {
-	const int spot = spot_of(obj);
-	Container_game_object::remove(obj);
-	if (spot >= 0) {
-		spots[static_cast<size_t>(spot)] = nullptr;
-		recount_light();
-	}
-}
-
-void Actor::recount_light() {
-	static constexpr std::array<int, 13> light_spots{0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 15, 16};
-	int light = 0;
-	uint8_t immunities = 0;
-	uint16_t powers = 0;
-	for (const int spot : light_spots) {
-		const Game_object* obj = spots[static_cast<size_t>(spot)];
-		if (obj == nullptr) {
-			continue;
-		}
-		const Shape_info& info = obj->get_info();
-		const int ready = info.get_ready_type();
-		if (info.is_light_source() && !(spot == 2 && (ready == 3 || ready == 8 || ready == 18))) {
-			light += info.get_object_light(obj->get_framenum());
-		}
-		immunities |= static_cast<uint8_t>(info.get_armor_immune());
-		powers |= static_cast<uint16_t>(readied_frame_flags(*obj));
-	}
-	light_count = light;
-	gear_immunities = immunities;
-	gear_powers = powers;
+	return nullptr;
 }

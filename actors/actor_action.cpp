@@ -41,24 +41,6 @@ void play_sound_at(int sfx, Game_object* at, int volume, int repeat) {
 }
 } // namespace
 
-void Actor_action_deleter::operator()(Actor_action* act) const {
-	delete act;
-}
-
-void Actor::assign_action(Actor_action* newact) {
-	if (newact != action.get()) {
-		if (Actor_action* old = action.release()) {
-			if (Actor_action* kept = old->retire()) {
-				retired_actions.emplace_back(kept);
-			}
-		}
-		action.reset(newact);
-	}
-	if (!newact) {
-		frame_time = 0;
-	}
-}
-
 int standing_frame_for(int dir) {
 	return facing_bits[dir & 7];
 }

@@ -15,7 +15,7 @@ void Dead_body::write_ireg(ODataSource& out) {
 	uint8_t bytes[32] = {};
 	uint8_t* body = write_ireg_header(13, bytes);
 	const unsigned marker = static_cast<unsigned>(contents_marker());
-	const unsigned npc = static_cast<uint16_t>(npc_num);
+	const unsigned npc = static_cast<uint16_t>(body_npc_number);
 	body[0] = static_cast<uint8_t>(marker & 0xff);
 	body[1] = static_cast<uint8_t>(marker >> 8);
 	// Bit 1 tells the reader that this engine wrote the body.

@@ -10,11 +10,11 @@
 class Dead_body : public Container_game_object {
 public:
 	Dead_body(int shapenum, int framenum, int tilex, int tiley, int lft, int npc_num)
-	    : Container_game_object(shapenum, framenum, tilex, tiley, lft), npc_num(static_cast<int16_t>(npc_num)) {}
+	    : Container_game_object(shapenum, framenum, tilex, tiley, lft), body_npc_number(static_cast<int16_t>(npc_num)) {}
 	// The game window's table of bodies keeps no pointer to it.
 	~Dead_body() override;
 
-	int get_body_npc_num() const override { return npc_num; }
+	int get_body_npc_num() const override { return body_npc_number; }
 	Dead_body* to_dead_body() override { return this; }
 	const Dead_body* to_dead_body_const() const override { return this; }
 	// The 13-byte body record, its contents and scripts.
@@ -22,7 +22,7 @@ public:
 	int ireg_size() override;
 
 private:
-	int16_t npc_num;
+	int16_t body_npc_number;
 };
 
 #endif

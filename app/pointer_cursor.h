@@ -24,6 +24,10 @@ public:
 	int get_shape() const { return shape; }
 	void set_shape(int n) { shape = n; }
 	void hide() { visible = false; }
+	// Shows the pointer that fits the mouse's place again, after something
+	// changed what it points at. The pointer's shapes by place come with the
+	// event code; until then the shape stays.
+	void set_speed_cursor() {}
 	bool is_visible() const { return visible; }
 
 private:

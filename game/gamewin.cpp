@@ -2,6 +2,7 @@
 
 #include "actors/actor.h"
 #include "actors/dead_body.h"
+#include "actors/npc_actor.h"
 #include "files/assertions.h"
 #include "files/exceptions.h"
 #include "game/effects.h"
@@ -155,6 +156,30 @@ int Game_window::list_party_members(Actor** list, bool with_avatar) const {
 		list[count++] = main_actor;
 	}
 	return count;
+}
+
+void Game_window::watch_npc_proximity(Npc_actor* npc) {
+	if (npc != nullptr) {
+		npc->set_nearby(true);
+	}
+}
+
+void Game_window::unwatch_npc_proximity(Npc_actor* npc) {
+	if (npc != nullptr) {
+		npc->set_nearby(false);
+	}
+}
+
+bool Game_window::activate_party_item(int shapenum, int qual, int framenum) {
+	Actor* party[9] = {};
+	const int count = list_party_members(party, true);
+	for (int i = 0; i < count; i++) {
+		if (Game_object* item = party[i]->find_content(shapenum, qual, framenum)) {
+			item->activate();
+			return true;
+		}
+	}
+	return false;
 }
 
 void Game_window::update_npc_schedules(int, bool) {}

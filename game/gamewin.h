@@ -9,6 +9,8 @@
 
 class Actor;
 class Dead_body;
+class Npc_actor;
+class World_chunk;
 class Effect_list;
 class Game_clock;
 class Gump_handler;
@@ -151,6 +153,29 @@ public:
 	// within the activation that runs it.
 	int get_frame_delay() const { return frame_delay; }
 	void set_fps(int fps);
+
+	// The standard delay of an actor's step: one game tick.
+	int get_std_delay() const { return frame_delay; }
+	bool in_combat() const { return combat; }
+	void set_in_combat(bool on) { combat = on; }
+	// "config/gameplay/formation": the party follows in formation.
+	bool walk_in_formation() const { return formation; }
+	void set_walk_in_formation(bool on) { formation = on; }
+	// "config/gameplay/combat/charmDifficulty" is "hard".
+	bool charm_is_hard() const { return charm_hard; }
+	void set_charm_hard(bool on) { charm_hard = on; }
+	// Where the Avatar stands: in a cave chunk (the roof over it is below).
+	bool in_cave() const { return cave; }
+	void set_in_cave(bool on) { cave = on; }
+	// The window's own work once the Avatar stepped into another chunk.
+	void avatar_switched_chunks(World_chunk*, World_chunk*) {}
+	// The NPCs near the view that the proximity checks watch; watching sets
+	// the NPC's nearby mark, unwatching clears it.
+	void watch_npc_proximity(Npc_actor* npc);
+	void unwatch_npc_proximity(Npc_actor* npc);
+	// Uses the first item of that shape (quality and frame -359: any) that
+	// the Avatar or a party member carries; false when there is none.
+	bool activate_party_item(int shapenum, int qual = -359, int framenum = -359);
 
 	// The dungeon level under the Avatar; 0 outside dungeons.
 	int get_dungeon_level() const { return dungeon_level; }
@@ -295,6 +320,10 @@ private:
 	int frame_delay = 200;
 	int dungeon_level = 0;
 	int skip_lift = 255;
+	bool combat = false;
+	bool formation = true;
+	bool charm_hard = false;
+	bool cave = false;
 	int roof_lift = 255;
 	bool ambient_light = false;
 	int32_t special_light = 0;

@@ -15,6 +15,10 @@ public:
 	bool wizard_mode = false;
 	// Locked containers open.
 	bool pick_pocket = false;
+	// The health of the Avatar and the party never falls.
+	bool god_mode = false;
+	// 0 the party eats as usual, 1 it feeds itself, 2 it never hungers.
+	int feeding_mode = 0;
 	// Objects move without the usual limits: containers skip the burning
 	// and volume rules.
 	bool hack_mover = false;

@@ -30,6 +30,8 @@ public:
 	// returns. Events: 1 double-click, 2 field or mirror, 3 egg, 4 hit or
 	// combat use.
 	virtual void run_function(int, Game_object*, int) {}
+	// Whether a function runs now for the object with the event.
+	virtual bool function_running_for(const Game_object*, int) { return false; }
 	// The function number of a usecode symbol, -1 when the loaded usecode has
 	// none; quiet keeps a miss off the error stream.
 	virtual int function_id_by_name(const char* name, bool quiet) = 0;

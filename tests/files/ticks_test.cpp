@@ -23,3 +23,30 @@ TEST(Random, SeedMakesARunRepeatable) {
 	EXPECT_EQ(Random::between(5, 5), 5);
 	EXPECT_EQ(Random::between(9, 2), 9);
 }
+
+TEST(Random, BelowStaysInItsRangeAndForcedDrawsComeFirst) {
+	for (int i = 0; i < 50; i++) {
+		const int r = Random::below(4);
+		EXPECT_TRUE(r >= 0 && r < 4) << r;
+	}
+	EXPECT_EQ(Random::below(0), 0);
+	EXPECT_EQ(Random::below(-3), 0);
+	{
+		Random::Forced_draws draws{3, 17};
+		// A range of one value draws nothing and leaves the forced values.
+		EXPECT_EQ(Random::below(1), 0);
+		EXPECT_EQ(Random::between(6, 6), 6);
+		EXPECT_EQ(Random::below(4), 3);
+		EXPECT_EQ(Random::between(0, 20), 17);
+		EXPECT_EQ(draws.left(), 0u);
+		Random::seed(11);
+		const int drawn = Random::below(1000);
+		Random::seed(11);
+		EXPECT_EQ(Random::below(1000), drawn);
+	}
+	// Once the hook is gone the engine draws again.
+	Random::seed(5);
+	const int first = Random::between(0, 1000);
+	Random::seed(5);
+	EXPECT_EQ(Random::between(0, 1000), first);
+}

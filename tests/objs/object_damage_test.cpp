@@ -245,8 +245,8 @@ TEST_F(ObjectDamage, TheReadiedWeaponAndStrengthOfAnActor) {
 	weapon(sword, {.damage = 1});
 	auto fighter = rules.world().place<Actor>(ws::person, 31, 30);
 	auto blade = Game_object::create<Ireg_game_object>(sword, 0, 0, 0);
-	EXPECT_FALSE(fighter->add_readied(blade.get(), Actor::lhand));
-	ASSERT_TRUE(fighter->add_readied(blade.get(), Actor::lhand, false, true));
+	// A weapon fits the weapon hand without forcing.
+	ASSERT_TRUE(fighter->add_readied(blade.get(), Actor::lhand));
 	int points = 0;
 	int shape = 0;
 	EXPECT_NE(fighter->weapon_info(points, shape), nullptr);

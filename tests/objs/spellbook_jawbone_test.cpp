@@ -53,6 +53,9 @@ protected:
 	}
 	std::shared_ptr<Actor> caster(int experience, int mana) {
 		auto actor = rules.world().place<Actor>(ws::person, 10, 10);
+		// Reagents need a pack: loose items only fit the hands.
+		auto pack = Game_object::create<Container_game_object>(ws::bag, 0, 0, 0, 0);
+		EXPECT_TRUE(actor->add_readied(pack.get(), 1, true, true));
 		actor->set_property_value(8, experience);
 		actor->set_property_value(5, mana);
 		return actor;

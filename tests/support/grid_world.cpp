@@ -107,7 +107,7 @@ void Grid_world::lay(const std::vector<std::string>& rows, int x0, int y0) {
 				} else if (c == 'Z') {
 					actor->change_frame(13);
 				} else if (c == 'F') {
-					actor->set_schedule_type_number(0);
+					actor->set_schedule_type(0);
 				}
 				break;
 			}

@@ -39,6 +39,14 @@ void add_ammo_record(Shape_library& library, int shape, Record_bytes bytes, int 
 	add_record<Shape_info_readers::Ammo_table>(library, shape, 13, bytes, game);
 }
 
+void add_armor_record(Shape_library& library, int shape, int protection, int immunities) {
+	add_record<Shape_info_readers::Armor_table>(library, shape, 10, {{2, lo(protection)}, {4, lo(immunities)}}, 2);
+}
+
+void add_monster_record(Shape_library& library, int shape, Record_bytes bytes, int game) {
+	add_record<Shape_info_readers::Monsters_table>(library, shape, 25, bytes, game);
+}
+
 void add_weapon_record(Shape_library& library, int shape, const Weapon_fields& w) {
 	const uint8_t byte7 = static_cast<uint8_t>((w.damage_type << 4) | (w.explodes ? 2 : 0));
 	const uint8_t byte8 = static_cast<uint8_t>(((w.uses & 3) << 1) | (w.range << 3));

@@ -17,6 +17,9 @@ using Record_bytes = std::initializer_list<std::pair<int, uint8_t>>;
 
 void add_weapon_record(Shape_library& library, int shape, Record_bytes bytes, int game = 2);
 void add_ammo_record(Shape_library& library, int shape, Record_bytes bytes, int game = 2);
+// Armour (10-byte) and monster (25-byte) records the same way.
+void add_armor_record(Shape_library& library, int shape, int protection, int immunities = 0);
+void add_monster_record(Shape_library& library, int shape, Record_bytes bytes, int game = 2);
 
 // The bytes of a weapon record's fields, for add_weapon_record.
 struct Weapon_fields {

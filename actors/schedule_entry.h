@@ -1,0 +1,23 @@
+#ifndef LNTF_ACTORS_SCHEDULE_ENTRY_H
+#define LNTF_ACTORS_SCHEDULE_ENTRY_H
+
+#include <cstdint>
+
+// One entry of an NPC's daily list: from the start of a three-hour period
+// (0 .. 7) of the game day the NPC follows the schedule type at the place.
+struct Schedule_entry {
+	// The schedule file's byte for entries made while the game runs.
+	static constexpr uint8_t made_at_run_time = 127;
+
+	uint8_t time = 0;
+	uint8_t type = 0;
+	uint8_t file_byte = made_at_run_time;
+	uint8_t spare = 0;
+	int16_t x = 0;
+	int16_t y = 0;
+	int16_t z = 0;
+
+	friend bool operator==(const Schedule_entry&, const Schedule_entry&) = default;
+};
+
+#endif

@@ -1,0 +1,10 @@
+#ifndef LNTF_FRIEND_COMBAT_SPOTS_H
+#define LNTF_FRIEND_COMBAT_SPOTS_H
+
+class Game_object;
+
+// The hand an item is readied in for a fight: 8 for a shield, 3 for an item
+// with weapon data, -1 for anything else (and for no item).
+int ready_spot_for_combat(const Game_object* item);
+
+#endif

@@ -1,0 +1,15 @@
+#ifndef LNTF_GUMPS_FACE_STATS_H
+#define LNTF_GUMPS_FACE_STATS_H
+
+// The bar of party portraits. Until it is drawn, a rebuild is only counted.
+class Face_stats {
+public:
+	// Makes the portrait buttons again from the current party.
+	static void rebuild_portraits() { ++rebuilds; }
+	static int get_rebuilds() { return rebuilds; }
+
+private:
+	static inline int rebuilds = 0;
+};
+
+#endif

@@ -1,0 +1,16 @@
+#include "schedules/combat_schedule.h"
+
+#include "shapes/shapeid.h"
+#include "shapes/shapeinf/shape_info.h"
+
+bool Combat_schedule::strike_target(Actor*, Game_object*, const Tile_pos&, int) {
+	return false;
+}
+
+bool is_ammo_of_family(int shapenum, int family) {
+	if (shapenum == family) {
+		return true;
+	}
+	const Ammo_info* ammo = ShapeID(shapenum, 0).get_info().get_ammo_info();
+	return ammo != nullptr && ammo->family_shape == family;
+}

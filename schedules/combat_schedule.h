@@ -1,0 +1,20 @@
+#ifndef LNTF_SCHEDULES_COMBAT_SCHEDULE_H
+#define LNTF_SCHEDULES_COMBAT_SCHEDULE_H
+
+#include "objs/tile_pos.h"
+
+class Actor;
+class Game_object;
+
+// The fights of NPCs. Only what the actors ask of it so far.
+class Combat_schedule {
+public:
+	// One attack of the attacker on the object (or the tile) with the
+	// weapon shape. No strike lands before combat is part of the engine.
+	static bool strike_target(Actor* attacker, Game_object* target, const Tile_pos& tile, int weapon);
+};
+
+// The shape is the family itself, or its ammunition record names the family.
+bool is_ammo_of_family(int shapenum, int family);
+
+#endif
