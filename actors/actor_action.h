@@ -35,11 +35,10 @@ public:
 	virtual int get_speed() const { return 0; }
 	// Called when the actor replaces this action. Null: it deleted itself;
 	// otherwise the actor keeps what is handed back until its next timer
-	// call.
-	virtual Actor_action* retire() {
-		delete this;
-		return nullptr;
-	}
+	// call. An action is replaced mostly from inside a step (its own, or a
+	// member's that runs usecode), so by default it stays alive until that
+	// step has returned.
+	virtual Actor_action* retire() { return this; }
 
 	// Steps act and tells whether the actor's current action was replaced
 	// meanwhile: then changed is set and 0 is answered without touching act,

@@ -187,20 +187,26 @@ private:
 };
 
 TEST_F(Actions, AMemberStepThatReplacesTheActionEndsItsContainer) {
+	// The counters outlive the actions: the retired ones go with the actor.
+	static int gone[2];
+	static int second[2];
+	gone[0] = gone[1] = second[0] = second[1] = 0;
 	for (const bool group : {false, true}) {
-		int gone = 0;
-		int second = 0;
-		Actor_action* member = new Replacing_action(Replacing_action::How::assign_new, &gone);
-		Actor_action* after = new Replacing_action(Replacing_action::How::nothing, &second);
+		Actor_action* member = new Replacing_action(Replacing_action::How::assign_new, &gone[group]);
+		Actor_action* after = new Replacing_action(Replacing_action::How::nothing, &second[group]);
 		Actor_action* container = group ? static_cast<Actor_action*>(new Group_actor_action(member, after))
 		                                : new Sequence_actor_action(member, after);
 		actor->assign_action(container);
-		// The container is deleted during its own step, with its members;
-		// it answers 0 and steps nothing further.
+		// The container is retired during its own step, with its members,
+		// and kept until the actor's next timer call; it answers 0 and
+		// steps nothing further.
 		EXPECT_EQ(container->step(actor.get()), 0) << group;
-		EXPECT_EQ(gone, 1);
-		EXPECT_EQ(second, 1);
+		EXPECT_EQ(gone[group], 0);
+		EXPECT_EQ(second[group], 0);
+		ASSERT_FALSE(actor->get_retired_actions().empty());
+		EXPECT_EQ(actor->get_retired_actions().back().get(), container);
 		ASSERT_NE(actor->get_action(), nullptr);
+		EXPECT_NE(actor->get_action(), container);
 		EXPECT_EQ(actor->get_action()->step(actor.get()), 0);
 		actor->assign_action(nullptr);
 	}
@@ -239,14 +245,14 @@ private:
 	int* destroyed;
 };
 
-TEST_F(Actions, RetiringDeletesOrKeepsTheOldAction) {
+TEST_F(Actions, RetiredActionsLiveUntilTheActorLetsThemGo) {
 	int plain = 0;
 	int kept = 0;
 	auto solo = Game_object::create<Actor>(ws::person, 0);
 	solo->set_frame_time(100);
 	solo->assign_action(new Replacing_action(Replacing_action::How::nothing, &plain));
 	solo->assign_action(new Keeping_action(&kept));
-	EXPECT_EQ(plain, 1); // deleted at once
+	EXPECT_EQ(plain, 0); // kept until the actor's next timer call
 	Actor_action* keeper = solo->get_action();
 	solo->assign_action(keeper); // the same action again: nothing happens
 	EXPECT_EQ(kept, 0);
@@ -257,6 +263,7 @@ TEST_F(Actions, RetiringDeletesOrKeepsTheOldAction) {
 	EXPECT_EQ(kept, 0); // alive until the actor lets it go
 	solo.reset();
 	EXPECT_EQ(kept, 1);
+	EXPECT_EQ(plain, 1);
 }
 
 TEST_F(Actions, SerialNumbersAreNewForEveryAction) {

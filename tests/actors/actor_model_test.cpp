@@ -236,7 +236,7 @@ public:
 	int own_steps = 0;
 };
 
-TEST_F(ActorModel, AMemberStepThatReplacesTheActionKeepsTheNewOne) {
+TEST_F(ActorModel, AMemberStepThatReplacesTheActionKeepsTheNewOneAndFreesTheOldLater) {
 	auto npc = rules.npc(100, 100);
 	npc->set_property_value(Actor::health, 10);
 	auto* member = new Counting_action({100}, 0, &alive);
@@ -244,15 +244,15 @@ TEST_F(ActorModel, AMemberStepThatReplacesTheActionKeepsTheNewOne) {
 	member->during_step = [replacement](Actor* actor) { actor->assign_action(replacement); };
 	npc->assign_action(new Container_action(member));
 	npc->on_timer(clock.now(), 0);
-	// The old container went at once with its member; the new action was
-	// not dropped as finished.
+	// The old action ended; the new one was not dropped as finished.
 	EXPECT_EQ(npc->get_action(), replacement);
-	EXPECT_TRUE(npc->get_retired_actions().empty());
-	EXPECT_EQ(alive, 1);
+	EXPECT_EQ(npc->get_retired_actions().size(), 1u);
+	EXPECT_EQ(alive, 2);
 	EXPECT_EQ(due(*npc), 10000 + std_delay());
-	// The next step steps the new action.
+	// The next step frees the old container and steps the new action.
 	queue().remove(npc.get());
 	npc->on_timer(clock.now(), 0);
+	EXPECT_TRUE(npc->get_retired_actions().empty());
 	EXPECT_EQ(alive, 1);
 	EXPECT_EQ(replacement->steps, 1);
 	EXPECT_EQ(due(*npc), 10030);

@@ -91,14 +91,10 @@ void Actor_world::frame_flags(int shape, uint32_t flags) {
 
 int Counting_action::step(Actor* actor) {
 	const size_t at = static_cast<size_t>(steps++);
-	const int delay = at < delays.size() ? static_cast<int>(delays[at]) : 0;
-	// The hook may replace the actor's action and so free this one: nothing
-	// of it is touched afterwards.
 	if (during_step) {
-		const std::function<void(Actor*)> hook = during_step;
-		hook(actor);
+		during_step(actor);
 	}
-	return delay;
+	return at < delays.size() ? static_cast<int>(delays[at]) : 0;
 }
 
 } // namespace test_support

@@ -72,16 +72,12 @@ public:
 	int step(Actor* actor) override;
 	void stop(Actor*) override { ++stops; }
 	int get_speed() const override { return speed; }
-	// Kept until the actor's next timer call when replaced, as a walk is;
-	// otherwise freed at once, as the base action is.
-	Actor_action* retire() override { return keep_when_retired ? this : Actor_action::retire(); }
 
 	std::vector<uint32_t> delays;
 	int speed;
 	int* alive;
 	int steps = 0;
 	int stops = 0;
-	bool keep_when_retired = true;
 	// Runs in the step before the delay is given back.
 	std::function<void(Actor*)> during_step;
 };
