@@ -10,6 +10,7 @@
 #include "imagewin/sai_scaler.h"
 #include "imagewin/scale2x_scaler.h"
 #include "support/av_filter_runner.h"
+#include "support/scaler_bench.h"
 #include "support/scaler_harness.h"
 
 #include <SDL3/SDL.h>
@@ -36,27 +37,12 @@ Anchor anchor_of(Classic c) {
 	}
 }
 
-// The picture without its band, through the palette, as 32-bit XRGB pixels.
-std::vector<uint32_t> frame_rgb32() {
-	const Scaler_image& f = scaler_bench_frame();
-	const Scaler_palette_bytes& p = scaler_bench_palette();
-	std::vector<uint32_t> out(static_cast<size_t>(f.width()) * static_cast<size_t>(f.height()));
-	for (int y = 0; y < f.height(); ++y) {
-		for (int x = 0; x < f.width(); ++x) {
-			const size_t i = 4 * f.at(x + 4, y + 4);
-			out[static_cast<size_t>(y) * f.width() + x] =
-			    0xFF000000u | uint32_t{p[i]} << 16 | uint32_t{p[i + 1]} << 8 | p[i + 2];
-		}
-	}
-	return out;
-}
-
 // One anchor, ready to run a frame; reports its output pixels per frame.
 class Anchor_run {
 public:
 	explicit Anchor_run(Anchor a) {
 		const Scaler_image& f = scaler_bench_frame();
-		const auto rgb = frame_rgb32();
+		const auto rgb = scaler_bench_frame_rgb32();
 		if (a == Anchor::sdl_linear) {
 			src = SDL_CreateSurface(f.width(), f.height(), SDL_PIXELFORMAT_XRGB8888);
 			dst = SDL_CreateSurface(2 * f.width(), 2 * f.height(), SDL_PIXELFORMAT_XRGB8888);
@@ -106,27 +92,14 @@ private:
 	SDL_Surface* dst = nullptr;
 };
 
-// The ratio of our output rate to the anchor's, from frames of each run in
-// turn and the fastest of each kept, so that a busy machine slows both
-// alike; 0 when the anchor cannot run.
+// Our rate over the anchor's; 0 when the anchor cannot run.
 double paired_ratio(Anchor a, const std::function<void()>& ours, int64_t our_pixels) {
 	Anchor_run run(a);
 	if (!run.ok()) {
 		return 0;
 	}
-	using clock = std::chrono::steady_clock;
-	double best_ours = 1e9, best_anchor = 1e9;
-	const auto until = clock::now() + std::chrono::milliseconds(400);
-	for (int k = 0; k < 20 || clock::now() < until; ++k) {
-		auto t0 = clock::now();
-		ours();
-		auto t1 = clock::now();
-		run.frame();
-		auto t2 = clock::now();
-		best_ours = std::min(best_ours, std::chrono::duration<double>(t1 - t0).count());
-		best_anchor = std::min(best_anchor, std::chrono::duration<double>(t2 - t1).count());
-	}
-	return (static_cast<double>(our_pixels) / best_ours) / (static_cast<double>(run.pixels) / best_anchor);
+	return ::paired_ratio(
+	    ours, our_pixels, [&] { return run.frame(); }, run.pixels);
 }
 
 void BM_Anchor(benchmark::State& state, Anchor a) {

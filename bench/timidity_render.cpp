@@ -1,7 +1,10 @@
-// The synthesizer playing one MIDI fixture on Debian's freepats: rendering
-// alone, the whole run (configuration, patches, song, rendering), and
-// Debian's own `timidity` doing the same whole run as a child process, so the
-// figures read as a ratio. Items are output frames; times are wall times,
+// The synthesizer playing one MIDI fixture on Debian's freepats, in song mode
+// and on the driver path the game plays music by (the fixture read by
+// XMidiFile, sequenced by the "Timidity" driver and rendered through
+// renderSamples in the mixer's blocks): rendering alone and the whole run
+// (configuration, patches, song, rendering); beside them Debian's own
+// `timidity` doing the same whole run as a child process, so the figures read
+// as a ratio. Items are output frames; times are wall times,
 // since the child's work is not this process's processor time (its own is
 // given beside it).
 //
@@ -14,8 +17,11 @@
 //   -idq                              its plain interface, quiet
 #include "audio/midi_drivers/timidity/timidity.h"
 #include "audio/midi_drivers/timidity/timidity_state.h"
+#include "audio/midi_drivers/timidity_midi_driver.h"
+#include "audio/midi_drivers/xmidi_file.h"
 #include "conf/config_store.h"
-#include "support/midi_song_fixtures.h"
+#include "files/data_source.h"
+#include "support/midi_fixtures.h"
 #include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
@@ -33,42 +39,11 @@ namespace {
 constexpr const char* freepats_cfg = "/etc/timidity/freepats.cfg";
 constexpr const char* timidity_program = "/usr/bin/timidity";
 
-// About 30 seconds at 120 beats a minute: piano chords, a bass line, strings
-// and a drum pattern on four channels, eight to fifteen voices at once.
-std::vector<uint8_t> song_bytes() {
-	using test_support::Midi_song_track;
-	Midi_song_track t;
-	t.tempo(0, 500000).program(0, 0, 0).program(0, 1, 32).program(0, 2, 48).controller(0, 2, 7, 80);
-	const int chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
-	for (int bar = 0; bar < 16; ++bar) {
-		const auto& c = chords[bar % 4];
-		for (int beat = 0; beat < 4; ++beat) {
-			for (int k = 0; k < 3; ++k) {
-				t.note_on(0, 0, static_cast<uint8_t>(c[k]), 90);
-			}
-			t.note_on(0, 1, static_cast<uint8_t>(c[0] - 24 + (beat % 2) * 7), 100);
-			if (beat == 0) {
-				t.note_on(0, 2, static_cast<uint8_t>(c[0] + 12), 70).note_on(0, 2, static_cast<uint8_t>(c[2] + 12), 70);
-			}
-			t.note_on(0, 9, beat % 2 ? 38 : 36, 110).note_on(0, 9, 42, 80);
-			t.note_off(48, 9, 42).note_on(0, 9, 42, 60).note_off(48, 9, 42);
-			for (int k = 0; k < 3; ++k) {
-				t.note_off(0, 0, static_cast<uint8_t>(c[k]));
-			}
-			t.note_off(0, 1, static_cast<uint8_t>(c[0] - 24 + (beat % 2) * 7));
-			t.note_off(0, 9, beat % 2 ? 38 : 36);
-			if (beat == 3) {
-				t.note_off(0, 2, static_cast<uint8_t>(c[0] + 12)).note_off(0, 2, static_cast<uint8_t>(c[2] + 12));
-			}
-		}
-	}
-	t.end(96);
-	return test_support::midi_song_file(0, 96, {t.bytes()});
-}
-
 struct Fixture {
 	test_support::Temp_dir dir;
-	std::string song_path = dir.write("bench.mid", song_bytes());
+	// About 32 seconds: eight to fifteen voices at once on four channels.
+	std::vector<uint8_t> song = test_support::gm_band_song(16);
+	std::string song_path = dir.write("bench.mid", song);
 	Config_store settings;
 	Fixture() {
 		settings.set_string("config/audio/midi/timiditycfg", freepats_cfg, false);
@@ -145,6 +120,75 @@ void BM_TimiditySongWholeRun(benchmark::State& state) {
 	state.SetBytesProcessed(frames * 4);
 }
 BENCHMARK(BM_TimiditySongWholeRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// No mixer takes the close here, so the driver closes at once.
+class Bench_timidity_driver : public TimidityMidiDriver {
+public:
+	Bench_timidity_driver() { set_close_wait_ms(0); }
+};
+
+// Plays the fixture on the started driver to the end of its sequence, in
+// blocks of 1024 frames; gives the frames rendered.
+int64_t play_on_driver(MidiDriver& driver, std::vector<int16_t>& block) {
+	const std::vector<uint8_t>& song = fixture().song;
+	IBufferDataView source(song.data(), song.size());
+	XMidiFile reader(&source, XMidiFile::convert_none, "");
+	driver.playSequence(0, reader.event_list(0), false, 255, -1);
+	const uint32_t frames = uint32_t(block.size() / 2);
+	int64_t total = 0;
+	do {
+		driver.renderSamples(block.data(), frames * 4);
+		benchmark::DoNotOptimize(block.data());
+		total += frames;
+	} while (driver.sequenceIsPlaying(0));
+	return total;
+}
+
+void BM_TimidityDriverRender(benchmark::State& state) {
+	if (!have(freepats_cfg)) {
+		state.SkipWithError("freepats is not installed");
+		return;
+	}
+	timidity_close();
+	auto driver = std::make_shared<Bench_timidity_driver>();
+	if (driver->startMidiDriver(44100, true) != 0) {
+		state.SkipWithError(timidity_last_message());
+		return;
+	}
+	std::vector<int16_t> block(2 * 1024);
+	int64_t frames = 0;
+	for (auto _ : state) {
+		frames += play_on_driver(*driver, block);
+	}
+	driver->destroyMidiDriver();
+	state.SetItemsProcessed(frames);
+	state.SetBytesProcessed(frames * 4);
+}
+BENCHMARK(BM_TimidityDriverRender)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The driver loads all of tone bank 0 and drum set 0 at its start, where
+// song mode and timidity load what the song plays.
+void BM_TimidityDriverWholeRun(benchmark::State& state) {
+	if (!have(freepats_cfg)) {
+		state.SkipWithError("freepats is not installed");
+		return;
+	}
+	timidity_close();
+	std::vector<int16_t> block(2 * 1024);
+	int64_t frames = 0;
+	for (auto _ : state) {
+		auto driver = std::make_shared<Bench_timidity_driver>();
+		if (driver->startMidiDriver(44100, true) != 0) {
+			state.SkipWithError(timidity_last_message());
+			return;
+		}
+		frames += play_on_driver(*driver, block);
+		driver->destroyMidiDriver();
+	}
+	state.SetItemsProcessed(frames);
+	state.SetBytesProcessed(frames * 4);
+}
+BENCHMARK(BM_TimidityDriverWholeRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Runs Debian's timidity on the fixture; gives the frames it wrote to the
 // pipe, and adds the processor time it used.

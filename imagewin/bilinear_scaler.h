@@ -4,15 +4,16 @@
 #include "imagewin/arb_scaler.h"
 
 namespace Corvath::BilinearScaler {
-// The filtering scaler's registry object. Its format functions are not part
-// of the engine yet; until they are, every pair is unserved and the window
-// falls back to the point scaler.
+// The filtering scaler's registry object: one dispatch function per pair of
+// source and target formats (imagewin/bilinear_internal.h); an 8-bit target
+// is not served.
 class Scaler : public ArbScaler {
 public:
+	Scaler();
 	const char* scaler_name() const override { return "bilinear"; }
 	const char* description() const override { return "Bilinear Filtering Scaler"; }
 	const char* credits() const override { return "Lanterfel developers"; }
-	uint32_t scale_bits() const override { return 1; }
+	uint32_t scale_bits() const override { return 0xFFFFFFFFu; }
 };
 } // namespace Corvath::BilinearScaler
 

@@ -193,6 +193,15 @@ public:
 	void scale_bilinear_plus_555(int x, int y, int w, int h);
 	void scale_bilinear_plus_16(int x, int y, int w, int h);
 	void scale_bilinear_plus_32(int x, int y, int w, int h);
+	// Hq2x enlarges by 2, Hq3x by 3.
+	void scale_hq2x_565(int x, int y, int w, int h);
+	void scale_hq2x_555(int x, int y, int w, int h);
+	void scale_hq2x_16(int x, int y, int w, int h);
+	void scale_hq2x_32(int x, int y, int w, int h);
+	void scale_hq3x_565(int x, int y, int w, int h);
+	void scale_hq3x_555(int x, int y, int w, int h);
+	void scale_hq3x_16(int x, int y, int w, int h);
+	void scale_hq3x_32(int x, int y, int w, int h);
 
 	// What every fixed-factor function does first: the target's format into
 	// the shared record and the palette into the shared table (by the rule

@@ -39,8 +39,10 @@ std::vector<Scaler_entry> build_scaler_registry() {
 	                        &Image_window::scale_scale2x_8));
 	// The scalers of the other families come with their own code; until then
 	// their slots are empty and choosing one falls back to "Point".
-	list.push_back(plain("Hq2x", 0, 0x2));
-	list.push_back(plain("Hq3x", 0, 0x4));
+	list.push_back(Scaler_entry{"Hq2x", 0, 0x2, nullptr, &Image_window::scale_hq2x_565, &Image_window::scale_hq2x_555,
+	                            &Image_window::scale_hq2x_16, &Image_window::scale_hq2x_32, nullptr});
+	list.push_back(Scaler_entry{"Hq3x", 0, 0x4, nullptr, &Image_window::scale_hq3x_565, &Image_window::scale_hq3x_555,
+	                            &Image_window::scale_hq3x_16, &Image_window::scale_hq3x_32, nullptr});
 	list.push_back(plain("Hq4x", 0, 0x8));
 	list.push_back(plain("2xBR", 0, 0x2));
 	list.push_back(plain("3xBR", 0, 0x4));

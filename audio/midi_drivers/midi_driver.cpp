@@ -1,5 +1,6 @@
 #include "audio/midi_drivers/midi_driver.h"
 
+#include "audio/midi_drivers/timidity_midi_driver.h"
 #include "conf/config_store.h"
 #include "files/utils.h"
 #include "shapes/strings.h"
@@ -14,7 +15,7 @@ std::shared_ptr<MidiDriver> not_built() { return {}; }
 
 const MidiDriverDescriptor fmopl_descriptor{"FMOpl", not_built};
 const MidiDriverDescriptor windows_descriptor{"Windows", not_built};
-const MidiDriverDescriptor timidity_descriptor{"Timidity", not_built};
+const MidiDriverDescriptor timidity_descriptor{"Timidity", create_timidity_driver};
 const MidiDriverDescriptor mt32emu_descriptor{"MT32Emu", not_built};
 const MidiDriverDescriptor fluidsynth_descriptor{"FluidSynth", not_built};
 const MidiDriverDescriptor disabled_descriptor{"Disabled", not_built};

@@ -43,31 +43,6 @@ void play(LowLevelMidiDriver& d, int slot, List_builder& b, bool repeat = false)
 	list->release();
 }
 
-// Stands in for the mixer's audio thread: renders in small buffers, a little
-// faster than real time.
-class Mixer_thread {
-public:
-	explicit Mixer_thread(LowLevelMidiDriver& d) : driver(d), thread([this] { run(); }) {}
-	~Mixer_thread() { stop(); }
-	void stop() {
-		quit = true;
-		if (thread.joinable()) {
-			thread.join();
-		}
-	}
-
-private:
-	void run() {
-		std::vector<int16_t> buffer(2 * 256);
-		while (!quit) {
-			driver.renderSamples(buffer.data(), uint32_t(buffer.size() * 2));
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-	}
-	LowLevelMidiDriver& driver;
-	std::atomic<bool> quit{false};
-	std::thread thread;
-};
 }  // namespace
 
 TEST(MidiDriverThreads, APlayerThreadPlaysAndClosesTheDevice) {

@@ -99,4 +99,18 @@ inline test_support::Gus_patch constant_patch(int16_t level = 16384, int frames 
 	return patch;
 }
 
+// A sine recorded at 441 Hz: a whole number of periods (100 frames each)
+// loops cleanly, and each note sounds at its own frequency.
+inline test_support::Gus_patch sine_patch() {
+	test_support::Gus_sample s;
+	s.data = test_support::pcm16(test_support::sine_frames(441, 44100, 1000));
+	s.loop_start = 0;
+	s.loop_end = static_cast<uint32_t>(s.data.size());
+	s.root_freq = 441000;
+	s.modes = test_support::gus_mode::bits16 | test_support::gus_mode::looping;
+	test_support::Gus_patch p;
+	p.samples = {s};
+	return p;
+}
+
 #endif

@@ -1,29 +1,15 @@
 // What the synthesizer sounds like: the pitch of a recorded sine, and a real
 // patch set (Debian's freepats) playing a song.
 #include "audio/timidity_fixture.h"
-#include "support/midi_song_fixtures.h"
 #include "support/audio_fixtures.h"
+#include "support/midi_fixtures.h"
 
 #include <cmath>
 #include <filesystem>
 
 using namespace test_support;
-namespace mode = test_support::gus_mode;
 
 namespace {
-// A sine recorded at 441 Hz: a whole number of periods (100 frames each) loops cleanly.
-Gus_patch sine_patch() {
-	Gus_sample s;
-	s.data = pcm16(sine_frames(441, 44100, 1000));
-	s.loop_start = 0;
-	s.loop_end = static_cast<uint32_t>(s.data.size());
-	s.root_freq = 441000;
-	s.modes = mode::bits16 | mode::looping;
-	Gus_patch p;
-	p.samples = {s};
-	return p;
-}
-
 std::vector<int16_t> left_channel(const std::vector<int16_t>& stereo, size_t skip_frames) {
 	std::vector<int16_t> out;
 	for (size_t i = 2 * skip_frames; i < stereo.size(); i += 2) {
@@ -123,7 +109,7 @@ TEST_F(Freepats, EveryMappedPatchLoadsAsTheDriverAsksForThem) {
 
 TEST_F(Freepats, ASongRendersNonSilent) {
 	ASSERT_EQ(timidity_open(44100, 65536, stereo16), 0) << timidity_last_message();
-	Midi_song_track t;
+	Smf_track t;
 	t.program(0, 0, 0).program(0, 1, 40).controller(0, 1, 10, 20);
 	for (int i = 0; i < 8; ++i) {
 		t.note_on(i ? 0 : 0, 0, static_cast<uint8_t>(60 + i), 100)
@@ -133,7 +119,7 @@ TEST_F(Freepats, ASongRendersNonSilent) {
 		    .note_off(0, 1, static_cast<uint8_t>(48 + i));
 	}
 	t.end(96);
-	const std::string path = dir.write("song.mid", midi_song_file(0, 96, {t.bytes()}));
+	const std::string path = dir.write("song.mid", smf_file(0, 96, {t.bytes()}));
 	Timidity_song* song = timidity_load_song(path.c_str());
 	ASSERT_NE(song, nullptr) << timidity_last_message();
 	timidity_start_song(song);

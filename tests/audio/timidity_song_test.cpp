@@ -1,6 +1,6 @@
 // Song mode: standard MIDI files read into timed events and played.
 #include "audio/timidity_fixture.h"
-#include "support/midi_song_fixtures.h"
+#include "support/midi_fixtures.h"
 
 #include <memory>
 
@@ -24,8 +24,8 @@ protected:
 	Song_ptr load(const Bytes& file) {
 		return Song_ptr(timidity_load_song(dir.write("song.mid", file).c_str()));
 	}
-	Song_ptr load_track(const Midi_song_track& track, uint16_t division = 96) {
-		return load(midi_song_file(0, division, {track.bytes()}));
+	Song_ptr load_track(const Smf_track& track, uint16_t division = 96) {
+		return load(smf_file(0, division, {track.bytes()}));
 	}
 	static std::vector<uint8_t> types(const Timidity_song& song) {
 		std::vector<uint8_t> out;
@@ -38,13 +38,13 @@ protected:
 };
 
 TEST_F(Song, FilesThatAreNoSongAreRefusedWithTheirMessage) {
-	const Bytes track = Midi_song_track().note_on(0, 0, 60, 100).note_off(10, 0, 60).end().bytes();
-	Bytes no_end = Midi_song_track().note_on(0, 0, 60, 100).bytes();
-	Bytes bad_name = midi_song_file(0, 96, {track});
+	const Bytes track = Smf_track().note_on(0, 0, 60, 100).note_off(10, 0, 60).end().bytes();
+	Bytes no_end = Smf_track().note_on(0, 0, 60, 100).bytes();
+	Bytes bad_name = smf_file(0, 96, {track});
 	bad_name[14 + 1] = 'X';
-	Bytes cut = midi_song_file(0, 96, {track});
+	Bytes cut = smf_file(0, 96, {track});
 	cut.resize(cut.size() - 4);
-	Bytes missing_track = midi_song_file(1, 96, {track});
+	Bytes missing_track = smf_file(1, 96, {track});
 	missing_track[11] = 2;
 	const struct {
 		const char* what;
@@ -53,14 +53,14 @@ TEST_F(Song, FilesThatAreNoSongAreRefusedWithTheirMessage) {
 	} cases[] = {
 			{"empty", {}, ": Not a MIDI file!"},
 			{"not MThd", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60}, ": Not a MIDI file!"},
-			{"short header length", midi_song_file(0, 96, {track}, 5), ": Not a MIDI file!"},
+			{"short header length", smf_file(0, 96, {track}, 5), ": Not a MIDI file!"},
 			{"cut in the header", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0}, ": Not a MIDI file!"},
-			{"format 3", midi_song_file(3, 96, {track}), ": Unknown MIDI file format 3"},
-			{"division 0", midi_song_file(0, 0, {track}), ": MIDI file has no time division"},
-			{"SMPTE of no frames", midi_song_file(0, 0xE700, {track}), ": MIDI file has no time division"},
+			{"format 3", smf_file(3, 96, {track}), ": Unknown MIDI file format 3"},
+			{"division 0", smf_file(0, 0, {track}), ": MIDI file has no time division"},
+			{"SMPTE of no frames", smf_file(0, 0xE700, {track}), ": MIDI file has no time division"},
 			{"track name", bad_name, ": Corrupt MIDI file."},
 			{"a track missing", missing_track, ": Can't read track header."},
-			{"track without its end", midi_song_file(0, 96, {no_end}), ": read_midi_event: Unexpected end of file"},
+			{"track without its end", smf_file(0, 96, {no_end}), ": read_midi_event: Unexpected end of file"},
 			{"cut inside an event", cut, ": read_midi_event: Unexpected end of file"},
 	};
 	for (const auto& c : cases) {
@@ -73,8 +73,8 @@ TEST_F(Song, FilesThatAreNoSongAreRefusedWithTheirMessage) {
 }
 
 TEST_F(Song, ALongerHeaderIsSkippedWithAWarning) {
-	const Bytes track = Midi_song_track().note_on(0, 0, 60, 100).note_off(96, 0, 60).end().bytes();
-	auto song = load(midi_song_file(0, 96, {track}, 10));
+	const Bytes track = Smf_track().note_on(0, 0, 60, 100).note_off(96, 0, 60).end().bytes();
+	auto song = load(smf_file(0, 96, {track}, 10));
 	ASSERT_TRUE(song);
 	EXPECT_TRUE(saw(song_path() + ": MIDI file header size 10 bytes"));
 	EXPECT_TRUE(saw("Format: 0  Tracks: 1  Divisions: 96"));
@@ -82,7 +82,7 @@ TEST_F(Song, ALongerHeaderIsSkippedWithAWarning) {
 }
 
 TEST_F(Song, SilenceBeforeTheFirstNoteIsCutAndTicksBecomeFrames) {
-	Midi_song_track t;
+	Smf_track t;
 	t.program(0, 0, 1)
 	    .note_on(96, 0, 60, 100)
 	    .note_off(96, 0, 60)
@@ -109,7 +109,7 @@ TEST_F(Song, SilenceBeforeTheFirstNoteIsCutAndTicksBecomeFrames) {
 
 TEST_F(Song, UnchangedProgramsAndBanksAreDroppedAndNotesMarkTheirInstruments) {
 	timidity_free_instruments();
-	Midi_song_track t;
+	Smf_track t;
 	t.program(0, 0, 0)              // unchanged: dropped
 	    .program(0, 1, 1)           // kept
 	    .controller(0, 1, 0, 0)     // bank 0 again: dropped
@@ -133,7 +133,7 @@ TEST_F(Song, UnchangedProgramsAndBanksAreDroppedAndNotesMarkTheirInstruments) {
 }
 
 TEST_F(Song, ControllersAndParameterNumbersBecomeTheirEvents) {
-	Midi_song_track t;
+	Smf_track t;
 	t.note_on(0, 3, 60, 100)
 	    .controller(0, 3, 7, 11)
 	    .controller(0, 3, 10, 12)
@@ -187,7 +187,7 @@ TEST_F(Song, ControllersAndParameterNumbersBecomeTheirEvents) {
 }
 
 TEST_F(Song, MetaTextSysexAndUnknownMetaEvents) {
-	Midi_song_track t;
+	Smf_track t;
 	t.meta(0, 3, bytes_of("Lute\x01solo"))
 	    .meta(0, 2, bytes_of("(c) nobody"))
 	    .meta(0, 9, bytes_of("nine"))
@@ -204,9 +204,9 @@ TEST_F(Song, MetaTextSysexAndUnknownMetaEvents) {
 }
 
 TEST_F(Song, LaterTracksGoBeforeEarlierOnesAtTheSameTime) {
-	const Bytes first = Midi_song_track().note_on(0, 0, 60, 100).note_off(96, 0, 60).end().bytes();
-	const Bytes second = Midi_song_track().note_on(96, 1, 64, 100).note_off(96, 1, 64).end().bytes();
-	auto song = load(midi_song_file(1, 96, {first, second}));
+	const Bytes first = Smf_track().note_on(0, 0, 60, 100).note_off(96, 0, 60).end().bytes();
+	const Bytes second = Smf_track().note_on(96, 1, 64, 100).note_off(96, 1, 64).end().bytes();
+	auto song = load(smf_file(1, 96, {first, second}));
 	ASSERT_TRUE(song);
 	ASSERT_EQ(song->events.size(), 5u);
 	EXPECT_EQ(song->events[0].a, 60);
@@ -217,7 +217,7 @@ TEST_F(Song, LaterTracksGoBeforeEarlierOnesAtTheSameTime) {
 	EXPECT_EQ(song->events[3].time, 22050 * 2);
 
 	// Format 2 plays its tracks one after another.
-	song = load(midi_song_file(2, 96, {first, second}));
+	song = load(smf_file(2, 96, {first, second}));
 	ASSERT_TRUE(song);
 	EXPECT_EQ(song->events[1].type, timidity_event_note_off);
 	EXPECT_EQ(song->events[2].time, 22050 * 2);
@@ -225,11 +225,11 @@ TEST_F(Song, LaterTracksGoBeforeEarlierOnesAtTheSameTime) {
 }
 
 TEST_F(Song, ASongWithoutEventsIsNone) {
-	EXPECT_FALSE(load_track(Midi_song_track().meta(0, 3, bytes_of("only a name")).end(100)));
+	EXPECT_FALSE(load_track(Smf_track().meta(0, 3, bytes_of("only a name")).end(100)));
 }
 
 TEST_F(Song, PlayingRendersTheSongAndStopsAtItsEnd) {
-	Midi_song_track t;
+	Smf_track t;
 	t.note_on(0, 0, 69, 127).note_off(96, 0, 69).program(0, 0, 1).note_on(0, 0, 69, 127).note_off(96, 0, 69).end(48);
 	auto song = load_track(t);
 	ASSERT_TRUE(song);
@@ -252,7 +252,7 @@ TEST_F(Song, PlayingRendersTheSongAndStopsAtItsEnd) {
 }
 
 TEST_F(Song, ASeekAppliesTheSkippedParametersWithoutSound) {
-	Midi_song_track t;
+	Smf_track t;
 	t.note_on(0, 0, 60, 100)
 	    .controller(0, 0, 7, 33)
 	    .controller(10, 0, 10, 20)

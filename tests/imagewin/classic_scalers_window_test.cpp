@@ -3,10 +3,9 @@
 // every target format the desktop may have; layers scale through the 32-bit
 // slot; an entry without a function for the target falls back to Point.
 #include "classic_scaler_reference.h"
-#include "conf/config_store.h"
 #include "imagewin/scaler_entry.h"
+#include "scaler_window_fixture.h"
 #include "support/scaler_harness.h"
-#include "window_fixture.h"
 
 #include <string>
 #include <vector>
@@ -25,54 +24,8 @@ const Named scalers[] = {{"Scale2X", Scaler::scale2x},
                          {"Super2xSaI", Scaler::super_2xsai},
                          {"BilinearPlus", Scaler::bilinear_plus}};
 
-class Classic_window_test : public Window_test {
+class Classic_window_test : public Scaler_window_test {
 protected:
-	void TearDown() override {
-		Window_test::TearDown();
-		Image_window::set_display_modes_for_test(std::nullopt);
-		config = saved_config;
-	}
-	void use_desktop(SDL_PixelFormat format) {
-		SDL_DisplayMode m{};
-		m.w = 1024;
-		m.h = 768;
-		m.format = format;
-		Image_window::set_display_modes_for_test(Display_modes{m, {}});
-	}
-	// Noise of a few indices over the whole game buffer, its band filled as
-	// the painters leave it.
-	static void paint(Image_window8& w, uint32_t seed) {
-		const auto noise = Scaler_image::noise(320, 200, seed, {3, 4, 5, 40, 41, 200});
-		Image_buffer8& buf = *w.get_ibuf();
-		for (int y = 0; y < 200; ++y) {
-			for (int x = 0; x < 320; ++x) {
-				buf.put_pixel8(noise.at(x + 4, y + 4), x, y);
-			}
-		}
-		w.fill_guard_band();
-	}
-	static Scaler_palette_bytes palette_of(SDL_Surface* s) {
-		Scaler_palette_bytes p{};
-		const SDL_Palette* pal = SDL_GetSurfacePalette(s);
-		for (int i = 0; pal && i < pal->ncolors && i < 256; ++i) {
-			p[static_cast<size_t>(4 * i)] = pal->colors[i].r;
-			p[static_cast<size_t>(4 * i + 1)] = pal->colors[i].g;
-			p[static_cast<size_t>(4 * i + 2)] = pal->colors[i].b;
-			p[static_cast<size_t>(4 * i + 3)] = pal->colors[i].a;
-		}
-		return p;
-	}
-	static uint32_t read(const SDL_Surface* s, int c, int r) {
-		const auto* row = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(r) * s->pitch;
-		switch (SDL_BYTESPERPIXEL(s->format)) {
-		case 1:
-			return row[c];
-		case 2:
-			return reinterpret_cast<const uint16_t*>(row)[c];
-		default:
-			return reinterpret_cast<const uint32_t*>(row)[c];
-		}
-	}
 	struct Rect {
 		int x, y, w, h;
 	};
@@ -101,36 +54,21 @@ protected:
 		}
 		return n ? std::to_string(n) + " pixels differ" + first : "";
 	}
-
-	Config_store settings;
-	Config_store* saved_config = config;
 };
 
 TEST_F(Classic_window_test, EachScalerByNameShowsTheReferenceInEveryDesktopFormat) {
 	const SDL_PixelFormat formats[] = {SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_BGR565, SDL_PIXELFORMAT_XRGB1555,
 	                                   SDL_PIXELFORMAT_ARGB4444, SDL_PIXELFORMAT_XRGB8888};
-	config = &settings;
 	uint32_t seed = 1;
 	for (const Named& s : scalers) {
-		settings.set_string("config/video/scale_method", s.name, false);
-		std::string chosen;
-		settings.get_string_default_cstr("config/video/scale_method", chosen, "Point");
-		const int index = Scaler_registry::index_of(chosen.c_str());
-		ASSERT_GE(index, 0) << s.name;
 		for (SDL_PixelFormat format : formats) {
 			const char* fname = SDL_GetPixelFormatName(format);
-			use_desktop(format);
-			// The probe's notes on the made-up desktop are not what this test reads.
-			testing::internal::CaptureStderr();
-			Image_window8& w = open(index, Scalers::point, 2);
-			testing::internal::GetCapturedStderr();
-			ASSERT_EQ(w.get_scaler(), index) << s.name << " " << fname;
+			Image_window8* opened = open_chosen(s.name, format, 2);
+			ASSERT_NE(opened, nullptr);
+			Image_window8& w = *opened;
 			SDL_Surface* inter = w.get_inter_surface();
-			ASSERT_NE(inter, nullptr);
-			ASSERT_NE(inter, w.get_draw_surface());
-			ASSERT_EQ(inter->format, format) << s.name << " " << fname;
 			set_test_palette();
-			paint(w, seed++);
+			paint(w, seed++, {3, 4, 5, 40, 41, 200});
 			w.show_all();
 			// The whole buffer with its right and bottom band, from area (0, 0).
 			SDL_Surface* draw = w.get_draw_surface();
@@ -169,7 +107,7 @@ TEST_F(Classic_window_test, AnEmptySlotScalesByPoint) {
 	SDL_Surface* eight = SDL_CreateSurface(own->w, own->h, SDL_PIXELFORMAT_INDEX8);
 	ASSERT_NE(eight, nullptr);
 	SDL_CreateSurfacePalette(eight);
-	paint(w, 77);
+	paint(w, 77, {3, 4, 5, 40, 41, 200});
 	SDL_Surface* kept = w.retarget(eight);
 	w.show_all();
 	w.retarget(kept);

@@ -170,10 +170,22 @@ TEST(ArbScaler, RefusesUnservedPairsAndRectanglesOutsideTheSurfaces) {
 	// A 32-bit source cannot go into an 8-bit target.
 	Surface eight = make(8, 8, SDL_PIXELFORMAT_INDEX8);
 	EXPECT_FALSE(point.scale(dst.get(), 0, 0, 8, 8, eight.get(), 0, 0, 8, 8, false));
-	// The filtering scaler has no format functions yet: it serves nothing.
+	// The filtering scaler serves every pair but 8-bit to 8-bit: 8-bit
+	// sources into every 16- and 32-bit target, and 16- and 32-bit sources
+	// into targets of their size.
 	const Scaler_entry* bilinear = Scaler_registry::entry(Scalers::bilinear);
 	ASSERT_TRUE(bilinear && bilinear->arb);
-	EXPECT_FALSE(bilinear->arb->scale(src.get(), 0, 0, 4, 4, dst.get(), 0, 0, 8, 8, false));
+	EXPECT_TRUE(bilinear->arb->scale(src.get(), 0, 0, 4, 4, dst.get(), 0, 0, 8, 8, false));
+	for (SDL_PixelFormat f : {SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_BGR565, SDL_PIXELFORMAT_XRGB1555,
+	                          SDL_PIXELFORMAT_XBGR1555, SDL_PIXELFORMAT_ARGB4444, SDL_PIXELFORMAT_ARGB8888}) {
+		Surface into = make(8, 8, f);
+		EXPECT_TRUE(bilinear->arb->scale(src.get(), 0, 0, 4, 4, into.get(), 0, 0, 8, 8, false))
+		    << SDL_GetPixelFormatName(f);
+		Surface same = make(4, 4, f);
+		EXPECT_TRUE(bilinear->arb->scale(same.get(), 0, 0, 4, 4, into.get(), 0, 0, 6, 5, false))
+		    << SDL_GetPixelFormatName(f);
+	}
+	EXPECT_FALSE(bilinear->arb->scale(src.get(), 0, 0, 4, 4, eight.get(), 0, 0, 8, 8, false));
 }
 
 TEST(InterlaceScaler, WritesOnlyEvenTargetRows) {

@@ -191,4 +191,25 @@ void Fake_midi_driver::clear_sent() {
 	log.clear();
 }
 
+Mixer_thread::Mixer_thread(MidiDriver& d) : driver(d), thread([this] { run(); }) {}
+
+void Mixer_thread::stop() {
+	quit = true;
+	if (thread.joinable()) {
+		thread.join();
+	}
+}
+
+void Mixer_thread::run() {
+	std::vector<int16_t> buffer(2 * 256);
+	while (!quit) {
+		driver.renderSamples(buffer.data(), uint32_t(buffer.size() * sizeof(int16_t)));
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+}
+
+bool close_while_rendering(MidiDriver& driver) {
+	Mixer_thread mixer(driver);
+	return driver.destroyMidiDriver();
+}
 }  // namespace test_support

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 struct Midi_event;
@@ -176,6 +177,26 @@ private:
 	std::atomic<bool> manual{false};
 	std::atomic<int64_t> manual_ms{0};
 };
+
+// Stands in for the mixer's audio thread: renders 256 frames (stereo) about
+// every millisecond, a little faster than real time.
+class Mixer_thread {
+public:
+	explicit Mixer_thread(MidiDriver& d);
+	~Mixer_thread() { stop(); }
+	void stop();
+
+private:
+	void run();
+	MidiDriver& driver;
+	std::atomic<bool> quit{false};
+	std::thread thread;
+};
+
+// Closes a driver that renders as the music player does while the mixer runs:
+// the close waits for a render call to take it, so a mixer thread renders
+// until it is done. Gives what destroyMidiDriver gave.
+bool close_while_rendering(MidiDriver& driver);
 
 // A short message as the drivers send it.
 constexpr uint32_t msg(uint8_t status, uint8_t d1, uint8_t d2 = 0) {

@@ -132,6 +132,35 @@ Smf_track& Smf_track::event(uint32_t delta, std::initializer_list<uint8_t> messa
 	return *this;
 }
 
+Smf_track& Smf_track::note_on(uint32_t delta, uint8_t channel, uint8_t note, uint8_t velocity) {
+	return event(delta, {uint8_t(0x90 | channel), note, velocity});
+}
+
+Smf_track& Smf_track::note_off(uint32_t delta, uint8_t channel, uint8_t note) {
+	return event(delta, {uint8_t(0x80 | channel), note, 64});
+}
+
+Smf_track& Smf_track::controller(uint32_t delta, uint8_t channel, uint8_t number, uint8_t value) {
+	return event(delta, {uint8_t(0xB0 | channel), number, value});
+}
+
+Smf_track& Smf_track::program(uint32_t delta, uint8_t channel, uint8_t program) {
+	return event(delta, {uint8_t(0xC0 | channel), program});
+}
+
+Smf_track& Smf_track::pitch_wheel(uint32_t delta, uint8_t channel, uint16_t value) {
+	return event(delta, {uint8_t(0xE0 | channel), uint8_t(value & 0x7F), uint8_t((value >> 7) & 0x7F)});
+}
+
+Smf_track& Smf_track::raw(uint32_t delta, std::initializer_list<uint8_t> bytes) {
+	append(body, vlq(delta));
+	body.insert(body.end(), bytes.begin(), bytes.end());
+	if (bytes.size() > 0 && *bytes.begin() >= 0x80) {
+		running = *bytes.begin() < 0xF0 ? *bytes.begin() : 0;
+	}
+	return *this;
+}
+
 Smf_track& Smf_track::meta(uint32_t delta, uint8_t type, const Bytes& data) {
 	append(body, vlq(delta));
 	body.push_back(0xFF);
@@ -157,18 +186,50 @@ Smf_track& Smf_track::tempo(uint32_t delta, uint32_t us) {
 
 Smf_track& Smf_track::end(uint32_t delta) { return meta(delta, 0x2F, {}); }
 
-Bytes smf_file(uint16_t format, uint16_t division, const std::vector<Bytes>& track_bodies) {
+Bytes smf_file(uint16_t format, uint16_t division, const std::vector<Bytes>& track_bodies, uint32_t header_length) {
 	Bytes out;
 	put_id(out, "MThd");
-	put_u32_be(out, 6);
+	put_u32_be(out, header_length);
 	out.insert(out.end(), {uint8_t(format >> 8), uint8_t(format), uint8_t(track_bodies.size() >> 8),
 	                       uint8_t(track_bodies.size()), uint8_t(division >> 8), uint8_t(division)});
+	out.insert(out.end(), header_length > 6 ? header_length - 6 : 0, 0);
 	for (const Bytes& body : track_bodies) {
 		put_id(out, "MTrk");
 		put_u32_be(out, uint32_t(body.size()));
 		append(out, body);
 	}
 	return out;
+}
+
+Bytes gm_band_song(int bars) {
+	Smf_track t;
+	t.tempo(0, 500000).program(0, 0, 0).program(0, 1, 32).program(0, 2, 48).controller(0, 2, 7, 80);
+	const uint8_t chords[4][3] = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
+	for (int bar = 0; bar < bars; ++bar) {
+		const auto& c = chords[bar % 4];
+		for (int beat = 0; beat < 4; ++beat) {
+			const uint8_t bass = uint8_t(c[0] - 24 + (beat % 2) * 7);
+			const uint8_t kick_or_snare = beat % 2 ? 38 : 36;
+			for (uint8_t note : c) {
+				t.note_on(0, 0, note, 90);
+			}
+			t.note_on(0, 1, bass, 100);
+			if (beat == 0) {
+				t.note_on(0, 2, uint8_t(c[0] + 12), 70).note_on(0, 2, uint8_t(c[2] + 12), 70);
+			}
+			t.note_on(0, 9, kick_or_snare, 110).note_on(0, 9, 42, 80);
+			t.note_off(48, 9, 42).note_on(0, 9, 42, 60).note_off(48, 9, 42);
+			for (uint8_t note : c) {
+				t.note_off(0, 0, note);
+			}
+			t.note_off(0, 1, bass).note_off(0, 9, kick_or_snare);
+			if (beat == 3) {
+				t.note_off(0, 2, uint8_t(c[0] + 12)).note_off(0, 2, uint8_t(c[2] + 12));
+			}
+		}
+	}
+	t.end(96);
+	return smf_file(0, 96, {t.bytes()});
 }
 
 Bytes rmid_file(const Bytes& smf, bool extra_chunk_first) {

@@ -48,6 +48,16 @@ Bytes xmidi_form(const Bytes& evnt_body);
 class Smf_track {
 public:
 	Smf_track& event(uint32_t delta, std::initializer_list<uint8_t> message);
+	Smf_track& note_on(uint32_t delta, uint8_t channel, uint8_t note, uint8_t velocity);
+	// A note-off (status 0x80) of velocity 64.
+	Smf_track& note_off(uint32_t delta, uint8_t channel, uint8_t note);
+	Smf_track& controller(uint32_t delta, uint8_t channel, uint8_t number, uint8_t value);
+	Smf_track& program(uint32_t delta, uint8_t channel, uint8_t program);
+	// The 14-bit value, low seven bits first.
+	Smf_track& pitch_wheel(uint32_t delta, uint8_t channel, uint16_t value);
+	// The bytes as they stand after the delta: data bytes alone play on the
+	// last status (running status written by hand).
+	Smf_track& raw(uint32_t delta, std::initializer_list<uint8_t> bytes);
 	Smf_track& meta(uint32_t delta, uint8_t type, const Bytes& data);
 	Smf_track& sysex(uint32_t delta, const Bytes& data);
 	Smf_track& tempo(uint32_t delta, uint32_t microseconds_per_quarter);
@@ -59,8 +69,15 @@ private:
 	uint8_t running = 0;
 };
 
-// MThd (format, track count, division), then one MTrk per body.
-Bytes smf_file(uint16_t format, uint16_t division, const std::vector<Bytes>& track_bodies);
+// MThd (its length, format, track count, division; a longer header is
+// padded with zeros), then one MTrk per body.
+Bytes smf_file(uint16_t format, uint16_t division, const std::vector<Bytes>& track_bodies,
+               uint32_t header_length = 6);
+// A General MIDI piece at 120 beats a minute, 96 ticks a beat, two seconds a
+// bar: piano chords (channel 0), a bass line (1), strings (2, volume 80) and
+// a drum pattern (9), eight to fifteen notes at once; one beat of silence
+// after the last bar.
+Bytes gm_band_song(int bars);
 // RIFF RMID around a standard MIDI file, with an optional chunk before "data".
 Bytes rmid_file(const Bytes& smf, bool extra_chunk_first = false);
 

@@ -1,0 +1,521 @@
+#ifndef LNTF_TESTS_IMAGEWIN_HQ_REFERENCE_H
+#define LNTF_TESTS_IMAGEWIN_HQ_REFERENCE_H
+
+// Straightforward per-pixel Hq2x and Hq3x for the tests: a transcription of
+// the compact rule tables of their own, read as text and interpreted pixel
+// by pixel with real channel sums, its own neighbourhood fetch, colour model
+// and symmetry search. It shares no code with the engine's scalers, so their
+// build-time expansion, dispatch, packed arithmetic and packers are checked
+// against something that took none of those shortcuts.
+
+#include "support/scaler_harness.h"
+
+#include <SDL3/SDL_pixels.h>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Hq_reference {
+// The pixels a scaler should write, -1 where it writes nothing.
+struct Expected {
+	int width, rows;
+	std::vector<int64_t> pixels;
+	Expected(int w, int h) : width(w), rows(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), -1) {}
+	void set(int c, int r, uint32_t v) {
+		if (c < 0 || r < 0 || c >= width || r >= rows) {
+			throw std::out_of_range("the reference writes outside its grid");
+		}
+		pixels[static_cast<size_t>(r) * static_cast<size_t>(width) + static_cast<size_t>(c)] = v;
+	}
+	int64_t at(int c, int r) const {
+		return pixels[static_cast<size_t>(r) * static_cast<size_t>(width) + static_cast<size_t>(c)];
+	}
+};
+
+// Differing pixels of a target against the expectation: none gives "".
+template <typename Read, typename Initial>
+std::string differences(const Expected& e, int target_width, Read read, Initial initial) {
+	int wrong = 0;
+	std::string first;
+	for (int r = 0; r < e.rows; ++r) {
+		for (int c = 0; c < target_width; ++c) {
+			const int64_t want = c < e.width ? e.at(c, r) : -1;
+			const uint32_t got = read(c, r);
+			const bool bad = want < 0 ? got != initial(c, r) : got != static_cast<uint32_t>(want);
+			if (bad && wrong++ == 0) {
+				first = " first at (" + std::to_string(c) + ", " + std::to_string(r) + "): " + std::to_string(got) +
+				        (want < 0 ? " written where nothing should be" : " for " + std::to_string(want));
+			}
+		}
+	}
+	return wrong ? std::to_string(wrong) + " pixels wrong," + first : "";
+}
+
+struct Channels {
+	int c[3];
+};
+struct Yuv {
+	int y, u, v;
+};
+
+inline int floor_div(int a, int b) {
+	return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+inline Yuv yuv_of(const Channels& k) {
+	const int r = k.c[0], g = k.c[1], b = k.c[2];
+	return {floor_div(r + g + b, 4), 128 + floor_div(r - b, 4), 128 + floor_div(2 * g - r - b, 8)};
+}
+
+inline bool unlike(const Yuv& a, const Yuv& b) {
+	return std::abs(a.y - b.y) > 48 || std::abs(a.u - b.u) > 7 || std::abs(a.v - b.v) > 6;
+}
+
+// How the palette reaches a target: the 5-6-5 and 5-5-5 layouts keep in
+// their highest field what comes first, so a blue-high one reads blue first.
+struct Target {
+	SDL_PixelFormat format;
+	bool blue_first;
+	explicit Target(SDL_PixelFormat f) : format(f), blue_first(false) {
+		const SDL_PixelFormatDetails* d = SDL_GetPixelFormatDetails(f);
+		const bool bits16 = d->bits_per_pixel == 15 || d->bits_per_pixel == 16;
+		const bool is565 = d->Gmask == 0x07E0 &&
+		                   ((d->Rmask == 0xF800 && d->Bmask == 0x1F) || (d->Rmask == 0x1F && d->Bmask == 0xF800));
+		const bool is555 = d->Gmask == 0x03E0 &&
+		                   ((d->Rmask == 0x7C00 && d->Bmask == 0x1F) || (d->Rmask == 0x1F && d->Bmask == 0x7C00));
+		blue_first = bits16 && (is565 || is555) && d->Rmask == 0x1F;
+	}
+	Channels entry(const Scaler_palette_bytes& p, int i) const {
+		const int r = p[static_cast<size_t>(4 * i)], g = p[static_cast<size_t>(4 * i + 1)],
+		          b = p[static_cast<size_t>(4 * i + 2)];
+		return blue_first ? Channels{{b, g, r}} : Channels{{r, g, b}};
+	}
+	uint32_t pack(const Channels& k) const {
+		return blue_first ? reference_pack(format, k.c[2], k.c[1], k.c[0])
+		                  : reference_pack(format, k.c[0], k.c[1], k.c[2]);
+	}
+};
+
+// The eight symmetries of the square: where neighbours 1 to 9 go.
+inline const int symmetry[8][10] = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 3, 6, 9, 2, 5, 8, 1, 4, 7},
+                                    {0, 9, 8, 7, 6, 5, 4, 3, 2, 1}, {0, 7, 4, 1, 8, 5, 2, 9, 6, 3},
+                                    {0, 3, 2, 1, 6, 5, 4, 9, 8, 7}, {0, 7, 8, 9, 4, 5, 6, 1, 2, 3},
+                                    {0, 1, 4, 7, 2, 5, 8, 3, 6, 9}, {0, 9, 6, 3, 8, 5, 2, 7, 4, 1}};
+
+inline int bit_of(int n) {
+	static const int bits[10] = {0, 1, 2, 4, 8, 0, 16, 32, 64, 128};
+	return bits[n];
+}
+
+inline int moved_pattern(int p, const int* s) {
+	int q = 0;
+	for (int n = 1; n <= 9; ++n) {
+		if (n != 5 && (p & bit_of(n))) {
+			q |= bit_of(s[n]);
+		}
+	}
+	return q;
+}
+
+// A rule of the notation read where it stands: neighbour n of the text is
+// neighbour map[n] of the picture.
+class Rule_reader {
+public:
+	Rule_reader(const std::string& text, const Channels* w, const Yuv* yuv, const int* map)
+	    : s(text), w(w), yuv(yuv), map(map) {}
+	Channels value() {
+		Channels out;
+		if (s.compare(i, 2, "D(") == 0) {
+			i += 2;
+			const int j = number();
+			expect(',');
+			const int k = number();
+			expect(')');
+			expect('?');
+			const bool differ = unlike(yuv[map[j]], yuv[map[k]]);
+			const Channels x = mixture();
+			expect(':');
+			const Channels y = mixture();
+			out = differ ? x : y;
+		} else {
+			out = mixture();
+		}
+		if (i != s.size()) {
+			throw std::invalid_argument("trailing text in rule " + s);
+		}
+		return out;
+	}
+
+private:
+	void expect(char c) {
+		if (i >= s.size() || s[i] != c) {
+			throw std::invalid_argument("malformed rule " + s);
+		}
+		++i;
+	}
+	int number() {
+		size_t used = 0;
+		const int v = std::stoi(s.substr(i), &used);
+		i += used;
+		return v;
+	}
+	Channels mixture() {
+		if (s[i] == 'w') {
+			++i;
+			return w[map[number()]];
+		}
+		expect('(');
+		int sum[3] = {0, 0, 0};
+		for (;;) {
+			const int weight = number();
+			expect('*');
+			expect('w');
+			const Channels& c = w[map[number()]];
+			for (int ch = 0; ch < 3; ++ch) {
+				sum[ch] += weight * c.c[ch];
+			}
+			if (s[i] != '+') {
+				break;
+			}
+			++i;
+		}
+		expect(')');
+		expect('/');
+		const int d = number();
+		return {{sum[0] / d, sum[1] / d, sum[2] / d}};
+	}
+
+	std::string s;
+	size_t i = 0;
+	const Channels* w;
+	const Yuv* yuv;
+	const int* map;
+};
+
+// Hq2x's top-left rule by the pattern's bits, through the two tables and
+// the legend.
+inline std::string hq2x_top_left(int p) {
+	static const char* legend[14] = {"(1*w2+1*w4+2*w5)/4",
+	                                 "(1*w1+1*w2+2*w5)/4",
+	                                 "(1*w1+1*w4+2*w5)/4",
+	                                 "(1*w2+3*w5)/4",
+	                                 "(1*w4+3*w5)/4",
+	                                 "(1*w1+3*w5)/4",
+	                                 "D(4,8)?(1*w2+3*w5)/4:(1*w2+2*w4+5*w5)/8",
+	                                 "D(2,6)?(1*w4+3*w5)/4:(2*w2+1*w4+5*w5)/8",
+	                                 "D(2,4)?(1*w1+3*w5)/4:(1*w2+1*w4+2*w5)/4",
+	                                 "D(2,4)?(1*w1+3*w5)/4:(3*w2+3*w4+2*w5)/8",
+	                                 "D(2,4)?(1*w1+3*w5)/4:(1*w2+1*w4+6*w5)/8",
+	                                 "D(2,4)?w5:(1*w2+1*w4+2*w5)/4",
+	                                 "D(2,4)?w5:(3*w2+3*w4+2*w5)/8",
+	                                 "D(2,4)?w5:(1*w2+1*w4+14*w5)/16"};
+	struct Row {
+		const char* bits; // of neighbours 2, 4, 1, 3, 7
+		const char* by_6_8_9;
+	};
+	static const Row second[16] = {
+	    {"01100", "ddgddddd"}, {"01101", "ddgddddd"}, {"01110", "ddgddddd"}, {"01111", "ddgdddgd"},
+	    {"10100", "eeeeheee"}, {"10101", "eeeeheee"}, {"10110", "eeeeheee"}, {"10111", "eeeehehe"},
+	    {"11000", "iilklkkk"}, {"11001", "jjfkkkkf"}, {"11010", "jjkkfkkf"}, {"11011", "kkffffff"},
+	    {"11100", "llllllll"}, {"11101", "mmlllmll"}, {"11110", "mmlmllll"}, {"11111", "nnnnnnnn"}};
+	auto on = [&](int n) { return (p & bit_of(n)) != 0; };
+	const bool b2 = on(2), b4 = on(4), b1 = on(1);
+	char letter = 0;
+	if (!b2 && !b4) {
+		letter = 'a';
+	} else if (!b2 && b4 && !b1) {
+		letter = 'b';
+	} else if (b2 && !b4 && !b1) {
+		letter = 'c';
+	} else {
+		std::string key;
+		for (int n : {2, 4, 1, 3, 7}) {
+			key += on(n) ? '1' : '0';
+		}
+		for (const Row& row : second) {
+			if (key == row.bits) {
+				letter = row.by_6_8_9[4 * on(6) + 2 * on(8) + on(9)];
+			}
+		}
+	}
+	return legend[letter - 'a'];
+}
+
+struct Class_row {
+	int pattern;
+	const char* cell[9]; // row by row
+};
+
+inline const std::vector<Class_row>& hq3x_classes() {
+	static const std::vector<Class_row> rows = {
+	    {0,
+	     {"(1*w2+1*w4+2*w5)/4", "(1*w2+3*w5)/4", "(1*w2+2*w5+1*w6)/4", "(1*w4+3*w5)/4", "w5", "(3*w5+1*w6)/4",
+	      "(1*w4+2*w5+1*w8)/4", "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {1,
+	     {"(1*w2+1*w4+2*w5)/4", "(1*w2+3*w5)/4", "(1*w2+2*w5+1*w6)/4", "(1*w4+3*w5)/4", "w5", "(3*w5+1*w6)/4",
+	      "(1*w4+2*w5+1*w8)/4", "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {2,
+	     {"(1*w1+3*w5)/4", "w5", "(1*w3+3*w5)/4", "(1*w4+3*w5)/4", "w5", "(3*w5+1*w6)/4", "(1*w4+2*w5+1*w8)/4",
+	      "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {3,
+	     {"(1*w4+3*w5)/4", "w5", "(1*w3+3*w5)/4", "(1*w4+3*w5)/4", "w5", "(3*w5+1*w6)/4", "(1*w4+2*w5+1*w8)/4",
+	      "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {5,
+	     {"(1*w2+1*w4+2*w5)/4", "(1*w2+3*w5)/4", "(1*w2+2*w5+1*w6)/4", "(1*w4+3*w5)/4", "w5", "(3*w5+1*w6)/4",
+	      "(1*w4+2*w5+1*w8)/4", "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {7,
+	     {"(1*w4+3*w5)/4", "w5", "(3*w5+1*w6)/4", "(1*w4+3*w5)/4", "w5", "(3*w5+1*w6)/4", "(1*w4+2*w5+1*w8)/4",
+	      "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {10,
+	     {"D(2,4)?(1*w1+3*w5)/4:(7*w2+7*w4+2*w5)/16", "D(2,4)?w5:(1*w2+7*w5)/8", "(1*w3+3*w5)/4",
+	      "D(2,4)?w5:(1*w4+7*w5)/8", "w5", "(3*w5+1*w6)/4", "(3*w5+1*w7)/4", "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {11,
+	     {"D(2,4)?w5:(7*w2+7*w4+2*w5)/16", "D(2,4)?w5:(1*w2+7*w5)/8", "(1*w3+3*w5)/4", "D(2,4)?w5:(1*w4+7*w5)/8", "w5",
+	      "(3*w5+1*w6)/4", "(3*w5+1*w7)/4", "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {12,
+	     {"(1*w1+3*w5)/4", "(1*w2+3*w5)/4", "(1*w2+2*w5+1*w6)/4", "w5", "w5", "(3*w5+1*w6)/4", "(3*w5+1*w7)/4",
+	      "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {13,
+	     {"(1*w2+3*w5)/4", "(1*w2+3*w5)/4", "(1*w2+2*w5+1*w6)/4", "w5", "w5", "(3*w5+1*w6)/4", "(3*w5+1*w7)/4",
+	      "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {14,
+	     {"D(2,4)?(1*w1+3*w5)/4:(1*w2+1*w4)/2", "D(2,4)?w5:(3*w2+1*w5)/4", "D(2,4)?(3*w5+1*w6)/4:(1*w2+2*w5+1*w6)/4",
+	      "D(2,4)?w5:(1*w4+3*w5)/4", "w5", "(3*w5+1*w6)/4", "(3*w5+1*w7)/4", "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {15,
+	     {"D(2,4)?w5:(1*w2+1*w4)/2", "D(2,4)?w5:(3*w2+1*w5)/4", "D(2,4)?(3*w5+1*w6)/4:(1*w2+2*w5+1*w6)/4",
+	      "D(2,4)?w5:(1*w4+3*w5)/4", "w5", "(3*w5+1*w6)/4", "(3*w5+1*w7)/4", "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {24,
+	     {"(1*w1+3*w5)/4", "(1*w2+3*w5)/4", "(1*w3+3*w5)/4", "w5", "w5", "w5", "(3*w5+1*w7)/4", "(3*w5+1*w8)/4",
+	      "(3*w5+1*w9)/4"}},
+	    {25,
+	     {"(1*w2+3*w5)/4", "(1*w2+3*w5)/4", "(1*w3+3*w5)/4", "w5", "w5", "w5", "(3*w5+1*w7)/4", "(3*w5+1*w8)/4",
+	      "(3*w5+1*w9)/4"}},
+	    {26,
+	     {"D(2,4)?w5:(7*w2+7*w4+2*w5)/16", "w5", "D(2,6)?w5:(7*w2+2*w5+7*w6)/16", "D(2,4)?w5:(1*w4+7*w5)/8", "w5",
+	      "D(2,6)?w5:(7*w5+1*w6)/8", "(3*w5+1*w7)/4", "(3*w5+1*w8)/4", "(3*w5+1*w9)/4"}},
+	    {27,
+	     {"D(2,4)?w5:(7*w2+7*w4+2*w5)/16", "D(2,4)?w5:(1*w2+7*w5)/8", "(1*w3+3*w5)/4", "D(2,4)?w5:(1*w4+7*w5)/8", "w5",
+	      "w5", "(3*w5+1*w7)/4", "(3*w5+1*w8)/4", "(3*w5+1*w9)/4"}},
+	    {29,
+	     {"(1*w2+3*w5)/4", "(1*w2+3*w5)/4", "(1*w2+3*w5)/4", "w5", "w5", "w5", "(3*w5+1*w7)/4", "(3*w5+1*w8)/4",
+	      "(3*w5+1*w9)/4"}},
+	    {31,
+	     {"D(2,4)?w5:(7*w2+7*w4+2*w5)/16", "w5", "D(2,6)?w5:(7*w2+2*w5+7*w6)/16", "D(2,4)?w5:(1*w4+7*w5)/8", "w5",
+	      "D(2,6)?w5:(7*w5+1*w6)/8", "(3*w5+1*w7)/4", "(3*w5+1*w8)/4", "(3*w5+1*w9)/4"}},
+	    {36,
+	     {"(1*w2+1*w4+2*w5)/4", "(1*w2+3*w5)/4", "(1*w2+2*w5+1*w6)/4", "(1*w4+3*w5)/4", "w5", "(3*w5+1*w6)/4",
+	      "(1*w4+2*w5+1*w8)/4", "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {37,
+	     {"(1*w2+1*w4+2*w5)/4", "(1*w2+3*w5)/4", "(1*w2+2*w5+1*w6)/4", "(1*w4+3*w5)/4", "w5", "(3*w5+1*w6)/4",
+	      "(1*w4+2*w5+1*w8)/4", "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {38,
+	     {"(1*w1+3*w5)/4", "w5", "(3*w5+1*w6)/4", "(1*w4+3*w5)/4", "w5", "(3*w5+1*w6)/4", "(1*w4+2*w5+1*w8)/4",
+	      "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {39,
+	     {"(1*w4+3*w5)/4", "w5", "(3*w5+1*w6)/4", "(1*w4+3*w5)/4", "w5", "(3*w5+1*w6)/4", "(1*w4+2*w5+1*w8)/4",
+	      "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {46,
+	     {"D(2,4)?(1*w1+3*w5)/4:(1*w2+1*w4+2*w5)/4", "w5", "(3*w5+1*w6)/4", "w5", "w5", "(3*w5+1*w6)/4",
+	      "(3*w5+1*w8)/4", "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {47,
+	     {"D(2,4)?w5:(1*w2+1*w4+2*w5)/4", "w5", "(3*w5+1*w6)/4", "w5", "w5", "(3*w5+1*w6)/4", "(3*w5+1*w8)/4",
+	      "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {49,
+	     {"(1*w2+1*w4+2*w5)/4", "(1*w2+3*w5)/4", "(1*w3+3*w5)/4", "(1*w4+3*w5)/4", "w5", "w5", "(1*w4+2*w5+1*w8)/4",
+	      "(3*w5+1*w8)/4", "(3*w5+1*w9)/4"}},
+	    {50,
+	     {"(1*w1+3*w5)/4", "D(2,6)?w5:(1*w2+7*w5)/8", "D(2,6)?(1*w3+3*w5)/4:(7*w2+2*w5+7*w6)/16", "(1*w4+3*w5)/4", "w5",
+	      "D(2,6)?w5:(7*w5+1*w6)/8", "(1*w4+2*w5+1*w8)/4", "(3*w5+1*w8)/4", "(3*w5+1*w9)/4"}},
+	    {51,
+	     {"D(2,6)?(1*w4+3*w5)/4:(1*w2+1*w4+2*w5)/4", "D(2,6)?w5:(3*w2+1*w5)/4", "D(2,6)?(1*w3+3*w5)/4:(1*w2+1*w6)/2",
+	      "(1*w4+3*w5)/4", "w5", "D(2,6)?w5:(3*w5+1*w6)/4", "(1*w4+2*w5+1*w8)/4", "(3*w5+1*w8)/4", "(3*w5+1*w9)/4"}},
+	    {53,
+	     {"(1*w2+1*w4+2*w5)/4", "(1*w2+3*w5)/4", "(1*w2+3*w5)/4", "(1*w4+3*w5)/4", "w5", "w5", "(1*w4+2*w5+1*w8)/4",
+	      "(3*w5+1*w8)/4", "(3*w5+1*w9)/4"}},
+	    {54,
+	     {"(1*w1+3*w5)/4", "D(2,6)?w5:(1*w2+7*w5)/8", "D(2,6)?w5:(7*w2+2*w5+7*w6)/16", "(1*w4+3*w5)/4", "w5",
+	      "D(2,6)?w5:(7*w5+1*w6)/8", "(1*w4+2*w5+1*w8)/4", "(3*w5+1*w8)/4", "(3*w5+1*w9)/4"}},
+	    {55,
+	     {"D(2,6)?(1*w4+3*w5)/4:(1*w2+1*w4+2*w5)/4", "D(2,6)?w5:(3*w2+1*w5)/4", "D(2,6)?w5:(1*w2+1*w6)/2",
+	      "(1*w4+3*w5)/4", "w5", "D(2,6)?w5:(3*w5+1*w6)/4", "(1*w4+2*w5+1*w8)/4", "(3*w5+1*w8)/4", "(3*w5+1*w9)/4"}},
+	    {57,
+	     {"(1*w2+3*w5)/4", "(1*w2+3*w5)/4", "(1*w3+3*w5)/4", "w5", "w5", "w5", "(3*w5+1*w8)/4", "(3*w5+1*w8)/4",
+	      "(3*w5+1*w9)/4"}},
+	    {58,
+	     {"D(2,4)?(1*w1+3*w5)/4:(1*w2+1*w4+2*w5)/4", "w5", "D(2,6)?(1*w3+3*w5)/4:(1*w2+2*w5+1*w6)/4", "w5", "w5", "w5",
+	      "(3*w5+1*w8)/4", "(3*w5+1*w8)/4", "(3*w5+1*w9)/4"}},
+	    {59,
+	     {"D(2,4)?w5:(7*w2+7*w4+2*w5)/16", "D(2,4)?w5:(1*w2+7*w5)/8", "D(2,6)?(1*w3+3*w5)/4:(1*w2+2*w5+1*w6)/4",
+	      "D(2,4)?w5:(1*w4+7*w5)/8", "w5", "w5", "(3*w5+1*w8)/4", "(3*w5+1*w8)/4", "(3*w5+1*w9)/4"}},
+	    {60,
+	     {"(1*w1+3*w5)/4", "(1*w2+3*w5)/4", "(1*w2+3*w5)/4", "w5", "w5", "w5", "(3*w5+1*w8)/4", "(3*w5+1*w8)/4",
+	      "(3*w5+1*w9)/4"}},
+	    {61,
+	     {"(1*w2+3*w5)/4", "(1*w2+3*w5)/4", "(1*w2+3*w5)/4", "w5", "w5", "w5", "(3*w5+1*w8)/4", "(3*w5+1*w8)/4",
+	      "(3*w5+1*w9)/4"}},
+	    {62,
+	     {"(1*w1+3*w5)/4", "D(2,6)?w5:(1*w2+7*w5)/8", "D(2,6)?w5:(7*w2+2*w5+7*w6)/16", "w5", "w5",
+	      "D(2,6)?w5:(7*w5+1*w6)/8", "(3*w5+1*w8)/4", "(3*w5+1*w8)/4", "(3*w5+1*w9)/4"}},
+	    {63,
+	     {"D(2,4)?w5:(1*w2+1*w4+2*w5)/4", "w5", "D(2,6)?w5:(7*w2+2*w5+7*w6)/16", "w5", "w5", "D(2,6)?w5:(7*w5+1*w6)/8",
+	      "(3*w5+1*w8)/4", "(3*w5+1*w8)/4", "(3*w5+1*w9)/4"}},
+	    {90,
+	     {"D(2,4)?(1*w1+3*w5)/4:(1*w2+1*w4+2*w5)/4", "w5", "D(2,6)?(1*w3+3*w5)/4:(1*w2+2*w5+1*w6)/4", "w5", "w5", "w5",
+	      "D(4,8)?(3*w5+1*w7)/4:(1*w4+2*w5+1*w8)/4", "w5", "D(6,8)?(3*w5+1*w9)/4:(2*w5+1*w6+1*w8)/4"}},
+	    {91,
+	     {"D(2,4)?w5:(7*w2+7*w4+2*w5)/16", "D(2,4)?w5:(1*w2+7*w5)/8", "D(2,6)?(1*w3+3*w5)/4:(1*w2+2*w5+1*w6)/4",
+	      "D(2,4)?w5:(1*w4+7*w5)/8", "w5", "w5", "D(4,8)?(3*w5+1*w7)/4:(1*w4+2*w5+1*w8)/4", "w5",
+	      "D(6,8)?(3*w5+1*w9)/4:(2*w5+1*w6+1*w8)/4"}},
+	    {93,
+	     {"(1*w2+3*w5)/4", "(1*w2+3*w5)/4", "(1*w2+3*w5)/4", "w5", "w5", "w5",
+	      "D(4,8)?(3*w5+1*w7)/4:(1*w4+2*w5+1*w8)/4", "w5", "D(6,8)?(3*w5+1*w9)/4:(2*w5+1*w6+1*w8)/4"}},
+	    {95,
+	     {"D(2,4)?w5:(7*w2+7*w4+2*w5)/16", "w5", "D(2,6)?w5:(7*w2+2*w5+7*w6)/16", "D(2,4)?w5:(1*w4+7*w5)/8", "w5",
+	      "D(2,6)?w5:(7*w5+1*w6)/8", "(3*w5+1*w7)/4", "w5", "(3*w5+1*w9)/4"}},
+	    {117,
+	     {"(1*w2+1*w4+2*w5)/4", "(1*w2+3*w5)/4", "(1*w2+3*w5)/4", "(1*w4+3*w5)/4", "w5", "w5", "(1*w4+3*w5)/4", "w5",
+	      "D(6,8)?(3*w5+1*w9)/4:(2*w5+1*w6+1*w8)/4"}},
+	    {119,
+	     {"D(2,6)?(1*w4+3*w5)/4:(1*w2+1*w4+2*w5)/4", "D(2,6)?w5:(3*w2+1*w5)/4", "D(2,6)?w5:(1*w2+1*w6)/2",
+	      "(1*w4+3*w5)/4", "w5", "D(2,6)?w5:(3*w5+1*w6)/4", "(1*w4+3*w5)/4", "w5", "(3*w5+1*w9)/4"}},
+	    {126,
+	     {"(1*w1+3*w5)/4", "D(2,6)?w5:(1*w2+7*w5)/8", "D(2,6)?w5:(7*w2+2*w5+7*w6)/16", "D(4,8)?w5:(1*w4+7*w5)/8", "w5",
+	      "D(2,6)?w5:(7*w5+1*w6)/8", "D(4,8)?w5:(7*w4+2*w5+7*w8)/16", "D(4,8)?w5:(7*w5+1*w8)/8", "(3*w5+1*w9)/4"}},
+	    {127,
+	     {"D(2,4)?w5:(1*w2+1*w4+2*w5)/4", "D(2,4)?w5:(1*w2+7*w5)/8", "D(2,6)?w5:(7*w2+2*w5+7*w6)/16",
+	      "D(2,4)?w5:(1*w4+7*w5)/8", "w5", "D(2,6)?w5:(7*w5+1*w6)/8", "D(4,8)?w5:(7*w4+2*w5+7*w8)/16",
+	      "D(4,8)?w5:(7*w5+1*w8)/8", "(3*w5+1*w9)/4"}},
+	    {165,
+	     {"(1*w2+1*w4+2*w5)/4", "(1*w2+3*w5)/4", "(1*w2+2*w5+1*w6)/4", "(1*w4+3*w5)/4", "w5", "(3*w5+1*w6)/4",
+	      "(1*w4+2*w5+1*w8)/4", "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {167,
+	     {"(1*w4+3*w5)/4", "w5", "(3*w5+1*w6)/4", "(1*w4+3*w5)/4", "w5", "(3*w5+1*w6)/4", "(1*w4+2*w5+1*w8)/4",
+	      "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {175,
+	     {"D(2,4)?w5:(1*w2+1*w4+2*w5)/4", "w5", "(3*w5+1*w6)/4", "w5", "w5", "(3*w5+1*w6)/4", "(3*w5+1*w8)/4",
+	      "(3*w5+1*w8)/4", "(2*w5+1*w6+1*w8)/4"}},
+	    {189,
+	     {"(1*w2+3*w5)/4", "(1*w2+3*w5)/4", "(1*w2+3*w5)/4", "w5", "w5", "w5", "(3*w5+1*w8)/4", "(3*w5+1*w8)/4",
+	      "(3*w5+1*w8)/4"}},
+	    {191,
+	     {"D(2,4)?w5:(1*w2+1*w4+2*w5)/4", "w5", "D(2,6)?w5:(1*w2+2*w5+1*w6)/4", "w5", "w5", "w5", "(3*w5+1*w8)/4",
+	      "(3*w5+1*w8)/4", "(3*w5+1*w8)/4"}},
+	    {255,
+	     {"D(2,4)?w5:(1*w2+1*w4+2*w5)/4", "w5", "D(2,6)?w5:(1*w2+2*w5+1*w6)/4", "w5", "w5", "w5",
+	      "D(4,8)?w5:(1*w4+2*w5+1*w8)/4", "w5", "D(6,8)?w5:(2*w5+1*w6+1*w8)/4"}},
+
+	};
+	return rows;
+}
+
+// The rule text of every cell of every pattern, and how its neighbour
+// numbers map onto the picture's.
+struct Cell_rule {
+	std::string text;
+	int map[10];
+};
+
+inline const std::vector<std::vector<Cell_rule>>& hq2x_rows() {
+	static const std::vector<std::vector<Cell_rule>> rows = [] {
+		// Top-left as it is; the others through their mirror.
+		const int mirror_of_cell[4] = {0, 4, 5, 2};
+		std::vector<std::vector<Cell_rule>> all(256);
+		for (int p = 0; p < 256; ++p) {
+			for (int cell = 0; cell < 4; ++cell) {
+				const int* m = symmetry[mirror_of_cell[cell]];
+				Cell_rule r{hq2x_top_left(moved_pattern(p, m)), {}};
+				for (int n = 0; n < 10; ++n) {
+					r.map[n] = m[n];
+				}
+				all[static_cast<size_t>(p)].push_back(r);
+			}
+		}
+		return all;
+	}();
+	return rows;
+}
+
+inline const std::vector<std::vector<Cell_rule>>& hq3x_rows() {
+	static const std::vector<std::vector<Cell_rule>> rows = [] {
+		std::vector<std::vector<Cell_rule>> all(256);
+		for (int p = 0; p < 256; ++p) {
+			bool found = false;
+			for (const Class_row& c : hq3x_classes()) {
+				for (const auto& s : symmetry) {
+					if (found || moved_pattern(c.pattern, s) != p) {
+						continue;
+					}
+					found = true;
+					all[static_cast<size_t>(p)].resize(9);
+					for (int from = 0; from < 9; ++from) {
+						Cell_rule& r = all[static_cast<size_t>(p)][static_cast<size_t>(s[from + 1] - 1)];
+						r.text = c.cell[from];
+						for (int n = 0; n < 10; ++n) {
+							r.map[n] = s[n];
+						}
+					}
+				}
+			}
+			if (!found) {
+				throw std::logic_error("no class reaches pattern " + std::to_string(p));
+			}
+		}
+		return all;
+	}();
+	return rows;
+}
+
+struct Setting {
+	const Scaler_image& image;
+	const Scaler_palette_bytes& palette;
+	SDL_PixelFormat format;
+};
+
+// The scaler of block side 2 or 3 over the rectangle (x, y, w, h) of the
+// surface, in surface coordinates, with the instances' edge rules: row 0 and
+// the height bound, column 0 and the line width; Hq2x stops at the line's end.
+inline void scale(int side, const Setting& s, int x, int y, int w, int h, int height_bound, Expected& out) {
+	const Scaler_image& im = s.image;
+	const Target target(s.format);
+	const int L = im.line_width();
+	const auto& rows = side == 2 ? hq2x_rows() : hq3x_rows();
+	const int end = side == 2 ? std::min(x + w, L) : x + w;
+	for (int r = y; r < y + h; ++r) {
+		const int up = r <= 0 ? r : r - 1;
+		const int down = r < height_bound - 1 ? r + 1 : r;
+		for (int c = x; c < end; ++c) {
+			const int left = c <= 0 ? c : c - 1;
+			const int right = c >= L - 1 ? c : c + 1;
+			const int cols[3] = {left, c, right}, lines[3] = {up, r, down};
+			int index[10];
+			Channels colour[10];
+			Yuv yuv[10];
+			for (int n = 1; n <= 9; ++n) {
+				index[n] = im.at(cols[(n - 1) % 3], lines[(n - 1) / 3]);
+				Channels k = target.entry(s.palette, index[n]);
+				k.c[0] -= k.c[0] % 4;
+				k.c[1] -= k.c[1] % 4;
+				colour[n] = k;
+				yuv[n] = yuv_of(k);
+			}
+			int pattern = 0;
+			for (int n = 1; n <= 9; ++n) {
+				if (n != 5 && index[n] != index[5] && unlike(yuv[5], yuv[n])) {
+					pattern += bit_of(n);
+				}
+			}
+			const auto& row = rows[static_cast<size_t>(pattern)];
+			for (int cell = 0; cell < side * side; ++cell) {
+				const Cell_rule& rule = row[static_cast<size_t>(cell)];
+				const Channels v = Rule_reader(rule.text, colour, yuv, rule.map).value();
+				out.set(side * c + cell % side, side * r + cell / side, target.pack(v));
+			}
+		}
+	}
+}
+} // namespace Hq_reference
+
+#endif
