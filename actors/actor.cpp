@@ -167,3 +167,11 @@ void Actor::recount_light() {
 	gear_immunities = immunities;
 	gear_powers = powers;
 }
+
+int Actor::lose_health(int damage, int, Game_object*, int*) {
+	if (damage <= 0) {
+		return 0;
+	}
+	set_property_value(3, property_value(3) - damage);
+	return damage;
+}

@@ -62,6 +62,9 @@ public:
 	// The property as the actor's state changes it: asleep, paralysed, dead,
 	// charmed, cursed and the boost of object flag 12.
 	int effective_property(int n) const;
+	// Health (property 3) drops by the damage; unconsciousness, death and
+	// bleeding come with the actors' combat.
+	int lose_health(int damage, int type, Game_object* attacker, int* exp = nullptr) override;
 	// Twice the effective strength.
 	int weight_limit() const override;
 

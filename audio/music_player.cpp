@@ -14,9 +14,9 @@ bool Music_player::open_driver(bool quiet) {
 }
 
 bool Music_player::play_track(int track, bool repeat_track, int mode, const std::string& archive) {
-	(void)track;
-	(void)repeat_track;
 	(void)archive;
+	asked_track = track == 255 ? -1 : track;
+	repeat = asked_track >= 0 && repeat_track;
 	// Neither digital music nor a MIDI driver can be had, so no mode plays.
 	if (mode != 2) {
 		open_driver(true);
@@ -35,6 +35,8 @@ bool Music_player::play_named_file(const std::string& file, int track, bool repe
 }
 
 void Music_player::stop_track(bool no_open) {
+	asked_track = -1;
+	repeat = false;
 	if (!no_open) {
 		open_driver(false);
 	}

@@ -24,6 +24,14 @@ public:
 	// The current track while it still plays, else -1.
 	int playing_track() const;
 	void set_midi_paused(bool pause);
+	// The track last asked for and whether it repeats, kept even while no
+	// driver can play it; -1 once stopped.
+	int requested_track() const { return asked_track; }
+	bool get_repeat() const { return repeat; }
+	void set_repeat(bool on) { repeat = on; }
+	// How many jukebox eggs hold the current track.
+	int get_jukebox() const { return jukebox; }
+	void set_jukebox(int count) { jukebox = count; }
 	// The mixer's audio thread lets a sample-producing driver add its output.
 	void produce_midi_samples(int16_t* buffer, uint32_t bytes);
 	void close_driver();
@@ -31,6 +39,10 @@ public:
 
 private:
 	bool open_driver(bool quiet);
+
+	int asked_track = -1;
+	bool repeat = false;
+	int jukebox = 0;
 };
 
 #endif

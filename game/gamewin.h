@@ -6,6 +6,7 @@
 #include <vector>
 
 class Actor;
+struct Tile_pos;
 class Effect_list;
 class Game_clock;
 class Gump_handler;
@@ -168,6 +169,37 @@ public:
 	Image_buffer8* swap_paint_buffer(Image_buffer8* buffer);
 	void set_paint_buffer(Image_buffer8* buffer);
 
+	// Ms per game tick, the unit of the eggs' and effects' delays.
+	int get_std_delay() const { return std_delay; }
+	// The game area in pixels: the image window's, 320 x 200 without one.
+	int get_game_width() const;
+	int get_game_height() const;
+	// Eggs drawn (a cheat's toggle), and which eggs show their areas: 0
+	// none, -1 all, 1-11 eggs of that type, -2 the selected ones.
+	bool eggs_shown() const { return show_eggs; }
+	void set_eggs_shown(bool on) { show_eggs = on; }
+	int get_egg_area_mode() const { return egg_area_mode; }
+	void set_egg_area_mode(int mode) { egg_area_mode = mode; }
+	// Set by the armageddon spell: monster eggs make no creatures.
+	bool is_armageddon() const { return armageddon; }
+	void set_armageddon(bool on) { armageddon = on; }
+	// Control of a companion taken with the override: the party stays put.
+	bool companion_override() const { return companion_override_flag; }
+	void set_companion_override(bool on) { companion_override_flag = on; }
+	// The actors of Friend Mode guests; none without a session.
+	bool is_guest_actor(const Game_object* obj) const;
+	void add_guest_actor(Actor* actor) { guest_actors.push_back(actor); }
+	// A new creature's first proximity check is queued; the checks
+	// themselves come with the schedules, so the creature is only listed.
+	void watch_npc_proximity(Actor* npc);
+	// Appends the listed creatures that are still alive.
+	void collect_nearby_npcs(std::vector<Actor*>& list) const;
+	// The Avatar (to the map when one is given) and the party to the
+	// position, the view centred on it; a map that cannot be had is fatal.
+	void teleport_party(const Tile_pos& pos, int skip_party, int newmap, int no_status_check);
+	// Scrolls so that the tile lies in the middle of the view.
+	void center_view_on(int tx, int ty);
+
 	// Reloads the live game from the gamedat directory after a restore.
 	void reload_after_restore();
 
@@ -203,6 +235,13 @@ private:
 	World_map* map = nullptr;
 	Barge_object* moving_barge = nullptr;
 	Actor* camera_actor = nullptr;
+	int std_delay = 100;
+	bool show_eggs = false;
+	int egg_area_mode = 0;
+	bool armageddon = false;
+	bool companion_override_flag = false;
+	std::vector<Actor*> guest_actors;
+	std::vector<std::weak_ptr<Game_object>> proximity_watch;
 };
 
 #endif

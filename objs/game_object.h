@@ -83,6 +83,7 @@ public:
 	bool is_shut_door() const;
 	Game_object* get_top_owner();
 	const Game_object* get_top_owner() const;
+	const Game_object* get_top_owner_const() const { return get_top_owner(); }
 	void move_to_tile(const Tile_pos& tile, int map = -1) { move(tile.x, tile.y, tile.z, map); }
 	int get_facing_dir() const;
 
