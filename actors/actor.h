@@ -29,6 +29,9 @@ public:
 
 	Actor* to_actor() override { return this; }
 	const Actor* to_actor_const() const override { return this; }
+	// Actors are saved with the NPC files, not in the IREG data.
+	void write_ireg(ODataSource&) override {}
+	int ireg_size() override { return 0; }
 
 	// Leaves no entry of the timer queue pointing at a dead actor.
 	~Actor() override;
@@ -41,6 +44,10 @@ public:
 	// flag 37). Hunger and temperature are not kept yet: both do nothing.
 	virtual void consume_food();
 	virtual void update_temperature(bool freezing);
+	// Makes the actor's current schedule afresh, of the same type, when its
+	// superchunk leaves memory around it. Schedules are not kept yet, so
+	// there is none to make.
+	void restart_schedule() {}
 
 	// The actor's own name, or when it has none the name of its shape.
 	std::string get_name() const override;

@@ -56,10 +56,6 @@ public:
 	int current_music_track() const;
 	bool is_music_track_playing(int track) const;
 	Music_player* music_player() const;
-	// The "config/audio/midi/looping" choice as a number: 0 never, 1
-	// limited, 2 auto, 3 endless.
-	int get_midi_looping() const { return midi_looping; }
-	void set_midi_looping(int mode) { midi_looping = mode; }
 
 	void reset_mixer();
 	void pause_audio();
@@ -172,7 +168,6 @@ private:
 	int effects_volume = 100;
 	Sfx_cache sample_cache;
 	bool open = false;
-	int midi_looping = 2;
 	std::unique_ptr<AudioMixer> mixer;
 	int speech_instance = -1;
 	bool audio_enabled = true;

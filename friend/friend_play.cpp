@@ -4,10 +4,6 @@ bool friend_mode_active() {
 	return false;
 }
 
-bool is_friend_guest() {
-	return false;
-}
-
 void relay_bark(Game_object*, const std::string&) {}
 
 bool bg_keyring_use(Game_object*) {

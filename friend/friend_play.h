@@ -7,9 +7,6 @@ class Game_object;
 
 // Friend Mode runs, as host or as guest. No session is started yet.
 bool friend_mode_active();
-// This program is a Friend Mode guest: the host runs the world's events
-// and replicates their results.
-bool is_friend_guest();
 
 // A text shown above an object goes to the other players: a guest sends its
 // companion's barks to the host, a host the barks of everything else to its

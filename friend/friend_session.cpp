@@ -7,3 +7,8 @@ Friend_session& friend_session() {
 	static Friend_session session;
 	return session;
 }
+
+// Without a network transport no session can join another's game.
+bool is_friend_guest() {
+	return false;
+}

@@ -11,4 +11,7 @@ public:
 // The one session of the program.
 Friend_session& friend_session();
 
+// The session's role is guest: the program plays in another player's world.
+bool is_friend_guest();
+
 #endif

@@ -171,3 +171,19 @@ void Effect_list::remove_weather(int dist) {
 		return pos.x >= 0 && avatar->distance_to_tile(pos) >= dist;
 	});
 }
+
+void Effect_list::center_text(const std::string& text) {
+	remove_texts();
+	auto shown = std::make_unique<Text_effect>(text, nullptr);
+	shown->set_centered();
+	texts.push_front(std::move(shown));
+}
+
+std::string Effect_list::get_center_text() const {
+	for (const auto& t : texts) {
+		if (t->is_centered()) {
+			return t->get_text();
+		}
+	}
+	return {};
+}

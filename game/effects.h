@@ -34,10 +34,14 @@ public:
 	const std::string& get_text() const { return text; }
 	// Null once the object is gone.
 	Game_object* get_item() const;
+	// A centred text stands in the middle of the view, over no object.
+	bool is_centered() const { return centered; }
+	void set_centered() { centered = true; }
 
 private:
 	std::string text;
 	std::weak_ptr<Game_object> item;
+	bool centered = false;
 };
 
 // An explosion's sprite at a place. Once a quarter of its frames have played
@@ -165,6 +169,11 @@ public:
 	// The first text over the object goes, and the window is repainted.
 	void remove_text(const Game_object* item);
 	void remove_texts();
+	// Removes all texts, then shows this one centred horizontally at
+	// mid-height of the view.
+	void center_text(const std::string& text);
+	// The text shown centred; empty when none is.
+	std::string get_center_text() const;
 	// The text over the object, null when it shows none.
 	const Text_effect* text_over(const Game_object* item) const;
 	const std::list<std::unique_ptr<Text_effect>>& get_texts() const { return texts; }

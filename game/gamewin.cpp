@@ -1,6 +1,7 @@
 #include "game/gamewin.h"
 
 #include "actors/actor.h"
+#include "actors/dead_body.h"
 #include "files/assertions.h"
 #include "files/exceptions.h"
 #include "game/effects.h"
@@ -63,6 +64,7 @@ Game_window::~Game_window() {
 	maps.clear();
 	map = nullptr;
 	npcs.clear();
+	bodies.clear();
 	clock.reset();
 	tqueue.reset();
 	pal.reset();
@@ -246,6 +248,93 @@ Game_window::Rect Game_window::object_screen_rect(const Game_object* obj) const 
 	            frame->get_yabove() + frame->get_ybelow() + 1};
 }
 
+int Game_window::get_game_width() const {
+	return win ? win->get_game_width() : view_width;
+}
+
+int Game_window::get_game_height() const {
+	return win ? win->get_game_height() : view_height;
+}
+
+void Game_window::center_view_on(int tx, int ty, int) {
+	const int tiles_wide = get_game_width() / c_tilesize;
+	const int tiles_high = get_game_height() / c_tilesize;
+	set_scroll(wrap_tile(tx - tiles_wide / 2), wrap_tile(ty - tiles_high / 2));
+	set_all_dirty();
+}
+
+void Game_window::set_body(int npc_num, Dead_body* body) {
+	if (npc_num <= 0) {
+		return;
+	}
+	if (static_cast<size_t>(npc_num) >= bodies.size()) {
+		bodies.resize(static_cast<size_t>(npc_num) + 1, nullptr);
+	}
+	bodies[static_cast<size_t>(npc_num)] = body;
+}
+
+void Game_window::forget_body(const Dead_body* body) {
+	for (Dead_body*& entry : bodies) {
+		if (entry == body) {
+			entry = nullptr;
+		}
+	}
+}
+
+std::vector<int> Game_window::list_map_numbers() const {
+	std::vector<int> numbers;
+	for (size_t n = 0; n < maps.size(); ++n) {
+		if (maps[n]) {
+			numbers.push_back(static_cast<int>(n));
+		}
+	}
+	return numbers;
+}
+
+// No companion can be taken over yet, so there is no control to end.
+void Game_window::control_avatar_again() {}
+
+// The subsystems that keep gamedat files (NPCs, usecode, the world's objects)
+// add their writers here as they come; the save information goes last, as it
+// describes the game the others wrote.
+void Game_window::write_gamedat(bool quiet) {
+	write_saveinfo(!quiet);
+}
+
+// The screen's picture comes with the game front ends; here the state that
+// the loaders and the restore drive is kept.
+void Game_window::show_loading_screen() {
+	loading.saved_buffer = current_paint_buffer();
+	loading.last_step = std::max<uint64_t>(1, Ticks::now_ms());
+}
+
+void Game_window::loading_animation_step() {
+	if (loading.last_step == 0) {
+		return;
+	}
+	const uint64_t now = Ticks::now_ms();
+	if (now <= loading.last_step + 75) {
+		return;
+	}
+	if (win && loading.busy_count > 0) {
+		for (int i = 0; i < 4; ++i) {
+			win->rotate_colors(loading.busy_first, loading.busy_count, true);
+		}
+		const Image_buffer8* ib = win->get_ib8();
+		win->show(-ib->get_offset_x(), -ib->get_offset_y(), ib->get_width(), ib->get_height());
+	}
+	painted = false;
+	loading.last_step = std::max<uint64_t>(1, now);
+}
+
+void Game_window::hide_loading_screen() {
+	if (loading.last_step == 0) {
+		return;
+	}
+	set_paint_buffer(loading.saved_buffer);
+	loading = Loading_screen{};
+}
+
 Actor* Game_window::npc_by_number(int num) const {
 	if (num < 0 || static_cast<size_t>(num) >= npcs.size()) {
 		return nullptr;
@@ -271,14 +360,6 @@ bool Game_window::stats_hidden() const {
 	return game_type == SERPENT_ISLE && main_actor != nullptr && main_actor->get_flag(si_stats_hidden_flag);
 }
 
-int Game_window::get_game_width() const {
-	return win ? win->get_game_width() : 320;
-}
-
-int Game_window::get_game_height() const {
-	return win ? win->get_game_height() : 200;
-}
-
 bool Game_window::is_guest_actor(const Game_object* obj) const {
 	return obj != nullptr && std::find(guest_actors.begin(), guest_actors.end(), obj) != guest_actors.end();
 }
@@ -297,14 +378,6 @@ void Game_window::collect_nearby_npcs(std::vector<Actor*>& list) const {
 			}
 		}
 	}
-}
-
-void Game_window::center_view_on(int tx, int ty) {
-	const int tiles_w = (get_game_width() + c_tilesize - 1) / c_tilesize;
-	const int tiles_h = (get_game_height() + c_tilesize - 1) / c_tilesize;
-	set_scroll(((tx - tiles_w / 2) % c_num_tiles + c_num_tiles) % c_num_tiles,
-	           ((ty - tiles_h / 2) % c_num_tiles + c_num_tiles) % c_num_tiles);
-	set_all_dirty();
 }
 
 void Game_window::teleport_party(const Tile_pos& pos, int skip_party, int newmap, int) {

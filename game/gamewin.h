@@ -1,23 +1,31 @@
 #ifndef LNTF_GAME_GAMEWIN_H
 #define LNTF_GAME_GAMEWIN_H
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class Actor;
 struct Tile_pos;
+class Dead_body;
 class Effect_list;
 class Game_clock;
 class Gump_handler;
 class Barge_object;
 class Game_object;
+class IDataSource;
 class World_map;
 class Image_buffer8;
 class Image_window8;
 class Screen_palette;
+class Shape;
 class Timer_queue;
 class Usecode_machine;
+class Zip_reader;
+struct Saveinfo_details;
+struct Saveinfo_member;
 
 // The "config/gameplay/enhancements" setting, kept where every subsystem can
 // test it cheaply; the game window sets it from the configuration.
@@ -75,6 +83,8 @@ public:
 	World_map* get_or_create_map(int num);
 	// Makes map num current; a map that cannot be had is fatal.
 	void use_map(int num);
+	// One past the highest map number made (some below it may not exist).
+	int get_map_count() const { return static_cast<int>(maps.size()); }
 	// The barge the party travels on; null when none.
 	Barge_object* get_moving_barge() const { return moving_barge; }
 	void set_moving_barge(Barge_object* barge) { moving_barge = barge; }
@@ -96,6 +106,26 @@ public:
 		scrolltx = tx;
 		scrollty = ty;
 	}
+	// The game area in pixels: the image window's game size, or the size
+	// set here while there is no window.
+	int get_game_width() const;
+	int get_game_height() const;
+	void set_view_size(int w, int h) {
+		view_width = w;
+		view_height = h;
+	}
+	// Places the object on the tile under the screen point at that lift, or
+	// on a free spot beside it; 1 when it was placed.
+	int drop_object_on_map(Game_object* obj, int sx, int sy, int lift);
+	// Scrolls so that the tile is in the middle of the view, and repaints.
+	void center_view_on(int tx, int ty, int lift = 0);
+
+	// The bodies of NPCs by NPC number, not owned; grown by the IREG reader.
+	std::vector<Dead_body*>& get_bodies() { return bodies; }
+	// Stores the body at its NPC number (above 0), growing the table.
+	void set_body(int npc_num, Dead_body* body);
+	// A body that goes leaves no entry behind.
+	void forget_body(const Dead_body* body);
 
 	// The running special effects and floating texts, and the open gumps.
 	Effect_list* get_effects() { return effects.get(); }
@@ -171,9 +201,6 @@ public:
 
 	// Ms per game tick, the unit of the eggs' and effects' delays.
 	int get_std_delay() const { return std_delay; }
-	// The game area in pixels: the image window's, 320 x 200 without one.
-	int get_game_width() const;
-	int get_game_height() const;
 	// Eggs drawn (a cheat's toggle), and which eggs show their areas: 0
 	// none, -1 all, 1-11 eggs of that type, -2 the selected ones.
 	bool eggs_shown() const { return show_eggs; }
@@ -197,11 +224,68 @@ public:
 	// The Avatar (to the map when one is given) and the party to the
 	// position, the view centred on it; a map that cannot be had is fatal.
 	void teleport_party(const Tile_pos& pos, int skip_party, int newmap, int no_status_check);
-	// Scrolls so that the tile lies in the middle of the view.
-	void center_view_on(int tx, int ty);
 
 	// Reloads the live game from the gamedat directory after a restore.
 	void reload_after_restore();
+
+	// The numbers of the maps made so far, in map-list order.
+	std::vector<int> list_map_numbers() const;
+	// Ends the player's control of a companion; nothing while none is
+	// controlled (no companion can be taken over yet).
+	void control_avatar_again();
+	// Has every subsystem write its gamedat files, save information last
+	// (with a thumbnail unless quiet).
+	void write_gamedat(bool quiet = false);
+
+	// The loading screen that a restore shows, with its busy animation: the
+	// colours first .. first + count - 1 turn at most every 75 ms.
+	void show_loading_screen();
+	void loading_animation_step();
+	// Gives back the paint buffer the screen saved and stops the animation.
+	void hide_loading_screen();
+	bool is_loading_screen_up() const { return loading.last_step != 0; }
+
+	// Saved games (game/savegame.cpp): the gamedat directory packed into one
+	// file of <SAVEGAME>, as a Flex or as a zip behind an 80-byte title.
+	void save_to_slot(int slot, const std::string& title);
+	void restore_slot(int slot);
+	// In the layout "config/disk/save_compression_level" chooses; the file is
+	// replaced only by a complete save.
+	void save_gamedat(const std::string& path, const std::string& title);
+	// Levels 1 and 2; false (nothing written) below 1.
+	bool save_gamedat_zip(const std::string& path, const std::string& title);
+	// Replaces the gamedat files by the save's, after the identity check. The
+	// save is unpacked beside the gamedat directory first and moved in only
+	// once whole.
+	void restore_gamedat(const std::string& path);
+	// false for a Flex or a file that is no zip archive.
+	bool restore_gamedat_zip(const std::string& path);
+	// Unpacks a Flex save's entries under the prefix (a real directory path
+	// ending in '/'), map entries into their folders; false, with nothing
+	// written, when the archive's index does not fit its bytes.
+	bool extract_flex_save(IDataSource& source, const std::string& prefix);
+	// Unpacks the records of the zip's current entry into the directory.
+	bool extract_zip_records(Zip_reader& reader, const std::string& directory);
+	// The titles of slots 0 to 9 from their files.
+	void read_slot_titles();
+	const std::string& get_save_name(int slot) const;
+
+	// Save information (game/saveinfo.cpp): saveinfo.dat and the thumbnail.
+	void write_saveinfo(bool screenshot = true);
+	// The view's 96 x 60 miniature as a one-frame shape; null without one.
+	std::unique_ptr<Shape> make_save_screenshot();
+	static void parse_saveinfo(IDataSource& in, std::unique_ptr<Saveinfo_details>& details,
+	                           std::vector<Saveinfo_member>& party);
+	void read_current_saveinfo(std::unique_ptr<Shape>& shape, std::unique_ptr<Saveinfo_details>& details,
+	                           std::vector<Saveinfo_member>& party);
+	bool read_saveinfo_from_file(const std::string& path, std::string& title, std::unique_ptr<Shape>& shape,
+	                             std::unique_ptr<Saveinfo_details>& details, std::vector<Saveinfo_member>& party);
+	bool read_slot_saveinfo(int slot, std::string& title, std::unique_ptr<Shape>& shape,
+	                        std::unique_ptr<Saveinfo_details>& details, std::vector<Saveinfo_member>& party);
+	// The Avatar, then the party members in party order, as save information
+	// records them. Until actors carry names, shapes and properties, only the
+	// Avatar's object flags are known.
+	std::vector<Saveinfo_member> describe_party_for_saveinfo() const;
 
 	// "Orvan (fatal): " and the message (at most 512 characters) on standard
 	// error, then quit_exception with exit code -1 for the program entry to
@@ -231,6 +315,9 @@ private:
 	int32_t special_light = 0;
 	uint8_t infravision = 0;
 	int64_t time_stop = 0;
+	int view_width = 320;
+	int view_height = 200;
+	std::vector<Dead_body*> bodies;
 	std::vector<std::unique_ptr<World_map>> maps;
 	World_map* map = nullptr;
 	Barge_object* moving_barge = nullptr;
@@ -242,6 +329,13 @@ private:
 	bool companion_override_flag = false;
 	std::vector<Actor*> guest_actors;
 	std::vector<std::weak_ptr<Game_object>> proximity_watch;
+	struct Loading_screen {
+		uint64_t last_step = 0; // 0 while the animation is off
+		int busy_first = 0;
+		int busy_count = 0;
+		Image_buffer8* saved_buffer = nullptr;
+	} loading;
+	std::array<std::string, 10> save_names;
 };
 
 #endif

@@ -25,9 +25,15 @@ public:
 	const Barge_object* to_barge_const() const override { return this; }
 	// A rider does not become a content.
 	bool add(Game_object* obj, bool dont_check = false, bool combine = false, bool noset = false) override;
+	// The riders read with its record are parts of the world, not its own.
+	void contents_read() override { permanent_count = 0; }
+	// The barge record, its permanent riders, the end byte and its scripts.
+	void write_ireg(ODataSource& out) override;
+	int ireg_size() override;
 
 private:
 	std::vector<Game_object_shared> riders;
+	int32_t permanent_count = 0;
 	uint8_t xtiles;
 	uint8_t ytiles;
 	uint8_t dir;

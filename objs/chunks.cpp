@@ -417,7 +417,7 @@ void World_chunk::setup_tile_levels() {
 }
 
 void World_chunk::write_ifix_objects(ODataSource& out, bool v2) {
-	walk_objects_backward([&out, v2](Game_object* obj) { obj->write_ifix(out, v2); });
+	walk_objects_for_saving([&out, v2](Game_object* obj) { obj->write_ifix(out, v2); });
 }
 
 int World_chunk::collect_movable_objects(std::vector<Game_object_shared>& objects,

@@ -146,6 +146,33 @@ public:
 		}
 	}
 
+	// The order the IREG and IFIX writers save in: the objects standing up
+	// from the last to the first, then the flat ones in their own order, so
+	// that reading the file back rebuilds the same list.
+	template <class F>
+	void walk_objects_for_saving(F&& visit) {
+		Iteration_guard guard(*this);
+		std::vector<Game_object_shared> order;
+		if (first_nonflat) {
+			for (Game_object* obj = first_object->prev;; obj = obj->prev) {
+				order.push_back(obj->shared_from_this());
+				if (obj == first_nonflat) {
+					break;
+				}
+			}
+		}
+		for (Game_object* obj = first_object.get(); obj && obj != first_nonflat;) {
+			order.push_back(obj->shared_from_this());
+			obj = obj->next.get();
+			if (obj == first_object.get()) {
+				break;
+			}
+		}
+		for (const Game_object_shared& obj : order) {
+			visit(obj.get());
+		}
+	}
+
 	// Raises the iteration count for its life, also when left by an exception.
 	class Iteration_guard {
 	public:

@@ -37,7 +37,19 @@ public:
 	// Taken with combine, but only while the container is carried.
 	bool accept_dropped(Game_object* dropped) override;
 
-	// Ready spots; plain containers have none.
+	// The 12-byte container record, the contents and the scripts.
+	void write_ireg(ODataSource& out) override;
+	int ireg_size() override;
+	// Each content's entries, first to last, then the end byte; nothing at
+	// all when empty.
+	virtual void write_contents(ODataSource& out);
+	// The summed IREG sizes of the contents with their end byte; -1 when one
+	// of them cannot be written now.
+	int contents_ireg_size();
+	// The record's contents marker: the last content's shape, 0 when empty.
+	int contents_marker() const;
+
+	// The ready spot holding the object; plain containers have none.
 	virtual int spot_of(const Game_object*) const { return -1; }
 	virtual Game_object* object_in_spot(int) const { return nullptr; }
 	virtual void run_spot_usecode(int, Game_object*, int) {}

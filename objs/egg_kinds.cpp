@@ -6,7 +6,7 @@
 #include "audio/music_player.h"
 #include "files/random.h"
 #include "files/ticks.h"
-#include "friend/friend_play.h"
+#include "friend/friend_session.h"
 #include "game/clouds_effect.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
@@ -54,7 +54,7 @@ Music_player* music() {
 
 int looping() {
 	Audio* audio = Audio::get_ptr();
-	return audio != nullptr ? audio->get_midi_looping() : 2;
+	return audio != nullptr ? audio->get_music_looping() : 2;
 }
 
 void take_off_queue(Time_sensitive* obj) {
@@ -194,7 +194,7 @@ Usecode_egg::Usecode_egg(int shapenum, int framenum, int tilex, int tiley, int l
     : Egg_object(shapenum, framenum, tilex, tiley, lft, itype, prob, d1, d2, 0), function(word(d2)) {
 	Game_object::set_quality(word(d1) & 0xff);
 	if (!name.empty()) {
-		function_name = name;
+		Egg_object::set_usecode_name(name);
 		function = 0;
 	}
 }
@@ -206,12 +206,12 @@ void Usecode_egg::set_quality(int q) {
 
 bool Usecode_egg::set_usecode_function(int fun, const std::string& name) {
 	function = static_cast<uint16_t>(fun);
-	function_name = name;
+	Egg_object::set_usecode_name(name);
 	return true;
 }
 
 void Usecode_egg::set_usecode_name(const std::string& name) {
-	function_name = name;
+	Egg_object::set_usecode_name(name);
 	if (!name.empty()) {
 		function = 0;
 	}
@@ -223,9 +223,9 @@ void Usecode_egg::do_kind_action(Game_object*, bool must) {
 	}
 	Game_window* g = game_window();
 	Usecode_machine* machine = g != nullptr ? g->get_usecode() : nullptr;
-	if (function == 0 && !function_name.empty() && machine != nullptr) {
+	if (function == 0 && !get_usecode_name().empty() && machine != nullptr) {
 		// A name the usecode does not know leaves the number at 0.
-		const int found = machine->function_id_by_name(function_name.c_str(), false);
+		const int found = machine->function_id_by_name(get_usecode_name().c_str(), false);
 		if (found > 0) {
 			function = static_cast<uint16_t>(found);
 		}
@@ -236,11 +236,14 @@ void Usecode_egg::do_kind_action(Game_object*, bool must) {
 		}
 		return;
 	}
-	const auto script = Usecode_script::create(this);
-	script->add(Usecode_script::call);
-	script->add(function);
+	if (g == nullptr || g->get_tqueue() == nullptr) {
+		return;
+	}
+	// The script owns itself once queued.
+	auto* script = new Usecode_script(this);
+	script->append_pair(Usecode_script::call_function, function);
 	if (is_once()) {
-		script->add(Usecode_script::remove);
+		script->append_value(Usecode_script::remove_item);
 		set_once(false);
 	}
 	script->queue_start(std_delay());

@@ -74,13 +74,11 @@ public:
 	void set_quality(int q) override;
 	int get_usecode_id() const { return function; }
 	bool set_usecode_function(int fun, const std::string& name);
-	std::string get_usecode_name() const override { return function_name; }
 	void set_usecode_name(const std::string& name) override;
 	void do_kind_action(Game_object* obj, bool must) override;
 
 private:
 	uint16_t function;
-	std::string function_name;
 };
 
 class Missile_egg;

@@ -244,7 +244,7 @@ bool Egg_object::triggers_for(Game_object* obj, int x, int y, int lift, int old_
 		if (!in_area(x, y) || dz != 0) {
 			return false;
 		}
-		if (type < 128) {
+		if (type < egg_field_base) {
 			return obj->get_flag(Ireg_game_object::in_party);
 		}
 		return obj->to_actor() != nullptr;

@@ -5,6 +5,7 @@
 #include "objs/tile_pos.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // An object drawn only while eggs are shown (a cheat's toggle).
@@ -33,6 +34,8 @@ public:
 		egg_path = 9,
 		egg_button = 10,
 		egg_teleport_map = 11,
+		// Fields and mirrors are typed from here on.
+		egg_field_base = 128,
 	};
 	enum Criteria {
 		crit_wide_area = 0, // the Avatar anywhere in a 64 x 64 area
@@ -59,17 +62,32 @@ public:
 	int get_distance() const { return distance; }
 	int get_probability() const { return probability; }
 	bool is_hatched() const { return (flags & hatched_bit) != 0; }
-	const Tile_rect& get_area() const { return area; }
-	bool is_solid_area() const { return solid_area; }
 	bool is_nocturnal() const { return (flags & nocturnal_bit) != 0; }
 	bool is_once() const { return (flags & once_bit) != 0; }
 	bool is_auto_reset() const { return (flags & auto_reset_bit) != 0; }
-	void set_hatched(bool on) { set_bit(hatched_bit, on); }
-	void set_once(bool on) { set_bit(once_bit, on); }
-	void set_auto_reset(bool on) { set_bit(auto_reset_bit, on); }
 	int get_data1() const { return data1; }
 	int get_data2() const { return data2; }
 	int get_data3() const { return data3; }
+	// The packed type word of the IREG record; a distance above 31 is kept
+	// as 31, the most its five bits hold.
+	unsigned get_itype() const;
+	// What the map editor and usecode set.
+	void set_probability(int p) { probability = static_cast<uint8_t>(p); }
+	void set_criteria(int c) { criteria = static_cast<uint8_t>(c & 7); }
+	void set_distance(int d) { distance = static_cast<uint8_t>(d); }
+	void set_egg_flags(bool nocturnal, bool once, bool hatched, bool auto_reset);
+	// The rule of the constructor: a wide area, an item placed or a teleport
+	// blocks its area.
+	void update_solid_area();
+
+	// The usecode function of a usecode egg; empty for other eggs.
+	const std::string& get_usecode_name() const { return usecode_name; }
+	virtual void set_usecode_name(const std::string& name) { usecode_name = name; }
+	const Tile_rect& get_area() const { return area; }
+	bool is_solid_area() const { return solid_area; }
+	void set_hatched(bool on) { set_bit(hatched_bit, on); }
+	void set_once(bool on) { set_bit(once_bit, on); }
+	void set_auto_reset(bool on) { set_bit(auto_reset_bit, on); }
 	// The hatch runs its action just now.
 	bool is_hatching() const { return hatching; }
 	// Whether (x, y) lies in the area, the world wrapping round.
@@ -81,12 +99,24 @@ public:
 	// Marks its screen area and takes its area out of the chunk caches.
 	void remove_self(Game_object_shared* keep = nullptr) override;
 	void move(int newtx, int newty, int newlift, int newmap = -1) override;
+	// The egg record (12 bytes, 14 with data3), its usecode name and scripts.
+	void write_ireg(ODataSource& out) override;
+	int ireg_size() override;
+
+	// The map-editor exchange: sends the egg's record to the editor, and
+	// applies one received from it.
+	bool edit_in_studio() override;
+	static void apply_studio_update(const unsigned char* data, int datalen);
+	// Forgets the egg being edited after repainting its area.
+	static void mark_edited_dirty();
+	static std::shared_ptr<Egg_object>& get_studio_edit_egg() { return studio_edit_egg; }
+	// A new egg like this one at the tile and lift.
+	static std::shared_ptr<Egg_object> create_copy(const Egg_object& egg, int tx, int ty, int lift);
+	void debug_print() const;
 
 	// The activation area from the egg's tile, criterion and distance,
 	// clipped to the world.
 	virtual void init_area();
-	virtual std::string get_usecode_name() const { return {}; }
-	virtual void set_usecode_name(const std::string&) {}
 	// Out of its chunk's egg areas and back with the new criterion.
 	virtual void set_criteria_distance(int c, int d);
 	// Whether the object's move onto (x, y, lift) from (old x, old y) fires
@@ -143,6 +173,9 @@ private:
 	Tile_rect area;
 	bool solid_area;
 	bool hatching = false;
+	std::string usecode_name;
+
+	static std::shared_ptr<Egg_object> studio_edit_egg;
 };
 
 #endif

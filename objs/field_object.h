@@ -11,7 +11,7 @@ class Actor;
 class Field_object : public Egg_object {
 public:
 	enum Field_type {
-		field_fire = 128,
+		field_fire = egg_field_base,
 		field_sleep = 129,
 		field_poison = 130,
 		field_caltrops = 131,

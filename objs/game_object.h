@@ -319,6 +319,8 @@ public:
 	void move(int newtx, int newty, int newlift, int newmap = -1) override;
 	void paint_ground() override {}
 	void remove_self(Game_object_shared* keep = nullptr) override;
+	// Its IFIX record: 5 bytes in version 1 (v2 set), else 4.
+	void write_ifix(ODataSource& out, bool v2) override;
 };
 
 // A non-flat piece of a chunk pattern's ground layer. Moving or removing it

@@ -41,6 +41,23 @@ public:
 	void clear_flag(int flag) override;
 	bool get_flag(int flag) const override;
 	void set_flag_deep(int flag) override { set_flag(flag); }
+	// Flags 0 .. 31 as one word, as the IREG reader replaces them.
+	uint32_t get_flags_low() const { return flags; }
+	void set_flags_low(uint32_t bits) { flags = bits; }
+
+	// The plain 10-byte IREG record and the object's scripts.
+	void write_ireg(ODataSource& out) override;
+	int ireg_size() override;
+	// The lead byte (with an escape when the shape, frame or lift needs one)
+	// and the record header for a record of n bytes; answers the position
+	// after the header, where byte 4 of the record goes.
+	uint8_t* write_ireg_header(int n, uint8_t* buf) const;
+	// The header's extra bytes: 0, 1 with the lift escape, 2 with the shape
+	// escape.
+	int ireg_escape_size() const;
+	// For a reader that made the object and places it itself: the tile of
+	// its chunk (or container) and its lift, the object in neither yet.
+	void set_place(int tilex, int tiley, int lft) { set_position(tilex, tiley, lft); }
 
 	virtual int get_data_b() const { return data_b; }
 	virtual void set_data_b(int v) { data_b = v; }

@@ -15,7 +15,7 @@ template <unsigned ID> using Text = StringsBase::String<ID, 1, const char*>;
 template <unsigned ID> using Owned = StringsBase::String<ID, 1, std::string>;
 
 // Dialog buttons and choices (1425-1437), 12-hour time suffixes (1625, 1626),
-// the MIDI driver settings (1696-1702); the rest belong to the cheat screen.
+// the MIDI driver settings (1696-1704); the rest belong to the cheat screen.
 inline constinit Text<1425> msg_1425;
 inline constinit Text<1426> msg_1426;
 inline constinit Text<1427> msg_1427;
@@ -37,6 +37,8 @@ inline constinit Text<1699> msg_1699;
 inline constinit Text<1700> msg_1700;
 inline constinit Text<1701> msg_1701;
 inline constinit Text<1702> msg_1702;
+inline constinit Text<1703> msg_1703;
+inline constinit Text<1704> msg_1704;
 inline constinit Text<2288> msg_2288;
 inline constinit Text<2289> msg_2289;
 inline constinit Text<2290> msg_2290;

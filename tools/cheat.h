@@ -18,6 +18,8 @@ public:
 	// Objects move without the usual limits: containers skip the burning
 	// and volume rules.
 	bool hack_mover = false;
+	// The chunk pattern chosen in the map editor; -1 while none is.
+	int selected_pattern = -1;
 
 	// Reads "config/gameplay/cheat": cheats are on only for the exact text "yes".
 	void load_settings();

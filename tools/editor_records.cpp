@@ -141,3 +141,42 @@ bool decode_container_record(const unsigned char* data, int length, Editor_conta
 	out.okay_to_take = take != 0;
 	return in.at_end();
 }
+
+int editor_send_egg(int connection, const Game_object* egg, const Editor_egg_data& d) {
+	Record_writer out;
+	out.put64(editor_object_handle(egg));
+	for (const int v : {d.tx, d.ty, d.lift, d.shape, d.frame, d.type, d.criteria, d.probability, d.distance}) {
+		out.put32(static_cast<uint32_t>(v));
+	}
+	for (const bool flag : {d.nocturnal, d.once, d.hatched, d.auto_reset}) {
+		out.put8(flag ? 1 : 0);
+	}
+	for (const int v : {d.data1, d.data2, d.data3}) {
+		out.put32(static_cast<uint32_t>(v));
+	}
+	out.put_length_string(d.usecode_name);
+	return out.send(connection, editor_msg_egg);
+}
+
+bool decode_egg_record(const unsigned char* data, int length, Editor_egg_data& out) {
+	if (!data) {
+		return false;
+	}
+	Record_reader in(data, length);
+	uint8_t flags[4] = {};
+	bool ok = in.get64(out.handle);
+	for (int* field : {&out.tx, &out.ty, &out.lift, &out.shape, &out.frame, &out.type, &out.criteria,
+	                   &out.probability, &out.distance}) {
+		ok = ok && in.get_int(*field);
+	}
+	for (uint8_t& flag : flags) {
+		ok = ok && in.get8(flag);
+	}
+	out.nocturnal = flags[0] != 0;
+	out.once = flags[1] != 0;
+	out.hatched = flags[2] != 0;
+	out.auto_reset = flags[3] != 0;
+	ok = ok && in.get_int(out.data1) && in.get_int(out.data2) && in.get_int(out.data3) &&
+	     in.get_length_string(out.usecode_name);
+	return ok && in.at_end();
+}

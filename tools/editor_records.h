@@ -43,4 +43,33 @@ struct Editor_container_fields : Editor_object_fields {
 bool decode_object_record(const unsigned char* data, int length, Editor_object_fields& out);
 bool decode_container_record(const unsigned char* data, int length, Editor_container_fields& out);
 
+
+// The data of an egg, as sent and as received.
+struct Editor_egg_data {
+	uint64_t handle = 0;
+	int tx = 0;
+	int ty = 0;
+	int lift = 0;
+	int shape = 0;
+	int frame = 0;
+	int type = 0;
+	int criteria = 0;
+	int probability = 0;
+	int distance = 0;
+	bool nocturnal = false;
+	bool once = false;
+	bool hatched = false;
+	bool auto_reset = false;
+	int data1 = 0;
+	int data2 = 0;
+	int data3 = 0;
+	std::string usecode_name;
+};
+
+// Message 2: 64 bytes and the name; the result of editor_send_message.
+int editor_send_egg(int connection, const Game_object* egg, const Editor_egg_data& data);
+// False when the length is not the record's own (64 + its name length);
+// the fields are filled as far as they could be read.
+bool decode_egg_record(const unsigned char* data, int length, Editor_egg_data& out);
+
 #endif

@@ -200,6 +200,9 @@ protected:
 	int channel_map(int seq, int c) const { return chan_map[size_t(seq)][size_t(c)]; }
 	bool timbre_library_playing() const { return timbre_library.load(); }
 	bool slot_playing(int n) const { return playing[size_t(n)] != 0; }
+	// The command queue's lock, under which every sequencer step sends: a
+	// driver takes it to change what send reads from another thread.
+	Timed_lock& command_lock() { return queue_lock; }
 
 private:
 	using Patch_bank = std::array<std::optional<Mt32Patch>, 128>;

@@ -1,6 +1,11 @@
 #include "audio/midi_drivers/midi_driver.h"
 
+#include "audio/midi_drivers/fluidsynth_midi_driver.h"
+#include "audio/midi_drivers/fmopl_midi_driver.h"
+#include "audio/midi_drivers/mt32emu_midi_driver.h"
 #include "audio/midi_drivers/timidity_midi_driver.h"
+#include "audio/midi_drivers/windows_midi_driver.h"
+
 #include "conf/config_store.h"
 #include "files/utils.h"
 #include "shapes/strings.h"
@@ -13,11 +18,11 @@ namespace {
 // "Disabled". A driver module puts its own factory in its entry below.
 std::shared_ptr<MidiDriver> not_built() { return {}; }
 
-const MidiDriverDescriptor fmopl_descriptor{"FMOpl", not_built};
-const MidiDriverDescriptor windows_descriptor{"Windows", not_built};
+const MidiDriverDescriptor fmopl_descriptor{"FMOpl", create_fmopl_driver};
+const MidiDriverDescriptor windows_descriptor{"Windows", create_windows_driver};
 const MidiDriverDescriptor timidity_descriptor{"Timidity", create_timidity_driver};
-const MidiDriverDescriptor mt32emu_descriptor{"MT32Emu", not_built};
-const MidiDriverDescriptor fluidsynth_descriptor{"FluidSynth", not_built};
+const MidiDriverDescriptor mt32emu_descriptor{"MT32Emu", create_mt32emu_driver};
+const MidiDriverDescriptor fluidsynth_descriptor{"FluidSynth", create_fluidsynth_driver};
 const MidiDriverDescriptor disabled_descriptor{"Disabled", not_built};
 
 std::vector<const MidiDriverDescriptor*>& driver_table() {

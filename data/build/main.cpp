@@ -90,6 +90,8 @@ private:
 		}
 		if (e.kind == "palette")
 			return load_palette(one_source());
+		if (e.kind == "music")
+			return load_music_score(one_source());
 		if (e.kind == "blends")
 			return load_blends(one_source());
 		if (e.kind == "container")

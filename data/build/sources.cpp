@@ -626,3 +626,131 @@ Manifest load_manifest(const std::filesystem::path& path) {
 }
 
 } // namespace Data_build
+
+namespace Data_build {
+namespace {
+void put_vlq(std::vector<std::uint8_t>& out, std::uint32_t value) {
+	std::uint8_t bytes[5];
+	int n = 0;
+	do {
+		bytes[n++] = static_cast<std::uint8_t>(value & 0x7F);
+		value >>= 7;
+	} while (value != 0);
+	while (n-- > 0)
+		out.push_back(static_cast<std::uint8_t>(bytes[n] | (n > 0 ? 0x80 : 0)));
+}
+void put_be(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+	for (int i = bytes - 1; i >= 0; --i)
+		out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+} // namespace
+
+std::vector<std::uint8_t> load_music_score(const std::filesystem::path& file) {
+	const std::string name = file.string();
+	struct Timed {
+		std::uint32_t tick;
+		int order;
+		std::vector<std::uint8_t> bytes; // a whole event: status and data
+	};
+	std::vector<Timed> events;
+	std::uint32_t division = 120;
+	std::uint32_t now = 0;
+	int line_no = 0;
+	auto number = [&](const std::string& w, long lo, long hi) {
+		long v = parse_number(w, name, line_no);
+		if (v < lo || v > hi)
+			throw Source_error(name, line_no, "'" + w + "' is outside " + std::to_string(lo) + "-" + std::to_string(hi));
+		return v;
+	};
+	auto add = [&](std::uint32_t tick, std::vector<std::uint8_t> bytes) {
+		events.push_back({tick, static_cast<int>(events.size()), std::move(bytes)});
+	};
+	for (std::string line : read_lines(file)) {
+		++line_no;
+		if (auto hash = line.find('#'); hash != std::string::npos)
+			line.erase(hash);
+		const std::vector<std::string> w = split_words(line);
+		if (w.empty())
+			continue;
+		auto need = [&](std::size_t n) {
+			if (w.size() != n)
+				throw Source_error(name, line_no, "'" + w[0] + "' takes " + std::to_string(n - 1) + " numbers");
+		};
+		if (w[0] == "division") {
+			need(2);
+			division = static_cast<std::uint32_t>(number(w[1], 1, 0x7FFF));
+		} else if (w[0] == "tempo") {
+			need(2);
+			const auto us = static_cast<std::uint32_t>(number(w[1], 1, 0xFFFFFF));
+			add(now, {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(us >> 16), static_cast<std::uint8_t>(us >> 8),
+			          static_cast<std::uint8_t>(us)});
+		} else if (w[0] == "at") {
+			need(2);
+			now = static_cast<std::uint32_t>(number(w[1], 0, 0xFFFFFFF));
+		} else if (w[0] == "rest") {
+			need(2);
+			now += static_cast<std::uint32_t>(number(w[1], 0, 0xFFFFFFF));
+		} else if (w[0] == "program") {
+			need(3);
+			add(now, {static_cast<std::uint8_t>(0xC0 | number(w[1], 0, 15)), static_cast<std::uint8_t>(number(w[2], 0, 127))});
+		} else if (w[0] == "control") {
+			need(4);
+			add(now, {static_cast<std::uint8_t>(0xB0 | number(w[1], 0, 15)), static_cast<std::uint8_t>(number(w[2], 0, 127)),
+			          static_cast<std::uint8_t>(number(w[3], 0, 127))});
+		} else if (w[0] == "note") {
+			need(5);
+			const auto ch = static_cast<std::uint8_t>(number(w[1], 0, 15));
+			const auto key = static_cast<std::uint8_t>(number(w[2], 0, 127));
+			const auto velocity = static_cast<std::uint8_t>(number(w[3], 1, 127));
+			const auto length = static_cast<std::uint32_t>(number(w[4], 1, 0xFFFFFF));
+			add(now, {static_cast<std::uint8_t>(0x90 | ch), key, velocity});
+			add(now + length, {static_cast<std::uint8_t>(0x80 | ch), key, 0});
+		} else if (w[0] == "dt1") {
+			if (w.size() < 3)
+				throw Source_error(name, line_no, "'dt1' takes an address and its bytes");
+			const auto address = static_cast<std::uint32_t>(number(w[1], 0, 0x7F7F7F));
+			std::vector<std::uint8_t> body{0x41, 0x10, 0x16, 0x12, static_cast<std::uint8_t>(address >> 16),
+			                               static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address)};
+			for (std::size_t i = 2; i < w.size(); ++i)
+				body.push_back(static_cast<std::uint8_t>(number(w[i], 0, 127)));
+			unsigned sum = 0;
+			for (std::size_t i = 4; i < body.size(); ++i)
+				sum += body[i];
+			body.push_back(static_cast<std::uint8_t>((128 - sum % 128) % 128));
+			body.push_back(0xF7);
+			std::vector<std::uint8_t> event{0xF0};
+			put_vlq(event, static_cast<std::uint32_t>(body.size()));
+			event.insert(event.end(), body.begin(), body.end());
+			add(now, std::move(event));
+		} else {
+			throw Source_error(name, line_no, "unknown score command '" + w[0] + "'");
+		}
+	}
+	// Note-offs before note-ons at one tick, else in the order written.
+	std::stable_sort(events.begin(), events.end(), [](const Timed& a, const Timed& b) {
+		if (a.tick != b.tick)
+			return a.tick < b.tick;
+		const bool a_off = (a.bytes[0] & 0xF0) == 0x80;
+		const bool b_off = (b.bytes[0] & 0xF0) == 0x80;
+		return a_off && !b_off;
+	});
+	std::vector<std::uint8_t> track;
+	std::uint32_t last = 0;
+	for (const Timed& e : events) {
+		put_vlq(track, e.tick - last);
+		last = e.tick;
+		track.insert(track.end(), e.bytes.begin(), e.bytes.end());
+	}
+	track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+
+	std::vector<std::uint8_t> out{'M', 'T', 'h', 'd'};
+	put_be(out, 6, 4);
+	put_be(out, 0, 2); // one track
+	put_be(out, 1, 2);
+	put_be(out, division, 2);
+	out.insert(out.end(), {'M', 'T', 'r', 'k'});
+	put_be(out, static_cast<std::uint32_t>(track.size()), 4);
+	out.insert(out.end(), track.begin(), track.end());
+	return out;
+}
+} // namespace Data_build

@@ -71,6 +71,12 @@ std::vector<std::uint8_t> load_blends(const std::filesystem::path& file);
 // "version V" and lines of "shape gump font" -> the binary container table.
 std::vector<std::uint8_t> load_container_table(const std::filesystem::path& file);
 
+// A music score (data/music/*.score.txt) -> a standard MIDI file of one
+// track: "division N", "tempo US", "at TICK", "program CH P", "control CH C V",
+// "note CH KEY VELOCITY LENGTH", "dt1 ADDRESS BYTES..." (a Roland data set to
+// the MT-32, its checksum worked out), "rest LENGTH"; '#' starts a comment.
+std::vector<std::uint8_t> load_music_score(const std::filesystem::path& file);
+
 // An archive manifest (data/NAME.txt).
 struct Manifest_entry {
 	int number = 0;

@@ -3,6 +3,7 @@
 
 #include "audio/audio.h"
 #include "audio/audio_mixer.h"
+#include "audio/music_player.h"
 #include "conf/config_store.h"
 #include "files/archive_registry.h"
 #include "files/path_aliases.h"
@@ -59,6 +60,20 @@ protected:
 		Audio::start_up();
 		testing::internal::GetCapturedStdout();
 		return *Audio::get_ptr();
+	}
+
+	// The front end started and its music player's driver opened from the
+	// settings; null without a player. The lines printed meanwhile are dropped.
+	Music_player* start_music() {
+		Music_player* player = start().music_player();
+		if (player != nullptr) {
+			testing::internal::CaptureStdout();
+			testing::internal::CaptureStderr();
+			player->open_driver(true);
+			testing::internal::GetCapturedStderr();
+			testing::internal::GetCapturedStdout();
+		}
+		return player;
 	}
 
 	// The settings as the saved file holds them.

@@ -2,6 +2,9 @@
 // Flex reader, and every entry holds what its reader expects.
 #include "built_archives.h"
 
+#include "audio/midi_drivers/midi_event_list.h"
+#include "audio/midi_drivers/xmidi_file.h"
+
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
@@ -251,7 +254,7 @@ TEST(Engine_archives, EmptyEntriesAreEmptySlots) {
 		const char* archive;
 		std::vector<uint32_t> entries;
 	} cases[] = {
-	    {"orvan.flx", {4, 18, 26}},
+	    {"orvan.flx", {26}},
 	    {"orvan_bg.flx", {2, 14, 15}},
 	    {"orvan_si.flx", {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
 	};
@@ -259,6 +262,53 @@ TEST(Engine_archives, EmptyEntriesAreEmptySlots) {
 		Flex_file flex(File_spec(built(c.archive)));
 		for (uint32_t n : c.entries)
 			EXPECT_EQ(flex.get_entry_location(n).size, 0u) << c.archive << " entry " << n;
+	}
+}
+
+// The menu tune (4) and the MT-32 set-up (18) read as the music player and
+// the timbre loader read them.
+TEST(Engine_archives, MusicEntriesReadAsMidi) {
+	Flex_file flex(File_spec(built("orvan.flx")));
+	struct Case {
+		uint32_t entry;
+		int conversion;
+	} cases[] = {{4, XMidiFile::convert_none}, {18, XMidiFile::convert_mt32_timbres_other}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.entry);
+		std::vector<uint8_t> bytes = entry_bytes(flex, c.entry);
+		ASSERT_GT(bytes.size(), 14u);
+		IBufferDataView source(bytes.data(), bytes.size());
+		XMidiFile reader(&source, c.conversion, "Test");
+		Midi_event_list* list = reader.event_list(0);
+		ASSERT_NE(list, nullptr);
+		int notes = 0;
+		int programs = 0;
+		int sysex = 0;
+		for (const Midi_event* e = list->events; e != nullptr; e = e->next) {
+			const int kind = e->status & 0xF0;
+			notes += kind == 0x90 && e->data[1] != 0;
+			programs += kind == 0xC0;
+			if (e->status == 0xF0) {
+				++sysex;
+				// A Roland data set to the MT-32 with a good checksum.
+				ASSERT_GE(e->len, 8u);
+				const uint8_t* d = e->sysex_data();
+				EXPECT_EQ(std::vector<uint8_t>(d, d + 4), (std::vector<uint8_t>{0x41, 0x10, 0x16, 0x12}));
+				unsigned sum = 0;
+				for (uint32_t i = 4; i + 2 < e->len; ++i)
+					sum += d[i];
+				EXPECT_EQ((sum + d[e->len - 2]) % 128, 0u);
+				EXPECT_EQ(d[e->len - 1], 0xF7);
+			}
+		}
+		if (c.entry == 4) {
+			EXPECT_GE(notes, 40);
+			EXPECT_GE(programs, 3);  // the reader may add its own
+			EXPECT_GT(list->length_ticks(), 120u * 10) << "ten seconds or more";
+		} else {
+			EXPECT_EQ(notes, 0);
+			EXPECT_GE(sysex, 3);
+		}
 	}
 }
 

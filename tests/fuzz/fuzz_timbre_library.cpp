@@ -11,10 +11,14 @@
 #include <iostream>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
-void read_library(const std::vector<uint8_t>& bytes, int kind) {
+// Both libraries are read on one driver, kind 3 then kind 1: a driver's
+// start and close take the better part of a second of waiting, and the
+// readers' state between two loads is worth trying too.
+void read_libraries(const std::vector<uint8_t>& patches, const std::vector<uint8_t>& timbres) {
 	auto driver = test_support::Fake_midi_driver::make(true);
 	if (driver->startMidiDriver(22050, true) != 0) {
 		__builtin_trap();
@@ -27,13 +31,15 @@ void read_library(const std::vector<uint8_t>& bytes, int kind) {
 			std::this_thread::yield();
 		}
 	});
-	IBufferDataView source(bytes.data(), bytes.size());
-	driver->readTimbreLibrary(&source, kind);
-	// Every loaded timbre and memory patch sent, as the step does it.
-	MidiCommand all;
-	all.type = MidiCommand::CMD_PRECACHE;
-	driver->post_command(all);
-	driver->waitTillNoComMessages(1000);
+	for (const auto& [bytes, kind] : {std::pair{&patches, 3}, std::pair{&timbres, 1}}) {
+		IBufferDataView source(bytes->data(), bytes->size());
+		driver->readTimbreLibrary(&source, kind);
+		// Every loaded timbre and memory patch sent, as the step does it.
+		MidiCommand all;
+		all.type = MidiCommand::CMD_PRECACHE;
+		driver->post_command(all);
+		driver->waitTillNoComMessages(1000);
+	}
 	driver->destroyMidiDriver();
 	quit = true;
 	mixer.join();
@@ -47,14 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	std::streambuf* out = std::cout.rdbuf(sink.rdbuf());
 	std::streambuf* err = std::cerr.rdbuf(sink.rdbuf());
 	const std::vector<uint8_t> raw(data, data + size);
-	read_library(raw, 3);
 	// The same bytes cut to a custom timbre file's size, so that they are
 	// read as timbres and not refused for their size.
 	std::vector<uint8_t> timbres = raw;
 	const size_t count = size == 0 ? 0 : std::min<size_t>((size - 1) / 247, 8);
 	timbres.resize(count * 247 + 1);
 	timbres[0] = uint8_t(count);
-	read_library(timbres, 1);
+	read_libraries(raw, timbres);
 	std::cout.rdbuf(out);
 	std::cerr.rdbuf(err);
 	return 0;

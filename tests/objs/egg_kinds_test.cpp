@@ -281,7 +281,7 @@ TEST_F(Kinds, UsecodeEggsRunTheirFunction) {
 	EXPECT_EQ(later->get_usecode_id(), 0);
 	later->hatch(avatar.get(), false);
 	EXPECT_EQ(usecode.calls.size(), 1u);
-	EXPECT_NE(Usecode_script::find(later.get()), nullptr);
+	EXPECT_NE(Usecode_script::find_for_object(later.get()), nullptr);
 	EXPECT_NE(later->get_chunk(), nullptr) << "the script removes it";
 	run_queue(static_cast<uint64_t>(world.window().get_std_delay()));
 	ASSERT_EQ(usecode.calls.size(), 2u);

@@ -130,6 +130,11 @@ World_shapes::World_shapes(const std::vector<World_shape>& shapes, int game) : f
 		info.set_tfa(tfa[0], tfa[1], tfa[2]);
 		info.set_weight_volume(static_cast<unsigned char>(s.weight), static_cast<unsigned char>(s.volume));
 		info.set_occludes(s.occludes);
+		for (int bit = 0; bit < 16; bit++) {
+			if (s.shape_flags & (1u << bit)) {
+				info.set_shape_flag(bit, true);
+			}
+		}
 		for (const auto& [frame, light] : s.frame_lights) {
 			Light_info rec;
 			rec.frame = static_cast<uint16_t>(frame);

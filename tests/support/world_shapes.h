@@ -63,6 +63,9 @@ struct World_shape {
 	int colour = 7;
 	// Light by frame number; frames not listed give none.
 	std::vector<std::pair<int, int>> frame_lights{};
+	// Bits of the data files' shape flags (Shape_info::Shape_flag), such as
+	// 1 << Shape_info::is_body.
+	unsigned shape_flags = 0;
 };
 
 // The three tfa bytes of a record, bit by bit as the game's table has them.
@@ -139,6 +142,7 @@ public:
 
 	Game_window& window() { return *gwin_; }
 	Shape_library& library() { return shapes_.library(); }
+	const Game_folders& folders() const { return shapes_.folders(); }
 
 	// Made by the factory and moved to (x, y, z) of map (-1: current).
 	template <class T = Ireg_game_object>

@@ -21,8 +21,32 @@ struct Zip_entry {
 	static Zip_entry folder(std::string name);
 };
 
+// What the archive as a whole says.
+struct Zip_options {
+	std::string comment; // the archive's global comment
+	// Bytes that will stand before the archive in its file: offsets count
+	// from the file's start, as zip writers that append to a file make them.
+	uint32_t base_offset = 0;
+};
+
 // Local headers with their data, the central directory and its end record.
-std::vector<uint8_t> build_zip(const std::vector<Zip_entry>& entries);
+std::vector<uint8_t> build_zip(const std::vector<Zip_entry>& entries, const Zip_options& options = {});
+
+// A zip read back without minizip: the entries of its central directory in
+// order, their data inflated with zlib. ok is false when the archive does not
+// hold together (no end record, a header or size that runs past the bytes, a
+// CRC or size that does not match the data).
+struct Zip_contents {
+	struct Entry {
+		std::string name;
+		std::vector<uint8_t> data;
+		uint16_t method = 0;
+	};
+	bool ok = false;
+	std::vector<Entry> entries;
+	std::string comment;
+};
+Zip_contents read_zip(const std::vector<uint8_t>& file);
 } // namespace test_support
 
 #endif

@@ -1,0 +1,86 @@
+// Saved games of each layout and game from the synthetic gamedat, and save
+// information with a thumbnail, written byte by byte by the fixture writers.
+#include "seeds.h"
+#include "support/save_fixtures.h"
+#include "support/shape_fixtures.h"
+
+#include <algorithm>
+
+namespace {
+using namespace test_support;
+
+std::vector<fuzz_seeds::Seed> save_flex() {
+	const Gamedat_tree tree = synthetic_gamedat(true, true);
+	return {flex_save_of("Serpent seed", tree, synthetic_maps, false),
+	        flex_save_of("Black Gate seed", synthetic_gamedat(true, false), synthetic_maps, true),
+	        flex_with_slots("small",
+	                        {flex_save_entry("npc.dat", bytes_of("n")), std::nullopt,
+	                         flex_save_entry("map01", flex_with_slots("<GAMEDAT>/map01/",
+	                                                                  {flex_save_entry("u7ireg00", bytes_of("o"))}))})};
+}
+
+// The target puts the 80-byte title in front itself.
+Bytes without_title(Bytes save) {
+	save.erase(save.begin(), save.begin() + 80);
+	return save;
+}
+
+std::vector<fuzz_seeds::Seed> save_zip() {
+	const Gamedat_tree tree = synthetic_gamedat(true, true);
+	std::vector<fuzz_seeds::Seed> seeds;
+	for (const int level : {1, 2}) {
+		seeds.push_back(without_title(zip_save_of(level, "seed", tree, synthetic_maps, false)));
+	}
+	seeds.push_back(without_title(zip_save_of(2, "seed", synthetic_gamedat(true, false), synthetic_maps, true)));
+	return seeds;
+}
+
+// A header of 64 bytes, then a record of 64 bytes per member.
+Bytes saveinfo(const std::vector<std::string>& names) {
+	Bytes b{30, 14, 9, 11};
+	put_u16_le(b, 2026);
+	b.insert(b.end(), {45, 7});
+	put_u16_le(b, 12); // game day
+	put_u16_le(b, 3);  // save count
+	b.push_back(static_cast<uint8_t>(names.size()));
+	b.push_back(0);
+	b.push_back(59);
+	b.resize(64, 0);
+	uint16_t shape = 0x1F5;
+	for (const std::string& name : names) {
+		Bytes record(name.begin(), name.end());
+		record.resize(18, 0);
+		put_u16_le(record, shape++);
+		put_u32_le(record, 1500);    // experience
+		put_u32_le(record, 0x10004); // flags 0-31
+		put_u32_le(record, 2);       // flags 32-63
+		record.insert(record.end(), {20, 18, 16, 17, 15, 12, 9, 4});
+		put_u16_le(record, 25); // health
+		put_u16_le(record, 0);  // shape file
+		record.resize(64, 0);
+		b.insert(b.end(), record.begin(), record.end());
+	}
+	return b;
+}
+
+// The target reads the first half as save information and the second as the
+// thumbnail: both halves are made the same length.
+fuzz_seeds::Seed halves(Bytes info, Bytes shape) {
+	const size_t half = std::max(info.size(), shape.size());
+	info.resize(half, 0);
+	shape.resize(half, 0);
+	info.insert(info.end(), shape.begin(), shape.end());
+	return info;
+}
+
+std::vector<fuzz_seeds::Seed> save_info() {
+	const Bytes thumbnail = rle_shape_entry({rle_frame({"0123", "4455", "..67"}, 0, 0, Scanlines::encoded)});
+	return {halves(saveinfo({"Avatar"}), thumbnail),
+	        halves(saveinfo({"Avatar", "Iolo", "Shamino", "Dupre", "a name longer than eighteen"}), thumbnail),
+	        saveinfo({"Avatar", "Iolo"})};
+}
+} // namespace
+
+LNTF_FUZZ_SEEDS(fuzz_save_flex, save_flex);
+LNTF_FUZZ_SEEDS(fuzz_save_zip, save_zip);
+LNTF_FUZZ_SEEDS(fuzz_saveinfo, save_info);
