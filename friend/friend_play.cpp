@@ -6,6 +6,8 @@ bool friend_mode_active() {
 
 void relay_bark(Game_object*, const std::string&) {}
 
+void relay_sound_effect(int, Game_object*, const Tile_pos*) {}
+
 bool bg_keyring_use(Game_object*) {
 	return false;
 }

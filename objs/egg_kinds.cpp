@@ -415,8 +415,9 @@ void Teleport_egg::do_kind_action(Game_object* obj, bool) {
 	}
 }
 
-Weather_egg::Weather_egg(int shapenum, int framenum, int tilex, int tiley, int lft, unsigned itype, int prob, int d1)
-    : Egg_object(shapenum, framenum, tilex, tiley, lft, itype, prob, d1, 0, 0),
+Weather_egg::Weather_egg(int shapenum, int framenum, int tilex, int tiley, int lft, unsigned itype, int prob, int d1,
+                         int d2)
+    : Egg_object(shapenum, framenum, tilex, tiley, lft, itype, prob, d1, d2, 0),
       weather(static_cast<uint8_t>(word(d1) & 0xff)), weather_duration(static_cast<uint8_t>(word(d1) >> 8)) {}
 
 void Weather_egg::do_kind_action(Game_object*, bool) {
@@ -467,8 +468,9 @@ void Egg_object::apply_weather(int n, int duration, Egg_object* egg) {
 	}
 }
 
-Path_egg::Path_egg(int shapenum, int framenum, int tilex, int tiley, int lft, unsigned itype, int prob, int d1)
-    : Egg_object(shapenum, framenum, tilex, tiley, lft, itype, prob, d1, 0, 0) {
+Path_egg::Path_egg(int shapenum, int framenum, int tilex, int tiley, int lft, unsigned itype, int prob, int d1,
+                   int d2)
+    : Egg_object(shapenum, framenum, tilex, tiley, lft, itype, prob, d1, d2, 0) {
 	Game_object::set_quality(word(d1) & 0xff);
 }
 
@@ -477,8 +479,9 @@ void Path_egg::set_quality(int q) {
 	set_data((get_data1() & ~0xff) | (q & 0xff), get_data2(), get_data3());
 }
 
-Button_egg::Button_egg(int shapenum, int framenum, int tilex, int tiley, int lft, unsigned itype, int prob, int d1)
-    : Egg_object(shapenum, framenum, tilex, tiley, lft, itype, prob, d1, 0, 0),
+Button_egg::Button_egg(int shapenum, int framenum, int tilex, int tiley, int lft, unsigned itype, int prob, int d1,
+                       int d2)
+    : Egg_object(shapenum, framenum, tilex, tiley, lft, itype, prob, d1, d2, 0),
       button_distance(static_cast<uint8_t>(word(d1) & 0xff)) {}
 
 void Button_egg::do_kind_action(Game_object* obj, bool) {

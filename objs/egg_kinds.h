@@ -145,7 +145,8 @@ private:
 
 class Weather_egg : public Egg_object {
 public:
-	Weather_egg(int shapenum, int framenum, int tilex, int tiley, int lft, unsigned itype, int prob, int d1);
+	Weather_egg(int shapenum, int framenum, int tilex, int tiley, int lft, unsigned itype, int prob, int d1,
+	            int d2 = 0);
 	void do_kind_action(Game_object* obj, bool must) override;
 	int get_weather() const { return weather; }
 	int get_weather_duration() const { return weather_duration; }
@@ -158,14 +159,16 @@ private:
 // A marker that teleport eggs of its quality lead to; it does nothing.
 class Path_egg : public Egg_object {
 public:
-	Path_egg(int shapenum, int framenum, int tilex, int tiley, int lft, unsigned itype, int prob, int d1);
+	Path_egg(int shapenum, int framenum, int tilex, int tiley, int lft, unsigned itype, int prob, int d1,
+	         int d2 = 0);
 	void set_quality(int q) override;
 };
 
 // Hatches the remote eggs near it.
 class Button_egg : public Egg_object {
 public:
-	Button_egg(int shapenum, int framenum, int tilex, int tiley, int lft, unsigned itype, int prob, int d1);
+	Button_egg(int shapenum, int framenum, int tilex, int tiley, int lft, unsigned itype, int prob, int d1,
+	           int d2 = 0);
 	void do_kind_action(Game_object* obj, bool must) override;
 	int get_button_distance() const { return button_distance; }
 

@@ -1,5 +1,7 @@
 #include "objs/egg_object.h"
 
+#include "objs/animators.h"
+
 #include "actors/actor.h"
 #include "files/random.h"
 #include "game/gamewin.h"
@@ -364,6 +366,16 @@ bool Egg_object::reset() {
 	return true;
 }
 
+Egg_object::~Egg_object() = default;
+
+void Egg_object::set_animator(std::unique_ptr<Animator> a) {
+	animator = std::move(a);
+}
+
+bool Egg_object::is_shown() const {
+	return animator != nullptr || Egglike_game_object::is_shown();
+}
+
 void Egg_object::activate(int event) {
 	if (event == 2 && Game_object::edit_in_studio()) {
 		return;
@@ -371,10 +383,20 @@ void Egg_object::activate(int event) {
 	if (!edit_in_studio()) {
 		hatch(nullptr, false);
 	}
+	if (animator) {
+		set_hatched(false);
+	}
 }
 
 void Egg_object::paint() {
-	Egglike_game_object::paint();
+	if (animator) {
+		if (!animator->is_animating()) {
+			animator->restart_soon();
+		}
+		Ireg_game_object::paint();
+	} else {
+		Egglike_game_object::paint();
+	}
 	paint_area_outline();
 }
 

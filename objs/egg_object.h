@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+class Animator;
+
 // An object drawn only while eggs are shown (a cheat's toggle).
 class Egglike_game_object : public Ireg_game_object {
 public:
@@ -55,7 +57,7 @@ public:
 	// Fields and mirrors: probability 100, criteria 5 (on the pad),
 	// distance 0, only auto-reset set.
 	Egg_object(int shapenum, int framenum, int tilex, int tiley, int lft, int egg_type);
-	~Egg_object() override = default;
+	~Egg_object() override;
 
 	int get_type() const { return type; }
 	int get_criteria() const { return criteria; }
@@ -90,6 +92,10 @@ public:
 	void set_auto_reset(bool on) { set_bit(auto_reset_bit, on); }
 	// The hatch runs its action just now.
 	bool is_hatching() const { return hatching; }
+	// An egg of an animated shape, and a field, own one; it is always shown.
+	void set_animator(std::unique_ptr<Animator> a);
+	Animator* get_animator() const { return animator.get(); }
+	bool is_shown() const override;
 	// Whether (x, y) lies in the area, the world wrapping round.
 	bool in_area(int x, int y) const;
 
@@ -174,6 +180,7 @@ private:
 	bool solid_area;
 	bool hatching = false;
 	std::string usecode_name;
+	std::unique_ptr<Animator> animator;
 
 	static std::shared_ptr<Egg_object> studio_edit_egg;
 };

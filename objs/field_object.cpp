@@ -1,5 +1,7 @@
 #include "objs/field_object.h"
 
+#include "objs/animators.h"
+
 #include "actors/actor.h"
 #include "files/random.h"
 #include "game/gamewin.h"
@@ -23,7 +25,17 @@ bool overlaps(const Tile_rect& a, const Tile_rect& b) {
 }
 } // namespace
 
+Field_object::Field_object(int shapenum, int framenum, int tilex, int tiley, int lft, int egg_type)
+    : Egg_object(shapenum, framenum, tilex, tiley, lft, egg_type) {
+	if (get_info().is_animated()) {
+		set_animator(std::make_unique<Field_frame_animator>(this));
+	}
+}
+
 void Field_object::paint() {
+	if (Animator* a = get_animator(); a != nullptr && !a->is_animating()) {
+		a->restart_soon();
+	}
 	Ireg_game_object::paint();
 }
 
@@ -42,6 +54,7 @@ bool Field_object::field_effect(Actor* actor) {
 		if (actor->get_flag(Ireg_game_object::asleep) && actor->property_value(health) > 0) {
 			actor->clear_flag(Ireg_game_object::asleep);
 		}
+		activate_animator();
 		return false;
 	}
 	if (type == field_sleep) {
@@ -49,6 +62,7 @@ bool Field_object::field_effect(Actor* actor) {
 			actor->set_flag(Ireg_game_object::asleep);
 			return true;
 		}
+		activate_animator();
 		return false;
 	}
 	if (type == field_poison) {
@@ -56,6 +70,7 @@ bool Field_object::field_effect(Actor* actor) {
 			actor->set_flag(poisoned);
 			return true;
 		}
+		activate_animator();
 		return false;
 	}
 	if (type == field_caltrops) {
@@ -64,7 +79,16 @@ bool Field_object::field_effect(Actor* actor) {
 		}
 		return false;
 	}
+	if (type != field_campfire) {
+		activate_animator();
+	}
 	return false;
+}
+
+void Field_object::activate_animator() {
+	if (Animator* a = get_animator()) {
+		a->activate();
+	}
 }
 
 void Field_object::activate(int event) {
@@ -84,6 +108,9 @@ void Field_object::activate(int event) {
 	// The check may remove the field: it lives until the check has ended.
 	const Game_object_shared keep = shared_from_this();
 	const Tile_rect field = ground_rect();
+	if (Animator* a = get_animator()) {
+		a->deactivate();
+	}
 	for (Actor* actor : actors) {
 		if (get_chunk() == nullptr) {
 			break;

@@ -19,8 +19,8 @@ public:
 	};
 
 	// The type is 128 + the shape's field type.
-	Field_object(int shapenum, int framenum, int tilex, int tiley, int lft, int egg_type)
-	    : Egg_object(shapenum, framenum, tilex, tiley, lft, egg_type) {}
+	// An animated shape gets its field animator, active.
+	Field_object(int shapenum, int framenum, int tilex, int tiley, int lft, int egg_type);
 
 	bool is_shown() const override { return true; }
 	void paint() override;
@@ -31,6 +31,9 @@ public:
 	bool reset() override { return false; }
 	// The field's effect on one actor; true when the field must go.
 	bool field_effect(Actor* actor);
+
+private:
+	void activate_animator();
 };
 
 // A mirror: frame % 3 is 0 without a reflection, 1 with one, 2 broken.
