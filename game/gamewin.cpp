@@ -263,6 +263,17 @@ void Game_window::center_view_on(int tx, int ty, int) {
 	set_all_dirty();
 }
 
+void Game_window::scroll_into_view(const Tile_pos& pos) {
+	const int tiles_wide = get_game_width() / c_tilesize;
+	const int tiles_high = get_game_height() / c_tilesize;
+	const int dx = ((pos.x - scrolltx) % c_num_tiles + c_num_tiles) % c_num_tiles;
+	const int dy = ((pos.y - scrollty) % c_num_tiles + c_num_tiles) % c_num_tiles;
+	if (dx < tiles_wide / 4 || dx >= tiles_wide - tiles_wide / 4 || dy < tiles_high / 4 ||
+	    dy >= tiles_high - tiles_high / 4) {
+		center_view_on(pos.x, pos.y);
+	}
+}
+
 void Game_window::set_body(int npc_num, Dead_body* body) {
 	if (npc_num <= 0) {
 		return;

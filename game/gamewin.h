@@ -119,6 +119,9 @@ public:
 	int drop_object_on_map(Game_object* obj, int sx, int sy, int lift);
 	// Scrolls so that the tile is in the middle of the view, and repaints.
 	void center_view_on(int tx, int ty, int lift = 0);
+	// Centres the view on the tile when the tile lies outside its inner
+	// part (a quarter of the view from each edge).
+	void scroll_into_view(const Tile_pos& pos);
 
 	// The bodies of NPCs by NPC number, not owned; grown by the IREG reader.
 	std::vector<Dead_body*>& get_bodies() { return bodies; }
