@@ -162,6 +162,14 @@ void Barge_object::collect_riders() {
 	gathered = true;
 }
 
+void Barge_object::drop_departed_riders() {
+	// Riders taken into a container or out of the world since the gathering
+	// stay where they went.
+	std::erase_if(riders, [this](const Game_object_shared& r) {
+		return r->get_chunk() == nullptr || (r->get_owner() != nullptr && r->get_owner() != this);
+	});
+}
+
 void Barge_object::move(int newtx, int newty, int newlift, int newmap) {
 	if (get_chunk() == nullptr) {
 		Container_game_object::move(newtx, newty, newlift, newmap);
@@ -182,11 +190,7 @@ void Barge_object::move(int newtx, int newty, int newlift, int newmap) {
 	const int dx = now.x - old.x;
 	const int dy = now.y - old.y;
 	const int dz = now.z - old.z;
-	// Riders taken into a container or out of the world since the gathering
-	// stay where they went.
-	std::erase_if(riders, [this](const Game_object_shared& r) {
-		return r->get_chunk() == nullptr || (r->get_owner() != nullptr && r->get_owner() != this);
-	});
+	drop_departed_riders();
 	std::vector<Tile_pos> positions;
 	positions.reserve(riders.size());
 	for (const Game_object_shared& rider : riders) {
@@ -371,9 +375,7 @@ bool Barge_object::turn(int quarters) {
 	if (quarters != 2) {
 		std::swap(xtiles, ytiles);
 	}
-	std::erase_if(riders, [this](const Game_object_shared& r) {
-		return r->get_chunk() == nullptr || (r->get_owner() != nullptr && r->get_owner() != this);
-	});
+	drop_departed_riders();
 	std::vector<Tile_pos> positions;
 	positions.reserve(riders.size());
 	for (const Game_object_shared& rider : riders) {
@@ -470,6 +472,12 @@ void Barge_object::activate_first_part() {
 	--active;
 }
 
+void Barge_object::footprint_on_screen(const Game_window& g, int& sx, int& sy, int& w, int& h) const {
+	g.object_screen_pos(this, sx, sy);
+	w = xtiles * 8;
+	h = ytiles * 8;
+}
+
 void Barge_object::paint() {
 	Game_window* g = Game_window::get_instance();
 	if (g == nullptr || !g->eggs_shown()) {
@@ -482,9 +490,9 @@ void Barge_object::paint() {
 	}
 	int sx;
 	int sy;
-	g->object_screen_pos(this, sx, sy);
-	const int w = xtiles * 8;
-	const int h = ytiles * 8;
+	int w;
+	int h;
+	footprint_on_screen(*g, sx, sy, w, h);
 	const Shape_library* library = Shape_library::get_instance();
 	const uint8_t colour = library != nullptr ? library->get_special_pixel(outline_colour) : 0;
 	buffer->fill8_rect(colour, 4, 4, sx - 2, sy - 2);
@@ -502,9 +510,9 @@ void Barge_object::mark_footprint_dirty() const {
 	}
 	int sx;
 	int sy;
-	g->object_screen_pos(this, sx, sy);
-	const int w = xtiles * 8;
-	const int h = ytiles * 8;
+	int w;
+	int h;
+	footprint_on_screen(*g, sx, sy, w, h);
 	const Game_window::Rect r = (dir & 1) != 0 ? Game_window::Rect{sx - w - 15, sy - h - 10, w + 56, h + 20}
 	                                           : Game_window::Rect{sx - w - 10, sy - h - 15, w + 20, h + 56};
 	g->add_dirty(g->clip_to_win(r));

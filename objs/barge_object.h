@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class Game_window;
 class Zombie;
 
 // A vehicle of several objects: its footprint covers the vehicle, and what
@@ -79,6 +80,9 @@ public:
 
 private:
 	void set_center();
+	void drop_departed_riders();
+	// The barge's screen point and the footprint's size in pixels.
+	void footprint_on_screen(const Game_window& g, int& sx, int& sy, int& w, int& h) const;
 	// Quarter turns: 1 right, 2 around, 3 left.
 	bool turn(int quarters);
 

@@ -6,6 +6,7 @@
 #include "objs/chunks.h"
 #include "objs/egg_kinds.h"
 #include "support/usecode_recorder.h"
+#include "support/egg_shapes.h"
 #include "support/world_shapes.h"
 #include "usecode/usecode_script.h"
 #include "world/timer_queue.h"
@@ -151,13 +152,7 @@ TEST_F(Kinds, TeleportsMoveThePartyOnly) {
 }
 
 TEST(EggKinds, TeleportsToAPathEggOfTheirQuality) {
-	std::vector<test_support::World_shape> shapes = test_support::standard_world_shapes();
-	test_support::World_shape egg275;
-	egg275.shape = 275;
-	egg275.shape_class = 7;
-	egg275.frames = 8;
-	shapes.push_back(egg275);
-	World paths(shapes);
+	World paths(test_support::shapes_with_egg_275());
 	testing::internal::CaptureStdout();
 	auto traveller = paths.place<Actor>(ws::person, 500, 500);
 	paths.window().set_main_actor(traveller.get());
