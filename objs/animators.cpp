@@ -152,6 +152,9 @@ void Frame_animator::setup() {
 }
 
 int Frame_animator::next_frame() {
+	// The record is looked up again: reading the shape information anew
+	// replaces it.
+	info = animation_record(shape, object->count_frames());
 	const int shown = object->get_framenum();
 	if (shown < first_frame || shown >= first_frame + frame_count) {
 		setup();
@@ -198,6 +201,7 @@ int Frame_animator::next_frame() {
 }
 
 void Frame_animator::on_timer(uint64_t now, uintptr_t) {
+	info = animation_record(shape, object->count_frames());
 	if (--delay_left == 0) {
 		delay_left = static_cast<uint16_t>(frame_delay());
 		if (on_screen(frame_grow)) {

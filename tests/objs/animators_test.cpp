@@ -186,6 +186,12 @@ TEST_F(Animators, TimeSynchronisedAndHourlyShapes) {
 	for (auto* obj : {a.get(), b.get(), c.get()}) {
 		obj->remove_self();
 	}
+	// A new record while their animators still tick.
+	set_record(torch, {0, 4, 1});
+	run_for(200);
+	a.reset();
+	b.reset();
+	c.reset();
 
 	// An hourly twelve-frame clock shows the hour, whatever its first frame.
 	set_record(torch, {1, 12, 1});
