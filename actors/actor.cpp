@@ -239,3 +239,11 @@ Game_object* Actor::find_object_in_direction(const Game_object* obj, int dir) {
 	}
 	return nullptr;
 }
+
+int Actor::lose_health(int damage, int, Game_object*, int*) {
+	if (damage <= 0) {
+		return 0;
+	}
+	set_property_value(3, property_value(3) - damage);
+	return damage;
+}

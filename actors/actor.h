@@ -198,6 +198,9 @@ public:
 	int effective_property(int n) const;
 	// Experience 100 is level 1, each doubling one more.
 	static int experience_level(int experience);
+	// Health (property 3) drops by the damage; unconsciousness, death and
+	// bleeding come with the actors' combat.
+	int lose_health(int damage, int type, Game_object* attacker, int* exp = nullptr) override;
 
 	// Alignment and condition.
 	int get_alignment() const { return alignment; }

@@ -37,7 +37,8 @@ void play_sound_at(int sfx, Game_object* at, int volume, int repeat) {
 	if (Audio* audio = Audio::get_ptr()) {
 		audio->play_sound_effect_from_object(sfx, at, volume, repeat);
 	}
-	relay_sound_effect(sfx, at, at->get_tile_pos());
+	const Tile_pos tile = at->get_tile_pos();
+	relay_sound_effect(sfx, at, &tile);
 }
 } // namespace
 

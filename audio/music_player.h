@@ -65,7 +65,9 @@ public:
 	void set_midi_volume(int percent, bool save);
 	int driver_volume() const;
 	void set_midi_paused(bool pause);
-
+	// How many jukebox eggs hold the current track.
+	int get_jukebox() const { return jukebox; }
+	void set_jukebox(int count) { jukebox = count; }
 	// The mixer's audio thread lets a sample-producing driver add its output.
 	void produce_midi_samples(int16_t* buffer, uint32_t bytes);
 	void close_driver();
@@ -103,6 +105,7 @@ private:
 	                bool repeat_track);
 
 	bool repeat = false;
+	int jukebox = 0;
 	int current_track = -1;
 	std::string driver_name = "default";
 	// The render hook copies it on the audio thread while the main thread

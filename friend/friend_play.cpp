@@ -16,7 +16,7 @@ Actor* swap_acting_actor(Actor* actor) {
 	return previous;
 }
 
-void relay_sound_effect(int, Game_object*, const Tile_pos&) {}
+void relay_sound_effect(int, Game_object*, const Tile_pos*) {}
 
 bool bg_keyring_use(Game_object*) {
 	return false;

@@ -7,6 +7,7 @@
 
 class Actor;
 class Game_object;
+struct Tile_pos;
 
 // Friend Mode runs, as host or as guest. No session is started yet.
 bool friend_mode_active();
@@ -15,14 +16,13 @@ bool friend_mode_active();
 // companion's barks to the host, a host the barks of everything else to its
 // guests. Nothing without a session.
 void relay_bark(Game_object* obj, const std::string& text);
+// A sound effect started at an object (or at a tile, when given) is played
+// for the guests too. Nothing without a session.
+void relay_sound_effect(int sfx, Game_object* obj, const Tile_pos* pos);
 
 // Makes the actor the one on whose behalf usecode runs, and answers the one
 // before. None is set outside a co-op session's requests.
 Actor* swap_acting_actor(Actor* actor);
-
-// A sound effect played at an object goes to the guests of a host. Nothing
-// without a session.
-void relay_sound_effect(int sfx, Game_object* obj, const Tile_pos& tile);
 
 // Black Gate's keyring (shape 1100) takes a double-click by starting the
 // key action that tries the party's keys on a clicked lock. The key actions

@@ -1,6 +1,8 @@
 #include "game/effects.h"
 
+#include "actors/actor.h"
 #include "game/gamewin.h"
+#include "files/ticks.h"
 #include "objs/game_object.h"
 
 #include <algorithm>
@@ -108,6 +110,74 @@ const Text_effect* Effect_list::text_over(const Game_object* item) const {
 		}
 	}
 	return nullptr;
+}
+
+Projectile_effect::Projectile_effect(Game_object* from, const Tile_pos& to, int weapon, int projectile, int sprite,
+                                     int speed, int attval, int autohit)
+    : attacker(weak_of(from)), to_pos(to), weapon(weapon), projectile(projectile), sprite(sprite), speed(speed),
+      attval(attval), autohit(autohit) {
+	if (from != nullptr) {
+		from_pos = from->get_tile_pos();
+	}
+}
+
+Projectile_effect::Projectile_effect(const Tile_pos& from, Game_object* to, int weapon, int projectile, int sprite,
+                                     int speed, int attval, int autohit)
+    : target(weak_of(to)), from_pos(from), weapon(weapon), projectile(projectile), sprite(sprite), speed(speed),
+      attval(attval), autohit(autohit) {
+	if (to != nullptr) {
+		to_pos = to->get_tile_pos();
+	}
+}
+
+Weather_effect::Weather_effect(int weather, int duration, int delay, Game_object* egg) : weather(weather) {
+	Game_window* gwin = Game_window::get_instance();
+	const int std_delay = gwin != nullptr ? gwin->get_std_delay() : 100;
+	const uint64_t start = Ticks::now_ms() + static_cast<uint64_t>(std::max(delay, 0));
+	stop_time = start + static_cast<uint64_t>(std::max(duration, 0)) * 25u * static_cast<uint64_t>(std_delay);
+	if (egg != nullptr) {
+		egg_pos = egg->get_tile_pos();
+	}
+	if (Timer_queue* queue = gwin != nullptr ? gwin->get_tqueue() : nullptr) {
+		queue->add(start, this);
+	}
+}
+
+void Weather_effect::on_timer(uint64_t now, uintptr_t) {
+	Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr) {
+		return;
+	}
+	if (now < stop_time) {
+		gwin->get_tqueue()->add(stop_time, this);
+		return;
+	}
+	// Taking it off the list destroys it; nothing of it is touched after.
+	gwin->get_effects()->take_effect(this);
+}
+
+int Effect_list::current_weather() const {
+	for (const auto& effect : effects) {
+		if (effect->is_weather()) {
+			return static_cast<const Weather_effect&>(*effect).get_weather();
+		}
+	}
+	return 0;
+}
+
+void Effect_list::remove_weather(int dist) {
+	Game_window* gwin = Game_window::get_instance();
+	const Game_object* avatar = gwin != nullptr ? static_cast<const Game_object*>(gwin->get_main_actor()) : nullptr;
+	std::erase_if(effects, [&](const std::unique_ptr<Special_effect>& effect) {
+		if (!effect->is_weather()) {
+			return false;
+		}
+		if (dist == 0 || avatar == nullptr) {
+			return true;
+		}
+		const Tile_pos& pos = static_cast<const Weather_effect&>(*effect).get_egg_pos();
+		return pos.x >= 0 && avatar->distance_to_tile(pos) >= dist;
+	});
 }
 
 void Effect_list::center_text(const std::string& text) {

@@ -105,6 +105,80 @@ private:
 	int projectile;
 };
 
+// A missile flying from its start to its target, to hit there with the
+// weapon. Its flight comes with the effects; until then it keeps what it was
+// launched with.
+class Projectile_effect : public Special_effect {
+public:
+	Projectile_effect(Game_object* from, const Tile_pos& to, int weapon, int projectile, int sprite, int speed = 60,
+	                  int attval = -1, int autohit = 0);
+	Projectile_effect(const Tile_pos& from, Game_object* to, int weapon, int projectile, int sprite, int speed = 60,
+	                  int attval = -1, int autohit = 0);
+
+	void on_timer(uint64_t, uintptr_t) override {}
+	bool is_sprites() const override { return true; }
+
+	Game_object* get_attacker() const { return attacker.lock().get(); }
+	Game_object* get_target() const { return target.lock().get(); }
+	// The start without an attacker, the target tile without a target.
+	const Tile_pos& get_from() const { return from_pos; }
+	const Tile_pos& get_to() const { return to_pos; }
+	int get_weapon() const { return weapon; }
+	int get_projectile() const { return projectile; }
+	int get_sprite() const { return sprite; }
+	int get_speed() const { return speed; }
+	int get_attval() const { return attval; }
+	int get_autohit() const { return autohit; }
+
+private:
+	std::weak_ptr<Game_object> attacker;
+	std::weak_ptr<Game_object> target;
+	Tile_pos from_pos{-1, -1, -1};
+	Tile_pos to_pos{-1, -1, -1};
+	int weapon;
+	int projectile;
+	int sprite;
+	int speed;
+	int attval;
+	int autohit;
+};
+
+// Weather: it queues itself at now + delay and ends, taking itself off the
+// effect list, duration x 25 game ticks after that. It remembers where the
+// egg that made it stood (-1 without one). Its drawing comes with the
+// effects.
+class Weather_effect : public Special_effect {
+public:
+	Weather_effect(int weather, int duration, int delay, Game_object* egg);
+	void on_timer(uint64_t now, uintptr_t udata) override;
+	bool is_weather() const override { return true; }
+	int get_weather() const { return weather; }
+	uint64_t get_stop_time() const { return stop_time; }
+	const Tile_pos& get_egg_pos() const { return egg_pos; }
+
+private:
+	int weather;
+	uint64_t stop_time;
+	Tile_pos egg_pos{-1, -1, -1};
+};
+
+class Snowstorm_effect : public Weather_effect {
+public:
+	Snowstorm_effect(int duration, int delay, Game_object* egg) : Weather_effect(1, duration, delay, egg) {}
+};
+class Storm_effect : public Weather_effect {
+public:
+	Storm_effect(int duration, int delay, Game_object* egg) : Weather_effect(2, duration, delay, egg) {}
+};
+class Sparkle_effect : public Weather_effect {
+public:
+	Sparkle_effect(int duration, int delay, Game_object* egg) : Weather_effect(3, duration, delay, egg) {}
+};
+class Fog_effect : public Weather_effect {
+public:
+	Fog_effect(int duration, int delay, Game_object* egg) : Weather_effect(4, duration, delay, egg) {}
+};
+
 // The game window's running effects and floating texts; new ones go in
 // front.
 class Effect_list {
@@ -118,6 +192,11 @@ public:
 	// Unlinks the effect and hands it over; empty when it is not listed.
 	std::unique_ptr<Special_effect> take_effect(Special_effect* effect);
 	const std::list<std::unique_ptr<Special_effect>>& get_effects() const { return effects; }
+	// The weather number of the first weather effect, 0 without one.
+	int current_weather() const;
+	// Distance 0 removes every weather effect; another distance only those
+	// whose egg stood at least that many tiles from the Avatar.
+	void remove_weather(int dist);
 
 	// Nothing for an empty text, or when the object shows a text already.
 	void add_text(const std::string& text, Game_object* item);

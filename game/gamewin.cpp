@@ -10,7 +10,9 @@
 #include "gumps/gump_handler.h"
 #include "files/ticks.h"
 #include "imagewin/image_window8.h"
+#include "objs/chunks.h"
 #include "objs/game_object.h"
+#include "objs/tile_pos.h"
 #include "shapes/palette.h"
 #include "tools/cheat.h"
 #include "world/game_clock.h"
@@ -286,6 +288,17 @@ void Game_window::center_view_on(int tx, int ty, int) {
 	set_all_dirty();
 }
 
+void Game_window::scroll_into_view(const Tile_pos& pos) {
+	const int tiles_wide = get_game_width() / c_tilesize;
+	const int tiles_high = get_game_height() / c_tilesize;
+	const int dx = ((pos.x - scrolltx) % c_num_tiles + c_num_tiles) % c_num_tiles;
+	const int dy = ((pos.y - scrollty) % c_num_tiles + c_num_tiles) % c_num_tiles;
+	if (dx < tiles_wide / 4 || dx >= tiles_wide - tiles_wide / 4 || dy < tiles_high / 4 ||
+	    dy >= tiles_high - tiles_high / 4) {
+		center_view_on(pos.x, pos.y);
+	}
+}
+
 void Game_window::set_body(int npc_num, Dead_body* body) {
 	if (npc_num <= 0) {
 		return;
@@ -381,4 +394,41 @@ void Game_window::set_npc(Actor* npc, int num) {
 bool Game_window::stats_hidden() const {
 	constexpr int si_stats_hidden_flag = 25;
 	return game_type == SERPENT_ISLE && main_actor != nullptr && main_actor->get_flag(si_stats_hidden_flag);
+}
+
+bool Game_window::is_guest_actor(const Game_object* obj) const {
+	return obj != nullptr && std::find(guest_actors.begin(), guest_actors.end(), obj) != guest_actors.end();
+}
+
+void Game_window::watch_npc_proximity(Actor* npc) {
+	if (npc != nullptr) {
+		proximity_watch.push_back(npc->weak_from_this());
+	}
+}
+
+void Game_window::collect_nearby_npcs(std::vector<Actor*>& list) const {
+	for (const auto& weak : proximity_watch) {
+		if (const auto obj = weak.lock()) {
+			if (Actor* actor = obj->to_actor()) {
+				list.push_back(actor);
+			}
+		}
+	}
+}
+
+void Game_window::teleport_party(const Tile_pos& pos, int skip_party, int newmap, int) {
+	if (newmap >= 0) {
+		use_map(newmap);
+	}
+	Actor* party[9];
+	const int count = skip_party ? 0 : list_party_members(party, false);
+	if (main_actor != nullptr) {
+		main_actor->move(pos.x, pos.y, pos.z, newmap);
+	}
+	for (int i = 0; i < count; ++i) {
+		const Tile_pos spot = World_chunk::find_free_spot_for(pos, 8, *party[i]);
+		const Tile_pos& to = spot.x >= 0 ? spot : pos;
+		party[i]->move(to.x, to.y, to.z, newmap);
+	}
+	center_view_on(pos.x, pos.y);
 }

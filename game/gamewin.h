@@ -8,6 +8,7 @@
 #include <vector>
 
 class Actor;
+struct Tile_pos;
 class Dead_body;
 class Npc_actor;
 class World_chunk;
@@ -120,6 +121,9 @@ public:
 	int drop_object_on_map(Game_object* obj, int sx, int sy, int lift);
 	// Scrolls so that the tile is in the middle of the view, and repaints.
 	void center_view_on(int tx, int ty, int lift = 0);
+	// Centres the view on the tile when the tile lies outside its inner
+	// part (a quarter of the view from each edge).
+	void scroll_into_view(const Tile_pos& pos);
 
 	// The bodies of NPCs by NPC number, not owned; grown by the IREG reader.
 	std::vector<Dead_body*>& get_bodies() { return bodies; }
@@ -233,6 +237,32 @@ public:
 	Image_buffer8* swap_paint_buffer(Image_buffer8* buffer);
 	void set_paint_buffer(Image_buffer8* buffer);
 
+	// Ms per game tick, the unit of the eggs' and effects' delays.
+	int get_std_delay() const { return std_delay; }
+	// Eggs drawn (a cheat's toggle), and which eggs show their areas: 0
+	// none, -1 all, 1-11 eggs of that type, -2 the selected ones.
+	bool eggs_shown() const { return show_eggs; }
+	void set_eggs_shown(bool on) { show_eggs = on; }
+	int get_egg_area_mode() const { return egg_area_mode; }
+	void set_egg_area_mode(int mode) { egg_area_mode = mode; }
+	// Set by the armageddon spell: monster eggs make no creatures.
+	bool is_armageddon() const { return armageddon; }
+	void set_armageddon(bool on) { armageddon = on; }
+	// Control of a companion taken with the override: the party stays put.
+	bool companion_override() const { return companion_override_flag; }
+	void set_companion_override(bool on) { companion_override_flag = on; }
+	// The actors of Friend Mode guests; none without a session.
+	bool is_guest_actor(const Game_object* obj) const;
+	void add_guest_actor(Actor* actor) { guest_actors.push_back(actor); }
+	// A new creature's first proximity check is queued; the checks
+	// themselves come with the schedules, so the creature is only listed.
+	void watch_npc_proximity(Actor* npc);
+	// Appends the listed creatures that are still alive.
+	void collect_nearby_npcs(std::vector<Actor*>& list) const;
+	// The Avatar (to the map when one is given) and the party to the
+	// position, the view centred on it; a map that cannot be had is fatal.
+	void teleport_party(const Tile_pos& pos, int skip_party, int newmap, int no_status_check);
+
 	// Reloads the live game from the gamedat directory after a restore.
 	void reload_after_restore();
 
@@ -336,6 +366,13 @@ private:
 	World_map* map = nullptr;
 	Barge_object* moving_barge = nullptr;
 	Actor* camera_actor = nullptr;
+	int std_delay = 100;
+	bool show_eggs = false;
+	int egg_area_mode = 0;
+	bool armageddon = false;
+	bool companion_override_flag = false;
+	std::vector<Actor*> guest_actors;
+	std::vector<std::weak_ptr<Game_object>> proximity_watch;
 	struct Loading_screen {
 		uint64_t last_step = 0; // 0 while the animation is off
 		int busy_first = 0;

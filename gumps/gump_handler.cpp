@@ -26,6 +26,10 @@ std::unique_ptr<Gump> Gump_handler::remove_gump(Gump* gump) {
 	return taken;
 }
 
+void Gump_handler::close_all_gumps() {
+	std::erase_if(open_gumps, [](const std::unique_ptr<Gump>& g) { return !g->is_persistent(); });
+}
+
 void Gump_handler::add_object_gump(Game_object* obj, int shapenum, bool) {
 	if (Gump* open = find_gump(obj, shapenum)) {
 		if (open != open_gumps.back().get()) {

@@ -30,10 +30,17 @@ public:
 	// has none.
 	Gump* find_gump_for_object(const Game_object* obj) const;
 	bool gumps_open() const { return !open_gumps.empty(); }
+	// Closes every open gump that is not persistent.
+	void close_all_gumps();
+	// The "config/gameplay/gumps_dont_pause_game" setting: open gumps let
+	// game time run. Off until the gump framework reads it.
+	bool gumps_dont_pause_game() const { return dont_pause_game; }
+	void set_gumps_dont_pause_game(bool on) { dont_pause_game = on; }
 	const std::vector<std::unique_ptr<Gump>>& get_open_gumps() const { return open_gumps; }
 
 private:
 	std::vector<std::unique_ptr<Gump>> open_gumps;
+	bool dont_pause_game = false;
 };
 
 #endif

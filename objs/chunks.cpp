@@ -1,5 +1,7 @@
 #include "objs/chunks.h"
 
+#include "objs/animators.h"
+
 #include "actors/actor.h"
 #include "files/assertions.h"
 #include "files/data_source.h"
@@ -363,8 +365,12 @@ void World_chunk::set_pattern(Chunk_flats* flats) {
 			const ShapeID& id = terrain->get_flat(tx, ty);
 			const Shape_frame* frame = id.lookup_frame().frame;
 			if (frame && frame->is_rle()) {
-				// Animated ground shapes stand still until they get animators.
-				auto obj = Game_object::create<Terrain_game_object>(id.get_shapenum(), id.get_framenum(), tx, ty, 0);
+				Game_object_shared obj;
+				if (id.get_info().is_animated()) {
+					obj = Game_object::create<Animated_object>(id.get_shapenum(), id.get_framenum(), tx, ty, 0);
+				} else {
+					obj = Game_object::create<Terrain_game_object>(id.get_shapenum(), id.get_framenum(), tx, ty, 0);
+				}
 				add(obj.get());
 			}
 		}

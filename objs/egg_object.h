@@ -8,11 +8,21 @@
 #include <memory>
 #include <string>
 
+class Animator;
+
+// An object drawn only while eggs are shown (a cheat's toggle).
+class Egglike_game_object : public Ireg_game_object {
+public:
+	using Ireg_game_object::Ireg_game_object;
+	bool is_shown() const override;
+	// Plainly, without the invisibility shading.
+	void paint() override;
+};
+
 // A trigger: it waits for something to happen in its area and then acts.
-// This form knows its kind, its criterion and its area, which the chunk
-// caches mark tile by tile; its criteria and its kinds' actions are the
-// eggs' own work, and until they come a plain egg never fires.
-class Egg_object : public Ireg_game_object {
+// It knows its kind, its criterion and its area, which the chunk caches mark
+// tile by tile; the kinds' actions are the subclasses' own.
+class Egg_object : public Egglike_game_object {
 public:
 	enum Egg_type {
 		egg_monster = 1,
@@ -26,6 +36,8 @@ public:
 		egg_path = 9,
 		egg_button = 10,
 		egg_teleport_map = 11,
+		// Fields and mirrors are typed from here on.
+		egg_field_base = 128,
 	};
 	enum Criteria {
 		crit_wide_area = 0, // the Avatar anywhere in a 64 x 64 area
@@ -42,7 +54,10 @@ public:
 	// criteria, 7 nocturnal, 8 once, 9 hatched, 10-14 distance, 15 auto-reset.
 	Egg_object(int shapenum, int framenum, int tilex, int tiley, int lft, unsigned itype, int prob, int d1, int d2,
 	           int d3 = 0);
-	~Egg_object() override = default;
+	// Fields and mirrors: probability 100, criteria 5 (on the pad),
+	// distance 0, only auto-reset set.
+	Egg_object(int shapenum, int framenum, int tilex, int tiley, int lft, int egg_type);
+	~Egg_object() override;
 
 	int get_type() const { return type; }
 	int get_criteria() const { return criteria; }
@@ -72,6 +87,17 @@ public:
 	virtual void set_usecode_name(const std::string& name) { usecode_name = name; }
 	const Tile_rect& get_area() const { return area; }
 	bool is_solid_area() const { return solid_area; }
+	void set_hatched(bool on) { set_bit(hatched_bit, on); }
+	void set_once(bool on) { set_bit(once_bit, on); }
+	void set_auto_reset(bool on) { set_bit(auto_reset_bit, on); }
+	// The hatch runs its action just now.
+	bool is_hatching() const { return hatching; }
+	// An egg of an animated shape, and a field, own one; it is always shown.
+	void set_animator(std::unique_ptr<Animator> a);
+	Animator* get_animator() const { return animator.get(); }
+	bool is_shown() const override;
+	// Whether (x, y) lies in the area, the world wrapping round.
+	bool in_area(int x, int y) const;
 
 	Egg_object* to_egg() override { return this; }
 	const Egg_object* to_egg_const() const override { return this; }
@@ -97,10 +123,44 @@ public:
 	// The activation area from the egg's tile, criterion and distance,
 	// clipped to the world.
 	virtual void init_area();
-	virtual bool triggers_for(Game_object*, int, int, int, int, int) { return false; }
-	virtual bool left_area_of(Game_object*, int, int, int, int, int) { return false; }
-	virtual void hatch(Game_object*, bool) {}
-	virtual void end_effect(Game_object*, bool) {}
+	// Out of its chunk's egg areas and back with the new criterion.
+	virtual void set_criteria_distance(int c, int d);
+	// Whether the object's move onto (x, y, lift) from (old x, old y) fires
+	// the egg.
+	virtual bool triggers_for(Game_object* obj, int x, int y, int lift, int old_x, int old_y);
+	// Whether the Avatar's move ends the running effect of the egg.
+	virtual bool left_area_of(Game_object* obj, int x, int y, int lift, int old_x, int old_y);
+	virtual bool has_running_effect() const { return false; }
+	virtual void do_kind_action(Game_object*, bool) {}
+	virtual bool stop_effect(Game_object*, bool) { return false; }
+	// The probability roll and the kind's action; must skips the roll.
+	virtual void hatch(Game_object* obj, bool must);
+	virtual void end_effect(Game_object* obj, bool must);
+	// Once the view left the egg behind: ready to fire again.
+	virtual bool reset();
+	void activate(int event = 1) override;
+	// The egg while eggs are shown, and its area outline when the area mode
+	// asks for it.
+	void paint() override;
+
+	// Applies the weather for the duration in game minutes (0: 6000); the
+	// egg gives the effects their position.
+	static void apply_weather(int weather, int duration, Egg_object* egg);
+
+protected:
+	void set_area(const Tile_rect& r) { area = r; }
+	void set_solid_area(bool on) { solid_area = on; }
+	void set_data(int d1, int d2, int d3) {
+		data1 = static_cast<int16_t>(d1);
+		data2 = static_cast<int16_t>(d2);
+		data3 = static_cast<int16_t>(d3);
+	}
+	void set_bit(uint8_t bit, bool on) {
+		flags = static_cast<uint8_t>(on ? flags | bit : flags & ~bit);
+	}
+	// A once egg leaves the world after its action.
+	void remove_once();
+	void paint_area_outline();
 
 private:
 	static constexpr uint8_t nocturnal_bit = 1;
@@ -118,7 +178,9 @@ private:
 	int16_t data3;
 	Tile_rect area;
 	bool solid_area;
+	bool hatching = false;
 	std::string usecode_name;
+	std::unique_ptr<Animator> animator;
 
 	static std::shared_ptr<Egg_object> studio_edit_egg;
 };

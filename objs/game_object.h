@@ -321,6 +321,9 @@ public:
 	void remove_self(Game_object_shared* keep = nullptr) override;
 	// Its IFIX record: 5 bytes in version 1 (v2 set), else 4.
 	void write_ifix(ODataSource& out, bool v2) override;
+
+protected:
+	static void write_ifix_record(ODataSource& out, bool v2, int shape, int frame, int tx, int ty, int lift);
 };
 
 // A non-flat piece of a chunk pattern's ground layer. Moving or removing it

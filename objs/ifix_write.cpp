@@ -3,10 +3,15 @@
 #include "objs/game_object.h"
 
 void Ifix_game_object::write_ifix(ODataSource& out, bool v2) {
-	const unsigned shape = static_cast<uint16_t>(get_shapenum());
-	const unsigned frame = static_cast<uint8_t>(get_framenum());
-	out.write_u8(static_cast<uint32_t>(get_tx() * 16 + get_ty()));
-	out.write_u8(static_cast<uint32_t>(get_lift()));
+	write_ifix_record(out, v2, get_shapenum(), get_framenum(), get_tx(), get_ty(), get_lift());
+}
+
+void Ifix_game_object::write_ifix_record(ODataSource& out, bool v2, int shapenum, int framenum, int tx, int ty,
+                                         int lift) {
+	const unsigned shape = static_cast<uint16_t>(shapenum);
+	const unsigned frame = static_cast<uint8_t>(framenum);
+	out.write_u8(static_cast<uint32_t>(tx * 16 + ty));
+	out.write_u8(static_cast<uint32_t>(lift));
 	if (v2) {
 		out.write_u16(shape);
 		out.write_u8(frame);

@@ -55,6 +55,8 @@ public:
 	// The header's extra bytes: 0, 1 with the lift escape, 2 with the shape
 	// escape.
 	int ireg_escape_size() const;
+	// The frame the record stores: an animated object's animator answers it.
+	virtual int written_frame() const { return get_framenum(); }
 	// For a reader that made the object and places it itself: the tile of
 	// its chunk (or container) and its lift, the object in neither yet.
 	void set_place(int tilex, int tiley, int lft) { set_position(tilex, tiley, lft); }

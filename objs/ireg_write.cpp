@@ -114,7 +114,7 @@ void write_attribute_record(ODataSource& out, const std::vector<std::pair<std::s
 // ---- Every movable object ----
 
 int Ireg_game_object::ireg_escape_size() const {
-	if (get_shapenum() > 1023 || static_cast<uint8_t>(get_framenum()) > 63) {
+	if (get_shapenum() > 1023 || static_cast<uint8_t>(written_frame()) > 63) {
 		return 2;
 	}
 	return get_lift() > 15 ? 1 : 0;
@@ -124,12 +124,18 @@ uint8_t* Ireg_game_object::write_ireg_header(int n, uint8_t* buf) const {
 	int x = get_tx();
 	int y = get_ty();
 	if (!get_owner()) {
-		const World_chunk* chunk = get_chunk();
-		x += chunk ? 16 * (chunk->get_cx() % 16) : 0xf0;
-		y += chunk ? 16 * (chunk->get_cy() % 16) : 0xf0;
+		if (get_chunk()) {
+			// A wiggling object is stored at its home tile.
+			const Tile_pos home = get_original_tile_pos();
+			x = home.x % 256;
+			y = home.y % 256;
+		} else {
+			x += 0xf0;
+			y += 0xf0;
+		}
 	}
 	const unsigned shape = static_cast<uint16_t>(get_shapenum());
-	const unsigned frame = static_cast<uint8_t>(get_framenum());
+	const unsigned frame = static_cast<uint8_t>(written_frame());
 	if (ireg_escape_size() == 2) {
 		*buf++ = shape_escape;
 		*buf++ = static_cast<uint8_t>(n + 1);

@@ -1,8 +1,11 @@
 #include "objs/object_factory.h"
 
 #include "actors/dead_body.h"
+#include "objs/animators.h"
 #include "objs/barge_object.h"
 #include "objs/container_game_object.h"
+#include "objs/egg_object.h"
+#include "objs/field_object.h"
 #include "objs/ireg_game_object.h"
 #include "objs/jawbone_object.h"
 #include "objs/spellbook_object.h"
@@ -16,13 +19,29 @@ constexpr int container_class = 6;
 constexpr int spellbook_class = 8;
 constexpr int barge_class = 9;
 constexpr int virtue_stone_class = 11;
+constexpr int egglike_shape = 607;
+constexpr int field_base = 128;
+// Animated, or sounding only.
+constexpr unsigned animated_bits = 0x05;
 } // namespace
 
 Game_object_shared make_movable_object_for_info(World_map*, const Shape_info& info, int shape, int frame, int tx,
                                                 int ty, int lift) {
-	// Rows, first match wins. Fields, animated objects, egg-like objects and
-	// mirrors have their rows here, ahead of these, once their classes are
-	// part of the engine.
+	// Rows, first match wins.
+	if ((info.get_tfa(1) & 0x10) != 0 && info.get_field_type() >= 0) {
+		return Game_object::create<Field_object>(shape, frame, tx, ty, lift, field_base + info.get_field_type());
+	}
+	if ((info.get_tfa(0) & animated_bits) != 0) {
+		// Bit 0 alone gives an object that only sounds.
+		return Game_object::create<Animated_ireg_object>(shape, frame, tx, ty, lift);
+	}
+	if (shape == egglike_shape) {
+		// Drawn only while eggs are shown.
+		return Game_object::create<Egglike_game_object>(shape, frame, tx, ty, lift);
+	}
+	if (info.has_shape_flag(Shape_info::mirror)) {
+		return Game_object::create<Mirror_object>(shape, frame, tx, ty, lift);
+	}
 	if (info.has_shape_flag(Shape_info::is_body)) {
 		return Game_object::create<Dead_body>(shape, frame, tx, ty, lift, -1);
 	}
@@ -53,6 +72,8 @@ Game_object_shared make_movable_object(int shape, int frame) {
 }
 
 Game_object_shared make_fixed_object(int shape, int frame, int tx, int ty, int lift) {
-	// Animated fixed objects get their class with the animators.
+	if ((ShapeID(shape, frame).get_info().get_tfa(0) & animated_bits) != 0) {
+		return Game_object::create<Animated_ifix_object>(shape, frame, tx, ty, lift);
+	}
 	return Game_object::create<Ifix_game_object>(shape, frame, tx, ty, lift);
 }

@@ -38,6 +38,9 @@ struct Tile_pos {
 	int16_t x = 0;
 	int16_t y = 0;
 	int16_t z = 0;
+	// No tile strictly between this one and the other blocks a flying
+	// thing at this lift.
+	bool straight_line_clear(const Tile_pos& to) const;
 
 	constexpr Tile_pos() = default;
 	constexpr Tile_pos(int tx, int ty, int tz)

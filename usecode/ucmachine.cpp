@@ -1,5 +1,6 @@
 #include "usecode/ucmachine.h"
 
+#include "audio/audio.h"
 #include "objs/game_object.h"
 
 #include <utility>
@@ -15,4 +16,10 @@ Click_overrides Usecode_machine::take_click_overrides() {
 
 void Usecode_machine::restore_click_overrides(const Click_overrides& saved) {
 	overrides = saved;
+}
+
+void Usecode_machine::play_speech_line(int entry) {
+	if (Audio* audio = Audio::get_ptr()) {
+		audio->play_speech(entry);
+	}
 }

@@ -38,6 +38,9 @@ public:
 	// The function that belongs to a shape.
 	virtual int shape_function_id(int) { return -1; }
 	virtual bool function_exists(int) { return false; }
+	// Plays the speech entry of the game's voice archive; the machine with
+	// no usecode plays it straight.
+	virtual void play_speech_line(int entry);
 
 	// The object usecode sees as clicked, in place of the player's click.
 	virtual void set_click_object_override(Game_object* obj);

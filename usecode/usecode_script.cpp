@@ -3,6 +3,8 @@
 #include "files/data_source.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
+#include "objs/egg_object.h"
+#include "usecode/ucmachine.h"
 
 #include <sstream>
 
@@ -18,8 +20,11 @@ Uc_value as_code(Uc_value code) {
 	if (code.is_array() && code.count() > 0) {
 		return code;
 	}
+	// A script made without code starts empty, not with a stray step 0.
 	std::vector<Uc_value> one;
-	one.push_back(std::move(code));
+	if (!code.is_unset()) {
+		one.push_back(std::move(code));
+	}
 	return Uc_value::make_array(std::move(one));
 }
 
@@ -176,6 +181,39 @@ Usecode_script* Usecode_script::restore(Game_object* o, IDataSource& in) {
 	return script;
 }
 
+void Usecode_script::run_steps() {
+	const Game_object_shared item = obj.lock();
+	Game_window* gwin = Game_window::get_instance();
+	Usecode_machine* machine = gwin ? gwin->get_usecode() : nullptr;
+	const std::vector<Uc_value>& steps = code.get_elements();
+	while (item && position < code.count()) {
+		const Uc_value& step = steps[static_cast<size_t>(position)];
+		if (!step.is_int()) {
+			return;
+		}
+		const int op = step.to_int();
+		if (op == dont_halt_marker || op == finish_marker) {
+			position++;
+		} else if (op == call_function && position + 1 < code.count() &&
+		           steps[static_cast<size_t>(position) + 1].is_int()) {
+			const int function = steps[static_cast<size_t>(position) + 1].to_int();
+			position += 2;
+			// Eggs run theirs as hatched; fields and mirrors as used.
+			const Egg_object* egg = item->to_egg_const();
+			const int event = egg && egg->get_type() < Egg_object::egg_field_base ? 3 : 2;
+			if (machine) {
+				machine->run_function(function, item.get(), event);
+			}
+		} else if (op == remove_item) {
+			position++;
+			item->remove_self();
+		} else {
+			return;
+		}
+	}
+}
+
 void Usecode_script::on_timer(uint64_t, uintptr_t) {
+	run_steps();
 	delete this;
 }

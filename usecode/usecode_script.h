@@ -16,14 +16,20 @@ class ODataSource;
 // and halted.
 //
 // The steps themselves are run by the usecode interpreter; until it is part
-// of the engine, a script that falls due has nothing it can run and ends.
+// of the engine, a script that falls due runs the function calls and the
+// removal it begins with and ends at the first other step.
 class Usecode_script : public Time_sensitive {
 public:
 	static constexpr int dont_halt_marker = 35; // '#'
 	static constexpr int finish_marker = 44;    // ','
+	// A function number follows; it runs for the script's object.
+	static constexpr int call_function = 85;
+	// Takes the script's object out of the world.
+	static constexpr int remove_item = 45;
 
-	// The code value: an array with elements is taken as it is, anything
-	// else becomes the one element of a new array.
+	// The code value: an array with elements is taken as it is, no code
+	// gives an empty array, anything else becomes the one element of a new
+	// array.
 	Usecode_script(Game_object* obj, Uc_value code = Uc_value());
 	// A script read back from a saved game, to be queued after its delay.
 	Usecode_script(Game_object* obj, Uc_value code, int frame_index, bool no_halt, int delay);
@@ -72,6 +78,7 @@ public:
 
 private:
 	void unlink();
+	void run_steps();
 
 	Usecode_script* next = nullptr;
 	Usecode_script* prev = nullptr;

@@ -171,6 +171,7 @@ public:
 	const Monster_info* get_monster_info() const { return monstinf.get(); }
 	Monster_info* get_monster_info() { return monstinf.get(); }
 	const SFX_info* get_sfx_info() const { return sfxinf.get(); }
+	void set_sfx_info(std::unique_ptr<SFX_info> info) { sfxinf = std::move(info); }
 	const Animation_info* get_animation_info() const { return aniinf.get(); }
 	void set_animation_info(std::unique_ptr<Animation_info> info) { aniinf = std::move(info); }
 	const Explosion_info* get_explosion_info() const { return explosion.get(); }

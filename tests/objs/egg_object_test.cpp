@@ -1,6 +1,7 @@
 #include "objs/chunk_cache.h"
 #include "objs/chunks.h"
 #include "objs/egg_object.h"
+#include "support/egg_shapes.h"
 #include "support/world_shapes.h"
 
 #include <gtest/gtest.h>
@@ -55,13 +56,7 @@ TEST(EggObject, TheTypeWord) {
 }
 
 TEST(EggObject, ShapeTwoSeventyFiveFrameSixIsAPath) {
-	std::vector<test_support::World_shape> shapes = test_support::standard_world_shapes();
-	test_support::World_shape egg275;
-	egg275.shape = 275;
-	egg275.shape_class = 7;
-	egg275.frames = 8;
-	shapes.push_back(egg275);
-	World with_paths(shapes);
+	World with_paths(test_support::shapes_with_egg_275());
 	auto path = Game_object::create<Egg_object>(275, 6, 0, 0, 0, test_support::egg_type_word(7, 2, 1), 100, 0, 0);
 	EXPECT_EQ(path->get_type(), Egg_object::egg_path);
 	path->move(50, 50, 0);

@@ -31,10 +31,12 @@ public:
 	int function_id_by_name(const char* name, bool quiet) override;
 	int shape_function_id(int shape) override { return shape; }
 	bool function_exists(int function) override { return existing.count(function) != 0; }
+	void play_speech_line(int entry) override { speech.push_back(entry); }
 
 	std::vector<Call> calls;
 	std::map<std::string, int> names;
 	std::set<int> existing;
+	std::vector<int> speech;
 	// Runs inside run_function, for a test that needs a function to do
 	// something.
 	std::function<void(const Call&)> on_call;

@@ -2,6 +2,7 @@
 #include "files/data_source.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
+#include "support/usecode_recorder.h"
 #include "support/world_shapes.h"
 #include "usecode/ucval.h"
 #include "usecode/usecode_script.h"
@@ -115,4 +116,30 @@ TEST(UsecodeScript, ANewScriptHaltsTheObjectsOthers) {
 	Usecode_script::clear_all();
 	EXPECT_EQ(Usecode_script::get_count_listed(), 0);
 	EXPECT_TRUE(world.window().get_tqueue()->empty());
+}
+
+TEST(UsecodeScript, RunsItsCallsAndRemovalWhenDue) {
+	Ticks::Manual_clock clock(10000);
+	World world;
+	test_support::Usecode_recorder usecode;
+	world.window().set_usecode(&usecode);
+	auto stone = world.place(ws::stone, 5, 5);
+	auto* script = new Usecode_script(stone.get());
+	EXPECT_EQ(script->get_count(), 0) << "no code, no steps";
+	script->append_pair(Usecode_script::call_function, 0x321);
+	script->append_value(Usecode_script::remove_item);
+	// A step the script cannot run ends it: the call after it never runs.
+	script->append_value(39);
+	script->append_pair(Usecode_script::call_function, 0x322);
+	script->queue_start(100);
+	world.window().get_tqueue()->activate(clock.now() + 50);
+	EXPECT_TRUE(usecode.calls.empty());
+	world.window().get_tqueue()->activate(clock.now() + 100);
+	ASSERT_EQ(usecode.calls.size(), 1u);
+	EXPECT_EQ(usecode.calls[0].function, 0x321);
+	EXPECT_EQ(usecode.calls[0].item, stone.get());
+	EXPECT_EQ(usecode.calls[0].event, 2) << "an object that is not an egg runs it as used";
+	EXPECT_EQ(stone->get_chunk(), nullptr);
+	EXPECT_EQ(Usecode_script::get_count_listed(), 0);
+	world.window().set_usecode(nullptr);
 }

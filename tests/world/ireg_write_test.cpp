@@ -225,9 +225,10 @@ TEST(IregWrite, ObjectsWithScripts) {
 	EXPECT_EQ(stone->ireg_size(), -1);
 	EXPECT_EQ(bag->ireg_size(), -1);
 	const Bytes bytes = written(*stone);
-	ASSERT_EQ(bytes.size(), 11u + 4 + 4 + 3 * 5 + 8);
-	EXPECT_EQ(Bytes(bytes.begin() + 11, bytes.begin() + 15), (Bytes{255, 1, 27, 0}));
-	EXPECT_EQ(Bytes(bytes.begin() + 15, bytes.begin() + 19), (Bytes{3, 0, 0, 0}));
+	// A script made without code holds only the two values appended.
+	ASSERT_EQ(bytes.size(), 11u + 4 + 4 + 2 * 5 + 8);
+	EXPECT_EQ(Bytes(bytes.begin() + 11, bytes.begin() + 15), (Bytes{255, 1, 22, 0}));
+	EXPECT_EQ(Bytes(bytes.begin() + 15, bytes.begin() + 19), (Bytes{2, 0, 0, 0}));
 	// Due in 250 ms.
 	EXPECT_EQ(Bytes(bytes.end() - 4, bytes.end()), (Bytes{250, 0, 0, 0}));
 	Usecode_script::clear_all();
