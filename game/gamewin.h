@@ -158,7 +158,8 @@ public:
 	int get_frame_delay() const { return frame_delay; }
 	void set_fps(int fps);
 
-	// The standard delay of an actor's step: one game tick.
+	// Ms per game tick: the standard delay of an actor's step and the unit
+	// of the eggs' and effects' delays.
 	int get_std_delay() const { return frame_delay; }
 	bool in_combat() const { return combat; }
 	void set_in_combat(bool on) { combat = on; }
@@ -237,8 +238,6 @@ public:
 	Image_buffer8* swap_paint_buffer(Image_buffer8* buffer);
 	void set_paint_buffer(Image_buffer8* buffer);
 
-	// Ms per game tick, the unit of the eggs' and effects' delays.
-	int get_std_delay() const { return std_delay; }
 	// Eggs drawn (a cheat's toggle), and which eggs show their areas: 0
 	// none, -1 all, 1-11 eggs of that type, -2 the selected ones.
 	bool eggs_shown() const { return show_eggs; }
@@ -366,7 +365,6 @@ private:
 	World_map* map = nullptr;
 	Barge_object* moving_barge = nullptr;
 	Actor* camera_actor = nullptr;
-	int std_delay = 100;
 	bool show_eggs = false;
 	int egg_area_mode = 0;
 	bool armageddon = false;

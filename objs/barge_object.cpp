@@ -1,7 +1,7 @@
 #include "objs/barge_object.h"
 
 #include "actors/actor.h"
-#include "actors/zombie.h"
+#include "actors/pathfinder.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
 #include "imagewin/image_buffer8.h"

@@ -38,9 +38,6 @@ struct Tile_pos {
 	int16_t x = 0;
 	int16_t y = 0;
 	int16_t z = 0;
-	// No tile strictly between this one and the other blocks a flying
-	// thing at this lift.
-	bool straight_line_clear(const Tile_pos& to) const;
 
 	constexpr Tile_pos() = default;
 	constexpr Tile_pos(int tx, int ty, int tz)
@@ -54,6 +51,7 @@ struct Tile_pos {
 	// Whether nothing blocks the straight line between the two tiles on the
 	// current map, the ends left out; false for one tile.
 	static bool straight_line_clear(const Tile_pos& from, const Tile_pos& to);
+	bool straight_line_clear(const Tile_pos& to) const { return straight_line_clear(*this, to); }
 };
 
 // A rectangle of tiles: the top-left tile, width and height. Footprints,
