@@ -9,6 +9,7 @@
 #include "audio/midi_drivers/xmidi_file.h"
 #include "conf/config_store.h"
 #include "files/data_source.h"
+#include "support/midi_bench.h"
 #include "support/midi_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -54,22 +55,6 @@ public:
 	Bench_fluid_driver() { set_close_wait_ms(0); }
 };
 
-// Plays the fixture on the started driver to the end of its sequence; gives
-// the frames rendered.
-int64_t play_on_driver(MidiDriver& driver, std::vector<int16_t>& block) {
-	const std::vector<uint8_t>& song = fixture().song;
-	IBufferDataView source(song.data(), song.size());
-	XMidiFile reader(&source, XMidiFile::convert_none, "");
-	driver.playSequence(0, reader.event_list(0), false, 255, -1);
-	int64_t total = 0;
-	do {
-		driver.renderSamples(block.data(), block_frames * 4);
-		benchmark::DoNotOptimize(block.data());
-		total += block_frames;
-	} while (driver.sequenceIsPlaying(0));
-	return total;
-}
-
 void BM_FluidSynthDriverRender(benchmark::State& state) {
 	if (!std::filesystem::exists(timgm6mb)) {
 		state.SkipWithError("timgm6mb-soundfont is not installed");
@@ -89,7 +74,7 @@ void BM_FluidSynthDriverRender(benchmark::State& state) {
 	std::vector<int16_t> block(2 * block_frames);
 	int64_t frames = 0;
 	for (auto _ : state) {
-		frames += play_on_driver(*driver, block);
+		frames += bench_support::play_song_on_driver(*driver, fixture().song, block);
 	}
 	driver->destroyMidiDriver();
 	report(state, frames);

@@ -21,6 +21,7 @@
 #include "audio/midi_drivers/xmidi_file.h"
 #include "conf/config_store.h"
 #include "files/data_source.h"
+#include "support/midi_bench.h"
 #include "support/midi_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -127,23 +128,6 @@ public:
 	Bench_timidity_driver() { set_close_wait_ms(0); }
 };
 
-// Plays the fixture on the started driver to the end of its sequence, in
-// blocks of 1024 frames; gives the frames rendered.
-int64_t play_on_driver(MidiDriver& driver, std::vector<int16_t>& block) {
-	const std::vector<uint8_t>& song = fixture().song;
-	IBufferDataView source(song.data(), song.size());
-	XMidiFile reader(&source, XMidiFile::convert_none, "");
-	driver.playSequence(0, reader.event_list(0), false, 255, -1);
-	const uint32_t frames = uint32_t(block.size() / 2);
-	int64_t total = 0;
-	do {
-		driver.renderSamples(block.data(), frames * 4);
-		benchmark::DoNotOptimize(block.data());
-		total += frames;
-	} while (driver.sequenceIsPlaying(0));
-	return total;
-}
-
 void BM_TimidityDriverRender(benchmark::State& state) {
 	if (!have(freepats_cfg)) {
 		state.SkipWithError("freepats is not installed");
@@ -158,7 +142,7 @@ void BM_TimidityDriverRender(benchmark::State& state) {
 	std::vector<int16_t> block(2 * 1024);
 	int64_t frames = 0;
 	for (auto _ : state) {
-		frames += play_on_driver(*driver, block);
+		frames += bench_support::play_song_on_driver(*driver, fixture().song, block);
 	}
 	driver->destroyMidiDriver();
 	state.SetItemsProcessed(frames);
@@ -182,7 +166,7 @@ void BM_TimidityDriverWholeRun(benchmark::State& state) {
 			state.SkipWithError(timidity_last_message());
 			return;
 		}
-		frames += play_on_driver(*driver, block);
+		frames += bench_support::play_song_on_driver(*driver, fixture().song, block);
 		driver->destroyMidiDriver();
 	}
 	state.SetItemsProcessed(frames);
