@@ -133,6 +133,7 @@ void BM_TimidityDriverRender(benchmark::State& state) {
 		state.SkipWithError("freepats is not installed");
 		return;
 	}
+	fixture(); // the settings name the patches' configuration
 	timidity_close();
 	auto driver = std::make_shared<Bench_timidity_driver>();
 	if (driver->startMidiDriver(44100, true) != 0) {
@@ -157,6 +158,7 @@ void BM_TimidityDriverWholeRun(benchmark::State& state) {
 		state.SkipWithError("freepats is not installed");
 		return;
 	}
+	fixture();
 	timidity_close();
 	std::vector<int16_t> block(2 * 1024);
 	int64_t frames = 0;
