@@ -11,9 +11,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Actor_action;
+class IDataSource;
+class ODataSource;
 class Npc_timer_set;
 class Schedule;
 class Weapon_info;
@@ -337,6 +340,34 @@ public:
 	void stow_hand_items();
 	bool stow_in_carry_spots(Game_object* obj, Game_object_shared& holder);
 	void put_back_or_drop(Game_object* obj);
+
+	// The NPC record of the NPC files. The writer changes nothing in the
+	// actor; the reader fills an actor fresh from its constructor, reads its
+	// contents and special entries, and places it. num is 0 for the Avatar,
+	// the slot for an NPC, -1 for a monster; in_use_ignored is the file's
+	// flag, false at its start. A record cut short by the end of the data
+	// raises file_read_exception before anything of it is taken.
+	void write_npc_record(ODataSource& out);
+	void read_npc_record(IDataSource& in, int num, bool trust_usecode, bool& in_use_ignored);
+	// The readied objects with their spots, then the rest, then the end byte;
+	// nothing at all when empty.
+	void write_contents(ODataSource& out) override;
+	// The schedule staged by the record reader for the NPC files to resume.
+	const Tile_pos& get_next_schedule_loc() const { return next_schedule_loc; }
+	void set_next_schedule_loc(const Tile_pos& loc) { next_schedule_loc = loc; }
+	int get_next_schedule() const { return next_schedule; }
+	// Switches to the schedule number (a ready-made schedule in the holder
+	// replaces the current one); after a load, an NPC in the world and not in
+	// the party takes up the schedule its record staged.
+	void change_schedule(int new_schedule_type, std::unique_ptr<Schedule>* holder = nullptr);
+	void resume_schedule();
+	// Object flags with the timers they carry.
+	void set_flag(int flag) override;
+	void clear_flag(int flag) override;
+	// Named values from a special entry: name, NUL, 16-bit value each; a
+	// record running past the end is not applied and ends the list.
+	void load_named_values(const unsigned char* data, int len) override;
+	void list_named_attributes(std::vector<std::pair<std::string, int>>& list) const;
 
 protected:
 	// The move of a game object, clearing unused once in a chunk; answers

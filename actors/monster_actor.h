@@ -22,7 +22,25 @@ public:
 	int get_schedule_type() const { return schedule; }
 	int get_alignment() const { return alignment; }
 
+	// A new unplaced monster of the shape, with the usecode machine's
+	// function for the shape; not on the live list until its first move.
+	static std::shared_ptr<Monster_actor> make_monster(int shapenum);
+	// The live monsters: the list keeps them alive, newest first.
+	static Monster_actor* first_live_monster() { return monster_list_head.get(); }
+	Monster_actor* next_live_monster() const { return next_monster.get(); }
+	void link_into_list();
+	void unlink_from_list();
+	static void clear_monster_list();
+
+	// Joins the live list once placed; leaves it when removed without a
+	// keeper.
+	void move(int newtx, int newty, int newlift, int newmap = -1) override;
+	void remove_self(Game_object_shared* keep = nullptr) override;
+
 private:
+	static std::shared_ptr<Monster_actor> monster_list_head;
+	std::shared_ptr<Monster_actor> next_monster;
+	Monster_actor* prev_monster = nullptr;
 	int schedule = 0;
 	int alignment = 0;
 };

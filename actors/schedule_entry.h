@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+class IDataSource;
+class ODataSource;
+
 // One entry of an NPC's daily list: from the start of a three-hour period
 // (0 .. 7) of the game day the NPC follows the schedule type at the place.
 struct Schedule_entry {
@@ -16,6 +19,15 @@ struct Schedule_entry {
 	int16_t x = 0;
 	int16_t y = 0;
 	int16_t z = 0;
+
+	// The two forms of schedule.dat: 4 bytes (time and type in one byte, the
+	// tile by superchunk, lift 0) and 8 bytes (tile, lift, time, type and the
+	// file's byte).
+	static constexpr int old_size = 4;
+	static constexpr int new_size = 8;
+	void read_old(IDataSource& in);
+	void read_new(IDataSource& in);
+	void write_new(ODataSource& out) const;
 
 	friend bool operator==(const Schedule_entry&, const Schedule_entry&) = default;
 };

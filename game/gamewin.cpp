@@ -2,6 +2,7 @@
 
 #include "actors/actor.h"
 #include "actors/dead_body.h"
+#include "actors/monster_actor.h"
 #include "actors/npc_actor.h"
 #include "files/assertions.h"
 #include "files/exceptions.h"
@@ -62,6 +63,8 @@ Game_window::~Game_window() {
 	// objects' last calls.
 	gump_handler.reset();
 	effects.reset();
+	// The live monsters go with the world they stand in.
+	Monster_actor::clear_monster_list();
 	maps.clear();
 	map = nullptr;
 	npcs.clear();

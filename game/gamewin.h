@@ -18,6 +18,7 @@ class Gump_handler;
 class Barge_object;
 class Game_object;
 class IDataSource;
+class ODataSource;
 class World_map;
 class Image_buffer8;
 class Image_window8;
@@ -324,6 +325,29 @@ public:
 	// Avatar's object flags are known.
 	std::vector<Saveinfo_member> describe_party_for_saveinfo() const;
 
+	// The NPC files of the gamedat directory (game/npc_files.cpp): npc.dat
+	// (the Avatar and the numbered NPCs), monsnpcs.dat (the live monsters)
+	// and schedule.dat (every NPC's day and the scripted schedules' names).
+	// Reading builds every actor anew; each file is written beside its old
+	// one and moved over it only once whole.
+	void read_npcs();
+	void write_npcs();
+	void read_schedules();
+	void write_schedules();
+	// The NPC's list from the static schedule.dat again.
+	void revert_npc_schedule(Actor* npc);
+	// The same over data sources; no monster source means no monster file.
+	// A missing npc.dat (null) is an error unless the game is being edited.
+	void read_npcs_from(IDataSource* npc_data, IDataSource* monster_data);
+	void write_npc_file(ODataSource& out);
+	void write_monster_file(ODataSource& out);
+	void read_schedules_from(IDataSource& in);
+	void write_schedules_to(ODataSource& out);
+	void revert_npc_schedule_from(IDataSource& in, Actor* npc);
+	// The NPCs of npc.dat's first group, the Avatar included.
+	int get_num_npcs1() const { return num_npcs1; }
+	void set_num_npcs1(int count) { num_npcs1 = count; }
+
 	// "Orvan (fatal): " and the message (at most 512 characters) on standard
 	// error, then quit_exception with exit code -1 for the program entry to
 	// shut down in order.
@@ -378,6 +402,7 @@ private:
 		Image_buffer8* saved_buffer = nullptr;
 	} loading;
 	std::array<std::string, 10> save_names;
+	int num_npcs1 = 0;
 };
 
 #endif

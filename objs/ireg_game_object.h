@@ -44,6 +44,9 @@ public:
 	// Flags 0 .. 31 as one word, as the IREG reader replaces them.
 	uint32_t get_flags_low() const { return flags; }
 	void set_flags_low(uint32_t bits) { flags = bits; }
+	// Flags 32 .. 63 as one word, as the NPC records store them.
+	uint32_t get_flags_high() const { return flags2; }
+	void set_flags_high(uint32_t bits) { flags2 = bits; }
 
 	// The plain 10-byte IREG record and the object's scripts.
 	void write_ireg(ODataSource& out) override;

@@ -1,7 +1,7 @@
 #ifndef LNTF_SHAPES_STRINGS_H
 #define LNTF_SHAPES_STRINGS_H
 
-#include "actors/scripted_schedule_names.h"
+#include "actors/script_schedule_names.h"
 #include "shapes/strings_base.h"
 
 #include <cstdint>
@@ -232,7 +232,7 @@ inline constinit struct : StringsBase::String<2368, 35, const char*> {
 		if (index > 0x7FFFFFFFu) {
 			return "";
 		}
-		const auto& names = scripted_schedule_names();
+		const auto& names = script_schedule_names();
 		const uint32_t k = index - 128;
 		return k < names.size() ? names[k].c_str() : "";
 	}

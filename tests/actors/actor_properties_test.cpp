@@ -316,7 +316,9 @@ TEST_F(Properties, HungerFallsAndComplains) {
 		sleeper->consume_food();
 	}
 	EXPECT_EQ(sleeper->property_value(Actor::food_level), 0);
-	EXPECT_EQ(sleeper->find_timers(), nullptr);
+	// Falling asleep started the sleep timer; no hunger timer came with it.
+	ASSERT_NE(sleeper->find_timers(), nullptr);
+	EXPECT_FALSE(sleeper->find_timers()->hunger_running());
 }
 
 class Feeding : public Properties {

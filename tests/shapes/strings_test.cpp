@@ -1,4 +1,4 @@
-#include "actors/scripted_schedule_names.h"
+#include "actors/script_schedule_names.h"
 #include "shapes/message_table.h"
 #include "shapes/strings.h"
 
@@ -18,7 +18,7 @@ protected:
 	}
 	void TearDown() override {
 		Message_table::clear();
-		scripted_schedule_names().clear();
+		script_schedule_names().clear();
 	}
 };
 } // namespace
@@ -70,7 +70,7 @@ TEST_F(MessageObjects, TextsArrayIsCachedUntilTheTableChanges) {
 }
 
 TEST_F(MessageObjects, ScheduleNames) {
-	scripted_schedule_names() = {"first", "second", "third"};
+	script_schedule_names() = {"first", "second", "third"};
 	EXPECT_STREQ(Strings::schedule_names.text(5), "m2373");
 	EXPECT_STREQ(Strings::schedule_names.text(34), "m2402");
 	EXPECT_STREQ(Strings::schedule_names.text(35), "");

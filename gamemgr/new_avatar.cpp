@@ -1,0 +1,37 @@
+#include "gamemgr/new_avatar.h"
+
+#include "actors/npc_record.h"
+
+namespace {
+struct New_avatar {
+	std::string name;
+	int sex = -1;
+	int skin = -1;
+};
+
+New_avatar& chosen() {
+	static New_avatar avatar;
+	return avatar;
+}
+} // namespace
+
+const std::string& get_new_avatar_name() {
+	return chosen().name;
+}
+
+int get_new_avatar_sex() {
+	return chosen().sex;
+}
+
+int get_new_avatar_skin() {
+	return chosen().skin;
+}
+
+void set_new_avatar(const std::string& name, int sex, int skin) {
+	chosen() = New_avatar{name, sex, skin};
+}
+
+void clear_new_avatar_name() {
+	chosen().name.clear();
+	npc_first_load = false;
+}

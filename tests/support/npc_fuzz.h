@@ -1,0 +1,15 @@
+#ifndef LNTF_TESTS_SUPPORT_NPC_FUZZ_H
+#define LNTF_TESTS_SUPPORT_NPC_FUZZ_H
+
+class Game_window;
+
+// What the fuzz entries of the NPC file readers share: the fuzz world of the
+// world's files, its game window holding at least the given number of NPCs
+// (the Avatar first).
+namespace test_support {
+Game_window& npc_fuzz_world(int npcs = 0);
+// Empties every map the input reached, the live monsters and the NPC table.
+void npc_fuzz_reset();
+} // namespace test_support
+
+#endif
