@@ -36,15 +36,9 @@ Bytes write_record(Actor& actor) {
 // byte 24 equal to the alignment, flag words that agree with the packed
 // flag bits.
 Npc_fixture plain_npc(int num, int x, int y) {
-	Npc_fixture f;
-	f.x = x;
-	f.y = y;
-	f.shape = ws::person;
-	f.shape64 = ws::person;
+	Npc_fixture f = test_support::npc_fixture(num, x, y);
 	f.frame = 16;
 	f.lift = 2;
-	f.usecode = 1024 + num;
-	f.alt_npc = num;
 	f.name = "Spark";
 	f.health = 20;
 	f.strength = 21;

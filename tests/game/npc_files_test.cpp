@@ -34,13 +34,7 @@ using test_support::Schedule_form;
 namespace {
 
 Npc_fixture record_for(int num, int x, int y) {
-	Npc_fixture f;
-	f.x = x;
-	f.y = y;
-	f.shape = ws::person;
-	f.shape64 = ws::person;
-	f.usecode = 1024 + num;
-	f.alt_npc = num;
+	Npc_fixture f = test_support::npc_fixture(num, x, y);
 	f.status = num == 0 ? 1u << 3 : 0;
 	f.alignment = num == 0 ? 1 : 0;
 	f.name = "npc" + std::to_string(num);

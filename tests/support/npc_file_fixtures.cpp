@@ -1,5 +1,7 @@
 #include "support/npc_file_fixtures.h"
 
+#include "support/world_shapes.h"
+
 namespace test_support {
 
 namespace {
@@ -21,6 +23,17 @@ void append(Bytes& out, const Bytes& more) {
 	out.insert(out.end(), more.begin(), more.end());
 }
 } // namespace
+
+Npc_fixture npc_fixture(int num, int x, int y) {
+	Npc_fixture f;
+	f.x = x;
+	f.y = y;
+	f.shape = world_shape::person;
+	f.shape64 = world_shape::person;
+	f.usecode = 1024 + num;
+	f.alt_npc = num;
+	return f;
+}
 
 Bytes npc_record(const Npc_fixture& f) {
 	Bytes out;

@@ -71,6 +71,9 @@ struct Npc_fixture {
 	std::optional<unsigned> record_flags;
 };
 
+// A numbered NPC of the person shape at the tile, with the usecode
+// function and alternative number its number gives it.
+Npc_fixture npc_fixture(int num, int x, int y);
 Bytes npc_record(const Npc_fixture& f);
 // The spot entry and the object's record, as a readied or carried content.
 Bytes npc_content(int spot, const Bytes& ireg);
