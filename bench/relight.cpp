@@ -82,6 +82,10 @@ void frame(benchmark::State& state, bool pool) {
 	Row_pool& rows = Relight::row_pool();
 	rows.set_single(!pool);
 	std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 30);
+	// The view buffers are kept between frames: the first frame's
+	// allocations are no part of a frame's cost.
+	Relight::compute_light(nullptr, 0, 0, w, h, hour);
+	Relight::present(nullptr, 0, 0, w, h, pixels.data(), w, true);
 	for (auto _ : state) {
 		Relight::compute_light(nullptr, 0, 0, w, h, hour);
 		Relight::present(nullptr, 0, 0, w, h, pixels.data(), w, true);

@@ -1,3 +1,4 @@
+#include "actors/actor.h"
 #include "files/ticks.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
@@ -14,6 +15,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -354,6 +356,7 @@ TEST_F(Lit_world, OvercastFadesAndJumps) {
 }
 
 TEST_F(Lit_world, ReuseAndRecomputation) {
+	Ticks::Manual_clock clock(50000);
 	paint();
 	Relight::finish(gwin);
 	struct Change {
@@ -361,6 +364,7 @@ TEST_F(Lit_world, ReuseAndRecomputation) {
 		std::function<void()> apply;
 	};
 	std::shared_ptr<Game_object> crate;
+	std::shared_ptr<Actor> avatar;
 	const Change changes[] = {
 	    {"nothing", [] {}},
 	    {"hour", [&] { gwin->get_clock()->set_time(0, 13, 0, 0); }},
@@ -378,7 +382,18 @@ TEST_F(Lit_world, ReuseAndRecomputation) {
 	    {"a new object", [&] { crate = world->place(ws::crate, 12, 12, 0); }},
 	    {"moved object", [&] { crate->move(13, 12, 0); }},
 	    {"a lamp", [&] { world->place(ws::lamp, 5, 5, 0, 1); }},
+	    {"an avatar",
+	     [&] {
+		     avatar = world->place<Actor>(ws::person, 25, 12, 0);
+		     gwin->set_main_actor(avatar.get());
+	     }},
+	    {"a light the avatar carries", [&] { avatar->set_light_count(7); }},
 	    {"roof over the camera", [&] { gwin->set_roof_lift(10); }},
+	    {"fog",
+	     [&] {
+		     gwin->get_clock()->fog_changed(true);
+		     clock.advance(2000);
+	     }},
 	};
 	for (const Change& c : changes) {
 		const int computed = Relight::computed_frames();
@@ -399,6 +414,7 @@ TEST_F(Lit_world, ReuseAndRecomputation) {
 	Relight::begin_scene(0, 0, 0, 0);
 	Relight::light_frame(gwin, 10, 10, 200, 100);
 	EXPECT_EQ(Relight::computed_frames() - computed, 1);
+	gwin->set_main_actor(nullptr);
 	gwin->set_dungeon_level(0);
 	gwin->set_ambient_light(false);
 }
@@ -466,4 +482,44 @@ TEST_F(Lit_world, NoonAndNightFrames) {
 	const int ty = static_cast<int>(torch.y);
 	ASSERT_TRUE(s.inside(tx, ty));
 	EXPECT_GT(pixel(tx, ty + 6), pixel(10, 190)) << "the pool is brighter than the dark around it";
+}
+
+namespace {
+class Lit_worldThreads : public Lit_world {};
+} // namespace
+
+TEST_F(Lit_worldThreads, PresentAndFinishOnThePoolEqualOneThread) {
+	// A night with a torch and a gump over part of the frame, in both modes.
+	gwin->get_clock()->set_time(0, 22, 0, 0);
+	world->place(ws::lamp, 20, 12, 0, 1);
+	world->place(ws::crate, 16, 14, 0);
+	Row_pool& pool = Relight::row_pool();
+	for (const bool colour : {true, false}) {
+		Relight::settings() = lit(colour);
+		std::vector<std::vector<uint32_t>> images;
+		std::vector<std::vector<uint8_t>> frames;
+		for (const bool single : {true, false}) {
+			pool.set_single(single);
+			paint();
+			buffer().fill8_rect(200, 60, 30, 150, 90);
+			Relight::finish(gwin);
+			images.push_back(Relight::handed_light_image());
+			images.push_back(Relight::handed_lamp_image());
+			std::vector<uint8_t> frame;
+			for (int y = 0; y < 200; ++y) {
+				for (int x = 0; x < 320; ++x) {
+					frame.push_back(pixel(x, y));
+				}
+			}
+			frames.push_back(frame);
+		}
+		pool.set_single(false);
+		EXPECT_EQ(frames[0], frames[1]) << colour;
+		if (colour) {
+			EXPECT_EQ(images[0], images[2]);
+			EXPECT_EQ(images[1], images[3]);
+			EXPECT_TRUE(std::any_of(images[1].begin(), images[1].end(), [](uint32_t p) { return p != 0xFF000000u; }))
+			    << "the torch adds lamp light";
+		}
+	}
 }
