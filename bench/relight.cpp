@@ -27,36 +27,11 @@ void make_scene(int w, int h, int n) {
 	test_support::clear_lighting_area(-128, -128, w + 256, h + 256);
 	test_support::plane_town();
 	Relight::Scene& s = Relight::scene();
-	for (int y = h / 2; y < h; ++y) {
-		for (int x = w / 2; x < w; ++x) {
-			s.roofs[s.index(x, y)] = 1;
-		}
-	}
+	test_support::plane_roof(w / 2, h / 2, w - w / 2, h - h / 2);
 	s.under_roof = true;
 	s.roof_height = 0;
-	std::vector<Relight::Lamp>& lamps = Relight::lamps();
-	lamps.clear();
-	uint32_t seed = 4242;
-	auto next = [&](uint32_t m) {
-		seed = seed * 1664525u + 1013904223u;
-		return static_cast<float>((seed >> 8) % m);
-	};
-	for (int i = 0; i < n; ++i) {
-		Relight::Lamp l;
-		l.x = next(static_cast<uint32_t>(w));
-		l.y = next(static_cast<uint32_t>(h));
-		l.z = next(40);
-		l.radius = 40 + next(100);
-		l.intensity = 0.6f + next(8) / 10;
-		l.soft_falloff = i % 3 == 0;
-		l.glow = i % 5 == 1;
-		l.flat = i % 7 == 2;
-		l.window = i % 9 == 4;
-		l.burial_z = l.z + 4;
-		l.inner_x = static_cast<int>(l.x);
-		l.inner_y = static_cast<int>(l.y);
-		lamps.push_back(l);
-	}
+	Relight::lamps().clear();
+	test_support::scatter_lamps(n, w, h, 4242);
 	made_w = w;
 	made_h = h;
 	made_n = n;

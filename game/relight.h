@@ -56,6 +56,8 @@ int suspension_count();
 float overcast_level();
 void set_overcast_level(float level);
 bool overcast_changing();
+// What the shade fades toward: 1 in fog, 0.5 under clouds, else 0.
+float overcast_target(Game_window* gwin);
 
 // ---- Shape sets ----
 // A classification of shape numbers: fixed lists for the two games, and

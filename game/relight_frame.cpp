@@ -165,15 +165,7 @@ Image_buffer8* window_buffer(Game_window* gwin, unsigned char*& origin) {
 // Toward the clock's weather: a second of frames at most between steps,
 // else the shade jumps there.
 void fade_overcast(Game_window* gwin) {
-	Game_clock* clock = gwin ? gwin->get_clock() : nullptr;
-	float target = 0;
-	if (clock) {
-		if (clock->get_fog() > 0) {
-			target = 1;
-		} else if (clock->get_clouds() > 0) {
-			target = 0.5f;
-		}
-	}
+	const float target = Relight::overcast_target(gwin);
 	const uint64_t now = Ticks::now_ms();
 	const float level = Relight::overcast_level();
 	if (!overcast_started || now - overcast_ms > 1000 || now < overcast_ms) {

@@ -88,24 +88,11 @@ bool open_around(const Relight::Scene& s, int x, int y) {
 }
 
 void cover(int x0, int y0, int w, int h) {
-	Relight::Scene& s = Relight::scene();
-	for (int y = y0; y < y0 + h; ++y) {
-		for (int x = x0; x < x0 + w; ++x) {
-			if (s.inside(x, y)) {
-				s.roofs[s.index(x, y)] = 1;
-			}
-		}
-	}
+	test_support::plane_roof(x0, y0, w, h);
 }
 
 Lamp lamp(float x, float y, float z, float radius, float intensity) {
-	Lamp l;
-	l.x = x;
-	l.y = y;
-	l.z = z;
-	l.radius = radius;
-	l.intensity = intensity;
-	return l;
+	return test_support::lamp_at(x, y, z, radius, intensity);
 }
 
 float lerp(float a, float b, float t) {
@@ -633,24 +620,7 @@ void busy_scene(int w, int h) {
 	cover(w / 4, h / 4, w / 3, h / 3);
 	s.under_roof = true;
 	s.roof_height = 8;
-	uint32_t seed = 99;
-	auto next = [&](uint32_t n) {
-		seed = seed * 1664525u + 1013904223u;
-		return static_cast<float>((seed >> 8) % n);
-	};
-	for (int i = 0; i < 24; ++i) {
-		Lamp l = lamp(next(static_cast<uint32_t>(w)), next(static_cast<uint32_t>(h)), next(40), 20 + next(100),
-		              0.5f + next(10) / 10);
-		l.soft_falloff = i % 3 == 0;
-		l.white = i % 5 == 0;
-		l.glow = i % 4 == 1;
-		l.flat = i % 7 == 2;
-		l.window = i % 6 == 3;
-		l.burial_z = l.z + 4;
-		l.inner_x = static_cast<int>(l.x);
-		l.inner_y = static_cast<int>(l.y);
-		Relight::lamps().push_back(l);
-	}
+	test_support::scatter_lamps(24, w, h, 99);
 }
 } // namespace
 
