@@ -21,6 +21,18 @@ std::weak_ptr<Game_object> weak_of(Game_object* obj) {
 }
 } // namespace
 
+namespace {
+bool flash_showing = false;
+} // namespace
+
+bool lightning_flash_showing() {
+	return flash_showing;
+}
+
+void set_lightning_flash_showing(bool on) {
+	flash_showing = on;
+}
+
 Special_effect::~Special_effect() {
 	dequeue(this);
 }

@@ -24,6 +24,11 @@ public:
 	virtual bool is_sprites() const { return false; }
 };
 
+// The one flash flag of all lightning effects: set while a flash shows the
+// bright palette, which the lighting engine leaves unlit.
+bool lightning_flash_showing();
+void set_lightning_flash_showing(bool on);
+
 // A sprite animation of the sprites file, at a place or following an
 // object. Its ticks and painting come with the effects; until then it keeps
 // what it was made with.

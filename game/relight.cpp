@@ -134,20 +134,21 @@ void set_overcast_level(float level) {
 	overcast = level;
 }
 
+float overcast_target(Game_window* gwin) {
+	Game_clock* clock = gwin ? gwin->get_clock() : nullptr;
+	if (!clock) {
+		return 0;
+	}
+	if (clock->get_fog() > 0) {
+		return 1;
+	}
+	return clock->get_clouds() > 0 ? 0.5f : 0;
+}
+
 bool overcast_changing() {
 	if (suspended != 0 || (!settings().enabled && view == 0)) {
 		return false;
 	}
-	Game_window* gwin = Game_window::get_instance();
-	Game_clock* clock = gwin ? gwin->get_clock() : nullptr;
-	float target = 0;
-	if (clock) {
-		if (clock->get_fog() > 0) {
-			target = 1;
-		} else if (clock->get_clouds() > 0) {
-			target = 0.5f;
-		}
-	}
-	return target != overcast;
+	return overcast_target(Game_window::get_instance()) != overcast;
 }
 } // namespace Relight

@@ -7,6 +7,7 @@
 
 class Actor;
 class Game_object;
+class Game_window;
 class Shape_frame;
 struct Held_item_frame;
 
@@ -55,6 +56,8 @@ int suspension_count();
 float overcast_level();
 void set_overcast_level(float level);
 bool overcast_changing();
+// What the shade fades toward: 1 in fog, 0.5 under clouds, else 0.
+float overcast_target(Game_window* gwin);
 
 // ---- Shape sets ----
 // A classification of shape numbers: fixed lists for the two games, and
@@ -189,6 +192,72 @@ std::vector<uint8_t>& sun_shadow_mask();
 // unit; bias the height a caster must clear the ray by.
 void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, float bias);
 void march_shadows(int x, int y, int w, int h, float dx, float dy, float k, float bias, int highest_caster);
+
+// ---- Light of a frame ----
+// The view buffers of the last computed frame, w x h pixels of 3 floats
+// (R, G, B), row-major from the view's top-left pixel: the light factor
+// (1.0 leaves the painted colour as it is) and, in full colour, the lamps'
+// light kept apart for the additive lamp image.
+std::vector<float>& light_buffer();
+std::vector<float>& lamp_light_buffer();
+// Fills the light buffer for the view (x, y, w, h) inside the lighting area
+// at that hour (game hour + minute / 60): sun, sky, shadows, occlusion,
+// interiors, window light, night edges, then the lamps.
+void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour);
+// Adds the lamps of the lamp list to target (w x h x 3 floats); s is the
+// sun's height, colour the full-colour lamp colours.
+void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_up, bool colour,
+               std::vector<float>& target);
+// Numbers the rooms of covered floor over the whole lighting area and marks
+// those daylight reaches (an opening, or a window lamp inside).
+void find_daylit_rooms();
+// The view's daylit-room buffer (w x h bytes, 1 in a daylit room), filled
+// from find_daylit_rooms.
+std::vector<uint8_t>& daylit_rooms();
+void daylit_room_mask(int x, int y, int w, int h);
+// The shadow method the benchmark compares: the old march instead of the
+// sweep.
+void set_old_march(bool on);
+bool old_march();
+
+// ---- Frame driver ----
+// The lighting step of a paint, after the map and before effects, texts and
+// gumps, for the inner paint rectangle.
+void light_frame(Game_window* gwin, int x, int y, int w, int h);
+// Burns the light into the frame (palette mode) or builds the light and lamp
+// images (colour). pixels addresses the frame pixel of window pixel (0, 0):
+// pixel (px, py) is pixels[py * pitch + px].
+void present(Game_window* gwin, int x, int y, int w, int h, unsigned char* pixels, int pitch, bool colour);
+// The last lighting step of a paint: hands the images to the window, with
+// neutral light where something was painted after the lighting step.
+void finish(Game_window* gwin);
+void run_bench(Game_window* gwin, int x, int y, int w, int h);
+// LNTF_RELIGHT_BENCH set, not empty and not starting with "0"; read once.
+bool bench_enabled();
+// Reads the variable again and starts the diagnostics afresh.
+void reset_diagnostics();
+
+// The palette remapping tables: level i (0 .. 19) maps each colour to the
+// one showing it at light f(i) (i / 15 up to 15, then 0.075 more a level);
+// the grey ramp runs from black to the brightest grey. Made for a palette of
+// 256 RGB triples, through a cache of the last four palettes.
+void use_palette(const uint8_t* rgb768);
+const uint8_t* remap_table(); // 20 x 256
+const uint8_t* grey_ramp();   // 20
+float remap_level_light(int level);
+// How often the tables were built rather than taken from the cache.
+int palette_tables_built();
+// The light and lamp images of the presented frame (opaque ARGB per view
+// pixel), and those last handed to the window.
+const std::vector<uint32_t>& light_image();
+const std::vector<uint32_t>& lamp_image();
+const std::vector<uint32_t>& handed_light_image();
+const std::vector<uint32_t>& handed_lamp_image();
+// Whether a colour frame waits for finish.
+bool frame_pending();
+// Frames whose light was computed, and reused, since the program started.
+int computed_frames();
+int reused_frames();
 } // namespace Relight
 
 // The weight of a light source at the viewer for the palette's light level:

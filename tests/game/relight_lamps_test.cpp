@@ -17,13 +17,7 @@ using test_support::World;
 
 namespace {
 Lamp lamp(float x, float y, float z, float radius, float intensity) {
-	Lamp l;
-	l.x = x;
-	l.y = y;
-	l.z = z;
-	l.radius = radius;
-	l.intensity = intensity;
-	return l;
+	return test_support::lamp_at(x, y, z, radius, intensity);
 }
 
 void gather(Game_window& gwin) {
@@ -32,12 +26,7 @@ void gather(Game_window& gwin) {
 }
 
 void cover(int x0, int y0, int w, int h) {
-	Relight::Scene& s = Relight::scene();
-	for (int y = y0; y < y0 + h; ++y) {
-		for (int x = x0; x < x0 + w; ++x) {
-			s.roofs[s.index(x, y)] = 1;
-		}
-	}
+	test_support::plane_roof(x0, y0, w, h);
 }
 
 void gather_over_roofs(Game_window& gwin, int x0, int y0, int w, int h) {

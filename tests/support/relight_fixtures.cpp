@@ -38,6 +38,47 @@ void plane_town(uint32_t seed) {
 		plane_block(s.x0 + x, s.y0 + y, bw, bh, static_cast<int>(next(120)), next(8) == 0);
 	}
 }
+void plane_roof(int x, int y, int w, int h) {
+	Relight::Scene& s = Relight::scene();
+	for (int py = y; py < y + h; ++py) {
+		for (int px = x; px < x + w; ++px) {
+			if (s.inside(px, py)) {
+				s.roofs[s.index(px, py)] = 1;
+			}
+		}
+	}
+}
+
+Relight::Lamp lamp_at(float x, float y, float z, float radius, float intensity) {
+	Relight::Lamp l;
+	l.x = x;
+	l.y = y;
+	l.z = z;
+	l.radius = radius;
+	l.intensity = intensity;
+	return l;
+}
+
+void scatter_lamps(int n, int w, int h, uint32_t seed) {
+	auto next = [&](uint32_t m) {
+		seed = seed * 1664525u + 1013904223u;
+		return static_cast<float>((seed >> 8) % m);
+	};
+	for (int i = 0; i < n; ++i) {
+		Relight::Lamp l = lamp_at(next(static_cast<uint32_t>(w)), next(static_cast<uint32_t>(h)), next(40),
+		                          20 + next(100), 0.5f + next(10) / 10);
+		l.soft_falloff = i % 3 == 0;
+		l.white = i % 5 == 0;
+		l.glow = i % 4 == 1;
+		l.flat = i % 7 == 2;
+		l.window = i % 6 == 3;
+		l.burial_z = l.z + 4;
+		l.inner_x = static_cast<int>(l.x);
+		l.inner_y = static_cast<int>(l.y);
+		Relight::lamps().push_back(l);
+	}
+}
+
 World_shape lighting_shape(int number, int xt, int yt, int zt, int light) {
 	World_shape s;
 	s.shape = number;

@@ -1,6 +1,7 @@
 #ifndef LNTF_TESTS_SUPPORT_RELIGHT_FIXTURES_H
 #define LNTF_TESTS_SUPPORT_RELIGHT_FIXTURES_H
 
+#include "game/relight.h"
 #include "support/world_shapes.h"
 
 #include <cstdint>
@@ -17,6 +18,15 @@ void plane_block(int x, int y, int w, int h, int height, bool actor = false);
 // A town of boxes, towers and people of heights 0 .. 119 over the whole
 // lighting area, the same for the same seed.
 void plane_town(uint32_t seed = 12345);
+
+// Marks [x, x + w) x [y, y + h) of the lighting area as under a roof.
+void plane_roof(int x, int y, int w, int h);
+
+// A lamp at (x, y, z) of that reach and strength, of no particular kind.
+Relight::Lamp lamp_at(float x, float y, float z, float radius, float intensity);
+// Appends n lamps of every kind spread over [0, w) x [0, h), the same for
+// the same seed.
+void scatter_lamps(int n, int w, int h, uint32_t seed);
 
 // A box shape of xt x yt x zt tiles; a light source when light is above 0.
 World_shape lighting_shape(int number, int xt, int yt, int zt, int light = 0);

@@ -138,6 +138,8 @@ private:
 class World {
 public:
 	explicit World(const std::vector<World_shape>& shapes = standard_world_shapes(), int game = BLACK_GATE);
+	// The same game window showing on that image window.
+	World(const std::vector<World_shape>& shapes, std::unique_ptr<Image_window8> window, int game = BLACK_GATE);
 	~World();
 
 	Game_window& window() { return *gwin_; }

@@ -1,0 +1,557 @@
+#include "game/relight.h"
+
+#include "files/ticks.h"
+#include "game/effects.h"
+#include "game/gamewin.h"
+#include "game/row_pool.h"
+#include "imagewin/image_buffer8.h"
+#include "imagewin/image_window8.h"
+#include "shapes/palette.h"
+#include "world/game_clock.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+constexpr int levels = 20;
+constexpr int remapped_colours = 224; // 224 .. 255 cycle and stay as they are
+constexpr uint32_t neutral_light = 0xFF808080u;
+constexpr uint32_t no_lamp = 0xFF000000u;
+
+struct Palette_tables {
+	std::array<uint8_t, 768> palette{};
+	std::array<uint8_t, levels * 256> remap{};
+	std::array<uint8_t, levels> grey{};
+};
+
+Palette_tables tables;
+bool tables_valid = false;
+std::vector<Palette_tables> cache;
+int next_cache_slot = 0;
+int tables_built = 0;
+
+// What a computed frame depended on besides the planes and the lamps.
+struct Reuse_key {
+	int x = 0;
+	int y = 0;
+	int w = 0;
+	int h = 0;
+	int area_x = 0;
+	int area_y = 0;
+	int area_w = 0;
+	int hour = 0;
+	int minute = 0;
+	long overcast_step = 0;
+	bool dungeon = false;
+	bool personal_light = false;
+	bool under_roof = false;
+	int roof_height = 0;
+	Relight_settings settings;
+	int view = 0;
+	int game_w = 0;
+	int game_h = 0;
+
+	bool operator==(const Reuse_key&) const = default;
+};
+
+Reuse_key last_key;
+bool key_valid = false;
+std::array<std::vector<uint8_t>, 6> plane_copies;
+std::vector<Relight::Lamp> lamp_copy;
+int computed = 0;
+int reused_total = 0;
+
+bool pending = false;
+int shown_x = 0;
+int shown_y = 0;
+int shown_w = 0;
+int shown_h = 0;
+std::vector<uint8_t> presented_indices;
+std::vector<uint32_t> light_img;
+std::vector<uint32_t> lamp_img;
+std::vector<uint32_t> handed_light;
+std::vector<uint32_t> handed_lamp;
+
+bool overcast_started = false;
+uint64_t overcast_ms = 0;
+
+int bench_state = -1; // not read yet
+bool bench_done = false;
+int frames_to_bench = 0;
+int log_frames = 0;
+double log_sum = 0;
+double log_most = 0;
+int log_reused = 0;
+
+std::array<const std::vector<uint8_t>*, 6> planes_of(const Relight::Scene& s) {
+	return {&s.heights, &s.faces, &s.bases, &s.actors, &s.casters, &s.roofs};
+}
+
+int nearest_colour(const uint8_t* p, float r, float g, float b) {
+	int best = 0;
+	float best_d = 0;
+	for (int c = 0; c < remapped_colours; ++c) {
+		const float dr = static_cast<float>(p[3 * c]) - r;
+		const float dg = static_cast<float>(p[3 * c + 1]) - g;
+		const float db = static_cast<float>(p[3 * c + 2]) - b;
+		const float d = 2 * dr * dr + 4 * dg * dg + 3 * db * db;
+		if (c == 0 || d < best_d) {
+			best = c;
+			best_d = d;
+		}
+	}
+	return best;
+}
+
+void build_tables(Palette_tables& t) {
+	const uint8_t* p = t.palette.data();
+	const float u = static_cast<float>(std::max<int>(1, *std::max_element(t.palette.begin(), t.palette.end())));
+	for (int i = 0; i < levels; ++i) {
+		const float f = Relight::remap_level_light(i);
+		uint8_t* row = t.remap.data() + static_cast<size_t>(i) * 256;
+		for (int c = 0; c < 256; ++c) {
+			if (i == 15 || c >= remapped_colours) {
+				row[c] = static_cast<uint8_t>(c);
+				continue;
+			}
+			const float r = std::min(static_cast<float>(p[3 * c]) * f, u);
+			const float g = std::min(static_cast<float>(p[3 * c + 1]) * f, u);
+			const float b = std::min(static_cast<float>(p[3 * c + 2]) * f, u);
+			row[c] = static_cast<uint8_t>(nearest_colour(p, r, g, b));
+		}
+		const float grey = std::min(u, static_cast<float>(i) * u / 19);
+		t.grey[static_cast<size_t>(i)] = static_cast<uint8_t>(nearest_colour(p, grey, grey, grey));
+	}
+	++tables_built;
+}
+
+int light_level(const float* l) {
+	const float y = 0.3f * l[0] + 0.59f * l[1] + 0.11f * l[2];
+	int level;
+	if (y <= 1) {
+		level = static_cast<int>(std::floor(15 * y + 0.5f));
+	} else {
+		level = static_cast<int>(std::floor((y - 1) / 0.075f + 0.5f)) + 15;
+	}
+	return std::clamp(level, 0, levels - 1);
+}
+
+uint32_t argb(int r, int g, int b) {
+	return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+}
+
+int channel(float v) {
+	return std::clamp(static_cast<int>(std::floor(v + 0.5f)), 0, 255);
+}
+
+// The window buffer and the address of its window pixel (0, 0).
+Image_buffer8* window_buffer(Game_window* gwin, unsigned char*& origin) {
+	Image_window8* win = gwin ? gwin->get_win() : nullptr;
+	Image_buffer8* ib = win ? win->get_ib8() : nullptr;
+	if (!ib || !ib->get_pixels()) {
+		return nullptr;
+	}
+	origin = ib->get_pixels() + static_cast<ptrdiff_t>(ib->get_offset_y()) * ib->get_line_width() + ib->get_offset_x();
+	return ib;
+}
+
+// Toward the clock's weather: a second of frames at most between steps,
+// else the shade jumps there.
+void fade_overcast(Game_window* gwin) {
+	const float target = Relight::overcast_target(gwin);
+	const uint64_t now = Ticks::now_ms();
+	const float level = Relight::overcast_level();
+	if (!overcast_started || now - overcast_ms > 1000 || now < overcast_ms) {
+		Relight::set_overcast_level(target);
+	} else {
+		const float most = static_cast<float>(now - overcast_ms) / 4000;
+		const float gap = target - level;
+		Relight::set_overcast_level(std::fabs(gap) <= most ? target : level + std::copysign(most, gap));
+	}
+	overcast_started = true;
+	overcast_ms = now;
+}
+
+double since_ms(std::chrono::steady_clock::time_point start) {
+	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+} // namespace
+
+namespace Relight {
+float remap_level_light(int level) {
+	return level <= 15 ? static_cast<float>(level) / 15 : 1 + 0.075f * static_cast<float>(level - 15);
+}
+
+void use_palette(const uint8_t* rgb768) {
+	if (tables_valid && std::memcmp(tables.palette.data(), rgb768, 768) == 0) {
+		return;
+	}
+	tables_valid = true;
+	for (const Palette_tables& entry : cache) {
+		if (std::memcmp(entry.palette.data(), rgb768, 768) == 0) {
+			tables = entry;
+			return;
+		}
+	}
+	std::memcpy(tables.palette.data(), rgb768, 768);
+	build_tables(tables);
+	const auto slot = static_cast<size_t>(next_cache_slot);
+	if (slot < cache.size()) {
+		cache[slot] = tables;
+	} else {
+		cache.push_back(tables);
+	}
+	next_cache_slot = (next_cache_slot + 1) % 4;
+}
+
+const uint8_t* remap_table() {
+	return tables.remap.data();
+}
+
+const uint8_t* grey_ramp() {
+	return tables.grey.data();
+}
+
+int palette_tables_built() {
+	return tables_built;
+}
+
+const std::vector<uint32_t>& light_image() {
+	return light_img;
+}
+
+const std::vector<uint32_t>& lamp_image() {
+	return lamp_img;
+}
+
+const std::vector<uint32_t>& handed_light_image() {
+	return handed_light;
+}
+
+const std::vector<uint32_t>& handed_lamp_image() {
+	return handed_lamp;
+}
+
+bool frame_pending() {
+	return pending;
+}
+
+int computed_frames() {
+	return computed;
+}
+
+int reused_frames() {
+	return reused_total;
+}
+
+bool bench_enabled() {
+	if (bench_state < 0) {
+		const char* value = std::getenv("LNTF_RELIGHT_BENCH");
+		bench_state = value && value[0] != '\0' && value[0] != '0' ? 1 : 0;
+	}
+	return bench_state == 1;
+}
+
+void reset_diagnostics() {
+	bench_state = -1;
+	bench_done = false;
+	frames_to_bench = 0;
+	log_frames = 0;
+	log_sum = 0;
+	log_most = 0;
+	log_reused = 0;
+}
+
+void present(Game_window* gwin, int x, int y, int w, int h, unsigned char* pixels, int pitch, bool colour) {
+	const std::vector<float>& l = light_buffer();
+	const size_t n = static_cast<size_t>(std::max(0, w)) * static_cast<size_t>(std::max(0, h));
+	if (n == 0 || !pixels || l.size() < n * 3) {
+		return;
+	}
+	const auto W = static_cast<size_t>(w);
+	Row_pool& pool = row_pool();
+	auto frame_row = [&](int row) { return pixels + static_cast<ptrdiff_t>(y + row) * pitch + x; };
+	if (!colour) {
+		if (!tables_valid) {
+			return;
+		}
+		const bool light_view = debug_view() == 2;
+		auto burn = [&](int begin, int end) {
+			for (int row = begin; row < end; ++row) {
+				unsigned char* out = frame_row(row);
+				const float* in = l.data() + static_cast<size_t>(row) * W * 3;
+				for (int col = 0; col < w; ++col) {
+					const int level = light_level(in + static_cast<size_t>(col) * 3);
+					out[col] = light_view ? tables.grey[static_cast<size_t>(level)]
+					                      : tables.remap[static_cast<size_t>(level) * 256 + out[col]];
+				}
+			}
+		};
+		pool.run_rows(h, burn);
+		return;
+	}
+	presented_indices.resize(n);
+	light_img.resize(n);
+	lamp_img.resize(n);
+	const Screen_palette* daylight = gwin && gwin->get_pal() ? gwin->get_pal()->cached_copy() : nullptr;
+	const uint8_t* p = daylight ? daylight->get_colours() : tables.palette.data();
+	const float scale = 255.0f / static_cast<float>(std::max(1, daylight ? daylight->get_max_val() : 63));
+	const std::vector<float>& lamp = lamp_light_buffer();
+	const bool with_lamps = lamp.size() >= n * 3;
+	auto images = [&](int begin, int end) {
+		for (int row = begin; row < end; ++row) {
+			const unsigned char* in = frame_row(row);
+			const size_t first = static_cast<size_t>(row) * W;
+			std::memcpy(presented_indices.data() + first, in, W);
+			for (int col = 0; col < w; ++col) {
+				const size_t i = first + static_cast<size_t>(col);
+				const float* li = l.data() + i * 3;
+				light_img[i] = argb(channel(128 * li[0]), channel(128 * li[1]), channel(128 * li[2]));
+				if (!with_lamps) {
+					lamp_img[i] = no_lamp;
+					continue;
+				}
+				const float* a = lamp.data() + i * 3;
+				const uint8_t* rgb = p + 3 * static_cast<size_t>(in[col]);
+				lamp_img[i] = argb(channel(static_cast<float>(rgb[0]) * a[0] * scale),
+				                   channel(static_cast<float>(rgb[1]) * a[1] * scale),
+				                   channel(static_cast<float>(rgb[2]) * a[2] * scale));
+			}
+		}
+	};
+	pool.run_rows(h, images);
+	pending = true;
+	shown_x = x;
+	shown_y = y;
+	shown_w = w;
+	shown_h = h;
+}
+
+void finish(Game_window* gwin) {
+	Image_window8* win = gwin ? gwin->get_win() : nullptr;
+	unsigned char* origin = nullptr;
+	Image_buffer8* ib = window_buffer(gwin, origin);
+	if (!pending || !ib) {
+		pending = false;
+		if (win) {
+			win->clear_light_overlay();
+		}
+		return;
+	}
+	pending = false;
+	const int w = shown_w;
+	const int h = shown_h;
+	const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+	const bool resized = handed_light.size() != n || handed_lamp.size() != n;
+	if (resized) {
+		handed_light.assign(n, 0);
+		handed_lamp.assign(n, 0);
+	}
+	const int pitch = ib->get_line_width();
+	std::mutex merge;
+	int first_changed = h;
+	int last_changed = -1;
+	auto hand_over = [&](int begin, int end) {
+		int low = h;
+		int high = -1;
+		for (int row = begin; row < end; ++row) {
+			const unsigned char* frame = origin + static_cast<ptrdiff_t>(shown_y + row) * pitch + shown_x;
+			const size_t first = static_cast<size_t>(row) * static_cast<size_t>(w);
+			bool changed = resized;
+			for (int col = 0; col < w; ++col) {
+				const size_t i = first + static_cast<size_t>(col);
+				const bool kept = frame[col] == presented_indices[i];
+				const uint32_t li = kept ? light_img[i] : neutral_light;
+				const uint32_t la = kept ? lamp_img[i] : no_lamp;
+				if (handed_light[i] != li || handed_lamp[i] != la) {
+					handed_light[i] = li;
+					handed_lamp[i] = la;
+					changed = true;
+				}
+			}
+			if (changed) {
+				low = std::min(low, row);
+				high = std::max(high, row);
+			}
+		}
+		if (high >= 0) {
+			const std::lock_guard<std::mutex> hold(merge);
+			first_changed = std::min(first_changed, low);
+			last_changed = std::max(last_changed, high);
+		}
+	};
+	row_pool().run_rows(h, hand_over);
+	if (last_changed < 0) {
+		first_changed = 0;
+	}
+	win->set_light_texture(handed_light.data(), handed_lamp.data(), shown_x, shown_y, w, h, first_changed,
+	                       last_changed + 1);
+}
+
+void light_frame(Game_window* gwin, int x, int y, int w, int h) {
+	if (lightning_flash_showing()) {
+		pending = false;
+		return;
+	}
+	const bool diagnostics = bench_enabled();
+	const auto start = std::chrono::steady_clock::now();
+	if (gwin) {
+		const Game_clock* clock = gwin->get_clock();
+		const Screen_palette* shown = clock ? clock->get_current_palette() : nullptr;
+		if (!shown) {
+			shown = gwin->get_pal();
+		}
+		if (shown) {
+			use_palette(shown->get_colours());
+		}
+	}
+	pending = false;
+	const Scene& s = scene();
+	int cx = std::max(x, s.x0);
+	int right = std::min(s.x1, cx + w);
+	int cy = std::max(y, s.y0);
+	int bottom = std::min(s.y1, cy + h);
+	unsigned char* origin = nullptr;
+	Image_buffer8* ib = window_buffer(gwin, origin);
+	if (ib) {
+		// The frame has no pixels beyond its buffer to light.
+		cx = std::max(cx, -ib->get_offset_x());
+		cy = std::max(cy, -ib->get_offset_y());
+		right = std::min(right, ib->get_width() - ib->get_offset_x());
+		bottom = std::min(bottom, ib->get_height() - ib->get_offset_y());
+	}
+	const int cw = right - cx;
+	const int ch = bottom - cy;
+	if (cw <= 0 || ch <= 0) {
+		return;
+	}
+	gather_scene();
+
+	if (debug_view() == 1) {
+		if (origin) {
+			const int pitch = ib->get_line_width();
+			for (int row = cy; row < bottom; ++row) {
+				for (int col = cx; col < right; ++col) {
+					const int height = s.heights[s.index(col, row)];
+					origin[static_cast<ptrdiff_t>(row) * pitch + col] =
+					    tables.grey[static_cast<size_t>(std::min(19, 17 * height / 96 + 2))];
+				}
+			}
+		}
+		return;
+	}
+	fade_overcast(gwin);
+
+	const Game_clock* clock = gwin ? gwin->get_clock() : nullptr;
+	Reuse_key key;
+	key.x = cx;
+	key.y = cy;
+	key.w = cw;
+	key.h = ch;
+	key.area_x = s.x0;
+	key.area_y = s.y0;
+	key.area_w = s.width;
+	key.hour = clock ? clock->get_hour() : 0;
+	key.minute = clock ? clock->get_minute() : 0;
+	key.overcast_step = std::lround(overcast_level() * 64);
+	key.dungeon = gwin && gwin->get_dungeon_level() != 0;
+	key.personal_light = gwin && (gwin->is_ambient_light() || gwin->get_special_light() != 0);
+	key.under_roof = s.under_roof;
+	key.roof_height = s.roof_height;
+	key.settings = settings();
+	key.view = debug_view();
+	key.game_w = gwin ? gwin->get_game_width() : 0;
+	key.game_h = gwin ? gwin->get_game_height() : 0;
+
+	if (diagnostics && !bench_done) {
+		++frames_to_bench;
+		if (frames_to_bench > 59) {
+			run_bench(gwin, cx, cy, cw, ch);
+		}
+	}
+
+	const auto planes = planes_of(s);
+	bool same = key_valid && key == last_key && lamp_copy == lamps();
+	for (size_t i = 0; same && i < planes.size(); ++i) {
+		same = *planes[i] == plane_copies[i];
+	}
+	if (same) {
+		++reused_total;
+		++log_reused;
+	} else {
+		compute_light(gwin, cx, cy, cw, ch, static_cast<float>(key.hour) + static_cast<float>(key.minute) / 60);
+		++computed;
+		last_key = key;
+		for (size_t i = 0; i < planes.size(); ++i) {
+			plane_copies[i] = *planes[i];
+		}
+		lamp_copy = lamps();
+		key_valid = true;
+	}
+	if (origin) {
+		present(gwin, cx, cy, cw, ch, origin, ib->get_line_width(), settings().colour && debug_view() == 0);
+	}
+
+	if (diagnostics) {
+		const double took = since_ms(start);
+		log_sum += took;
+		log_most = std::max(log_most, took);
+		if (++log_frames >= 120) {
+			std::fprintf(stderr, "Relight: %02d:%02d, 120 frames, %.1f ms average, %.1f ms most, %d reused\n",
+			             key.hour, key.minute, log_sum / 120, log_most, log_reused);
+			log_frames = 0;
+			log_sum = 0;
+			log_most = 0;
+			log_reused = 0;
+		}
+	}
+}
+
+void run_bench(Game_window* gwin, int x, int y, int w, int h) {
+	bench_done = true;
+	key_valid = false;
+	const unsigned cores = std::thread::hardware_concurrency();
+	std::fprintf(stderr, "Relight bench: %dx%d game pixels, %u cores\n", w, h, cores);
+	Row_pool& pool = row_pool();
+	auto fastest = [&](float hour) {
+		double best = 0;
+		for (int i = 0; i < 3; ++i) {
+			const auto start = std::chrono::steady_clock::now();
+			compute_light(gwin, x, y, w, h, hour);
+			const double took = since_ms(start);
+			best = i == 0 ? took : std::min(best, took);
+		}
+		return best;
+	};
+	for (const float hour : {6.5f, 7.5f, 12.0f, 17.5f, 21.0f}) {
+		set_old_march(true);
+		pool.set_single(true);
+		const double march = fastest(hour);
+		const std::vector<uint8_t> march_mask = sun_shadow_mask();
+		set_old_march(false);
+		const double sweep_one = fastest(hour);
+		pool.set_single(false);
+		const double sweep_all = fastest(hour);
+		const std::vector<uint8_t>& mask = sun_shadow_mask();
+		double differs = 0;
+		if (!march_mask.empty() && !mask.empty() && march_mask.size() == mask.size()) {
+			size_t count = 0;
+			for (size_t i = 0; i < mask.size(); ++i) {
+				count += march_mask[i] != mask[i] ? 1 : 0;
+			}
+			differs = 100.0 * static_cast<double>(count) / static_cast<double>(mask.size());
+		}
+		std::fprintf(stderr,
+		             "  %5.2f h: old walk, 1 core %7.1f ms | sweep, 1 core %7.1f ms | sweep, all cores %7.1f ms | "
+		             "shadow differs on %.2f%% of pixels\n",
+		             static_cast<double>(hour), march, sweep_one, sweep_all, differs);
+	}
+}
+} // namespace Relight

@@ -1,0 +1,504 @@
+#include "game/relight.h"
+
+#include "game/gamewin.h"
+#include "game/row_pool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+namespace {
+std::vector<float> light;
+std::vector<float> lamp_light;
+std::vector<uint8_t> daylit;
+std::vector<uint16_t> spill_distance;
+std::vector<uint8_t> spill_source;
+std::vector<uint8_t> window_light;
+// Room numbers over the whole lighting area (-1: none) and whether each
+// room is daylit.
+std::vector<int> room_of;
+std::vector<uint8_t> room_daylit;
+std::vector<int> room_queue;
+bool use_old_march = false;
+
+constexpr float strength_factors[3] = {0.18f, 0.30f, 0.45f};
+constexpr float sun_boosts[3] = {0.0f, 0.12f, 0.25f};
+constexpr float edge_darkening[3] = {0.0f, 0.35f, 0.55f};
+constexpr int radii[2] = {3, 7};
+constexpr int directions[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+constexpr uint16_t unreached = 65535;
+
+int setting_index(int v) {
+	return std::clamp(v, 0, 2);
+}
+
+void size_view(std::vector<float>& buffer, int w, int h) {
+	buffer.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+}
+
+template <class T>
+void size_view(std::vector<T>& buffer, int w, int h, T fill) {
+	buffer.assign(static_cast<size_t>(w) * static_cast<size_t>(h), fill);
+}
+
+// Rounds to the nearest integer, halves away from zero.
+int nint(float v) {
+	return static_cast<int>(std::lround(v));
+}
+
+bool is_floor(const Relight::Scene& s, size_t i) {
+	const int height = s.actors[i] ? s.ground_save[i] : s.heights[i];
+	return height <= s.roof_height + 8;
+}
+
+// The share of set bytes of a (2r + 1)^2 box around (col, row) of a w x h
+// byte buffer, the box clamped to the buffer (edge pixels repeated).
+int box_count(const std::vector<uint8_t>& buffer, int w, int h, int col, int row, int r) {
+	int count = 0;
+	for (int dy = -r; dy <= r; ++dy) {
+		const int yy = std::clamp(row + dy, 0, h - 1);
+		const uint8_t* line = buffer.data() + static_cast<size_t>(yy) * static_cast<size_t>(w);
+		for (int dx = -r; dx <= r; ++dx) {
+			count += line[std::clamp(col + dx, 0, w - 1)] != 0 ? 1 : 0;
+		}
+	}
+	return count;
+}
+} // namespace
+
+namespace Relight {
+std::vector<float>& light_buffer() {
+	return light;
+}
+
+std::vector<float>& lamp_light_buffer() {
+	return lamp_light;
+}
+
+std::vector<uint8_t>& daylit_rooms() {
+	return daylit;
+}
+
+void set_old_march(bool on) {
+	use_old_march = on;
+}
+
+bool old_march() {
+	return use_old_march;
+}
+
+void find_daylit_rooms() {
+	const Scene& s = scene();
+	const int w = s.width;
+	const int h = s.height;
+	const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
+	room_of.assign(size, -1);
+	room_daylit.clear();
+	auto covered_floor = [&](size_t i) { return s.roofs[i] != 0 && is_floor(s, i); };
+	auto open_floor = [&](size_t i) { return s.roofs[i] == 0 && is_floor(s, i); };
+	auto neighbours = [&](size_t i, auto&& visit) {
+		const int x = static_cast<int>(i % static_cast<size_t>(w));
+		const int y = static_cast<int>(i / static_cast<size_t>(w));
+		if (x + 1 < w) {
+			visit(i + 1);
+		}
+		if (x > 0) {
+			visit(i - 1);
+		}
+		if (y + 1 < h) {
+			visit(i + static_cast<size_t>(w));
+		}
+		if (y > 0) {
+			visit(i - static_cast<size_t>(w));
+		}
+	};
+	for (size_t start = 0; start < size; ++start) {
+		if (room_of[start] != -1 || !covered_floor(start)) {
+			continue;
+		}
+		const int room = static_cast<int>(room_daylit.size());
+		uint8_t lit = 0;
+		room_queue.clear();
+		room_queue.push_back(static_cast<int>(start));
+		room_of[start] = room;
+		for (size_t head = 0; head < room_queue.size(); ++head) {
+			const auto i = static_cast<size_t>(room_queue[head]);
+			neighbours(i, [&](size_t j) {
+				if (open_floor(j)) {
+					lit = 1;
+				} else if (room_of[j] == -1 && covered_floor(j)) {
+					room_of[j] = room;
+					room_queue.push_back(static_cast<int>(j));
+				}
+			});
+		}
+		room_daylit.push_back(lit);
+	}
+	for (const Lamp& lamp : lamps()) {
+		if (!lamp.window) {
+			continue;
+		}
+		bool found = false;
+		for (int half = 0; half <= 6 && !found; ++half) {
+			for (int py = lamp.inner_y - half; py <= lamp.inner_y + half && !found; ++py) {
+				for (int px = lamp.inner_x - half; px <= lamp.inner_x + half; ++px) {
+					if (!s.inside(px, py)) {
+						continue;
+					}
+					const int room = room_of[s.index(px, py)];
+					if (room >= 0) {
+						room_daylit[static_cast<size_t>(room)] = 1;
+						found = true;
+						break;
+					}
+				}
+			}
+		}
+	}
+	// Walls and furniture under the roof join the room they stand in.
+	room_queue.clear();
+	for (size_t i = 0; i < size; ++i) {
+		if (room_of[i] >= 0) {
+			room_queue.push_back(static_cast<int>(i));
+		}
+	}
+	for (size_t head = 0; head < room_queue.size(); ++head) {
+		const auto i = static_cast<size_t>(room_queue[head]);
+		neighbours(i, [&](size_t j) {
+			if (room_of[j] == -1 && s.roofs[j] != 0) {
+				room_of[j] = room_of[i];
+				room_queue.push_back(static_cast<int>(j));
+			}
+		});
+	}
+}
+
+void daylit_room_mask(int x, int y, int w, int h) {
+	find_daylit_rooms();
+	const Scene& s = scene();
+	size_view(daylit, w, h, uint8_t{0});
+	for (int row = 0; row < h; ++row) {
+		for (int col = 0; col < w; ++col) {
+			if (!s.inside(x + col, y + row)) {
+				continue;
+			}
+			const int room = room_of[s.index(x + col, y + row)];
+			if (room >= 0 && room_daylit[static_cast<size_t>(room)] != 0) {
+				daylit[static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(col)] = 1;
+			}
+		}
+	}
+}
+
+void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
+	if (w <= 0 || h <= 0) {
+		return;
+	}
+	const Relight_settings& set = settings();
+	const Scene& s = scene();
+	if (!s.inside(x, y) || !s.inside(x + w - 1, y + h - 1)) {
+		// Only views inside the lighting area have planes to light them by.
+		size_view(light, w, h);
+		std::fill(light.begin(), light.end(), 1.0f);
+		return;
+	}
+	const bool dungeon = gwin && gwin->get_dungeon_level() != 0;
+	const bool colour = set.colour && debug_view() == 0;
+
+	// The sun and the sky, once per frame.
+	const float a = (hour - 6) * std::numbers::pi_v<float> / 12;
+	const float sn = std::sin(a);
+	const float cs = std::cos(a);
+	const float v = overcast_level();
+	const float cloud = v * v * (3 - 2 * v);
+	const float g = 1 - cloud;
+	const float o = strength_factors[setting_index(set.strength)];
+	bool sun_up = false;
+	float shade = 0;
+	float sun_light = 1;
+	float indoor_dark = 0;
+	const float m = std::min(1.0f, 4 * sn);
+	if (!dungeon) {
+		sun_up = sn > 0.05f;
+		if (sun_up) {
+			shade = o * g * m;
+			indoor_dark = m * (0.4f * o + 0.2f);
+			sun_light = 1 + sun_boosts[setting_index(set.sunlight)] * g * m;
+		}
+	}
+	const float occlusion_strength = (0.5f * o + 0.15f) * (1 - 0.5f * cloud);
+	const float k = std::tan(0.78f * sn + 0.1f);
+	const float n = std::sqrt(cs * cs + sn * sn);
+	const float gx = cs / n;
+	const float gy = -sn / n;
+	const float dx = gx - k;
+	const float dy = gy - k;
+	const float big_f = std::sqrt(1 + k * k);
+	const float face_light[3] = {k / big_f, std::max(0.0f, gx / big_f), std::max(0.0f, gy / big_f)};
+	const float e = std::clamp(2 * sn, 0.0f, 1.0f);
+	float warm[3] = {1, 1, 1};
+	float shade_tint[3] = {1, 1, 1};
+	if (colour) {
+		const float from[3] = {1.12f, 0.92f, 0.72f};
+		const float to[3] = {1.03f, 1.00f, 0.95f};
+		for (int c = 0; c < 3; ++c) {
+			warm[c] = 1 + g * (from[c] + (to[c] - from[c]) * e - 1);
+		}
+		shade_tint[0] = 1 - 0.08f * g;
+		shade_tint[1] = 1 - 0.03f * g;
+		shade_tint[2] = 1 + 0.10f * g;
+	}
+	Row_pool& pool = row_pool();
+	const auto W = static_cast<size_t>(w);
+
+	// The sun shadow mask; everything under a roof is out of the sun.
+	std::vector<uint8_t>& mask = sun_shadow_mask();
+	size_view(mask, w, h, uint8_t{0});
+	if (sun_up) {
+		if (use_old_march) {
+			const int highest = s.casters.empty() ? 0 : *std::max_element(s.casters.begin(), s.casters.end());
+			march_shadows(x, y, w, h, dx, dy, k, 5, highest);
+		} else {
+			sweep_shadows(x, y, w, h, dx, dy, k, 5);
+		}
+		auto roofs = [&](int begin, int end) {
+			for (int row = begin; row < end; ++row) {
+				for (int col = 0; col < w; ++col) {
+					if (s.inside(x + col, y + row) && s.roofs[s.index(x + col, y + row)] != 0) {
+						mask[static_cast<size_t>(row) * W + static_cast<size_t>(col)] = 1;
+					}
+				}
+			}
+		};
+		pool.run_rows(h, roofs);
+	}
+
+	const float lit_room = 0.06f * m;
+	const bool rooms = indoor_dark > 0;
+	if (rooms) {
+		daylit_room_mask(x, y, w, h);
+	} else {
+		daylit.clear();
+	}
+
+	size_view(light, w, h);
+	const int r = set.shadows ? 2 : 0;
+	const float box = static_cast<float>((2 * r + 1) * (2 * r + 1));
+	auto main_pass = [&](int begin, int end) {
+		for (int row = begin; row < end; ++row) {
+			const int py = y + row;
+			for (int col = 0; col < w; ++col) {
+				const int px = x + col;
+				float* out = light.data() + (static_cast<size_t>(row) * W + static_cast<size_t>(col)) * 3;
+				const size_t at = s.index(px, py);
+				const int height = s.heights[at];
+				float total = 0;
+				for (const int radius : radii) {
+					for (const auto& d : directions) {
+						const int qx = px + radius * d[0];
+						const int qy = py + radius * d[1];
+						if (!s.inside(qx, qy)) {
+							continue;
+						}
+						const size_t q = s.index(qx, qy);
+						const int rise = s.heights[q] - height;
+						if (rise > 5 && s.bases[q] <= height + 5) {
+							total += std::min(1.0f, static_cast<float>(rise - 5) / (1.5f * static_cast<float>(radius)));
+						}
+					}
+				}
+				const float ao = 1 - total * occlusion_strength / 16;
+				if (!sun_up) {
+					out[0] = out[1] = out[2] = ao;
+					continue;
+				}
+				float share = 0;
+				if (shade > 0) {
+					share = static_cast<float>(box_count(mask, w, h, col, row, r)) / box;
+				}
+				const float f = face_light[std::min<int>(s.faces[at], 2)];
+				const float d = std::clamp((f - face_light[0]) * 0.6f + 1, 0.75f, 1.3f);
+				const float sun = ((d - 1) * g + 1) * (1 - share) * sun_light;
+				float dark = shade;
+				if (s.roofs[at] != 0) {
+					dark = rooms && daylit[static_cast<size_t>(row) * W + static_cast<size_t>(col)] != 0 ? lit_room
+					                                                                                      : indoor_dark;
+				}
+				const float sky = share * (1 - dark);
+				for (int c = 0; c < 3; ++c) {
+					out[c] = ao * (warm[c] * sun + shade_tint[c] * sky);
+				}
+			}
+		}
+	};
+	pool.run_rows(h, main_pass);
+
+	const float tint[3] = {warm[0], warm[1], warm[2]};
+	const bool indoors = sun_up && s.under_roof && indoor_dark > 0;
+	if (indoors) {
+		// Daylight spilling in through doorways: a chamfer distance from the
+		// open floor, on the calling thread (each pass reads its own
+		// results).
+		size_view(spill_distance, w, h, unreached);
+		size_view(spill_source, w, h, uint8_t{0});
+		for (int row = 0; row < h; ++row) {
+			for (int col = 0; col < w; ++col) {
+				const size_t at = s.index(x + col, y + row);
+				const size_t i = static_cast<size_t>(row) * W + static_cast<size_t>(col);
+				if (s.roofs[at] == 0 && is_floor(s, at)) {
+					spill_distance[i] = 0;
+					spill_source[i] = mask[i] == 0 ? 255 : 140;
+				}
+			}
+		}
+		auto relax = [&](int col, int row, const int (&steps)[4][3]) {
+			const size_t i = static_cast<size_t>(row) * W + static_cast<size_t>(col);
+			const size_t at = s.index(x + col, y + row);
+			if (spill_distance[i] == 0 || s.roofs[at] == 0 || !is_floor(s, at)) {
+				return;
+			}
+			for (const auto& st : steps) {
+				const int nc = col + st[0];
+				const int nr = row + st[1];
+				if (nc < 0 || nc >= w || nr < 0 || nr >= h) {
+					continue;
+				}
+				const size_t j = static_cast<size_t>(nr) * W + static_cast<size_t>(nc);
+				if (spill_distance[j] == unreached) {
+					continue;
+				}
+				const int through = spill_distance[j] + st[2];
+				if (through < spill_distance[i]) {
+					spill_distance[i] = static_cast<uint16_t>(std::min(through, 65534));
+					spill_source[i] = spill_source[j];
+				}
+			}
+		};
+		constexpr int forward[4][3] = {{-1, 0, 3}, {0, -1, 3}, {-1, -1, 4}, {1, -1, 4}};
+		constexpr int backward[4][3] = {{1, 0, 3}, {0, 1, 3}, {1, 1, 4}, {-1, 1, 4}};
+		for (int row = 0; row < h; ++row) {
+			for (int col = 0; col < w; ++col) {
+				relax(col, row, forward);
+			}
+		}
+		for (int row = h - 1; row >= 0; --row) {
+			for (int col = w - 1; col >= 0; --col) {
+				relax(col, row, backward);
+			}
+		}
+		auto spill = [&](int begin, int end) {
+			for (int row = begin; row < end; ++row) {
+				for (int col = 0; col < w; ++col) {
+					const size_t i = static_cast<size_t>(row) * W + static_cast<size_t>(col);
+					const int dist = spill_distance[i];
+					if (s.roofs[s.index(x + col, y + row)] == 0 || dist <= 0 || dist >= 168) {
+						continue;
+					}
+					const float fall = 1 - static_cast<float>(dist) / 168;
+					const float amount = static_cast<float>(spill_source[i]) / 255 * 0.75f * fall * fall * m;
+					float* out = light.data() + i * 3;
+					for (int c = 0; c < 3; ++c) {
+						out[c] += (tint[c] * sun_light - out[c]) * amount;
+					}
+				}
+			}
+		};
+		pool.run_rows(h, spill);
+	}
+
+	if (indoors && g > 0) {
+		// Sun rays through windows: from each floor pixel under the roof up
+		// toward the sun, until they leave the roof or hit a wall.
+		size_view(window_light, w, h, uint8_t{0});
+		const int roof = s.roof_height;
+		auto rays = [&](int begin, int end) {
+			for (int row = begin; row < end; ++row) {
+				for (int col = 0; col < w; ++col) {
+					const int px = x + col;
+					const int py = y + row;
+					const size_t at = s.index(px, py);
+					const int h0 = s.heights[at];
+					if (s.roofs[at] == 0 || h0 > roof + 8) {
+						continue;
+					}
+					float j = 1.5f;
+					for (int step = 0; step < 95; ++step, j += 1) {
+						const float ray = static_cast<float>(h0) + j * k;
+						if (ray > static_cast<float>(roof + 26)) {
+							break;
+						}
+						const int qx = px + nint(dx * j);
+						const int qy = py + nint(dy * j);
+						if (!s.inside(qx, qy)) {
+							break;
+						}
+						const size_t q = s.index(qx, qy);
+						if (static_cast<float>(s.heights[q]) > ray + 5) {
+							break;
+						}
+						if (s.roofs[q] == 0) {
+							const int qc = qx - x;
+							const int qr = qy - y;
+							const bool outside = qc < 0 || qc >= w || qr < 0 || qr >= h;
+							if (outside || mask[static_cast<size_t>(qr) * W + static_cast<size_t>(qc)] == 0) {
+								window_light[static_cast<size_t>(row) * W + static_cast<size_t>(col)] = 1;
+							}
+							break;
+						}
+					}
+				}
+			}
+		};
+		pool.run_rows(h, rays);
+		auto mix_in = [&](int begin, int end) {
+			for (int row = begin; row < end; ++row) {
+				for (int col = 0; col < w; ++col) {
+					const int count = box_count(window_light, w, h, col, row, r);
+					if (count <= 0) {
+						continue;
+					}
+					const float mix = g * 0.9f * m * static_cast<float>(count) / box;
+					float* out = light.data() + (static_cast<size_t>(row) * W + static_cast<size_t>(col)) * 3;
+					for (int c = 0; c < 3; ++c) {
+						out[c] += (tint[c] * 1.08f * sun_light - out[c]) * mix;
+					}
+				}
+			}
+		};
+		pool.run_rows(h, mix_in);
+	}
+
+	if (set.night_edges > 0 && debug_view() == 0) {
+		const float night = dungeon ? 0.7f : 1 - std::clamp(4 * (sn + 0.05f), 0.0f, 1.0f);
+		const float q = night * edge_darkening[setting_index(set.night_edges)];
+		if (q > 0.01f && gwin) {
+			const float half_w = static_cast<float>(gwin->get_game_width()) / 2;
+			const float half_h = static_cast<float>(gwin->get_game_height()) / 2;
+			auto edges = [&](int begin, int end) {
+				for (int row = begin; row < end; ++row) {
+					const float ry = (static_cast<float>(y + row) - half_h) / half_h;
+					for (int col = 0; col < w; ++col) {
+						const float rx = (static_cast<float>(x + col) - half_w) / half_w;
+						const float rr = std::clamp((std::sqrt(rx * rx + ry * ry) - 0.45f) / 0.95f, 0.0f, 1.0f);
+						const float keep = 1 - rr * rr * (3 - 2 * rr) * q;
+						float* out = light.data() + (static_cast<size_t>(row) * W + static_cast<size_t>(col)) * 3;
+						out[0] *= keep;
+						out[1] *= keep;
+						out[2] *= keep;
+					}
+				}
+			};
+			pool.run_rows(h, edges);
+		}
+	}
+
+	if (colour) {
+		size_view(lamp_light, w, h);
+		std::fill(lamp_light.begin(), lamp_light.end(), 0.0f);
+		add_lamps(gwin, x, y, w, h, sn, sun_up, true, lamp_light);
+	} else {
+		add_lamps(gwin, x, y, w, h, sn, sun_up, false, light);
+	}
+}
+} // namespace Relight

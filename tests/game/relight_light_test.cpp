@@ -1,0 +1,680 @@
+#include "game/gamewin.h"
+#include "game/relight.h"
+#include "game/row_pool.h"
+#include "support/relight_fixtures.h"
+#include "support/world_shapes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <array>
+#include <cstring>
+#include <numbers>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+using Relight::Lamp;
+using test_support::plane_block;
+
+struct View {
+	int x, y, w, h;
+};
+
+struct Rgb {
+	float r, g, b;
+};
+
+// A clear lighting area of w x h from (0, 0), no roof, no lamps, the normal
+// view and a clear sky.
+Relight::Scene& area(int w, int h) {
+	test_support::clear_lighting_area(0, 0, w, h);
+	Relight::Scene& s = Relight::scene();
+	s.under_roof = false;
+	s.roof_height = 0;
+	Relight::lamps().clear();
+	Relight::set_overcast_level(0);
+	while (Relight::debug_view() != 0) {
+		Relight::next_debug_view();
+	}
+	return s;
+}
+
+Relight_settings lit(bool colour, bool soft = false, int night_edges = 0) {
+	Relight_settings s;
+	s.enabled = true;
+	s.colour = colour;
+	s.shadows = soft;
+	s.night_edges = night_edges;
+	return s;
+}
+
+void use(const Relight_settings& s) {
+	Relight::settings() = s;
+}
+
+Rgb light_at(const View& v, int x, int y, const std::vector<float>& buffer = Relight::light_buffer()) {
+	const size_t i = (static_cast<size_t>(y - v.y) * static_cast<size_t>(v.w) + static_cast<size_t>(x - v.x)) * 3;
+	return {buffer[i], buffer[i + 1], buffer[i + 2]};
+}
+
+uint8_t mask_at(const View& v, int x, int y) {
+	return Relight::sun_shadow_mask()[static_cast<size_t>(y - v.y) * static_cast<size_t>(v.w) +
+	                                  static_cast<size_t>(x - v.x)];
+}
+
+void expect_rgb(const Rgb& got, const Rgb& want, const std::string& what) {
+	EXPECT_NEAR(got.r, want.r, 1e-4) << what;
+	EXPECT_NEAR(got.g, want.g, 1e-4) << what;
+	EXPECT_NEAR(got.b, want.b, 1e-4) << what;
+}
+
+// No occlusion sample of the pixel rises above it.
+bool open_around(const Relight::Scene& s, int x, int y) {
+	for (int r : {3, 7}) {
+		for (int dy = -1; dy <= 1; ++dy) {
+			for (int dx = -1; dx <= 1; ++dx) {
+				const int qx = x + r * dx;
+				const int qy = y + r * dy;
+				if (s.inside(qx, qy) && s.heights[s.index(qx, qy)] > s.heights[s.index(x, y)]) {
+					return false;
+				}
+			}
+		}
+	}
+	return true;
+}
+
+void cover(int x0, int y0, int w, int h) {
+	test_support::plane_roof(x0, y0, w, h);
+}
+
+Lamp lamp(float x, float y, float z, float radius, float intensity) {
+	return test_support::lamp_at(x, y, z, radius, intensity);
+}
+
+float lerp(float a, float b, float t) {
+	return a + (b - a) * t;
+}
+
+// The warm tint of a clear sky for the sun at height s.
+Rgb warm(float s) {
+	const float e = std::clamp(2 * s, 0.0f, 1.0f);
+	return {lerp(1.12f, 1.03f, e), lerp(0.92f, 1.00f, e), lerp(0.72f, 0.95f, e)};
+}
+
+constexpr Rgb shade_tint{0.92f, 0.97f, 1.10f};
+} // namespace
+
+TEST(RelightLight, SunTermsByHour) {
+	// Medium strength and soft sunlight under a clear sky: shade 0.30 and a
+	// sun boost of 1.12 once the sun stands above 14.5 degrees (7:00 on).
+	struct Case {
+		float hour;
+		bool colour;
+		Rgb sunlit;
+		Rgb shaded;
+	};
+	const float s7 = std::sin(std::numbers::pi_v<float> / 12);
+	const Rgb w7 = warm(s7);
+	const Rgb w12 = warm(1);
+	const Case cases[] = {
+	    {6.0f, false, {1, 1, 1}, {1, 1, 1}},
+	    {7.0f, false, {1.12f, 1.12f, 1.12f}, {0.7f, 0.7f, 0.7f}},
+	    {7.0f, true, {w7.r * 1.12f, w7.g * 1.12f, w7.b * 1.12f}, {0.92f * 0.7f, 0.97f * 0.7f, 1.10f * 0.7f}},
+	    {12.0f, false, {1.12f, 1.12f, 1.12f}, {0.7f, 0.7f, 0.7f}},
+	    {12.0f, true, {w12.r * 1.12f, w12.g * 1.12f, w12.b * 1.12f}, {0.92f * 0.7f, 0.97f * 0.7f, 1.10f * 0.7f}},
+	};
+	for (const Case& c : cases) {
+		Relight::Scene& s = area(160, 160);
+		plane_block(50, 50, 20, 20, 60);
+		use(lit(c.colour));
+		const View v{0, 0, 160, 160};
+		Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, c.hour);
+		const std::string what = std::to_string(c.hour) + (c.colour ? " colour" : " palette");
+		int sunlit = 0;
+		int shaded = 0;
+		for (int y = 0; y < v.h; ++y) {
+			for (int x = 0; x < v.w; ++x) {
+				if (s.heights[s.index(x, y)] != 0 || !open_around(s, x, y)) {
+					continue;
+				}
+				const bool dark = mask_at(v, x, y) != 0;
+				(dark ? shaded : sunlit) += 1;
+				expect_rgb(light_at(v, x, y), dark ? c.shaded : c.sunlit, what + " at " + std::to_string(x) + "," +
+				                                                           std::to_string(y));
+				if (HasFailure()) {
+					return;
+				}
+			}
+		}
+		EXPECT_GT(sunlit, 0) << what;
+		if (c.hour == 6.0f) {
+			EXPECT_EQ(shaded, 0) << "a sun on the horizon casts nothing";
+		} else {
+			EXPECT_GT(shaded, 0) << what;
+		}
+		if (c.hour == 12.0f) {
+			// The noon sun stands toward -y: shadows fall toward +y.
+			EXPECT_EQ(mask_at(v, 66, 78), 1);
+			EXPECT_EQ(mask_at(v, 60, 40), 0);
+		}
+	}
+}
+
+TEST(RelightLight, OcclusionBesideAWall) {
+	// A one-pixel wall at column 33; at 6:00 the light is occlusion alone.
+	struct Case {
+		int px;
+		int height;
+		int base;
+		int strength;
+		float overcast;
+		float total; // of the 16 samples
+	};
+	const Case cases[] = {
+	    {30, 20, 0, 1, 0, 3},         // radius 3: three samples reach the wall, each counts 1
+	    {30, 8, 0, 1, 0, 2},          // (8 - 5) / 4.5 each
+	    {30, 5, 0, 1, 0, 0},          // a rise of 5 is no wall
+	    {30, 40, 20, 1, 0, 0},        // a wall standing on a higher level
+	    {26, 20, 0, 1, 0, 3},         // radius 7: min(1, 15 / 10.5)
+	    {26, 12, 0, 1, 0, 3 * 7.0f / 10.5f},
+	    {30, 20, 0, 2, 0, 3},         // high strength
+	    {30, 20, 0, 0, 1, 3},         // low strength under fog
+	};
+	for (const Case& c : cases) {
+		Relight::Scene& s = area(64, 64);
+		for (int y = 0; y < 64; ++y) {
+			const size_t i = s.index(33, y);
+			s.heights[i] = static_cast<uint8_t>(c.height);
+			s.bases[i] = static_cast<uint8_t>(c.base);
+		}
+		Relight::set_overcast_level(c.overcast);
+		Relight_settings set = lit(false);
+		set.strength = c.strength;
+		use(set);
+		const View v{0, 0, 64, 64};
+		Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, 6.0f);
+		const float o = std::array{0.18f, 0.30f, 0.45f}[static_cast<size_t>(c.strength)];
+		const float z = c.overcast * c.overcast * (3 - 2 * c.overcast);
+		const float strength = (0.5f * o + 0.15f) * (1 - 0.5f * z);
+		const float ao = 1 - c.total * strength / 16;
+		const std::string what = std::to_string(c.px) + " h" + std::to_string(c.height) + " b" + std::to_string(c.base);
+		expect_rgb(light_at(v, c.px, 32), {ao, ao, ao}, what);
+	}
+}
+
+TEST(RelightLight, DungeonAndFullOvercastLeaveOnlyOcclusion) {
+	test_support::World world;
+	Game_window& gwin = world.window();
+	struct Case {
+		bool dungeon;
+		float overcast;
+	};
+	for (const Case c : {Case{true, 0}, Case{false, 1}}) {
+		Relight::Scene& s = area(160, 160);
+		plane_block(50, 50, 20, 20, 60);
+		cover(100, 100, 40, 40);
+		gwin.set_dungeon_level(c.dungeon ? 1 : 0);
+		Relight::set_overcast_level(c.overcast);
+		use(lit(true, true));
+		const View v{0, 0, 160, 160};
+		Relight::compute_light(&gwin, v.x, v.y, v.w, v.h, 12.0f);
+		if (c.dungeon) {
+			EXPECT_EQ(std::count(Relight::sun_shadow_mask().begin(), Relight::sun_shadow_mask().end(), 1), 0);
+		}
+		for (int y = 0; y < v.h; ++y) {
+			for (int x = 0; x < v.w; ++x) {
+				if (s.heights[s.index(x, y)] == 0 && open_around(s, x, y)) {
+					expect_rgb(light_at(v, x, y), {1, 1, 1}, std::to_string(x) + "," + std::to_string(y));
+				}
+				if (HasFailure()) {
+					return;
+				}
+			}
+		}
+	}
+	gwin.set_dungeon_level(0);
+}
+
+TEST(RelightLight, HardAndSoftShadowShares) {
+	for (const bool soft : {false, true}) {
+		Relight::Scene& s = area(160, 160);
+		plane_block(50, 50, 20, 20, 60);
+		use(lit(false, soft));
+		const View v{0, 0, 160, 160};
+		Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, 12.0f);
+		std::set<int> shares;
+		for (int y = 0; y < v.h; ++y) {
+			for (int x = 0; x < v.w; ++x) {
+				if (s.heights[s.index(x, y)] != 0 || !open_around(s, x, y)) {
+					continue;
+				}
+				int set = 0;
+				const int r = soft ? 2 : 0;
+				for (int dy = -r; dy <= r; ++dy) {
+					for (int dx = -r; dx <= r; ++dx) {
+						set += mask_at(v, std::clamp(x + dx, 0, v.w - 1), std::clamp(y + dy, 0, v.h - 1));
+					}
+				}
+				const float share = static_cast<float>(set) / static_cast<float>((2 * r + 1) * (2 * r + 1));
+				shares.insert(set);
+				const float want = 1.12f * (1 - share) + share * 0.7f;
+				expect_rgb(light_at(v, x, y), {want, want, want}, std::to_string(x) + "," + std::to_string(y));
+				if (HasFailure()) {
+					return;
+				}
+			}
+		}
+		if (soft) {
+			EXPECT_GT(shares.size(), 5u) << "soft shadows step through the 5 x 5 box";
+		} else {
+			EXPECT_EQ(shares, (std::set<int>{0, 1}));
+		}
+	}
+}
+
+TEST(RelightLight, RoomsWithAndWithoutDaylight) {
+	// A room [21, 69) under a roof over [20, 70), walled all round.
+	struct Case {
+		const char* name;
+		bool door;
+		int window_x; // inner point of a window lamp; -1000: none
+		bool daylit;
+	};
+	const Case cases[] = {
+	    {"shut", false, -1000, false},
+	    {"door", true, -1000, true},
+	    {"window inside", false, 40, true},
+	    {"window 6 away", false, 15, true},
+	    {"window 7 away", false, 14, false},
+	};
+	for (const Case& c : cases) {
+		Relight::Scene& s = area(96, 96);
+		cover(20, 20, 50, 50);
+		for (int i = 20; i < 70; ++i) {
+			for (const auto& [x, y] : {std::pair{20, i}, std::pair{69, i}, std::pair{i, 20}, std::pair{i, 69}}) {
+				s.heights[s.index(x, y)] = 40;
+			}
+		}
+		if (c.door) {
+			for (int y = 40; y < 44; ++y) {
+				s.heights[s.index(20, y)] = 0;
+			}
+		}
+		if (c.window_x != -1000) {
+			Lamp w = lamp(0, 0, 0, 64, 0.8f);
+			w.window = true;
+			w.inner_x = c.window_x;
+			w.inner_y = 30;
+			Relight::lamps().push_back(w);
+		}
+		const View v{0, 0, 96, 96};
+		Relight::daylit_room_mask(v.x, v.y, v.w, v.h);
+		const auto daylit = [&](int x, int y) {
+			return Relight::daylit_rooms()[static_cast<size_t>(y) * 96 + static_cast<size_t>(x)];
+		};
+		EXPECT_EQ(daylit(45, 45), c.daylit ? 1 : 0) << c.name;
+		EXPECT_EQ(daylit(69, 45), c.daylit ? 1 : 0) << c.name << ": the wall joins its room";
+		EXPECT_EQ(daylit(10, 10), 0) << c.name << ": open ground is no room";
+
+		Relight::lamps().clear();
+		if (c.window_x != -1000) {
+			Lamp w = lamp(0, 0, 0, 0, 0); // lights nothing, still opens the room
+			w.window = true;
+			w.inner_x = c.window_x;
+			w.inner_y = 30;
+			Relight::lamps().push_back(w);
+		}
+		use(lit(false));
+		Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, 12.0f);
+		// Noon, medium: indoor darkness 0.32, a daylit room only 0.06.
+		const float want = c.daylit ? 0.94f : 0.68f;
+		expect_rgb(light_at(v, 45, 45), {want, want, want}, c.name);
+	}
+}
+
+TEST(RelightLight, DaylightSpillsThroughTheOpenSide) {
+	// Covered floor left of column 100, open floor right of it.
+	Relight::Scene& s = area(160, 64);
+	cover(0, 0, 100, 64);
+	s.under_roof = true;
+	use(lit(false));
+	const View v{0, 0, 160, 64};
+	Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, 12.0f);
+	for (int j : {1, 10, 40, 55, 56, 60}) {
+		const int d = 3 * j;
+		float want = 0.94f;
+		if (d < 168) {
+			const float f = 1 - static_cast<float>(d) / 168;
+			want += (1.12f - want) * 0.75f * f * f;
+		}
+		expect_rgb(light_at(v, 100 - j, 32), {want, want, want}, "distance " + std::to_string(d));
+	}
+	expect_rgb(light_at(v, 130, 32), {1.12f, 1.12f, 1.12f}, "open ground");
+}
+
+TEST(RelightLight, WindowLightFromTheSun) {
+	// Open floor above row 8, covered below; the noon sun shines down
+	// through the opening onto the floor up to 26 pixels of ray height.
+	for (const bool wall : {false, true}) {
+		Relight::Scene& s = area(160, 128);
+		cover(0, 8, 160, 120);
+		if (wall) {
+			plane_block(0, 15, 160, 4, 60);
+		}
+		s.under_roof = true;
+		use(lit(false));
+		const View v{0, 0, 160, 128};
+		Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, 12.0f);
+		float want = 0.68f; // behind the wall: a shut room
+		if (!wall) {
+			const float f = 1 - 63.0f / 168;
+			want = 0.94f + (1.12f - 0.94f) * 0.75f * f * f;
+			want += (1.08f * 1.12f - want) * 0.9f;
+		}
+		expect_rgb(light_at(v, 80, 28), {want, want, want}, wall ? "wall" : "no wall");
+		const float deep = wall ? 0.68f : 0.94f; // no ray and no spill reaches it
+		expect_rgb(light_at(v, 80, 100), {deep, deep, deep}, wall ? "deep, wall" : "deep");
+	}
+}
+
+TEST(RelightLight, NightEdges) {
+	test_support::World world;
+	Game_window& gwin = world.window();
+	gwin.set_view_size(320, 200);
+	struct Case {
+		float hour;
+		int edges;
+		bool dungeon;
+		float q;
+	};
+	const Case cases[] = {
+	    {0.0f, 1, false, 0.35f}, {0.0f, 2, false, 0.55f}, {0.0f, 0, false, 0},
+	    {12.0f, 1, false, 0},    {12.0f, 1, true, 0.7f * 0.35f},
+	};
+	for (const Case& c : cases) {
+		area(320, 200);
+		gwin.set_dungeon_level(c.dungeon ? 1 : 0);
+		use(lit(false, false, c.edges));
+		const View v{0, 0, 320, 200};
+		Relight::compute_light(&gwin, v.x, v.y, v.w, v.h, c.hour);
+		const float day = c.hour == 12.0f && !c.dungeon ? 1.12f : 1.0f;
+		const std::string what = std::to_string(c.hour) + " " + std::to_string(c.edges);
+		expect_rgb(light_at(v, 160, 100), {day, day, day}, what + " middle");
+		const float corner = day * (1 - c.q);
+		expect_rgb(light_at(v, 0, 0), {corner, corner, corner}, what + " corner");
+		const float r = (1 - 0.45f) / 0.95f;
+		const float side = day * (1 - r * r * (3 - 2 * r) * c.q);
+		expect_rgb(light_at(v, 0, 100), {side, side, side}, what + " side");
+	}
+	gwin.set_dungeon_level(0);
+}
+
+TEST(RelightLamps, StrengthByTimeAndCover) {
+	// The lamp stands 5 above the floor, its ground point 50 to the right of
+	// the lit pixel (50, 50): 0.9 (1 - 50.25 / 100)^2 before side shading.
+	const float len = std::sqrt(50.0f * 50 + 25);
+	const float fall = (1 - len / 100) * (1 - len / 100);
+	const float side = 0.4f + 0.6f * 5 / len;
+	struct Case {
+		const char* name;
+		float s;
+		bool up;
+		bool covered;
+		bool window;
+		bool glow;
+		bool unconditional;
+		float v;
+	};
+	const Case cases[] = {
+	    {"night, open", -1, false, false, false, false, false, 1},
+	    {"noon, open", 1, true, false, false, false, false, 0},
+	    {"noon, covered", 1, true, true, false, false, false, 0.5f},
+	    {"night, covered", -1, false, true, false, false, false, 1},
+	    {"dusk, open", 0.125f, true, false, false, false, false, 0.5f},
+	    {"low sun not up", 0.04f, false, false, false, false, false, 1},
+	    {"glow at noon", 1, true, false, false, true, false, 0.4f},
+	    {"unconditional glow at noon", 1, true, false, false, true, true, 0},
+	    {"window at noon, covered", 1, true, true, true, false, false, 1},
+	    {"window at noon, open", 1, true, false, true, false, false, 0},
+	    {"window at night, covered", -1, false, true, true, false, false, 0},
+	    {"glowing window, open", 1, true, false, true, true, false, 0.4f},
+	};
+	for (const Case& c : cases) {
+		area(200, 100);
+		if (c.covered) {
+			cover(0, 0, 200, 100);
+		}
+		Lamp l = lamp(100, 50, 5, 100, 1);
+		l.window = c.window;
+		l.glow = c.glow;
+		l.unconditional = c.unconditional;
+		Relight::lamps().push_back(l);
+		use(lit(true));
+		std::vector<float> target(200 * 100 * 3, 0.0f);
+		Relight::add_lamps(nullptr, 0, 0, 200, 100, c.s, c.up, true, target);
+		Rgb colour{1.00f, 0.72f, 0.42f};
+		if (c.window) {
+			colour = {1.05f, 0.98f, 0.88f};
+		} else if (c.glow) {
+			colour = {0.45f, 0.70f, 1.30f};
+		}
+		const float h = c.v * 0.9f * fall * (c.glow ? 1 : side);
+		expect_rgb(light_at({0, 0, 200, 100}, 50, 50, target), {h * colour.r, h * colour.g, h * colour.b}, c.name);
+	}
+}
+
+TEST(RelightLamps, ColoursAndSideShading) {
+	struct Case {
+		bool colour;
+		bool window;
+		bool glow;
+		bool white;
+		Rgb rgb;
+	};
+	const Case colours[] = {
+	    {true, true, false, false, {1.05f, 0.98f, 0.88f}},  {false, true, false, false, {1.05f, 1, 1}},
+	    {true, false, true, true, {0.45f, 0.70f, 1.30f}},   {false, false, true, true, {0.85f, 0.92f, 1}},
+	    {false, false, true, false, {1, 1, 1}},             {true, false, false, true, {0.85f, 0.92f, 1}},
+	    {false, false, false, true, {0.85f, 0.92f, 1}},     {false, false, false, false, {1, 1, 1}},
+	};
+	const View v{0, 0, 200, 100};
+	for (const Case& c : colours) {
+		area(200, 100);
+		cover(0, 0, 200, 100); // windows light covered floor only
+		Lamp l = lamp(50, 50, 0, 40, 1);
+		l.flat = true;
+		l.window = c.window;
+		l.glow = c.glow;
+		l.white = c.white;
+		Relight::lamps().push_back(l);
+		use(lit(c.colour));
+		std::vector<float> target(200 * 100 * 3, 0.0f);
+		Relight::add_lamps(nullptr, v.x, v.y, v.w, v.h, -1, false, c.colour, target);
+		const float v_strength = c.window ? 0.0f : 1.0f;
+		const float h = std::max(v_strength, c.glow ? 0.4f : 0.0f) * 0.9f * 0.75f * 0.75f; // 10 of 40 away
+		const Rgb got = light_at(v, 60, 50, target);
+		expect_rgb(got, {h * c.rgb.r, h * c.rgb.g, h * c.rgb.b},
+		           std::string(c.colour ? "colour" : "palette") + (c.window ? " window" : "") + (c.glow ? " glow" : "") +
+		               (c.white ? " white" : ""));
+	}
+
+	// Side shading by the face the light falls on.
+	const float len = std::sqrt(50.0f * 50 + 25);
+	struct Face {
+		int face;
+		int height;
+		float factor;
+	};
+	const Face faces[] = {
+	    {0, 0, 0.4f + 0.6f * 5 / len},
+	    {1, 0, 0.4f + 0.6f * 50 / len},
+	    {2, 0, 0.4f},
+	};
+	for (const Face& f : faces) {
+		Relight::Scene& s = area(200, 100);
+		s.faces[s.index(50, 50)] = static_cast<uint8_t>(f.face);
+		Relight::lamps().push_back(lamp(100, 50, 5, 100, 1));
+		use(lit(false));
+		std::vector<float> target(200 * 100 * 3, 0.0f);
+		Relight::add_lamps(nullptr, v.x, v.y, v.w, v.h, -1, false, false, target);
+		const float h = 0.9f * (1 - len / 100) * (1 - len / 100) * f.factor;
+		expect_rgb(light_at(v, 50, 50, target), {h, h, h}, "face " + std::to_string(f.face));
+	}
+	// A pixel more than 4 above the lamp takes 0.45 and is never shadowed.
+	Relight::Scene& s = area(200, 100);
+	s.heights[s.index(50, 50)] = 20;
+	Relight::lamps().push_back(lamp(100, 50, 5, 100, 1));
+	std::vector<float> target(200 * 100 * 3, 0.0f);
+	Relight::add_lamps(nullptr, v.x, v.y, v.w, v.h, -1, false, false, target);
+	const float high = std::sqrt(30.0f * 30 + 20 * 20 + 15 * 15);
+	const float h = 0.9f * (1 - high / 100) * (1 - high / 100) * 0.45f;
+	expect_rgb(light_at(v, 50, 50, target), {h, h, h}, "above the lamp");
+}
+
+TEST(RelightLamps, FlatGlowDiscsIgnoreWalls) {
+	area(200, 100);
+	plane_block(104, 0, 6, 100, 120);
+	Lamp l = lamp(100, 50, 0, 30, 1);
+	l.flat = true;
+	l.glow = true;
+	Relight::lamps().push_back(l);
+	use(lit(true));
+	const View v{0, 0, 200, 100};
+	std::vector<float> target(200 * 100 * 3, 0.0f);
+	Relight::add_lamps(nullptr, v.x, v.y, v.w, v.h, -1, false, true, target);
+	for (const auto& [x, dist] : {std::pair{110, 10.0f}, std::pair{90, 10.0f}, std::pair{106, 6.0f}, std::pair{75, 25.0f}}) {
+		const float f = 1 - dist / 30;
+		const float h = 0.9f * f * f;
+		expect_rgb(light_at(v, x, 50, target), {0.45f * h, 0.70f * h, 1.30f * h}, std::to_string(x));
+	}
+	expect_rgb(light_at(v, 130, 50, target), {0, 0, 0}, "the disc's rim");
+}
+
+TEST(RelightLamps, BuriedLampsAreDropped) {
+	struct Case {
+		int cover_height;
+		bool flat;
+		bool unconditional;
+		bool lit;
+	};
+	const Case cases[] = {
+	    {30, false, false, false}, // a table top 30 high over a lamp 10 high
+	    {22, false, false, true},  // 12 above is not yet covered
+	    {30, false, true, true},   // unconditional lamps are never buried
+	    {30, true, false, true},   // a flat lamp tests its burial height (20)
+	    {33, true, false, false},
+	};
+	for (const Case& c : cases) {
+		Relight::Scene& s = area(200, 100);
+		s.heights[s.index(90, 40)] = static_cast<uint8_t>(c.cover_height); // the lamp's ground point
+		Lamp l = lamp(100, 50, 10, 60, 1);
+		l.flat = c.flat;
+		l.burial_z = 20;
+		l.unconditional = c.unconditional;
+		Relight::lamps().push_back(l);
+		use(lit(false));
+		std::vector<float> target(200 * 100 * 3, 0.0f);
+		Relight::add_lamps(nullptr, 0, 0, 200, 100, -1, false, false, target);
+		const bool any = std::any_of(target.begin(), target.end(), [](float f) { return f > 0; });
+		EXPECT_EQ(any, c.lit) << c.cover_height << " " << c.flat << " " << c.unconditional;
+	}
+}
+
+TEST(RelightLamps, ShadowsHardAndSoftWithTheFloor) {
+	// A wall over columns 70 .. 74 between the lamp at x 100 and the left.
+	const View v{0, 0, 200, 100};
+	for (const bool soft : {false, true}) {
+		area(200, 100);
+		plane_block(70, 0, 5, 100, 60);
+		Relight::lamps().push_back(lamp(100, 50, 10, 100, 1));
+		use(lit(false, soft));
+		std::vector<float> target(200 * 100 * 3, 0.25f);
+		Relight::add_lamps(nullptr, v.x, v.y, v.w, v.h, -1, false, false, target);
+		std::vector<float> open(200 * 100 * 3, 0.25f);
+		area(200, 100);
+		Relight::lamps().push_back(lamp(100, 50, 10, 100, 1));
+		Relight::add_lamps(nullptr, v.x, v.y, v.w, v.h, -1, false, false, open);
+		const std::string what = soft ? "soft" : "hard";
+		EXPECT_FLOAT_EQ(light_at(v, 40, 50, target).r, 0.25f) << what << ": deep in the shadow";
+		EXPECT_GT(light_at(v, 40, 50, open).r, 0.3f);
+		EXPECT_FLOAT_EQ(light_at(v, 90, 50, target).r, light_at(v, 90, 50, open).r) << what << ": in the open";
+		const float edge = light_at(v, 69, 50, target).r;
+		if (soft) {
+			EXPECT_GT(edge, 0.25f + 1e-3f) << "the shadow's edge keeps part of the light";
+			EXPECT_LT(edge, light_at(v, 69, 50, open).r - 1e-3f);
+		} else {
+			EXPECT_FLOAT_EQ(edge, 0.25f);
+		}
+	}
+}
+
+namespace {
+// A town with roofs, lamps of every kind and an indoor camera.
+void busy_scene(int w, int h) {
+	Relight::Scene& s = area(w, h);
+	test_support::plane_town(777);
+	cover(w / 4, h / 4, w / 3, h / 3);
+	s.under_roof = true;
+	s.roof_height = 8;
+	test_support::scatter_lamps(24, w, h, 99);
+}
+} // namespace
+
+TEST(RelightLightThreads, PoolEqualsOneThread) {
+	Row_pool& pool = Relight::row_pool();
+	struct Case {
+		float hour;
+		bool colour;
+		bool soft;
+	};
+	const Case cases[] = {{12.0f, true, true}, {12.0f, false, false}, {18.4f, true, false},
+	                      {18.4f, false, true}, {22.0f, true, true},  {6.5f, false, true}};
+	const View v{20, 10, 280, 180};
+	std::array<uint8_t, 768> palette{};
+	for (size_t i = 0; i < palette.size(); ++i) {
+		palette[i] = static_cast<uint8_t>((i * 37) % 64);
+	}
+	Relight::use_palette(palette.data());
+	for (const Case& c : cases) {
+		busy_scene(320, 200);
+		use(lit(c.colour, c.soft, 2));
+		std::vector<std::vector<float>> results;
+		std::vector<std::vector<uint8_t>> frames;
+		for (const bool single : {true, false}) {
+			pool.set_single(single);
+			Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, c.hour);
+			results.push_back(Relight::light_buffer());
+			results.push_back(c.colour ? Relight::lamp_light_buffer() : std::vector<float>{});
+			std::vector<uint8_t> frame(320 * 200);
+			for (size_t i = 0; i < frame.size(); ++i) {
+				frame[i] = static_cast<uint8_t>(i * 7);
+			}
+			Relight::present(nullptr, v.x, v.y, v.w, v.h, frame.data(), 320, c.colour);
+			frames.push_back(frame);
+			if (c.colour) {
+				const std::vector<uint32_t>& li = Relight::light_image();
+				const std::vector<uint32_t>& la = Relight::lamp_image();
+				frames.emplace_back(reinterpret_cast<const uint8_t*>(li.data()),
+				                    reinterpret_cast<const uint8_t*>(li.data() + li.size()));
+				frames.emplace_back(reinterpret_cast<const uint8_t*>(la.data()),
+				                    reinterpret_cast<const uint8_t*>(la.data() + la.size()));
+			}
+		}
+		pool.set_single(false);
+		const std::string what = std::to_string(c.hour) + (c.colour ? " colour" : " palette");
+		ASSERT_EQ(results[0].size(), results[2].size());
+		EXPECT_EQ(std::memcmp(results[0].data(), results[2].data(), results[0].size() * sizeof(float)), 0) << what;
+		EXPECT_EQ(results[1].size(), results[3].size());
+		if (!results[1].empty()) {
+			EXPECT_EQ(std::memcmp(results[1].data(), results[3].data(), results[1].size() * sizeof(float)), 0) << what;
+		}
+		const size_t half = frames.size() / 2;
+		for (size_t i = 0; i < half; ++i) {
+			EXPECT_EQ(frames[i], frames[half + i]) << what << " frame " << i;
+		}
+	}
+}
