@@ -1,5 +1,7 @@
 #include "support/world_shapes.h"
 
+#include "imagewin/image_window8.h"
+
 #include "files/file_spec.h"
 #include "shapes/shape_library.h"
 #include "shapes/shapeinf/shape_info_readers.h"
@@ -148,6 +150,9 @@ World_shapes::~World_shapes() = default;
 
 World::World(const std::vector<World_shape>& shapes, int game)
     : shapes_(shapes, game), gwin_(std::make_unique<Game_window>()) {}
+
+World::World(const std::vector<World_shape>& shapes, int game, std::unique_ptr<Image_window8> window)
+    : shapes_(shapes, game), gwin_(std::make_unique<Game_window>(std::move(window))) {}
 
 World::~World() {
 	// The world goes before the shapes it was made of.

@@ -138,6 +138,8 @@ private:
 class World {
 public:
 	explicit World(const std::vector<World_shape>& shapes = standard_world_shapes(), int game = BLACK_GATE);
+	// With an image window to paint into (null: headless).
+	World(const std::vector<World_shape>& shapes, int game, std::unique_ptr<Image_window8> window);
 	~World();
 
 	Game_window& window() { return *gwin_; }
