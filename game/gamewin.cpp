@@ -172,7 +172,6 @@ void Game_window::unwatch_npc_proximity(Npc_actor* npc) {
 	}
 }
 
-void Game_window::update_npc_schedules(int, bool) {}
 
 void Game_window::refresh_all_npc_schedules() {}
 

@@ -232,8 +232,8 @@ public:
 	// The Avatar (when asked for and present) and the party members; the list
 	// must hold 9 entries. There is no party roster yet beyond the Avatar.
 	int list_party_members(Actor** list, bool with_avatar) const;
-	// Every NPC that is not waiting takes its schedule of the hour; every NPC
-	// looks at its schedule again. The world holds no NPCs yet.
+	// Every NPC but those waiting and those fighting a target that still
+	// exists takes the schedule of the hour's period; repaint shows it.
 	void update_npc_schedules(int hour, bool repaint);
 	void refresh_all_npc_schedules();
 

@@ -277,6 +277,22 @@ void Game_window::mend_npcs() {
 	}
 }
 
+void Game_window::update_npc_schedules(int hour, bool repaint) {
+	for (const auto& npc : npcs) {
+		if (!npc) {
+			continue;
+		}
+		const int schedule = npc->get_schedule_type();
+		if (schedule == 15 || (schedule == 0 && npc->get_target() != nullptr)) {
+			continue;
+		}
+		npc->update_schedule(hour / 3, hour % 3 == 0 ? -1 : 0, nullptr);
+	}
+	if (repaint) {
+		paint_all();
+	}
+}
+
 bool Game_window::chunk_kept(const World_map* on_map, int cx, int cy, const World_chunk* reference) const {
 	if (reference != nullptr && reference->get_map() == on_map && chunk_near(reference, cx, cy)) {
 		return true;
