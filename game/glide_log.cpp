@@ -1,5 +1,7 @@
 #include "game/glide_log.h"
 
+#include "files/trace_line.h"
+
 #include <cstdarg>
 #include <cstdlib>
 
@@ -25,8 +27,6 @@ void glide_log_print(const char* format, ...) {
 	}
 	va_list args;
 	va_start(args, format);
-	std::vfprintf(file, format, args);
+	write_trace_line(file, format, args);
 	va_end(args);
-	std::fputc('\n', file);
-	std::fflush(file);
 }
