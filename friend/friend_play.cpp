@@ -22,10 +22,6 @@ bool bg_keyring_use(Game_object*) {
 	return false;
 }
 
-bool is_friend_guest() {
-	return false;
-}
-
 int player_of_companion(const Actor*) {
 	return -1;
 }

@@ -29,10 +29,9 @@ Actor* swap_acting_actor(Actor* actor);
 // are not bound yet, so the click goes to the keyring's usecode.
 bool bg_keyring_use(Game_object* obj);
 
-// What the game window asks of a session. Without one: no guest, nobody
-// steers a companion, names stay as they are, riders are only the
-// Avatar's, and a guest may use no party item.
-bool is_friend_guest();
+// What the game window asks of a session. Without one: nobody steers a
+// companion, names stay as they are, riders are only the Avatar's, and a
+// guest may use no party item.
 int player_of_companion(const Actor* actor);
 std::string display_name_with_player(const Game_object* obj, const std::string& name);
 void companions_follow_riding();

@@ -7,6 +7,7 @@
 #include "app/drag_state.h"
 #include "files/ticks.h"
 #include "friend/friend_play.h"
+#include "friend/friend_session.h"
 #include "gamemgr/game.h"
 #include "imagewin/image_window8.h"
 #include "objs/barge_object.h"
