@@ -148,6 +148,19 @@ public:
 	Tile_pos destination_tile() const;
 	int get_frame_time() const { return frame_time; }
 	void set_frame_time(int ms) { frame_time = ms; }
+	// The smooth-walk glide: the offset still to go, shrinking from
+	// (glide_dx, glide_dy) to 0 over glide_ms from glide_start; false when
+	// none is left.
+	bool glide_offset(int& dx, int& dy) const;
+	uint32_t get_glide_start() const { return glide_start; }
+	int get_glide_ms() const { return glide_ms; }
+	void set_glide(int dx, int dy, uint32_t start, int ms) {
+		glide_dx = dx;
+		glide_dy = dy;
+		glide_start = start;
+		glide_ms = ms;
+	}
+	void clear_glide() { glide_ms = 0; }
 	// Whether the actor cannot stand at t; when it can, t takes the lift it
 	// would stand on. From is where it comes from (its own tile when null);
 	// the extra movement kinds join its own.

@@ -1,5 +1,7 @@
 #include "app/hold_log.h"
 
+#include "files/trace_line.h"
+
 #include <SDL3/SDL_timer.h>
 #include <cstdarg>
 #include <cstdio>
@@ -24,8 +26,6 @@ void log_hold_line(const char* format, ...) {
 	std::fprintf(hold_log_file, "%u ", static_cast<unsigned>(SDL_GetTicks()));
 	va_list args;
 	va_start(args, format);
-	std::vfprintf(hold_log_file, format, args);
+	write_trace_line(hold_log_file, format, args);
 	va_end(args);
-	std::fputc('\n', hold_log_file);
-	std::fflush(hold_log_file);
 }

@@ -29,4 +29,14 @@ Actor* swap_acting_actor(Actor* actor);
 // are not bound yet, so the click goes to the keyring's usecode.
 bool bg_keyring_use(Game_object* obj);
 
+// What the game window asks of a session. Without one: nobody steers a
+// companion, names stay as they are, riders are only the Avatar's, and a
+// guest may use no party item.
+int player_of_companion(const Actor* actor);
+std::string display_name_with_player(const Game_object* obj, const std::string& name);
+void companions_follow_riding();
+void request_activate_object(Game_object* obj);
+bool shows_text_on_use(const Game_object* obj);
+bool guest_party_item_allowed(const Game_object* item);
+
 #endif

@@ -207,3 +207,9 @@ std::string Effect_list::get_center_text() const {
 	}
 	return {};
 }
+
+void Effect_list::paint_effects() {
+	for (const auto& effect : effects) {
+		effect->paint();
+	}
+}

@@ -217,6 +217,13 @@ public:
 	const Text_effect* text_over(const Game_object* item) const;
 	const std::list<std::unique_ptr<Text_effect>>& get_texts() const { return texts; }
 
+	// The paint path's calls: every effect paints itself; texts follow their
+	// objects and paint over the gumps. Texts have no pictures yet, so the
+	// text calls have nothing to move or draw.
+	void paint_effects();
+	void track_texts() {}
+	void paint_texts() {}
+
 private:
 	std::list<std::unique_ptr<Special_effect>> effects;
 	std::list<std::unique_ptr<Text_effect>> texts;

@@ -6,7 +6,9 @@
 #include "actors/npc_actor.h"
 #include "files/assertions.h"
 #include "files/exceptions.h"
+#include "conf/config_store.h"
 #include "game/effects.h"
+#include "game/map_painter.h"
 #include "gamemgr/game.h"
 #include "gumps/gump_handler.h"
 #include "files/ticks.h"
@@ -50,6 +52,12 @@ Game_window::Game_window(std::unique_ptr<Image_window8> image_window)
 	pal = std::make_unique<Screen_palette>();
 	tqueue = std::make_unique<Timer_queue>();
 	clock = std::make_unique<Game_clock>(tqueue.get());
+	painter = std::make_unique<Map_painter>(*this);
+	if (config != nullptr) {
+		std::string bars;
+		config->get_string_cstr("config/gameplay/combat/health_bars", bars, "no");
+		health_bars = bars == "yes";
+	}
 	if (win) {
 		paint_buffer = win->get_ib8();
 	}
@@ -155,14 +163,6 @@ int32_t Game_window::time_stop_remaining() {
 	return 0;
 }
 
-int Game_window::list_party_members(Actor** list, bool with_avatar) const {
-	int count = 0;
-	if (with_avatar && main_actor != nullptr) {
-		list[count++] = main_actor;
-	}
-	return count;
-}
-
 void Game_window::watch_npc_proximity(Npc_actor* npc) {
 	if (npc != nullptr) {
 		npc->set_nearby(true);
@@ -175,19 +175,6 @@ void Game_window::unwatch_npc_proximity(Npc_actor* npc) {
 	}
 }
 
-bool Game_window::activate_party_item(int shapenum, int qual, int framenum) {
-	Actor* party[9] = {};
-	const int count = list_party_members(party, true);
-	for (int i = 0; i < count; i++) {
-		if (Game_object* item = party[i]->find_content(shapenum, qual, framenum)) {
-			item->activate();
-			return true;
-		}
-	}
-	return false;
-}
-
-void Game_window::update_npc_schedules(int, bool) {}
 
 void Game_window::refresh_all_npc_schedules() {}
 
@@ -243,63 +230,12 @@ void Game_window::use_map(int num) {
 	map = found;
 }
 
-void Game_window::tile_to_screen(int tx, int ty, int lift, int& sx, int& sy) const {
-	const auto axis = [lift](int t, int scroll) {
-		int d = static_cast<int16_t>(t - scroll);
-		if (d + 1 < -c_num_tiles / 2) {
-			d += c_num_tiles;
-		}
-		return (d + 1) * c_tilesize - 1 - 4 * lift;
-	};
-	sx = axis(tx, scrolltx);
-	sy = axis(ty, scrollty);
-}
-
-void Game_window::object_screen_pos(const Game_object* obj, int& sx, int& sy) const {
-	const Tile_pos t = obj->get_tile_pos();
-	tile_to_screen(t.x, t.y, t.z, sx, sy);
-}
-
-Game_window::Rect Game_window::object_screen_rect(const Game_object* obj) const {
-	if (obj->get_chunk() == nullptr) {
-		return Rect{};
-	}
-	const Shape_frame* frame = obj->lookup_frame().frame;
-	if (frame == nullptr) {
-		return Rect{};
-	}
-	int hx;
-	int hy;
-	const Tile_pos t = obj->get_tile_pos();
-	tile_to_screen(t.x, t.y, t.z, hx, hy);
-	return Rect{hx - frame->get_xleft(), hy - frame->get_yabove(), frame->get_xleft() + frame->get_xright() + 1,
-	            frame->get_yabove() + frame->get_ybelow() + 1};
-}
-
 int Game_window::get_game_width() const {
 	return win ? win->get_game_width() : view_width;
 }
 
 int Game_window::get_game_height() const {
 	return win ? win->get_game_height() : view_height;
-}
-
-void Game_window::center_view_on(int tx, int ty, int) {
-	const int tiles_wide = get_game_width() / c_tilesize;
-	const int tiles_high = get_game_height() / c_tilesize;
-	set_scroll(wrap_tile(tx - tiles_wide / 2), wrap_tile(ty - tiles_high / 2));
-	set_all_dirty();
-}
-
-void Game_window::scroll_into_view(const Tile_pos& pos) {
-	const int tiles_wide = get_game_width() / c_tilesize;
-	const int tiles_high = get_game_height() / c_tilesize;
-	const int dx = ((pos.x - scrolltx) % c_num_tiles + c_num_tiles) % c_num_tiles;
-	const int dy = ((pos.y - scrollty) % c_num_tiles + c_num_tiles) % c_num_tiles;
-	if (dx < tiles_wide / 4 || dx >= tiles_wide - tiles_wide / 4 || dy < tiles_high / 4 ||
-	    dy >= tiles_high - tiles_high / 4) {
-		center_view_on(pos.x, pos.y);
-	}
 }
 
 void Game_window::set_body(int npc_num, Dead_body* body) {
@@ -345,25 +281,6 @@ void Game_window::write_gamedat(bool quiet) {
 void Game_window::show_loading_screen() {
 	loading.saved_buffer = current_paint_buffer();
 	loading.last_step = std::max<uint64_t>(1, Ticks::now_ms());
-}
-
-void Game_window::loading_animation_step() {
-	if (loading.last_step == 0) {
-		return;
-	}
-	const uint64_t now = Ticks::now_ms();
-	if (now <= loading.last_step + 75) {
-		return;
-	}
-	if (win && loading.busy_count > 0) {
-		for (int i = 0; i < 4; ++i) {
-			win->rotate_colors(loading.busy_first, loading.busy_count, true);
-		}
-		const Image_buffer8* ib = win->get_ib8();
-		win->show(-ib->get_offset_x(), -ib->get_offset_y(), ib->get_width(), ib->get_height());
-	}
-	painted = false;
-	loading.last_step = std::max<uint64_t>(1, now);
 }
 
 void Game_window::hide_loading_screen() {

@@ -3,8 +3,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Actor;
@@ -27,6 +30,10 @@ class Shape;
 class Timer_queue;
 class Usecode_machine;
 class Zip_reader;
+class Map_painter;
+class Gump;
+class Map_patch_list;
+class ShapeID;
 struct Saveinfo_details;
 struct Saveinfo_member;
 
@@ -38,6 +45,10 @@ extern bool gameplay_enhancements;
 // buffer, or whatever buffer a painter swapped in for the time being. Null
 // while there is neither.
 Image_buffer8* current_paint_buffer();
+
+// A door used for an actor: as if unlocked, unless a companion steered with
+// the override opens it, which Friend Mode asks of the host instead.
+void use_door_for_actor(Actor* avatar, bool override_flag, Actor* actor, Game_object* door);
 
 // The program's one game window. It owns the image window and the screen
 // palette; its painted flag asks the next main-loop pass to show the window
@@ -90,7 +101,12 @@ public:
 	int get_map_count() const { return static_cast<int>(maps.size()); }
 	// The barge the party travels on; null when none.
 	Barge_object* get_moving_barge() const { return moving_barge; }
-	void set_moving_barge(Barge_object* barge) { moving_barge = barge; }
+	// A new barge gathers its riders and starts moving; null stops the one
+	// moving, which the view then remembers for its last glide.
+	void set_moving_barge(Barge_object* barge);
+	// A barge that goes leaves no pointer behind, and nothing is activated.
+	void forget_barge(const Barge_object* barge);
+	Barge_object* get_remembered_barge() const { return remembered_barge; }
 
 	// The screen point of a tile's hot spot (its lower right pixel) relative
 	// to the scroll position, a lift raising it 4 pixels up and left; tiles
@@ -122,9 +138,10 @@ public:
 	int drop_object_on_map(Game_object* obj, int sx, int sy, int lift);
 	// Scrolls so that the tile is in the middle of the view, and repaints.
 	void center_view_on(int tx, int ty, int lift = 0);
-	// Centres the view on the tile when the tile lies outside its inner
-	// part (a quarter of the view from each edge).
-	void scroll_into_view(const Tile_pos& pos);
+	// Scrolls by single tiles until the tile (moved up by half its lift)
+	// lies in the scroll box; true when it scrolled.
+	bool scroll_into_view(int tx, int ty, int lift);
+	bool scroll_into_view(const Tile_pos& pos);
 
 	// The bodies of NPCs by NPC number, not owned; grown by the IREG reader.
 	std::vector<Dead_body*>& get_bodies() { return bodies; }
@@ -216,8 +233,8 @@ public:
 	// The Avatar (when asked for and present) and the party members; the list
 	// must hold 9 entries. There is no party roster yet beyond the Avatar.
 	int list_party_members(Actor** list, bool with_avatar) const;
-	// Every NPC that is not waiting takes its schedule of the hour; every NPC
-	// looks at its schedule again. The world holds no NPCs yet.
+	// Every NPC but those waiting and those fighting a target that still
+	// exists takes the schedule of the hour's period; repaint shows it.
 	void update_npc_schedules(int hour, bool repaint);
 	void refresh_all_npc_schedules();
 
@@ -353,7 +370,175 @@ public:
 	// shut down in order.
 	[[noreturn]] void abort_with_fatal_error(const char* format, ...);
 
+	// ---- Painting the world (game/gamewin_paint.cpp) ----
+	Map_painter* get_painter() { return painter.get(); }
+	// Marks the whole buffer dirty and paints it.
+	void paint_all();
+	// Paints the dirty rectangle (within the buffer) and empties it.
+	void paint_dirty();
+	// One rectangle of window pixels: map, lighting, effects, bars, the
+	// bands outside the window area, gumps, the dragged item, texts.
+	void paint_rect(int x, int y, int w, int h);
+	// The map as seen from (tx, ty) at that roof level, clipped to the area;
+	// the view and roof level stay as they were.
+	void paint_map_view_at(int x, int y, int w, int h, int tx, int ty, int skip);
+	void remember_scroll_position();
+	// One frame between the position before and the remembered one; t is a
+	// 16.16 fraction (0 the position before, 65536 the remembered one).
+	void glide_scroll_step(int t);
+	void paint_health_bars();
+	// "config/gameplay/combat/health_bars", read when the window is made.
+	bool health_bars_shown() const { return health_bars; }
+	void set_health_bars_shown(bool on) { health_bars = on; }
+	// Frames shown by the loading screen's busy animation.
+	int get_shown_frames() const { return shown_frames; }
+
+	// ---- The view (game/gamewin_view.cpp) ----
+	// Pixels subtracted from every screen position while a glide frame is
+	// painted, 0 .. 7.
+	int get_scroll_offset_x() const { return scroll_offset_x; }
+	int get_scroll_offset_y() const { return scroll_offset_y; }
+	// The smooth scroll's pixel displacement; objects that travel with the
+	// view add it.
+	int get_glide_disp_x() const { return glide_disp_x; }
+	int get_glide_disp_y() const { return glide_disp_y; }
+	const Rect& get_scroll_box() const { return scroll_box; }
+	// The smooth-walk offset of a gliding actor, else (0, 0).
+	void glide_offset(const Game_object* obj, int& dx, int& dy) const;
+	void scroll_right_tile();
+	void scroll_left_tile();
+	void scroll_down_tile();
+	void scroll_up_tile();
+	// After an actor moved: for the camera actor the roof, dungeon level and
+	// cave flag of the tile are kept and the view follows; false otherwise.
+	bool camera_actor_moved(Actor* actor, const Tile_pos& tile);
+	// Once per main-loop pass; true when it painted the frame itself.
+	bool update_scroll_glide();
+	// A barge's own move does not scroll the view for its riders.
+	void move_object_no_scroll(Game_object* obj, const Tile_pos& tile);
+	void send_view_to_map_editor();
+	// "Game location is (x, y)" for the tile under the screen point.
+	void print_location(int sx, int sy) const;
+	int get_smooth_scrolling() const { return smooth_scrolling; }
+	void set_smooth_scrolling(int on) { smooth_scrolling = on; }
+	bool is_smooth_walking() const { return smooth_walking; }
+	// Switching it off puts every gliding actor back on its tile.
+	void set_smooth_walking(bool on);
+	void add_gliding_actor(Actor* actor);
+	bool is_auto_scroll_held() const { return auto_scroll_hold; }
+	// The scroll glide's state, read by its trace and its tests.
+	int get_glide_duration() const { return glide_duration; }
+	int get_view_carry_x() const { return view_carry_x; }
+	int get_view_carry_y() const { return view_carry_y; }
+
+	// ---- Queries (game/gamewin_queries.cpp) ----
+	// The companion the player steers (control taken without the override),
+	// else the Avatar.
+	Actor* player_actor() const;
+	Actor* get_controlled_actor() const { return controlled_actor; }
+	void set_controlled_actor(Actor* actor) { controlled_actor = actor; }
+	bool main_actor_can_act() const;
+	bool controlled_actor_can_act() const;
+	bool main_actor_obeys() const;
+	bool player_has_control() const;
+	bool main_actor_held() const;
+	bool main_actor_cannot_move() const;
+	bool player_is_moving() const;
+	int distance_from_avatar(const Tile_pos& tile) const;
+	bool within_reach_of_avatar(const Tile_pos& a, const Tile_pos& b) const;
+	int schedule_to_restore(int saved) const;
+	std::string display_name(const Actor* actor) const;
+	bool near_guest_actor(const Actor* actor) const;
+	void set_session_hold(bool on);
+	void set_usecode_hold(bool on);
+	bool session_hold() const { return session_hold_flag; }
+	bool usecode_hold() const { return usecode_hold_flag; }
+	// The object drawn on top at the pixel, among those below the roof.
+	Game_object* object_at_screen_point(int sx, int sy);
+	Gump* dragged_gump() const;
+	Map_patch_list* current_map_patches();
+	bool any_map_modified() const;
+	// The game minute the light spell lasts to, extended by amount / 20.
+	int32_t extend_special_light(int amount);
+	// Turns the palette's animated colour ranges; false when it is not due.
+	bool cycle_palette_colours();
+	// The party roster's NPC numbers, in party order (at most 8).
+	const std::vector<int>& get_party_numbers() const { return party_numbers; }
+	void set_party_numbers(std::vector<int> numbers) { party_numbers = std::move(numbers); }
+
+	// ---- Services (game/gamewin_services.cpp) ----
+	// On focus loss and gain.
+	void pause_game();
+	void resume_game();
+	bool is_running() const { return running; }
+	void paint_speckled_rect(int w, int h, int x, int y, int first, int last);
+	// The view's top-left tile; the scroll box, the map around the view and
+	// the camera actor's roof, dungeon level and cave flag follow.
+	void set_scroll_tile(int tx, int ty);
+	void center_view_at(const Tile_pos& pos);
+	void center_view_on(const Tile_pos& pos);
+	void resize_window(int w, int h, bool fullscreen, int gw, int gh, int scale, int scaler, int fill_mode,
+	                   int fill_scaler);
+	// 0 off, 1 translucent, 2 on.
+	void set_shortcut_bar_mode(int mode);
+	int get_shortcut_bar_mode() const { return shortcut_bar_mode; }
+	void set_start_menu(bool on) { start_menu = on; }
+	Actor* player_target() const;
+	void set_player_target(Game_object* obj);
+	// Once in n after a save (Black Gate and Serpent Isle), the Avatar's
+	// remark.
+	void random_save_remark(int n);
+	// Every object at the points within 10 pixels of (x, y) that names are
+	// shown for, with the last point it was found at; find(x, y) stands in
+	// for the map's pick when given.
+	void objects_near_point(std::map<Game_object*, std::pair<int, int>>& out, int x, int y,
+	                        const std::function<Game_object*(int, int)>& find = nullptr);
+	// The ground's ShapeID at the screen point; shape -1 when the chunk has
+	// no flats.
+	ShapeID flat_shape_at(int sx, int sy);
+	void mend_npcs();
+	bool chunk_kept(const World_map* map, int cx, int cy, const World_chunk* reference) const;
+	void reset_left_chunk(World_map* map, int cx, int cy);
+	bool superchunk_near_camera(int tx, int ty) const;
+
 private:
+	std::unique_ptr<Map_painter> painter;
+	bool health_bars = false;
+	int shown_frames = 0;
+	int scroll_offset_x = 0;
+	int scroll_offset_y = 0;
+	Rect scroll_box{0, 0, 2, 2};
+	int last_scroll_x = -1;
+	int last_scroll_y = -1;
+	int view_carry_x = 0;
+	int view_carry_y = 0;
+	uint32_t glide_start = 0;
+	int glide_duration = 0;
+	bool glide_painted = false;
+	int glide_pos_x = 0; // the remembered scroll position
+	int glide_pos_y = 0;
+	int glide_prev_x = 0; // and the one before it
+	int glide_prev_y = 0;
+	int glide_disp_x = 0;
+	int glide_disp_y = 0;
+	int smooth_scrolling = 0;
+	bool smooth_walking = true;
+	std::vector<std::weak_ptr<Game_object>> gliding_actors;
+	Barge_object* remembered_barge = nullptr;
+	bool auto_scroll_hold = false;
+	Actor* controlled_actor = nullptr;
+	bool session_hold_flag = false;
+	bool usecode_hold_flag = false;
+	uint64_t last_rotation = 0;
+	std::vector<int> party_numbers;
+	bool running = true;
+	int shortcut_bar_mode = 0;
+	bool start_menu = false;
+	std::weak_ptr<Game_object> target;
+
+	// Shared by the four single-tile scrolls.
+	void scroll_by_tile(int dx, int dy);
+
 	static Game_window* instance;
 	std::unique_ptr<Effect_list> effects;
 	std::unique_ptr<Gump_handler> gump_handler;

@@ -59,3 +59,17 @@ Gump* Gump_handler::find_gump_for_object(const Game_object* obj) const {
 	}
 	return nullptr;
 }
+
+bool Gump_handler::gumps_open(bool ignore_persistent) const {
+	if (!ignore_persistent) {
+		return gumps_open();
+	}
+	for (const auto& gump : open_gumps) {
+		if (!gump->is_persistent()) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void Gump_handler::paint(bool) {}

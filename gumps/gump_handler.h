@@ -30,6 +30,10 @@ public:
 	// has none.
 	Gump* find_gump_for_object(const Game_object* obj) const;
 	bool gumps_open() const { return !open_gumps.empty(); }
+	// With ignore_persistent, the bars do not count.
+	bool gumps_open(bool ignore_persistent) const;
+	// Paints the open gumps of that kind; gumps have no pictures yet.
+	void paint(bool modal);
 	// Closes every open gump that is not persistent.
 	void close_all_gumps();
 	// The "config/gameplay/gumps_dont_pause_game" setting: open gumps let

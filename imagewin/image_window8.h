@@ -37,6 +37,9 @@ public:
 	std::unique_ptr<uint8_t[]> create_thumbnail(const uint8_t* src_palette, const uint8_t* dst_palette);
 
 	Image_buffer8* get_ib8() { return ibuf8; }
+	// The map editor's tile grid: a translucent line every 8 pixels through
+	// the table, moved up and left by 4 pixels per edit lift.
+	void paint_tile_grid(const uint8_t* table);
 
 private:
 	void upload_palette();

@@ -63,8 +63,8 @@ Barge_object::~Barge_object() {
 		while (in_queue() && queue->remove(this)) {
 		}
 	}
-	if (g != nullptr && g->get_moving_barge() == this) {
-		g->set_moving_barge(nullptr);
+	if (g != nullptr) {
+		g->forget_barge(this);
 	}
 }
 

@@ -28,6 +28,8 @@ public:
 	int get_dir() const { return dir; }
 	const Tile_pos& get_center() const { return center; }
 	bool is_gathered() const { return gathered; }
+	// The next move gathers the riders again.
+	void clear_gathered() { gathered = false; }
 	bool has_fixed_heading() const { return fixed_heading; }
 	int get_on_water() const { return on_water; }
 	int get_step_delay() const { return step_delay; }

@@ -46,6 +46,11 @@ public:
 	bool is_high_building() const { return high_building; }
 	bool get_mark() const { return mark; }
 	void set_mark(bool on) { mark = on; }
+	// The chunk's terrain kind; a cave chunk (cave_kind) masks the world
+	// outside its dungeon in the cave colour.
+	static constexpr int cave_kind = 15;
+	int get_kind() const { return kind; }
+	void set_kind(int k) { kind = static_cast<uint8_t>(k); }
 	const std::set<Game_object*>& get_lights() const { return lights; }
 	const std::set<Game_object*>& get_lights_on_levels() const { return lights_on_levels; }
 	bool has_tile_levels() const { return tile_levels != nullptr; }
@@ -210,6 +215,7 @@ private:
 	uint8_t cx;
 	uint8_t cy;
 	bool mark = false;
+	uint8_t kind = 0;
 };
 
 // Visits the chunks that a world rectangle covers, row by row from its

@@ -1,6 +1,7 @@
 #include "tools/cheat.h"
 
 #include "conf/config_store.h"
+#include "game/gamewin.h"
 
 #include <iostream>
 #include <string>
@@ -25,4 +26,21 @@ void Cheat_state::launch_map_editor() {
 	if (enabled) {
 		map_edit_mode = !map_edit_mode;
 	}
+}
+
+void Cheat_state::set_skip_lift(int lift) {
+	if (Game_window* gwin = Game_window::get_instance()) {
+		gwin->set_skip_lift(lift);
+		gwin->paint_all();
+	}
+}
+
+// From no limit down through 11 to 1, then no limit again.
+void Cheat_state::decrement_skip_lift() {
+	Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr) {
+		return;
+	}
+	const int lift = gwin->get_skip_lift();
+	set_skip_lift(lift > 11 ? 11 : lift <= 1 ? 16 : lift - 1);
 }

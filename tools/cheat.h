@@ -1,6 +1,10 @@
 #ifndef LNTF_TOOLS_CHEAT_H
 #define LNTF_TOOLS_CHEAT_H
 
+#include "objs/game_object.h"
+
+#include <vector>
+
 // What the cheat commands and the map-edit mode share; one program-wide
 // object. Other subsystems read the flags directly.
 class Cheat_state {
@@ -24,6 +28,16 @@ public:
 	bool hack_mover = false;
 	// The chunk pattern chosen in the map editor; -1 while none is.
 	int selected_pattern = -1;
+
+	// Map-edit overlays: the tile grid, the editor's edit mode (4 chunk
+	// selection) and edit lift, the objects selected in the editor, and the
+	// painted roof level the roof keys step.
+	bool tile_grid = false;
+	int edit_mode = 0;
+	int edit_lift = 0;
+	std::vector<Game_object_weak> selected;
+	void set_skip_lift(int lift);
+	void decrement_skip_lift();
 
 	// Reads "config/gameplay/cheat": cheats are on only for the exact text "yes".
 	void load_settings();

@@ -48,6 +48,8 @@ public:
 	// The light of the sources in view and carried, from the window's paint.
 	void set_light_level(int level);
 	int get_light_level() const { return light_level; }
+	// The dungeon level the palette was last chosen for.
+	int get_previous_dungeon() const { return previous_dungeon; }
 	// Weather effects starting and ending. Fog counts only from hour 6 to 20.
 	void clouds_changed(bool on);
 	void fog_changed(bool on);

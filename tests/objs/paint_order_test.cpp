@@ -193,8 +193,10 @@ TEST(PaintOrder, RidersOfAFlyingBargeAreOrderedByItsLift) {
 	World world;
 	auto barge = world.place<Barge_object>(ws::barge, 60, 60, 2);
 	auto rider = world.place(ws::block, 50, 50, 2);
-	barge->add(rider.get());
+	// A barge set moving gathers what stands on its footprint; this rider
+	// stands elsewhere and is added afterwards.
 	world.window().set_moving_barge(barge.get());
+	barge->add(rider.get());
 	// Pictures 21 pixels apart: only the barge's widened picture meets it.
 	auto low = world.place(ws::block, 52, 50, 0);
 	EXPECT_EQ(low->get_dependencies().count(rider.get()), 0u);

@@ -1,15 +1,21 @@
 #include "support/synthetic_world.h"
 
+#include "actors/main_actor.h"
 #include "files/path_aliases.h"
+#include "imagewin/image_window8.h"
+#include "imagewin/scaler_registry.h"
+#include "objs/chunks.h"
 #include "gamemgr/game.h"
 #include "shapes/shapeinf/shape_info.h"
 #include "support/temp_dir.h"
 #include "world/world_map.h"
 
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 
 namespace test_support {
 namespace {
@@ -55,7 +61,26 @@ const std::vector<World_shape>& world_files_shapes() {
 	return shapes;
 }
 
+namespace {
+std::unique_ptr<Image_window8> game_window_of(int w, int h) {
+	// The video subsystem stays up for the process: windows come and go.
+	if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) {
+		throw std::runtime_error(std::string("no video: ") + SDL_GetError());
+	}
+	return std::make_unique<Image_window8>(2 * w, 2 * h, w, h, 2, false, Scalers::point, 2, Scalers::point);
+}
+} // namespace
+
+Synthetic_world::Synthetic_world(int game_width, int game_height, const std::vector<World_shape>& shapes, int game)
+    : world_(shapes, game_window_of(game_width, game_height), game) {
+	set_up();
+}
+
 Synthetic_world::Synthetic_world(const std::vector<World_shape>& shapes, int game) : world_(shapes, game) {
+	set_up();
+}
+
+void Synthetic_world::set_up() {
 	std::filesystem::create_directories(folders().dir().path() / "gamedat");
 	Path_aliases::set_alias("<GAMEDAT>", (folders().dir().path() / "gamedat").string());
 	patterns_.push_back(uniform_pattern(world_shape::grass));
@@ -153,6 +178,24 @@ void Synthetic_world::load() {
 
 World_map& Synthetic_world::map(int num) {
 	return *window().get_or_create_map(num);
+}
+
+std::shared_ptr<Main_actor> Synthetic_world::place_avatar(int x, int y, int z) {
+	auto avatar = Game_object::create<Main_actor>("Avatar", world_shape::person, 0);
+	window().set_main_actor(avatar.get());
+	window().set_camera_actor(avatar.get());
+	window().set_npc(avatar.get(), 0);
+	avatar->move(x, y, z);
+	return avatar;
+}
+
+void Synthetic_world::set_dungeon(int x, int y, int w, int h, int level) {
+	for_each_chunk_in(*window().get_map(), Tile_rect{x, y, w, h},
+	                  [level](World_chunk& chunk, const Tile_rect& part) { chunk.set_tile_levels(part, level); });
+}
+
+void Synthetic_world::set_cave(int cx, int cy) {
+	window().get_map()->get_chunk(cx, cy)->set_kind(World_chunk::cave_kind);
 }
 
 void expect_report(const std::function<void()>& read, bool editing, const char* message, const std::string& what) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+class Main_actor;
 class World_map;
 
 // A small synthetic game world on disk, for the tests of every subsystem
@@ -56,6 +57,10 @@ const std::vector<World_shape>& world_files_shapes();
 class Synthetic_world {
 public:
 	explicit Synthetic_world(const std::vector<World_shape>& shapes = world_files_shapes(), int game = BLACK_GATE);
+	// With an image window of that game size (scale 2, point scaler) that
+	// the game window paints into.
+	Synthetic_world(int game_width, int game_height, const std::vector<World_shape>& shapes = world_files_shapes(),
+	                int game = BLACK_GATE);
 	~Synthetic_world();
 	Synthetic_world(const Synthetic_world&) = delete;
 	Synthetic_world& operator=(const Synthetic_world&) = delete;
@@ -87,7 +92,25 @@ public:
 	void load();
 	World_map& map(int num = 0);
 
+	// ---- In memory, on the loaded current map ----
+	// Objects made and placed as World::place does: flats (height 0) join
+	// the chunk's flat objects, others are ordered against what they
+	// overlap, also across chunk edges and the world's 3071/0 seam.
+	template <class T = Ireg_game_object>
+	std::shared_ptr<T> place(int shape, int x, int y, int z = 0, int frame = 0) {
+		return world_.place<T>(shape, x, y, z, frame);
+	}
+	// The Avatar (NPC 0, person shape) at the tile, as the window's main
+	// and camera actor.
+	std::shared_ptr<Main_actor> place_avatar(int x, int y, int z = 0);
+	// Dungeon level of the tiles of the world rectangle.
+	void set_dungeon(int x, int y, int w, int h, int level);
+	// The chunk's terrain kind becomes the cave kind.
+	void set_cave(int cx, int cy);
+
 private:
+	void set_up();
+
 	World world_;
 	std::vector<Pattern> patterns_;
 	bool wide_patterns_ = true;
