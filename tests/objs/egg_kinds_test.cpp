@@ -180,13 +180,16 @@ TEST_F(Kinds, WeatherSequences) {
 		int current;
 		long count;
 	} steps[] = {
-	    {2, 2, 1}, // storm
-	    {4, 4, 2}, // fog over the storm
-	    {3, 3, 1}, // sparkles clear everything
-	    {3, 3, 1}, // even sparkles
+	    // Holders count with the parts they start beside them: a storm's
+	    // clouds, rain and lightning, the fog's and the sparkles' particles,
+	    // the snow's clouds and flakes.
+	    {2, 2, 4}, // storm
+	    {4, 4, 6}, // fog over the storm
+	    {3, 3, 2}, // sparkles clear everything
+	    {3, 3, 2}, // even sparkles
 	    {5, 5, 1}, // clouds
 	    {5, 5, 2}, // the same weather stays and adds
-	    {1, 1, 1}, // snow
+	    {1, 1, 3}, // snow
 	    {0, 0, 0}, // clear
 	    {9, 0, 0}, // unknown numbers only clear
 	};
