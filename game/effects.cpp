@@ -404,6 +404,14 @@ Projectile_effect::Projectile_effect(const Tile_pos& from, Game_object* to, int 
 	init(nullptr, to, from, to_pos);
 }
 
+namespace {
+// The tile beside t in an 8-way direction, at the lift given.
+Tile_pos step_toward(const Tile_pos& t, int dir, int lift) {
+	static constexpr int steps[8][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
+	return Tile_pos(wrap_tile(t.x + steps[dir][0]), wrap_tile(t.y + steps[dir][1]), lift);
+}
+} // namespace
+
 void Projectile_effect::init(Game_object* att, Game_object* to, const Tile_pos& from, const Tile_pos& tile) {
 	const Weapon_info* w = weapon_of(weapon);
 	const Ammo_info* a = ammo_of(projectile);
@@ -420,15 +428,10 @@ void Projectile_effect::init(Game_object* att, Game_object* to, const Tile_pos& 
 	Tile_pos end = tile;
 	if (att != nullptr && to != nullptr) {
 		start = att->footprint_center();
-		const int dir = att->direction_to(*to);
-		static constexpr int steps[8][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
-		start = Tile_pos(wrap_tile(start.x + steps[dir][0]), wrap_tile(start.y + steps[dir][1]), start.z);
+		start = step_toward(start, att->direction_to(*to), start.z);
 		end = to->footprint_center();
 	} else if (att != nullptr) {
-		start = att->footprint_center();
-		const int dir = att->direction_to_tile(tile);
-		static constexpr int steps[8][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
-		start = Tile_pos(wrap_tile(start.x + steps[dir][0]), wrap_tile(start.y + steps[dir][1]), att->get_lift());
+		start = step_toward(att->footprint_center(), att->direction_to_tile(tile), att->get_lift());
 		end = Tile_pos(tile.x, tile.y, start.z);
 	} else if (to != nullptr) {
 		end = to->footprint_center();

@@ -126,7 +126,14 @@ int next_count(int count, uint64_t now, uint64_t end);
 bool particles_move(int kind);
 bool particles_show(int kind);
 // The game view's size and origin in world pixels.
-void view(int& w, int& h, int& ox, int& oy);
+struct View {
+	int w;
+	int h;
+	int ox;
+	int oy;
+	bool holds(int x, int y) const { return x >= 0 && x < w && y >= 0 && y < h; }
+};
+View view();
 void particle_dirty(const ShapeID& sid, int x, int y);
 void finish_step(Weather_effect* effect, uint64_t now, uint64_t end, uintptr_t udata, bool& ended);
 void draw(const ShapeID& sid, int x, int y);
@@ -139,19 +146,15 @@ void Rain_effect<Drop>::on_timer(uint64_t now, uintptr_t udata) {
 		num_particles = rain_detail::next_count(num_particles, now, stop_time);
 	}
 	if (rain_detail::particles_move(kind)) {
-		int w;
-		int h;
-		int ox;
-		int oy;
-		rain_detail::view(w, h, ox, oy);
+		const rain_detail::View v = rain_detail::view();
 		for (int i = 0; i < num_particles; ++i) {
 			Particle_slot& p = particles[static_cast<size_t>(i)];
-			const int x = p.x - ox;
-			const int y = p.y - oy;
-			if (x >= 0 && x < w && y >= 0 && y < h) {
+			const int x = p.x - v.ox;
+			const int y = p.y - v.oy;
+			if (v.holds(x, y)) {
 				rain_detail::particle_dirty(p.particle, x, y);
 			}
-			drop.advance(p, x, y, w, h, ox, oy);
+			drop.advance(p, x, y, v.w, v.h, v.ox, v.oy);
 		}
 		rain_detail::set_painted();
 	}
@@ -164,16 +167,12 @@ void Rain_effect<Drop>::paint() {
 	if (!rain_detail::particles_show(kind)) {
 		return;
 	}
-	int w;
-	int h;
-	int ox;
-	int oy;
-	rain_detail::view(w, h, ox, oy);
+	const rain_detail::View v = rain_detail::view();
 	for (int i = 0; i < num_particles; ++i) {
 		const Particle_slot& p = particles[static_cast<size_t>(i)];
-		const int x = p.x - ox;
-		const int y = p.y - oy;
-		if (x >= 0 && x < w && y >= 0 && y < h && p.particle.get_framenum() >= 0) {
+		const int x = p.x - v.ox;
+		const int y = p.y - v.oy;
+		if (v.holds(x, y) && p.particle.get_framenum() >= 0) {
 			rain_detail::draw(p.particle, x, y);
 			rain_detail::particle_dirty(p.particle, x, y);
 		}

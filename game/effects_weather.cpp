@@ -147,12 +147,9 @@ bool particles_show(int kind) {
 	return gwin != nullptr && (kind == 3 || gwin->get_roof_lift() > 30);
 }
 
-void view(int& w, int& h, int& ox, int& oy) {
+View view() {
 	Game_window* gwin = Game_window::get_instance();
-	w = gwin->get_game_width();
-	h = gwin->get_game_height();
-	ox = gwin->get_scrolltx() * 8;
-	oy = gwin->get_scrollty() * 8;
+	return {gwin->get_game_width(), gwin->get_game_height(), gwin->get_scrolltx() * 8, gwin->get_scrollty() * 8};
 }
 
 void particle_dirty(const ShapeID& sid, int x, int y) {
