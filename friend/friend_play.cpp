@@ -1,5 +1,8 @@
 #include "friend/friend_play.h"
 
+#include "conf/config_store.h"
+#include "files/random.h"
+
 bool friend_mode_active() {
 	return false;
 }
@@ -17,6 +20,24 @@ Actor* swap_acting_actor(Actor* actor) {
 }
 
 void relay_sound_effect(int, Game_object*, const Tile_pos*) {}
+
+void relay_sprite_effect(int, const Tile_pos&, int, int) {}
+
+void relay_projectile(const Tile_pos&, const Tile_pos&, int, int, int) {}
+
+bool ammo_recovery_chance(int) {
+	return Random::below(2) == 0;
+}
+
+void queue_ammo_recovery(Game_object*, Game_object*) {}
+
+bool friendly_fire_enabled() {
+	bool on = false;
+	if (config != nullptr) {
+		config->get_bool("config/friend/combat/friendly_fire", on, false);
+	}
+	return on;
+}
 
 bool bg_keyring_use(Game_object*) {
 	return false;

@@ -19,6 +19,20 @@ void relay_bark(Game_object* obj, const std::string& text);
 // A sound effect started at an object (or at a tile, when given) is played
 // for the guests too. Nothing without a session.
 void relay_sound_effect(int sfx, Game_object* obj, const Tile_pos* pos);
+// A sprite effect made, and a missile launched (start, end of its path,
+// weapon, sprite, speed), shown to the guests as well. Nothing without a
+// session.
+void relay_sprite_effect(int sprite, const Tile_pos& pos, int frame, int repeat);
+void relay_projectile(const Tile_pos& from, const Tile_pos& to, int weapon, int sprite, int speed);
+// Whether ammunition of drop type 1 that missed lies on the ground: one time
+// in two without the companions' skills.
+bool ammo_recovery_chance(int projectile);
+// A dropped missile recorded for the companions' ammunition recovery; none
+// is kept without a session.
+void queue_ammo_recovery(Game_object* dropped, Game_object* attacker);
+// "config/friend/combat/friendly_fire": explosions of the party also hurt
+// the party.
+bool friendly_fire_enabled();
 
 // Makes the actor the one on whose behalf usecode runs, and answers the one
 // before. None is set outside a co-op session's requests.

@@ -14,3 +14,5 @@ bool is_ammo_of_family(int shapenum, int family) {
 	const Ammo_info* ammo = ShapeID(shapenum, 0).get_info().get_ammo_info();
 	return ammo != nullptr && ammo->family_shape == family;
 }
+
+void update_combat_music() {}

@@ -14,6 +14,10 @@ public:
 	static bool strike_target(Actor* attacker, Game_object* target, const Tile_pos& tile, int weapon);
 };
 
+// Lets the combat music follow the fight; there is no combat music to
+// follow yet, so nothing changes.
+void update_combat_music();
+
 // The shape is the family itself, or its ammunition record names the family.
 bool is_ammo_of_family(int shapenum, int family);
 

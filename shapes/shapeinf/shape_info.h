@@ -182,6 +182,7 @@ public:
 	int get_armor_immune() const { return armor ? armor->immune : 0; }
 	int get_explosion_sprite() const { return explosion ? explosion->sprite : 5; }
 	int get_explosion_sfx() const { return explosion ? explosion->sfx : -1; }
+	void set_explosion_info(std::unique_ptr<Explosion_info> info) { explosion = std::move(info); }
 	int get_body_shape() const { return body ? body->body_shape : 400; }
 	int get_body_frame() const { return body ? body->body_frame : 3; }
 	const Weapon_info* get_weapon_info_or_default() const {

@@ -180,13 +180,16 @@ TEST_F(Kinds, WeatherSequences) {
 		int current;
 		long count;
 	} steps[] = {
-	    {2, 2, 1}, // storm
-	    {4, 4, 2}, // fog over the storm
-	    {3, 3, 1}, // sparkles clear everything
-	    {3, 3, 1}, // even sparkles
+	    // Holders count with the parts they start beside them: a storm's
+	    // clouds, rain and lightning, the fog's and the sparkles' particles,
+	    // the snow's clouds and flakes.
+	    {2, 2, 4}, // storm
+	    {4, 4, 6}, // fog over the storm
+	    {3, 3, 2}, // sparkles clear everything
+	    {3, 3, 2}, // even sparkles
 	    {5, 5, 1}, // clouds
 	    {5, 5, 2}, // the same weather stays and adds
-	    {1, 1, 1}, // snow
+	    {1, 1, 3}, // snow
 	    {0, 0, 0}, // clear
 	    {9, 0, 0}, // unknown numbers only clear
 	};
@@ -205,6 +208,7 @@ TEST_F(Kinds, WeatherSequences) {
 	const auto& storm = static_cast<const Weather_effect&>(*effects.get_effects().front());
 	EXPECT_EQ(storm.get_stop_time(), clock.now() + 3u * 25u * static_cast<uint64_t>(world.window().get_std_delay()));
 	EXPECT_EQ(storm.get_egg_pos(), Tile_pos(300, 300, 0));
+	run_queue(1); // its first tick waits for the end
 	run_queue(3u * 25u * static_cast<uint64_t>(world.window().get_std_delay()));
 	EXPECT_EQ(effects.current_weather(), 0) << "ended";
 }
@@ -220,20 +224,32 @@ TEST_F(Kinds, MissilesFlyOnceOrWhileThePartyIsNear) {
 	EXPECT_EQ(shots[0]->get_to(), Tile_pos(230, 200, 0)) << "range 20 without a weapon record";
 	EXPECT_EQ(shots[0]->get_projectile(), 856);
 	EXPECT_EQ(shots[0]->get_weapon(), ws::stone);
-	run_queue(10000);
-	EXPECT_EQ(projectiles().size(), 1u) << "once per hatch";
+	// Missiles fly on the queue and land; a shot near the egg is a new one.
+	const auto run_for = [this](uint64_t ms) {
+		for (uint64_t t = 0; t < ms; t += 50) {
+			run_queue(50);
+		}
+	};
+	const auto new_shot_near = [this](int x) {
+		const auto shots = projectiles();
+		return shots.size() == 1 && std::abs(shots[0]->get_pos().x - x) <= 5;
+	};
+	run_for(10000);
+	EXPECT_TRUE(projectiles().empty()) << "once per hatch: it landed and none followed";
 
+	// Off the line of fire: a missile stops at the first actor it meets.
+	avatar->move(200, 202, 0);
 	auto guard = egg_at<Missile_egg>(205, 200, egg_type_word(6, 1, 0), 100, ws::stone, (3 << 8) | 6);
 	guard->hatch(avatar.get(), true);
 	ASSERT_NE(guard->get_launcher(), nullptr);
 	EXPECT_EQ(guard->get_launcher()->get_delay(), 3 * world.window().get_std_delay());
 	run_queue(1);
-	EXPECT_EQ(projectiles().size(), 2u);
-	run_queue(static_cast<uint64_t>(guard->get_launcher()->get_delay()));
-	EXPECT_EQ(projectiles().size(), 3u) << "again while the Avatar is in range";
+	EXPECT_TRUE(new_shot_near(205));
+	run_for(static_cast<uint64_t>(guard->get_launcher()->get_delay()));
+	EXPECT_TRUE(new_shot_near(205)) << "again while the Avatar is in range";
 	avatar->move(260, 200, 0);
-	run_queue(10000);
-	EXPECT_EQ(projectiles().size(), 3u) << "out of range: the chain stops";
+	run_for(10000);
+	EXPECT_TRUE(projectiles().empty()) << "out of range: the chain stops";
 	EXPECT_FALSE(guard->get_launcher()->in_queue());
 	// Taking the egg out drops its launcher from the queue.
 	avatar->move(200, 200, 0);
@@ -241,8 +257,8 @@ TEST_F(Kinds, MissilesFlyOnceOrWhileThePartyIsNear) {
 	EXPECT_TRUE(guard->get_launcher()->in_queue());
 	guard->remove_self();
 	EXPECT_EQ(guard->get_launcher(), nullptr);
-	run_queue(10000);
-	EXPECT_EQ(projectiles().size(), 3u);
+	run_for(10000);
+	EXPECT_TRUE(projectiles().empty());
 }
 
 TEST_F(Kinds, MissilesAimedAtThePartyNeedAClearLine) {
