@@ -262,6 +262,37 @@ public:
 	// position, the view centred on it; a map that cannot be had is fatal.
 	void teleport_party(const Tile_pos& pos, int skip_party, int newmap, int no_status_check);
 
+	// What walking actors ask of the window. When the camera actor moved:
+	// roof lift, dungeon level and cave flag for its new tile, and the view
+	// scrolled to keep the tile in sight; false for any other actor.
+	bool camera_actor_moved(Actor* actor, const Tile_pos& tile);
+	// True without an Avatar, when b is within 64 tiles of it, or when b is
+	// nearer to it than a: the leash of a controlled companion.
+	bool within_reach_of_avatar(const Tile_pos& a, const Tile_pos& b) const;
+	// Some guest actor other than this one is on its map within 41 tiles.
+	bool near_guest_actor(const Actor* actor) const;
+	// The party member a player steers in place of the Avatar; null while none.
+	Actor* get_controlled_companion() const { return controlled_companion; }
+	void set_controlled_companion(Actor* actor) { controlled_companion = actor; }
+	// Set when a leashed step was refused; the main loop turns it into a notice.
+	bool was_leash_refused() const { return leash_refused; }
+	void set_leash_refused(bool on) { leash_refused = on; }
+	// "config/gameplay/smooth_walking" and "config/gameplay/show_shields".
+	bool smooth_walking() const { return smooth_walk; }
+	void set_smooth_walking(bool on) { smooth_walk = on; }
+	bool shows_shields() const { return show_shields; }
+	void set_show_shields(bool on) { show_shields = on; }
+	// Actors whose step glide runs; held weakly, gone ones dropped.
+	void add_gliding_actor(Actor* actor);
+	std::vector<Actor*> gliding_actors();
+	// The awake party follows the player's actor. The party roster comes
+	// with its own work; until then nobody follows.
+	void party_follow_player_actor() {}
+	// A walk that opened the door has passed it: true when the passage is
+	// the window's to remember (the Avatar or a party member), so that the
+	// walk leaves the door alone; false when the walker must close it.
+	bool note_party_passage(Actor* actor, Game_object* door, const Tile_pos& pos);
+
 	// Reloads the live game from the gamedat directory after a restore.
 	void reload_after_restore();
 
@@ -370,6 +401,11 @@ private:
 	bool armageddon = false;
 	bool companion_override_flag = false;
 	std::vector<Actor*> guest_actors;
+	Actor* controlled_companion = nullptr;
+	bool leash_refused = false;
+	bool smooth_walk = true;
+	bool show_shields = true;
+	std::vector<std::weak_ptr<Game_object>> gliding;
 	std::vector<std::weak_ptr<Game_object>> proximity_watch;
 	struct Loading_screen {
 		uint64_t last_step = 0; // 0 while the animation is off
