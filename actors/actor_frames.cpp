@@ -23,9 +23,6 @@ namespace {
 constexpr int fallback_pose[16] = {0, 0, 0, 0, 7, 8, 9, 4, 5, 6, 0, 12, 11, 0, 9, 3};
 // Facing bits in the order of quarter turns: north, east, south, west.
 constexpr int turn_order[4] = {0, 48, 16, 32};
-constexpr int charmed_flag = 2;
-constexpr int cursed_flag = 3;
-constexpr int protected_flag = 9;
 // The shape library's special colours that outline each state.
 constexpr int hit_colour = 5;
 constexpr int charmed_colour = 4;
@@ -395,16 +392,16 @@ int Actor::outline_colour() const {
 	if (was_hit()) {
 		return hit_colour;
 	}
-	if (get_flag(charmed_flag)) {
+	if (get_flag(charmed)) {
 		return charmed_colour;
 	}
 	if (get_flag(paralyzed)) {
 		return paralysed_colour;
 	}
-	if (get_flag(protected_flag)) {
+	if (get_flag(protection)) {
 		return protected_colour;
 	}
-	if (get_flag(cursed_flag)) {
+	if (get_flag(cursed)) {
 		return cursed_colour;
 	}
 	return get_flag(poisoned) ? poisoned_colour : -1;

@@ -15,6 +15,7 @@
 #include "support/actor_fixtures.h"
 #include "support/grid_world.h"
 #include "support/temp_dir.h"
+#include "world/world_map.h"
 
 #include <gtest/gtest.h>
 
@@ -438,6 +439,22 @@ TEST(ActorStep, AFlyerThatCannotFlyDropsToTheFloorAndIsHurt) {
 		EXPECT_EQ(npc->get_lift(), c.flying ? 0 : c.lift) << c.name;
 		EXPECT_EQ(npc->property_value(Actor::health), c.health_after) << c.name;
 	}
+}
+
+} // namespace
+
+namespace {
+
+TEST(ActorStep, OnlyAnActorHeldByASharedOwnerMovesIntoAChunk) {
+	Step_world w({"..."});
+	World_chunk* chunk = w.grid.window().get_map()->get_chunk(w.x0 / 16, w.y0 / 16);
+	Npc_actor loose(ws::person, 0);
+	EXPECT_THROW(loose.move_into_chunk(nullptr, chunk, 1, 1, -1, 0), std::bad_weak_ptr);
+	EXPECT_EQ(loose.get_chunk(), nullptr);
+	auto held = w.grid.add_npc(w.at(0, 0));
+	held->move_into_chunk(held->get_chunk(), chunk, w.at(1, 0).x % 16, w.at(1, 0).y % 16, 48, 0);
+	EXPECT_EQ(held->get_tile_pos(), w.at(1, 0));
+	EXPECT_EQ(held->get_framenum(), 48);
 }
 
 } // namespace

@@ -8,15 +8,19 @@
 #include "files/random.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
+#include "imagewin/image_buffer8.h"
+#include "objs/directions.h"
 #include "objs/chunks.h"
 #include "objs/ireg_game_object.h"
 #include "shapes/shape_library.h"
+#include "shapes/shapeinf/shape_info.h"
 #include "support/actor_fixtures.h"
 #include "support/grid_world.h"
 #include "support/shape_records.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -67,13 +71,16 @@ struct Walk_world {
 		return npc;
 	}
 	// Steps the actor's action the way its timer does, until it ends;
-	// answers the delays it gave.
+	// answers the delays it gave. on_step looks at each step as it is made.
 	std::vector<int> run(Actor& actor, int limit = 400) {
 		std::vector<int> delays;
 		while (Actor_action* act = actor.get_action()) {
 			bool changed = false;
 			const int delay = Actor_action::step_checked(act, &actor, changed);
 			delays.push_back(delay);
+			if (on_step) {
+				on_step();
+			}
 			if (delay == 0 || static_cast<int>(delays.size()) >= limit) {
 				if (!changed) {
 					actor.assign_action(nullptr);
@@ -81,9 +88,6 @@ struct Walk_world {
 				break;
 			}
 			clock.advance(static_cast<uint64_t>(delay));
-			if (on_step) {
-				on_step();
-			}
 		}
 		return delays;
 	}
@@ -108,37 +112,82 @@ TEST(PathWalk, AnNpcWalksThroughAShutDoorAndOverTheSeamAndClosesTheDoorBehindIt)
 	        "#########################",
 	    },
 	    3062, 40);
-	auto door = w.door('D');
+	auto door = w.door('D', 7);
 	auto npc = w.walker(w.grid.mark('S'));
 	const Tile_pos goal = w.grid.mark('G');
+	// A stone in the hand, held at the hand point of every frame.
+	Shape_library& library = w.grid.world().library();
+	Shape_info& hands = library.get_or_create_info(ws::person);
+	Shape_info& grip = library.get_or_create_info(ws::stone);
+	hands.set_weapon_offsets(std::make_unique<Shape_info::Weapon_offsets>());
+	grip.set_weapon_offsets(std::make_unique<Shape_info::Weapon_offsets>());
+	for (int f = 0; f < 32; f++) {
+		hands.set_weapon_offset(f, 12, 20);
+		grip.set_weapon_offset(f, 2, 2);
+	}
+	auto stone = Game_object::create<Ireg_game_object>(ws::stone, 0, 0, 0, 0);
+	ASSERT_TRUE(npc->add_readied(stone.get(), Actor::lhand, true, true));
+	Image_buffer8 buffer(320, 200);
+	w.grid.window().set_paint_buffer(&buffer);
 	ASSERT_TRUE(npc->walk_to_tile_by_path(npc->get_tile_pos(), goal, 200));
-	std::vector<Tile_pos> tiles{npc->get_tile_pos()};
-	std::vector<int> frames;
-	w.on_step = [&] {
-		if (npc->get_tile_pos() != tiles.back()) {
-			tiles.push_back(npc->get_tile_pos());
-			frames.push_back(npc->get_framenum());
-		}
+	struct Seen {
+		Tile_pos tile;
+		int frame;
+		int glide_x;
+		int glide_y;
+		bool weapon_painted;
 	};
-	w.run(*npc);
+	std::vector<Seen> seen{{npc->get_tile_pos(), npc->get_framenum(), 0, 0, true}};
+	w.on_step = [&] {
+		if (npc->get_tile_pos() == seen.back().tile) {
+			return;
+		}
+		Seen s{npc->get_tile_pos(), npc->get_framenum(), 0, 0, false};
+		// The glide as it starts: the whole way back to the tile before.
+		npc->glide_offset(s.glide_x, s.glide_y);
+		buffer.fill8(255);
+		npc->paint();
+		int hx;
+		int hy;
+		w.grid.window().object_screen_pos(npc.get(), hx, hy);
+		// The stone's grip (2, 2) at the hand (12, 20).
+		s.weapon_painted = npc->get_weapon_rect().w > 0 && buffer.get_pixel8(hx - 10, hy - 18) != 255;
+		seen.push_back(s);
+	};
+	const std::vector<int> delays = w.run(*npc);
+	w.grid.window().set_paint_buffer(nullptr);
 	EXPECT_EQ(npc->get_tile_pos(), goal);
 	EXPECT_FALSE(door->is_open());
 	EXPECT_EQ(door->uses, 2); // opened, then shut behind the walker
 	// Always with quality 0, and the door keeps its own.
 	EXPECT_EQ(door->qualities, (std::vector<int>{0, 0}));
-	ASSERT_GT(tiles.size(), 20u);
+	EXPECT_EQ(door->get_quality(), 7);
+	ASSERT_GT(seen.size(), 20u);
 	bool crossed = false;
-	for (size_t i = 1; i < tiles.size(); i++) {
-		const int dist = tiles[i - 1].distance_2d(tiles[i]);
-		// Only the way through the door is more than a single tile.
-		EXPECT_LE(dist, 2) << i;
-		crossed = crossed || (tiles[i - 1].x == 3071 && tiles[i].x == 0);
+	for (size_t i = 1; i < seen.size(); i++) {
+		const Tile_pos& from = seen[i - 1].tile;
+		const Tile_pos& to = seen[i].tile;
+		EXPECT_TRUE(seen[i].weapon_painted) << i;
+		if (from.distance_2d(to) > 1) {
+			// Only the way through the door is more than a single tile.
+			EXPECT_EQ(from.distance_2d(to), 2) << i;
+			continue;
+		}
+		const int dx = wrapped_delta(to.x, from.x);
+		const int dy = wrapped_delta(to.y, from.y);
+		// A step facing its way, in a walking pose.
+		const int facing = standing_frame_for(direction4_of_delta(-dy, dx));
+		EXPECT_EQ(seen[i].frame & 0x30, facing) << i;
+		EXPECT_TRUE((seen[i].frame & 15) == 1 || (seen[i].frame & 15) == 2) << seen[i].frame;
+		// Gliding in from one tile back (less than another tile carried).
+		if (dx != 0) {
+			EXPECT_LT(seen[i].glide_x * dx, 0) << i;
+			EXPECT_LE(std::abs(seen[i].glide_x), 16) << i;
+		}
+		crossed = crossed || (from.x == 3071 && to.x == 0);
 	}
 	EXPECT_TRUE(crossed);
-	// The walking frames of the three-frame cycle, facing east mostly.
-	for (const int f : frames) {
-		EXPECT_TRUE((f & 15) == 1 || (f & 15) == 2 || (f & 15) == 0) << f;
-	}
+	EXPECT_EQ(delays.back(), 0);
 }
 
 TEST(PathWalk, ABlockedTileIsRetriedFourTimesThenTheWalkEnds) {
