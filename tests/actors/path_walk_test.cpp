@@ -115,18 +115,19 @@ TEST(PathWalk, AnNpcWalksThroughAShutDoorAndOverTheSeamAndClosesTheDoorBehindIt)
 	auto door = w.door('D', 7);
 	auto npc = w.walker(w.grid.mark('S'));
 	const Tile_pos goal = w.grid.mark('G');
-	// A stone in the hand, held at the hand point of every frame.
+	// A bed in the hand (a shape with the weapon frames), held at the hand
+	// point of every frame.
 	Shape_library& library = w.grid.world().library();
 	Shape_info& hands = library.get_or_create_info(ws::person);
-	Shape_info& grip = library.get_or_create_info(ws::stone);
+	Shape_info& grip = library.get_or_create_info(ws::bed);
 	hands.set_weapon_offsets(std::make_unique<Shape_info::Weapon_offsets>());
 	grip.set_weapon_offsets(std::make_unique<Shape_info::Weapon_offsets>());
 	for (int f = 0; f < 32; f++) {
 		hands.set_weapon_offset(f, 12, 20);
 		grip.set_weapon_offset(f, 2, 2);
 	}
-	auto stone = Game_object::create<Ireg_game_object>(ws::stone, 0, 0, 0, 0);
-	ASSERT_TRUE(npc->add_readied(stone.get(), Actor::lhand, true, true));
+	auto held = Game_object::create<Ireg_game_object>(ws::bed, 0, 0, 0, 0);
+	ASSERT_TRUE(npc->add_readied(held.get(), Actor::lhand, true, true));
 	Image_buffer8 buffer(320, 200);
 	w.grid.window().set_paint_buffer(&buffer);
 	ASSERT_TRUE(npc->walk_to_tile_by_path(npc->get_tile_pos(), goal, 200));
@@ -147,11 +148,10 @@ TEST(PathWalk, AnNpcWalksThroughAShutDoorAndOverTheSeamAndClosesTheDoorBehindIt)
 		npc->glide_offset(s.glide_x, s.glide_y);
 		buffer.fill8(255);
 		npc->paint();
-		int hx;
-		int hy;
-		w.grid.window().object_screen_pos(npc.get(), hx, hy);
-		// The stone's grip (2, 2) at the hand (12, 20).
-		s.weapon_painted = npc->get_weapon_rect().w > 0 && buffer.get_pixel8(hx - 10, hy - 18) != 255;
+		// Its frame for the walking poses, the grip (2, 2) at the hand (12, 20),
+		// mirrored or not.
+		const Actor::Weapon_rect& r = npc->get_weapon_rect();
+		s.weapon_painted = r.w > 0 && (r.x + r.w - 1 == -10 || r.x + r.w - 1 == -18);
 		seen.push_back(s);
 	};
 	const std::vector<int> delays = w.run(*npc);
