@@ -171,11 +171,6 @@ Npc_timer_set& Actor::get_timers() {
 	return *timers;
 }
 
-void Actor::lie_down(bool) {
-	// The lying pose of the actor's facing.
-	change_frame(13 | (get_framenum() & 0x30));
-}
-
 void Actor::die(Game_object*) {
 	set_flag(dead);
 }

@@ -121,7 +121,8 @@ public:
 	// The record of the object in the weapon hand, with its damage as points
 	// and its shape; points 1, shape -1 and null without a weapon.
 	virtual const Weapon_info* weapon_info(int& points, int& shape, Game_object** weapon = nullptr) const;
-	virtual void drop_if_flying() {}
+	// An actor that can no longer fly drops to the floor below it and is hurt.
+	virtual void drop_if_flying();
 	virtual void lie_down(bool force = false);
 	virtual void die(Game_object* attacker);
 	virtual void set_schedule_list(std::vector<Schedule_entry>&) {}
@@ -173,10 +174,65 @@ public:
 	// direction (0 north, clockwise) at the object's lift; null when none.
 	static Game_object* find_object_in_direction(const Game_object* obj, int dir);
 	const Walk_frame_set* get_walk_frames() const { return frames; }
+	// Stepping. The blocker of t may make room; true when t stays blocked.
+	bool is_step_blocked(Tile_pos& t, bool force);
+	bool step_aside(Actor* pusher, int dir) override;
+	// Out of the old chunk (may be null) onto tile (tx, ty) of the new one; a
+	// frame or lift below 0 stays. The actor must be held by a shared owner.
+	void move_into_chunk(World_chunk* old_chunk, World_chunk* new_chunk, int tx, int ty, int frame, int lift);
+	// The smooth slide from the tile stepped from, with the offset still
+	// outstanding of the glide before.
+	void begin_step_glide(const Tile_pos& from, int carry_x, int carry_y);
+	uint32_t get_last_step_ticks() const { return last_step_ticks; }
+	int get_pace() const { return pace; }
+	// Every fifth step of a shape that shakes the ground shakes it; answers
+	// whether the shape does.
+	bool quake_on_walk();
+	int get_quake_steps() const { return quake_steps; }
+	// Process-wide times a step glide must take (0: its own): set around the
+	// steps of a formation walk, and around the followers of a leader's step.
+	static int get_step_time_override();
+	static void set_step_time_override(int ms);
+	static int get_glide_time_override();
+	static void set_glide_time_override(int ms);
+	// Walks: by a planned path, or straight at the tile.
+	bool walk_to_tile_by_path(const Tile_pos& src, const Tile_pos& dest, int delay, int start_delay = 0,
+	                          int dist = 0, int max_blocked = 3);
+	void walk_straight_to_tile(const Tile_pos& dest, int delay, int start_delay = 0, int max_blocked = 3);
+	int get_walk_frame_index() const { return walk_frame_index; }
+	void set_walk_frame_index(int i) { walk_frame_index = i; }
+
+	// Frames and painting.
+	// The walk cycle for the 8-way direction (by its quarter).
+	const Frames_sequence& frames_for_direction(int dir) const;
+	int rotated_frame(int quarter_turns) const override;
+	// The frames of an attack toward dir; answers their count (0: none).
+	int swing_frames(int weapon_shape, bool ranged, int dir, std::array<int, 4>& out) const;
+	// A frame the shape lacks falls back to a pose it has.
+	void change_frame(int frame) override;
+	int fallback_frame(int frame) const;
+	void stand_if_following();
+	int shown_weapon_shape() const;
+	// The weapon's offset from the actor's screen position, and its frame.
+	bool weapon_hold_position(int& x, int& y, int& weapon_frame) const;
+	void update_weapon_area();
+	void paint_figure();
+	// The special colour (of the shape library's) that outlines the actor's
+	// state: hit, charmed, paralysed, protected, cursed, poisoned, first match;
+	// -1 for none.
+	int outline_colour() const;
+	void paint() override;
+	// The screen area of the actor, its held item and (with_weapon or while
+	// casting) its weapon joins the dirty area; false when it is off the window.
+	bool add_dirty_area(bool with_weapon);
+	struct Weapon_rect {
+		int32_t x = 0, y = 0, w = 0, h = 0;
+	};
+	const Weapon_rect& get_weapon_rect() const { return weapon_rect; }
 	int get_rest_time() const { return rest_time; }
 	void set_rest_time(int ms) { rest_time = ms; }
 	// The actor's part of the screen joins the dirty area.
-	void add_dirty_area() const { add_dirty(); }
+	void add_dirty_area() { add_dirty_area(false); }
 
 	// Names, numbers and usecode.
 	const std::string& get_npc_name() const { return name; }
@@ -458,7 +514,7 @@ private:
 	int32_t pace = 0;
 	int32_t quake_steps = 0;
 	std::unique_ptr<Npc_timer_set> timers;
-	struct { int32_t x = 0, y = 0, w = 0, h = 0; } weapon_rect;
+	Weapon_rect weapon_rect;
 	int32_t rest_time = 0;
 };
 

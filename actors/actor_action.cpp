@@ -48,10 +48,6 @@ int standing_frame_for(int dir) {
 
 Actor_action::Actor_action() : serial(static_cast<int32_t>(++serial_counter)) {}
 
-Actor_action* Actor_action::route_to_tile(Actor*, const Tile_pos&, const Tile_pos&, int, bool) {
-	return nullptr;
-}
-
 int Actor_action::step_checked(Actor_action* act, Actor* actor, bool& changed) {
 	const Actor_action* before = actor->get_action();
 	const int32_t before_serial = before ? before->get_serial() : 0;

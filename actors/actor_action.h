@@ -25,8 +25,8 @@ public:
 
 	virtual int step(Actor* actor) = 0;
 	virtual void stop(Actor*) {}
-	// The walk from src to dest; null when none is made. Walks come with
-	// the path-walking actions, so none is made yet.
+	// The walk from src to dest; null when none is made. An action that is
+	// no walk makes a straight one (and loses its formation-walk mark).
 	virtual Actor_action* route_to_tile(Actor* npc, const Tile_pos& src, const Tile_pos& dest, int dist = 0,
 	                                    bool ignore_npcs = false);
 	virtual bool get_destination(Tile_pos&) const { return false; }
@@ -44,6 +44,12 @@ public:
 	// meanwhile: then changed is set and 0 is answered without touching act,
 	// which may be gone with the action that held it.
 	static int step_checked(Actor_action* act, Actor* actor, bool& changed);
+
+	// The walk to dest (a move there when no walk is found), a move onto
+	// it so that the actor ends exactly there, then the then-action; the
+	// then-action alone when the actor already stands there.
+	static Actor_action* walk_then_do(Actor* actor, const Tile_pos& dest, Actor_action* then,
+	                                  bool from_off_screen = false, bool persistent = false);
 
 	int32_t get_serial() const { return serial; }
 	bool get_formation_walk() const { return formation_walk; }

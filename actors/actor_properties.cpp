@@ -358,10 +358,11 @@ void Actor::regenerate(bool also_mana) {
 }
 
 void Actor::fall_asleep() {
-	put_flag_bit(asleep, true);
-	get_timers().start_sleep();
+	// Lying down leaves an actor that already sleeps alone: it goes first.
 	assign_action(nullptr);
 	lie_down(false);
+	put_flag_bit(asleep, true);
+	get_timers().start_sleep();
 }
 
 void Actor::set_temperature(int value) {

@@ -16,7 +16,7 @@ struct Held_item_frame {
 };
 
 // True, with the overlay filled in, when one is to be drawn for the actor's
-// current frame. The overlay tables are not built yet: no actor shows one.
+// current frame: a readied shield of the Avatar or a party member.
 bool compose_held_item_frame(const Actor* actor, Held_item_frame& out);
 
 #endif

@@ -14,6 +14,7 @@ public:
 	void switched_chunks(World_chunk* old_chunk, World_chunk* new_chunk) override;
 	void die(Game_object* attacker) override;
 	void on_timer(uint64_t now, uintptr_t udata) override;
+	bool step(Tile_pos dest, int frame, bool force = false) override;
 };
 
 #endif

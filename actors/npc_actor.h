@@ -30,6 +30,10 @@ public:
 	const std::vector<Schedule_entry>* schedule_list() const override { return &schedules; }
 	const Schedule_entry* schedule_entry_for_period(int period) const override;
 	void on_timer(uint64_t now, uintptr_t udata) override;
+	// One step onto a neighbouring tile (or another lift); false when refused or blocked.
+	bool step(Tile_pos dest, int frame, bool force = false) override;
+	// Painted, then watched by the proximity checks.
+	void paint() override;
 
 	// Painting a dormant NPC wakes it; painting it puts it under watch.
 	void mark_nearby();

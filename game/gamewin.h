@@ -280,6 +280,20 @@ public:
 	// position, the view centred on it; a map that cannot be had is fatal.
 	void teleport_party(const Tile_pos& pos, int skip_party, int newmap, int no_status_check);
 
+	// Set when a leashed step was refused; the main loop turns it into a notice.
+	bool was_leash_refused() const { return leash_refused; }
+	void set_leash_refused(bool on) { leash_refused = on; }
+	// "config/gameplay/show_shields".
+	bool shows_shields() const { return show_shields; }
+	void set_show_shields(bool on) { show_shields = on; }
+	// The awake party follows the player's actor. The party roster comes
+	// with its own work; until then nobody follows.
+	void party_follow_player_actor() {}
+	// A walk that opened the door has passed it: true when the passage is
+	// the window's to remember (the Avatar or a party member), so that the
+	// walk leaves the door alone; false when the walker must close it.
+	bool note_party_passage(Actor* actor, Game_object* door, const Tile_pos& pos);
+
 	// Reloads the live game from the gamedat directory after a restore.
 	void reload_after_restore();
 
@@ -579,6 +593,8 @@ private:
 	bool armageddon = false;
 	bool companion_override_flag = false;
 	std::vector<Actor*> guest_actors;
+	bool leash_refused = false;
+	bool show_shields = true;
 	std::vector<std::weak_ptr<Game_object>> proximity_watch;
 	struct Loading_screen {
 		uint64_t last_step = 0; // 0 while the animation is off

@@ -114,7 +114,14 @@ TEST_F(Actions, DelaysAndFramesByClass) {
 	EXPECT_EQ(nothing.get_speed(), 0);
 	Tile_pos dest;
 	EXPECT_FALSE(nothing.get_destination(dest));
-	EXPECT_EQ(nothing.route_to_tile(actor.get(), here, across), nullptr);
+	// An action that is no walk answers with a new straight walk there.
+	nothing.set_formation_walk(true);
+	std::unique_ptr<Actor_action> walk(nothing.route_to_tile(actor.get(), here, across));
+	ASSERT_NE(walk, nullptr);
+	EXPECT_FALSE(nothing.get_formation_walk());
+	EXPECT_FALSE(walk->uses_smart_path());
+	ASSERT_TRUE(walk->get_destination(dest));
+	EXPECT_EQ(dest, across);
 }
 
 TEST_F(Actions, MovingTheAvatarCentresTheView) {

@@ -9,6 +9,7 @@
 #include "shapes/shapeinf/shape_info.h"
 #include "support/actor_fixtures.h"
 #include "tools/cheat.h"
+#include "usecode/usecode_script.h"
 #include "world/game_clock.h"
 #include "world/timer_queue.h"
 
@@ -541,8 +542,10 @@ TEST_F(Properties, WarmthAndTheCreatureQueries) {
 	npc->fall_asleep();
 	EXPECT_TRUE(npc->get_flag(Ireg_game_object::asleep));
 	EXPECT_TRUE(npc->get_timers().sleep_running());
-	EXPECT_EQ(npc->get_framenum() & 15, 13);
+	// The lying-down script is on its way.
+	EXPECT_NE(Usecode_script::find_for_object(npc.get()), nullptr);
 	EXPECT_FALSE(npc->is_able_to_act());
+	Usecode_script::clear_all();
 }
 
 } // namespace

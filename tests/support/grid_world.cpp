@@ -1,6 +1,7 @@
 #include "support/grid_world.h"
 
 #include "actors/actor.h"
+#include "actors/npc_actor.h"
 #include "objs/chunk_flats.h"
 #include "objs/chunks.h"
 #include "shapes/shape_library.h"
@@ -125,6 +126,14 @@ std::shared_ptr<Actor> Grid_world::add_walker(const Tile_pos& t) {
 	actor->move(t.x, t.y, t.z);
 	actors_.push_back(actor);
 	return actor;
+}
+
+std::shared_ptr<Npc_actor> Grid_world::add_npc(const Tile_pos& t) {
+	auto npc = Game_object::create<Npc_actor>(world_shape::person, 0);
+	npc->set_type_flag(5); // walks
+	npc->move(t.x, t.y, t.z);
+	actors_.push_back(npc);
+	return npc;
 }
 
 Tile_pos Grid_world::mark(char c, int n) const {

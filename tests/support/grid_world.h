@@ -12,6 +12,7 @@
 
 class Actor;
 class Chunk_flats;
+class Npc_actor;
 
 // Tiles in test messages as (x, y, z).
 void PrintTo(const Tile_pos& t, std::ostream* os);
@@ -69,6 +70,8 @@ public:
 	const std::vector<std::shared_ptr<Actor>>& actors() const { return actors_; }
 	// A walking actor of the person shape put at the tile.
 	std::shared_ptr<Actor> add_walker(const Tile_pos& t);
+	// The same as an NPC, which can step by itself.
+	std::shared_ptr<Npc_actor> add_npc(const Tile_pos& t);
 	// Doors laid, in reading order.
 	const std::vector<Game_object_shared>& doors() const { return doors_; }
 
