@@ -161,6 +161,11 @@ public:
 	void set_rest_time(int ms) { rest_time = ms; }
 	// The actor's part of the screen joins the dirty area.
 	void add_dirty_area() const { add_dirty(); }
+	// Smooth walking: one step glides from the previous tile, drawn offset
+	// by (dx, dy) pixels at first and by nothing once the step's time has
+	// passed. glide_offset gives what is left; false once the glide is over.
+	void begin_step_glide(const Tile_pos& from, int dx, int dy);
+	bool glide_offset(int& dx, int& dy) const;
 
 	// Names, numbers and usecode.
 	const std::string& get_npc_name() const { return name; }

@@ -2,6 +2,7 @@
 #define LNTF_GAME_GAMEWIN_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +34,12 @@ struct Saveinfo_member;
 // test it cheaply; the game window sets it from the configuration.
 extern bool gameplay_enhancements;
 
+// Settings the game window reads for the painters and the HUD: shields in
+// the inventory, the minimap and its size.
+extern bool show_shields;
+extern bool minimap_enabled;
+extern bool minimap_large;
+
 // The buffer that frame and font painters paint into: the game window's image
 // buffer, or whatever buffer a painter swapped in for the time being. Null
 // while there is neither.
@@ -56,6 +63,11 @@ public:
 	// nowhere; with one, its buffer becomes the current paint buffer.
 	Game_window();
 	explicit Game_window(std::unique_ptr<Image_window8> image_window);
+	// The program's window: an image window of these sizes, scale and
+	// scalers, titled, and the gameplay settings read from the
+	// configuration (and written back into it).
+	Game_window(int window_width, int window_height, bool fullscreen, int game_width, int game_height, int scale,
+	            int scaler, int fill_mode, int fill_scaler);
 	~Game_window();
 	Game_window(const Game_window&) = delete;
 	Game_window& operator=(const Game_window&) = delete;
@@ -76,7 +88,6 @@ public:
 	void set_main_actor(Actor* actor) { main_actor = actor; }
 	// The actor the view follows, not owned; null while none.
 	Actor* get_camera_actor() const { return camera_actor; }
-	void set_camera_actor(Actor* actor) { camera_actor = actor; }
 
 	// The maps by number; map 0 is made with the window and is current until
 	// another is used. The others are made, empty, on first use.
@@ -173,7 +184,7 @@ public:
 	bool in_cave() const { return cave; }
 	void set_in_cave(bool on) { cave = on; }
 	// The window's own work once the Avatar stepped into another chunk.
-	void avatar_switched_chunks(World_chunk*, World_chunk*) {}
+	void avatar_switched_chunks(World_chunk* old_chunk, World_chunk* new_chunk);
 	// The NPCs near the view that the proximity checks watch; watching sets
 	// the NPC's nearby mark, unwatching clears it.
 	void watch_npc_proximity(Npc_actor* npc);
@@ -213,7 +224,7 @@ public:
 	int32_t time_stop_remaining();
 
 	// The Avatar (when asked for and present) and the party members; the list
-	// must hold 9 entries. There is no party roster yet beyond the Avatar.
+	// must hold 9 entries.
 	int list_party_members(Actor** list, bool with_avatar) const;
 	// Every NPC that is not waiting takes its schedule of the hour; every NPC
 	// looks at its schedule again. The world holds no NPCs yet.
@@ -252,24 +263,31 @@ public:
 	void set_companion_override(bool on) { companion_override_flag = on; }
 	// The actors of Friend Mode guests; none without a session.
 	bool is_guest_actor(const Game_object* obj) const;
-	void add_guest_actor(Actor* actor) { guest_actors.push_back(actor); }
 	// A new creature's first proximity check is queued; the checks
 	// themselves come with the schedules, so the creature is only listed.
 	void watch_npc_proximity(Actor* npc);
 	// Appends the listed creatures that are still alive.
 	void collect_nearby_npcs(std::vector<Actor*>& list) const;
-	// The Avatar (to the map when one is given) and the party to the
+	// The Avatar (to the map when one is not -1) and the party to the
 	// position, the view centred on it; a map that cannot be had is fatal.
-	void teleport_party(const Tile_pos& pos, int skip_party, int newmap, int no_status_check);
+	// Waiting members stay behind unless a guest or the player steers them;
+	// members that cannot act come only with also_disabled.
+	void teleport_party(const Tile_pos& pos, bool no_eggs, int newmap, bool also_disabled);
 
+	// ---- The gamedat directory and game set-up (gamewin_setup.cpp) ----
+	// create: fills the gamedat directory for a new game (the patch folder's
+	// initgame.dat first). Otherwise: whether it holds a game of this
+	// identity that may be continued.
+	bool init_gamedat(bool create);
+	// Readies a loaded game for play: the maps read, the step delay from
+	// "config/video/fps", time stopped while map editing.
+	void setup_game(bool map_editing);
 	// Reloads the live game from the gamedat directory after a restore.
 	void reload_after_restore();
+	void new_game_reload();
 
 	// The numbers of the maps made so far, in map-list order.
 	std::vector<int> list_map_numbers() const;
-	// Ends the player's control of a companion; nothing while none is
-	// controlled (no companion can be taken over yet).
-	void control_avatar_again();
 	// Has every subsystem write its gamedat files, save information last
 	// (with a thumbnail unless quiet).
 	void write_gamedat(bool quiet = false);
@@ -324,10 +342,119 @@ public:
 	// Avatar's object flags are known.
 	std::vector<Saveinfo_member> describe_party_for_saveinfo() const;
 
-	// "Orvan (fatal): " and the message (at most 512 characters) on standard
-	// error, then quit_exception with exit code -1 for the program entry to
-	// shut down in order.
+	// "Orvan (fatal): " and the message (at most 511 characters) on standard
+	// error, then quit_exception with exit code -1. The window is not
+	// deleted here, under a caller that is still running on it: the
+	// program entry's handler destroys it once the stack has unwound.
 	[[noreturn]] void abort_with_fatal_error(const char* format, ...);
+
+	// ---- Settings, clearing and the screen (gamewin_settings.cpp) ----
+	// Reads every gameplay setting, in order, writing each back into the
+	// tree; the file is written once before the extended-intro setting.
+	void read_settings();
+	bool get_mouse3rd() const { return mouse3rd; }
+	bool get_fastmouse() const { return fastmouse; }
+	bool get_double_click_closes_gumps() const { return double_click_closes_gumps; }
+	int get_text_bg() const { return text_background; }
+	int get_step_tile_delta() const { return step_tile_delta; }
+	// 0 never, 1 on a single right click, 2 on a double one.
+	int get_allow_right_pathfind() const { return allow_right_pathfind; }
+	bool get_scroll_with_mouse() const { return scroll_with_mouse; }
+	bool get_alternate_drop() const { return alternate_drop; }
+	bool get_allow_autonotes() const { return allow_autonotes; }
+	bool get_enhancements() const { return enhancements; }
+	bool is_in_start_menu() const { return in_start_menu; }
+	void set_in_start_menu(bool on) { in_start_menu = on; }
+	// 0 none, 1 translucent, 2 shown.
+	int get_shortcut_bar_mode() const { return shortcut_bar_mode; }
+	// 0 black .. 6 purple, 7 no outline.
+	int get_outline_colour() const { return outline_colour; }
+	bool get_hide_missing_items() const { return hide_missing_items; }
+	bool get_extended_intro() const { return extended_intro; }
+	bool get_item_menu() const { return item_menu; }
+	void set_item_menu(bool on) { item_menu = on; }
+	// 0 none, 1 left, 2 right.
+	int get_dpad_location() const { return dpad_location; }
+	bool get_touch_pathfind() const { return touch_pathfind; }
+	int get_smooth_scrolling() const { return smooth_scrolling; }
+	bool get_smooth_walking() const { return smooth_walking; }
+	// Empties the live game before a load and at the end: timed events,
+	// scripts, maps' contents, actors, effects. Map-edit mode is off during
+	// it and comes back afterwards only when asked.
+	void clear_game_state(bool restore_map_editing);
+	// Colour 0 over the whole buffer; shown (and counted) when asked.
+	void clear_screen(bool show);
+	int get_shown_frames() const { return shown_frames; }
+
+	// ---- gamewin.dat (gamewin_dat.cpp) ----
+	// The view, the time, the special light, the music and four flags.
+	// Written through a temporary, so a failed write keeps the old file.
+	void write_gamewin_dat();
+	// A missing file changes nothing; one under ten bytes raises
+	// file_read_exception and applies nothing.
+	void read_gamewin_dat();
+	// The smooth-scroll start tile, target tile, view pixel offsets and two
+	// further glide values.
+	const std::array<int, 8>& get_glide_state() const { return glide_state; }
+
+	// ---- Companions and guests (gamewin_companions.cpp) ----
+	// The actor the local player steers: the Avatar unless a companion is.
+	Actor* get_controlled_actor() const { return controlled_actor != nullptr ? controlled_actor : main_actor; }
+	int get_saved_schedule() const { return saved_schedule; }
+	bool control_companion(int npc_number, bool override_checks);
+	bool control_avatar_again();
+	bool toggle_companion_control();
+	// Once a pass: control goes back when the companion may not be steered.
+	void drop_control_if_disabled();
+	// Makes the actor the one the view follows (tidying what the view left
+	// behind when it comes back to the Avatar).
+	void set_camera_actor(Actor* actor);
+	void set_avatar_hold(bool on);
+	bool get_avatar_hold() const { return avatar_hold; }
+	void set_usecode_hold(bool on) { usecode_hold = on; }
+	bool get_usecode_hold() const { return usecode_hold; }
+	void set_session_hold(bool on) { session_hold = on; }
+	bool get_session_hold() const { return session_hold; }
+	// The Avatar has object flag 16 or 22.
+	bool main_actor_held() const;
+	// Host: party members that guests steer from their machines, waiting here.
+	bool reserve_guest_actor(int npc_number);
+	void release_guest_actor(int npc_number);
+	struct Guest_actor {
+		Actor* actor;
+		int schedule; // to give back
+	};
+	const std::vector<Guest_actor>& get_guest_actors() const { return guest_actors; }
+	// The party's NPC numbers in roster order.
+	std::vector<int>& get_party_roster() { return party_roster; }
+
+	// ---- Gliding actors and chunk tidying (gamewin_chunks.cpp) ----
+	void add_gliding_actor(Actor* actor);
+	// Once a pass: repaints what each gliding actor leaves and enters.
+	void update_gliding_actors();
+	size_t count_gliding_actors() const { return gliding_actors.size(); }
+	void tidy_chunks_after_move(World_chunk* old_chunk, World_chunk* new_chunk);
+	void run_pending_chunk_cleanups();
+	struct Pending_cleanup {
+		int map;
+		int cx;
+		int cy;
+	};
+	const std::vector<Pending_cleanup>& get_pending_chunk_cleanups() const { return pending_chunk_cleanups; }
+	// Near the reference chunk (when given) or a guest actor on that map:
+	// within 3 chunks both ways, round the world's seam.
+	bool chunk_kept(int map_num, int cx, int cy, const World_chunk* reference) const;
+	// Resets the eggs of a chunk left behind.
+	void reset_left_chunk(int map_num, int cx, int cy);
+
+	// ---- NPC numbers and the map editor's locators (gamewin_maps.cpp) ----
+	// The first free number (356-359 are never handed out; a table that
+	// would grow into them gets placeholders there).
+	int find_unused_npc_number();
+	void locate_npc(int npc_number);
+	// The next object of the shape on the current map (frame and quality
+	// unless -359); the view centres on it.
+	bool locate_shape(int shape, bool upward, int frame, int quality);
 
 private:
 	static Game_window* instance;
@@ -369,7 +496,7 @@ private:
 	int egg_area_mode = 0;
 	bool armageddon = false;
 	bool companion_override_flag = false;
-	std::vector<Actor*> guest_actors;
+	std::vector<Guest_actor> guest_actors;
 	std::vector<std::weak_ptr<Game_object>> proximity_watch;
 	struct Loading_screen {
 		uint64_t last_step = 0; // 0 while the animation is off
@@ -378,6 +505,47 @@ private:
 		Image_buffer8* saved_buffer = nullptr;
 	} loading;
 	std::array<std::string, 10> save_names;
+
+	// Settings, players' control, gliding and tidying.
+	bool mouse3rd = false;
+	bool fastmouse = false;
+	bool double_click_closes_gumps = false;
+	int text_background = 0;
+	int step_tile_delta = 8;
+	int allow_right_pathfind = 2;
+	bool scroll_with_mouse = false;
+	bool alternate_drop = false;
+	bool allow_autonotes = false;
+	bool enhancements = false;
+	bool in_start_menu = false;
+	uint8_t shortcut_bar_mode = 0;
+	int outline_colour = 0;
+	bool hide_missing_items = false;
+	bool extended_intro = false;
+	bool item_menu = false;
+	int dpad_location = 0;
+	bool touch_pathfind = false;
+	int smooth_scrolling = 0;
+	bool smooth_walking = true;
+	int shown_frames = 0;
+	std::array<int, 8> glide_state{};
+	Actor* controlled_actor = nullptr;
+	int saved_schedule = -1;
+	bool usecode_hold = false;
+	bool avatar_hold = false;
+	bool session_hold = false;
+	std::vector<int> party_roster;
+	struct Gliding_actor {
+		std::weak_ptr<Game_object> actor;
+		Rect last;
+	};
+	std::vector<Gliding_actor> gliding_actors;
+	std::vector<Pending_cleanup> pending_chunk_cleanups;
+	Barge_object* last_barge = nullptr;
+	int first_block_npc_count = 0;
+	int theft_count = 0;
+	int16_t theft_cx = 255;
+	int16_t theft_cy = 255;
 };
 
 #endif

@@ -14,6 +14,14 @@ public:
 	static bool strike_target(Actor* attacker, Game_object* target, const Tile_pos& tile, int weapon);
 };
 
+// The combat settings the game window reads: "config/gameplay/combat/
+// difficulty", the mode (1 "keypause", else 0), and whether hits and health
+// bars show.
+extern int combat_difficulty;
+extern int combat_mode;
+extern bool show_hits;
+extern bool show_health_bars;
+
 // The shape is the family itself, or its ammunition record names the family.
 bool is_ammo_of_family(int shapenum, int family);
 
