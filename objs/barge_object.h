@@ -78,7 +78,16 @@ public:
 	void activate_first_part();
 	void mark_footprint_dirty() const;
 
+	// The map editor's exchange: the barge's record goes to the editor, and
+	// the editor's record changes the barge being edited or makes a new one
+	// where the user clicks.
+	bool edit_in_studio() override;
+	static void apply_studio_update(const unsigned char* data, int length);
+	static std::shared_ptr<Barge_object>& get_studio_edit_barge() { return studio_edit_barge; }
+
 private:
+	static std::shared_ptr<Barge_object> studio_edit_barge;
+
 	void set_center();
 	void drop_departed_riders();
 	// The barge's screen point and the footprint's size in pixels.

@@ -7,6 +7,7 @@
 
 namespace {
 constexpr int message_container = 40;
+constexpr int message_barge = 36;
 
 class Record_writer {
 public:
@@ -178,5 +179,26 @@ bool decode_egg_record(const unsigned char* data, int length, Editor_egg_data& o
 	out.auto_reset = flags[3] != 0;
 	ok = ok && in.get_int(out.data1) && in.get_int(out.data2) && in.get_int(out.data3) &&
 	     in.get_length_string(out.usecode_name);
+	return ok && in.at_end();
+}
+
+int editor_send_barge(int connection, const Game_object* barge, const Editor_barge_data& d) {
+	Record_writer out;
+	out.put64(editor_object_handle(barge));
+	for (const int v : {d.tx, d.ty, d.lift, d.shape, d.frame, d.xtiles, d.ytiles, d.dir}) {
+		out.put32(static_cast<uint32_t>(v));
+	}
+	return out.send(connection, message_barge);
+}
+
+bool decode_barge_record(const unsigned char* data, int length, Editor_barge_data& out) {
+	if (!data) {
+		return false;
+	}
+	Record_reader in(data, length);
+	bool ok = in.get64(out.handle);
+	for (int* field : {&out.tx, &out.ty, &out.lift, &out.shape, &out.frame, &out.xtiles, &out.ytiles, &out.dir}) {
+		ok = ok && in.get_int(*field);
+	}
 	return ok && in.at_end();
 }

@@ -72,4 +72,23 @@ int editor_send_egg(int connection, const Game_object* egg, const Editor_egg_dat
 // the fields are filled as far as they could be read.
 bool decode_egg_record(const unsigned char* data, int length, Editor_egg_data& out);
 
+
+// The data of a barge (message 36, always 40 bytes): its corner tile, shape,
+// frame, footprint in tiles and facing in quarter turns.
+struct Editor_barge_data {
+	uint64_t handle = 0;
+	int tx = 0;
+	int ty = 0;
+	int lift = 0;
+	int shape = 0;
+	int frame = 0;
+	int xtiles = 0;
+	int ytiles = 0;
+	int dir = 0;
+};
+
+int editor_send_barge(int connection, const Game_object* barge, const Editor_barge_data& data);
+// False unless the payload is exactly one barge record.
+bool decode_barge_record(const unsigned char* data, int length, Editor_barge_data& out);
+
 #endif

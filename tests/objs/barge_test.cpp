@@ -4,12 +4,17 @@
 #include "objs/chunks.h"
 #include "objs/container_game_object.h"
 #include "objs/egg_object.h"
+#include "support/editor_record_fixtures.h"
 #include "support/world_shapes.h"
+#include "tools/cheat.h"
+#include "tools/editor_records.h"
 #include "world/timer_queue.h"
 
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace ws = test_support::world_shape;
 using test_support::World;
@@ -144,4 +149,128 @@ TEST_F(Barges, ADestroyedBargeLeavesTheQueue) {
 	EXPECT_EQ(world.window().get_moving_barge(), nullptr);
 	clock.advance(200);
 	queue.activate(clock.now());
+}
+
+namespace {
+std::string apply_barge_update(const std::vector<unsigned char>& record) {
+	testing::internal::CaptureStdout();
+	Barge_object::apply_studio_update(record.data(), static_cast<int>(record.size()));
+	return testing::internal::GetCapturedStdout();
+}
+
+int32_t int_at(const std::vector<uint8_t>& bytes, size_t at) {
+	int32_t v = 0;
+	std::memcpy(&v, bytes.data() + at, 4);
+	return v;
+}
+} // namespace
+
+TEST_F(Barges, SendingABargeToTheEditor) {
+	barge->turn_right();
+	EXPECT_FALSE(barge->edit_in_studio());
+	test_support::Editor_link link;
+	cheat.map_edit_mode = false;
+	EXPECT_FALSE(barge->edit_in_studio());
+	cheat.map_edit_mode = true;
+	testing::internal::CaptureStdout();
+	EXPECT_TRUE(barge->edit_in_studio());
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Sent barge data to OrvanStudio\n");
+	EXPECT_EQ(Barge_object::get_studio_edit_barge(), barge);
+	const auto [type, payload] = link.receive();
+	EXPECT_EQ(type, 36);
+	ASSERT_EQ(payload.size(), 40u);
+	uint64_t handle = 0;
+	std::memcpy(&handle, payload.data(), 8);
+	EXPECT_EQ(handle, editor_object_handle(barge.get()));
+	const Tile_pos at = barge->get_tile_pos();
+	// A quarter turn swapped the footprint's sides.
+	const int32_t expected[] = {at.x, at.y, at.z, ws::barge, barge->get_framenum(), 16, 8, 1};
+	for (size_t i = 0; i < std::size(expected); i++) {
+		EXPECT_EQ(int_at(payload, 8 + 4 * i), expected[i]) << "field " << i;
+	}
+	link.break_link();
+	testing::internal::CaptureStdout();
+	EXPECT_TRUE(barge->edit_in_studio());
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error sending barge data to OrvanStudio\n");
+	EXPECT_EQ(Barge_object::get_studio_edit_barge(), nullptr);
+}
+
+TEST_F(Barges, UpdatesOfTheBargeBeingEdited) {
+	test_support::Editor_link link;
+	const uint64_t handle = editor_object_handle(barge.get());
+	const auto update = [handle](int shape, int xt, int yt, int dir) {
+		return test_support::editor_barge_record(handle, 5, 6, 7, shape, 3, xt, yt, dir);
+	};
+	EXPECT_EQ(apply_barge_update(update(-1, 4, 4, 0)), "Barge from OrvanStudio is not being edited\n");
+	testing::internal::CaptureStdout();
+	ASSERT_TRUE(barge->edit_in_studio());
+	testing::internal::GetCapturedStdout();
+	link.receive();
+	std::vector<unsigned char> longer = update(-1, 4, 4, 0);
+	longer.push_back(0);
+	EXPECT_EQ(apply_barge_update(longer), "Error decoding barge\n");
+	EXPECT_EQ(apply_barge_update({}), "Error decoding barge\n");
+	// A record that did not decode leaves the edit open.
+	ASSERT_EQ(Barge_object::get_studio_edit_barge(), barge);
+	const Tile_pos before = barge->get_tile_pos();
+	EXPECT_EQ(apply_barge_update(update(-1, 10, 12, 5)), "Barge updated\n");
+	EXPECT_EQ(barge->get_xtiles(), 10);
+	EXPECT_EQ(barge->get_ytiles(), 12);
+	EXPECT_EQ(barge->get_dir(), 1); // a quarter turn, whatever the editor sent
+	EXPECT_EQ(barge->get_shapenum(), ws::barge);
+	EXPECT_EQ(barge->get_tile_pos(), before);
+	EXPECT_EQ(barge->get_framenum(), 0);
+	EXPECT_EQ(barge->ground_rect(), (Tile_rect{91, 189, 10, 12}));
+	// The update ends the edit: the same record again is not for an edited barge.
+	EXPECT_EQ(Barge_object::get_studio_edit_barge(), nullptr);
+	EXPECT_EQ(apply_barge_update(update(-1, 4, 4, 0)), "Barge from OrvanStudio is not being edited\n");
+	ASSERT_TRUE(barge->edit_in_studio());
+	link.receive();
+	EXPECT_EQ(apply_barge_update(update(ws::stone, 10, 12, 2)), "Barge updated\n");
+	EXPECT_EQ(barge->get_shapenum(), ws::stone);
+}
+
+TEST(BargeEditor, NewBargesWhereTheUserClicks) {
+	ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS)) << SDL_GetError();
+	std::vector<test_support::World_shape> shapes = test_support::standard_world_shapes();
+	shapes.push_back({.shape = 961, .height = 0, .shape_class = 9, .colour = 27});
+	World world(shapes);
+	test_support::Editor_link link;
+	const auto click_at = [](int tx, int ty) {
+		SDL_Event click{};
+		click.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
+		click.button.button = SDL_BUTTON_LEFT;
+		click.button.x = static_cast<float>(8 * tx + 3);
+		click.button.y = static_cast<float>(8 * ty + 3);
+		ASSERT_TRUE(SDL_PushEvent(&click));
+	};
+	struct Case {
+		int shape;
+		int placed_shape;
+	};
+	for (const Case c : {Case{-1, 961}, Case{ws::barge, ws::barge}}) {
+		click_at(10, 12);
+		const std::string said = apply_barge_update(test_support::editor_barge_record(0, 0, 0, 0, c.shape, 0, 6, 3, 2));
+		EXPECT_EQ(said, "Barge updated\n") << c.shape;
+		EXPECT_EQ(link.receive().first, 4) << c.shape;
+		Game_object_vector found;
+		find_objects_in_rect(found, Tile_rect{0, 0, 24, 24}, c.placed_shape, 0);
+		ASSERT_EQ(found.size(), 1u) << c.shape;
+		Barge_object* made = found[0]->to_barge();
+		ASSERT_NE(made, nullptr);
+		EXPECT_EQ(made->get_xtiles(), 6);
+		EXPECT_EQ(made->get_ytiles(), 3);
+		EXPECT_EQ(made->get_dir(), 2);
+		EXPECT_EQ(Barge_object::get_studio_edit_barge(), nullptr);
+		EXPECT_LE(std::abs(made->get_tx() - 10) + std::abs(made->get_ty() - 12), 2) << c.shape;
+		found[0]->remove_self();
+	}
+	// Cancelled with Escape: the editor hears that nothing was placed.
+	SDL_Event escape{};
+	escape.type = SDL_EVENT_KEY_DOWN;
+	escape.key.key = SDLK_ESCAPE;
+	ASSERT_TRUE(SDL_PushEvent(&escape));
+	EXPECT_EQ(apply_barge_update(test_support::editor_barge_record(0, 0, 0, 0, -1, 0, 6, 3, 2)), "");
+	EXPECT_EQ(link.receive().first, 5);
+	SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }

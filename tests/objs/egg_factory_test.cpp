@@ -4,6 +4,7 @@
 #include "objs/egg_factory.h"
 #include "objs/egg_object.h"
 #include "platform/local_socket.h"
+#include "support/editor_record_fixtures.h"
 #include "support/world_shapes.h"
 #include "tools/cheat.h"
 #include "tools/editor_server.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 
 namespace ws = test_support::world_shape;
+using test_support::Editor_link;
 using test_support::World;
 
 namespace {
@@ -23,41 +25,6 @@ std::vector<test_support::World_shape> egg_shapes() {
 	shapes.push_back({.shape = 200, .shape_class = 7, .frames = 8, .colour = 26});
 	return shapes;
 }
-
-// A map editor on the other end of the link, in map-edit mode.
-class Editor_link {
-public:
-	Editor_link() {
-		EXPECT_TRUE(platform::socket_pair(sockets));
-		editor_set_client_socket(sockets[0]);
-		cheat.map_edit_mode = true;
-	}
-	~Editor_link() {
-		cheat.map_edit_mode = false;
-		editor_server_close();
-		platform::socket_close(sockets[1]);
-		Egg_object::get_studio_edit_egg().reset();
-	}
-	// The next frame: its type and payload.
-	std::pair<int, std::vector<uint8_t>> receive() {
-		uint8_t head[5];
-		if (platform::socket_receive(sockets[1], head, 5) != 5) {
-			return {-1, {}};
-		}
-		EXPECT_EQ(head[0] | (head[1] << 8), 0xf381);
-		std::vector<uint8_t> payload(static_cast<size_t>(head[2] | (head[3] << 8)));
-		size_t got = 0;
-		while (got < payload.size()) {
-			const long n = platform::socket_receive(sockets[1], payload.data() + got, payload.size() - got);
-			if (n <= 0) {
-				break;
-			}
-			got += static_cast<size_t>(n);
-		}
-		return {head[4], payload};
-	}
-	int sockets[2] = {-1, -1};
-};
 
 // An egg record as the editor sends it, byte by byte.
 std::vector<uint8_t> egg_record(uint64_t handle, std::initializer_list<int> ints, std::initializer_list<int> flags,
@@ -190,8 +157,7 @@ TEST(EggFactory, SendingAnEggToTheEditor) {
 	EXPECT_EQ(payload[16], 3);
 	EXPECT_EQ(payload[24], 2);
 	// A link that broke: reported, and the egg is not taken as edited.
-	platform::socket_close(link.sockets[1]);
-	link.sockets[1] = -1;
+	link.break_link();
 	testing::internal::CaptureStdout();
 	EXPECT_TRUE(egg->edit_in_studio());
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error sending egg data to OrvanStudio\n");

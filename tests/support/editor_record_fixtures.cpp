@@ -1,5 +1,13 @@
 #include "support/editor_record_fixtures.h"
 
+#include "objs/barge_object.h"
+#include "objs/egg_object.h"
+#include "platform/local_socket.h"
+#include "tools/cheat.h"
+#include "tools/editor_server.h"
+
+#include <gtest/gtest.h>
+
 namespace test_support {
 
 namespace {
@@ -28,6 +36,55 @@ std::vector<unsigned char> editor_container_record(const Editor_object_fixture& 
 	put(out, invisible ? 1 : 0, 1);
 	put(out, okay_to_take ? 1 : 0, 1);
 	return out;
+}
+
+std::vector<unsigned char> editor_barge_record(uint64_t handle, int x, int y, int lift, int shape, int frame,
+                                               int xtiles, int ytiles, int dir) {
+	std::vector<unsigned char> out;
+	put(out, handle, 8);
+	for (int v : {x, y, lift, shape, frame, xtiles, ytiles, dir}) {
+		put(out, static_cast<uint32_t>(v), 4);
+	}
+	return out;
+}
+
+Editor_link::Editor_link() {
+	EXPECT_TRUE(platform::socket_pair(sockets));
+	editor_set_client_socket(sockets[0]);
+	cheat.map_edit_mode = true;
+}
+
+Editor_link::~Editor_link() {
+	cheat.map_edit_mode = false;
+	editor_server_close();
+	break_link();
+	Egg_object::get_studio_edit_egg().reset();
+	Barge_object::get_studio_edit_barge().reset();
+}
+
+void Editor_link::break_link() {
+	if (sockets[1] >= 0) {
+		platform::socket_close(sockets[1]);
+		sockets[1] = -1;
+	}
+}
+
+std::pair<int, std::vector<uint8_t>> Editor_link::receive() {
+	uint8_t head[5];
+	if (sockets[1] < 0 || platform::socket_receive(sockets[1], head, 5) != 5) {
+		return {-1, {}};
+	}
+	EXPECT_EQ(head[0] | (head[1] << 8), 0xf381);
+	std::vector<uint8_t> payload(static_cast<size_t>(head[2] | (head[3] << 8)));
+	size_t got = 0;
+	while (got < payload.size()) {
+		const long n = platform::socket_receive(sockets[1], payload.data() + got, payload.size() - got);
+		if (n <= 0) {
+			break;
+		}
+		got += static_cast<size_t>(n);
+	}
+	return {head[4], payload};
 }
 
 } // namespace test_support
