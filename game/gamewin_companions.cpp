@@ -131,7 +131,8 @@ void Game_window::set_camera_actor(Actor* actor) {
 		}
 	}
 	camera_actor = actor;
-	if (actor != nullptr) {
+	// An actor off the map has no tile to centre on.
+	if (actor != nullptr && actor->get_chunk() != nullptr) {
 		const Tile_pos t = actor->get_tile_pos();
 		center_view_on(t.x, t.y, t.z);
 	}
