@@ -58,6 +58,10 @@ public:
 	int track_length_ms() const { return track_time_ms(false); }
 	int track_position_ms() const { return track_time_ms(true); }
 	bool ogg_track_playing() const;
+	// A word the game window's state file carries for the player and puts
+	// back on reading; nothing else reads it.
+	uint16_t get_stored_word() const { return stored_word; }
+	void set_stored_word(uint16_t word) { stored_word = word; }
 
 	// Percent, clamped to 0..100; save writes the setting and the file.
 	void set_ogg_volume(int percent, bool save);
@@ -105,6 +109,7 @@ private:
 	                bool repeat_track);
 
 	bool repeat = false;
+	uint16_t stored_word = 0;
 	int jukebox = 0;
 	int current_track = -1;
 	std::string driver_name = "default";

@@ -4,16 +4,20 @@
 #include "actors/dead_body.h"
 #include "actors/monster_actor.h"
 #include "actors/npc_actor.h"
+#include "actors/party_following.h"
 #include "files/assertions.h"
 #include "files/exceptions.h"
 #include "conf/config_store.h"
+#include "files/path_aliases.h"
 #include "game/effects.h"
 #include "game/map_painter.h"
 #include "gamemgr/game.h"
 #include "gumps/gump_handler.h"
 #include "files/ticks.h"
 #include "imagewin/image_window8.h"
+#include "objs/chunk_cache.h"
 #include "objs/chunks.h"
+#include "objs/ireg_game_object.h"
 #include "objs/game_object.h"
 #include "objs/tile_pos.h"
 #include "shapes/palette.h"
@@ -47,7 +51,8 @@ Game_window::Game_window() : Game_window(nullptr) {}
 Game_window::Game_window(std::unique_ptr<Image_window8> image_window)
     : effects(std::make_unique<Effect_list>()), gump_handler(std::make_unique<Gump_handler>()),
       win(std::move(image_window)) {
-	map = get_or_create_map(0);
+	maps.push_back(std::make_unique<World_map>(0));
+	map = maps.front().get();
 	instance = this;
 	pal = std::make_unique<Screen_palette>();
 	tqueue = std::make_unique<Timer_queue>();
@@ -67,6 +72,16 @@ Game_window::~Game_window() {
 	if (win && paint_buffer == win->get_ib8()) {
 		paint_buffer = nullptr;
 	}
+	// A destructor that raises while the stack unwinds ends the program:
+	// whatever the clearing reports is dropped.
+	try {
+		if (gump_handler) {
+			gump_handler->close_all_gumps();
+		}
+		clear_game_state(false);
+	} catch (...) {
+	}
+	gliding_actors.clear();
 	// The world goes while the window (and its queue) still answers the
 	// objects' last calls.
 	gump_handler.reset();
@@ -189,7 +204,7 @@ void Game_window::set_paint_buffer(Image_buffer8* buffer) {
 }
 
 void Game_window::abort_with_fatal_error(const char* format, ...) {
-	char message[513];
+	char message[512];
 	va_list args;
 	va_start(args, format);
 	std::vsnprintf(message, sizeof message, format, args);
@@ -198,9 +213,6 @@ void Game_window::abort_with_fatal_error(const char* format, ...) {
 	throw quit_exception(-1);
 }
 
-// No game world is loaded from the gamedat directory yet: nothing to reload.
-void Game_window::reload_after_restore() {}
-
 World_map* Game_window::get_map(int num) const {
 	if (num < 0 || static_cast<size_t>(num) >= maps.size()) {
 		return nullptr;
@@ -208,8 +220,10 @@ World_map* Game_window::get_map(int num) const {
 	return maps[static_cast<size_t>(num)].get();
 }
 
+// Map numbers are one byte in the files that name them: a number outside
+// 0-255 has no map rather than growing the table without bound.
 World_map* Game_window::get_or_create_map(int num) {
-	if (num < 0) {
+	if (num < 0 || num > 255) {
 		return nullptr;
 	}
 	if (static_cast<size_t>(num) >= maps.size()) {
@@ -218,6 +232,10 @@ World_map* Game_window::get_or_create_map(int num) {
 	auto& slot = maps[static_cast<size_t>(num)];
 	if (!slot) {
 		slot = std::make_unique<World_map>(num);
+		// Without a game's static folder there is nothing to read yet.
+		if (Path_aliases::is_defined("<STATIC>")) {
+			slot->read_map();
+		}
 	}
 	return slot.get();
 }
@@ -266,13 +284,20 @@ std::vector<int> Game_window::list_map_numbers() const {
 	return numbers;
 }
 
-// No companion can be taken over yet, so there is no control to end.
-void Game_window::control_avatar_again() {}
-
-// The subsystems that keep gamedat files (NPCs, usecode, the world's objects)
-// add their writers here as they come; the save information goes last, as it
-// describes the game the others wrote.
+// The subsystems that keep gamedat files add their writers here as they
+// come; the save information goes last, as it describes the game the others
+// wrote. A companion steered without the override is written as it stands;
+// any other control goes back to the Avatar first.
 void Game_window::write_gamedat(bool quiet) {
+	if (controlled_actor == nullptr || controlled_actor == main_actor || companion_override_flag) {
+		control_avatar_again();
+	}
+	for (const auto& each : maps) {
+		if (each) {
+			each->save_ireg_files();
+		}
+	}
+	write_gamewin_dat();
 	write_saveinfo(!quiet);
 }
 
@@ -299,6 +324,7 @@ Actor* Game_window::npc_by_number(int num) const {
 }
 
 void Game_window::set_npc(Actor* npc, int num) {
+	LNTF_ASSERT(num >= 0, "gamewin");
 	LNTF_ASSERT(num == npc->get_npc_num(), "gamewin");
 	LNTF_ASSERT(num <= static_cast<int>(npcs.size()), "gamewin");
 	const auto held = std::static_pointer_cast<Actor>(npc->shared_from_this());
@@ -317,7 +343,8 @@ bool Game_window::stats_hidden() const {
 }
 
 bool Game_window::is_guest_actor(const Game_object* obj) const {
-	return obj != nullptr && std::find(guest_actors.begin(), guest_actors.end(), obj) != guest_actors.end();
+	return obj != nullptr && std::any_of(guest_actors.begin(), guest_actors.end(),
+	                                     [obj](const Guest_actor& g) { return g.actor == obj; });
 }
 
 void Game_window::watch_npc_proximity(Actor* npc) {
@@ -336,19 +363,53 @@ void Game_window::collect_nearby_npcs(std::vector<Actor*>& list) const {
 	}
 }
 
-void Game_window::teleport_party(const Tile_pos& pos, int skip_party, int newmap, int) {
-	if (newmap >= 0) {
+void Game_window::teleport_party(const Tile_pos& pos, bool no_eggs, int newmap, bool also_disabled) {
+	if (main_actor == nullptr) {
+		return;
+	}
+	const Tile_pos old = main_actor->get_tile_pos();
+	main_actor->assign_action(nullptr);
+	moving_barge = nullptr;
+	last_barge = nullptr;
+	if (!no_eggs) {
+		if (World_chunk* chunk = main_actor->get_chunk()) {
+			Chunk_cache& cache = chunk->ensure_cache();
+			const uint16_t bits = cache.get_egg_bits(old.x % c_tiles_per_chunk, old.y % c_tiles_per_chunk);
+			if (bits != 0) {
+				cache.end_left_eggs(main_actor, *chunk, pos.x, pos.y, pos.z, old.x, old.y, bits, false);
+			}
+		}
+	}
+	if (newmap != -1) {
 		use_map(newmap);
 	}
-	Actor* party[9];
-	const int count = skip_party ? 0 : list_party_members(party, false);
-	if (main_actor != nullptr) {
-		main_actor->move(pos.x, pos.y, pos.z, newmap);
-	}
-	for (int i = 0; i < count; ++i) {
-		const Tile_pos spot = World_chunk::find_free_spot_for(pos, 8, *party[i]);
-		const Tile_pos& to = spot.x >= 0 ? spot : pos;
-		party[i]->move(to.x, to.y, to.z, newmap);
-	}
+	main_actor->move(pos.x, pos.y, pos.z, newmap);
 	center_view_on(pos.x, pos.y);
+	set_all_dirty();
+	if (clock) {
+		clock->refresh_palette_faded();
+	}
+	const std::vector<int> members = party_roster;
+	for (const int num : members) {
+		Actor* member = npc_by_number(num);
+		if (member == nullptr || member == main_actor || member->get_flag(Ireg_game_object::dead)) {
+			continue;
+		}
+		if (member->get_schedule_type() == Actor::wait_schedule && !is_guest_actor(member) && member != controlled_actor) {
+			continue;
+		}
+		if (!member->is_able_to_act() && !also_disabled) {
+			continue;
+		}
+		member->assign_action(nullptr);
+		const Tile_pos spot = World_chunk::find_free_spot(pos, 8, member->get_shapenum(), member->get_framenum(), 1);
+		if (spot.x >= 0) {
+			member->move(spot.x, spot.y, spot.z, newmap);
+			member->change_frame(member->get_framenum() & 0x30);
+		}
+	}
+	set_party_following(main_actor);
+	if (!no_eggs) {
+		activate_nearby_eggs(main_actor, pos.x, pos.y, pos.z, old.x, old.y);
+	}
 }

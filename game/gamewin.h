@@ -2,6 +2,7 @@
 #define LNTF_GAME_GAMEWIN_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,6 +42,12 @@ struct Saveinfo_member;
 // test it cheaply; the game window sets it from the configuration.
 extern bool gameplay_enhancements;
 
+// Settings the game window reads for the painters and the HUD: shields in
+// the inventory, the minimap and its size.
+extern bool show_shields;
+extern bool minimap_enabled;
+extern bool minimap_large;
+
 // The buffer that frame and font painters paint into: the game window's image
 // buffer, or whatever buffer a painter swapped in for the time being. Null
 // while there is neither.
@@ -68,6 +75,11 @@ public:
 	// nowhere; with one, its buffer becomes the current paint buffer.
 	Game_window();
 	explicit Game_window(std::unique_ptr<Image_window8> image_window);
+	// The program's window: an image window of these sizes, scale and
+	// scalers, titled, and the gameplay settings read from the
+	// configuration (and written back into it).
+	Game_window(int window_width, int window_height, bool fullscreen, int game_width, int game_height, int scale,
+	            int scaler, int fill_mode, int fill_scaler);
 	~Game_window();
 	Game_window(const Game_window&) = delete;
 	Game_window& operator=(const Game_window&) = delete;
@@ -88,7 +100,6 @@ public:
 	void set_main_actor(Actor* actor) { main_actor = actor; }
 	// The actor the view follows, not owned; null while none.
 	Actor* get_camera_actor() const { return camera_actor; }
-	void set_camera_actor(Actor* actor) { camera_actor = actor; }
 
 	// The maps by number; map 0 is made with the window and is current until
 	// another is used. The others are made, empty, on first use.
@@ -191,7 +202,7 @@ public:
 	bool in_cave() const { return cave; }
 	void set_in_cave(bool on) { cave = on; }
 	// The window's own work once the Avatar stepped into another chunk.
-	void avatar_switched_chunks(World_chunk*, World_chunk*) {}
+	void avatar_switched_chunks(World_chunk* old_chunk, World_chunk* new_chunk);
 	// The NPCs near the view that the proximity checks watch; watching sets
 	// the NPC's nearby mark, unwatching clears it.
 	void watch_npc_proximity(Npc_actor* npc);
@@ -231,7 +242,7 @@ public:
 	int32_t time_stop_remaining();
 
 	// The Avatar (when asked for and present) and the party members; the list
-	// must hold 9 entries. There is no party roster yet beyond the Avatar.
+	// must hold 9 entries.
 	int list_party_members(Actor** list, bool with_avatar) const;
 	// Every NPC but those waiting and those fighting a target that still
 	// exists takes the schedule of the hour's period; repaint shows it.
@@ -270,15 +281,16 @@ public:
 	void set_companion_override(bool on) { companion_override_flag = on; }
 	// The actors of Friend Mode guests; none without a session.
 	bool is_guest_actor(const Game_object* obj) const;
-	void add_guest_actor(Actor* actor) { guest_actors.push_back(actor); }
 	// A new creature's first proximity check is queued; the checks
 	// themselves come with the schedules, so the creature is only listed.
 	void watch_npc_proximity(Actor* npc);
 	// Appends the listed creatures that are still alive.
 	void collect_nearby_npcs(std::vector<Actor*>& list) const;
-	// The Avatar (to the map when one is given) and the party to the
+	// The Avatar (to the map when one is not -1) and the party to the
 	// position, the view centred on it; a map that cannot be had is fatal.
-	void teleport_party(const Tile_pos& pos, int skip_party, int newmap, int no_status_check);
+	// Waiting members stay behind unless a guest or the player steers them;
+	// members that cannot act come only with also_disabled.
+	void teleport_party(const Tile_pos& pos, bool no_eggs, int newmap, bool also_disabled);
 
 	// Set when a leashed step was refused; the main loop turns it into a notice.
 	bool was_leash_refused() const { return leash_refused; }
@@ -294,14 +306,20 @@ public:
 	// walk leaves the door alone; false when the walker must close it.
 	bool note_party_passage(Actor* actor, Game_object* door, const Tile_pos& pos);
 
+	// ---- The gamedat directory and game set-up (gamewin_setup.cpp) ----
+	// create: fills the gamedat directory for a new game (the patch folder's
+	// initgame.dat first). Otherwise: whether it holds a game of this
+	// identity that may be continued.
+	bool init_gamedat(bool create);
+	// Readies a loaded game for play: the maps read, the step delay from
+	// "config/video/fps", time stopped while map editing.
+	void setup_game(bool map_editing);
 	// Reloads the live game from the gamedat directory after a restore.
 	void reload_after_restore();
+	void new_game_reload();
 
 	// The numbers of the maps made so far, in map-list order.
 	std::vector<int> list_map_numbers() const;
-	// Ends the player's control of a companion; nothing while none is
-	// controlled (no companion can be taken over yet).
-	void control_avatar_again();
 	// Has every subsystem write its gamedat files, save information last
 	// (with a thumbnail unless quiet).
 	void write_gamedat(bool quiet = false);
@@ -438,7 +456,6 @@ public:
 	bool is_smooth_walking() const { return smooth_walking; }
 	// Switching it off puts every gliding actor back on its tile.
 	void set_smooth_walking(bool on);
-	void add_gliding_actor(Actor* actor);
 	bool is_auto_scroll_held() const { return auto_scroll_hold; }
 	// The scroll glide's state, read by its trace and its tests.
 	int get_glide_duration() const { return glide_duration; }
@@ -477,8 +494,8 @@ public:
 	// Turns the palette's animated colour ranges; false when it is not due.
 	bool cycle_palette_colours();
 	// The party roster's NPC numbers, in party order (at most 8).
-	const std::vector<int>& get_party_numbers() const { return party_numbers; }
-	void set_party_numbers(std::vector<int> numbers) { party_numbers = std::move(numbers); }
+	const std::vector<int>& get_party_numbers() const { return party_roster; }
+	void set_party_numbers(std::vector<int> numbers) { party_roster = std::move(numbers); }
 
 	// ---- Services (game/gamewin_services.cpp) ----
 	// On focus loss and gain.
@@ -514,6 +531,103 @@ public:
 	bool chunk_kept(const World_map* map, int cx, int cy, const World_chunk* reference) const;
 	void reset_left_chunk(World_map* map, int cx, int cy);
 	bool superchunk_near_camera(int tx, int ty) const;
+	// "Orvan (fatal): " and the message (at most 511 characters) on standard
+	// error, then quit_exception with exit code -1. The window is not
+	// deleted here, under a caller that is still running on it: the
+	// program entry's handler destroys it once the stack has unwound.
+	[[noreturn]] void abort_with_fatal_error(const char* format, ...);
+
+	// ---- Settings, clearing and the screen (gamewin_settings.cpp) ----
+	// Reads every gameplay setting, in order, writing each back into the
+	// tree; the file is written once before the extended-intro setting.
+	void read_settings();
+	bool get_mouse3rd() const { return mouse3rd; }
+	bool get_fastmouse() const { return fastmouse; }
+	bool get_double_click_closes_gumps() const { return double_click_closes_gumps; }
+	int get_text_bg() const { return text_background; }
+	int get_step_tile_delta() const { return step_tile_delta; }
+	// 0 never, 1 on a single right click, 2 on a double one.
+	int get_allow_right_pathfind() const { return allow_right_pathfind; }
+	bool get_scroll_with_mouse() const { return scroll_with_mouse; }
+	bool get_alternate_drop() const { return alternate_drop; }
+	bool get_allow_autonotes() const { return allow_autonotes; }
+	bool get_enhancements() const { return enhancements; }
+	bool is_in_start_menu() const { return in_start_menu; }
+	void set_in_start_menu(bool on) { in_start_menu = on; }
+	// 0 black .. 6 purple, 7 no outline.
+	int get_outline_colour() const { return outline_colour; }
+	bool get_hide_missing_items() const { return hide_missing_items; }
+	bool get_extended_intro() const { return extended_intro; }
+	bool get_item_menu() const { return item_menu; }
+	void set_item_menu(bool on) { item_menu = on; }
+	// 0 none, 1 left, 2 right.
+	int get_dpad_location() const { return dpad_location; }
+	bool get_touch_pathfind() const { return touch_pathfind; }
+	// Empties the live game before a load and at the end: timed events,
+	// scripts, maps' contents, actors, effects. Map-edit mode is off during
+	// it and comes back afterwards only when asked.
+	void clear_game_state(bool restore_map_editing);
+	// Colour 0 over the whole buffer; shown (and counted) when asked.
+	void clear_screen(bool show);
+
+	// ---- gamewin.dat (gamewin_dat.cpp) ----
+	// The view, the time, the special light, the music and four flags.
+	// Written through a temporary, so a failed write keeps the old file.
+	void write_gamewin_dat();
+	// A missing file changes nothing; one under ten bytes raises
+	// file_read_exception and applies nothing.
+	void read_gamewin_dat();
+	// The smooth-scroll start tile, target tile, view pixel offsets and two
+	// further glide values.
+	const std::array<int, 8>& get_glide_state() const { return glide_state; }
+
+	// ---- Companions and guests (gamewin_companions.cpp) ----
+	int get_saved_schedule() const { return saved_schedule; }
+	bool control_companion(int npc_number, bool override_checks);
+	bool control_avatar_again();
+	bool toggle_companion_control();
+	// Once a pass: control goes back when the companion may not be steered.
+	void drop_control_if_disabled();
+	// Makes the actor the one the view follows (tidying what the view left
+	// behind when it comes back to the Avatar).
+	void set_camera_actor(Actor* actor);
+	void set_avatar_hold(bool on);
+	bool get_avatar_hold() const { return avatar_hold; }
+	// Host: party members that guests steer from their machines, waiting here.
+	bool reserve_guest_actor(int npc_number);
+	void release_guest_actor(int npc_number);
+	struct Guest_actor {
+		Actor* actor;
+		int schedule; // to give back
+	};
+	const std::vector<Guest_actor>& get_guest_actors() const { return guest_actors; }
+	// An actor a guest steers, without the party's bookkeeping.
+	void add_guest_actor(Actor* actor) { guest_actors.push_back(Guest_actor{actor, -1}); }
+	// The party's NPC numbers in roster order.
+	std::vector<int>& get_party_roster() { return party_roster; }
+
+	// ---- Gliding actors and chunk tidying (gamewin_chunks.cpp) ----
+	void add_gliding_actor(Actor* actor);
+	// Once a pass: repaints what each gliding actor leaves and enters.
+	void update_gliding_actors();
+	size_t count_gliding_actors() const { return gliding_actors.size(); }
+	void tidy_chunks_after_move(World_chunk* old_chunk, World_chunk* new_chunk);
+	void run_pending_chunk_cleanups();
+	struct Pending_cleanup {
+		int map;
+		int cx;
+		int cy;
+	};
+	const std::vector<Pending_cleanup>& get_pending_chunk_cleanups() const { return pending_chunk_cleanups; }
+
+	// ---- NPC numbers and the map editor's locators (gamewin_maps.cpp) ----
+	// The first free number (356-359 are never handed out; a table that
+	// would grow into them gets placeholders there).
+	int find_unused_npc_number();
+	void locate_npc(int npc_number);
+	// The next object of the shape on the current map (frame and quality
+	// unless -359); the view centres on it.
+	bool locate_shape(int shape, bool upward, int frame, int quality);
 
 private:
 	std::unique_ptr<Map_painter> painter;
@@ -537,14 +651,12 @@ private:
 	int glide_disp_y = 0;
 	int smooth_scrolling = 0;
 	bool smooth_walking = true;
-	std::vector<std::weak_ptr<Game_object>> gliding_actors;
 	Barge_object* remembered_barge = nullptr;
 	bool auto_scroll_hold = false;
 	Actor* controlled_actor = nullptr;
 	bool session_hold_flag = false;
 	bool usecode_hold_flag = false;
 	uint64_t last_rotation = 0;
-	std::vector<int> party_numbers;
 	bool running = true;
 	int shortcut_bar_mode = 0;
 	bool start_menu = false;
@@ -592,7 +704,7 @@ private:
 	int egg_area_mode = 0;
 	bool armageddon = false;
 	bool companion_override_flag = false;
-	std::vector<Actor*> guest_actors;
+	std::vector<Guest_actor> guest_actors;
 	bool leash_refused = false;
 	bool show_shields = true;
 	std::vector<std::weak_ptr<Game_object>> proximity_watch;
@@ -604,6 +716,40 @@ private:
 	} loading;
 	std::array<std::string, 10> save_names;
 	int num_npcs1 = 0;
+
+	// Settings, players' control, gliding and tidying.
+	bool mouse3rd = false;
+	bool fastmouse = false;
+	bool double_click_closes_gumps = false;
+	int text_background = 0;
+	int step_tile_delta = 8;
+	int allow_right_pathfind = 2;
+	bool scroll_with_mouse = false;
+	bool alternate_drop = false;
+	bool allow_autonotes = false;
+	bool enhancements = false;
+	bool in_start_menu = false;
+	int outline_colour = 0;
+	bool hide_missing_items = false;
+	bool extended_intro = false;
+	bool item_menu = false;
+	int dpad_location = 0;
+	bool touch_pathfind = false;
+	std::array<int, 8> glide_state{};
+	int saved_schedule = -1;
+	bool avatar_hold = false;
+	std::vector<int> party_roster;
+	struct Gliding_actor {
+		std::weak_ptr<Game_object> actor;
+		Rect last;
+	};
+	std::vector<Gliding_actor> gliding_actors;
+	std::vector<Pending_cleanup> pending_chunk_cleanups;
+	Barge_object* last_barge = nullptr;
+	int first_block_npc_count = 0;
+	int theft_count = 0;
+	int16_t theft_cx = 255;
+	int16_t theft_cy = 255;
 };
 
 #endif

@@ -138,7 +138,8 @@ bool Game_window::near_guest_actor(const Actor* actor) const {
 	if (actor == nullptr) {
 		return false;
 	}
-	for (const Actor* guest : guest_actors) {
+	for (const Guest_actor& g : guest_actors) {
+		const Actor* guest = g.actor;
 		if (guest != nullptr && guest != actor && guest->get_chunk() != nullptr &&
 		    guest->world_map() == actor->world_map() && guest->distance_to(*actor) <= 41) {
 			return true;

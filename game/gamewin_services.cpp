@@ -297,8 +297,8 @@ bool Game_window::chunk_kept(const World_map* on_map, int cx, int cy, const Worl
 	if (reference != nullptr && reference->get_map() == on_map && chunk_near(reference, cx, cy)) {
 		return true;
 	}
-	for (const Actor* guest : guest_actors) {
-		const World_chunk* chunk = guest != nullptr ? guest->get_chunk() : nullptr;
+	for (const Guest_actor& guest : guest_actors) {
+		const World_chunk* chunk = guest.actor != nullptr ? guest.actor->get_chunk() : nullptr;
 		if (chunk != nullptr && chunk->get_map() == on_map && chunk_near(chunk, cx, cy)) {
 			return true;
 		}

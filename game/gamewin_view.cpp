@@ -149,30 +149,13 @@ void Game_window::glide_offset(const Game_object* obj, int& dx, int& dy) const {
 	actor->glide_offset(dx, dy);
 }
 
-void Game_window::add_gliding_actor(Actor* actor) {
-	if (actor == nullptr) {
-		return;
-	}
-	for (auto it = gliding_actors.begin(); it != gliding_actors.end();) {
-		const auto held = it->lock();
-		if (!held) {
-			it = gliding_actors.erase(it);
-		} else if (held.get() == actor) {
-			return;
-		} else {
-			++it;
-		}
-	}
-	gliding_actors.push_back(actor->weak_from_this());
-}
-
 void Game_window::set_smooth_walking(bool on) {
 	smooth_walking = on;
 	if (on) {
 		return;
 	}
-	for (const auto& weak : gliding_actors) {
-		if (const auto held = weak.lock()) {
+	for (const Gliding_actor& g : gliding_actors) {
+		if (const auto held = g.actor.lock()) {
 			if (Actor* actor = held->to_actor()) {
 				actor->clear_glide();
 			}

@@ -12,6 +12,7 @@ int32_t game_language = 0;
 bool game_has_expansion = false;
 bool game_is_beta = false;
 bool game_is_editing = false;
+bool original_gamedat = false;
 Game* game = nullptr;
 
 namespace {

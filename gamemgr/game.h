@@ -26,6 +26,9 @@ extern bool game_is_beta;
 // The game is being built in the map editor: data files it lacks yet are
 // tolerated.
 extern bool game_is_editing;
+// The new game's gamedat directory came from the static initgame.dat, not
+// a patch folder's.
+extern bool original_gamedat;
 
 // A named resource of the running game: a file (with its path alias) and an
 // entry number inside it.

@@ -3,6 +3,11 @@
 #include "shapes/shapeid.h"
 #include "shapes/shapeinf/shape_info.h"
 
+int combat_difficulty = 0;
+int combat_mode = 0;
+bool show_hits = false;
+bool show_health_bars = false;
+
 bool Combat_schedule::strike_target(Actor*, Game_object*, const Tile_pos&, int) {
 	return false;
 }

@@ -17,6 +17,13 @@ public:
 // Lets the combat music follow the fight; there is no combat music to
 // follow yet, so nothing changes.
 void update_combat_music();
+// The combat settings the game window reads: "config/gameplay/combat/
+// difficulty", the mode (1 "keypause", else 0), and whether hits and health
+// bars show.
+extern int combat_difficulty;
+extern int combat_mode;
+extern bool show_hits;
+extern bool show_health_bars;
 
 // The shape is the family itself, or its ammunition record names the family.
 bool is_ammo_of_family(int shapenum, int family);

@@ -118,6 +118,19 @@ void Usecode_script::halt_all_for_object(Game_object* o) {
 	}
 }
 
+void Usecode_script::halt_distant(const Tile_pos& from, int dist) {
+	for (Usecode_script* s = first; s; s = s->next) {
+		const Game_object* obj = s->get_object();
+		if (obj == nullptr || s->no_halt) {
+			continue;
+		}
+		const Game_object* outer = obj->get_top_owner();
+		if (outer != nullptr && outer->get_chunk() != nullptr && outer->distance_to_tile(from) > dist) {
+			s->halt();
+		}
+	}
+}
+
 Usecode_script* Usecode_script::find_for_object(const Game_object* o, const Usecode_script* after) {
 	for (Usecode_script* s = after ? after->next : first; s; s = s->next) {
 		if (s->get_object() == o) {

@@ -46,6 +46,9 @@ public:
 	// Unless it will not be halted, it ends at its next call.
 	void halt();
 	static void halt_all_for_object(Game_object* obj);
+	// Halts the scripts that may be halted whose object (or its outermost
+	// owner) is on the map and farther than dist tiles from the tile.
+	static void halt_distant(const Tile_pos& from, int dist);
 	// The next listed script after `after` (from the newest when null) that
 	// belongs to the object; for a null object, one whose object is gone.
 	static Usecode_script* find_for_object(const Game_object* obj, const Usecode_script* after = nullptr);

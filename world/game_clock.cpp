@@ -454,6 +454,18 @@ void Game_clock::end_palette_fade(bool apply) {
 	gwin->set_all_dirty();
 }
 
+void Game_clock::drop_palette_state() {
+	previous_light_level = 0;
+	previous_light_flag = false;
+	previous_infravision = false;
+	previous_invisible = false;
+	previous_dungeon = 255;
+	previous_clouds = false;
+	previous_fog = false;
+	transition.reset();
+	end_palette_fade(false);
+}
+
 const Screen_palette* Game_clock::get_current_palette() const {
 	if (fade_to && fade_result) {
 		return fade_result.get();

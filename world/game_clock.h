@@ -67,6 +67,10 @@ public:
 	void read_palettes(int n);
 	void fade_palette_step();
 	void end_palette_fade(bool apply);
+	// Forgets the palette choices made so far, as a restored game begins:
+	// the next choice is made afresh, a running blend is freed and a running
+	// fade ends where it stands.
+	void drop_palette_state();
 	int get_fade_target() const { return fade_target; }
 	bool is_fading() const { return fade_to != nullptr; }
 	// The running game-time blend, null while none runs.

@@ -1,0 +1,41 @@
+// Any bytes as <GAMEDAT>/gamewin.dat: reading either applies the record or
+// raises the read error for a file under ten bytes, and never reads past it.
+#include "files/exceptions.h"
+#include "files/path_aliases.h"
+#include "game/gamewin.h"
+#include "support/save_fuzz.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+using namespace test_support;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	Save_fuzz_world& world = Save_fuzz_world::get();
+	const std::string path = Path_aliases::expand_path("<GAMEDAT>/gamewin.dat");
+	{
+		std::ofstream out(path, std::ios::binary | std::ios::trunc);
+		out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+	}
+	std::streambuf* err = std::cerr.rdbuf(nullptr);
+	Game_window& gwin = world.gwin();
+	gwin.set_scroll(7, 9);
+	bool raised = false;
+	try {
+		gwin.read_gamewin_dat();
+	} catch (const file_read_exception&) {
+		raised = true;
+	}
+	std::cerr.rdbuf(err);
+	if (raised != (size < 10)) {
+		__builtin_trap();
+	}
+	// A refused file applies nothing; a read one sets the view from its bytes.
+	const int x = size >= 2 ? data[0] | (data[1] << 8) : -1;
+	if (raised ? gwin.get_scrolltx() != 7 : gwin.get_scrolltx() != x) {
+		__builtin_trap();
+	}
+	std::filesystem::remove(path);
+	return 0;
+}

@@ -1,0 +1,156 @@
+// Whether a gamedat directory may be continued, where a new game's files come
+// from, the step delay of set-up, and the reload after a restore.
+#include "conf/config_store.h"
+#include "files/path_aliases.h"
+#include "game/gamewin.h"
+#include "gamemgr/game.h"
+#include "gamemgr/game_identity.h"
+#include "save_test_fixture.h"
+#include "support/save_fixtures.h"
+#include "tools/cheat.h"
+#include "world/game_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace test_support;
+namespace fs = std::filesystem;
+
+namespace {
+class Gamedat_setup : public Save_test {
+protected:
+	void TearDown() override {
+		original_gamedat = false;
+		Path_aliases::remove_alias("<PATCH>");
+		Save_test::TearDown();
+	}
+	bool continued() {
+		testing::internal::CaptureStdout();
+		const bool ok = gwin->init_gamedat(false);
+		out = testing::internal::GetCapturedStdout();
+		return ok;
+	}
+	std::string out;
+};
+} // namespace
+
+TEST_F(Gamedat_setup, IdentitiesAndRefusals) {
+	struct Case {
+		const char* what;
+		const char* identity; // null: no identity file
+		bool npc_dat;
+		bool nbuf;
+		bool editing;
+		bool accepted;
+		const char* printed;
+	};
+	const Case cases[] = {
+	    {"line end CR LF", "ULTIMA7\r\nmore", true, false, false, true, "Gamedat identity ULTIMA7\n"},
+	    {"no line end", "ULTIMA7", true, false, false, true, "Gamedat identity ULTIMA7\n"},
+	    {"Ctrl-Z ends it", "ULTIMA7\x1aZ", true, false, false, true, "Gamedat identity ULTIMA7\n"},
+	    {"another game", "SERPENT", true, false, false, false, "Gamedat identity SERPENT\n"},
+	    {"a longer text", "ULTIMA7X", true, false, false, false, "Gamedat identity ULTIMA7X\n"},
+	    {"no identity", nullptr, true, false, false, false, ""},
+	    {"u7nbuf.dat present", "ULTIMA7", true, true, false, false, ""},
+	    {"u7nbuf.dat while editing", "ULTIMA7", true, true, true, true, "Gamedat identity ULTIMA7\n"},
+	    {"npc.dat missing", "ULTIMA7", false, false, false, false, ""},
+	    {"npc.dat missing while editing", "ULTIMA7", false, false, true, true, "Gamedat identity ULTIMA7\n"},
+	};
+	for (const Case& c : cases) {
+		fs::remove_all(gamedat);
+		fs::create_directories(gamedat);
+		if (c.identity != nullptr) {
+			root.write("gamedat/identity", std::string(c.identity));
+		}
+		if (c.npc_dat) {
+			root.write("gamedat/npc.dat", std::string("npcs"));
+		}
+		if (c.nbuf) {
+			root.write("gamedat/u7nbuf.dat", std::string("x"));
+		}
+		game_is_editing = c.editing;
+		EXPECT_EQ(continued(), c.accepted) << c.what;
+		EXPECT_EQ(out, c.printed) << c.what;
+		game_is_editing = false;
+	}
+}
+
+TEST_F(Gamedat_setup, IdentityComesFromTheStaticInitgame) {
+	root.write("gamedat/identity", std::string("SERPENT\n"));
+	root.write("gamedat/npc.dat", std::string("npcs"));
+	EXPECT_FALSE(continued()) << "the fallback is the game's title";
+	root.write("static/initgame.dat", flex_save_of("init", synthetic_gamedat(), synthetic_maps, false));
+	const std::string expected = read_game_identity("<STATIC>/initgame.dat", "none");
+	root.write("gamedat/identity", expected + "\n");
+	EXPECT_TRUE(continued()) << expected;
+}
+
+TEST_F(Gamedat_setup, NewGameTakesThePatchInitgameFirst) {
+	const Gamedat_tree game = synthetic_gamedat();
+	root.write("static/initgame.dat", flex_save_of("static", game, synthetic_maps, false));
+	struct Case {
+		bool patch_alias;
+		bool patch_file;
+		bool original;
+	};
+	const Case cases[] = {{false, false, true}, {true, false, true}, {true, true, false}};
+	for (const Case& c : cases) {
+		fs::remove_all(gamedat);
+		fs::create_directories(gamedat);
+		original_gamedat = false;
+		fs::remove_all(root.path() / "patch");
+		if (c.patch_alias) {
+			fs::create_directories(root.path() / "patch");
+			Path_aliases::set_alias("<PATCH>", (root.path() / "patch").string());
+		} else {
+			Path_aliases::remove_alias("<PATCH>");
+		}
+		Gamedat_tree patched = game;
+		patched["npc.dat"] = bytes_of("the patch's own npcs");
+		if (c.patch_file) {
+			root.write("patch/initgame.dat", flex_save_of("patch", patched, synthetic_maps, false));
+		}
+		testing::internal::CaptureStdout();
+		EXPECT_TRUE(gwin->init_gamedat(true));
+		const std::string printed = testing::internal::GetCapturedStdout();
+		EXPECT_NE(printed.find("Creating 'gamedat' files.\n"), std::string::npos);
+		EXPECT_EQ(original_gamedat, c.original) << c.patch_alias << c.patch_file;
+		EXPECT_EQ(read_file(gamedat / "npc.dat"), (c.patch_file ? patched : game).at("npc.dat"));
+		EXPECT_TRUE(fs::exists(gamedat / "newgame.ver"));
+	}
+}
+
+TEST_F(Gamedat_setup, StepDelayFollowsTheFrameRate) {
+	Config_store store;
+	Config_store* saved = config;
+	config = &store;
+	const std::pair<const char*, int> cases[] = {{"5", 200}, {"7", 142}, {"0", 200}, {"-3", 200}, {"1000", 1}};
+	for (const auto& [fps, delay] : cases) {
+		store.set_string("config/video/fps", fps, false);
+		gwin->setup_game(false);
+		EXPECT_EQ(gwin->get_std_delay(), delay) << fps;
+	}
+	config = saved;
+}
+
+TEST_F(Gamedat_setup, ReloadGivesBackTheSavedState) {
+	gwin->set_scroll(640, 320);
+	gwin->get_clock()->set_time(3, 9, 45, 0);
+	gwin->set_in_combat(true);
+	gwin->set_special_light(4000);
+	gwin->write_gamedat(true);
+	gwin->set_scroll(1, 1);
+	gwin->get_clock()->set_time(0, 0, 0, 0);
+	gwin->set_in_combat(false);
+	gwin->set_special_light(0);
+	gwin->reload_after_restore();
+	EXPECT_EQ(gwin->get_scrolltx(), 640);
+	EXPECT_EQ(gwin->get_scrollty(), 320);
+	EXPECT_EQ(gwin->get_clock()->get_day(), 3);
+	EXPECT_EQ(gwin->get_clock()->get_hour(), 9);
+	EXPECT_EQ(gwin->get_clock()->get_minute(), 45);
+	EXPECT_TRUE(gwin->in_combat());
+	EXPECT_EQ(gwin->get_special_light(), 4000);
+	EXPECT_FALSE(gwin->is_loading_screen_up());
+}
