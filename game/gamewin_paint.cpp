@@ -92,7 +92,7 @@ void Game_window::paint_rect(int x, int y, int w, int h) {
 	if (main_actor != nullptr) {
 		light = painter->paint_map(inner.x, inner.y, inner.w, inner.h);
 		if (Relight::lighting_active() && skip_lift != 0) {
-			Relight::light_frame(inner.x, inner.y, inner.w, inner.h);
+			Relight::light_frame(this, inner.x, inner.y, inner.w, inner.h);
 		}
 	} else {
 		ib->clear_clip();
@@ -151,7 +151,7 @@ void Game_window::paint_rect(int x, int y, int w, int h) {
 		}
 	}
 	if (lit && Relight::lighting_active()) {
-		Relight::finish();
+		Relight::finish(this);
 	} else {
 		win->clear_light_overlay();
 	}

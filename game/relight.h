@@ -181,10 +181,6 @@ void note_painted_object(Game_object* obj);
 // After the map is painted: the objects outside the painted rectangle and
 // the hidden roofs, the terrain ramps, the roof edges, then the lamps.
 void gather_scene();
-// The frame steps of a paint: the light of the painted rectangle, and the
-// presentation once the paint is done.
-void light_frame(int x, int y, int w, int h);
-void finish();
 void ramp_terrain_heights();
 void erode_roof_edges(int roof_height);
 
