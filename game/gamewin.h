@@ -397,11 +397,6 @@ public:
 	int get_num_npcs1() const { return num_npcs1; }
 	void set_num_npcs1(int count) { num_npcs1 = count; }
 
-	// "Orvan (fatal): " and the message (at most 512 characters) on standard
-	// error, then quit_exception with exit code -1 for the program entry to
-	// shut down in order.
-	[[noreturn]] void abort_with_fatal_error(const char* format, ...);
-
 	// ---- Painting the world (game/gamewin_paint.cpp) ----
 	Map_painter* get_painter() { return painter.get(); }
 	// Marks the whole buffer dirty and paints it.
@@ -706,7 +701,6 @@ private:
 	bool companion_override_flag = false;
 	std::vector<Guest_actor> guest_actors;
 	bool leash_refused = false;
-	bool show_shields = true;
 	std::vector<std::weak_ptr<Game_object>> proximity_watch;
 	struct Loading_screen {
 		uint64_t last_step = 0; // 0 while the animation is off

@@ -54,7 +54,7 @@ int Game_window::list_party_members(Actor** list, bool with_avatar) const {
 	if (with_avatar && main_actor != nullptr) {
 		list[count++] = main_actor;
 	}
-	for (const int number : party_numbers) {
+	for (const int number : party_roster) {
 		if (count >= 9) {
 			break;
 		}

@@ -1,7 +1,7 @@
 // The game window's own settings, the program's window, and emptying the
 // live game between loads.
 #include "actors/actor.h"
-#include "actors/scripted_schedule_names.h"
+#include "actors/script_schedule_names.h"
 #include "conf/config_store.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
@@ -199,7 +199,7 @@ void Game_window::clear_game_state(bool restore_map_editing) {
 		effects->take_effect(effects->get_effects().front().get());
 	}
 	effects->remove_texts();
-	scripted_schedule_names().clear();
+	clear_script_schedule_names();
 	if (was_editing && restore_map_editing) {
 		cheat.map_edit_mode = true;
 	}

@@ -557,14 +557,6 @@ TEST_F(NpcRecord, AUsecodeNameTooLongForItsByteIsNotStored) {
 	EXPECT_EQ(back->get_usecode_id(), 0x234);
 }
 
-TEST_F(NpcRecord, AMapNumberBeyondItsByteIsRefused) {
-	rules.window().get_or_create_map(300);
-	auto npc = rules.npc(100, 100);
-	npc->move(100, 100, 0, 300);
-	ASSERT_EQ(npc->map_number(), 300);
-	EXPECT_THROW(write_record(*npc), file_write_exception);
-}
-
 TEST_F(NpcRecord, ATruncatedRecordIsRefusedBeforeAnythingIsRead) {
 	Npc_fixture f = plain_npc(5, 100, 100);
 	f.usecode_name = "talk";

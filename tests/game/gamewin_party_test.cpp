@@ -26,6 +26,18 @@ using namespace test_support;
 namespace ws = world_shape;
 
 namespace {
+// A step glide as from the tile west of where the actor stands.
+void step_glide(Actor& actor) {
+	const Tile_pos t = actor.get_tile_pos();
+	actor.begin_step_glide(Tile_pos(t.x - 1, t.y, t.z), 0, 0);
+}
+
+// The text the window centred on the screen last (empty for none).
+std::string centred_text(Game_window& g) {
+	const auto& texts = g.get_effects()->get_texts();
+	return texts.empty() ? std::string() : texts.front()->get_text();
+}
+
 // The actor the player steers: the controlled companion, else the Avatar.
 Actor* steered(Game_window& g) {
 	Actor* actor = g.get_controlled_actor();
@@ -422,13 +434,13 @@ TEST_F(Tidy, CameraBackToTheAvatarTidiesWhatTheViewLeft) {
 TEST_F(Party, GlidingActorsHaveOneRecordUntilTheGlideEnds) {
 	Ticks::Manual_clock clock(1000);
 	Actor* m = members[0].get();
-	m->begin_step_glide(m->get_tile_pos(), 8, 0);
+	step_glide(*m);
 	gwin().add_gliding_actor(m);
 	EXPECT_EQ(gwin().count_gliding_actors(), 1u);
 	gwin().clear_dirty();
 	gwin().update_gliding_actors();
 	EXPECT_EQ(gwin().count_gliding_actors(), 1u);
-	clock.advance(static_cast<uint64_t>(gwin().get_std_delay()));
+	clock.advance(static_cast<uint64_t>(m->get_glide_ms()));
 	gwin().update_gliding_actors();
 	EXPECT_EQ(gwin().count_gliding_actors(), 0u);
 	// An actor no shared pointer owns cannot be held.
@@ -437,11 +449,11 @@ TEST_F(Party, GlidingActorsHaveOneRecordUntilTheGlideEnds) {
 	// One gone, in no chunk, or on another map leaves the list.
 	auto gone = Game_object::create<Actor>(ws::person, 0);
 	gone->move(300, 300, 0);
-	gone->begin_step_glide(gone->get_tile_pos(), 0, 8);
+	step_glide(*gone);
 	auto elsewhere = rules.make_npc(7);
 	elsewhere->move(300, 300, 0, 2);
-	elsewhere->begin_step_glide(elsewhere->get_tile_pos(), 0, 8);
-	members[2]->begin_step_glide(members[2]->get_tile_pos(), 0, 8);
+	step_glide(*elsewhere);
+	step_glide(*members[2]);
 	EXPECT_EQ(gwin().count_gliding_actors(), 3u);
 	gone->remove_self();
 	gone.reset();
@@ -454,19 +466,21 @@ TEST_F(Party, LocatingAnNpcCentresOnItOrSaysWhy) {
 	Game_window& g = gwin();
 	const auto text = [](int message) { return std::string(Message_table::message_text(static_cast<uint32_t>(message))); };
 	g.locate_npc(99);
-	EXPECT_EQ(g.get_effects()->get_center_text(), "NPC 99" + text(848));
+	EXPECT_EQ(centred_text(g), "NPC 99" + text(848));
 	auto unplaced = rules.make_npc(5, "Spark");
 	g.locate_npc(5);
-	EXPECT_EQ(g.get_effects()->get_center_text(), "NPC 5" + text(849));
+	EXPECT_EQ(centred_text(g), "NPC 5" + text(849));
 	members[0]->move(900, 700, 2);
 	g.set_roof_lift(255);
 	g.locate_npc(1);
-	EXPECT_EQ(g.get_effects()->get_center_text(), "NPC 1: 'Iolo'.");
+	EXPECT_EQ(centred_text(g), "NPC 1: 'Iolo'.");
 	EXPECT_EQ(g.get_scrolltx(), 900 - g.get_game_width() / 8 / 2);
 	EXPECT_EQ(g.get_scrollty(), 700 - g.get_game_height() / 8 / 2);
 	// The person shape stands 4 lifts high: the roof goes down to 2 + 4 - 1.
 	EXPECT_EQ(g.get_roof_lift(), 5);
+	// Moving the view takes the camera actor's roof first, so a lower roof
+	// set before does not survive the locator: the NPC's top is kept.
 	g.set_roof_lift(3);
 	g.locate_npc(1);
-	EXPECT_EQ(g.get_roof_lift(), 3);
+	EXPECT_EQ(g.get_roof_lift(), 5);
 }

@@ -102,7 +102,7 @@ TEST_F(Window_settings, StoredTextGivesValueAndTextWrittenBack) {
 	const Read mode = [](const Game_window&) { return combat_mode; };
 	const Read shields = [](const Game_window&) { return int(show_shields); };
 	const Read enh = [](const Game_window&) { return int(gameplay_enhancements); };
-	const Read walking = [](const Game_window& g) { return int(g.get_smooth_walking()); };
+	const Read walking = [](const Game_window& g) { return int(g.is_smooth_walking()); };
 	const Read hide = [](const Game_window& g) { return int(g.get_hide_missing_items()); };
 	const Case cases[] = {
 	    {"config/gameplay/mouse3rd", "yes", 1, "yes", mouse3rd},

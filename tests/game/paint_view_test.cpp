@@ -212,6 +212,7 @@ TEST(PaintPath, DirtyRectangleOutsideTheBufferPaintsNothingAndEmpties) {
 	world.place_avatar(40, 40);
 	world.window().set_scroll_tile(20, 20);
 	world.buffer().fill8(99);
+	world.window().clear_dirty();
 	world.window().add_dirty(Game_window::Rect{5000, 5000, 20, 20});
 	world.window().paint_dirty();
 	EXPECT_EQ(world.window().get_dirty().w, 0);
