@@ -166,6 +166,9 @@ public:
 	// would stand on. From is where it comes from (its own tile when null);
 	// the extra movement kinds join its own.
 	bool tile_is_blocked(Tile_pos& t, const Tile_pos* from = nullptr, uint32_t extra_flags = 0);
+	// Formation following: whether the ground at (x, y) is poisonous for
+	// this actor (the swamps a follower keeps out of).
+	bool swamp_at(int x, int y) const;
 	// Whether the actor can get next to the object, or the tile, by its own
 	// movement kinds with a clear line at the end.
 	bool can_reach_object(Game_object* target);
@@ -521,5 +524,9 @@ private:
 // Blood on the ground at the tile: a stain of shape 912 near the object
 // grows by a frame up to last, or a new one starts at first or first + 1.
 void make_splat(Game_object* obj, int first, int last, const Tile_pos& tile);
+
+// Whether the flat at the world tile is poisonous ground; with an actor, not
+// for one whose gear makes it immune.
+bool poisonous_ground_at(const Actor* actor, int x, int y);
 
 #endif

@@ -115,6 +115,18 @@ void trigger_eggs_at(Actor& actor, World_chunk& chunk, const Tile_pos& at, const
 }
 } // namespace
 
+bool poisonous_ground_at(const Actor* actor, int x, int y) {
+	const Game_window* gwin = Game_window::get_instance();
+	World_map* map = gwin != nullptr ? gwin->get_map() : nullptr;
+	if (map == nullptr) {
+		return false;
+	}
+	x = wrap_tile(x);
+	y = wrap_tile(y);
+	const World_chunk* chunk = map->get_chunk(x / c_tiles_per_chunk, y / c_tiles_per_chunk);
+	return chunk != nullptr && flat_terrain_flags(actor, *chunk, x % c_tiles_per_chunk, y % c_tiles_per_chunk).poisonous;
+}
+
 int Actor::get_step_time_override() {
 	return step_time_override;
 }

@@ -213,10 +213,11 @@ int Path_walking_actor_action::walk_step(Actor* actor) {
 		}
 		if (get_formation_walk()) {
 			Game_window* gwin = Game_window::get_instance();
-			// The party roster steps the followers after the leader; it
-			// comes with its own work.
-			if (last && gwin != nullptr) {
-				gwin->party_follow_player_actor();
+			if (gwin != nullptr) {
+				gwin->get_party_roster().on_leader_step(dir);
+				if (last) {
+					gwin->party_follow_player_actor();
+				}
 			}
 		}
 		return last ? 0 : delay;

@@ -389,7 +389,7 @@ void Game_window::teleport_party(const Tile_pos& pos, bool no_eggs, int newmap, 
 	if (clock) {
 		clock->refresh_palette_faded();
 	}
-	const std::vector<int> members = party_roster;
+	const std::vector<int> members = party_roster.numbers();
 	for (const int num : members) {
 		Actor* member = npc_by_number(num);
 		if (member == nullptr || member == main_actor || member->get_flag(Ireg_game_object::dead)) {

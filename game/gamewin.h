@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+// The party the window owns.
+#include "actors/party_roster.h"
+
 class Actor;
 struct Tile_pos;
 class Dead_body;
@@ -298,9 +301,9 @@ public:
 	// "config/gameplay/show_shields".
 	bool shows_shields() const { return show_shields; }
 	void set_show_shields(bool on) { show_shields = on; }
-	// The awake party follows the player's actor. The party roster comes
-	// with its own work; until then nobody follows.
-	void party_follow_player_actor() {}
+	// The awake party members that nobody steers from afar go back to
+	// following the player's actor.
+	void party_follow_player_actor();
 	// A walk that opened the door has passed it: true when the passage is
 	// the window's to remember (the Avatar or a party member), so that the
 	// walk leaves the door alone; false when the walker must close it.
@@ -489,8 +492,9 @@ public:
 	// Turns the palette's animated colour ranges; false when it is not due.
 	bool cycle_palette_colours();
 	// The party roster's NPC numbers, in party order (at most 8).
-	const std::vector<int>& get_party_numbers() const { return party_roster; }
-	void set_party_numbers(std::vector<int> numbers) { party_roster = std::move(numbers); }
+	std::vector<int> get_party_numbers() const { return party_roster.numbers(); }
+	// Stored as the saved game holds them (at most 8), without relinking.
+	void set_party_numbers(const std::vector<int>& numbers) { party_roster.store_saved_members(numbers); }
 
 	// ---- Services (game/gamewin_services.cpp) ----
 	// On focus loss and gain.
@@ -598,8 +602,9 @@ public:
 	const std::vector<Guest_actor>& get_guest_actors() const { return guest_actors; }
 	// An actor a guest steers, without the party's bookkeeping.
 	void add_guest_actor(Actor* actor) { guest_actors.push_back(Guest_actor{actor, -1}); }
-	// The party's NPC numbers in roster order.
-	std::vector<int>& get_party_roster() { return party_roster; }
+	// The party roster; iterating it gives the NPC numbers in party order.
+	Party_roster& get_party_roster() { return party_roster; }
+	const Party_roster& get_party_roster() const { return party_roster; }
 
 	// ---- Gliding actors and chunk tidying (gamewin_chunks.cpp) ----
 	void add_gliding_actor(Actor* actor);
@@ -732,7 +737,7 @@ private:
 	std::array<int, 8> glide_state{};
 	int saved_schedule = -1;
 	bool avatar_hold = false;
-	std::vector<int> party_roster;
+	Party_roster party_roster;
 	struct Gliding_actor {
 		std::weak_ptr<Game_object> actor;
 		Rect last;

@@ -88,7 +88,7 @@ bool Game_window::toggle_companion_control() {
 	if (controlled_actor != nullptr && controlled_actor != main_actor) {
 		return control_avatar_again();
 	}
-	const std::vector<int> members = party_roster;
+	const std::vector<int> members = party_roster.numbers();
 	for (const int num : members) {
 		if (control_companion(num, false)) {
 			return true;

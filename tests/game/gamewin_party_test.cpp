@@ -59,8 +59,8 @@ protected:
 			member->set_schedule_type(Actor::follow_avatar_schedule);
 			member->move(100 + n, 102, 0);
 			members.push_back(member);
-			gwin().get_party_roster().push_back(n);
 		}
+		gwin().set_party_numbers({1, 2, 3});
 		gwin().set_camera_actor(avatar.get());
 	}
 	Game_window& gwin() { return rules.window(); }
