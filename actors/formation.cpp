@@ -140,6 +140,11 @@ void Party_roster::gather_followers(Actor* lead) {
 	}
 }
 
+void sort_by_party_order(const Party_roster& party, std::vector<Actor*>& list) {
+	std::stable_sort(list.begin(), list.end(),
+	                 [&party](const Actor* a, const Actor* b) { return party.order_key(a) < party.order_key(b); });
+}
+
 std::vector<Actor*> Party_roster::formation_followers(const Actor* excluded) const {
 	std::vector<Actor*> list;
 	for (size_t i = 0; i < follower_count; ++i) {
@@ -148,8 +153,7 @@ std::vector<Actor*> Party_roster::formation_followers(const Actor* excluded) con
 			list.push_back(actor);
 		}
 	}
-	std::stable_sort(list.begin(), list.end(),
-	                 [this](const Actor* a, const Actor* b) { return order_key(a) < order_key(b); });
+	sort_by_party_order(*this, list);
 	if (list.size() > 7) {
 		list.resize(7);
 	}

@@ -10,7 +10,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <vector>
+
 class Actor;
+class Party_roster;
+
+// Stable, by the party order: the lists of followers both rules move.
+void sort_by_party_order(const Party_roster& party, std::vector<Actor*>& list);
 
 namespace formation_geometry {
 

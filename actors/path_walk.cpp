@@ -92,6 +92,34 @@ Actor_action* Path_walking_actor_action::route_to_tile(Actor* npc, const Tile_po
 	return this;
 }
 
+int next_walk_frame(Actor& actor, int dir) {
+	const Frames_sequence& frames = actor.frames_for_direction(dir);
+	const int count = frames.count();
+	int index = actor.get_walk_frame_index();
+	if (index == 0) {
+		// The cycle goes on from the pose the actor shows.
+		index = 1;
+		for (int i = count - 1; i >= 1; i--) {
+			if ((frames.frames[static_cast<size_t>(i)] & 15) == (actor.get_framenum() & 15)) {
+				index = i + 1;
+				break;
+			}
+		}
+	} else {
+		index++;
+	}
+	if (index >= count) {
+		index = 1;
+	}
+	actor.set_walk_frame_index(index);
+	return count > 0 ? frames.frames[static_cast<size_t>(std::min(index, count - 1))] : -1;
+}
+
+void step_back_walk_frame(Actor& actor, int dir) {
+	const int index = actor.get_walk_frame_index() - 1;
+	actor.set_walk_frame_index(index < 1 ? std::max(actor.frames_for_direction(dir).count() - 1, 0) : index);
+}
+
 bool Path_walking_actor_action::get_destination(Tile_pos& dest) const {
 	dest = finder->get_dest();
 	return true;
@@ -166,25 +194,7 @@ int Path_walking_actor_action::walk_step(Actor* actor) {
 	}
 	const int dir = direction4_of_delta(cur.y - tile.y, tile.x - cur.x);
 	const int shown_dir = get_formation_walk() ? avoid_reverse_direction(actor->get_facing_dir(), dir) : dir;
-	const Frames_sequence& frames = actor->frames_for_direction(shown_dir);
-	const int count = frames.count();
-	int index = actor->get_walk_frame_index();
-	if (index == 0) {
-		index = 1;
-		for (int i = count - 1; i >= 1; i--) {
-			if ((frames.frames[static_cast<size_t>(i)] & 15) == (actor->get_framenum() & 15)) {
-				index = i + 1;
-				break;
-			}
-		}
-	} else {
-		index++;
-	}
-	if (index >= count) {
-		index = 1;
-	}
-	actor->set_walk_frame_index(index);
-	const int frame = count > 0 ? frames.frames[static_cast<size_t>(std::min(index, count - 1))] : -1;
+	const int frame = next_walk_frame(*actor, shown_dir);
 	int delay = speed;
 	int step_time = 0;
 	if (get_formation_walk()) {
@@ -226,8 +236,7 @@ int Path_walking_actor_action::walk_step(Actor* actor) {
 		return 0;
 	}
 	reached_end = false;
-	index = actor->get_walk_frame_index() - 1;
-	actor->set_walk_frame_index(index < 1 ? std::max(count - 1, 0) : index);
+	step_back_walk_frame(*actor, shown_dir);
 	if (actor->distance_to_tile(tile) < 3 && !cheat.map_edit_mode && actor->is_intelligent()) {
 		Tile_pos at = tile;
 		Game_object* door = World_chunk::find_door_at(at);

@@ -9,6 +9,11 @@
 
 class Pathfinder_client;
 
+// The walking frame of a step facing dir, the actor's walking cycle moved
+// on by one; and the cycle moved back after a step that was not taken.
+int next_walk_frame(Actor& actor, int dir);
+void step_back_walk_frame(Actor& actor, int dir);
+
 // A walk along the tiles a path finder hands out, one tile per step with
 // the walking frames. A blocked tile is retried after a pause; a shut door
 // in the way is opened once per walk; an actor in the way can be walked

@@ -4,6 +4,7 @@
 #include "actors/formation_geometry.h"
 #include "actors/party_log.h"
 #include "actors/party_roster.h"
+#include "actors/path_walk.h"
 #include "game/gamewin.h"
 #include "objs/chunk_flats.h"
 #include "objs/chunks.h"
@@ -36,32 +37,6 @@ int distance_to_rect(const Tile_rect& r, const Tile_pos& t) {
 	return std::max(gap(fold(t.x - r.x), r.w), gap(fold(t.y - r.y), r.h));
 }
 
-// The walking frame for a step facing dir, the cycle moved on by one.
-int next_walk_frame(Actor& actor, int dir) {
-	const Frames_sequence& frames = actor.frames_for_direction(dir);
-	const int count = frames.count();
-	int index = actor.get_walk_frame_index();
-	if (index == 0) {
-		index = 1;
-		for (int i = count - 1; i >= 1; i--) {
-			if ((frames.frames[static_cast<size_t>(i)] & 15) == (actor.get_framenum() & 15)) {
-				index = i + 1;
-				break;
-			}
-		}
-	} else {
-		index++;
-	}
-	if (index >= count) {
-		index = 1;
-	}
-	actor.set_walk_frame_index(index);
-	return count > 0 ? frames.frames[static_cast<size_t>(std::min(index, count - 1))] : -1;
-}
-
-int walk_cycle_length(const Actor& actor, int dir) {
-	return actor.frames_for_direction(dir).count();
-}
 } // namespace
 
 std::vector<Tile_pos>& leader_trail() {
@@ -233,8 +208,7 @@ bool Party_roster::compute_formation(Actor* lead, int a) {
 			list.push_back(f);
 		}
 	}
-	std::stable_sort(list.begin(), list.end(),
-	                 [this](const Actor* x, const Actor* y) { return order_key(x) < order_key(y); });
+	sort_by_party_order(*this, list);
 	if (door_countdown() < 1 && trail.size() >= 2) {
 		form_ranks(lead, list, a);
 	} else {
@@ -489,7 +463,6 @@ int Party_roster::step_follower(Actor* f, Actor* ahead, int g, const Tile_pos& t
 		return direction(s0, f->get_tile_pos());
 	}
 	std::cout << name << " failed to take a step" << std::endl;
-	const int back = f->get_walk_frame_index() - 1;
-	f->set_walk_frame_index(back < 1 ? std::max(walk_cycle_length(*f, face) - 1, 0) : back);
+	step_back_walk_frame(*f, face);
 	return g;
 }

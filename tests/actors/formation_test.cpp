@@ -7,6 +7,7 @@
 #include "actors/party_roster.h"
 #include "game/gamewin.h"
 #include "objs/directions.h"
+#include "support/captured_output.h"
 #include "support/party_world.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 using test_support::Party_world;
+using test_support::printed_by;
 namespace ws = test_support::world_shape;
 
 namespace {
@@ -36,13 +38,6 @@ std::vector<std::string> open_with(const std::vector<Offset>& followers) {
 		rows[static_cast<size_t>(12 + o.second)][static_cast<size_t>(12 + o.first)] = c++;
 	}
 	return rows;
-}
-
-template <class F>
-std::string printed(F&& call) {
-	testing::internal::CaptureStdout();
-	call();
-	return testing::internal::GetCapturedStdout();
 }
 } // namespace
 
@@ -265,7 +260,7 @@ TEST(Formation, BlockedStepsTryTheNearestDirectionsFirstAndMaySwap) {
 		f.set_walk_frame_index(2);
 		const int frame = f.get_framenum();
 		const int index = f.get_walk_frame_index();
-		const std::string out = printed([&] {
+		const std::string out = printed_by([&] {
 			EXPECT_EQ(w.party().step_follower(&f, &w.avatar(), 5, Tile_pos(start.x, start.y - 3, 0), false), 5);
 		});
 		EXPECT_EQ(out, "f1 failed to take a step\n");
@@ -286,11 +281,19 @@ TEST(Formation, BlockedStepsTryTheNearestDirectionsFirstAndMaySwap) {
 		const Tile_pos a = w.follower(1).get_tile_pos();
 		const Tile_pos b = w.follower(2).get_tile_pos();
 		w.party().set_turn_countdown(countdown);
-		printed([&] { w.party().step_follower(&w.follower(1), &w.avatar(), 0, Tile_pos(a.x, a.y - 3, 0), false); });
+		printed_by([&] { w.party().step_follower(&w.follower(1), &w.avatar(), 0, Tile_pos(a.x, a.y - 3, 0), false); });
 		EXPECT_EQ(w.follower(1).get_tile_pos(), countdown == 0 ? b : a);
 		EXPECT_EQ(w.follower(2).get_tile_pos(), countdown == 0 ? a : b);
-		// The first member is never swapped out of the way by a later one.
-		printed([&] { w.party().step_follower(&w.follower(2), &w.avatar(), 0, Tile_pos(a.x, a.y - 3, 0), false); });
+		// An earlier member is never swapped out of a later one's way.
+		const Tile_pos f1 = w.follower(1).get_tile_pos();
+		const Tile_pos f2 = w.follower(2).get_tile_pos();
+		if (countdown == 0) {
+			const std::string out = printed_by(
+			    [&] { w.party().step_follower(&w.follower(2), &w.avatar(), 0, Tile_pos(a.x, a.y - 3, 0), false); });
+			EXPECT_EQ(out, "f2 failed to take a step\n");
+			EXPECT_EQ(w.follower(1).get_tile_pos(), f1);
+			EXPECT_EQ(w.follower(2).get_tile_pos(), f2);
+		}
 	}
 }
 

@@ -6,6 +6,7 @@
 #include "game/gamewin.h"
 #include "gumps/face_stats.h"
 #include "objs/ireg_game_object.h"
+#include "support/captured_output.h"
 #include "support/object_rules.h"
 
 #include <gtest/gtest.h>
@@ -54,12 +55,6 @@ protected:
 		}
 		return out;
 	}
-	template <class F>
-	std::string printed(F&& call) {
-		testing::internal::CaptureStdout();
-		call();
-		return testing::internal::GetCapturedStdout();
-	}
 
 	Rules_world rules;
 	std::shared_ptr<Actor> avatar;
@@ -106,10 +101,10 @@ TEST_F(Roster, RemovingClosesTheGapAndAMismatchChangesNothing) {
 	EXPECT_FALSE(party().remove_member(npc(1)));
 
 	npc(3)->set_party_index(0); // says it stands where 2 does
-	std::string out = printed([&] { EXPECT_FALSE(party().remove_member(npc(3))); });
+	std::string out = printed_by([&] { EXPECT_FALSE(party().remove_member(npc(3))); });
 	EXPECT_EQ(out, "Party mismatch!!\n");
 	npc(3)->set_party_index(5); // past the list
-	out = printed([&] { EXPECT_FALSE(party().remove_member(npc(3))); });
+	out = printed_by([&] { EXPECT_FALSE(party().remove_member(npc(3))); });
 	EXPECT_EQ(out, "Party mismatch!!\n");
 	npc(3)->set_party_index(1);
 	expect_order({2, 3});
