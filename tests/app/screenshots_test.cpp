@@ -3,9 +3,9 @@
 #include "game/effects.h"
 #include "game/gamewin.h"
 #include "imagewin/image_window8.h"
-#include "imagewin/scaler_registry.h"
 #include "shapes/message_table.h"
 #include "support/temp_dir.h"
+#include "support/text_gump_fixtures.h"
 
 #include <SDL3/SDL.h>
 #include <filesystem>
@@ -18,10 +18,7 @@ class Screenshots : public testing::Test {
 protected:
 	void SetUp() override {
 		ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
-		testing::internal::CaptureStdout();
-		gwin = std::make_unique<Game_window>(
-		    std::make_unique<Image_window8>(640, 400, 320, 200, 2, false, Scalers::point, 2, Scalers::point));
-		testing::internal::GetCapturedStdout();
+		gwin = test_support::headless_game_window();
 		Path_aliases::set_alias("<SAVEGAME>", dir.str());
 		Message_table::set_message(832, "all taken");
 		Message_table::set_message(833, "saved");

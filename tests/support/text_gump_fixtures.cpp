@@ -24,6 +24,14 @@ Bytes solid_shape(int width, int height) {
 }
 } // namespace
 
+std::unique_ptr<Game_window> headless_game_window() {
+	testing::internal::CaptureStdout();
+	auto gwin = std::make_unique<Game_window>(
+	    std::make_unique<Image_window8>(640, 400, 320, 200, 2, false, Scalers::point, 2, Scalers::point));
+	testing::internal::GetCapturedStdout();
+	return gwin;
+}
+
 Text_gump_world::Text_gump_world(int game) {
 	game_folders = std::make_unique<Game_folders>(game, true);
 	write_library_game(*game_folders, game);
@@ -35,10 +43,9 @@ Text_gump_world::Text_gump_world(int game) {
 	game_folders->write_static("text_fonts.vga", flex_file({plain, plain, plain, plain, plain}));
 	U7file_registry::clear();
 
+	gwin = headless_game_window();
 	testing::internal::CaptureStdout();
 	testing::internal::CaptureStderr();
-	gwin = std::make_unique<Game_window>(
-	    std::make_unique<Image_window8>(640, 400, 320, 200, 2, false, Scalers::point, 2, Scalers::point));
 	shapes = std::make_unique<Shape_library>();
 	shapes->load_all();
 	shapes->reload_fonts(File_spec("<STATIC>/text_fonts.vga"), File_spec("<PATCH>/text_fonts.vga"));

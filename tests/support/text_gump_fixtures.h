@@ -22,6 +22,10 @@ constexpr int book_width = 310;
 constexpr int book_height = 150;
 constexpr int picture_colour = 7;
 
+// A game window over a headless 640 x 400 image window showing a 320 x 200
+// game area, its start-up lines dropped.
+std::unique_ptr<Game_window> headless_game_window();
+
 class Text_gump_world {
 public:
 	explicit Text_gump_world(int game);

@@ -1,6 +1,5 @@
 #include "game/gamewin.h"
-#include "imagewin/image_window8.h"
-#include "imagewin/scaler_registry.h"
+#include "support/text_gump_fixtures.h"
 #include "tools/cheat.h"
 
 #include <SDL3/SDL.h>
@@ -20,10 +19,7 @@ class CheatSoundTester : public testing::Test {
 protected:
 	void SetUp() override {
 		ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
-		testing::internal::CaptureStdout();
-		gwin = std::make_unique<Game_window>(
-		    std::make_unique<Image_window8>(640, 400, 320, 200, 2, false, Scalers::point, 2, Scalers::point));
-		testing::internal::GetCapturedStdout();
+		gwin = test_support::headless_game_window();
 		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 	}
 	void TearDown() override {
