@@ -24,6 +24,9 @@ public:
 	int get_shape() const { return shape; }
 	void set_shape(int n) { shape = n; }
 	void hide() { visible = false; }
+	// The rules that keep the pointer hidden (a finger touching a menu)
+	// come with the event code; until then it shows.
+	void show() { visible = true; }
 	// Shows the pointer that fits the mouse's place again, after something
 	// changed what it points at. The pointer's shapes by place come with the
 	// event code; until then the shape stays.

@@ -95,6 +95,9 @@ public:
 	void set_painted() { painted = true; }
 	bool was_painted() const { return painted; }
 	void clear_painted() { painted = false; }
+	// A modal screen's presentation: when painting is pending, shows the
+	// whole game buffer, counts the frame and clears the flag.
+	void show_if_painted();
 	// The current usecode machine, not owned; null while none is loaded.
 	Usecode_machine* get_usecode() const { return usecode; }
 	void set_usecode(Usecode_machine* machine) { usecode = machine; }

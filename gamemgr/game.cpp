@@ -36,8 +36,11 @@ struct Builtin_shape {
 };
 
 // Black Gate has no picture for the spell scroll: 4095 names none.
-constexpr std::array<Builtin_shape, 1> builtin_shapes{{
+constexpr std::array<Builtin_shape, 3> builtin_shapes{{
     {"gumps/spell_scroll", 4095, 65},
+    // The text gumps' pictures.
+    {"gumps/book", 32, 27},
+    {"gumps/scroll", 55, 49},
 }};
 
 // Names asked for that the built-in table lacks, by game.

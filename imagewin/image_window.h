@@ -81,6 +81,10 @@ public:
 	SDL_Window* get_window() { return window; }
 	SDL_Texture* get_screen_texture() { return screen_texture; }
 	bool is_game_in_layer() const { return game_in_layer; }
+	// The game area the painters fill: the scene layer's size while the game
+	// is shown in one, else the game size.
+	int get_game_area_width() const { return game_in_layer ? game_layer_width : game_width; }
+	int get_game_area_height() const { return game_in_layer ? game_layer_height : game_height; }
 
 	// Display probing.
 	static void probe_display_modes();

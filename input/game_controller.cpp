@@ -1,4 +1,10 @@
 #include "input/game_controller.h"
 
-// No game controller is opened yet.
-void close_controllers() {}
+Controller_pass_hook controller_pass_hook = nullptr;
+Controller_event_hook controller_event_hook = nullptr;
+
+// No game controller is opened yet, so only the hooks are cleared.
+void close_controllers() {
+	controller_pass_hook = nullptr;
+	controller_event_hook = nullptr;
+}

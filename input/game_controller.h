@@ -1,6 +1,17 @@
 #ifndef LNTF_INPUT_GAME_CONTROLLER_H
 #define LNTF_INPUT_GAME_CONTROLLER_H
 
+union SDL_Event;
+
+// What loops that poll SDL events themselves (menus, waits, modal screens)
+// hand to the game-controller layer while a controller is open: the per-pass
+// hook once a pass, and every polled event to the event hook first (menu 1
+// while a menu runs, 0 during a timed wait). Null while no controller is open.
+using Controller_pass_hook = void (*)();
+using Controller_event_hook = void (*)(const SDL_Event& event, int menu);
+extern Controller_pass_hook controller_pass_hook;
+extern Controller_event_hook controller_event_hook;
+
 // Clears the controller callbacks and closes every open game controller.
 void close_controllers();
 

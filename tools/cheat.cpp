@@ -17,6 +17,9 @@ void Cheat_state::load_settings() {
 }
 
 void Cheat_state::init() {
+	if (!sound_tester) {
+		sound_tester = std::make_unique<Sound_tester>();
+	}
 	if (enabled) {
 		std::cout << "Cheats enabled." << std::endl;
 	}
@@ -25,6 +28,19 @@ void Cheat_state::init() {
 void Cheat_state::launch_map_editor() {
 	if (enabled) {
 		map_edit_mode = !map_edit_mode;
+	}
+}
+
+void Cheat_state::open_sound_tester() {
+	if (!enabled) {
+		return;
+	}
+	if (!sound_tester) {
+		sound_tester = std::make_unique<Sound_tester>();
+	}
+	run_sound_tester(*sound_tester);
+	if (Game_window* gwin = Game_window::get_instance()) {
+		gwin->paint_all();
 	}
 }
 

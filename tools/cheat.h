@@ -1,8 +1,10 @@
 #ifndef LNTF_TOOLS_CHEAT_H
 #define LNTF_TOOLS_CHEAT_H
 
+#include "audio/sound_tester.h"
 #include "objs/game_object.h"
 
+#include <memory>
 #include <vector>
 
 // What the cheat commands and the map-edit mode share; one program-wide
@@ -41,10 +43,17 @@ public:
 
 	// Reads "config/gameplay/cheat": cheats are on only for the exact text "yes".
 	void load_settings();
-	// Once the game is set up; says "Cheats enabled." when they are.
+	// Once the game is set up: makes the sound tester's record (kept from
+	// an earlier call); says "Cheats enabled." when they are.
 	void init();
 	// While cheats are on, switches map-edit mode over.
 	void launch_map_editor();
+
+	// The sound tester's choices, made by init and kept for the program's
+	// life.
+	std::unique_ptr<Sound_tester> sound_tester;
+	// While cheats are on, runs the sound tester, then repaints the window.
+	void open_sound_tester();
 };
 
 extern Cheat_state cheat;
