@@ -86,6 +86,18 @@ Tile_pos shifted(const Tile_pos& t, int dx, int dy) {
 	return Tile_pos((t.x + dx + c_num_tiles) % c_num_tiles, (t.y + dy + c_num_tiles) % c_num_tiles, t.z);
 }
 
+// Every spell item anywhere inside the object is taken out and set aside.
+void strip_spell_items(Game_object& obj, std::vector<Game_object_shared>& set_aside) {
+	Game_object_vector inside;
+	obj.collect_contents(inside, c_any_shapenum, c_any_qual, c_any_framenum);
+	for (Game_object* item : inside) {
+		if (item->get_info().is_spell() && item->get_owner() != nullptr) {
+			set_aside.push_back(item->shared_from_this());
+			item->get_owner()->remove(item);
+		}
+	}
+}
+
 bool holds_bg_token(Actor& actor) {
 	Game_object_vector tokens;
 	actor.collect_contents(tokens, bg_token_shape, bg_token_quality, bg_token_frame);
@@ -182,6 +194,9 @@ void Actor::die(Game_object* attacker) {
 		} else if (body) {
 			body->add(item.get(), true);
 		} else {
+			// Spell items never survive a death: not inside a scattered
+			// container either.
+			strip_spell_items(*item, set_aside);
 			item->set_flag_deep(okay_to_take);
 			const Tile_pos spot = World_chunk::find_free_spot(pos, scatter_distance, item->get_shapenum(),
 			                                                  item->get_framenum(), 1);
@@ -193,14 +208,7 @@ void Actor::die(Game_object* attacker) {
 		}
 	}
 	if (body) {
-		Game_object_vector inside;
-		body->collect_contents(inside, c_any_shapenum, c_any_qual, c_any_framenum);
-		for (Game_object* obj : inside) {
-			if (obj->get_info().is_spell() && obj->get_owner() != nullptr) {
-				set_aside.push_back(obj->shared_from_this());
-				obj->get_owner()->remove(obj);
-			}
-		}
+		strip_spell_items(*body, set_aside);
 		body->set_flag_deep(okay_to_take);
 		mark_dirty(body.get());
 	}
