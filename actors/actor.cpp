@@ -171,10 +171,6 @@ Npc_timer_set& Actor::get_timers() {
 	return *timers;
 }
 
-void Actor::die(Game_object*) {
-	set_flag(dead);
-}
-
 void Actor::set_target(Game_object* obj) {
 	target = obj != nullptr ? obj->weak_from_this() : std::weak_ptr<Game_object>();
 }
@@ -233,12 +229,4 @@ Game_object* Actor::find_object_in_direction(const Game_object* obj, int dir) {
 		}
 	}
 	return nullptr;
-}
-
-int Actor::lose_health(int damage, int, Game_object*, int*) {
-	if (damage <= 0) {
-		return 0;
-	}
-	set_property_value(3, property_value(3) - damage);
-	return damage;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 class Actor_action;
+class Dead_body;
 class IDataSource;
 class ODataSource;
 class Npc_timer_set;
@@ -273,9 +274,33 @@ public:
 	int effective_property(int n) const;
 	// Experience 100 is level 1, each doubling one more.
 	static int experience_level(int experience);
-	// Health (property 3) drops by the damage; unconsciousness, death and
-	// bleeding come with the actors' combat.
+	// Hits and damage (actor_combat.cpp). The attack roll; an attack that
+	// hit (null: the actor is dead or below 0 health after an attacker's
+	// hit); the weapon's damage with its powers (-1: an explosion does it);
+	// the rolled damage against armour; health lost (immunities, the floor
+	// of -50, feedback, bleeding, unconsciousness and death).
+	bool try_hit(Game_object* attacker, int attack) override;
+	Game_object* on_attacked(Game_object* attacker, int weapon, int ammo, bool explosion) override;
+	int figure_weapon_damage(Game_object* attacker, int weapon, int ammo, bool explosion) override;
+	int deal_damage(Game_object* attacker, int strength, int points, int type, int bonus = 0,
+	                int* exp = nullptr) override;
 	int lose_health(int damage, int type, Game_object* attacker, int* exp = nullptr) override;
+	// Whom to fight; start_combat switches an NPC outside the party to combat.
+	void set_attack_target(Game_object* obj, bool start_combat);
+	// The party takes up arms, the victim fights back, witnesses cry for the
+	// guards (at most once in 10 s for the whole process, but by chance).
+	void react_to_attacker(Game_object* attacker);
+	// The Avatar and the party members stand on one side of a fight.
+	bool on_party_side() const;
+	// The target is there and, when an actor, not dead.
+	bool has_live_target() const;
+	// The experience killing the actor is worth.
+	int kill_experience() const;
+	// For tests: no cry for the guards has been heard yet.
+	static void forget_last_guard_cry();
+	// Death and revival (actor_death.cpp): back to life at the body (none:
+	// outside the world); null when it cannot be brought back from it.
+	Actor* revive_from_body(Dead_body* body);
 
 	// Alignment and condition.
 	int get_alignment() const { return alignment; }
@@ -459,6 +484,8 @@ private:
 	void set_pair_blocks(int ready, int alt1, int alt2, int spot);
 	void or_gear_of(const Game_object& obj);
 	void note_weapon(int spot, bool noset);
+	// Poison, curse, charm, sleep and paralysis in that order, then magebane.
+	void apply_weapon_powers(int powers, int attacker_intelligence, Actor* attacker);
 
 	std::string name;
 	int32_t usecode_function = -1;

@@ -78,10 +78,6 @@ void Main_actor::switched_chunks(World_chunk* old_chunk, World_chunk* new_chunk)
 	}
 }
 
-void Main_actor::die(Game_object* attacker) {
-	Actor::die(attacker);
-}
-
 void Main_actor::on_timer(uint64_t now, uintptr_t) {
 	delete_retired_actions();
 	if (get_action() != nullptr) {

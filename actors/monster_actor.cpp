@@ -1,8 +1,12 @@
 #include "actors/monster_actor.h"
 
 #include "game/gamewin.h"
+#include "objs/chunks.h"
+#include "shapes/shapeinf/shape_info.h"
 #include "objs/ireg_game_object.h"
 #include "usecode/ucmachine.h"
+
+#include <algorithm>
 
 std::shared_ptr<Monster_actor> Monster_actor::create_and_place(int shapenum, const Tile_pos& pos, int sched,
                                                                int align, bool temporary, bool) {
@@ -14,6 +18,20 @@ std::shared_ptr<Monster_actor> Monster_actor::create_and_place(int shapenum, con
 	}
 	monster->move(pos.x, pos.y, pos.z);
 	return monster;
+}
+
+std::shared_ptr<Monster_actor> Monster_actor::clone_beside(Actor* source) {
+	if (source == nullptr) {
+		return nullptr;
+	}
+	const Shape_info& info = source->get_info();
+	const int radius = std::max(info.get_3d_xtiles(0), info.get_3d_ytiles(0));
+	const Tile_pos spot = World_chunk::find_free_spot(source->get_tile_pos(), radius, source->get_shapenum(), 0);
+	if (spot.x == -1) {
+		return nullptr;
+	}
+	return create_and_place(source->get_shapenum(), spot, source->Actor::get_schedule_type(),
+	                        source->effective_alignment(), true, true);
 }
 
 std::shared_ptr<Monster_actor> Monster_actor::monster_list_head;

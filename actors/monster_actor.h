@@ -19,6 +19,10 @@ public:
 	static std::shared_ptr<Monster_actor> create_and_place(int shapenum, const Tile_pos& pos, int schedule,
 	                                                       int alignment, bool temporary = true, bool equip = true);
 
+	// A new monster like the source on a free spot beside it; null when
+	// there is none.
+	static std::shared_ptr<Monster_actor> clone_beside(Actor* source);
+
 	int get_schedule_type() const { return schedule; }
 	int get_alignment() const { return alignment; }
 

@@ -2,6 +2,7 @@
 #define LNTF_FRIEND_COMPANION_CLASSES_H
 
 class Actor;
+class Game_object;
 
 // What the actor's companion class adds to property 0, 1 or 4. No companion
 // classes are defined yet, so nothing.
@@ -9,5 +10,15 @@ int companion_class_bonus(const Actor* actor, int property);
 // Whether the actor is listed as a companion, counting as a party member for
 // friendly fire. None is without companion classes.
 bool is_listed_companion(const Actor* actor);
+
+// A companion that takes the hit in the defender's place; none without
+// companion classes.
+Actor* find_guarding_companion(Actor* defender, Game_object* attacker);
+// The classes' combat skills adjust a hit's damage and the armour against
+// it; without classes both stay.
+void apply_class_combat_modifiers(Game_object* attacker, Actor* defender, int& damage, int& armour);
+// Experience for a fight: without shared experience (which comes with the
+// classes) all of it goes to the attacker.
+void award_combat_experience(Actor* attacker, int experience);
 
 #endif

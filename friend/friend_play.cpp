@@ -62,3 +62,21 @@ bool shows_text_on_use(const Game_object*) {
 bool guest_party_item_allowed(const Game_object*) {
 	return false;
 }
+
+void relay_hit_text(Actor*, int, int) {}
+
+int positional_damage_bonus() {
+	return 0;
+}
+
+std::string positional_damage_name() {
+	return "";
+}
+
+bool is_blocking_shield(const Actor*, const Game_object*) {
+	return false;
+}
+
+bool try_shield_block(Actor*, Game_object*, int) {
+	return false;
+}

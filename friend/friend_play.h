@@ -53,4 +53,13 @@ void request_activate_object(Game_object* obj);
 bool shows_text_on_use(const Game_object* obj);
 bool guest_party_item_allowed(const Game_object* item);
 
+// The hit of the moment as the companions' combat skills see it. Without a
+// session: the hit text goes to nobody, no hit is a back stab or flanked
+// (bonus 0, name ""), and shield blocking is off, so no shield blocks.
+void relay_hit_text(Actor* actor, int damage, int health_left);
+int positional_damage_bonus();
+std::string positional_damage_name();
+bool is_blocking_shield(const Actor* actor, const Game_object* item);
+bool try_shield_block(Actor* defender, Game_object* attacker, int damage_type);
+
 #endif

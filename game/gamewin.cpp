@@ -256,24 +256,6 @@ int Game_window::get_game_height() const {
 	return win ? win->get_game_height() : view_height;
 }
 
-void Game_window::set_body(int npc_num, Dead_body* body) {
-	if (npc_num <= 0) {
-		return;
-	}
-	if (static_cast<size_t>(npc_num) >= bodies.size()) {
-		bodies.resize(static_cast<size_t>(npc_num) + 1, nullptr);
-	}
-	bodies[static_cast<size_t>(npc_num)] = body;
-}
-
-void Game_window::forget_body(const Dead_body* body) {
-	for (Dead_body*& entry : bodies) {
-		if (entry == body) {
-			entry = nullptr;
-		}
-	}
-}
-
 std::vector<int> Game_window::list_map_numbers() const {
 	std::vector<int> numbers;
 	for (size_t n = 0; n < maps.size(); ++n) {

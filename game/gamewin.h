@@ -160,12 +160,32 @@ public:
 	bool scroll_into_view(int tx, int ty, int lift);
 	bool scroll_into_view(const Tile_pos& pos);
 
-	// The bodies of NPCs by NPC number, not owned; grown by the IREG reader.
+	// The bodies of NPCs by NPC number, not owned; grown by the IREG reader
+	// (gamewin_bodies.cpp).
 	std::vector<Dead_body*>& get_bodies() { return bodies; }
 	// Stores the body at its NPC number (above 0), growing the table.
 	void set_body(int npc_num, Dead_body* body);
 	// A body that goes leaves no entry behind.
 	void forget_body(const Dead_body* body);
+	// The listed body of the NPC number; null when none.
+	Dead_body* body_of(int npc_num) const;
+
+	// ---- Fights (gamewin_combat.cpp) ----
+	// Combat mode flips; the party's schedules follow it once they exist.
+	void toggle_combat();
+	// A party member who died leaves the party for the list of the dead
+	// (at most 16); one brought back from that list joins again at the end.
+	void party_update_for_death(Actor* actor);
+	const std::vector<int>& get_dead_party_members() const { return dead_party_members; }
+
+	// ---- Guards and witnesses (guards.cpp) ----
+	// The guard shape where the Avatar stands; -1 none.
+	int guard_shape_for_avatar_area() const;
+	// An actor of the alignment near the thief (null: the Avatar) that saw
+	// the deed; second names one that did not see it.
+	Actor* find_witness(Actor*& second, int alignment, Actor* thief);
+	// Guards (n of them) and nearby NPCs of the alignment turn on the Avatar.
+	void start_attack_on_avatar(int guards, int alignment);
 
 	// The running special effects and floating texts, and the open gumps.
 	Effect_list* get_effects() { return effects.get(); }
@@ -699,6 +719,7 @@ private:
 	int view_width = 320;
 	int view_height = 200;
 	std::vector<Dead_body*> bodies;
+	std::vector<int> dead_party_members;
 	std::vector<std::unique_ptr<World_map>> maps;
 	World_map* map = nullptr;
 	Barge_object* moving_barge = nullptr;

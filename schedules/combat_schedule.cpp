@@ -21,3 +21,5 @@ bool is_ammo_of_family(int shapenum, int family) {
 }
 
 void update_combat_music() {}
+
+void play_combat_end_music() {}

@@ -17,6 +17,9 @@ public:
 // Lets the combat music follow the fight; there is no combat music to
 // follow yet, so nothing changes.
 void update_combat_music();
+// After a death: the combat-end music once no foe is left nearby. The combat
+// music is not followed yet, so nothing plays.
+void play_combat_end_music();
 // The combat settings the game window reads: "config/gameplay/combat/
 // difficulty", the mode (1 "keypause", else 0), and whether hits and health
 // bars show.

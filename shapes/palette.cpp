@@ -71,8 +71,23 @@ void put_border(uint8_t* colour255) {
 }
 
 // Polls the engine clock, napping in between so that a fade does not spin.
+// An engine clock that stands still (a test's or a replay's hand-stepped
+// one) holds the game no longer than the wait would take in real time.
 void wait_past(uint64_t deadline) {
-	while (Ticks::now_ms() <= deadline) {
+	uint64_t seen = Ticks::now_ms();
+	const auto patience = std::chrono::milliseconds(deadline >= seen ? deadline - seen + 1 : 0);
+	auto still_since = std::chrono::steady_clock::now();
+	for (;;) {
+		const uint64_t now = Ticks::now_ms();
+		if (now > deadline) {
+			return;
+		}
+		if (now != seen) {
+			seen = now;
+			still_since = std::chrono::steady_clock::now();
+		} else if (std::chrono::steady_clock::now() - still_since > patience) {
+			return;
+		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
 }

@@ -40,6 +40,15 @@ public:
 	bool can_teleport = false;
 	bool can_summon = false;
 	bool can_be_invisible = false;
+	// What hits on the creature answer to: damage-type masks (bit n: type n)
+	// and four marks. the layout of monsters.dat names no byte for them, so
+	// the table reader leaves them clear.
+	unsigned char immune = 0;
+	unsigned char vulnerable = 0;
+	bool cant_be_hurt = false;
+	bool splits = false;
+	bool no_body = false;
+	bool no_blood = false;
 
 	bool read(std::istream& in, int version, int game);
 	// For shapes without monster data; shared, owned by no shape.

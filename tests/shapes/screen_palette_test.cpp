@@ -14,6 +14,8 @@
 #include <SDL3/SDL.h>
 #include <cstring>
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -255,6 +257,15 @@ TEST_F(Screen_palettes, FlashShowsPaletteEightForAMoment) {
 	EXPECT_GE(win->shown[1].at - win->shown[0].at, 100u);
 	EXPECT_EQ(pal().get_palette_number(), 3);
 	EXPECT_TRUE(gwin->was_painted());
+}
+
+TEST_F(Screen_palettes, AFlashUnderAClockThatStandsStillEndsAllTheSame) {
+	Ticks::Manual_clock clock(5000);
+	pal().select_palette(3, -1, false);
+	const auto before = std::chrono::steady_clock::now();
+	pal().flash();
+	EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+	EXPECT_EQ(pal().get_palette_number(), 3);
 }
 
 TEST_F(Screen_palettes, LayerGroupsGetTheirPalettes) {

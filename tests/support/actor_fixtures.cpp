@@ -22,9 +22,16 @@ const std::vector<World_shape> gear_shapes{
     {.shape = gear::bolts, .height = 0, .shape_class = 3, .weight = 1, .volume = 1},
     {.shape = gear::stain, .height = 0, .weight = 1, .volume = 1, .frames = 4},
 };
+
+std::vector<World_shape> joined(const std::vector<World_shape>& a, const std::vector<World_shape>& b) {
+	std::vector<World_shape> all = a;
+	all.insert(all.end(), b.begin(), b.end());
+	return all;
+}
 } // namespace
 
-Actor_world::Actor_world(int game) : Rules_world(gear_shapes, game) {}
+Actor_world::Actor_world(int game, const std::vector<World_shape>& extra)
+    : Rules_world(joined(gear_shapes, extra), game) {}
 
 std::shared_ptr<Npc_actor> Actor_world::npc(int x, int y, int z) {
 	return world().place<Npc_actor>(world_shape::person, x, y, z);

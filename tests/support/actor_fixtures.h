@@ -35,7 +35,8 @@ constexpr int stain = 912;       // blood on the ground
 
 class Actor_world : public Rules_world {
 public:
-	explicit Actor_world(int game = BLACK_GATE);
+	// The extra shapes join the gear shapes.
+	explicit Actor_world(int game = BLACK_GATE, const std::vector<World_shape>& extra = {});
 
 	// An NPC of the person shape placed at the tile.
 	std::shared_ptr<Npc_actor> npc(int x, int y, int z = 0);

@@ -47,6 +47,28 @@ void add_monster_record(Shape_library& library, int shape, Record_bytes bytes, i
 	add_record<Shape_info_readers::Monsters_table>(library, shape, 25, bytes, game);
 }
 
+namespace {
+template <class Reader>
+void add_text_entry(Shape_library& library, int shape, const std::string& entry) {
+	Shape_info_map read;
+	read[shape] = library.get_info(shape);
+	Reader reader(read);
+	std::istringstream in(entry);
+	reader.read_entry(in, 0, 2, false, 2, false);
+	library.get_or_create_info(shape) = read[shape];
+}
+} // namespace
+
+void add_body_record(Shape_library& library, int shape, int body_shape, int body_frame) {
+	add_text_entry<Shape_info_readers::Bodylist>(
+	        library, shape, std::to_string(shape) + "/" + std::to_string(body_shape) + "/" + std::to_string(body_frame));
+}
+
+void add_on_hit_usecode(Shape_library& library, int shape, int function) {
+	add_text_entry<Shape_info_readers::On_hit_usecode>(library, shape,
+	                                                   std::to_string(shape) + "/" + std::to_string(function));
+}
+
 void add_weapon_record(Shape_library& library, int shape, const Weapon_fields& w) {
 	const uint8_t byte7 = static_cast<uint8_t>((w.damage_type << 4) | (w.explodes ? 2 : 0));
 	const uint8_t byte8 = static_cast<uint8_t>(((w.uses & 3) << 1) | (w.range << 3));

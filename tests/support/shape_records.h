@@ -20,6 +20,11 @@ void add_ammo_record(Shape_library& library, int shape, Record_bytes bytes, int 
 // Armour (10-byte) and monster (25-byte) records the same way.
 void add_armor_record(Shape_library& library, int shape, int protection, int immunities = 0);
 void add_monster_record(Shape_library& library, int shape, Record_bytes bytes, int game = 2);
+// A body record (the "bodylist" entry "shape/body shape/body frame"), read
+// through the engine's data-file reader.
+void add_body_record(Shape_library& library, int shape, int body_shape, int body_frame);
+// The "on_hit_usecode" entry "shape/function" the same way.
+void add_on_hit_usecode(Shape_library& library, int shape, int function);
 
 // The bytes of a weapon record's fields, for add_weapon_record.
 struct Weapon_fields {
