@@ -176,7 +176,7 @@ public:
 	// A party member who died leaves the party for the list of the dead
 	// (at most 16); one brought back from that list joins again at the end.
 	void party_update_for_death(Actor* actor);
-	const std::vector<int>& get_dead_party_members() const { return dead_party_members; }
+	std::vector<int> get_dead_party_members() const;
 
 	// ---- Guards and witnesses (guards.cpp) ----
 	// The guard shape where the Avatar stands; -1 none.
@@ -719,7 +719,6 @@ private:
 	int view_width = 320;
 	int view_height = 200;
 	std::vector<Dead_body*> bodies;
-	std::vector<int> dead_party_members;
 	std::vector<std::unique_ptr<World_map>> maps;
 	World_map* map = nullptr;
 	Barge_object* moving_barge = nullptr;
