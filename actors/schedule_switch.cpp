@@ -155,7 +155,8 @@ void Actor::set_schedule_and_place(int new_schedule_type, const Tile_pos& dest, 
 	const bool neither_loaded = !superchunk_loaded(map, chunk_x(), chunk_y()) &&
 	                            !superchunk_loaded(map, dest.x / c_tiles_per_chunk, dest.y / c_tiles_per_chunk);
 	if (distance_to_tile(dest) <= 12 || other_map || neither_loaded) {
-		if (neither_loaded && !other_map) {
+		// An NPC out of the world stays out of it.
+		if (neither_loaded && !other_map && get_chunk() != nullptr) {
 			move(dest.x, dest.y, dest.z);
 			change_frame(get_framenum() & 48);
 		}
