@@ -93,8 +93,9 @@ void Actor::trail_leader(Actor* leader) {
 	const auto scatter = [&] {
 		const int index = party_index >= 0 ? party_index : std::max(0, leader->get_party_index());
 		const int i = index % 10;
-		goal = Tile_pos(wrap_tile(leader_tile.x + scatter_x[i] + 1 - Random::below(3)),
-		                wrap_tile(leader_tile.y + scatter_y[i] + 1 - Random::below(3)), leader_tile.z);
+		const int x = wrap_tile(leader_tile.x + scatter_x[i] + 1 - Random::below(3));
+		const int y = wrap_tile(leader_tile.y + scatter_y[i] + 1 - Random::below(3));
+		goal = Tile_pos(x, y, leader_tile.z);
 		near_enough = 1;
 	};
 	// A standing leader: followers close by stay, the rest take their spot
