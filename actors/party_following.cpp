@@ -24,10 +24,10 @@ constexpr int scatter_y[10] = {1, -1, 2, -2, 3, -3, 4, -4, 5, -5};
 constexpr int first_catch_up_remark = 269;
 constexpr int last_catch_up_remark = 271;
 
-// The formation spot the roster keeps for a follower; the party's formation
-// state lives with the roster, and without it no follower has a spot, so
-// the follower scatters round its leader instead.
-bool formation_spot(const Actor&, Tile_pos&) {
+// The formation spot the party roster keeps for a follower. The window
+// holds no roster with formation state yet, so no follower has a spot and
+// each scatters round its leader instead.
+bool formation_spot(Actor*, Tile_pos&) {
 	return false;
 }
 
@@ -105,7 +105,7 @@ void Actor::trail_leader(Actor* leader) {
 			return false;
 		}
 		Tile_pos spot;
-		if (formation && party_or_avatar && formation_spot(*this, spot)) {
+		if (formation && party_or_avatar && formation_spot(this, spot)) {
 			goal = spot;
 			near_enough = 1;
 		} else {
@@ -186,7 +186,7 @@ void Actor::trail_leader(Actor* leader) {
 		}
 	}
 	if (outdoor) {
-		outdoor = !Tile_pos::has_roof_above(leader_tile) && !Tile_pos::has_roof_above(own_tile);
+		outdoor = !leader_tile.has_roof_above() && !own_tile.has_roof_above();
 	}
 	// Out in the open a follower goes round shut doors rather than opening
 	// them.

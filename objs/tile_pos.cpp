@@ -38,13 +38,11 @@ bool Tile_rect::intersects(const Tile_rect& other) const {
 	return runs_meet(x, w, other.x, other.w) && runs_meet(y, h, other.y, other.h);
 }
 
-bool Tile_pos::has_roof_above(const Tile_pos& tile) {
-	if (tile.x < 0 || tile.y < 0 || tile.x >= c_num_tiles || tile.y >= c_num_tiles) {
+bool Tile_pos::has_roof_above() const {
+	Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr || gwin->get_map() == nullptr || x < 0 || y < 0 || x >= c_num_tiles || y >= c_num_tiles) {
 		return false;
 	}
-	Game_window* gwin = Game_window::get_instance();
-	World_map* map = gwin != nullptr ? gwin->get_map() : nullptr;
-	World_chunk* chunk = map != nullptr ? map->get_chunk(tile.x / c_tiles_per_chunk, tile.y / c_tiles_per_chunk) : nullptr;
-	return chunk != nullptr &&
-	       chunk->roof_above(tile.x % c_tiles_per_chunk, tile.y % c_tiles_per_chunk, tile.z) != 255;
+	World_chunk* chunk = gwin->get_map()->get_chunk(x / c_tiles_per_chunk, y / c_tiles_per_chunk);
+	return chunk != nullptr && chunk->roof_above(x % c_tiles_per_chunk, y % c_tiles_per_chunk, z) != 255;
 }

@@ -52,9 +52,9 @@ struct Tile_pos {
 	// current map, the ends left out; false for one tile.
 	static bool straight_line_clear(const Tile_pos& from, const Tile_pos& to);
 	bool straight_line_clear(const Tile_pos& to) const { return straight_line_clear(*this, to); }
-	// Whether the tile lies in the world under a roof above its lift on the
-	// current map.
-	static bool has_roof_above(const Tile_pos& tile);
+	// Whether a roof lies above the tile's lift on the current map (outside
+	// the world: no).
+	bool has_roof_above() const;
 };
 
 // A rectangle of tiles: the top-left tile, width and height. Footprints,
