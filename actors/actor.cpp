@@ -152,10 +152,6 @@ void Actor::put_flag_bit(int flag, bool on) {
 	add_dirty_area();
 }
 
-void Actor::set_schedule_and_place(int new_schedule_type, const Tile_pos&, int) {
-	set_schedule_type(new_schedule_type);
-}
-
 void Actor::set_schedule(std::unique_ptr<Schedule> s) {
 	schedule = std::move(s);
 }

@@ -329,9 +329,8 @@ public:
 	void set_temperature(int value);
 	int total_warmth() const;
 	// Makes the actor's current schedule afresh, of the same type, when its
-	// superchunk leaves memory around it. No schedule kinds exist yet, so
-	// there is none to make.
-	void restart_schedule() {}
+	// superchunk leaves memory around it; a walk to a new place goes on.
+	void restart_schedule();
 
 	// Body and shape.
 	void refresh_avatar_shape();
@@ -458,6 +457,12 @@ public:
 	// the party takes up the schedule its record staged.
 	void change_schedule(int new_schedule_type, std::unique_ptr<Schedule>* holder = nullptr);
 	void resume_schedule();
+	// Following a leader: one decision of where to walk (or to be set down
+	// near a leader far ahead); and a walk in from the edge of the view to a
+	// free spot near the target, true when it started (wait: the game runs
+	// until the walk has begun).
+	void trail_leader(Actor* leader);
+	bool approach_from_offscreen(Game_object* target, bool wait);
 	// Object flags with the timers they carry.
 	void set_flag(int flag) override;
 	void clear_flag(int flag) override;

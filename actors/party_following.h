@@ -3,8 +3,10 @@
 
 class Actor;
 
-// Every awake, living party member that is not fighting, loitering or
-// waiting goes back to following (schedule 31) behind the leader.
+// Every awake, living party member that no other player steers and that is
+// not fighting, loitering or waiting follows the leader: one that already
+// follows (schedule 31) decides its next walk at once, any other takes up
+// following.
 void set_party_following(Actor* leader);
 
 #endif

@@ -47,6 +47,10 @@ int player_of_companion(const Actor*) {
 	return -1;
 }
 
+bool is_holding_position(const Actor*) {
+	return false;
+}
+
 std::string display_name_with_player(const Game_object*, const std::string& name) {
 	return name;
 }

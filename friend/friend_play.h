@@ -47,6 +47,9 @@ bool bg_keyring_use(Game_object* obj);
 // companion, names stay as they are, riders are only the Avatar's, and a
 // guest may use no party item.
 int player_of_companion(const Actor* actor);
+// Whether the party holds its position and this actor is told to hold; no
+// party holds without a session.
+bool is_holding_position(const Actor* actor);
 std::string display_name_with_player(const Game_object* obj, const std::string& name);
 void companions_follow_riding();
 void request_activate_object(Game_object* obj);

@@ -332,6 +332,44 @@ public:
 	// walk leaves the door alone; false when the walker must close it.
 	bool note_party_passage(Actor* actor, Game_object* door, const Tile_pos& pos);
 
+	// ---- Doors behind the party and followers shut in (game/gamewin_doors.cpp) ----
+	// A door the party opened, kept open until the party is through. The
+	// sides are told by y when the door runs along x (across_x), else by x:
+	// -1 before the door's rectangle, +1 at or past its far edge.
+	struct Door_record {
+		std::weak_ptr<Game_object> door;
+		std::weak_ptr<Game_object> actor;
+		int16_t door_x = 0; // the door's own tile names the record
+		int16_t door_y = 0;
+		int16_t door_lift = 0;
+		int32_t rect_x = 0; // its ground rectangle
+		int32_t rect_y = 0;
+		int32_t rect_w = 0;
+		int32_t rect_h = 0;
+		bool across_x = false;
+		int32_t side = 0; // where the actor stood when it opened the door
+		uint64_t time = 0; // made or renewed, in ms
+	};
+	// A follower's last distance from its leader and when it was seen.
+	struct Stuck_record {
+		int32_t npc_number;
+		int32_t distance;
+		uint32_t time;
+	};
+	// Makes the door's record, or renews the one of the same door tile; a
+	// position within the door's span records nothing.
+	void record_door_passage(Actor* actor, Game_object* door, const Tile_pos& pos);
+	// True when the record is done with: its actor is gone, it is older than
+	// 30 s, its actor walked away, or the party is through and the door was
+	// closed behind it.
+	bool update_door_record(const Door_record& record);
+	// Once a pass: every record checked once, the finished ones dropped; then
+	// the followers that got stuck are helped.
+	void update_guest_doors();
+	void handle_guest_doors();
+	const std::vector<Door_record>& get_door_records() const { return door_records; }
+	const std::vector<Stuck_record>& get_stuck_records() const { return stuck_records; }
+
 	// ---- The gamedat directory and game set-up (gamewin_setup.cpp) ----
 	// create: fills the gamedat directory for a new game (the patch folder's
 	// initgame.dat first). Otherwise: whether it holds a game of this
@@ -767,6 +805,9 @@ private:
 	};
 	std::vector<Gliding_actor> gliding_actors;
 	std::vector<Pending_cleanup> pending_chunk_cleanups;
+	// Doors behind the party and followers shut in.
+	std::vector<Door_record> door_records;
+	std::vector<Stuck_record> stuck_records;
 	Barge_object* last_barge = nullptr;
 	int first_block_npc_count = 0;
 	int theft_count = 0;

@@ -1,5 +1,9 @@
 #include "objs/tile_pos.h"
 
+#include "game/gamewin.h"
+#include "objs/chunks.h"
+#include "world/world_map.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -32,4 +36,13 @@ bool Tile_rect::has_world_point(int tx, int ty) const {
 
 bool Tile_rect::intersects(const Tile_rect& other) const {
 	return runs_meet(x, w, other.x, other.w) && runs_meet(y, h, other.y, other.h);
+}
+
+bool Tile_pos::has_roof_above() const {
+	Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr || gwin->get_map() == nullptr || x < 0 || y < 0 || x >= c_num_tiles || y >= c_num_tiles) {
+		return false;
+	}
+	World_chunk* chunk = gwin->get_map()->get_chunk(x / c_tiles_per_chunk, y / c_tiles_per_chunk);
+	return chunk != nullptr && chunk->roof_above(x % c_tiles_per_chunk, y % c_tiles_per_chunk, z) != 255;
 }

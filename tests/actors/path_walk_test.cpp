@@ -25,29 +25,11 @@
 #include <vector>
 
 using test_support::Grid_world;
+using test_support::Toggle_door;
 namespace ws = test_support::world_shape;
 namespace gs = test_support::grid_shape;
 
 namespace {
-
-// A door along y that a double-click opens (it becomes an open door on its
-// south tile) and shuts again, as the games' door usecode does.
-class Toggle_door : public Ireg_game_object {
-public:
-	Toggle_door(int shape, int frame, int tx, int ty, int lift) : Ireg_game_object(shape, frame, tx, ty, lift) {}
-	void activate(int) override {
-		World_chunk* chunk = get_chunk();
-		const Game_object_shared hold = shared_from_this();
-		chunk->remove(this);
-		set_shape(get_shapenum() == gs::door_along_y ? ws::open_door : gs::door_along_y, 0);
-		chunk->add(this);
-		++uses;
-		qualities.push_back(get_quality());
-	}
-	bool is_open() const { return get_shapenum() == ws::open_door; }
-	int uses = 0;
-	std::vector<int> qualities;
-};
 
 // The pictured world in view, with NPCs that think enough to open doors.
 struct Walk_world {
@@ -59,10 +41,7 @@ struct Walk_world {
 	}
 	// A shut door whose three tiles are the marks of that character.
 	std::shared_ptr<Toggle_door> door(char c, int quality = 0) {
-		const Tile_pos south = grid.mark(c, 2);
-		auto d = grid.world().place<Toggle_door>(gs::door_along_y, south.x, south.y, 0);
-		d->set_quality(quality);
-		return d;
+		return test_support::place_toggle_door(grid, c, quality);
 	}
 	std::shared_ptr<Npc_actor> walker(const Tile_pos& at, int delay = 200) {
 		auto npc = grid.add_npc(at);

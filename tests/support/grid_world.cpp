@@ -144,4 +144,21 @@ Tile_pos Grid_world::mark(char c, int n) const {
 	return it->second[static_cast<size_t>(n)];
 }
 
+void Toggle_door::activate(int) {
+	World_chunk* chunk = get_chunk();
+	const Game_object_shared hold = shared_from_this();
+	chunk->remove(this);
+	set_shape(get_shapenum() == grid_shape::door_along_y ? world_shape::open_door : grid_shape::door_along_y, 0);
+	chunk->add(this);
+	++uses;
+	qualities.push_back(get_quality());
+}
+
+std::shared_ptr<Toggle_door> place_toggle_door(Grid_world& grid, char c, int quality) {
+	const Tile_pos south = grid.mark(c, 2);
+	auto door = grid.world().place<Toggle_door>(grid_shape::door_along_y, south.x, south.y, 0);
+	door->set_quality(quality);
+	return door;
+}
+
 } // namespace test_support

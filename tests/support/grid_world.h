@@ -1,6 +1,7 @@
 #ifndef LNTF_TESTS_SUPPORT_GRID_WORLD_H
 #define LNTF_TESTS_SUPPORT_GRID_WORLD_H
 
+#include "objs/ireg_game_object.h"
 #include "support/world_shapes.h"
 
 #include <map>
@@ -85,6 +86,21 @@ private:
 	std::vector<std::shared_ptr<Actor>> actors_;
 	std::vector<Game_object_shared> doors_;
 };
+
+// A door along y that a double-click opens (it becomes an open door on its
+// south tile) and shuts again, as the games' door usecode does; it counts
+// its uses and the quality each saw.
+class Toggle_door : public Ireg_game_object {
+public:
+	Toggle_door(int shape, int frame, int tx, int ty, int lift) : Ireg_game_object(shape, frame, tx, ty, lift) {}
+	void activate(int) override;
+	bool is_open() const { return get_shapenum() == world_shape::open_door; }
+	int uses = 0;
+	std::vector<int> qualities;
+};
+
+// A shut toggle door on the three tiles of the marks of that character.
+std::shared_ptr<Toggle_door> place_toggle_door(Grid_world& grid, char c, int quality = 0);
 
 } // namespace test_support
 

@@ -1,0 +1,50 @@
+#ifndef LNTF_SCHEDULES_ACTIVITY_SCHEDULES_H
+#define LNTF_SCHEDULES_ACTIVITY_SCHEDULES_H
+
+#include "schedules/schedule.h"
+
+class Game_object;
+
+// The daily activities that are not loitering. What each does comes with
+// the schedules themselves; the actor's switch already makes the right kind
+// for each number.
+#define LNTF_ACTIVITY_SCHEDULE(Name)                                                                       \
+	class Name : public Schedule {                                                                     \
+	public:                                                                                            \
+		explicit Name(Actor* n) : Schedule(n) {}                                                   \
+		void now_what() override {}                                                                \
+	}
+
+LNTF_ACTIVITY_SCHEDULE(Talk_schedule);
+LNTF_ACTIVITY_SCHEDULE(Hound_schedule);
+LNTF_ACTIVITY_SCHEDULE(Forge_schedule);
+LNTF_ACTIVITY_SCHEDULE(Sleep_schedule);
+LNTF_ACTIVITY_SCHEDULE(Wait_schedule);
+LNTF_ACTIVITY_SCHEDULE(Bake_schedule);
+LNTF_ACTIVITY_SCHEDULE(Sew_schedule);
+LNTF_ACTIVITY_SCHEDULE(Shy_schedule);
+LNTF_ACTIVITY_SCHEDULE(Lab_schedule);
+LNTF_ACTIVITY_SCHEDULE(Thief_schedule);
+LNTF_ACTIVITY_SCHEDULE(Waiter_schedule);
+LNTF_ACTIVITY_SCHEDULE(Eat_at_inn_schedule);
+LNTF_ACTIVITY_SCHEDULE(Duel_schedule);
+LNTF_ACTIVITY_SCHEDULE(Preach_schedule);
+LNTF_ACTIVITY_SCHEDULE(Patrol_schedule);
+LNTF_ACTIVITY_SCHEDULE(Desk_schedule);
+LNTF_ACTIVITY_SCHEDULE(Follow_avatar_schedule);
+LNTF_ACTIVITY_SCHEDULE(Arrest_avatar_schedule);
+
+#undef LNTF_ACTIVITY_SCHEDULE
+
+// Sitting on a chair; with none given the NPC looks for one.
+class Sit_schedule : public Schedule {
+public:
+	Sit_schedule(Actor* n, Game_object* chair) : Schedule(n), chair(chair) {}
+	void now_what() override {}
+	Game_object* get_chair() const { return chair; }
+
+private:
+	Game_object* chair;
+};
+
+#endif
