@@ -71,15 +71,6 @@ void rotate_formation_offset(int side, int behind, int facing, bool mirrored, in
 	}
 }
 
-bool Tile_pos::has_roof_above() const {
-	Game_window* gwin = Game_window::get_instance();
-	if (gwin == nullptr || gwin->get_map() == nullptr || x < 0 || y < 0 || x >= c_num_tiles || y >= c_num_tiles) {
-		return false;
-	}
-	World_chunk* chunk = gwin->get_map()->get_chunk(x / c_tiles_per_chunk, y / c_tiles_per_chunk);
-	return chunk != nullptr && chunk->roof_above(x % c_tiles_per_chunk, y % c_tiles_per_chunk, z) != 255;
-}
-
 int follower_glide_time() {
 	return Actor::get_glide_time_override();
 }

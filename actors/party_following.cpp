@@ -24,11 +24,10 @@ constexpr int scatter_y[10] = {1, -1, 2, -2, 3, -3, 4, -4, 5, -5};
 constexpr int first_catch_up_remark = 269;
 constexpr int last_catch_up_remark = 271;
 
-// The formation spot the party roster keeps for a follower. The window
-// holds no roster with formation state yet, so no follower has a spot and
-// each scatters round its leader instead.
-bool formation_spot(Actor*, Tile_pos&) {
-	return false;
+// The formation spot the party roster keeps for a follower.
+bool formation_spot(Actor* actor, Tile_pos& spot) {
+	Game_window* gwin = Game_window::get_instance();
+	return gwin != nullptr && gwin->get_party_roster().formation_spot_for(actor, spot);
 }
 
 bool walks_smart(const Actor& actor) {
