@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -72,6 +73,14 @@ protected:
 		return 0;
 	}
 	const Npc_timer_set& timers() { return *npc->find_timers(); }
+	// The entries of the queue that are NPC timers.
+	int queued_timers() {
+		int n = 0;
+		for (const auto& [key, entry] : queue()) {
+			n += dynamic_cast<const Npc_timer*>(entry.target()) != nullptr ? 1 : 0;
+		}
+		return n;
+	}
 
 	Ticks::Manual_clock clock;
 	Actor_world rules;
@@ -342,17 +351,69 @@ TEST_F(Timers, AnActorThatGoesLeavesNoTimerQueued) {
 	Usecode_script::clear_all();
 	const size_t with_timers = queue().size();
 	EXPECT_GE(with_timers, before + 10);
+	EXPECT_EQ(queued_timers(), 10);
 	const auto own = static_cast<size_t>(entries_of(queue(), doomed.get()));
 	const std::weak_ptr<Npc_actor> gone = doomed;
 	doomed->remove_self();
 	doomed.reset();
 	ASSERT_TRUE(gone.expired());
 	EXPECT_EQ(queue().size(), with_timers - 10 - own);
-	for (const auto& [key, entry] : queue()) {
-		EXPECT_EQ(held.count(entry.target()), 0u);
-	}
+	EXPECT_EQ(queued_timers(), 0);
 	// The queue runs on without them.
 	run_until(clock.now() + 200000);
+}
+
+TEST_F(Timers, EveryConditionWearsOffInItsWindowAndNoTimerIsLeft) {
+	auto foe = rules.npc(302, 300);
+	npc->set_alignment(Actor::hostile);
+	npc->set_saved_alignment(Actor::hostile);
+	for (const int flag : {int{Actor::poisoned}, int{Actor::charmed}, int{Actor::cursed}, int{Actor::asleep}}) {
+		npc->set_flag(flag);
+	}
+	npc->set_type_flag(Actor::tf_bleeding);
+	// Charmed, it turns friendly; the charm's end keeps what it is then.
+	npc->set_alignment(Actor::friendly);
+	const Npc_timer_set& set = timers();
+	ASSERT_EQ(set.count(), 5);
+	EXPECT_EQ(queued_timers(), 5);
+	struct Window {
+		const char* name;
+		std::function<bool()> cleared;
+		uint64_t first;
+		uint64_t last;  // the longest duration and the longest gap between ticks
+		uint64_t at = 0;
+	};
+	std::vector<Window> windows{
+	    {"poison", [this] { return !npc->get_flag(Actor::poisoned); }, 60000, 180000 + 20000},
+	    {"charm", [this] { return !npc->get_flag(Actor::charmed); }, 60000, 120000 + 10000},
+	    {"curse", [this] { return !npc->get_flag(Actor::cursed); }, 60000, 120000 + 10000},
+	    {"sleep", [this] { return !npc->get_flag(Actor::asleep); }, 5000, 10000 + 1250},
+	    {"bleeding", [this] { return !npc->get_type_flag(Actor::tf_bleeding); }, 60000, 180000 + 1000},
+	};
+	while (clock.now() < start + 210000) {
+		clock.advance(100);
+		queue().activate(clock.now());
+		if (clock.now() == start + 1000) {
+			foe->set_target(npc.get());
+		}
+		for (Window& w : windows) {
+			if (w.at == 0 && w.cleared()) {
+				w.at = clock.now() - start;
+			}
+		}
+	}
+	for (const Window& w : windows) {
+		SCOPED_TRACE(w.name);
+		EXPECT_GE(w.at, w.first);
+		EXPECT_LE(w.at, w.last);
+	}
+	// What the ends did: awake and standing, the charm's alignment kept and
+	// its foes gone.
+	EXPECT_NE(npc->get_framenum() & 0xf, 13);
+	EXPECT_EQ(npc->get_saved_alignment(), Actor::friendly);
+	EXPECT_EQ(foe->get_target(), nullptr);
+	EXPECT_EQ(set.count(), 0);
+	EXPECT_EQ(queued_timers(), 0);
 }
 
 TEST_F(Timers, ASetNeedsAnActorHeldByASharedOwner) {
