@@ -123,7 +123,8 @@ std::string Actor::display_name() const {
 }
 
 std::string Actor::get_name() const {
-	return display_name();
+	constexpr int name_shown_flag = 28;
+	return get_flag(name_shown_flag) && !name.empty() ? name : Game_object::get_name();
 }
 
 int Actor::get_usecode_id() const {

@@ -86,7 +86,8 @@ public:
 	// Game_object and container operations the actor gives its own meaning.
 	void move(int newtx, int newty, int newlift, int newmap = -1) override;
 	void activate(int event = 1) override;
-	// The actor's own name, or when it has none the name of its shape.
+	// The actor's own name when object flag 28 lets it show, else the name
+	// of its shape.
 	std::string get_name() const override;
 	int weight_limit() const override;
 	bool accept_dropped(Game_object* dropped) override;
@@ -323,7 +324,7 @@ public:
 	void regenerate(bool also_mana);
 	void fall_asleep();
 	// The cold step the clock gives the party at every new game minute
-	// (freezing: the Avatar's object flag 37); cold is not kept yet.
+	// (freezing: the Avatar's object flag 37).
 	virtual void update_temperature(bool freezing);
 	int get_temperature() const { return temperature; }
 	void set_temperature(int value);
@@ -470,6 +471,17 @@ public:
 	// record running past the end is not applied and ends the list.
 	void load_named_values(const unsigned char* data, int len) override;
 	void list_named_attributes(std::vector<std::pair<std::string, int>>& list) const;
+	// Conditions: the alignment usecode gives, which a charm holds back; the
+	// rule that a charmed party member fights on the hard setting; the
+	// sleepers that stay in bed.
+	void assign_alignment(int value);
+	void apply_hard_charm();
+	bool is_special_sleeper() const;
+	// The map-editor exchange of an NPC's record: sent for editing, and the
+	// record that comes back applied (a new NPC is placed where the user
+	// clicks).
+	bool edit_in_studio() override;
+	static void update_from_studio(const unsigned char* data, int length);
 
 protected:
 	// The move of a game object, clearing unused once in a chunk; answers

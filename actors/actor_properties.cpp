@@ -1,6 +1,6 @@
 // The actor's properties and condition: limits and effective values, type
 // flags, alignment, daily needs, body shape and polymorph, activation, the
-// hit and casting marks, strikes, blood and named values.
+// hit and casting marks, strikes and blood.
 #include "actors/actor.h"
 
 #include "actors/clear_casting.h"
@@ -25,7 +25,6 @@
 #include "usecode/usecode_script.h"
 
 #include <algorithm>
-#include <set>
 
 namespace {
 constexpr int creature_flag = 7; // actor_flags: speaks in cries, hostile in the hostile area
@@ -50,11 +49,6 @@ bool any_gump_open() {
 	return gumps != nullptr && gumps->gumps_open();
 }
 
-// The process-wide pool of names of named values.
-std::set<std::string>& attribute_names() {
-	static std::set<std::string> names;
-	return names;
-}
 } // namespace
 
 int Actor::property_value(int n) const {
@@ -369,8 +363,6 @@ void Actor::set_temperature(int value) {
 	temperature = static_cast<uint8_t>(std::clamp(value, 0, 63));
 }
 
-void Actor::update_temperature(bool) {}
-
 int Actor::total_warmth() const {
 	static constexpr std::array<int, 6> warmth_spots{0, 15, 6, 9, 16, 5};
 	int warmth = -75;
@@ -603,25 +595,4 @@ void make_splat(Game_object* obj, int first, int last, const Tile_pos& tile) {
 	}
 	stain->set_flag(Ireg_game_object::is_temporary);
 	stain->move(tile.x, tile.y, tile.z);
-}
-
-int Actor::named_attribute(const std::string& key) const {
-	if (!named_attributes) {
-		return 0;
-	}
-	const std::set<std::string>& names = attribute_names();
-	const auto pooled = names.find(key);
-	if (pooled == names.end()) {
-		return 0;
-	}
-	const auto it = named_attributes->find(&*pooled);
-	return it != named_attributes->end() ? it->second : 0;
-}
-
-void Actor::set_named_attribute(const std::string& key, int value) {
-	if (!named_attributes) {
-		named_attributes = std::make_unique<std::map<const std::string*, int>>();
-	}
-	const std::string* pooled = &*attribute_names().insert(key).first;
-	(*named_attributes)[pooled] = value;
 }

@@ -100,7 +100,7 @@ void Npc_actor::remove_schedule_at(int period) {
 	}
 }
 
-Schedule_entry& Npc_actor::entry_at(int period) {
+Schedule_entry& Npc_actor::entry_at(int period, int type) {
 	for (Schedule_entry& entry : schedules) {
 		if (entry.time == period) {
 			return entry;
@@ -108,20 +108,20 @@ Schedule_entry& Npc_actor::entry_at(int period) {
 	}
 	Schedule_entry entry;
 	entry.time = static_cast<uint8_t>(period);
-	entry.type = loiter_schedule;
+	entry.type = static_cast<uint8_t>(type);
 	schedules.push_back(entry);
 	return schedules.back();
 }
 
 void Npc_actor::set_schedule_type_at(int period, int type) {
 	if (period >= 0 && period < 8) {
-		entry_at(period).type = static_cast<uint8_t>(type);
+		entry_at(period, type).type = static_cast<uint8_t>(type);
 	}
 }
 
 void Npc_actor::set_schedule_place_at(int period, const Tile_pos& place) {
 	if (period >= 0 && period < 8) {
-		Schedule_entry& entry = entry_at(period);
+		Schedule_entry& entry = entry_at(period, 0);
 		entry.x = place.x;
 		entry.y = place.y;
 		entry.z = place.z;

@@ -41,8 +41,9 @@ public:
 	void set_nearby(bool on) { nearby = on; }
 
 private:
-	// The entry of that exact period, made (at the origin) when missing.
-	Schedule_entry& entry_at(int period);
+	// The entry of that exact period, made (of the type, at the origin) when
+	// missing.
+	Schedule_entry& entry_at(int period, int type);
 
 	bool nearby = false;
 	std::vector<Schedule_entry> schedules;

@@ -17,6 +17,10 @@ public:
 			put8(v >> (8 * i));
 		}
 	}
+	void put16(uint32_t v) {
+		put8(v);
+		put8(v >> 8);
+	}
 	void put64(uint64_t v) {
 		put32(static_cast<uint32_t>(v));
 		put32(static_cast<uint32_t>(v >> 32));
@@ -48,6 +52,14 @@ public:
 		v = uint32_t{data[pos]} | uint32_t{data[pos + 1]} << 8 | uint32_t{data[pos + 2]} << 16 |
 		    uint32_t{data[pos + 3]} << 24;
 		pos += 4;
+		return true;
+	}
+	bool get_int16(int& v) {
+		if (length - pos < 2) {
+			return false;
+		}
+		v = static_cast<int16_t>(data[pos] | data[pos + 1] << 8);
+		pos += 2;
 		return true;
 	}
 	bool get_int(int& v) {
@@ -201,4 +213,75 @@ bool decode_barge_record(const unsigned char* data, int length, Editor_barge_dat
 		ok = ok && in.get_int(*field);
 	}
 	return ok && in.at_end();
+}
+
+int editor_send_npc(int connection, const Game_object* npc, const Editor_npc_data& d) {
+	if (d.schedules.size() > static_cast<size_t>(Editor_npc_data::most_schedules)) {
+		return -1;
+	}
+	Record_writer out;
+	out.put64(editor_object_handle(npc));
+	for (const int v : {d.tx, d.ty, d.lift, d.shape, d.frame, d.face}) {
+		out.put32(static_cast<uint32_t>(v));
+	}
+	out.put_length_string(d.name);
+	out.put16(static_cast<uint32_t>(d.npc_num));
+	out.put16(static_cast<uint32_t>(d.ident));
+	out.put32(static_cast<uint32_t>(d.usecode));
+	out.put_length_string(d.usecode_name);
+	for (const int v : d.properties) {
+		out.put32(static_cast<uint32_t>(v));
+	}
+	out.put16(static_cast<uint32_t>(d.attack_mode));
+	out.put16(static_cast<uint32_t>(d.alignment));
+	out.put32(d.flags_low);
+	out.put32(d.flags_high);
+	out.put32(d.type_flags);
+	out.put16(static_cast<uint32_t>(d.schedules.size()));
+	for (const Editor_schedule_entry& e : d.schedules) {
+		out.put16(static_cast<uint32_t>(e.time));
+		out.put16(static_cast<uint32_t>(e.type));
+		out.put32(static_cast<uint32_t>(e.tx));
+		out.put32(static_cast<uint32_t>(e.ty));
+		out.put32(static_cast<uint32_t>(e.lift));
+	}
+	return out.send(connection, editor_msg_npc);
+}
+
+bool decode_npc_record(const unsigned char* data, int length, Editor_npc_data& out) {
+	if (!data) {
+		return false;
+	}
+	Record_reader in(data, length);
+	bool ok = in.get64(out.handle);
+	for (int* field : {&out.tx, &out.ty, &out.lift, &out.shape, &out.frame, &out.face}) {
+		ok = ok && in.get_int(*field);
+	}
+	ok = ok && in.get_length_string(out.name) && in.get_int16(out.npc_num) && in.get_int16(out.ident) &&
+	     in.get_int(out.usecode) && in.get_length_string(out.usecode_name);
+	for (int& v : out.properties) {
+		ok = ok && in.get_int(v);
+	}
+	uint32_t flags_low = 0;
+	uint32_t flags_high = 0;
+	uint32_t type_flags = 0;
+	int count = 0;
+	ok = ok && in.get_int16(out.attack_mode) && in.get_int16(out.alignment) && in.get32(flags_low) &&
+	     in.get32(flags_high) && in.get32(type_flags) && in.get_int16(count);
+	out.flags_low = flags_low;
+	out.flags_high = flags_high;
+	out.type_flags = type_flags;
+	out.schedules.clear();
+	if (!ok || count < 0 || count > Editor_npc_data::most_schedules) {
+		return false;
+	}
+	for (int i = 0; i < count; i++) {
+		Editor_schedule_entry e;
+		if (!in.get_int16(e.time) || !in.get_int16(e.type) || !in.get_int(e.tx) || !in.get_int(e.ty) ||
+		    !in.get_int(e.lift)) {
+			return false;
+		}
+		out.schedules.push_back(e);
+	}
+	return in.at_end();
 }

@@ -1,8 +1,10 @@
 #ifndef LNTF_TOOLS_EDITOR_RECORDS_H
 #define LNTF_TOOLS_EDITOR_RECORDS_H
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class Game_object;
 
@@ -90,5 +92,46 @@ struct Editor_barge_data {
 int editor_send_barge(int connection, const Game_object* barge, const Editor_barge_data& data);
 // False unless the payload is exactly one barge record.
 bool decode_barge_record(const unsigned char* data, int length, Editor_barge_data& out);
+
+
+// One entry of an NPC's daily list as the editor has it.
+struct Editor_schedule_entry {
+	int time = 0;
+	int type = 0;
+	int tx = 0;
+	int ty = 0;
+	int lift = 0;
+	friend bool operator==(const Editor_schedule_entry&, const Editor_schedule_entry&) = default;
+};
+
+// The data of an NPC (message 3): 114 bytes, its name, its usecode
+// function's name and 16 bytes per schedule entry (at most 8).
+struct Editor_npc_data {
+	static constexpr int most_schedules = 8;
+	uint64_t handle = 0;
+	int tx = 0;
+	int ty = 0;
+	int lift = 0;
+	int shape = 0;
+	int frame = 0;
+	int face = 0;
+	std::string name;
+	int npc_num = 0;
+	int ident = 0;
+	int usecode = 0;
+	std::string usecode_name;
+	std::array<int, 12> properties{};
+	int attack_mode = 0;
+	int alignment = 0;
+	uint32_t flags_low = 0;
+	uint32_t flags_high = 0;
+	uint32_t type_flags = 0;
+	std::vector<Editor_schedule_entry> schedules;
+};
+
+int editor_send_npc(int connection, const Game_object* npc, const Editor_npc_data& data);
+// False when the length is not the record's own, or it has more than 8
+// schedule entries; never reads past length.
+bool decode_npc_record(const unsigned char* data, int length, Editor_npc_data& out);
 
 #endif

@@ -50,6 +50,15 @@ public:
 	bool no_body = false;
 	bool no_blood = false;
 
+	// The six resistances to powers that the flag rules of actors read;
+	// power-safe covers every power but poison.
+	bool poison_safe() const { return flag_4_0; }
+	bool charm_safe() const { return flag_2_1; }
+	bool sleep_safe() const { return flag_2_0; }
+	bool paralysis_safe() const { return flag_3_1; }
+	bool curse_safe() const { return flag_3_0; }
+	bool power_safe() const { return flag_4_1; }
+
 	bool read(std::istream& in, int version, int game);
 	// For shapes without monster data; shared, owned by no shape.
 	static const Monster_info& get_default();

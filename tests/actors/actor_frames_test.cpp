@@ -373,7 +373,8 @@ TEST(ActorFrames, LyingDownQueuesTheScriptOfTheShape) {
 	// Asleep: only a forced lie-down; already lying: nothing at all.
 	Figure_world w;
 	auto sleeper = w.actor(body, 0);
-	sleeper->set_flag(Actor::asleep);
+	// The plain flag: falling asleep through set_flag lies down by itself.
+	sleeper->put_flag_bit(Actor::asleep, true);
 	sleeper->lie_down(false);
 	EXPECT_EQ(Usecode_script::find_for_object(sleeper.get()), nullptr);
 	sleeper->lie_down(true);

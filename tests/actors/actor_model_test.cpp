@@ -425,7 +425,13 @@ TEST_F(ActorModel, NamesUsecodeAndFlagBits) {
 	auto npc = rules.npc(100, 100);
 	EXPECT_EQ(npc->display_name(), npc->Game_object::get_name());
 	npc->assign_name("Dupre");
+	// The own name shows only while object flag 28 lets it.
+	EXPECT_EQ(npc->get_name(), npc->Game_object::get_name());
+	npc->set_flag(28);
 	EXPECT_EQ(npc->get_name(), "Dupre");
+	npc->assign_name("");
+	EXPECT_EQ(npc->get_name(), npc->Game_object::get_name());
+	npc->assign_name("Dupre");
 	EXPECT_EQ(npc->get_usecode_id(), npc->Game_object::get_usecode_id());
 	EXPECT_TRUE(npc->set_usecode_function(0x500, "Dupre_talk"));
 	EXPECT_EQ(npc->get_usecode_id(), 0x500);

@@ -9,6 +9,7 @@
 #include "gamemgr/new_avatar.h"
 #include "support/actor_fixtures.h"
 #include "support/npc_file_fixtures.h"
+#include "usecode/usecode_script.h"
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,9 @@ TEST_F(NpcRecord, AWrittenRecordReadsBackToTheSameBytes) {
 		auto npc = read(bytes, c.num, false, nullptr, &consumed);
 		EXPECT_EQ(consumed, bytes.size());
 		npc->set_schedule_loc(npc->get_next_schedule_loc());
+		// An NPC read asleep lies down; the script that lays it down is not
+		// part of its record.
+		Usecode_script::clear_all();
 		const Bytes written = write_record(*npc);
 		EXPECT_EQ(written.size(), bytes.size());
 		for (size_t i = 0; i < std::min(written.size(), bytes.size()); ++i) {

@@ -48,6 +48,38 @@ std::vector<unsigned char> editor_barge_record(uint64_t handle, int x, int y, in
 	return out;
 }
 
+std::vector<unsigned char> editor_npc_record(const Editor_npc_fixture& npc) {
+	std::vector<unsigned char> out;
+	put(out, npc.handle, 8);
+	for (int v : {npc.x, npc.y, npc.lift, npc.shape, npc.frame, npc.face}) {
+		put(out, static_cast<uint32_t>(v), 4);
+	}
+	put(out, npc.name.size(), 4);
+	out.insert(out.end(), npc.name.begin(), npc.name.end());
+	put(out, static_cast<uint16_t>(npc.npc_num), 2);
+	put(out, static_cast<uint16_t>(npc.ident), 2);
+	put(out, static_cast<uint32_t>(npc.usecode), 4);
+	put(out, npc.usecode_name.size(), 4);
+	out.insert(out.end(), npc.usecode_name.begin(), npc.usecode_name.end());
+	for (int v : npc.properties) {
+		put(out, static_cast<uint32_t>(v), 4);
+	}
+	put(out, static_cast<uint16_t>(npc.attack_mode), 2);
+	put(out, static_cast<uint16_t>(npc.alignment), 2);
+	put(out, npc.flags_low, 4);
+	put(out, npc.flags_high, 4);
+	put(out, npc.type_flags, 4);
+	put(out, static_cast<uint16_t>(npc.count >= 0 ? npc.count : static_cast<int>(npc.schedules.size())), 2);
+	for (const Editor_npc_schedule& e : npc.schedules) {
+		put(out, static_cast<uint16_t>(e.time), 2);
+		put(out, static_cast<uint16_t>(e.type), 2);
+		for (int v : {e.x, e.y, e.lift}) {
+			put(out, static_cast<uint32_t>(v), 4);
+		}
+	}
+	return out;
+}
+
 Editor_link::Editor_link() {
 	EXPECT_TRUE(platform::socket_pair(sockets));
 	editor_set_client_socket(sockets[0]);
@@ -60,6 +92,7 @@ Editor_link::~Editor_link() {
 	break_link();
 	Egg_object::get_studio_edit_egg().reset();
 	Barge_object::get_studio_edit_barge().reset();
+	studio_edit_object.reset();
 }
 
 void Editor_link::break_link() {

@@ -28,6 +28,30 @@ std::vector<unsigned char> editor_container_record(const Editor_object_fixture& 
 std::vector<unsigned char> editor_barge_record(uint64_t handle, int x, int y, int lift, int shape, int frame,
                                                int xtiles, int ytiles, int dir);
 
+// An NPC record as the editor sends it: handle, tile, shape, frame, face,
+// name, NPC number and ident (16 bits), usecode number and name, the 12
+// properties, attack mode and alignment (16 bits), the two flag words, the
+// type flags, and a 16-bit count of 16-byte schedule entries.
+struct Editor_npc_schedule {
+	int time = 0, type = 0, x = 0, y = 0, lift = 0;
+};
+struct Editor_npc_fixture {
+	uint64_t handle = 0;
+	int x = 0, y = 0, lift = 0;
+	int shape = 0, frame = 0, face = 0;
+	std::string name;
+	int npc_num = 0, ident = 0;
+	int usecode = -1;
+	std::string usecode_name;
+	std::vector<int> properties = std::vector<int>(12, 0);
+	int attack_mode = 0, alignment = 0;
+	uint32_t flags_low = 0, flags_high = 0, type_flags = 0;
+	std::vector<Editor_npc_schedule> schedules;
+	// Written as the count when not -1 (a count that lies).
+	int count = -1;
+};
+std::vector<unsigned char> editor_npc_record(const Editor_npc_fixture& npc);
+
 // A map editor on the other end of the link, in map-edit mode. Closing it
 // lets go of whatever object, egg or barge was being edited.
 class Editor_link {

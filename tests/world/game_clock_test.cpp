@@ -32,7 +32,8 @@ int between(int a, int b, int s, int n) {
 struct Clock : testing::Test {
 	test_support::Temp_dir dir;
 	Ticks::Manual_clock ticks{0};
-	std::unique_ptr<Recording_actor> avatar;
+	// Held as objects are, so that its conditions can start their timers.
+	std::shared_ptr<Recording_actor> avatar;
 	std::unique_ptr<Game_window> gwin;
 
 	void SetUp() override {
@@ -57,7 +58,7 @@ struct Clock : testing::Test {
 		avatar.reset();
 		gwin = std::make_unique<Game_window>();
 		if (with_avatar) {
-			avatar = std::make_unique<Recording_actor>();
+			avatar = Game_object::create<Recording_actor>();
 			avatar->clock = gwin->get_clock();
 			gwin->set_main_actor(avatar.get());
 		}
