@@ -356,6 +356,12 @@ public:
 	// The current attack target; null once it is gone.
 	Game_object* get_target() const { return target.lock().get(); }
 	void set_target(Game_object* obj);
+	// Fights the target: an NPC outside the party goes into combat when
+	// asked, and the target learns who attacks it.
+	void set_attack_target(Game_object* obj, bool start_combat);
+	// A walk from off the view (or from its own tile when seen) to a free
+	// spot near the target; false when none was started.
+	bool approach_from_offscreen(Game_object* target, bool wait);
 	int get_oppressor() const { return oppressor; }
 	void set_oppressor(int num) { oppressor = static_cast<int16_t>(num); }
 	int get_attack_mode() const { return attack_mode; }
@@ -517,6 +523,12 @@ private:
 	Weapon_rect weapon_rect;
 	int32_t rest_time = 0;
 };
+
+// Special sleepers: shapes whose information marks them (bit 7 of byte
+// 14) and NPCs 141 and 150 are never woken by proximity nor laid down by
+// their sleep; the second test holds only in Black Gate.
+bool is_special_sleeper(const Actor* actor);
+bool special_sleeper_in_black_gate(const Actor* actor);
 
 // Blood on the ground at the tile: a stain of shape 912 near the object
 // grows by a frame up to last, or a new one starts at first or first + 1.
