@@ -3,6 +3,7 @@
 #include "files/random.h"
 #include "objs/game_object.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -34,14 +35,17 @@ void Slime_actor::update_frames(const Tile_pos& old_tile, const Tile_pos& new_ti
 	if (!has_old && !has_new) {
 		return;
 	}
+	// The neighbours of each tile are sought around it, so that a slime set
+	// down far from where it was still leaves its old neighbours right.
 	Game_object_vector found;
-	if (!has_old) {
-		Game_object::search_nearby_at(found, new_tile, get_shapenum(), 2, 8);
-	} else if (!has_new) {
+	if (has_old) {
 		Game_object::search_nearby_at(found, old_tile, get_shapenum(), 2, 8);
-	} else {
-		Game_object::search_nearby_at(found, new_tile, get_shapenum(), 4, 8);
 	}
+	if (has_new) {
+		Game_object::search_nearby_at(found, new_tile, get_shapenum(), 2, 8);
+	}
+	std::sort(found.begin(), found.end());
+	found.erase(std::unique(found.begin(), found.end()), found.end());
 	if (has_old) {
 		for (Game_object* slime : found) {
 			if (slime == this) {
