@@ -351,7 +351,7 @@ TEST(Guards, SummonsBringOneToThreeGuardsFromOffTheView) {
 	auto witness = w.npc_at(3003, 3000, 0);
 	witness->change_frame(32);
 	{
-		Random::Forced_draws forced{60, 2}; // the witness's cry, then three guards
+		Random::Forced_draws forced{60, 0, 2}; // the cry, the free spot's start, three guards
 		w.window().summon_guards(nullptr, true);
 	}
 	const auto guards = guards_of(ms::guard);
