@@ -15,6 +15,12 @@ Npc_actor::Npc_actor(const std::string& nm, int shapenum, int num, int uc) : Act
 Npc_actor::Npc_actor(int shapenum, int framenum) : Actor(shapenum, framenum) {}
 
 Npc_actor::~Npc_actor() {
+	// The watch's entry names the NPC: it must not outlive it.
+	if (nearby) {
+		if (Game_window* gwin = Game_window::get_instance()) {
+			gwin->unwatch_npc_proximity(this);
+		}
+	}
 	schedules.clear();
 }
 

@@ -4,6 +4,7 @@
 #include "actors/dead_body.h"
 #include "actors/monster_actor.h"
 #include "actors/npc_actor.h"
+#include "actors/npc_proximity.h"
 #include "actors/party_following.h"
 #include "files/assertions.h"
 #include "files/exceptions.h"
@@ -58,6 +59,7 @@ Game_window::Game_window(std::unique_ptr<Image_window8> image_window)
 	tqueue = std::make_unique<Timer_queue>();
 	clock = std::make_unique<Game_clock>(tqueue.get());
 	painter = std::make_unique<Map_painter>(*this);
+	proximity = std::make_unique<Npc_proximity_handler>(*this);
 	if (config != nullptr) {
 		std::string bars;
 		config->get_string_cstr("config/gameplay/combat/health_bars", bars, "no");
@@ -178,15 +180,19 @@ int32_t Game_window::time_stop_remaining() {
 	return 0;
 }
 
-void Game_window::watch_npc_proximity(Npc_actor* npc) {
-	if (npc != nullptr) {
-		npc->set_nearby(true);
+void Game_window::watch_npc_proximity(Actor* actor) {
+	Npc_actor* npc = actor != nullptr ? actor->to_npc() : nullptr;
+	if (npc == nullptr || npc->is_nearby() || !proximity) {
+		return;
 	}
+	npc->set_nearby(true);
+	proximity->queue_check(Ticks::now_ms(), npc, 0);
 }
 
-void Game_window::unwatch_npc_proximity(Npc_actor* npc) {
-	if (npc != nullptr) {
-		npc->set_nearby(false);
+void Game_window::unwatch_npc_proximity(Actor* actor) {
+	Npc_actor* npc = actor != nullptr ? actor->to_npc() : nullptr;
+	if (npc != nullptr && npc->is_nearby() && proximity) {
+		proximity->forget_npc(npc);
 	}
 }
 
@@ -329,19 +335,9 @@ bool Game_window::is_guest_actor(const Game_object* obj) const {
 	                                     [obj](const Guest_actor& g) { return g.actor == obj; });
 }
 
-void Game_window::watch_npc_proximity(Actor* npc) {
-	if (npc != nullptr) {
-		proximity_watch.push_back(npc->weak_from_this());
-	}
-}
-
 void Game_window::collect_nearby_npcs(std::vector<Actor*>& list) const {
-	for (const auto& weak : proximity_watch) {
-		if (const auto obj = weak.lock()) {
-			if (Actor* actor = obj->to_actor()) {
-				list.push_back(actor);
-			}
-		}
+	if (proximity) {
+		proximity->list_queued_npcs(list);
 	}
 }
 

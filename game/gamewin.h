@@ -18,6 +18,7 @@ class Actor;
 struct Tile_pos;
 class Dead_body;
 class Npc_actor;
+class Npc_proximity_handler;
 class World_chunk;
 class Effect_list;
 class Game_clock;
@@ -229,10 +230,12 @@ public:
 	void set_in_cave(bool on) { cave = on; }
 	// The window's own work once the Avatar stepped into another chunk.
 	void avatar_switched_chunks(World_chunk* old_chunk, World_chunk* new_chunk);
-	// The NPCs near the view that the proximity checks watch; watching sets
-	// the NPC's nearby mark, unwatching clears it.
-	void watch_npc_proximity(Npc_actor* npc);
-	void unwatch_npc_proximity(Npc_actor* npc);
+	// The NPCs near the view that the proximity checks watch: watching an
+	// unmarked NPC marks it and queues its first check; unwatching a marked
+	// one takes it out of the watch. Actors that are not NPCs are not watched.
+	void watch_npc_proximity(Actor* npc);
+	void unwatch_npc_proximity(Actor* npc);
+	Npc_proximity_handler* get_proximity() const { return proximity.get(); }
 	// Uses the first item of that shape (quality and frame -359: any) that
 	// the Avatar or a party member carries; false when there is none.
 	bool activate_party_item(int shapenum, int qual = -359, int framenum = -359);
@@ -307,10 +310,7 @@ public:
 	void set_companion_override(bool on) { companion_override_flag = on; }
 	// The actors of Friend Mode guests; none without a session.
 	bool is_guest_actor(const Game_object* obj) const;
-	// A new creature's first proximity check is queued; the checks
-	// themselves come with the schedules, so the creature is only listed.
-	void watch_npc_proximity(Actor* npc);
-	// Appends the listed creatures that are still alive.
+	// Appends the actors the proximity checks watch, in queue order.
 	void collect_nearby_npcs(std::vector<Actor*>& list) const;
 	// The Avatar (to the map when one is not -1) and the party to the
 	// position, the view centred on it; a map that cannot be had is fatal.
@@ -681,6 +681,25 @@ public:
 	};
 	const std::vector<Pending_cleanup>& get_pending_chunk_cleanups() const { return pending_chunk_cleanups; }
 
+	// ---- Guards, witnesses and attacks on the Avatar (game/guards.cpp) ----
+	// The guards' shape where the Avatar stands; -1 where none keep watch.
+	int guard_shape_for_avatar_area() const;
+	// The nearest NPC of the alignment within 12 tiles of the thief (the
+	// Avatar when null) that can reach it and has it in sight; the nearest
+	// one that has it behind goes to second.
+	Actor* find_witness(Actor*& second, int alignment, Actor* thief = nullptr);
+	// n guards walk in from off the view to fight the Avatar, up to three
+	// nearby NPCs of the alignment join them, and the attack music plays.
+	void start_attack_on_avatar(int n, int alignment);
+	// A witness (or the speaker) cries out and one to three guards come to
+	// arrest the Avatar; where no guards keep watch, the NPCs attack.
+	void summon_guards(Actor* speaker, bool caught);
+	// A watched NPC that is hostile and fighting, or arresting the Avatar.
+	bool hostile_npc_nearby() const;
+	// Whether the track is one of the game's combat tracks.
+	static bool is_combat_music(int track);
+	static int attack_music_track();
+
 	// ---- NPC numbers and the map editor's locators (gamewin_maps.cpp) ----
 	// The first free number (356-359 are never handed out; a table that
 	// would grow into them gets placeholders there).
@@ -767,7 +786,7 @@ private:
 	bool companion_override_flag = false;
 	std::vector<Guest_actor> guest_actors;
 	bool leash_refused = false;
-	std::vector<std::weak_ptr<Game_object>> proximity_watch;
+	std::unique_ptr<Npc_proximity_handler> proximity;
 	struct Loading_screen {
 		uint64_t last_step = 0; // 0 while the animation is off
 		int busy_first = 0;

@@ -1,6 +1,7 @@
 // The game window's own settings, the program's window, and emptying the
 // live game between loads.
 #include "actors/actor.h"
+#include "actors/monster_actor.h"
 #include "actors/script_schedule_names.h"
 #include "conf/config_store.h"
 #include "game/effects.h"
@@ -162,6 +163,7 @@ void Game_window::clear_game_state(bool restore_map_editing) {
 		cheat.map_edit_mode = false;
 	}
 	tqueue->clear();
+	Monster_actor::clear_monster_list();
 	dirty.w = 0;
 	Usecode_script::clear_all();
 	for (auto& npc : npcs) {

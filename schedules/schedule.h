@@ -25,6 +25,8 @@ public:
 	// The weapon hand got a new weapon, or lost it (removed).
 	virtual void set_weapon(bool) {}
 	virtual bool keeps_working() { return false; }
+	// A combat schedule whose fight has begun (and asked for the music).
+	virtual bool started_battle() const { return false; }
 
 	int get_prev_type() const { return prev_type; }
 	void set_prev_type(int type) { prev_type = type; }

@@ -12,6 +12,7 @@
 #include <istream>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 namespace {
 std::vector<Equip_record> equip_table;
@@ -371,6 +372,10 @@ void Shapes_vga_file::Read_Gumpinf_text_data_file(bool editing, int game) {
 
 const std::vector<Equip_record>& Shapes_vga_file::get_equip_table() {
 	return equip_table;
+}
+
+void Shapes_vga_file::set_equip_table(std::vector<Equip_record> table) {
+	equip_table = std::move(table);
 }
 
 const Equip_record* Shapes_vga_file::find_equip_record(int number) {

@@ -63,6 +63,9 @@ public:
 	static const std::vector<Equip_record>& get_equip_table();
 	// Record number n counted from 1; null for 0 and numbers past the table.
 	static const Equip_record* find_equip_record(int number);
+	// Replaces the table, for editors and tests; the next read_info reads
+	// it again.
+	static void set_equip_table(std::vector<Equip_record> table);
 
 private:
 	// The shape numbers the information may name: the archive's own and those
