@@ -384,12 +384,6 @@ public:
 	// The current attack target; null once it is gone.
 	Game_object* get_target() const { return target.lock().get(); }
 	void set_target(Game_object* obj);
-	// Fights the target: an NPC outside the party goes into combat when
-	// asked, and the target learns who attacks it.
-	void set_attack_target(Game_object* obj, bool start_combat);
-	// A walk from off the view (or from its own tile when seen) to a free
-	// spot near the target; false when none was started.
-	bool approach_from_offscreen(Game_object* target, bool wait);
 	int get_oppressor() const { return oppressor; }
 	void set_oppressor(int num) { oppressor = static_cast<int16_t>(num); }
 	int get_attack_mode() const { return attack_mode; }

@@ -179,15 +179,6 @@ public:
 	void party_update_for_death(Actor* actor);
 	std::vector<int> get_dead_party_members() const;
 
-	// ---- Guards and witnesses (guards.cpp) ----
-	// The guard shape where the Avatar stands; -1 none.
-	int guard_shape_for_avatar_area() const;
-	// An actor of the alignment near the thief (null: the Avatar) that saw
-	// the deed; second names one that did not see it.
-	Actor* find_witness(Actor*& second, int alignment, Actor* thief);
-	// Guards (n of them) and nearby NPCs of the alignment turn on the Avatar.
-	void start_attack_on_avatar(int guards, int alignment);
-
 	// The running special effects and floating texts, and the open gumps.
 	Effect_list* get_effects() { return effects.get(); }
 	Gump_handler* get_gump_handler() { return gump_handler.get(); }
