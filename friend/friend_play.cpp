@@ -62,3 +62,5 @@ bool shows_text_on_use(const Game_object*) {
 bool guest_party_item_allowed(const Game_object*) {
 	return false;
 }
+
+void prepare_world_for_save(bool) {}

@@ -1,5 +1,6 @@
 // Whether a gamedat directory may be continued, where a new game's files come
 // from, the step delay of set-up, and the reload after a restore.
+#include "actors/main_actor.h"
 #include "conf/config_store.h"
 #include "files/path_aliases.h"
 #include "game/gamewin.h"
@@ -7,6 +8,7 @@
 #include "gamemgr/game_identity.h"
 #include "save_test_fixture.h"
 #include "support/save_fixtures.h"
+#include "support/world_files.h"
 #include "tools/cheat.h"
 #include "world/game_clock.h"
 
@@ -128,13 +130,24 @@ TEST_F(Gamedat_setup, StepDelayFollowsTheFrameRate) {
 	const std::pair<const char*, int> cases[] = {{"5", 200}, {"7", 142}, {"0", 200}, {"-3", 200}, {"1000", 1}};
 	for (const auto& [fps, delay] : cases) {
 		store.set_string("config/video/fps", fps, false);
-		gwin->setup_game(false);
+		testing::internal::CaptureStdout();
+		gwin->init_game_files(false);
+		testing::internal::GetCapturedStdout();
 		EXPECT_EQ(gwin->get_std_delay(), delay) << fps;
 	}
 	config = saved;
 }
 
 TEST_F(Gamedat_setup, ReloadGivesBackTheSavedState) {
+	// The reload reads map 0 again: the game's static map is one grass chunk.
+	root.write("static/u7chunks", u7chunks_file({uniform_pattern(1)}, true));
+	root.write("static/u7map", u7map_file({}));
+	// The NPC files it reads need their Avatar, where the saved view is
+	// centred (the NPC reader centres the view on it too).
+	auto avatar = Game_object::create<Main_actor>("Avatar", 40, 0);
+	gwin->set_npc(avatar.get(), 0);
+	gwin->set_main_actor(avatar.get());
+	avatar->move(660, 332, 0);
 	gwin->set_scroll(640, 320);
 	gwin->get_clock()->set_time(3, 9, 45, 0);
 	gwin->set_in_combat(true);
