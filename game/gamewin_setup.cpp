@@ -182,12 +182,17 @@ private:
 	uint32_t saved = 0;
 };
 
-// The schedule a waiting member is written with: what it will do once
+// The schedule a waiting guest actor is written with: what it will do once
 // let go (11 loiter, 15 wait and none become 31, follow the Avatar).
-int schedule_to_write(int schedule) {
+int guest_schedule_to_write(int schedule) {
 	return schedule < 0 || schedule == Actor::loiter_schedule || schedule == Actor::wait_schedule
 	           ? Actor::follow_avatar_schedule
 	           : schedule;
+}
+
+// The same for the companion the player steers, whose loitering stays.
+int companion_schedule_to_write(int schedule) {
+	return schedule < 0 || schedule == Actor::wait_schedule ? Actor::follow_avatar_schedule : schedule;
 }
 } // namespace
 
@@ -413,11 +418,11 @@ void Game_window::write_gamedat(bool quiet) {
 				continue;
 			}
 			guests_live.emplace_back(guest.actor, guest.actor->get_schedule_type());
-			guest.actor->set_schedule_type(combat ? Actor::combat_schedule : schedule_to_write(guest.schedule));
+			guest.actor->set_schedule_type(combat ? Actor::combat_schedule : guest_schedule_to_write(guest.schedule));
 		}
 		if (steered != nullptr) {
 			steered_live = steered->get_schedule_type();
-			steered->set_schedule_type(schedule_to_write(saved_schedule));
+			steered->set_schedule_type(companion_schedule_to_write(saved_schedule));
 		}
 		write_npcs();
 	} catch (...) {

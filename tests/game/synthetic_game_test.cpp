@@ -8,6 +8,8 @@
 #include "objs/container_game_object.h"
 #include "objs/game_object.h"
 #include "objs/ireg_game_object.h"
+#include "files/exceptions.h"
+#include "support/failing_writes.h"
 #include "support/synthetic_game.h"
 #include "files/path_aliases.h"
 #include "support/temp_dir.h"
@@ -237,6 +239,72 @@ TEST_P(Synthetic_games, SavesAndReloadsToTheSameState) {
 	for (size_t i = 0; i < files.size(); i++) {
 		EXPECT_EQ(again[i].second, files[i].second) << again[i].first;
 	}
+}
+
+TEST_P(Synthetic_games, SavesTheSchedulesToGiveBackAndKeepsTheLiveOnes) {
+	struct Case {
+		bool combat;
+		int companion; // the steered companion's saved schedule, as written
+		int guest_sleeping;
+		int guest_loitering;
+	};
+	const Case cases[] = {{false, Actor::loiter_schedule, Actor::sleep_schedule, Actor::follow_avatar_schedule},
+	                      {true, Actor::loiter_schedule, Actor::combat_schedule, Actor::combat_schedule}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.combat);
+		Synthetic_game g(GetParam());
+		ASSERT_NO_THROW(g.start());
+		Game_window& gwin = g.window();
+		gwin.npc_by_number(2)->set_schedule_type(Actor::sleep_schedule);
+		quiet([&] {
+			ASSERT_TRUE(gwin.control_companion(1, false));
+			ASSERT_TRUE(gwin.reserve_guest_actor(2));
+			ASSERT_TRUE(gwin.reserve_guest_actor(3));
+		});
+		gwin.set_in_combat(c.combat);
+		quiet([&] { gwin.write_gamedat(true); });
+		for (int num = 1; num <= 3; num++) {
+			EXPECT_EQ(gwin.npc_by_number(num)->get_schedule_type(), Actor::wait_schedule) << num;
+		}
+		EXPECT_EQ(gwin.get_controlled_actor(), gwin.npc_by_number(1));
+
+		quiet([&] { gwin.reload_after_restore(); });
+		EXPECT_EQ(gwin.npc_by_number(1)->get_schedule_type(), c.companion);
+		EXPECT_EQ(gwin.npc_by_number(2)->get_schedule_type(), c.guest_sleeping);
+		EXPECT_EQ(gwin.npc_by_number(3)->get_schedule_type(), c.guest_loitering);
+	}
+}
+
+// Whichever write fails, the error surfaces with the live schedules back.
+TEST_P(Synthetic_games, AFailedWriteStillGivesBackTheLiveSchedules) {
+	Synthetic_game g(GetParam());
+	ASSERT_NO_THROW(g.start());
+	Game_window& gwin = g.window();
+	quiet([&] {
+		ASSERT_TRUE(gwin.control_companion(1, false));
+		ASSERT_TRUE(gwin.reserve_guest_actor(2));
+	});
+	int failures = 0;
+	for (uint64_t fail_at = 1;; fail_at++) {
+		SCOPED_TRACE(fail_at);
+		Failing_writes failing(fail_at);
+		bool thrown = false;
+		testing::internal::CaptureStdout();
+		try {
+			gwin.write_gamedat(true);
+		} catch (const file_write_exception&) {
+			thrown = true;
+		}
+		testing::internal::GetCapturedStdout();
+		EXPECT_EQ(thrown, failing.refused());
+		EXPECT_EQ(gwin.npc_by_number(1)->get_schedule_type(), Actor::wait_schedule);
+		EXPECT_EQ(gwin.npc_by_number(2)->get_schedule_type(), Actor::wait_schedule);
+		if (!failing.refused()) {
+			break;
+		}
+		failures++;
+	}
+	EXPECT_GT(failures, 3) << "the maps, the NPC files and the window's own files were each refused";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGames, Synthetic_games, testing::Values(BLACK_GATE, SERPENT_ISLE),
