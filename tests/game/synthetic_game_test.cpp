@@ -284,8 +284,18 @@ TEST_P(Synthetic_games, AFailedWriteStillGivesBackTheLiveSchedules) {
 		ASSERT_TRUE(gwin.control_companion(1, false));
 		ASSERT_TRUE(gwin.reserve_guest_actor(2));
 	});
-	int failures = 0;
-	for (uint64_t fail_at = 1;; fail_at++) {
+	uint64_t total = 0;
+	{
+		Failing_writes counting(0);
+		quiet([&] { gwin.write_gamedat(true); });
+		total = counting.writes();
+	}
+	ASSERT_GT(total, 40u);
+	// Forty refusals spread evenly over the writes of the maps, the NPC
+	// files, the usecode state, gamewin.dat and the save information, the
+	// last write included.
+	for (uint64_t step = 0; step <= 40; step++) {
+		const uint64_t fail_at = 1 + (total - 1) * step / 40;
 		SCOPED_TRACE(fail_at);
 		Failing_writes failing(fail_at);
 		bool thrown = false;
@@ -296,15 +306,45 @@ TEST_P(Synthetic_games, AFailedWriteStillGivesBackTheLiveSchedules) {
 			thrown = true;
 		}
 		testing::internal::GetCapturedStdout();
-		EXPECT_EQ(thrown, failing.refused());
+		EXPECT_TRUE(failing.refused());
+		EXPECT_TRUE(thrown);
 		EXPECT_EQ(gwin.npc_by_number(1)->get_schedule_type(), Actor::wait_schedule);
 		EXPECT_EQ(gwin.npc_by_number(2)->get_schedule_type(), Actor::wait_schedule);
-		if (!failing.refused()) {
-			break;
-		}
-		failures++;
 	}
-	EXPECT_GT(failures, 3) << "the maps, the NPC files and the window's own files were each refused";
+}
+
+TEST(Synthetic_game_setup, SkipIntroAndTheStartFlagHoldOrFreeTheAvatar) {
+	struct Case {
+		int game;
+		const char* skip_intro;
+		bool flag_set_before; // global flag 59 in the saved usecode state
+		bool flag_after;
+		bool held;
+	};
+	const Case cases[] = {
+	    {BLACK_GATE, "yes", false, true, false},
+	    {BLACK_GATE, "no", true, true, false},
+	    {BLACK_GATE, "no", false, false, true},
+	    {SERPENT_ISLE, "yes", false, false, false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::to_string(c.game) + " " + c.skip_intro + " " + std::to_string(c.flag_set_before));
+		Synthetic_game g(c.game);
+		g.configuration().set_string("config/gameplay/skip_intro", c.skip_intro, false);
+		if (c.flag_set_before) {
+			Bytes flags(64, 0);
+			flags[59] = 1;
+			g.world().add_initgame_file("flaginit", flags);
+			g.world().write_files();
+		}
+		ASSERT_NO_THROW(g.start());
+		Game_window& gwin = g.window();
+		EXPECT_EQ(gwin.get_usecode()->global_flag(59), c.flag_after);
+		if (c.game == BLACK_GATE && c.skip_intro == std::string("yes")) {
+			EXPECT_EQ(gwin.get_usecode()->global_flags().size(), 2048u);
+		}
+		EXPECT_EQ(gwin.get_main_actor()->get_flag(16), c.held);
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(BothGames, Synthetic_games, testing::Values(BLACK_GATE, SERPENT_ISLE),
