@@ -1,5 +1,6 @@
 #include "support/synthetic_game.h"
 
+#include "app/main_loop.h"
 #include "files/path_aliases.h"
 #include "game/gamewin.h"
 #include "gamemgr/new_avatar.h"
@@ -112,6 +113,7 @@ Synthetic_game_numbers synthetic_game_numbers(int game) {
 Synthetic_game::Synthetic_game(int game)
     : game_(game), numbers_(synthetic_game_numbers(game)), world_(world_files_shapes(), game) {
 	saved_key_ = game_config_name;
+	saved_ticks_ = main_loop_ticks;
 	game_config_name = numbers_.key;
 	write_game_files();
 	store_.read_file(config_path());
@@ -126,6 +128,7 @@ Synthetic_game::Synthetic_game(int game)
 
 Synthetic_game::~Synthetic_game() {
 	::game = saved_game_;
+	main_loop_ticks = saved_ticks_;
 	config = saved_config_;
 	game_config_name = saved_key_;
 	original_gamedat = false;

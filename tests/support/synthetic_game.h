@@ -5,6 +5,7 @@
 #include "gamemgr/game.h"
 #include "support/synthetic_world.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -96,6 +97,7 @@ private:
 	Game front_end_;
 	Game* saved_game_ = nullptr;
 	std::string saved_key_;
+	uint32_t saved_ticks_ = 0;
 };
 
 } // namespace test_support
