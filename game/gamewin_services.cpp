@@ -301,11 +301,14 @@ void Game_window::reset_left_chunk(World_map* on_map, int cx, int cy) {
 	}
 	World_chunk* chunk = on_map->get_chunk(cx, cy);
 	std::vector<Game_object_shared> temporary;
+	// An egg's reset also stops its running effect; fields and mirrors keep
+	// theirs and, like every other object, go when they are temporary.
 	chunk->walk_objects([&](Game_object* obj) {
 		Egg_object* egg = obj->to_egg();
-		if (egg != nullptr && egg->get_type() < 128) {
-			egg->set_hatched(false);
-		} else if (obj->get_flag(18)) {
+		if (egg != nullptr && egg->reset()) {
+			return;
+		}
+		if (obj->get_flag(18)) {
 			temporary.push_back(obj->shared_from_this());
 		}
 	});

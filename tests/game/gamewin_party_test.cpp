@@ -6,6 +6,7 @@
 #include "game/gamewin.h"
 #include "objs/chunks.h"
 #include "objs/egg_object.h"
+#include "objs/field_object.h"
 #include "objs/ireg_game_object.h"
 #include "game/effects.h"
 #include "shapes/message_table.h"
@@ -483,4 +484,40 @@ TEST_F(Party, LocatingAnNpcCentresOnItOrSaysWhy) {
 	g.set_roof_lift(3);
 	g.locate_npc(1);
 	EXPECT_EQ(g.get_roof_lift(), 5);
+}
+
+// A chunk left behind: its eggs may fire again (a running effect stops), and
+// what is temporary goes, fields included; fields themselves are not reset.
+TEST_F(Tidy, ALeftChunkResetsItsEggsAndDropsWhatIsTemporary) {
+	auto egg = Game_object::create<Egg_object>(ws::egg, 0, 0, 0, 0, 0x10u | 1u, 100, 0, 0);
+	egg->move(50 * 16 + 1, 40 * 16 + 1, 0);
+	egg->set_hatched(true);
+	auto temporary_egg = Game_object::create<Egg_object>(ws::egg, 0, 0, 0, 0, 0x10u | 1u, 100, 0, 0);
+	temporary_egg->move(50 * 16 + 2, 40 * 16 + 1, 0);
+	temporary_egg->set_flag(18);
+	temporary_egg->set_hatched(true);
+	auto kept_field = Game_object::create<Field_object>(ws::egg, 0, 0, 0, 0, Egg_object::egg_field_base);
+	kept_field->move(50 * 16 + 3, 40 * 16 + 1, 0);
+	kept_field->set_hatched(true);
+	auto temporary_field = Game_object::create<Field_object>(ws::egg, 0, 0, 0, 0, Egg_object::egg_field_base);
+	temporary_field->move(50 * 16 + 4, 40 * 16 + 1, 0);
+	temporary_field->set_flag(18);
+	auto stone = Game_object::create<Ireg_game_object>(ws::stone, 0, 0, 0, 0);
+	stone->move(50 * 16 + 5, 40 * 16 + 5, 0);
+	auto temporary_stone = Game_object::create<Ireg_game_object>(ws::stone, 0, 0, 0, 0);
+	temporary_stone->move(50 * 16 + 6, 40 * 16 + 5, 0);
+	temporary_stone->set_flag(18);
+
+	gwin().reset_left_chunk(gwin().get_map(), 50, 40);
+	EXPECT_FALSE(egg->is_hatched());
+	EXPECT_FALSE(temporary_egg->is_hatched());
+	EXPECT_NE(temporary_egg->get_chunk(), nullptr) << "an egg is reset, not dropped";
+	EXPECT_TRUE(kept_field->is_hatched()) << "a field is not reset";
+	EXPECT_NE(kept_field->get_chunk(), nullptr);
+	EXPECT_EQ(temporary_field->get_chunk(), nullptr);
+	EXPECT_NE(stone->get_chunk(), nullptr);
+	EXPECT_EQ(temporary_stone->get_chunk(), nullptr);
+	// Outside the world nothing happens.
+	gwin().reset_left_chunk(gwin().get_map(), 192, 40);
+	gwin().reset_left_chunk(gwin().get_map(), 50, -1);
 }
