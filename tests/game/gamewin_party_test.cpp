@@ -11,6 +11,7 @@
 #include "game/effects.h"
 #include "shapes/message_table.h"
 #include "support/object_rules.h"
+#include "tools/cheat.h"
 #include "world/world_map.h"
 
 #include "files/ticks.h"
@@ -484,6 +485,51 @@ TEST_F(Party, LocatingAnNpcCentresOnItOrSaysWhy) {
 	g.set_roof_lift(3);
 	g.locate_npc(1);
 	EXPECT_EQ(g.get_roof_lift(), 5);
+	// The NPC found is the editor's only selection.
+	cheat.append_selected(members[1].get());
+	g.locate_npc(1);
+	ASSERT_EQ(cheat.selected.size(), 1u);
+	EXPECT_EQ(cheat.first_selected(), members[0].get());
+	cheat.clear_selected();
+}
+
+TEST_F(Party, ClickingShowsTheNameAndEditingSelects) {
+	Game_window& g = gwin();
+	members[0]->move(900, 700, 0);
+	g.set_scroll(900 - 20, 700 - 12);
+	int sx = 0;
+	int sy = 0;
+	g.object_screen_pos(members[0].get(), sx, sy);
+	struct Case {
+		bool editing;
+		bool numbers;
+		bool ctrl;
+		const char* text;
+		bool selected;
+	};
+	const Case cases[] = {
+	    {false, false, false, "Iolo", false},
+	    {false, true, false, "(1) Iolo", false},
+	    {true, false, false, "Iolo", true},
+	    {true, false, true, "Iolo", false}, // Ctrl takes it out of the selection again
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.text);
+		cheat.map_edit_mode = c.editing;
+		cheat.npc_numbers = c.numbers;
+		g.get_effects()->remove_texts();
+		g.show_item_names_at(sx, sy, c.ctrl);
+		EXPECT_EQ(centred_text(g), c.text);
+		EXPECT_EQ(cheat.is_selected(members[0].get()), c.selected);
+	}
+	// Empty ground while editing with a roof level set: the flat's numbers.
+	g.set_skip_lift(5);
+	g.get_effects()->remove_texts();
+	g.show_item_names_at(sx - 40, sy - 40, false);
+	EXPECT_EQ(centred_text(g).rfind("Flat ", 0), 0u) << centred_text(g);
+	EXPECT_TRUE(cheat.selected.empty());
+	cheat.map_edit_mode = false;
+	cheat.npc_numbers = false;
 }
 
 // A chunk left behind: its eggs may fire again (a running effect stops), and
