@@ -9,6 +9,7 @@
 #include "files/random.h"
 #include "friend/friend_play.h"
 #include "game/background_noise.h"
+#include "game/layer_groups.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "objs/chunk_cache.h"
@@ -160,28 +161,6 @@ void load_autonotes() {
 	}
 }
 
-// The visible layer groups, given back however the load ends.
-class Layer_groups_kept {
-public:
-	Layer_groups_kept(Image_window8* win, uint32_t shown) : win(win) {
-		if (win != nullptr) {
-			saved = win->get_visible_groups();
-			win->set_visible_groups(shown);
-		}
-	}
-	~Layer_groups_kept() {
-		if (win != nullptr) {
-			win->set_visible_groups(saved);
-		}
-	}
-	Layer_groups_kept(const Layer_groups_kept&) = delete;
-	Layer_groups_kept& operator=(const Layer_groups_kept&) = delete;
-
-private:
-	Image_window8* win;
-	uint32_t saved = 0;
-};
-
 // The schedule a waiting guest actor is written with: what it will do once
 // let go (11 loiter, 15 wait and none become 31, follow the Avatar).
 int guest_schedule_to_write(int schedule) {
@@ -205,7 +184,7 @@ void Game_window::read_frame_rate() {
 }
 
 void Game_window::init_game_files(bool show_loading) {
-	const Layer_groups_kept groups(win.get(), show_loading ? 0u : 4u);
+	const Visible_layer_groups groups(win.get(), show_loading ? 0u : 4u);
 	if (show_loading) {
 		show_loading_screen();
 	}
@@ -370,7 +349,7 @@ void Game_window::setup_game(bool map_editing) {
 }
 
 void Game_window::reload_after_restore() {
-	const Layer_groups_kept groups(win.get(), 0u);
+	const Visible_layer_groups groups(win.get(), 0u);
 	show_loading_screen();
 	clear_game_state(true);
 	if (background_noise) {
