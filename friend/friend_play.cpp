@@ -84,3 +84,5 @@ bool is_blocking_shield(const Actor*, const Game_object*) {
 bool try_shield_block(Actor*, Game_object*, int) {
 	return false;
 }
+
+void prepare_world_for_save(bool) {}

@@ -55,6 +55,10 @@ void companions_follow_riding();
 void request_activate_object(Game_object* obj);
 bool shows_text_on_use(const Game_object* obj);
 bool guest_party_item_allowed(const Game_object* item);
+// Around the writing of the gamedat files (true before, false after): a
+// host puts its guests' companions in the state a save keeps. Nothing
+// without a session.
+void prepare_world_for_save(bool before);
 
 // The hit of the moment as the companions' combat skills see it. Without a
 // session: the hit text goes to nobody, no hit is a back stab or flanked

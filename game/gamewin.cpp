@@ -6,6 +6,9 @@
 #include "actors/npc_actor.h"
 #include "actors/npc_proximity.h"
 #include "actors/party_following.h"
+#include "app/drag_state.h"
+#include "game/background_noise.h"
+#include "usecode/ucmachine.h"
 #include "files/assertions.h"
 #include "files/exceptions.h"
 #include "conf/config_store.h"
@@ -57,6 +60,9 @@ Game_window::Game_window(std::unique_ptr<Image_window8> image_window)
 	instance = this;
 	pal = std::make_unique<Screen_palette>();
 	tqueue = std::make_unique<Timer_queue>();
+	// The ambient music first looks round five seconds into the run.
+	background_noise = std::make_unique<Background_noise>(this);
+	tqueue->add(5000, background_noise.get(), 0);
 	clock = std::make_unique<Game_clock>(tqueue.get());
 	painter = std::make_unique<Map_painter>(*this);
 	proximity = std::make_unique<Npc_proximity_handler>(*this);
@@ -87,6 +93,9 @@ Game_window::~Game_window() {
 	// The world goes while the window (and its queue) still answers the
 	// objects' last calls.
 	gump_handler.reset();
+	// The ambient music leaves the queue before the queue goes.
+	background_noise.reset();
+	drag.reset();
 	effects.reset();
 	// The live monsters go with the world they stand in.
 	Monster_actor::clear_monster_list();
@@ -94,6 +103,10 @@ Game_window::~Game_window() {
 	map = nullptr;
 	npcs.clear();
 	bodies.clear();
+	if (usecode == owned_usecode.get()) {
+		usecode = nullptr;
+	}
+	owned_usecode.reset();
 	clock.reset();
 	tqueue.reset();
 	pal.reset();
@@ -270,38 +283,6 @@ std::vector<int> Game_window::list_map_numbers() const {
 		}
 	}
 	return numbers;
-}
-
-// The subsystems that keep gamedat files add their writers here as they
-// come; the save information goes last, as it describes the game the others
-// wrote. A companion steered without the override is written as it stands;
-// any other control goes back to the Avatar first.
-void Game_window::write_gamedat(bool quiet) {
-	if (controlled_actor == nullptr || controlled_actor == main_actor || companion_override_flag) {
-		control_avatar_again();
-	}
-	for (const auto& each : maps) {
-		if (each) {
-			each->save_ireg_files();
-		}
-	}
-	write_gamewin_dat();
-	write_saveinfo(!quiet);
-}
-
-// The screen's picture comes with the game front ends; here the state that
-// the loaders and the restore drive is kept.
-void Game_window::show_loading_screen() {
-	loading.saved_buffer = current_paint_buffer();
-	loading.last_step = std::max<uint64_t>(1, Ticks::now_ms());
-}
-
-void Game_window::hide_loading_screen() {
-	if (loading.last_step == 0) {
-		return;
-	}
-	set_paint_buffer(loading.saved_buffer);
-	loading = Loading_screen{};
 }
 
 Actor* Game_window::npc_by_number(int num) const {

@@ -35,6 +35,8 @@ class Shape;
 class Timer_queue;
 class Usecode_machine;
 class Zip_reader;
+class Background_noise;
+class Drag_state;
 class Map_painter;
 class Gump;
 class Map_patch_list;
@@ -372,6 +374,24 @@ public:
 	// Reloads the live game from the gamedat directory after a restore.
 	void reload_after_restore();
 	void new_game_reload();
+	// Loads what a game needs once the window exists: the usecode machine,
+	// every shape file, the clock queued, the start view, the key bindings
+	// (the defaults when the configured file cannot be opened) and the step
+	// delay; the loading screen first when asked.
+	void init_game_files(bool show_loading);
+	// The step delay from "config/video/fps" (default 5).
+	void read_frame_rate();
+	// Map editing: the modified maps' static files, then the whole game as
+	// "<PATCH>/initgame.dat".
+	void save_map_to_patch();
+	// Reads the NPC files when there is no Avatar yet; a new Avatar's
+	// character-creation choices are written back at once.
+	void ensure_main_actor();
+	// The ambient music's timer, queued for tick 5000 when the window is
+	// made and again after each reload.
+	Background_noise* get_background_noise() { return background_noise.get(); }
+	// The mouse drag in progress; the input code starts and ends it.
+	Drag_state* get_drag() { return drag.get(); }
 
 	// The numbers of the maps made so far, in map-list order.
 	std::vector<int> list_map_numbers() const;
@@ -699,6 +719,13 @@ public:
 	// The next object of the shape on the current map (frame and quality
 	// unless -359); the view centres on it.
 	bool locate_shape(int shape, bool upward, int frame, int quality);
+	// A single click at the window point shows the name of what lies there
+	// (and selects it while map editing).
+	void show_item_names_at(int x, int y, bool ctrl);
+	// Thefts seen in the chunk of the last theft; a theft elsewhere restarts
+	// the count.
+	int get_theft_count() const { return theft_count; }
+	std::pair<int, int> get_theft_chunk() const { return {theft_cx, theft_cy}; }
 
 private:
 	std::unique_ptr<Map_painter> painter;
@@ -823,6 +850,11 @@ private:
 	int theft_count = 0;
 	int16_t theft_cx = 255;
 	int16_t theft_cy = 255;
+	// The window's own subsystems: the drag, the ambient music and the
+	// usecode machine that init_game_files makes.
+	std::unique_ptr<Drag_state> drag;
+	std::unique_ptr<Background_noise> background_noise;
+	std::unique_ptr<Usecode_machine> owned_usecode;
 };
 
 #endif

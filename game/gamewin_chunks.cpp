@@ -12,20 +12,10 @@
 #include "world/world_map.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 
 namespace {
 constexpr int near_chunks = 3;
-
-int chunk_distance(int a, int b) {
-	const int d = std::abs(a - b);
-	return std::min(d, c_num_chunks - d);
-}
-
-bool chunks_near(int ax, int ay, int bx, int by) {
-	return chunk_distance(ax, bx) <= near_chunks && chunk_distance(ay, by) <= near_chunks;
-}
 } // namespace
 
 void Game_window::add_gliding_actor(Actor* actor) {

@@ -32,17 +32,6 @@
 #include <cstdio>
 #include <iostream>
 
-namespace {
-// Chunk distance the shorter way round the 192 chunks.
-int chunk_distance(int a, int b) {
-	const int d = ((a - b) % c_num_chunks + c_num_chunks) % c_num_chunks;
-	return std::min(d, c_num_chunks - d);
-}
-
-bool chunk_near(const World_chunk* chunk, int cx, int cy) {
-	return chunk_distance(chunk->get_cx(), cx) <= 3 && chunk_distance(chunk->get_cy(), cy) <= 3;
-}
-} // namespace
 
 void Game_window::pause_game() {
 	if (!running) {
@@ -294,12 +283,12 @@ void Game_window::update_npc_schedules(int hour, bool repaint) {
 }
 
 bool Game_window::chunk_kept(const World_map* on_map, int cx, int cy, const World_chunk* reference) const {
-	if (reference != nullptr && reference->get_map() == on_map && chunk_near(reference, cx, cy)) {
+	if (reference != nullptr && reference->get_map() == on_map && chunks_near(reference->get_cx(), reference->get_cy(), cx, cy)) {
 		return true;
 	}
 	for (const Guest_actor& guest : guest_actors) {
 		const World_chunk* chunk = guest.actor != nullptr ? guest.actor->get_chunk() : nullptr;
-		if (chunk != nullptr && chunk->get_map() == on_map && chunk_near(chunk, cx, cy)) {
+		if (chunk != nullptr && chunk->get_map() == on_map && chunks_near(chunk->get_cx(), chunk->get_cy(), cx, cy)) {
 			return true;
 		}
 	}
@@ -312,11 +301,14 @@ void Game_window::reset_left_chunk(World_map* on_map, int cx, int cy) {
 	}
 	World_chunk* chunk = on_map->get_chunk(cx, cy);
 	std::vector<Game_object_shared> temporary;
+	// An egg's reset also stops its running effect; fields and mirrors keep
+	// theirs and, like every other object, go when they are temporary.
 	chunk->walk_objects([&](Game_object* obj) {
 		Egg_object* egg = obj->to_egg();
-		if (egg != nullptr && egg->get_type() < 128) {
-			egg->set_hatched(false);
-		} else if (obj->get_flag(18)) {
+		if (egg != nullptr && egg->reset()) {
+			return;
+		}
+		if (obj->get_flag(18)) {
 			temporary.push_back(obj->shared_from_this());
 		}
 	});

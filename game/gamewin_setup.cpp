@@ -1,7 +1,26 @@
 // The gamedat directory of a new or continued game, and reloading the live
 // game from it.
+#include "actors/actor.h"
+#include "app/keybinder.h"
 #include "app/main_loop.h"
+#include "app/pointer_cursor.h"
 #include "app/version_info.h"
+#include "files/file_spec.h"
+#include "files/random.h"
+#include "friend/friend_play.h"
+#include "game/background_noise.h"
+#include "game/layer_groups.h"
+#include "imagewin/image_buffer8.h"
+#include "imagewin/image_window8.h"
+#include "objs/chunk_cache.h"
+#include "objs/chunks.h"
+#include "shapes/game_singletons.h"
+#include "shapes/palette.h"
+#include "shapes/shape_library.h"
+#include "gamemgr/new_avatar.h"
+#include "usecode/ucmachine.h"
+#include "world/game_clock.h"
+#include "world/timer_queue.h"
 #include "conf/config_store.h"
 #include "files/exceptions.h"
 #include "files/path_aliases.h"
@@ -14,6 +33,7 @@
 #include "tools/cheat.h"
 #include "world/world_map.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -85,33 +105,327 @@ bool Game_window::init_gamedat(bool create) {
 	return true;
 }
 
-void Game_window::setup_game(bool map_editing) {
-	get_or_create_map(0);
-	if (Path_aliases::is_defined("<PATCH>")) {
-		for (int n = 1; n <= 255; ++n) {
-			if (file_exists(mapped_file_path("<PATCH>/u7map", n))) {
-				get_or_create_map(n);
-			}
+namespace {
+// Object flag 16: one of the two flags by which the Avatar counts as held.
+constexpr int avatar_held_flag = 16;
+constexpr int bg_start_flag = 59;
+constexpr int si_start_flag = 3;
+constexpr int saving_message = 852;
+
+// The configured key or autonotes file of the game; "(default)" (also
+// stored, and the file written, when the key was missing) for the built-in
+// set.
+std::string configured_file(const std::string& what) {
+	std::string name = "(default)";
+	if (config == nullptr) {
+		return name;
+	}
+	const std::string key = "config/disk/game/" + game_config_name + "/" + what;
+	config->get_string(key, name, "(default)");
+	if (name == "(default)") {
+		config->set_string_for_key(key, name, true);
+	}
+	return name;
+}
+
+void load_key_bindings() {
+	const std::string name = configured_file("keys");
+	bool from_file = false;
+	if (name != "(default)") {
+		try {
+			keybinder->load_from_file(name);
+			from_file = true;
+		} catch (const file_open_exception&) {
+			std::cerr << "Key mappings file '" << name << "' not found, falling back to default mappings."
+			          << std::endl;
 		}
 	}
-	main_loop_ticks = static_cast<uint32_t>(Ticks::now_ms());
+	if (!from_file) {
+		keybinder->load_default_bindings();
+	}
+	keybinder->load_patch_bindings();
+}
+
+// The autonotes themselves come with the notebook: here the configured file
+// is only checked, and a missing one falls back to the defaults.
+void load_autonotes() {
+	const std::string name = configured_file("autonotes");
+	if (name == "(default)") {
+		return;
+	}
+	std::unique_ptr<std::istream> in;
+	try {
+		open_istream(in, name, true);
+	} catch (const file_open_exception&) {
+		std::cerr << "Autonotes file '" << name << "' not found, falling back to default autonotes." << std::endl;
+	}
+}
+
+// The schedule a waiting guest actor is written with: what it will do once
+// let go (11 loiter, 15 wait and none become 31, follow the Avatar).
+int guest_schedule_to_write(int schedule) {
+	return schedule < 0 || schedule == Actor::loiter_schedule || schedule == Actor::wait_schedule
+	           ? Actor::follow_avatar_schedule
+	           : schedule;
+}
+
+// The same for the companion the player steers, whose loitering stays.
+int companion_schedule_to_write(int schedule) {
+	return schedule < 0 || schedule == Actor::wait_schedule ? Actor::follow_avatar_schedule : schedule;
+}
+} // namespace
+
+void Game_window::read_frame_rate() {
 	int32_t fps = 5;
 	if (config != nullptr) {
 		config->get_int("config/video/fps", fps, 5);
 	}
 	set_fps(fps);
+}
+
+void Game_window::init_game_files(bool show_loading) {
+	const Visible_layer_groups groups(win.get(), show_loading ? 0u : 4u);
+	if (show_loading) {
+		show_loading_screen();
+	}
+	owned_usecode = make_usecode_machine();
+	usecode = owned_usecode.get();
+	Game_singletons::set_singletons(this);
+	loading_animation_step();
+	if (Shape_library* library = Shape_library::get_instance()) {
+		library->load_all();
+	}
+	loading_animation_step();
+	const auto now = static_cast<uint32_t>(Ticks::now_ms());
+	Random::seed(now);
+	if (!clock->in_queue()) {
+		tqueue->add(now, clock.get(), reinterpret_cast<uintptr_t>(this));
+	}
+	const int start_x = game != nullptr ? game->get_start_tile_x() : 0;
+	const int start_y = game != nullptr ? game->get_start_tile_y() : 0;
+	set_scroll(start_x, start_y);
+	glide_state = {start_x, start_y, start_x, start_y, 0, 0, 0, 0};
+	replace_keybinder();
+	load_key_bindings();
+	loading_animation_step();
+	read_frame_rate();
+}
+
+void Game_window::show_loading_screen() {
+	if (is_loading_screen_up()) {
+		return;
+	}
+	const bool black_gate = game_type == BLACK_GATE;
+	loading.busy_first = black_gate ? 128 : 16;
+	loading.busy_count = black_gate ? 80 : 96;
+	loading.saved_buffer = current_paint_buffer();
+	paint_speckled_rect(get_game_width(), get_game_height(), 0, 0, loading.busy_first,
+	                    loading.busy_first + loading.busy_count - 1);
+	try {
+		if (black_gate) {
+			pal->load_from_file_or_patch(File_spec("<STATIC>/intropal.dat"), File_spec("<PATCH>/intropal.dat"), 2);
+		} else if (game_type == SERPENT_ISLE) {
+			pal->load_from_file_or_patch(File_spec("<STATIC>/mainshp.flx"), File_spec("<PATCH>/mainshp.flx"), 1);
+		}
+	} catch (const orvan_exception& e) {
+		// A missing picture palette leaves the one there is: the load goes on.
+		std::cerr << e.what() << std::endl;
+	}
+	pal->apply(true);
+	loading.last_step = std::max<uint64_t>(1, Ticks::now_ms());
+}
+
+void Game_window::hide_loading_screen() {
+	if (loading.last_step == 0) {
+		return;
+	}
+	set_paint_buffer(loading.saved_buffer);
+	loading = Loading_screen{};
+}
+
+void Game_window::ensure_main_actor() {
+	const bool chosen = get_new_avatar_sex() == 0 || get_new_avatar_sex() == 1 || !get_new_avatar_name().empty() ||
+	                    (get_new_avatar_skin() >= 0 && get_new_avatar_skin() <= 2);
+	const auto forget_choices = [] {
+		clear_new_avatar_name();
+		clear_new_avatar_sex();
+		clear_new_avatar_skin();
+	};
+	if (main_actor != nullptr) {
+		forget_choices();
+		return;
+	}
+	read_npcs();
+	if (main_actor != nullptr) {
+		main_actor->set_schedule_type(combat || !main_actor->is_controllable() ? Actor::combat_schedule
+		                                                                      : Actor::follow_avatar_schedule);
+	}
+	forget_choices();
+	if (chosen) {
+		update_npc_schedules(6, false);
+		write_npcs();
+	}
+}
+
+void Game_window::setup_game(bool map_editing) {
+	// After a restore the maps are there, emptied: they are read again.
+	const auto read = [this](int n) {
+		const bool existed = get_map(n) != nullptr;
+		World_map* m = get_or_create_map(n);
+		if (existed && m != nullptr && Path_aliases::is_defined("<STATIC>")) {
+			m->read_map();
+		}
+	};
+	read(0);
+	if (Path_aliases::is_defined("<PATCH>")) {
+		for (int n = 1; n <= 255; ++n) {
+			if (file_exists(mapped_file_path("<PATCH>/u7map", n))) {
+				read(n);
+			}
+		}
+	}
+	main_loop_ticks = static_cast<uint32_t>(Ticks::now_ms());
+	ensure_main_actor();
+	loading_animation_step();
+	load_autonotes();
+	if (usecode != nullptr) {
+		usecode->read_state();
+	}
+	loading_animation_step();
+	if (game_type == BLACK_GATE && !map_editing && main_actor != nullptr) {
+		std::string skip = "no";
+		if (config != nullptr) {
+			config->get_string_cstr("config/gameplay/skip_intro", skip, "no");
+		}
+		if (skip == "yes" && usecode != nullptr) {
+			std::vector<uint8_t>& flags = usecode->global_flags();
+			if (flags.size() < bg_start_flag + 1) {
+				flags.resize(2048, 0);
+			}
+			flags[bg_start_flag] = 1;
+		}
+		if (usecode != nullptr && usecode->global_flag(bg_start_flag)) {
+			main_actor->clear_flag(avatar_held_flag);
+		} else {
+			main_actor->set_flag(avatar_held_flag);
+		}
+	}
+	loading_animation_step();
+	if (pal) {
+		pal->fade_out(30);
+	}
+	clear_screen(true);
 	hide_loading_screen();
+	Actor* party[9];
+	const int count = list_party_members(party, true);
+	for (int i = 0; i < count; ++i) {
+		party[i]->signal_all_readied();
+	}
 	time_stop = map_editing ? -1 : 0;
+	if (main_actor != nullptr) {
+		if (World_chunk* chunk = main_actor->get_chunk()) {
+			Chunk_cache& cache = chunk->ensure_cache();
+			const Tile_pos t = main_actor->get_tile_pos();
+			const uint16_t mask = cache.get_egg_bits(t.x % c_tiles_per_chunk, t.y % c_tiles_per_chunk);
+			if (!map_editing && mask != 0) {
+				cache.trigger_eggs(main_actor, *chunk, t.x, t.y, t.z, t.x, t.y, mask, false);
+			}
+		}
+	}
 	painted = true;
 	set_all_dirty();
 	gump_handler->close_all_gumps();
+	if (shortcut_bar_mode != 0) {
+		const int mode = shortcut_bar_mode;
+		shortcut_bar_mode = 0;
+		set_shortcut_bar_mode(mode);
+	}
+	if (clock) {
+		clock->refresh_palette_faded();
+	}
+	if (pal) {
+		pal->fade_in(6);
+	}
 }
 
 void Game_window::reload_after_restore() {
+	const Visible_layer_groups groups(win.get(), 0u);
 	show_loading_screen();
 	clear_game_state(true);
+	if (background_noise) {
+		tqueue->add(static_cast<uint64_t>(main_loop_ticks) + 5000, background_noise.get(), 0);
+	}
 	read_gamewin_dat();
 	setup_game(cheat.map_edit_mode);
+	if (Pointer_cursor* cursor = Pointer_cursor::current()) {
+		cursor->set_speed_cursor();
+	}
+}
+
+// The schedules switched for the files hold only while they are written:
+// whatever a writer raises surfaces once the live schedules are back and the
+// session has its world again.
+void Game_window::write_gamedat(bool quiet) {
+	Actor* steered = nullptr;
+	if (controlled_actor != nullptr && controlled_actor != main_actor && !companion_override_flag) {
+		steered = controlled_actor;
+	} else {
+		control_avatar_again();
+	}
+	(void)quiet;
+	prepare_world_for_save(true);
+	std::vector<std::pair<Actor*, int>> guests_live;
+	int steered_live = -1;
+	const auto switch_back = [&] {
+		if (steered != nullptr && steered_live >= 0) {
+			steered->set_schedule_type(steered_live);
+		}
+		for (const auto& [actor, live] : guests_live) {
+			if (actor->get_schedule_type() != live) {
+				actor->set_schedule_type(live);
+			}
+		}
+	};
+	try {
+		for (const auto& each : maps) {
+			if (each) {
+				each->save_ireg_files();
+			}
+		}
+		for (const Guest_actor& guest : guest_actors) {
+			if (guest.actor == nullptr) {
+				continue;
+			}
+			guests_live.emplace_back(guest.actor, guest.actor->get_schedule_type());
+			guest.actor->set_schedule_type(combat ? Actor::combat_schedule : guest_schedule_to_write(guest.schedule));
+		}
+		if (steered != nullptr) {
+			steered_live = steered->get_schedule_type();
+			steered->set_schedule_type(companion_schedule_to_write(saved_schedule));
+		}
+		write_npcs();
+	} catch (...) {
+		switch_back();
+		prepare_world_for_save(false);
+		throw;
+	}
+	switch_back();
+	prepare_world_for_save(false);
+	if (usecode != nullptr) {
+		usecode->write_state();
+	}
+	write_gamewin_dat();
+	write_saveinfo(!quiet);
+}
+
+void Game_window::save_map_to_patch() {
+	for (const auto& each : maps) {
+		if (each && each->is_map_modified()) {
+			each->save_static_map();
+		}
+	}
+	write_gamedat(false);
+	save_gamedat("<PATCH>/initgame.dat", "Saved map");
 }
 
 void Game_window::new_game_reload() {

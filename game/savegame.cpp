@@ -11,6 +11,7 @@
 #include "files/zip_reader.h"
 #include "files/zip_writer.h"
 #include "game/gamewin.h"
+#include "game/layer_groups.h"
 #include "gamemgr/game.h"
 #include "gamemgr/game_identity.h"
 #include "gumps/yesno_gump.h"
@@ -210,28 +211,6 @@ public:
 
 private:
 	Game_window& gwin_;
-};
-
-// The render layer groups stay hidden while a Flex save unpacks.
-class Layer_groups_hidden {
-public:
-	explicit Layer_groups_hidden(Image_window8* win) : win_(win) {
-		if (win_ != nullptr) {
-			saved_ = win_->get_visible_groups();
-			win_->set_visible_groups(0);
-		}
-	}
-	~Layer_groups_hidden() {
-		if (win_ != nullptr) {
-			win_->set_visible_groups(saved_);
-		}
-	}
-	Layer_groups_hidden(const Layer_groups_hidden&) = delete;
-	Layer_groups_hidden& operator=(const Layer_groups_hidden&) = delete;
-
-private:
-	Image_window8* win_;
-	uint32_t saved_ = 0;
 };
 
 void report_not_flex(const std::string& path) {
@@ -438,7 +417,8 @@ void restore_plain_zip_entry(Game_window& gwin, unzFile zip, const std::string& 
 }
 
 void restore_flex_save(Game_window& gwin, const std::string& path) {
-	Layer_groups_hidden hidden(gwin.get_win());
+	// The render layer groups stay hidden while a Flex save unpacks.
+	const Visible_layer_groups hidden(gwin.get_win(), 0);
 	Loading_screen_shown loading(gwin);
 	make_directory("<GAMEDAT>", 0755);
 	std::unique_ptr<IDataSource> src = open_save_source(path);

@@ -49,6 +49,18 @@ public:
 	// for a name the running game does not have, which from then on is in
 	// the table with 0.
 	static int get_shape(std::string_view name);
+
+	// The tile of the initial view; the game's front end sets it.
+	int get_start_tile_x() const { return start_tile_x; }
+	int get_start_tile_y() const { return start_tile_y; }
+	void set_start_tile(int x, int y) {
+		start_tile_x = x;
+		start_tile_y = y;
+	}
+
+private:
+	int start_tile_x = 0;
+	int start_tile_y = 0;
 };
 
 // The running game's front end; null while no game is chosen.

@@ -35,3 +35,11 @@ void clear_new_avatar_name() {
 	chosen().name.clear();
 	npc_first_load = false;
 }
+
+void clear_new_avatar_sex() {
+	chosen().sex = -1;
+}
+
+void clear_new_avatar_skin() {
+	chosen().skin = -1;
+}

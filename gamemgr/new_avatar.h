@@ -13,5 +13,8 @@ void set_new_avatar(const std::string& name, int sex, int skin);
 // Once the new game's NPCs are read: the name goes, and with it the first
 // load's reading mode. The skin stays chosen.
 void clear_new_avatar_name();
+// Once the Avatar exists, the other two choices are forgotten as well.
+void clear_new_avatar_sex();
+void clear_new_avatar_skin();
 
 #endif

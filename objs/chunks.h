@@ -19,6 +19,18 @@ class ODataSource;
 class World_map;
 struct Paint_box;
 
+// The distance between two chunk columns (or rows) the shorter way round
+// the world's 192 chunks; any numbers, also outside 0-191.
+constexpr int chunk_distance(int a, int b) {
+	const int d = ((a - b) % c_num_chunks + c_num_chunks) % c_num_chunks;
+	return std::min(d, c_num_chunks - d);
+}
+
+// Chunk (ax, ay) lies within `limit` chunks of (bx, by) both ways.
+constexpr bool chunks_near(int ax, int ay, int bx, int by, int limit = 3) {
+	return chunk_distance(ax, bx) <= limit && chunk_distance(ay, by) <= limit;
+}
+
 // One 16 x 16-tile square of a map: the ring of every object standing in it
 // (flat ground objects first, in the order added, then the others, the most
 // recently added first), the paint order between each placed object and the

@@ -60,3 +60,38 @@ void Cheat_state::decrement_skip_lift() {
 	const int lift = gwin->get_skip_lift();
 	set_skip_lift(lift > 11 ? 11 : lift <= 1 ? 16 : lift - 1);
 }
+
+void Cheat_state::append_selected(Game_object* obj) {
+	if (obj != nullptr && !is_selected(obj)) {
+		selected.push_back(obj->weak_from_this());
+	}
+}
+
+void Cheat_state::toggle_selected(Game_object* obj) {
+	if (obj == nullptr) {
+		return;
+	}
+	const auto before = selected.size();
+	std::erase_if(selected, [obj](const Game_object_weak& w) { return w.lock().get() == obj; });
+	if (selected.size() == before) {
+		selected.push_back(obj->weak_from_this());
+	}
+}
+
+bool Cheat_state::is_selected(const Game_object* obj) const {
+	for (const Game_object_weak& w : selected) {
+		if (w.lock().get() == obj) {
+			return true;
+		}
+	}
+	return false;
+}
+
+Game_object* Cheat_state::first_selected() const {
+	for (const Game_object_weak& w : selected) {
+		if (const auto held = w.lock()) {
+			return held.get();
+		}
+	}
+	return nullptr;
+}

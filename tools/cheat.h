@@ -28,6 +28,11 @@ public:
 	// Objects move without the usual limits: containers skip the burning
 	// and volume rules.
 	bool hack_mover = false;
+	// Clicked actors show their NPC numbers; a clicked actor is grabbed for
+	// the cheat screen.
+	bool npc_numbers = false;
+	bool grab_actor = false;
+	Game_object_weak grabbed_actor;
 	// The chunk pattern chosen in the map editor; -1 while none is.
 	int selected_pattern = -1;
 
@@ -38,6 +43,14 @@ public:
 	int edit_mode = 0;
 	int edit_lift = 0;
 	std::vector<Game_object_weak> selected;
+	// The editor's selection: emptied, grown at its end (an object at most
+	// once), an object put in or taken out, and its first live member (null
+	// when none).
+	void clear_selected() { selected.clear(); }
+	void append_selected(Game_object* obj);
+	void toggle_selected(Game_object* obj);
+	bool is_selected(const Game_object* obj) const;
+	Game_object* first_selected() const;
 	void set_skip_lift(int lift);
 	void decrement_skip_lift();
 

@@ -4,7 +4,9 @@
 #include "objs/tile_pos.h"
 #include "usecode/keyring.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class Game_object;
 
@@ -52,9 +54,25 @@ public:
 
 	Key_ring& get_keyring() { return keyring; }
 
+	// The global flags, one byte each; the game set-up reads the start
+	// flags (59 in Black Gate, 3 in Serpent Isle) and may grow the table.
+	std::vector<uint8_t>& global_flags() { return usecode_global_flags; }
+	bool global_flag(size_t n) const { return n < usecode_global_flags.size() && usecode_global_flags[n] != 0; }
+	// The usecode state of the gamedat directory: the global flags in
+	// "<GAMEDAT>/flaginit" (a missing file: none set). The interpreter adds
+	// its own files. Writing goes through a temporary; file_write_exception
+	// when it fails, the old file then kept.
+	virtual void read_state();
+	virtual void write_state();
+
 private:
 	Click_overrides overrides;
 	Key_ring keyring;
+	std::vector<uint8_t> usecode_global_flags;
 };
+
+// The game's usecode machine, owned by the game window. Until the
+// interpreter comes, one with no usecode loaded: no function exists.
+std::unique_ptr<Usecode_machine> make_usecode_machine();
 
 #endif

@@ -1,11 +1,14 @@
 #include "effects_support.h"
 
+#include "app/main_loop.h"
 #include "files/file_spec.h"
+#include "game/background_noise.h"
 #include "shapes/shapeinf/explosion_info.h"
 #include "shapes/shapeinf/shape_info.h"
 #include "shapes/vga_file.h"
 
 #include <optional>
+#include <stdexcept>
 
 namespace effects_test {
 namespace {
@@ -53,6 +56,15 @@ Effects_world::Effects_world(int game) : world_(std::make_unique<test_support::W
 	window().set_view_size(320, 200);
 	window().set_roof_lift(255);
 	window().set_scroll(90, 90);
+	// The main loop's tick count is the test clock's, whatever an earlier
+	// game set-up left in it.
+	main_loop_ticks = static_cast<uint32_t>(clock.now());
+	// A new window holds one entry, its ambient music; the effects are
+	// watched here on a queue of their own entries, so the music is taken off.
+	if (queue().size() != 1 || queue().begin()->second.target() != window().get_background_noise()) {
+		throw std::logic_error("a new window's queue holds only its ambient music");
+	}
+	queue().remove(window().get_background_noise());
 }
 
 Effects_world::~Effects_world() {

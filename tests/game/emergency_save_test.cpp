@@ -1,6 +1,7 @@
 #include "game/emergency_save.h"
 
 #include "actors/actor.h"
+#include "files/data_source.h"
 #include "files/path_aliases.h"
 #include "game/save_test_fixture.h"
 #include "game/savegame.h"
@@ -8,6 +9,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 using namespace test_support;
 namespace fs = std::filesystem;
@@ -57,9 +59,19 @@ TEST_F(Emergency_save_test, lands_in_the_first_free_slot_and_leaves_the_gamedat_
 	EXPECT_FALSE(restored.contains("scrnshot.shp"));
 	EXPECT_NE(restored.at("saveinfo.dat"), tree.at("saveinfo.dat"));
 	EXPECT_NE(restored.at("orvan.ver"), tree.at("orvan.ver"));
-	for (const char* kept : {"npc.dat", "identity", "notebook.xml", "friendbar.dat", "u7ireg05"}) {
+	for (const char* kept : {"identity", "notebook.xml", "friendbar.dat", "u7ireg05"}) {
 		EXPECT_EQ(restored.at(kept), tree.at(kept)) << kept;
 	}
+	// The NPC files are the live NPCs', written for the save.
+	std::ostringstream npcs;
+	{
+		OStreamDataSource out(&npcs);
+		testing::internal::CaptureStdout();
+		gwin->write_npc_file(out);
+		testing::internal::GetCapturedStdout();
+	}
+	const std::string written = npcs.str();
+	EXPECT_EQ(restored.at("npc.dat"), Bytes(written.begin(), written.end()));
 	// Map folders are not copied: only map 0 is in the map list here.
 	EXPECT_FALSE(restored.contains("map01/u7ireg00"));
 }

@@ -6,10 +6,12 @@
 #include "game/gamewin.h"
 #include "objs/chunks.h"
 #include "objs/egg_object.h"
+#include "objs/field_object.h"
 #include "objs/ireg_game_object.h"
 #include "game/effects.h"
 #include "shapes/message_table.h"
 #include "support/object_rules.h"
+#include "tools/cheat.h"
 #include "world/world_map.h"
 
 #include "files/ticks.h"
@@ -483,4 +485,85 @@ TEST_F(Party, LocatingAnNpcCentresOnItOrSaysWhy) {
 	g.set_roof_lift(3);
 	g.locate_npc(1);
 	EXPECT_EQ(g.get_roof_lift(), 5);
+	// The NPC found is the editor's only selection.
+	cheat.append_selected(members[1].get());
+	g.locate_npc(1);
+	ASSERT_EQ(cheat.selected.size(), 1u);
+	EXPECT_EQ(cheat.first_selected(), members[0].get());
+	cheat.clear_selected();
+}
+
+TEST_F(Party, ClickingShowsTheNameAndEditingSelects) {
+	Game_window& g = gwin();
+	members[0]->move(900, 700, 0);
+	g.set_scroll(900 - 20, 700 - 12);
+	int sx = 0;
+	int sy = 0;
+	g.object_screen_pos(members[0].get(), sx, sy);
+	struct Case {
+		bool editing;
+		bool numbers;
+		bool ctrl;
+		const char* text;
+		bool selected;
+	};
+	const Case cases[] = {
+	    {false, false, false, "Iolo", false},
+	    {false, true, false, "(1) Iolo", false},
+	    {true, false, false, "Iolo", true},
+	    {true, false, true, "Iolo", false}, // Ctrl takes it out of the selection again
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.text);
+		cheat.map_edit_mode = c.editing;
+		cheat.npc_numbers = c.numbers;
+		g.get_effects()->remove_texts();
+		g.show_item_names_at(sx, sy, c.ctrl);
+		EXPECT_EQ(centred_text(g), c.text);
+		EXPECT_EQ(cheat.is_selected(members[0].get()), c.selected);
+	}
+	// Empty ground while editing with a roof level set: the flat's numbers.
+	g.set_skip_lift(5);
+	g.get_effects()->remove_texts();
+	g.show_item_names_at(sx - 40, sy - 40, false);
+	EXPECT_EQ(centred_text(g).rfind("Flat ", 0), 0u) << centred_text(g);
+	EXPECT_TRUE(cheat.selected.empty());
+	cheat.map_edit_mode = false;
+	cheat.npc_numbers = false;
+}
+
+// A chunk left behind: its eggs may fire again (a running effect stops), and
+// what is temporary goes, fields included; fields themselves are not reset.
+TEST_F(Tidy, ALeftChunkResetsItsEggsAndDropsWhatIsTemporary) {
+	auto egg = Game_object::create<Egg_object>(ws::egg, 0, 0, 0, 0, 0x10u | 1u, 100, 0, 0);
+	egg->move(50 * 16 + 1, 40 * 16 + 1, 0);
+	egg->set_hatched(true);
+	auto temporary_egg = Game_object::create<Egg_object>(ws::egg, 0, 0, 0, 0, 0x10u | 1u, 100, 0, 0);
+	temporary_egg->move(50 * 16 + 2, 40 * 16 + 1, 0);
+	temporary_egg->set_flag(18);
+	temporary_egg->set_hatched(true);
+	auto kept_field = Game_object::create<Field_object>(ws::egg, 0, 0, 0, 0, Egg_object::egg_field_base);
+	kept_field->move(50 * 16 + 3, 40 * 16 + 1, 0);
+	kept_field->set_hatched(true);
+	auto temporary_field = Game_object::create<Field_object>(ws::egg, 0, 0, 0, 0, Egg_object::egg_field_base);
+	temporary_field->move(50 * 16 + 4, 40 * 16 + 1, 0);
+	temporary_field->set_flag(18);
+	auto stone = Game_object::create<Ireg_game_object>(ws::stone, 0, 0, 0, 0);
+	stone->move(50 * 16 + 5, 40 * 16 + 5, 0);
+	auto temporary_stone = Game_object::create<Ireg_game_object>(ws::stone, 0, 0, 0, 0);
+	temporary_stone->move(50 * 16 + 6, 40 * 16 + 5, 0);
+	temporary_stone->set_flag(18);
+
+	gwin().reset_left_chunk(gwin().get_map(), 50, 40);
+	EXPECT_FALSE(egg->is_hatched());
+	EXPECT_FALSE(temporary_egg->is_hatched());
+	EXPECT_NE(temporary_egg->get_chunk(), nullptr) << "an egg is reset, not dropped";
+	EXPECT_TRUE(kept_field->is_hatched()) << "a field is not reset";
+	EXPECT_NE(kept_field->get_chunk(), nullptr);
+	EXPECT_EQ(temporary_field->get_chunk(), nullptr);
+	EXPECT_NE(stone->get_chunk(), nullptr);
+	EXPECT_EQ(temporary_stone->get_chunk(), nullptr);
+	// Outside the world nothing happens.
+	gwin().reset_left_chunk(gwin().get_map(), 192, 40);
+	gwin().reset_left_chunk(gwin().get_map(), 50, -1);
 }

@@ -1,5 +1,7 @@
 // Whether a gamedat directory may be continued, where a new game's files come
 // from, the step delay of set-up, and the reload after a restore.
+#include "actors/main_actor.h"
+#include "app/keybinder.h"
 #include "conf/config_store.h"
 #include "files/path_aliases.h"
 #include "game/gamewin.h"
@@ -7,6 +9,7 @@
 #include "gamemgr/game_identity.h"
 #include "save_test_fixture.h"
 #include "support/save_fixtures.h"
+#include "support/world_files.h"
 #include "tools/cheat.h"
 #include "world/game_clock.h"
 
@@ -128,13 +131,24 @@ TEST_F(Gamedat_setup, StepDelayFollowsTheFrameRate) {
 	const std::pair<const char*, int> cases[] = {{"5", 200}, {"7", 142}, {"0", 200}, {"-3", 200}, {"1000", 1}};
 	for (const auto& [fps, delay] : cases) {
 		store.set_string("config/video/fps", fps, false);
-		gwin->setup_game(false);
+		testing::internal::CaptureStdout();
+		gwin->init_game_files(false);
+		testing::internal::GetCapturedStdout();
 		EXPECT_EQ(gwin->get_std_delay(), delay) << fps;
 	}
 	config = saved;
 }
 
 TEST_F(Gamedat_setup, ReloadGivesBackTheSavedState) {
+	// The reload reads map 0 again: the game's static map is one grass chunk.
+	root.write("static/u7chunks", u7chunks_file({uniform_pattern(1)}, true));
+	root.write("static/u7map", u7map_file({}));
+	// The NPC files it reads need their Avatar, where the saved view is
+	// centred (the NPC reader centres the view on it too).
+	auto avatar = Game_object::create<Main_actor>("Avatar", 40, 0);
+	gwin->set_npc(avatar.get(), 0);
+	gwin->set_main_actor(avatar.get());
+	avatar->move(660, 332, 0);
 	gwin->set_scroll(640, 320);
 	gwin->get_clock()->set_time(3, 9, 45, 0);
 	gwin->set_in_combat(true);
@@ -153,4 +167,86 @@ TEST_F(Gamedat_setup, ReloadGivesBackTheSavedState) {
 	EXPECT_TRUE(gwin->in_combat());
 	EXPECT_EQ(gwin->get_special_light(), 4000);
 	EXPECT_FALSE(gwin->is_loading_screen_up());
+}
+
+TEST_F(Gamedat_setup, KeyAndAutonoteFilesFallBackToTheDefaults) {
+	Config_store store;
+	Config_store* saved = config;
+	config = &store;
+	const std::string keys_key = "config/disk/game/ULTIMA7/keys";
+	const std::string notes_key = "config/disk/game/ULTIMA7/autonotes";
+	const std::string keys_file = root.write("mykeys.txt", std::string("a quicksave\n"));
+	const std::string notes_file = root.write("mynotes.txt", std::string("note\n"));
+	const std::string missing = (root.path() / "nothere.txt").string();
+	struct Case {
+		const char* what;
+		std::string keys; // empty: not set
+		std::string notes;
+		bool patch_keys;
+		bool defaults;
+		std::string read_file;
+		const char* error;
+		const char* printed;
+	};
+	const Case cases[] = {
+	    {"nothing set", "", "", false, true, "", "", "Loading default keybindings\n"},
+	    {"(default)", "(default)", "(default)", false, true, "", "", "Loading default keybindings\n"},
+	    {"a key file", keys_file, notes_file, false, false, keys_file, "",
+	     "Loading keybindings from file "},
+	    {"a missing key file", missing, "", false, true, "",
+	     "Key mappings file '", "Loading default keybindings\n"},
+	    {"a missing autonotes file", "", missing, false, true, "",
+	     "Autonotes file '", "Loading default keybindings\n"},
+	    {"patch keys over the defaults", "", "", true, true, "<PATCH>/patchkeys.txt", "",
+	     "Loading patch keybindings\n"},
+	};
+	fs::create_directories(root.path() / "patch");
+	Path_aliases::set_alias("<PATCH>", (root.path() / "patch").string());
+	// A one-chunk world and its Avatar for the set-up.
+	root.write("static/u7chunks", u7chunks_file({uniform_pattern(1)}, true));
+	root.write("static/u7map", u7map_file({}));
+	auto avatar = Game_object::create<Main_actor>("Avatar", 40, 0);
+	gwin->set_npc(avatar.get(), 0);
+	gwin->set_main_actor(avatar.get());
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		store.reset_root();
+		if (!c.keys.empty()) {
+			store.set_string_for_key(keys_key, c.keys, false);
+		}
+		if (!c.notes.empty()) {
+			store.set_string_for_key(notes_key, c.notes, false);
+		}
+		fs::remove(root.path() / "patch" / "patchkeys.txt");
+		if (c.patch_keys) {
+			root.write("patch/patchkeys.txt", std::string("b quickrestore\n"));
+		}
+		testing::internal::CaptureStdout();
+		testing::internal::CaptureStderr();
+		gwin->init_game_files(false);
+		const std::string out = testing::internal::GetCapturedStdout();
+		std::string err = testing::internal::GetCapturedStderr();
+		// The autonotes setting is read by the set-up.
+		testing::internal::CaptureStdout();
+		testing::internal::CaptureStderr();
+		gwin->setup_game(false);
+		err += testing::internal::GetCapturedStderr();
+		testing::internal::GetCapturedStdout();
+		ASSERT_NE(keybinder, nullptr);
+		EXPECT_EQ(keybinder->defaults_loaded(), c.defaults);
+		EXPECT_EQ(keybinder->patch_loaded(), c.patch_keys);
+		EXPECT_EQ(keybinder->last_file(), c.read_file);
+		EXPECT_NE(out.find(c.printed), std::string::npos) << out;
+		if (*c.error) {
+			EXPECT_NE(err.find(c.error), std::string::npos) << err;
+			EXPECT_NE(err.find("falling back to default"), std::string::npos) << err;
+		} else {
+			EXPECT_EQ(err.find("falling back"), std::string::npos) << err;
+		}
+		// A missing setting is stored as the built-in set.
+		std::string value;
+		store.get_string(keys_key, value, "(missing)");
+		EXPECT_EQ(value, c.keys.empty() ? "(default)" : c.keys);
+	}
+	config = saved;
 }

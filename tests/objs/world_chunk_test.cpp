@@ -352,3 +352,18 @@ TEST(WorldChunk, ADyingContainerFreesItsLongListOneByOne) {
 	EXPECT_EQ(kept->get_owner(), nullptr);
 	EXPECT_EQ(kept->get_next(), nullptr);
 }
+
+TEST(ChunkDistance, TheShorterWayRoundTheWorld) {
+	struct Case {
+		int a, b, distance;
+	};
+	const Case cases[] = {{0, 0, 0},   {5, 8, 3},     {8, 5, 3},    {191, 0, 1}, {0, 191, 1},
+	                      {0, 96, 96}, {10, 107, 95}, {-1, 0, 1},   {192, 0, 0}, {380, 2, 6}};
+	for (const Case& c : cases) {
+		EXPECT_EQ(chunk_distance(c.a, c.b), c.distance) << c.a << " " << c.b;
+	}
+	EXPECT_TRUE(chunks_near(190, 0, 1, 3));
+	EXPECT_FALSE(chunks_near(190, 0, 2, 0));
+	EXPECT_FALSE(chunks_near(0, 188, 0, 0));
+	EXPECT_TRUE(chunks_near(0, 0, 4, 4, 4));
+}

@@ -1,6 +1,7 @@
 // Timed scripts saved with their objects and read back.
 #include "files/data_source.h"
 #include "files/ticks.h"
+#include "game/background_noise.h"
 #include "game/gamewin.h"
 #include "support/usecode_recorder.h"
 #include "support/world_shapes.h"
@@ -115,7 +116,10 @@ TEST(UsecodeScript, ANewScriptHaltsTheObjectsOthers) {
 	EXPECT_EQ(Usecode_script::get_count_listed(), 3);
 	Usecode_script::clear_all();
 	EXPECT_EQ(Usecode_script::get_count_listed(), 0);
-	EXPECT_TRUE(world.window().get_tqueue()->empty());
+	// What stays queued is the window's own ambient music alone.
+	const Timer_queue& queue = *world.window().get_tqueue();
+	ASSERT_EQ(queue.size(), 1u);
+	EXPECT_EQ(queue.begin()->second.target(), world.window().get_background_noise());
 }
 
 TEST(UsecodeScript, RunsItsCallsAndRemovalWhenDue) {

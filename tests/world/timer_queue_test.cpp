@@ -1,4 +1,5 @@
 #include "files/ticks.h"
+#include "game/background_noise.h"
 #include "game/gamewin.h"
 #include "tools/cheat.h"
 #include "world/timer_queue.h"
@@ -296,8 +297,13 @@ TEST_F(Queue, AnActorTakesItsEntriesWithItWhenItDies) {
 		gwin.get_tqueue()->add(10, &actor);
 		gwin.get_tqueue()->add(20, &actor);
 	}
-	// The clock of the window is not queued by the window itself.
-	EXPECT_TRUE(gwin.get_tqueue()->empty());
+	// The clock of the window is not queued by the window itself: the one
+	// entry left is the window's own ambient music, due at 5000 ms.
+	const Timer_queue& queue = *gwin.get_tqueue();
+	ASSERT_EQ(queue.size(), 1u);
+	EXPECT_EQ(queue.begin()->first.time, 5000u);
+	EXPECT_EQ(queue.begin()->second.target(), gwin.get_background_noise());
+	EXPECT_EQ(queue.begin()->second.udata, 0u);
 }
 
 TEST_F(Queue, AnOwnedObjectLivesUntilItsEventHasReturned) {

@@ -1,0 +1,191 @@
+#include "support/synthetic_game.h"
+
+#include "app/main_loop.h"
+#include "files/path_aliases.h"
+#include "game/gamewin.h"
+#include "gamemgr/new_avatar.h"
+#include "support/archive_fixtures.h"
+#include "support/npc_file_fixtures.h"
+#include "support/shape_fixtures.h"
+#include "support/shape_library_fixtures.h"
+#include "support/world_files.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace test_support {
+namespace {
+constexpr int members = synthetic_game_npc::last_member;
+
+// A palette whose colour c is (c / 4, c / 4, 63 - c / 4), so that palettes
+// told apart by a shift differ everywhere.
+Bytes ramp_palette(int shift) {
+	Bytes rgb(768);
+	for (int c = 0; c < 256; c++) {
+		const auto v = static_cast<uint8_t>(((c + shift) & 255) / 4);
+		rgb[3 * c] = v;
+		rgb[3 * c + 1] = v;
+		rgb[3 * c + 2] = static_cast<uint8_t>(63 - v);
+	}
+	return rgb;
+}
+
+Bytes npc_file(const Synthetic_game_numbers& n) {
+	std::vector<Bytes> records;
+	const int offsets[members + 1][2] = {{0, 0}, {2, 0}, {4, 0}, {0, 2}};
+	for (int num = 0; num <= members; num++) {
+		Npc_fixture f = npc_fixture(num, n.base_x + offsets[num][0], n.base_y + offsets[num][1]);
+		// The Avatar's alignment is friendly; the members are in the party.
+		f.status = num == 0 ? 1u << 3 : 1u << 11;
+		f.alignment = num == 0 ? 1 : 0;
+		f.name = num == 0 ? "Avatar" : "Member " + std::to_string(num);
+		records.push_back(npc_record(f));
+	}
+	return npc_dat(members + 1, 0, records);
+}
+
+Bytes schedule_file(const Synthetic_game_numbers& n) {
+	std::vector<std::vector<Schedule_fixture_entry>> lists;
+	for (int num = 1; num <= members; num++) {
+		lists.push_back({{.time = 0, .type = 14, .x = n.base_x + num, .y = n.base_y - 6},
+		                 {.time = 3, .type = 11, .x = n.base_x + num, .y = n.base_y + 6}});
+	}
+	return schedule_dat(Schedule_form::full, lists);
+}
+
+// The start view's movable objects, in the engine's order within each
+// chunk: what stands up, then what lies flat.
+Bytes start_view_ireg(const Synthetic_game_numbers& n) {
+	namespace ws = world_shape;
+	const auto at = [](int tile) { return tile % 256; };
+	const auto chunk = [](int tile) { return (tile / 16) % 16; };
+	Ireg_superchunk sc;
+	const int bag_x = n.base_x - 4;
+	const int bag_y = n.base_y + 4;
+	Bytes bag = ireg_container(at(bag_x), at(bag_y), ws::bag, 0, 0, 7, ws::stone);
+	const Bytes stone = ireg_plain(at(bag_x), at(bag_y), ws::stone, 0, 0);
+	bag.insert(bag.end(), stone.begin(), stone.end());
+	const Bytes end = ireg_contents_end();
+	bag.insert(bag.end(), end.begin(), end.end());
+	sc.add(chunk(bag_x), chunk(bag_y), bag);
+	const int coins_x = n.base_x - 2;
+	const int coins_y = n.base_y - 2;
+	sc.add(chunk(coins_x), chunk(coins_y), ireg_plain(at(coins_x), at(coins_y), ws::coins, 0, 0, 50));
+	const int door_x = n.base_x + 8;
+	const int door_y = n.base_y - 4;
+	sc.add(chunk(door_x), chunk(door_y), ireg_plain(at(door_x), at(door_y), ws::door_x, 0, 0));
+	return sc.bytes();
+}
+
+// The world shapes again, as the game's own tables: the library reads them
+// from these files when the game's files are loaded.
+void write_world_tables(const Game_folders& folders) {
+	const std::vector<World_shape>& shapes = world_files_shapes();
+	int count = 0;
+	for (const World_shape& s : shapes) {
+		count = std::max(count, s.shape + 1);
+	}
+	Bytes tfa(static_cast<size_t>(3 * count), 0);
+	Bytes wgtvol(static_cast<size_t>(2 * count), 0);
+	for (const World_shape& s : shapes) {
+		const std::array<uint8_t, 3> rec = world_tfa(s);
+		std::copy(rec.begin(), rec.end(), tfa.begin() + 3 * s.shape);
+		wgtvol[static_cast<size_t>(2 * s.shape)] = static_cast<uint8_t>(s.weight);
+		wgtvol[static_cast<size_t>(2 * s.shape + 1)] = static_cast<uint8_t>(s.volume);
+	}
+	folders.write_static("shapes.vga", world_shapes_archive(shapes));
+	folders.write_static("tfa.dat", tfa);
+	folders.write_static("wgtvol.dat", wgtvol);
+}
+} // namespace
+
+Synthetic_game_numbers synthetic_game_numbers(int game) {
+	if (game == BLACK_GATE) {
+		return {1032, 1032, 0x34, "blackgate", "ULTIMA7"};
+	}
+	if (game == SERPENT_ISLE) {
+		return {776, 1544, 0x4b, "serpentisle", "SERPENT ISLE"};
+	}
+	throw std::invalid_argument("a synthetic game is Black Gate or Serpent Isle");
+}
+
+Synthetic_game::Synthetic_game(int game)
+    : game_(game), numbers_(synthetic_game_numbers(game)), world_(world_files_shapes(), game) {
+	saved_key_ = game_config_name;
+	saved_ticks_ = main_loop_ticks;
+	game_config_name = numbers_.key;
+	write_game_files();
+	store_.read_file(config_path());
+	store_.write_back();
+	saved_config_ = config;
+	config = &store_;
+	front_end_.set_start_tile(numbers_.base_x - 20, numbers_.base_y - 12);
+	saved_game_ = ::game;
+	::game = &front_end_;
+	window().set_view_size(320, 200);
+}
+
+Synthetic_game::~Synthetic_game() {
+	::game = saved_game_;
+	main_loop_ticks = saved_ticks_;
+	config = saved_config_;
+	game_config_name = saved_key_;
+	original_gamedat = false;
+	set_new_avatar("", -1, -1);
+}
+
+std::string Synthetic_game::config_path() const {
+	return world_.folders().dir().str() + "/orvan.cfg";
+}
+
+void Synthetic_game::write_game_files() {
+	const Game_folders& folders = world_.folders();
+	write_library_game(folders, game_);
+	write_world_tables(folders);
+	std::vector<Bytes> names;
+	for (int s = 0; s < 64; s++) {
+		const std::string name = "shape " + std::to_string(s);
+		Bytes text(name.begin(), name.end());
+		text.push_back(0);
+		names.push_back(text);
+	}
+	folders.write_static("text.flx", flex_file(names));
+	if (game_ == BLACK_GATE) {
+		folders.write_static("intropal.dat", flex_file({ramp_palette(0), ramp_palette(64), ramp_palette(128)}));
+	} else {
+		const Art picture(20, std::string(32, colour_char(20)));
+		folders.write_static("mainshp.flx",
+		                     flex_file({rle_shape_entry({rle_frame(picture, 0, 0, Scanlines::plain)}), ramp_palette(32)}));
+	}
+	world_.add_initgame_file("identity", bytes_of(std::string(numbers_.identity) + "\n"));
+	world_.add_initgame_file("npc.dat", npc_file(numbers_));
+	world_.add_initgame_file("schedule.dat", schedule_file(numbers_));
+	char ireg_name[16];
+	std::snprintf(ireg_name, sizeof ireg_name, "u7ireg%02x", numbers_.superchunk);
+	world_.add_initgame_file(ireg_name, start_view_ireg(numbers_));
+	world_.write_files();
+	const std::string dir = folders.dir().str();
+	folders.dir().write("orvan.cfg", "<config>\n  <disk>\n    <data_path>" + dir + "/data</data_path>\n"
+	                                     "    <game>\n      <" + numbers_.key + ">\n        <path>" + dir +
+	                                     "</path>\n      </" + numbers_.key + ">\n    </game>\n  </disk>\n</config>\n");
+}
+
+void Synthetic_game::start() {
+	Game_window& gwin = window();
+	testing::internal::CaptureStdout();
+	try {
+		if (!gwin.init_gamedat(true)) {
+			throw std::runtime_error("the synthetic game's gamedat directory could not be made");
+		}
+		gwin.init_game_files(false);
+		gwin.read_gamewin_dat();
+		gwin.setup_game(false);
+	} catch (...) {
+		testing::internal::GetCapturedStdout();
+		throw;
+	}
+	testing::internal::GetCapturedStdout();
+}
+
+} // namespace test_support

@@ -1,0 +1,105 @@
+#ifndef LNTF_TESTS_SUPPORT_SYNTHETIC_GAME_H
+#define LNTF_TESTS_SUPPORT_SYNTHETIC_GAME_H
+
+#include "conf/config_store.h"
+#include "gamemgr/game.h"
+#include "support/synthetic_world.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// A complete synthetic game folder of Black Gate or Serpent Isle, for the
+// tests that start the engine as a player would: made on disk, then started
+// through the game window's own loading (init_gamedat, init_game_files,
+// read_gamewin_dat, setup_game). Everything is written byte by byte by the
+// fixture writers, over the world of Synthetic_world:
+//
+//   <STATIC>  shapes.vga, tfa.dat, wgtvol.dat (the world shapes of
+//             world_files_shapes), palettes.flx, xform.tbl, gumps.vga,
+//             sprites.vga, faces.vga (paperdol.vga in Serpent Isle) as
+//             write_library_game has them; text.flx (entry n: "shape n");
+//             u7chunks, u7map (every chunk grass), u7ifix00-8f;
+//             Black Gate intropal.dat (three palettes), Serpent Isle
+//             mainshp.flx (shape 0: a 32 x 20 loading picture, entry 1
+//             its palette); initgame.dat holding
+//               identity       the identity text and a newline
+//               npc.dat        the Avatar (NPC 0) and the party NPCs 1-3,
+//                              all in the first group
+//               schedule.dat   NPCs 1-3 each with two entries
+//               u7iregSS       the start view's movable objects
+//   <PATCH>   gumps.vga, faces.vga, blends.dat, shortcutbar.vga
+//   <DATA>    orvan.flx and the game's engine archive (fonts, shortcut
+//             icons, shape and avatar tables)
+//   orvan.cfg the configuration, the engine's `config` while the object
+//             lives: config/disk/game/<key>/path names the folder.
+//
+// Tiles and numbers (base = the Avatar's tile):
+//   Black Gate  key "blackgate", identity "ULTIMA7", base (1032, 1032),
+//               superchunk 0x34;
+//   Serpent Isle key "serpentisle", identity "SERPENT ISLE", base
+//               (776, 1544), superchunk 0x4b.
+//   NPC 1 at base + (2, 0), NPC 2 at base + (4, 0), NPC 3 at base + (0, 2):
+//   person shape, in the party (status bit 11), schedule 11 (loiter),
+//   usecode 1024 + n; named "Member 1" to "Member 3".
+//   A door (world_shape::door_x) at base + (8, -4), in the next chunk east;
+//   a bag (world_shape::bag, quality 7) at base + (-4, 4) holding a stone;
+//   a stack of 50 coins at base + (-2, -2), flat, last of its chunk.
+//   The start view (Game::get_start_tile_x, _y) is base - (20, 12): the
+//   Avatar in the middle of a 320 x 200 view.
+//
+// Later tests grow it: more NPCs, eggs, maps, usecode state.
+namespace test_support {
+
+struct Synthetic_game_numbers {
+	int base_x;
+	int base_y;
+	int superchunk;
+	const char* key;
+	const char* identity;
+};
+Synthetic_game_numbers synthetic_game_numbers(int game);
+
+namespace synthetic_game_npc {
+constexpr int avatar = 0;
+constexpr int first_member = 1;
+constexpr int last_member = 3;
+} // namespace synthetic_game_npc
+
+class Synthetic_game {
+public:
+	// Writes every file; the game is the running game for the object's life.
+	explicit Synthetic_game(int game);
+	~Synthetic_game();
+	Synthetic_game(const Synthetic_game&) = delete;
+	Synthetic_game& operator=(const Synthetic_game&) = delete;
+
+	Synthetic_world& world() { return world_; }
+	Game_window& window() { return world_.window(); }
+	Config_store& configuration() { return store_; }
+	const Synthetic_game_numbers& numbers() const { return numbers_; }
+	int game() const { return game_; }
+	std::string config_path() const;
+
+	// A new game, as Init starts it: the gamedat directory from
+	// initgame.dat, the game's files, gamewin.dat, the set-up. Standard
+	// output is swallowed.
+	void start();
+
+private:
+	void write_game_files();
+
+	int game_;
+	Synthetic_game_numbers numbers_;
+	Synthetic_world world_;
+	Config_store store_;
+	Config_store* saved_config_ = nullptr;
+	Game front_end_;
+	Game* saved_game_ = nullptr;
+	std::string saved_key_;
+	uint32_t saved_ticks_ = 0;
+};
+
+} // namespace test_support
+
+#endif
