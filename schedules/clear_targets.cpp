@@ -5,6 +5,10 @@
 #include "game/gamewin.h"
 
 namespace {
+// Creatures that are neither numbered nor listed can only fight what is
+// near them.
+constexpr int creature_reach = 40;
+
 void clear_targets(const Game_object* obj, bool only_blind) {
 	if (obj == nullptr) {
 		return;
@@ -25,6 +29,13 @@ void clear_targets(const Game_object* obj, bool only_blind) {
 	}
 	for (Monster_actor* m = Monster_actor::first_live_monster(); m != nullptr; m = m->next_live_monster()) {
 		drop(m);
+	}
+	if (obj->get_chunk() != nullptr) {
+		Actor_vector nearby;
+		obj->search_nearby_actors(nearby, c_any_shapenum, creature_reach);
+		for (Actor* actor : nearby) {
+			drop(actor);
+		}
 	}
 }
 } // namespace

@@ -24,6 +24,7 @@ namespace ws = test_support::world_shape;
 namespace {
 constexpr int charm_staff = 120;  // a weapon shape the tests give powers
 constexpr int fire_wand = 121;
+constexpr int met_flag = 28;
 
 class Hits : public testing::Test {
 protected:
@@ -39,6 +40,9 @@ protected:
 		// On the Avatar's side unless a test says otherwise, so that no cry
 		// for the guards draws on the forced rolls.
 		foe->set_alignment(Actor::friendly);
+		// Met, so that the traces and texts name them.
+		avatar->set_flag(met_flag);
+		foe->set_flag(met_flag);
 		rules.readies(gear::sword, 3);
 		rules.weapon(gear::sword, 4, 4);
 		rules.readies(gear::helm, 0);
@@ -209,7 +213,20 @@ TEST_F(Hits, PowersRollInTheirOrderAgainstStrengthOrIntelligence) {
 		              static_cast<int>(Actor::paralyzed)}) {
 			foe->clear_flag(f);
 		}
-		Random::Forced_draws rolls{c.poison, c.curse, c.charm, c.sleep, c.paralyse};
+		// A condition that takes hold starts its timer, which rolls its
+		// length right after the power's roll.
+		Random::Forced_draws rolls;
+		const std::pair<int, bool> draws[] = {{c.poison, c.poisoned},
+		                                      {c.curse, c.cursed},
+		                                      {c.charm, c.charmed},
+		                                      {c.sleep, c.asleep},
+		                                      {c.paralyse, c.paralysed}};
+		for (const auto& [roll, takes] : draws) {
+			rolls.push(roll);
+			if (takes) {
+				rolls.push(0);
+			}
+		}
 		EXPECT_EQ(foe->figure_weapon_damage(avatar.get(), charm_staff, -1, false), 0);
 		EXPECT_EQ(rolls.left(), 0u);
 		EXPECT_EQ(foe->get_flag(Actor::poisoned), c.poisoned);

@@ -57,6 +57,7 @@ protected:
 		for (int n = 1; n <= 3; ++n) {
 			auto member = rules.make_npc(n, names[n - 1]);
 			member->set_flag(in_party);
+			member->set_flag(28); // met: clicks show the name
 			member->set_property_value(Actor::health, 10);
 			member->set_schedule_type(Actor::follow_avatar_schedule);
 			member->move(100 + n, 102, 0);

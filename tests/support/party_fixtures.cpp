@@ -7,10 +7,15 @@
 
 namespace test_support {
 
+namespace {
+constexpr int met_flag = 28;
+} // namespace
+
 std::shared_ptr<Actor> Grid_party::avatar(const Tile_pos& t) {
 	auto avatar = grid_.add_walker(t);
 	avatar->set_npc_num(0);
 	avatar->assign_name("Avatar");
+	avatar->put_flag_bit(met_flag, true);
 	avatar->set_property_value(Actor::health, 10);
 	avatar->put_flag_bit(Ireg_game_object::in_party, true);
 	grid_.window().set_npc(avatar.get(), 0);
@@ -23,6 +28,8 @@ std::shared_ptr<Npc_actor> Grid_party::numbered(const Tile_pos& t, const char* n
 	const int number = grid_.window().get_num_npcs();
 	npc->set_npc_num(number);
 	npc->assign_name(name);
+	// Met, so that the lines name it.
+	npc->put_flag_bit(met_flag, true);
 	npc->set_property_value(Actor::health, 10);
 	npc->set_dormant(false);
 	grid_.window().set_npc(npc.get(), number);

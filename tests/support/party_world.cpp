@@ -9,6 +9,7 @@
 namespace test_support {
 
 namespace {
+constexpr int met_flag = 28;
 constexpr int dir_dx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 constexpr int dir_dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 } // namespace
@@ -23,6 +24,8 @@ Party_world::Party_world(const std::vector<std::string>& picture, int x, int y) 
 	// around it, which drops the pictured ground.
 	avatar_ = Game_object::create<Npc_actor>(world_shape::person, 0);
 	avatar_->assign_name("Avatar");
+	// Met, so that the traces name everyone.
+	avatar_->set_flag(met_flag);
 	avatar_->set_npc_num(0);
 	avatar_->set_type_flag(5);
 	gwin.set_npc(avatar_.get(), 0);
@@ -41,6 +44,7 @@ Party_world::Party_world(const std::vector<std::string>& picture, int x, int y) 
 		npc->set_type_flag(5);
 		npc->set_npc_num(n);
 		npc->assign_name("f" + std::to_string(n));
+		npc->set_flag(met_flag);
 		gwin.set_npc(npc.get(), n);
 		const Tile_pos t = grid.mark(c);
 		npc->move(t.x, t.y, t.z);
