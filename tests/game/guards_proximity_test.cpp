@@ -7,6 +7,7 @@
 #include "audio/audio.h"
 #include "files/random.h"
 #include "files/ticks.h"
+#include "game/background_noise.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "objs/ireg_game_object.h"
@@ -53,6 +54,8 @@ struct Watch_world {
 		gwin().set_fps(10);
 		gwin().set_view_size(320, 200);
 		gwin().set_scroll(100, 100);
+		// The ambient music would draw on the forced rolls.
+		gwin().get_tqueue()->remove(gwin().get_background_noise());
 		w.monster(ws::person, {.intelligence = 10});
 	}
 	Game_window& gwin() { return w.window(); }
@@ -210,10 +213,7 @@ void run_sleeper(const Sleeper_case& c) {
 	Npc_proximity_handler::woken_by_proximity = false;
 }
 
-// Off until mended: with the conditions' timers and the schedule switch in
-// place, a sleeper's case no longer draws the rolls this table forces, and a
-// woken case leaves work behind for the next one.
-TEST(ProximityWatch, DISABLED_SleepersWakeWhenAWakerIsNearInTheOpen) {
+TEST(ProximityWatch, SleepersWakeWhenAWakerIsNearInTheOpen) {
 	const Sleeper_case cases[] = {
 	    {"the Avatar 5 tiles away", 115, 110, false, false, 0, false, -1, BLACK_GATE, true},
 	    {"the Avatar 6 tiles away", 116, 110, false, false, 0, false, -1, BLACK_GATE, false},
