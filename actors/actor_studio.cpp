@@ -14,8 +14,6 @@
 #include <iostream>
 
 namespace {
-constexpr int most_drop_lift = 11;
-
 void tell_editor(int message) {
 	if (editor_link_open()) {
 		editor_send_message(editor_client_state, message, nullptr, 0);
@@ -108,11 +106,7 @@ void Actor::update_from_studio(const unsigned char* data, int length) {
 			npc->usecode_name = d.usecode_name;
 			npc->usecode_function = function_for();
 		}
-		bool placed = false;
-		for (int lift = 0; lift <= most_drop_lift && !placed; lift++) {
-			placed = gwin->drop_object_on_map(npc.get(), x, y, lift) == 1;
-		}
-		if (!placed) {
+		if (!gwin->drop_object_at_lowest_lift(npc.get(), x, y)) {
 			tell_editor(editor_msg_not_placed);
 			return;
 		}

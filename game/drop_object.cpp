@@ -18,3 +18,13 @@ int Game_window::drop_object_on_map(Game_object* obj, int sx, int sy, int lift) 
 	obj->move(spot.x, spot.y, spot.z);
 	return 1;
 }
+
+bool Game_window::drop_object_at_lowest_lift(Game_object* obj, int sx, int sy) {
+	constexpr int highest_lift = 11;
+	for (int lift = 0; lift <= highest_lift; lift++) {
+		if (drop_object_on_map(obj, sx, sy, lift) == 1) {
+			return true;
+		}
+	}
+	return false;
+}

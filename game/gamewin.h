@@ -156,6 +156,8 @@ public:
 	// Places the object on the tile under the screen point at that lift, or
 	// on a free spot beside it; 1 when it was placed.
 	int drop_object_on_map(Game_object* obj, int sx, int sy, int lift);
+	// The same at the lowest lift (0-11) where it fits; true when placed.
+	bool drop_object_at_lowest_lift(Game_object* obj, int sx, int sy);
 	// Scrolls so that the tile is in the middle of the view, and repaints.
 	void center_view_on(int tx, int ty, int lift = 0);
 	// Scrolls by single tiles until the tile (moved up by half its lift)

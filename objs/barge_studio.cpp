@@ -12,7 +12,6 @@ std::shared_ptr<Barge_object> Barge_object::studio_edit_barge;
 
 namespace {
 constexpr int default_barge_shape = 961;
-constexpr int highest_drop_lift = 11;
 } // namespace
 
 bool Barge_object::edit_in_studio() {
@@ -60,11 +59,7 @@ void Barge_object::apply_studio_update(const unsigned char* data, int length) {
 		}
 		const int shape = d.shape == -1 ? default_barge_shape : d.shape;
 		barge = Game_object::create<Barge_object>(shape, 0, 0, 0, 0, 0, 0, 0);
-		bool placed = false;
-		for (int lift = 0; lift <= highest_drop_lift && !placed && gwin; lift++) {
-			placed = gwin->drop_object_on_map(barge.get(), sx, sy, lift) == 1;
-		}
-		if (!placed) {
+		if (gwin == nullptr || !gwin->drop_object_at_lowest_lift(barge.get(), sx, sy)) {
 			editor_send_message(editor_client_state, editor_msg_not_placed, nullptr, 0);
 			return;
 		}

@@ -152,11 +152,7 @@ void Egg_object::apply_studio_update(const unsigned char* data, int datalen) {
 		const Tile_pos pos = old->get_tile_pos();
 		egg->move(pos.x, pos.y, pos.z, old->map_number());
 	} else {
-		bool placed = false;
-		for (int attempt = 0; attempt < 12 && !placed && gwin; attempt++) {
-			placed = gwin->drop_object_on_map(egg.get(), click_x, click_y, attempt) == 1;
-		}
-		if (!placed) {
+		if (gwin == nullptr || !gwin->drop_object_at_lowest_lift(egg.get(), click_x, click_y)) {
 			editor_send_message(editor_client_state, editor_msg_not_placed, nullptr, 0);
 			return;
 		}
