@@ -9,3 +9,5 @@ lntf_configure() {  # build-dir, extra cmake args...
   local dir="$1"; shift
   cmake -S "$LNTF_ROOT" -B "$dir" -G Ninja -DCMAKE_PREFIX_PATH="$(lntf_cmake_prefix)" "$@" >/dev/null
 }
+# Large enough for the plain and the sanitizer build together.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-24G}"
