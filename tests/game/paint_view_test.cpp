@@ -6,8 +6,10 @@
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "objs/chunks.h"
+#include "support/build_paths.h"
 #include "support/child_process.h"
 #include "support/paint_fixtures.h"
+#include "support/temp_dir.h"
 #include "tools/cheat.h"
 #include "world/game_clock.h"
 #include "world/timer_queue.h"
@@ -626,13 +628,14 @@ TEST(RenderScene, WallsOverlapAndTheRoofOpens) {
 	EXPECT_EQ(test_support::pixel_checksum(pixels), 0xaf1466f5u);
 }
 
-#ifdef LNTF_RENDER_SCENE_FILE
 TEST(RenderScene, ProgramWritesThePicture) {
-	const std::string png = testing::TempDir() + "render_scene_test.png";
-	std::remove(png.c_str());
+	// In a folder of its own: the shared temporary folder may hold another
+	// run's picture of the same name.
+	const test_support::Temp_dir dir;
+	const std::string png = (dir.path() / "render_scene_test.png").string();
 	const test_support::Child_result result = test_support::run_in_child([&] {
-		const char* argv[] = {LNTF_RENDER_SCENE_FILE, "--checksum", png.c_str(), nullptr};
-		execv(LNTF_RENDER_SCENE_FILE, const_cast<char* const*>(argv));
+		const char* argv[] = {test_support::render_scene_file, "--checksum", png.c_str(), nullptr};
+		execv(test_support::render_scene_file, const_cast<char* const*>(argv));
 		return 97;
 	});
 	EXPECT_EQ(result.exit_code, 0) << result.err;
@@ -645,6 +648,4 @@ TEST(RenderScene, ProgramWritesThePicture) {
 	EXPECT_EQ(magic[1], 'P');
 	EXPECT_EQ(magic[2], 'N');
 	EXPECT_EQ(magic[3], 'G');
-	std::remove(png.c_str());
 }
-#endif
