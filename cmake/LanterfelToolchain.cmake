@@ -1,9 +1,9 @@
-# How the build compiles and links fast and stays small; each choice here was
-# measured on the full tree (see docs/architecture.md, "Build speed").
+# How the build links fast and stays small (docs/architecture.md, "The build").
 
 # The linker: mold where installed, else lld, else the compiler's default.
-# Linking the forty-odd test and fuzz programs against the static engine is a
-# large part of a build, and mold does it several times faster than ld.bfd.
+# Eighty-odd programs (tests, fuzz entries, benchmarks) link the static
+# engine, each with its debug data; mold links in parallel and much faster
+# than ld.bfd.
 set(LNTF_LINKER "auto" CACHE STRING "The linker: auto (mold, else lld, else the default), mold, lld, bfd or default")
 set_property(CACHE LNTF_LINKER PROPERTY STRINGS auto mold lld bfd default)
 include(CheckLinkerFlag)
@@ -31,16 +31,18 @@ message(STATUS "Linker: ${LNTF_LINKER_USED}")
 # otherwise carry its own copy of the engine's debug data, and the linker
 # would copy it each time. The sanitizer builds keep it in the objects (their
 # stack traces read it from the program) but compressed.
+# -DLNTF_SPLIT_DWARF=OFF keeps the debug data in the programs.
 include(CheckCXXCompilerFlag)
-if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" AND NOT LNTF_SANITIZE AND NOT LNTF_FUZZ)
-  check_cxx_compiler_flag(-gsplit-dwarf LNTF_HAVE_SPLIT_DWARF)
-  if(LNTF_HAVE_SPLIT_DWARF)
-    add_compile_options(-gsplit-dwarf)
-  endif()
-elseif(CMAKE_BUILD_TYPE MATCHES "Debug|RelWithDebInfo")
+option(LNTF_SPLIT_DWARF "Debug data of the optimised build in .dwo files" ON)
+if(LNTF_SANITIZE)
   check_cxx_compiler_flag(-gz LNTF_HAVE_COMPRESSED_DEBUG)
   if(LNTF_HAVE_COMPRESSED_DEBUG)
     add_compile_options(-gz)
     add_link_options(-gz)
+  endif()
+elseif(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" AND NOT LNTF_FUZZ AND LNTF_SPLIT_DWARF)
+  check_cxx_compiler_flag(-gsplit-dwarf LNTF_HAVE_SPLIT_DWARF)
+  if(LNTF_HAVE_SPLIT_DWARF)
+    add_compile_options(-gsplit-dwarf)
   endif()
 endif()
