@@ -51,7 +51,8 @@ std::map<std::pair<int, std::string>, int>& asked_shapes() {
 } // namespace
 
 int Game::get_shape(std::string_view name) {
-	if (game_type == BLACK_GATE || game_type == SERPENT_ISLE) {
+	// The development game is laid out as Serpent Isle and shares its tables.
+	if (game_type == BLACK_GATE || game_type == SERPENT_ISLE || game_type == DEV_GAME) {
 		for (const Builtin_shape& s : builtin_shapes) {
 			if (s.name == name) {
 				return game_type == BLACK_GATE ? s.black_gate : s.serpent_isle;
@@ -62,7 +63,7 @@ int Game::get_shape(std::string_view name) {
 }
 
 Game_resource Game::get_resource(std::string_view name) {
-	if (game_type == BLACK_GATE || game_type == SERPENT_ISLE) {
+	if (game_type == BLACK_GATE || game_type == SERPENT_ISLE || game_type == DEV_GAME) {
 		for (const Builtin_resource& res : builtin_resources) {
 			const int32_t entry = game_type == BLACK_GATE ? res.black_gate : res.serpent_isle;
 			if (res.name == name && entry >= 0) {

@@ -18,6 +18,13 @@
 #include <vector>
 
 namespace {
+// A game description with only the kind detection gives it, which is all the
+// check reads.
+struct Detected_kind : BaseGameInfo {
+	Detected_kind(int32_t type, int32_t language, bool expansion, bool beta)
+	    : BaseGameInfo(type, language, expansion, beta) {}
+	bool get_config(Config_store*&, std::string&) const override { return false; }
+};
 
 namespace fs = std::filesystem;
 using test_support::Temp_dir;
@@ -69,7 +76,7 @@ protected:
 	Temp_dir stat;
 	std::vector<std::string> digests;
 	std::vector<Verification_entry> table;
-	const BaseGameInfo black_gate{1, 0, false, false};
+	const Detected_kind black_gate{1, 0, false, false};
 };
 
 TEST_F(Data_verification, IntactFilesMatchEitherAcceptedDigest) {
@@ -152,13 +159,13 @@ TEST_F(Data_verification, TheRunningGameIsCheckedWhenNoneIsGiven) {
 }
 
 TEST_F(Data_verification, NoTableGivesOneSilently) {
-	const BaseGameInfo others[] = {
+	const Detected_kind others[] = {
 	    {3, 0, false, false}, // the development game
 	    {1, 4, false, false}, // a language without a table
 	    {2, 1, false, false}, // no French Serpent Isle
 	    {0, 0, false, false},
 	};
-	for (const BaseGameInfo& game : others) {
+	for (const Detected_kind& game : others) {
 		std::string out;
 		EXPECT_EQ(verify(&game, out), 1);
 		EXPECT_EQ(out, "");

@@ -271,7 +271,7 @@ TEST(Program_handlers, AQuitFreesWhatTheGameMadeAndExitsWithItsCode) {
 	for (int code : {0, -1}) {
 		const Child_result r = run_in_child([code] {
 			config = new Config_store("config");
-			game_list = new Game_list();
+			game_list = new Game_list(true);
 			new Game_window();
 			const int result = handle_quit_exception(quit_exception(code));
 			const bool freed = config == nullptr && game_list == nullptr && Game_window::get_instance() == nullptr;

@@ -347,7 +347,9 @@ TEST(Synthetic_game_setup, SkipIntroAndTheStartFlagHoldOrFreeTheAvatar) {
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGames, Synthetic_games, testing::Values(BLACK_GATE, SERPENT_ISLE),
+INSTANTIATE_TEST_SUITE_P(EveryGame, Synthetic_games, testing::Values(BLACK_GATE, SERPENT_ISLE, DEV_GAME),
                          [](const testing::TestParamInfo<int>& info) {
-	                         return info.param == BLACK_GATE ? std::string("BlackGate") : std::string("SerpentIsle");
+	                         return info.param == BLACK_GATE     ? std::string("BlackGate")
+	                                : info.param == SERPENT_ISLE ? std::string("SerpentIsle")
+	                                                             : std::string("DevelopmentGame");
                          });

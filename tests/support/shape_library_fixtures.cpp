@@ -111,5 +111,13 @@ void write_library_game(const Game_folders& folders, int game) {
 		entries[4] = widths_archive({0, 27});
 	}
 	folders.write_engine_archive(game, entries);
+	if (game == 3) {
+		// A development game carries its tables in its own static folder.
+		folders.write_static("shape_files.txt", shape_files);
+		folders.write_static("avatar_data.txt", avatar_data);
+		for (const char* table : {"shape_info.txt", "bodies.txt", "paperdol_info.txt", "gump_info.txt"}) {
+			folders.write_static(table, std::string());
+		}
+	}
 }
 } // namespace test_support

@@ -107,7 +107,10 @@ Synthetic_game_numbers synthetic_game_numbers(int game) {
 	if (game == SERPENT_ISLE) {
 		return {776, 1544, 0x4b, "serpentisle", "SERPENT ISLE"};
 	}
-	throw std::invalid_argument("a synthetic game is Black Gate or Serpent Isle");
+	if (game == DEV_GAME) {
+		return {776, 1544, 0x4b, "demo", "demo"};
+	}
+	throw std::invalid_argument("a synthetic game is Black Gate, Serpent Isle or the development game");
 }
 
 Synthetic_game::Synthetic_game(int game)
@@ -158,7 +161,7 @@ void Synthetic_game::write_game_files() {
 		folders.write_static("mainshp.flx",
 		                     flex_file({rle_shape_entry({rle_frame(picture, 0, 0, Scanlines::plain)}), ramp_palette(32)}));
 	}
-	world_.add_initgame_file("identity", bytes_of(std::string(numbers_.identity) + "\n"));
+	world_.add_initgame_file("identity", bytes_of(std::string(numbers_.identity) + "\x1a"));
 	world_.add_initgame_file("npc.dat", npc_file(numbers_));
 	world_.add_initgame_file("schedule.dat", schedule_file(numbers_));
 	char ireg_name[16];

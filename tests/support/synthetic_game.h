@@ -9,7 +9,8 @@
 #include <memory>
 #include <string>
 
-// A complete synthetic game folder of Black Gate or Serpent Isle, for the
+// A complete synthetic game folder of Black Gate, Serpent Isle or the
+// development game, for the
 // tests that start the engine as a player would: made on disk, then started
 // through the game window's own loading (init_gamedat, init_game_files,
 // read_gamewin_dat, setup_game). Everything is written byte by byte by the
@@ -23,7 +24,7 @@
 //             Black Gate intropal.dat (three palettes), Serpent Isle
 //             mainshp.flx (shape 0: a 32 x 20 loading picture, entry 1
 //             its palette); initgame.dat holding
-//               identity       the identity text and a newline
+//               identity       the identity text ended by Ctrl-Z
 //               npc.dat        the Avatar (NPC 0) and the party NPCs 1-3,
 //                              all in the first group
 //               schedule.dat   NPCs 1-3 each with two entries
@@ -39,6 +40,10 @@
 //               superchunk 0x34;
 //   Serpent Isle key "serpentisle", identity "SERPENT ISLE", base
 //               (776, 1544), superchunk 0x4b.
+//   The development game (DEV_GAME): laid out as Serpent Isle, key
+//               "demo", identity "demo", which the game list takes for the
+//               demo game under its default key, with no settings of its
+//               own.
 //   NPC 1 at base + (2, 0), NPC 2 at base + (4, 0), NPC 3 at base + (0, 2):
 //   person shape, in the party (status bit 11), schedule 11 (loiter),
 //   usecode 1024 + n; named "Member 1" to "Member 3".

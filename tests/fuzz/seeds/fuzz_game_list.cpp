@@ -1,0 +1,26 @@
+// initgame.dat as Flex and zip archives, and mod descriptions, written by
+// the fixture writers.
+#include "seeds.h"
+#include "support/game_list_fixtures.h"
+
+namespace {
+using namespace test_support;
+
+std::vector<fuzz_seeds::Seed> identities() {
+	return {initgame_flex("ULTIMA7"), initgame_flex("SERPENT ISLE"), initgame_zip("FORGE"), initgame_zip("demo")};
+}
+
+std::vector<fuzz_seeds::Seed> descriptions() {
+	return {fuzz_seeds::of_text("<mod_info>\n <mod_title>Keyring</mod_title>\n"
+	                            " <display_string>Keyring Mod</display_string>\n"
+	                            " <required_version>2.10.0</required_version>\n"
+	                            " <patch>__MODS__/__MOD_PATH__</patch>\n"
+	                            " <skip_splash>yes</skip_splash>\n</mod_info>\n"),
+	        fuzz_seeds::of_text("<mod_info>\n <gamedat_path>__MOD_PATH__/gd</gamedat_path>\n"
+	                            " <savegame_path>__MODS__/s</savegame_path>\n"
+	                            " <required_version>0x2_012.1CVS</required_version>\n</mod_info>\n")};
+}
+} // namespace
+
+LNTF_FUZZ_SEEDS(fuzz_game_identity, identities);
+LNTF_FUZZ_SEEDS(fuzz_mod_description, descriptions);
