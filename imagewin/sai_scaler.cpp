@@ -42,25 +42,23 @@ template <typename Pack> struct Sai_pack {
 	const Pack& pack;
 	LNTF_INLINE typename Pack::Pixel operator()(Scaler_triple t) const { return pack(t); }
 };
+// 16-bit targets of 5-bit red and blue around a green field of `green`
+// bits, c0 in the highest field.
+template <int green> LNTF_INLINE uint16_t gather_16(Scaler_triple t) {
+	constexpr int lb = Scaler_colour::lane_bits;
+	constexpr Scaler_triple keep = 0xF8u | Scaler_triple{(0xFFu << (8 - green)) & 0xFFu} << lb |
+	                               Scaler_triple{0xF8u} << (2 * lb);
+	constexpr Scaler_triple gather =
+	    1u | Scaler_triple{1} << (5 + lb + 3 - (8 - green)) | Scaler_triple{1} << (5 + green + 2 * lb);
+	return static_cast<uint16_t>(((t & keep) * gather) >> (2 * lb + 3));
+}
 template <> struct Sai_pack<Pack_565> {
 	const Pack_565& pack;
-	static constexpr int lb = Scaler_colour::lane_bits;
-	static constexpr Scaler_triple keep = 0xF8u | Scaler_triple{0xFCu} << lb | Scaler_triple{0xF8u} << (2 * lb);
-	static constexpr Scaler_triple gather = 1u | Scaler_triple{1} << (5 + 2 * lb + 3 - lb - 2) |
-	                                        Scaler_triple{1} << (11 + 2 * lb + 3 - 3);
-	LNTF_INLINE uint16_t operator()(Scaler_triple t) const {
-		return static_cast<uint16_t>(((t & keep) * gather) >> (2 * lb + 3));
-	}
+	LNTF_INLINE uint16_t operator()(Scaler_triple t) const { return gather_16<6>(t); }
 };
 template <> struct Sai_pack<Pack_555> {
 	const Pack_555& pack;
-	static constexpr int lb = Scaler_colour::lane_bits;
-	static constexpr Scaler_triple keep = 0xF8u | Scaler_triple{0xF8u} << lb | Scaler_triple{0xF8u} << (2 * lb);
-	static constexpr Scaler_triple gather = 1u | Scaler_triple{1} << (5 + 2 * lb + 3 - lb - 3) |
-	                                        Scaler_triple{1} << (10 + 2 * lb + 3 - 3);
-	LNTF_INLINE uint16_t operator()(Scaler_triple t) const {
-		return static_cast<uint16_t>(((t & keep) * gather) >> (2 * lb + 3));
-	}
+	LNTF_INLINE uint16_t operator()(Scaler_triple t) const { return gather_16<5>(t); }
 };
 
 // XRGB: red and green come together with one multiplication, blue is
