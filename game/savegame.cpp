@@ -387,7 +387,7 @@ void restore_plain_zip_entry(Game_window& gwin, unzFile zip, const std::string& 
 		return;
 	}
 	make_directories_along(root, relative);
-	if (unzOpenCurrentFile(zip) != UNZ_OK) {
+	if (open_zip_entry(zip) != UNZ_OK) {
 		gwin.abort_with_fatal_error("Error opening current from zipfile '%s'.", save_path.c_str());
 	}
 	Current_entry entry(zip);
@@ -871,7 +871,7 @@ bool Game_window::extract_zip_records(Zip_reader& reader, const std::string& dir
 	unzFile zip = reader.handle();
 	unz_file_info64 info{};
 	if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-	    unzOpenCurrentFile(zip) != UNZ_OK) {
+	    open_zip_entry(zip) != UNZ_OK) {
 		std::cerr << "Couldn't open current file" << std::endl;
 		return false;
 	}

@@ -58,7 +58,7 @@ uint16_t next_save_count() {
 bool read_current_entry(unzFile zip, std::vector<uint8_t>& bytes) {
 	unz_file_info64 info{};
 	if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-	    info.uncompressed_size > max_info_entry_size || unzOpenCurrentFile(zip) != UNZ_OK) {
+	    info.uncompressed_size > max_info_entry_size || open_zip_entry(zip) != UNZ_OK) {
 		return false;
 	}
 	bytes.assign(static_cast<size_t>(info.uncompressed_size), 0);
