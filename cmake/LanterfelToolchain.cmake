@@ -31,10 +31,12 @@ message(STATUS "Linker: ${LNTF_LINKER_USED}")
 # otherwise carry its own copy of the engine's debug data, and the linker
 # would copy it each time. The sanitizer builds keep it in the objects (their
 # stack traces read it from the program) but compressed.
-# -DLNTF_SPLIT_DWARF=OFF keeps the debug data in the programs.
+# Off by default until it is measured over the whole suite;
+# -DLNTF_SPLIT_DWARF=ON turns it on.
 include(CheckCXXCompilerFlag)
-option(LNTF_SPLIT_DWARF "Debug data of the optimised build in .dwo files" ON)
-if(LNTF_SANITIZE)
+option(LNTF_SPLIT_DWARF "Debug data of the optimised build in .dwo files, compressed in the sanitizer builds" OFF)
+if(NOT LNTF_SPLIT_DWARF)
+elseif(LNTF_SANITIZE)
   check_cxx_compiler_flag(-gz LNTF_HAVE_COMPRESSED_DEBUG)
   if(LNTF_HAVE_COMPRESSED_DEBUG)
     add_compile_options(-gz)

@@ -7,10 +7,7 @@ if(LNTF_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 elseif(LNTF_SANITIZE)
-  # At -O1 the instrumented tests run several times faster than unoptimised;
-  # frame pointers and no sibling calls keep every frame in the reports.
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
-    -O1 -fno-omit-frame-pointer -fno-optimize-sibling-calls)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
