@@ -7,6 +7,7 @@
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
 #include "imagewin/screenshot.h"
+#include "input/keyboard_target.h"
 #include "shapes/palette.h"
 #include "support/pointer_shapes.h"
 #include "support/synthetic_world.h"
@@ -133,7 +134,8 @@ TEST(Pointer_golden, PointerAndTargetArrowOverTheWorldAtScaleOneAndTwo) {
 		pointer.move(x, y);
 		pointer.set_speed_cursor();
 		pointer.show();
-		gwin.set_player_target(avatar.get());
+		// The keyboard target's arrow, in its green.
+		set_keyboard_target(avatar.get(), false);
 		make_target_arrow_cursor();
 		gwin.get_win()->show_all();
 
@@ -148,7 +150,7 @@ TEST(Pointer_golden, PointerAndTargetArrowOverTheWorldAtScaleOneAndTwo) {
 		Picture kept;
 		ASSERT_TRUE(read_png(golden, kept)) << golden;
 		EXPECT_EQ(checksum(frame), checksum(kept)) << "scale " << scale << ": the frame differs from " << golden;
-		gwin.set_player_target(nullptr);
+		clear_keyboard_target();
 	}
 }
 } // namespace

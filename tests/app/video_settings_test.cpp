@@ -133,7 +133,7 @@ TEST_F(Video_settings, WindowedSettingsLiveApartOnlyWhenNotShared) {
 	    {"no", true, "config/video"},
 	};
 	for (const Case& c : cases) {
-		store->remove_key("config/video", false);
+		store->reset_root();
 		set("config/video/share_video_settings", c.share);
 		apply_video_settings(c.fullscreen, video_save, 1280, 800, 400, 250, 3, Scalers::hq3x, 1, Scalers::bilinear);
 		const std::string p = c.prefix;
@@ -178,7 +178,7 @@ TEST_F(Video_settings, ScalerNamesFillModesAndTheScaleTheScalerNeeds) {
 	    {"Point", "1000", "Fit", "Point", point, 1, 2, 0},
 	};
 	for (const Case& c : cases) {
-		store->remove_key("config/video", false);
+		store->reset_root();
 		const auto put = [&](const char* key, const char* value) {
 			if (value != nullptr) {
 				set(std::string("config/video/") + key, value);
@@ -216,7 +216,7 @@ TEST_F(Video_settings, GameSizesAndTheOldBaseSizeAtStartUp) {
 	}
 
 	// The old keys give the base of the default display size, once.
-	store->remove_key("config/video", false);
+	store->reset_root();
 	set("config/video/width", "640");
 	set("config/video/height", "480");
 	set("config/video/scale", "3");
@@ -246,7 +246,7 @@ TEST_F(Video_settings, UiLayerSizesPalettesAndTheUniversalSwitch) {
 	}
 
 	// Universal on: a layer's own keys are made when missing, never changed.
-	store->remove_key("config/video/ui", false);
+	store->reset_root();
 	set("config/video/ui/gumps/width", "10");
 	set("config/video/ui/gumps/palette", "dusk");
 	Game_window& shared = start_up();
