@@ -78,6 +78,10 @@ Pointer_cursor::~Pointer_cursor() {
 			win->remove_layer(layer);
 		}
 	}
+	leave_list();
+}
+
+void Pointer_cursor::leave_list() {
 	for (Pointer_cursor** link = &list_head; *link != nullptr; link = &(*link)->next) {
 		if (*link == this) {
 			*link = next;
@@ -91,12 +95,7 @@ Pointer_cursor* Pointer_cursor::current() {
 }
 
 void Pointer_cursor::make_active() {
-	for (Pointer_cursor** link = &list_head; *link != nullptr; link = &(*link)->next) {
-		if (*link == this) {
-			*link = next;
-			break;
-		}
-	}
+	leave_list();
 	next = list_head;
 	list_head = this;
 }

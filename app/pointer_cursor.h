@@ -107,6 +107,7 @@ private:
 	struct From_source {};
 	Pointer_cursor(Game_window* gwin, IDataSource* source, From_source);
 	void start(int first_shape);
+	void leave_list();
 	bool confined() const;
 	Image_window8* window() const;
 	// Shape and delay of the speed arrow (step 4 of the choice).

@@ -78,6 +78,15 @@ std::string scaler_name(int index) {
 	return entry != nullptr ? entry->name : "point";
 }
 
+// A fill mode that has no text is stored as "Fit".
+std::string fill_mode_text(int fill_mode) {
+	std::string text;
+	if (!Image_window::fill_mode_to_text(fill_mode, text)) {
+		text = "Fit";
+	}
+	return text;
+}
+
 // Fixed-factor scalers enlarge by their own factor; the ones that take any
 // factor keep the configured scale.
 int scale_of_scaler(int scaler, int scale) {
@@ -144,11 +153,7 @@ void store_video_settings(const std::string& prefix, const Video_values& v) {
 	config->set_int_for_key(prefix + "/game/height", v.game_height, false);
 	config->set_int_for_key(prefix + "/scale", v.scale, false);
 	config->set_string_for_key(prefix + "/scale_method", scaler_name(v.scaler), false);
-	std::string fill_text;
-	if (!Image_window::fill_mode_to_text(v.fill_mode, fill_text)) {
-		fill_text = "Fit";
-	}
-	config->set_string_for_key(prefix + "/fill_mode", fill_text, false);
+	config->set_string_for_key(prefix + "/fill_mode", fill_mode_text(v.fill_mode), false);
 	config->set_string_for_key(prefix + "/fill_scaler", scaler_name(v.fill_scaler), false);
 }
 
@@ -180,11 +185,8 @@ UI_layer_settings read_ui_record(const std::string& prefix, const UI_layer_setti
 	if (scaler >= 0) {
 		r.scale_method = scaler;
 	}
-	std::string fill_text;
-	if (!Image_window::fill_mode_to_text(fallback.fill_mode, fill_text)) {
-		fill_text = "Fit";
-	}
-	const int fill_mode = Image_window::text_to_fill_mode(read_text(prefix + "fill_mode", fill_text).c_str());
+	const int fill_mode =
+	    Image_window::text_to_fill_mode(read_text(prefix + "fill_mode", fill_mode_text(fallback.fill_mode)).c_str());
 	if (fill_mode != 0) {
 		r.fill_mode = fill_mode;
 	}
@@ -246,11 +248,7 @@ void write_ui_layer_settings(const std::string& prefix, const UI_layer_settings&
 	put("width", std::to_string(record.width));
 	put("height", std::to_string(record.height));
 	put("scale_method", scaler_name(record.scale_method));
-	std::string fill_text;
-	if (!Image_window::fill_mode_to_text(record.fill_mode, fill_text)) {
-		fill_text = "Fit";
-	}
-	put("fill_mode", fill_text);
+	put("fill_mode", fill_mode_text(record.fill_mode));
 	put("fill_scaler", scaler_name(record.fill_scaler));
 	const bool named = record.palette_kind >= 1 && record.palette_kind < palette_kinds;
 	put("palette", palette_names[named ? record.palette_kind : 0]);
