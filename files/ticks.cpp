@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL_timer.h>
 
+#include <cstdint>
 #include <utility>
 
 namespace Ticks {
@@ -10,6 +11,12 @@ Source& current() {
 	static Source source;
 	return source;
 }
+
+// The hand-stepped clock while one is installed.
+Manual_clock*& manual() {
+	static Manual_clock* clock = nullptr;
+	return clock;
+}
 }  // namespace
 
 uint64_t now_ms() {
@@ -17,10 +24,22 @@ uint64_t now_ms() {
 	return source ? source() : SDL_GetTicks();
 }
 
-void set_source(Source source) { current() = std::move(source); }
+void set_source(Source source) {
+	current() = std::move(source);
+	manual() = nullptr;
+}
+
+void sleep_ms(uint64_t ms) {
+	if (Manual_clock* clock = manual()) {
+		clock->advance(ms);
+		return;
+	}
+	SDL_Delay(static_cast<Uint32>(ms > UINT32_MAX ? UINT32_MAX : ms));
+}
 
 Manual_clock::Manual_clock(uint64_t start_ms) : now_(start_ms) {
 	set_source([this] { return now_; });
+	manual() = this;
 }
 
 Manual_clock::~Manual_clock() { set_source(nullptr); }

@@ -13,6 +13,11 @@ uint64_t now_ms();
 // An empty source restores SDL's ticks.
 void set_source(Source source);
 
+// Waits ms milliseconds of the engine clock: SDL's delay, or, while a
+// Manual_clock is installed, that clock moves on at once, so that a wait
+// under a test costs no real time.
+void sleep_ms(uint64_t ms);
+
 // A hand-stepped clock for tests: installs itself while alive.
 class Manual_clock {
 public:

@@ -484,10 +484,9 @@ TEST_F(Window_test, UnscaledConversionUsesThePointerConfinement) {
 	open();
 	Image_window8& w = *win;
 	Game_window gwin(std::move(win));
-	Pointer_cursor cursor;
-	cursor.set_confined(true);
+	gwin.set_fastmouse(true);
+	Pointer_cursor cursor(&gwin);
 	Pointer_cursor::set_confine_offset(3, -2);
-	Pointer_cursor::set_current(&cursor);
 	int gx = 0, gy = 0;
 	// A window that is not fullscreen never confines the pointer.
 	w.screen_to_game(30, 40, true, gx, gy);
@@ -505,10 +504,9 @@ TEST_F(Window_test, UnscaledConversionUsesThePointerConfinement) {
 	w.game_to_screen(gx, gy, true, x, y);
 	EXPECT_EQ(x, 30);
 	EXPECT_EQ(y, 40);
-	cursor.set_confined(false);
+	gwin.set_fastmouse(false);
 	w.screen_to_game(30, 40, true, gx, gy);
 	EXPECT_EQ(gx, 30 - ox);
-	Pointer_cursor::set_current(nullptr);
 	Pointer_cursor::set_confine_offset(0, 0);
 }
 } // namespace

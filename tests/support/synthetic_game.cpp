@@ -6,6 +6,7 @@
 #include "gamemgr/new_avatar.h"
 #include "support/archive_fixtures.h"
 #include "support/npc_file_fixtures.h"
+#include "support/pointer_shapes.h"
 #include "support/shape_fixtures.h"
 #include "support/shape_library_fixtures.h"
 #include "support/world_files.h"
@@ -146,6 +147,7 @@ void Synthetic_game::write_game_files() {
 	const Game_folders& folders = world_.folders();
 	write_library_game(folders, game_);
 	write_world_tables(folders);
+	write_pointer_shapes(folders);
 	std::vector<Bytes> names;
 	for (int s = 0; s < 64; s++) {
 		const std::string name = "shape " + std::to_string(s);

@@ -23,7 +23,8 @@
 //             u7chunks, u7map (every chunk grass), u7ifix00-8f;
 //             Black Gate intropal.dat (three palettes), Serpent Isle
 //             mainshp.flx (shape 0: a 32 x 20 loading picture, entry 1
-//             its palette); initgame.dat holding
+//             its palette); pointers.shp (pointer_shapes.h);
+//             initgame.dat holding
 //               identity       the identity text ended by Ctrl-Z
 //               npc.dat        the Avatar (NPC 0) and the party NPCs 1-3,
 //                              all in the first group
