@@ -113,6 +113,14 @@ end
 	folders.write_patch("usecode", assemble_usecode("function 1025\n  data \"patched\"\n  code\n    pushs 0\n"
 	                                                "    say\n    ret\nend\n"));
 	world.add_initgame_file("flaginit", Bytes(2048, 0));
+	// The party as the usecode state lists it: the members in order, no
+	// timers, no saved position.
+	Bytes dat{static_cast<uint8_t>(members), 0};
+	for (int i = 0; i < 8; i++) {
+		dat.insert(dat.end(), {static_cast<uint8_t>(i < members ? i + 1 : 0), 0});
+	}
+	dat.insert(dat.end(), {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff});
+	world.add_initgame_file("usecode.dat", dat);
 }
 
 void write_world_tables(const Game_folders& folders) {

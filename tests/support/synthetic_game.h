@@ -29,6 +29,8 @@
 //               schedule.dat   NPCs 1-3 each with two entries
 //               u7iregSS       the start view's movable objects
 //               flaginit       2048 clear flags
+//               usecode.dat    the party NPCs 1-3, no timers, no saved
+//                              position
 //             usecode: a symbol table naming the NPCs' functions 1025-1027
 //             "Member_1" to "Member_3" (each says "static"), the shape
 //             function 0x800 of shape 1100 and the class "Lamp" (0, two
