@@ -337,6 +337,8 @@ TEST_P(Synthetic_games, StartsWithItsUsecodeAndKeepsTheUsecodeStateThroughASave)
 
 	// A game played a while.
 	std::vector<uint8_t>& flags = usecode->global_flags();
+	// A flag store past the table grows it, as the instructions do.
+	flags.resize(4200, 0);
 	flags[12] = 1;
 	flags[4100] = 1;
 	usecode->get_timers() = {{3, 70}, {8, 2}};

@@ -84,7 +84,7 @@ end
 )"));
 	const Usecode_function* f = m->find_function(0x401);
 	ASSERT_NE(f, nullptr);
-	const Bytes expected{2, 0, 'H', 'i', 0, 1, 0, 2, 0, 2, 0, 0x02, 0x04, 0x03, 0x04,
+	const Bytes expected{3, 0, 'H', 'i', 0, 1, 0, 2, 0, 2, 0, 0x02, 0x04, 0x03, 0x04,
 	                     0x1d, 0, 0, 0x05, 0xfd, 0xff, 0x38, 0x20, 0x00, 1, 0x25};
 	EXPECT_EQ(Bytes(f->body.get(), f->body.get() + f->length), expected);
 	const Usecode_function* wide = m->find_function(0x500);

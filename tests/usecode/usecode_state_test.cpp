@@ -362,6 +362,7 @@ TEST_F(Usecode_state, AFailedWriteLeavesEachOldFileWhole) {
 		before.push_back(file(n));
 	}
 	m->get_keyring().add(10);
+	m->global_flags().resize(4096);
 	m->global_flags()[3000] = 1;
 	m->get_timers()[2] = 3;
 	m->find_function(0x10)->statics.emplace_back(5);
