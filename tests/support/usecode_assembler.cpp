@@ -112,16 +112,6 @@ namespace {
 	throw std::invalid_argument("usecode text line " + std::to_string(line) + ": " + what);
 }
 
-void put16(Bytes& b, uint32_t v) {
-	b.push_back(static_cast<uint8_t>(v));
-	b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void put32(Bytes& b, uint32_t v) {
-	put16(b, v & 0xffff);
-	put16(b, v >> 16);
-}
-
 // The words of a line, a quoted text kept as one word with its quotes.
 std::vector<std::string> words_of(const std::string& line, int number) {
 	std::vector<std::string> words;
@@ -272,7 +262,7 @@ void instruction(Function_text& f, const std::vector<std::string>& w, int line) 
 			const bool is_label = !word.empty() && (std::isalpha(static_cast<unsigned char>(word[0])) || word[0] == '_');
 			if (is_label) {
 				f.jumps.push_back({f.code.size(), after, k == 'J', word, line});
-				k == 'J' ? put32(f.code, 0) : put16(f.code, 0);
+				k == 'J' ? put_u32_le(f.code, 0) : put_u16_le(f.code, 0);
 				continue;
 			}
 		}
@@ -280,9 +270,9 @@ void instruction(Function_text& f, const std::vector<std::string>& w, int line) 
 		if (k == 'b') {
 			f.code.push_back(static_cast<uint8_t>(v));
 		} else if (k == 'w' || k == 'j') {
-			put16(f.code, v);
+			put_u16_le(f.code, v);
 		} else {
-			put32(f.code, v);
+			put_u32_le(f.code, v);
 		}
 	}
 }
@@ -337,27 +327,27 @@ void finish_function(Function_text& f, Bytes& out) {
 		}
 	}
 	Bytes body;
-	f.escape != 0 ? put32(body, static_cast<uint32_t>(f.data.size())) : put16(body, static_cast<uint32_t>(f.data.size()));
+	f.escape != 0 ? put_u32_le(body, static_cast<uint32_t>(f.data.size())) : put_u16_le(body, static_cast<uint32_t>(f.data.size()));
 	body.insert(body.end(), f.data.begin(), f.data.end());
-	put16(body, f.args);
-	put16(body, f.locals);
-	put16(body, static_cast<uint32_t>(f.externals.size()));
+	put_u16_le(body, f.args);
+	put_u16_le(body, f.locals);
+	put_u16_le(body, static_cast<uint32_t>(f.externals.size()));
 	for (const uint32_t e : f.externals) {
-		put16(body, e);
+		put_u16_le(body, e);
 	}
 	body.insert(body.end(), f.code.begin(), f.code.end());
 	const uint32_t length = f.claimed_length.value_or(static_cast<uint32_t>(body.size()));
 	if (f.escape == 0xfffe) {
-		put16(out, 0xfffe);
-		put32(out, static_cast<uint32_t>(f.id));
-		put32(out, length);
+		put_u16_le(out, 0xfffe);
+		put_u32_le(out, static_cast<uint32_t>(f.id));
+		put_u32_le(out, length);
 	} else if (f.escape == 0xffff) {
-		put16(out, 0xffff);
-		put16(out, static_cast<uint32_t>(f.id));
-		put32(out, length);
+		put_u16_le(out, 0xffff);
+		put_u16_le(out, static_cast<uint32_t>(f.id));
+		put_u32_le(out, length);
 	} else {
-		put16(out, static_cast<uint32_t>(f.id));
-		put16(out, length);
+		put_u16_le(out, static_cast<uint32_t>(f.id));
+		put_u16_le(out, length);
 	}
 	out.insert(out.end(), body.begin(), body.end());
 }
@@ -377,8 +367,8 @@ void put_name(Bytes& b, const std::string& name) {
 
 Bytes scope_body(const std::vector<Bytes>& entries) {
 	Bytes b;
-	put32(b, static_cast<uint32_t>(entries.size()));
-	put32(b, 0);
+	put_u32_le(b, static_cast<uint32_t>(entries.size()));
+	put_u32_le(b, 0);
 	for (const Bytes& e : entries) {
 		b.insert(b.end(), e.begin(), e.end());
 	}
@@ -416,20 +406,20 @@ Bytes assemble_usecode(std::string_view text) {
 			Bytes entry;
 			if (key == "symbol" && w.size() == 4) {
 				put_name(entry, w[1]);
-				put16(entry, static_cast<uint32_t>(number_of(w[2], line)));
-				put32(entry, static_cast<uint32_t>(number_of(w[3], line)));
+				put_u16_le(entry, static_cast<uint32_t>(number_of(w[2], line)));
+				put_u32_le(entry, static_cast<uint32_t>(number_of(w[3], line)));
 				scope.push_back(entry);
 			} else if (key == "shape" && w.size() == 4) {
 				put_name(entry, w[1]);
-				put16(entry, 6);
-				put32(entry, static_cast<uint32_t>(number_of(w[2], line)));
-				put32(entry, static_cast<uint32_t>(number_of(w[3], line)));
+				put_u16_le(entry, 6);
+				put_u32_le(entry, static_cast<uint32_t>(number_of(w[2], line)));
+				put_u32_le(entry, static_cast<uint32_t>(number_of(w[3], line)));
 				scope.push_back(entry);
 			} else if (key == "class" && w.size() == 3 && !cls) {
 				cls.emplace();
 				put_name(cls->pending_class_head, w[1]);
-				put16(cls->pending_class_head, 4);
-				put32(cls->pending_class_head, static_cast<uint32_t>(number_of(w[2], line)));
+				put_u16_le(cls->pending_class_head, 4);
+				put_u32_le(cls->pending_class_head, static_cast<uint32_t>(number_of(w[2], line)));
 			} else if (key == "methods" && cls) {
 				for (size_t i = 1; i < w.size(); i++) {
 					cls->methods.push_back(static_cast<uint32_t>(number_of(w[i], line)));
@@ -440,15 +430,15 @@ Bytes assemble_usecode(std::string_view text) {
 				Bytes c = cls->pending_class_head;
 				const Bytes body = scope_body(cls->entries);
 				c.insert(c.end(), body.begin(), body.end());
-				put16(c, static_cast<uint32_t>(cls->methods.size()));
+				put_u16_le(c, static_cast<uint32_t>(cls->methods.size()));
 				for (const uint32_t m : cls->methods) {
-					put16(c, m);
+					put_u16_le(c, m);
 				}
-				put16(c, cls->vars);
+				put_u16_le(c, cls->vars);
 				cls.reset();
 				root.push_back(c);
 			} else if (key == "end" && !cls) {
-				put32(out, 0xffffffffu);
+				put_u32_le(out, 0xffffffffu);
 				out.insert(out.end(), {'Y', 'S', 'C', 'U'});
 				const Bytes body = scope_body(root);
 				out.insert(out.end(), body.begin(), body.end());

@@ -19,14 +19,8 @@ namespace {
 using test_support::assemble_usecode;
 using test_support::Bytes;
 
-void put16(Bytes& b, uint32_t v) {
-	b.push_back(static_cast<uint8_t>(v));
-	b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(Bytes& b, uint32_t v) {
-	put16(b, v & 0xffff);
-	put16(b, v >> 16);
-}
+using test_support::put_u16_le;
+using test_support::put_u32_le;
 
 // A gamedat folder of its own and a machine whose functions the test gives.
 class Usecode_state : public testing::Test {
@@ -128,14 +122,14 @@ TEST_F(Usecode_state, UsecodeDatHoldsTimersInOrderAndTheSavedPosition) {
 	m->set_saved_pos(Tile_pos(1000, 2000, 3), 7);
 	m->write_state();
 	Bytes expected(18, 0); // no game window: no party
-	put32(expected, 0xffffffff);
-	put16(expected, 1);
-	put32(expected, static_cast<uint32_t>(-5));
-	put16(expected, 9);
-	put32(expected, 100);
-	put16(expected, 0xffff);
+	put_u32_le(expected, 0xffffffff);
+	put_u16_le(expected, 1);
+	put_u32_le(expected, static_cast<uint32_t>(-5));
+	put_u16_le(expected, 9);
+	put_u32_le(expected, 100);
+	put_u16_le(expected, 0xffff);
 	for (const uint32_t v : {1000u, 2000u, 3u, 7u}) {
-		put16(expected, v);
+		put_u16_le(expected, v);
 	}
 	EXPECT_EQ(file("usecode.dat"), expected);
 
@@ -151,25 +145,25 @@ TEST_F(Usecode_state, UsecodeDatFormsAndShortFiles) {
 	const auto party = [] { return Bytes(18, 0); };
 	Bytes old_form = party();
 	for (uint32_t t = 0; t < 20; t++) {
-		put32(old_form, 10 + t);
+		put_u32_le(old_form, 10 + t);
 	}
 	for (const uint32_t v : {5u, 6u, 2u, 1u}) {
-		put16(old_form, v);
+		put_u16_le(old_form, v);
 	}
 	Bytes high_lift = party();
-	put32(high_lift, 0xffffffff);
-	put16(high_lift, 0xffff);
+	put_u32_le(high_lift, 0xffffffff);
+	put_u16_le(high_lift, 0xffff);
 	for (const uint32_t v : {5u, 6u, 14u, 1u}) {
-		put16(high_lift, v);
+		put_u16_le(high_lift, v);
 	}
 	Bytes no_position = party();
-	put32(no_position, 0xffffffff);
-	put16(no_position, 3);
-	put32(no_position, 33);
-	put16(no_position, 0xffff);
+	put_u32_le(no_position, 0xffffffff);
+	put_u16_le(no_position, 3);
+	put_u32_le(no_position, 33);
+	put_u16_le(no_position, 0xffff);
 	Bytes no_map = no_position;
 	for (const uint32_t v : {5u, 6u, 2u}) {
-		put16(no_map, v);
+		put_u16_le(no_map, v);
 	}
 	struct Case {
 		const char* what;
@@ -226,12 +220,12 @@ TEST_F(Usecode_state, ThePartyListRoundTripsAndACountAboveEightReadsAsEight) {
 	EXPECT_EQ(roster.numbers(), members);
 
 	Bytes nine;
-	put16(nine, 9);
+	put_u16_le(nine, 9);
 	for (int i = 0; i < 8; i++) {
-		put16(nine, static_cast<uint32_t>(members[static_cast<size_t>(i % 3)]));
+		put_u16_le(nine, static_cast<uint32_t>(members[static_cast<size_t>(i % 3)]));
 	}
-	put32(nine, 0xffffffff);
-	put16(nine, 0xffff);
+	put_u32_le(nine, 0xffffffff);
+	put_u16_le(nine, 0xffff);
 	write("usecode.dat", nine);
 	m->read_state();
 	EXPECT_LE(roster.get_count(), 8);
@@ -277,10 +271,10 @@ TEST_F(Usecode_state, StaticsAreFoundByNameAfterRenumbering) {
 	m->write_state();
 	const Bytes var = file("usecode.var");
 	Bytes head;
-	put32(head, 2);
+	put_u32_le(head, 2);
 	EXPECT_TRUE(std::equal(head.begin(), head.end(), var.begin()));
 	Bytes tail;
-	put32(tail, 0xffffffff);
+	put_u32_le(tail, 0xffffffff);
 	EXPECT_TRUE(std::equal(tail.begin(), tail.end(), var.end() - 4));
 
 	auto after = machine(renumbered_after);
@@ -306,7 +300,7 @@ TEST_F(Usecode_state, HostileStaticFilesStopReadingWithoutHarm) {
 	const auto var = [](std::initializer_list<uint32_t> words, Bytes tail = {}) {
 		Bytes b;
 		for (const uint32_t w : words) {
-			put32(b, w);
+			put_u32_le(b, w);
 		}
 		b.insert(b.end(), tail.begin(), tail.end());
 		return b;
