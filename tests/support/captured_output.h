@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,28 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 	}
 	return lines;
 }
+
+// What the engine writes to a standard stream while the object lives.
+class Captured_stream {
+public:
+	explicit Captured_stream(std::ostream& stream) : stream_(stream), saved_(stream.rdbuf(text_.rdbuf())) {}
+	~Captured_stream() { stream_.rdbuf(saved_); }
+	Captured_stream(const Captured_stream&) = delete;
+	Captured_stream& operator=(const Captured_stream&) = delete;
+	std::string text() const { return text_.str(); }
+
+private:
+	std::ostream& stream_;
+	std::ostringstream text_;
+	std::streambuf* saved_;
+};
+
+struct Captured_stderr : Captured_stream {
+	Captured_stderr() : Captured_stream(std::cerr) {}
+};
+struct Captured_stdout : Captured_stream {
+	Captured_stdout() : Captured_stream(std::cout) {}
+};
 } // namespace test_support
 
 #endif

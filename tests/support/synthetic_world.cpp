@@ -134,6 +134,12 @@ void Synthetic_world::add_movable(int x, int y, int lift, int shape, int frame, 
 }
 
 void Synthetic_world::add_initgame_file(const std::string& name, const Bytes& bytes) {
+	for (auto& [existing, content] : initgame_) {
+		if (existing == name) {
+			content = bytes;
+			return;
+		}
+	}
 	initgame_.emplace_back(name, bytes);
 }
 
