@@ -188,24 +188,30 @@ TEST(Ifix, ACrowdedChunkLoadsInTheOrderOfOneObjectAtATime) {
 	entries[2 * 16 + 1] = crowded_entry(200, {ws::slab, ws::block, ws::pillar}, 11);
 	const Bytes file = test_support::flex_file(entries, "Orvan", 0xcc01);
 
-	Synthetic_world loaded;
-	loaded.write_files();
-	loaded.folders().write_static("u7ifix00", file);
-	loaded.map().read_map();
-	loaded.map().read_ifix(0);
-
-	// The same records placed chunk by chunk outside a superchunk's load.
-	Synthetic_world placed;
-	placed.write_files();
-	std::filesystem::remove(placed.path_of("<STATIC>/u7ifix00"));
-	placed.map().read_map();
-	for (const int i : {1 * 16 + 1, 1 * 16 + 2, 2 * 16 + 1}) {
-		IBufferDataView source(entries[static_cast<size_t>(i)].data(), entries[static_cast<size_t>(i)].size());
-		placed.map().read_ifix_chunk(source, 1, 0, entries[static_cast<size_t>(i)].size(), i % 16, i / 16);
+	// One world at a time: the game window is a singleton.
+	std::vector<std::vector<Place>> got;
+	{
+		Synthetic_world loaded;
+		loaded.write_files();
+		loaded.folders().write_static("u7ifix00", file);
+		loaded.map().read_map();
+		loaded.map().read_ifix(0);
+		got = dependencies_of(loaded.map(), chunks);
 	}
-
-	const auto expected = dependencies_of(placed.map(), chunks);
-	const auto got = dependencies_of(loaded.map(), chunks);
+	// The same records placed chunk by chunk outside a superchunk's load.
+	std::vector<std::vector<Place>> expected;
+	{
+		Synthetic_world placed;
+		placed.write_files();
+		std::filesystem::remove(placed.path_of("<STATIC>/u7ifix00"));
+		placed.map().read_map();
+		for (const int i : {1 * 16 + 1, 1 * 16 + 2, 2 * 16 + 1}) {
+			const Bytes& entry = entries[static_cast<size_t>(i)];
+			IBufferDataView source(entry.data(), entry.size());
+			placed.map().read_ifix_chunk(source, 1, 0, entry.size(), i % 16, i / 16);
+		}
+		expected = dependencies_of(placed.map(), chunks);
+	}
 	ASSERT_EQ(got.size(), 700u);
 	size_t ordered = 0;
 	for (const auto& deps : expected) {
@@ -215,10 +221,15 @@ TEST(Ifix, ACrowdedChunkLoadsInTheOrderOfOneObjectAtATime) {
 	EXPECT_EQ(got, expected);
 }
 
-// Eight thousand objects in one chunk, as a hostile file may hold.
+// Eight thousand objects in one chunk, as a hostile file may hold: shapes
+// without pictures, which overlap nothing, and now and then one that does.
 TEST(Ifix, EightThousandObjectsInOneChunkLoad) {
+	constexpr int no_picture = 900;
+	std::vector<int> shapes(40, no_picture);
+	shapes[0] = ws::block;
+	shapes[20] = ws::pillar;
 	std::vector<Bytes> entries(256);
-	entries[0] = crowded_entry(8000, {ws::block, ws::tall, ws::pillar}, 3);
+	entries[0] = crowded_entry(8000, shapes, 3);
 	Synthetic_world sw;
 	sw.write_files();
 	sw.folders().write_static("u7ifix00", test_support::flex_file(entries, "Orvan", 0xcc01));
