@@ -60,9 +60,9 @@ const std::vector<World_shape>& world_files_shapes() {
 		               .weight = 1,
 		               .volume = 20,
 		               .frames = 20,
-		               .colour = 36,
+		               .colour = 30,
 		               .shape_flags = 1u << Shape_info::jawbone});
-		all.push_back({.shape = wf::tooth, .weight = 0, .volume = 1, .frames = 19, .colour = 37});
+		all.push_back({.shape = wf::tooth, .weight = 0, .volume = 1, .frames = 19, .colour = 31});
 		all.push_back({.shape = wf::big, .weight = 1, .volume = 1, .frames = 80, .colour = 6});
 		return all;
 	}();
