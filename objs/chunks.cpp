@@ -164,12 +164,11 @@ bool World_chunk::has_complete_cache() const {
 }
 
 void World_chunk::withdraw_blocking() {
-	if (!has_complete_cache()) {
-		return;
-	}
 	// From now on this chunk's objects are no longer counted, also by the
 	// recounts below.
-	cache->chunk = nullptr;
+	if (cache) {
+		cache->chunk = nullptr;
+	}
 	walk_objects([this](Game_object* obj) {
 		const Shape_info& info = obj->get_info();
 		const int height = info.get_3d_height();
@@ -189,17 +188,22 @@ void World_chunk::withdraw_blocking() {
 }
 
 Chunk_cache& World_chunk::ensure_cache() {
-	withdraw_blocking();
+	// The caches of other chunks count this chunk's objects on their own:
+	// a new cache here changes nothing there.
+	if (cache) {
+		cache->chunk = nullptr;
+	}
 	cache = std::make_shared<Chunk_cache>();
-	// Kept before the set-up fills it: objects of this chunk that reach
-	// into neighbours find it there.
+	// Kept while the set-up fills it.
 	std::shared_ptr<Chunk_cache> hold = cache;
 	hold->setup(*this);
 	return *hold;
 }
 
 void World_chunk::release_cache() {
-	withdraw_blocking();
+	if (cache) {
+		cache->chunk = nullptr;
+	}
 	if (terrain) {
 		terrain->remove_client();
 	}
@@ -266,9 +270,7 @@ void World_chunk::add(Game_object* obj) {
 		}
 		first_nonflat = obj;
 	}
-	if (cache) {
-		cache->update_object(*this, obj, true);
-	}
+	Chunk_cache::update_object(*this, obj, true);
 	if (info.get_object_light(obj->get_framenum()) > 0) {
 		add_light(obj);
 	}
@@ -424,9 +426,7 @@ void World_chunk::remove(Game_object* obj) {
 	if (obj->get_chunk() != this) {
 		assertion_failed("objs/chunks", __LINE__, "remove->get_chunk() == this");
 	}
-	if (cache) {
-		cache->update_object(*this, obj, false);
-	}
+	Chunk_cache::update_object(*this, obj, false);
 	obj->clear_dependencies();
 	if (overlap_index) {
 		overlap_index->erase(obj);
@@ -628,5 +628,20 @@ Game_object* World_chunk::find_object_at(Tile_pos& tile) {
 
 Game_object* World_chunk::find_door_at(Tile_pos& tile) {
 	World_chunk* chunk = chunk_of_tile(tile);
-	return chunk ? chunk->need_cache().door_at(tile) : nullptr;
+	if (!chunk) {
+		return nullptr;
+	}
+	// A door's footprint reaches west and north of its own tile, so a door
+	// held by the chunk east, south or south-east can cover this tile too.
+	for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+		World_chunk* near = dx == 0 && dy == 0 ? chunk : chunk->map->find_chunk(wrap_chunk(chunk->cx + dx),
+		                                                                        wrap_chunk(chunk->cy + dy));
+		if (!near) {
+			continue;
+		}
+		if (Game_object* door = near->need_cache().door_at(tile)) {
+			return door;
+		}
+	}
+	return nullptr;
 }

@@ -60,7 +60,7 @@ void World_map::read_superchunk(int s) {
 		}
 	}
 	superchunk_read[s] = true;
-	patches->apply(s);
+	patches->apply(*this, s);
 }
 
 void World_map::read_ireg(int s) {
