@@ -56,6 +56,15 @@ std::string expanded_name(const char* name) {
 // names, so no case variants are tried, and a symbolic link is removed as a
 // link: what it points at is left alone.
 int remove_tree(const std::string& folder) {
+	// A link in the folder's own place is removed as a link too: listing
+	// through it would empty the folder it points at.
+	std::string bare = folder;
+	while (bare.size() > 1 && (bare.back() == '/' || bare.back() == Path_aliases::directory_separator)) {
+		bare.pop_back();
+	}
+	if (platform::is_symbolic_link(bare)) {
+		return platform::delete_file(bare);
+	}
 	std::vector<std::string> names;
 	platform::find_files(folder, "*", names);
 	for (const auto& name : names) {
