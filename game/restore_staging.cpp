@@ -160,6 +160,13 @@ void Restore_staging::commit() {
 		}
 		set_aside.insert(relative);
 	};
+	// The restored file keeps the permissions the player gave the old one.
+	for (const std::string& relative : staged) {
+		const int mode = platform::permission_bits(gamedat_ + "/" + relative);
+		if (!is_own(relative) && mode >= 0) {
+			platform::set_permission_bits(root_ + "/" + relative, mode);
+		}
+	}
 	std::vector<std::string> static_files;
 	for (const std::string& name : restore_cleanup_list()) {
 		if (name.starts_with(gamedat_alias)) {
@@ -169,16 +176,9 @@ void Restore_staging::commit() {
 		}
 	}
 	for (const std::string& relative : staged) {
-		if (is_own(relative)) {
-			continue;
+		if (!is_own(relative)) {
+			put_aside(relative);
 		}
-		const std::string old = gamedat_ + "/" + relative;
-		// The restored file keeps the permissions the player gave the old one.
-		const int mode = platform::permission_bits(old);
-		if (mode >= 0) {
-			platform::set_permission_bits(root_ + "/" + relative, mode);
-		}
-		put_aside(relative);
 	}
 	for (const std::string& relative : staged) {
 		if (is_own(relative)) {

@@ -281,6 +281,7 @@ TEST_F(FileUtils, RemoveDirectoryRemovesLinksNotWhatTheyPointAt) {
 TEST_F(FileUtils, RemoveDirectoryOnALinkRemovesTheLinkAlone) {
 	dir_.write("keep/precious", std::string("p"));
 	dir_.write("keep/inner/deep", std::string("d"));
+	fs::create_directories(dir_.path() / "static");
 	struct Case {
 		const char* what;
 		fs::path target;
