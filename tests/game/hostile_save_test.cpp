@@ -191,7 +191,7 @@ TEST_F(Hostile_save_test, nothing_lands_outside_and_refused_saves_change_nothing
 		} else {
 			EXPECT_EQ(after, before);
 		}
-		EXPECT_FALSE(fs::exists(gamedat.string() + ".restoring"));
+		EXPECT_FALSE(staging_left_behind());
 		EXPECT_FALSE(gwin->is_loading_screen_up());
 	}
 }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -558,6 +559,37 @@ TEST(Services, ChunksKeptNearTheReference) {
 }
 
 // ---- Overlays ----
+
+TEST(PaintPath, RectanglesNearTheIntegerLimitsAreCutToTheBuffer) {
+	Loaded world;
+	world.place_avatar(100, 100);
+	world.window().set_scroll_tile(0, 0);
+	world.window().paint_all();
+	const std::vector<uint8_t> painted = world.visible_pixels();
+	ASSERT_NE(std::count(painted.begin(), painted.end(), 77), static_cast<long>(painted.size()));
+	struct Case {
+		int x, y, w, h;
+		bool covers; // the whole view, else nothing of it
+	};
+	const Case cases[] = {
+	    {-2000000000, -2000000000, INT_MAX, INT_MAX, true},
+	    {INT_MIN, INT_MIN, INT_MAX, INT_MAX, false},
+	    {2000000000, 2000000000, 2000000000, 2000000000, false},
+	    {INT_MAX, INT_MAX, INT_MAX, INT_MAX, false},
+	    {0, 0, INT_MAX, INT_MAX, true},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+		world.buffer().fill8(77);
+		world.window().paint_rect(c.x, c.y, c.w, c.h);
+		const std::vector<uint8_t> now = world.visible_pixels();
+		if (c.covers) {
+			EXPECT_EQ(now, painted);
+		} else {
+			EXPECT_EQ(std::count(now.begin(), now.end(), 77), static_cast<long>(now.size()));
+		}
+	}
+}
 
 TEST(Overlays, HealthBarsOfHurtNpcs) {
 	struct Case {

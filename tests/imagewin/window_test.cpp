@@ -9,6 +9,10 @@
 #include "support/temp_dir.h"
 #include "window_fixture.h"
 
+#include <climits>
+#include <cstdint>
+#include <string>
+
 namespace {
 // A pattern whose colour changes every 8 game pixels, so scaled block edges
 // are easy to predict.
@@ -252,6 +256,34 @@ TEST_F(Window_test, PaintAreaWideningIsUndoneWithItsClip) {
 	EXPECT_EQ(buf.get_clip_h(), 240);
 	EXPECT_EQ(w.get_game_width(), 320);
 	EXPECT_EQ(w.get_game_height(), 240);
+}
+
+TEST_F(Window_test, PaintAreaNearTheIntegerLimitsIsCutToTheBuffer) {
+	Image_window8& w = open(Scalers::interlaced, Scalers::point, 2, 2, 320, 240);
+	Image_buffer8& buf = *w.get_ibuf();
+	struct Case {
+		int x, y, w, h;
+		int ex, ey, ew, eh; // after the cut and the widening
+	};
+	const Case cases[] = {
+	    {2000000000, 2000000000, 2000000000, 2000000000, 320, 240, 2, 2},
+	    {-2000000000, -2000000000, INT_MAX, INT_MAX, 0, 0, 322, 242},
+	    {INT_MAX, 0, INT_MAX, 10, 320, 0, 2, 10},
+	    {10, INT_MIN, 20, INT_MAX, 10, 0, 20, 0},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+		buf.set_clip(0, 0, 320, 240);
+		int x = c.x, y = c.y, ww = c.w, hh = c.h;
+		w.adjust_paint_area(&x, &y, &ww, &hh);
+		EXPECT_EQ(x, c.ex);
+		EXPECT_EQ(y, c.ey);
+		EXPECT_EQ(ww, c.ew);
+		EXPECT_EQ(hh, c.eh);
+		EXPECT_LE(int64_t{x} + ww, buf.get_width());
+		EXPECT_LE(int64_t{y} + hh, buf.get_height());
+		w.restore_paint_area();
+	}
 }
 
 TEST_F(Window_test, NoWideningForThePointScalerOrALayerView) {
