@@ -148,7 +148,7 @@ void BM_read_overlapping_xmidi(benchmark::State& state) {
 	std::cerr.rdbuf(err);
 	state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_read_overlapping_xmidi)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_overlapping_xmidi)->Arg(8000)->Arg(16000)->Arg(32000)->Arg(128000)->Unit(benchmark::kMillisecond);
 
 // The first second of audio of the same track on the audio thread's side:
 // every note-on enters the sounding chain behind all the others.
@@ -177,5 +177,5 @@ void BM_play_overlapping_xmidi_first_second(benchmark::State& state) {
 	std::cerr.rdbuf(err);
 	state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_play_overlapping_xmidi_first_second)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_play_overlapping_xmidi_first_second)->Arg(8000)->Arg(16000)->Arg(32000)->Arg(128000)->Unit(benchmark::kMillisecond);
 }  // namespace

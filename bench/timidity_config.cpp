@@ -25,9 +25,7 @@ void BM_timidity_dir_lines(benchmark::State& state) {
 			break;
 		}
 	}
-	state.PauseTiming();
 	timidity_reset_state();
-	state.ResumeTiming();
 	state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_timidity_dir_lines)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
