@@ -205,10 +205,7 @@ void BM_FluidSynthDriverAgainstPlayer(benchmark::State& state) {
 		return;
 	}
 	state.counters["frames"] = double(span);
-	state.counters["x_player_best"] = spread.best;
-	state.counters["x_player_low"] = spread.low;
-	state.counters["x_player_median"] = spread.median;
-	state.counters["x_player_high"] = spread.high;
+	report_spread(state, "x_player", spread);
 }
 BENCHMARK(BM_FluidSynthDriverAgainstPlayer)->Arg(9)->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace

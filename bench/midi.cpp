@@ -69,6 +69,15 @@ protected:
 	void sendSysexData(uint8_t, const uint8_t*, uint16_t) override { ++messages; }
 };
 
+// No mixer takes the close here, so the driver is closed by hand.
+void close_driver(Null_device_driver& driver, std::vector<int16_t>& buffer) {
+	MidiCommand close;
+	close.type = MidiCommand::CMD_CLOSE;
+	driver.post_command(close);
+	driver.renderSamples(buffer.data(), 4);
+	driver.destroyMidiDriver();
+}
+
 // A note every tick on a channel of its own, chords every 4 ticks,
 // controllers between: repeated, so that it never ends.
 Midi_event_list* dense_list(int channel) {
@@ -115,12 +124,7 @@ void BM_render_four_dense_sequences(benchmark::State& state) {
 	}
 	state.SetItemsProcessed(int64_t(driver->messages - before));
 	state.counters["audio_seconds"] = benchmark::Counter(double(state.iterations()) * 1024 / 44100);
-	// No mixer takes the close here.
-	MidiCommand close;
-	close.type = MidiCommand::CMD_CLOSE;
-	driver->post_command(close);
-	driver->renderSamples(buffer.data(), 4);
-	driver->destroyMidiDriver();
+	close_driver(*driver, buffer);
 	std::cerr.rdbuf(err);
 }
 BENCHMARK(BM_render_four_dense_sequences);
@@ -169,11 +173,7 @@ void BM_play_overlapping_xmidi_first_second(benchmark::State& state) {
 		driver->stopSequence(0);
 		driver->renderSamples(buffer.data(), uint32_t(buffer.size() * 2));
 	}
-	MidiCommand close;
-	close.type = MidiCommand::CMD_CLOSE;
-	driver->post_command(close);
-	driver->renderSamples(buffer.data(), 4);
-	driver->destroyMidiDriver();
+	close_driver(*driver, buffer);
 	std::cerr.rdbuf(err);
 	state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }

@@ -28,7 +28,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
@@ -260,19 +259,14 @@ void BM_TimidityDriverAgainstDebian(benchmark::State& state) {
 	std::vector<int16_t> block(2 * 1024);
 	int64_t ours_frames = 0;
 	int64_t theirs_frames = 0;
-	auto process_seconds = [] {
-		timespec t{};
-		clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-		return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-	};
 	auto ours = [&] {
-		const double t0 = process_seconds();
+		const double t0 = process_cpu_seconds();
 		auto driver = std::make_shared<Bench_timidity_driver>();
 		if (driver->startMidiDriver(44100, true) == 0) {
 			ours_frames = bench_support::play_song_on_driver(*driver, fixture().song, block);
 			driver->destroyMidiDriver();
 		}
-		return process_seconds() - t0;
+		return process_cpu_seconds() - t0;
 	};
 	auto theirs = [&] {
 		double cpu = 0;
@@ -292,10 +286,7 @@ void BM_TimidityDriverAgainstDebian(benchmark::State& state) {
 	}
 	state.counters["our_frames"] = double(ours_frames);
 	state.counters["their_frames"] = double(theirs_frames);
-	state.counters["x_timidity_best"] = spread.best;
-	state.counters["x_timidity_low"] = spread.low;
-	state.counters["x_timidity_median"] = spread.median;
-	state.counters["x_timidity_high"] = spread.high;
+	report_spread(state, "x_timidity", spread);
 }
 BENCHMARK(BM_TimidityDriverAgainstDebian)->Arg(9)->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace

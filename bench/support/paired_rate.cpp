@@ -1,5 +1,7 @@
 #include "paired_rate.h"
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -22,17 +24,24 @@ double paired_rate(const std::function<void()>& ours, double our_items, const st
 	return (our_items / best_ours) / (their_items / best_theirs);
 }
 
-namespace {
-double process_seconds() {
+double process_cpu_seconds() {
 	timespec t{};
 	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
 	return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+void report_spread(benchmark::State& state, const std::string& name, const Paired_spread& spread) {
+	state.counters[name + "_best"] = spread.best;
+	state.counters[name + "_low"] = spread.low;
+	state.counters[name + "_median"] = spread.median;
+	state.counters[name + "_high"] = spread.high;
+}
+
+namespace {
 double timed(const std::function<void()>& work) {
-	const double t0 = process_seconds();
+	const double t0 = process_cpu_seconds();
 	work();
-	return process_seconds() - t0;
+	return process_cpu_seconds() - t0;
 }
 } // namespace
 

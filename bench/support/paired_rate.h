@@ -2,6 +2,11 @@
 #define LNTF_BENCH_SUPPORT_PAIRED_RATE_H
 
 #include <functional>
+#include <string>
+
+namespace benchmark {
+class State;
+}
 
 // How many times faster `ours` does its work than `theirs`: both run in
 // turn for a while, the fastest run of each kept, so that a busy machine
@@ -22,6 +27,11 @@ struct Paired_spread {
 };
 Paired_spread paired_cpu_rate(const std::function<void()>& ours, double our_items,
                               const std::function<void()>& theirs, double their_items, int pairs);
+// This process's processor time so far, in seconds.
+double process_cpu_seconds();
+// The spread as counters: `name`_best, _low, _median and _high.
+void report_spread(benchmark::State& state, const std::string& name, const Paired_spread& spread);
+
 // As paired_cpu_rate for work that times itself (a child process's own
 // processor time): each function gives the seconds its run took.
 Paired_spread paired_timed_rate(const std::function<double()>& ours, double our_items,
