@@ -6,6 +6,7 @@
 #include "files/exceptions.h"
 #include "files/path_aliases.h"
 #include "game/gamewin.h"
+#include "objs/tile_pos.h"
 #include "support/save_fuzz.h"
 
 #include <filesystem>
@@ -45,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (raised != (size < 10)) {
 		__builtin_trap();
 	}
-	// A refused file applies nothing; a read one sets the view from its bytes.
-	const int x = size >= 2 ? data[0] | (data[1] << 8) : -1;
+	// A refused file applies nothing; a read one sets the view from its bytes,
+	// brought round into the world.
+	const int x = size >= 2 ? wrap_tile(data[0] | (data[1] << 8)) : -1;
 	if (raised ? gwin.get_scrolltx() != 7 : gwin.get_scrolltx() != x) {
 		__builtin_trap();
 	}
