@@ -45,6 +45,16 @@ protected:
 		}
 		return out;
 	}
+	// The sample as drum 38 of drum set 0, loaded and started.
+	void start_snare(const Gus_sample& s) {
+		Gus_patch p;
+		p.samples = {s};
+		write_patch("snare.pat", p);
+		open_with("dir " + dir.str() + "\ndrumset 0\n38 snare.pat note=69\n");
+		bool tones[128] = {}, drums[128] = {};
+		drums[38] = true;
+		timidity_start(tones, drums);
+	}
 	static std::vector<int> concat(std::initializer_list<std::vector<int>> parts) {
 		std::vector<int> out;
 		for (const auto& p : parts) {
@@ -392,13 +402,7 @@ TEST_F(Voice, ThePreResampledSampleIsPlayedFrameByFrameAndEnds) {
 	s.data = pcm16(ramp_frames(400, 50));
 	s.root_freq = 440000;
 	s.modes = mode::bits16;
-	Gus_patch p;
-	p.samples = {s};
-	write_patch("snare.pat", p);
-	open_with("dir " + dir.str() + "\ndrumset 0\n38 snare.pat note=69\n");
-	bool tones[128] = {}, drums[128] = {};
-	drums[38] = true;
-	timidity_start(tones, drums);
+	start_snare(s);
 	ASSERT_EQ(drum(0, 38).instrument->samples[0].sample_rate, 0);
 	timidity_send_event(0x99, 38, 100);
 	ASSERT_EQ(voice(0).status, timidity_voice_on);
@@ -441,13 +445,7 @@ TEST_F(Voice, PreResampledLoopPointsStayInsideTheData) {
 	s.sample_rate = 1;
 	s.root_freq = 205931;
 	s.modes = mode::bits16;
-	Gus_patch p;
-	p.samples = {s};
-	write_patch("snare.pat", p);
-	open_with("dir " + dir.str() + "\ndrumset 0\n38 snare.pat note=69\n");
-	bool tones[128] = {}, drums[128] = {};
-	drums[38] = true;
-	timidity_start(tones, drums);
+	start_snare(s);
 	const Timidity_sample& sp = drum(0, 38).instrument->samples[0];
 	ASSERT_EQ(sp.sample_rate, 0); // pre-resampled
 	EXPECT_GT(sp.data_length, 25 << 12);
