@@ -26,25 +26,34 @@ if(NOT LNTF_LINKER STREQUAL "default")
 endif()
 message(STATUS "Linker: ${LNTF_LINKER_USED}")
 
-# Debug data. In the optimised build with debug data it goes to .dwo files
-# beside the objects: every program linked from the static engine would
-# otherwise carry its own copy of the engine's debug data, and the linker
-# would copy it each time. The sanitizer builds keep it in the objects (their
-# stack traces read it from the program) but compressed.
-# Off by default until it is measured over the whole suite;
-# -DLNTF_SPLIT_DWARF=ON turns it on.
+# Debug data. It is most of what a build folder holds: compressed (zlib)
+# in the objects and in what is linked, about a third of its size. The
+# sanitizers' stack traces and the debugger read it as it is.
+# -DLNTF_SPLIT_DWARF=ON puts the optimised build's debug data in .dwo files
+# beside the objects instead (a debugger then needs the build folder).
 include(CheckCXXCompilerFlag)
-option(LNTF_SPLIT_DWARF "Debug data of the optimised build in .dwo files, compressed in the sanitizer builds" OFF)
-if(NOT LNTF_SPLIT_DWARF)
-elseif(LNTF_SANITIZE)
+option(LNTF_COMPRESS_DEBUG "Compressed debug data in objects and programs" ON)
+option(LNTF_SPLIT_DWARF "Debug data of the optimised build in .dwo files beside the objects" OFF)
+if(LNTF_SPLIT_DWARF AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" AND NOT LNTF_FUZZ AND NOT LNTF_SANITIZE)
+  check_cxx_compiler_flag(-gsplit-dwarf LNTF_HAVE_SPLIT_DWARF)
+  if(LNTF_HAVE_SPLIT_DWARF)
+    add_compile_options(-gsplit-dwarf)
+  endif()
+elseif(LNTF_COMPRESS_DEBUG)
   check_cxx_compiler_flag(-gz LNTF_HAVE_COMPRESSED_DEBUG)
   if(LNTF_HAVE_COMPRESSED_DEBUG)
     add_compile_options(-gz)
     add_link_options(-gz)
   endif()
-elseif(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" AND NOT LNTF_FUZZ AND LNTF_SPLIT_DWARF)
-  check_cxx_compiler_flag(-gsplit-dwarf LNTF_HAVE_SPLIT_DWARF)
-  if(LNTF_HAVE_SPLIT_DWARF)
-    add_compile_options(-gsplit-dwarf)
-  endif()
+endif()
+
+# Archives hold references to their objects, not copies: the engine's
+# objects are archived twice (with and without the data-dependent sources)
+# and would otherwise be stored three times in a build folder.
+option(LNTF_THIN_ARCHIVES "Thin static archives" ON)
+if(LNTF_THIN_ARCHIVES AND NOT WIN32 AND CMAKE_AR MATCHES "(^|/)(gcc-)?ar(-[0-9.]+)?$")
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  endforeach()
 endif()
