@@ -7,12 +7,7 @@ if(LNTF_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 elseif(LNTF_SANITIZE)
-  # -O1 runs the suite several times faster than -O0; the frame pointers keep
-  # the stacks of the reports whole.
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
-    add_compile_options(-O1)
-  endif()
   add_link_options(-fsanitize=address,undefined)
 endif()
 
