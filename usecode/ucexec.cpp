@@ -349,6 +349,13 @@ void Usecode_internal::unwind_to_catch(const Uc_value& thrown) {
 	}
 }
 
+void Usecode_internal::drop_values_above(size_t base) {
+	// What a chain's first frame returned has no caller to take it.
+	while (sp > base) {
+		stack[--sp].release();
+	}
+}
+
 void Usecode_internal::drop_chain() {
 	while (!call_stack.empty() && call_stack.front()) {
 		pop_frame();
@@ -361,9 +368,11 @@ int Usecode_internal::run_function(int fun, Game_object* item, int event) {
 		get_conversation().drop_answers();
 	}
 	int result = -1;
+	const size_t base = sp;
 	if (push_call(fun, event, shared_of(item), true, false, 0)) {
 		result = run_frames();
 	}
+	drop_values_above(base);
 	if (outermost) {
 		set_book(nullptr);
 		if (faces_shown() > 0) {
@@ -422,6 +431,7 @@ int Usecode_internal::call_function_with_args(int fun, std::vector<Uc_value>& ar
 		}
 		return -1;
 	}
+	const size_t base = sp;
 	if (!push_call(fun, 0, shared_of(item), true, false, 0)) {
 		return -1;
 	}
@@ -432,5 +442,7 @@ int Usecode_internal::call_function_with_args(int fun, std::vector<Uc_value>& ar
 	for (size_t i = 0; i < n; i++) {
 		f->locals[i] = args[i];
 	}
-	return run_frames();
+	const int result = run_frames();
+	drop_values_above(base);
+	return result;
 }

@@ -134,6 +134,7 @@ private:
 	void stop_run();
 	// Drops every frame of the running chain.
 	void drop_chain();
+	void drop_values_above(size_t base);
 	void set_flag(int n, const Uc_value& val);
 	bool loop_instruction(Usecode_frame* f, int op, bool& loop_start);
 	void array_read(Uc_value* var, const Uc_value& index);

@@ -302,6 +302,20 @@ end
 	EXPECT_EQ(m().run_function(0x999, nullptr, 1), -1);
 }
 
+TEST_F(Interp, AValueReturnedToNoCallerIsDropped) {
+	load(R"(
+function 0x800
+  code
+    pushi 1
+    retv
+end
+)");
+	for (int i = 0; i < 2000; i++) {
+		ASSERT_EQ(m().run_function(0x800, nullptr, 1), 1);
+	}
+	EXPECT_EQ(m().stack_depth(), 0U);
+}
+
 TEST_F(Interp, ClassesMethodsAndDeletedHandles) {
 	load(R"(
 symbols
