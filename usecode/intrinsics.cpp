@@ -5,6 +5,7 @@
 #include "gamemgr/game.h"
 #include "usecode/ucinternal.h"
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -19,784 +20,491 @@ constexpr int table_size = 256;
 // The blocked steps a reachability walk may meet.
 constexpr int reach_blocked_steps = 6;
 
-const Intrinsic_entry bg_intrinsics[256] = {
-    {&Usecode_internal::get_random, "get_random"}, // 00
-    {&Usecode_internal::execute_usecode_array, "execute_usecode_array"}, // 01
-    {&Usecode_internal::delayed_execute_usecode_array, "delayed_execute_usecode_array"}, // 02
-    {&Usecode_internal::show_npc_face, "show_npc_face"}, // 03
-    {&Usecode_internal::remove_npc_face, "remove_npc_face"}, // 04
-    {&Usecode_internal::add_answer, "add_answer"}, // 05
-    {&Usecode_internal::remove_answer, "remove_answer"}, // 06
-    {&Usecode_internal::push_answers, "push_answers"}, // 07
-    {&Usecode_internal::pop_answers, "pop_answers"}, // 08
-    {&Usecode_internal::clear_answers, "clear_answers"}, // 09
-    {&Usecode_internal::select_from_menu, "select_from_menu"}, // 0a
-    {&Usecode_internal::select_from_menu2, "select_from_menu2"}, // 0b
-    {&Usecode_internal::input_numeric_value, "input_numeric_value"}, // 0c
-    {&Usecode_internal::set_item_shape, "set_item_shape"}, // 0d
-    {&Usecode_internal::find_nearest, "find_nearest"}, // 0e
-    {&Usecode_internal::play_sound_effect, "play_sound_effect"}, // 0f
-    {&Usecode_internal::die_roll, "die_roll"}, // 10
-    {&Usecode_internal::get_item_shape, "get_item_shape"}, // 11
-    {&Usecode_internal::get_item_frame, "get_item_frame"}, // 12
-    {&Usecode_internal::set_item_frame, "set_item_frame"}, // 13
-    {&Usecode_internal::get_item_quality, "get_item_quality"}, // 14
-    {&Usecode_internal::set_item_quality, "set_item_quality"}, // 15
-    {&Usecode_internal::get_item_quantity, "get_item_quantity"}, // 16
-    {&Usecode_internal::set_item_quantity, "set_item_quantity"}, // 17
-    {&Usecode_internal::get_object_position, "get_object_position"}, // 18
-    {&Usecode_internal::get_distance, "get_distance"}, // 19
-    {&Usecode_internal::find_direction, "find_direction"}, // 1a
-    {&Usecode_internal::get_npc_object, "get_npc_object"}, // 1b
-    {&Usecode_internal::get_schedule_type, "get_schedule_type"}, // 1c
-    {&Usecode_internal::set_schedule_type, "set_schedule_type"}, // 1d
-    {&Usecode_internal::add_to_party, "add_to_party"}, // 1e
-    {&Usecode_internal::remove_from_party, "remove_from_party"}, // 1f
-    {&Usecode_internal::get_npc_prop, "get_npc_prop"}, // 20
-    {&Usecode_internal::set_npc_prop, "set_npc_prop"}, // 21
-    {&Usecode_internal::get_avatar_ref, "get_avatar_ref"}, // 22
-    {&Usecode_internal::get_party_list, "get_party_list"}, // 23
-    {&Usecode_internal::create_new_object, "create_new_object"}, // 24
-    {&Usecode_internal::set_last_created, "set_last_created"}, // 25
-    {&Usecode_internal::update_last_created, "update_last_created"}, // 26
-    {&Usecode_internal::get_npc_name, "get_npc_name"}, // 27
-    {&Usecode_internal::count_objects, "count_objects"}, // 28
-    {&Usecode_internal::find_object, "find_object"}, // 29
-    {&Usecode_internal::get_cont_items, "get_cont_items"}, // 2a
-    {&Usecode_internal::remove_party_items, "remove_party_items"}, // 2b
-    {&Usecode_internal::add_party_items, "add_party_items"}, // 2c
-    {&Usecode_internal::get_music_track, "get_music_track"}, // 2d
-    {&Usecode_internal::play_music, "play_music"}, // 2e
-    {&Usecode_internal::npc_nearby, "npc_nearby"}, // 2f
-    {&Usecode_internal::find_nearby_avatar, "find_nearby_avatar"}, // 30
-    {&Usecode_internal::is_npc, "is_npc"}, // 31
-    {&Usecode_internal::display_runes, "display_runes"}, // 32
-    {&Usecode_internal::click_on_item, "click_on_item"}, // 33
-    {&Usecode_internal::error_message, "error_message"}, // 34
-    {&Usecode_internal::find_nearby, "find_nearby"}, // 35
-    {&Usecode_internal::give_last_created, "give_last_created"}, // 36
-    {&Usecode_internal::is_dead, "is_dead"}, // 37
-    {&Usecode_internal::game_hour, "game_hour"}, // 38
-    {&Usecode_internal::game_minute, "game_minute"}, // 39
-    {&Usecode_internal::get_npc_number, "get_npc_number"}, // 3a
-    {&Usecode_internal::part_of_day, "part_of_day"}, // 3b
-    {&Usecode_internal::get_alignment, "get_alignment"}, // 3c
-    {&Usecode_internal::set_alignment, "set_alignment"}, // 3d
-    {&Usecode_internal::move_object, "move_object"}, // 3e
-    {&Usecode_internal::remove_npc, "remove_npc"}, // 3f
-    {&Usecode_internal::item_say, "item_say"}, // 40
-    {&Usecode_internal::set_to_attack, "set_to_attack"}, // 41
-    {&Usecode_internal::get_lift, "get_lift"}, // 42
-    {&Usecode_internal::set_lift, "set_lift"}, // 43
-    {&Usecode_internal::get_weather, "get_weather"}, // 44
-    {&Usecode_internal::set_weather, "set_weather"}, // 45
-    {&Usecode_internal::sit_down, "sit_down"}, // 46
-    {&Usecode_internal::summon, "summon"}, // 47
-    {&Usecode_internal::display_map, "display_map"}, // 48
-    {&Usecode_internal::kill_npc, "kill_npc"}, // 49
-    {&Usecode_internal::roll_to_win, "roll_to_win"}, // 4a
-    {&Usecode_internal::set_attack_mode, "set_attack_mode"}, // 4b
-    {&Usecode_internal::set_oppressor, "set_oppressor"}, // 4c
-    {&Usecode_internal::clone, "clone"}, // 4d
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 4e
-    {&Usecode_internal::display_area, "display_area"}, // 4f
-    {&Usecode_internal::wizard_eye, "wizard_eye"}, // 50
-    {&Usecode_internal::resurrect, "resurrect"}, // 51
-    {&Usecode_internal::add_spell, "add_spell"}, // 52
-    {&Usecode_internal::sprite_effect, "sprite_effect"}, // 53
-    {&Usecode_internal::attack_object, "attack_object"}, // 54
-    {&Usecode_internal::book_mode, "book_mode"}, // 55
-    {&Usecode_internal::stop_time, "stop_time"}, // 56
-    {&Usecode_internal::cause_light, "cause_light"}, // 57
-    {&Usecode_internal::get_barge, "get_barge"}, // 58
-    {&Usecode_internal::earthquake, "earthquake"}, // 59
-    {&Usecode_internal::is_pc_female, "is_pc_female"}, // 5a
-    {&Usecode_internal::armageddon, "armageddon"}, // 5b
-    {&Usecode_internal::halt_scheduled, "halt_scheduled"}, // 5c
-    {&Usecode_internal::lightning, "lightning"}, // 5d
-    {&Usecode_internal::get_array_size, "get_array_size"}, // 5e
-    {&Usecode_internal::mark_virtue_stone, "mark_virtue_stone"}, // 5f
-    {&Usecode_internal::recall_virtue_stone, "recall_virtue_stone"}, // 60
-    {&Usecode_internal::apply_damage, "apply_damage"}, // 61
-    {&Usecode_internal::is_pc_inside, "is_pc_inside"}, // 62
-    {&Usecode_internal::set_orrery, "set_orrery"}, // 63
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 64
-    {&Usecode_internal::get_timer, "get_timer"}, // 65
-    {&Usecode_internal::set_timer, "set_timer"}, // 66
-    {&Usecode_internal::wearing_fellowship, "wearing_fellowship"}, // 67
-    {&Usecode_internal::mouse_exists, "mouse_exists"}, // 68
-    {&Usecode_internal::get_speech_track, "get_speech_track"}, // 69
-    {&Usecode_internal::flash_mouse, "flash_mouse"}, // 6a
-    {&Usecode_internal::get_item_frame_rot, "get_item_frame_rot"}, // 6b
-    {&Usecode_internal::set_item_frame_rot, "set_item_frame_rot"}, // 6c
-    {&Usecode_internal::on_barge, "on_barge"}, // 6d
-    {&Usecode_internal::get_container, "get_container"}, // 6e
-    {&Usecode_internal::remove_item, "remove_item"}, // 6f
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 70
-    {&Usecode_internal::reduce_health, "reduce_health"}, // 71
-    {&Usecode_internal::is_readied, "is_readied"}, // 72
-    {&Usecode_internal::restart_game, "restart_game"}, // 73
-    {&Usecode_internal::start_speech, "start_speech"}, // 74
-    {&Usecode_internal::run_endgame, "run_endgame"}, // 75
-    {&Usecode_internal::fire_projectile, "fire_projectile"}, // 76
-    {&Usecode_internal::nap_time, "nap_time"}, // 77
-    {&Usecode_internal::advance_time, "advance_time"}, // 78
-    {&Usecode_internal::in_usecode, "in_usecode"}, // 79
-    {&Usecode_internal::call_guards, "call_guards"}, // 7a
-    {&Usecode_internal::obj_sprite_effect, "obj_sprite_effect"}, // 7b
-    {&Usecode_internal::attack_avatar, "attack_avatar"}, // 7c
-    {&Usecode_internal::path_run_usecode, "path_run_usecode"}, // 7d
-    {&Usecode_internal::close_gumps, "close_gumps"}, // 7e
-    {&Usecode_internal::item_say, "item_say"}, // 7f
-    {&Usecode_internal::close_gump, "close_gump"}, // 80
-    {&Usecode_internal::in_gump_mode, "in_gump_mode"}, // 81
-    {&Usecode_internal::set_light, "set_light"}, // 82
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 83
-    {&Usecode_internal::set_time_palette, "set_time_palette"}, // 84
-    {&Usecode_internal::is_not_blocked, "is_not_blocked"}, // 85
-    {&Usecode_internal::play_sound_effect2, "play_sound_effect2"}, // 86
-    {&Usecode_internal::direction_from, "direction_from"}, // 87
-    {&Usecode_internal::get_item_flag, "get_item_flag"}, // 88
-    {&Usecode_internal::set_item_flag, "set_item_flag"}, // 89
-    {&Usecode_internal::clear_item_flag, "clear_item_flag"}, // 8a
-    {&Usecode_internal::set_path_failure, "set_path_failure"}, // 8b
-    {&Usecode_internal::fade_palette, "fade_palette"}, // 8c
-    {&Usecode_internal::get_party_list2, "get_party_list2"}, // 8d
-    {&Usecode_internal::in_combat, "in_combat"}, // 8e
-    {&Usecode_internal::start_blocking_speech, "start_blocking_speech"}, // 8f
-    {&Usecode_internal::is_water, "is_water"}, // 90
-    {&Usecode_internal::reset_conv_face, "reset_conv_face"}, // 91
-    {&Usecode_internal::set_camera, "set_camera"}, // 92
-    {&Usecode_internal::get_dead_party, "get_dead_party"}, // 93
-    {&Usecode_internal::view_tile, "view_tile"}, // 94
-    {&Usecode_internal::telekenesis, "telekenesis"}, // 95
-    {&Usecode_internal::a_or_an, "a_or_an"}, // 96
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 97
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 98
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 99
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 9a
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 9b
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 9c
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 9d
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 9e
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 9f
-    {&Usecode_internal::approach_avatar, "approach_avatar"}, // a0
-    {&Usecode_internal::get_attack_mode, "get_attack_mode"}, // a1
-    {&Usecode_internal::center_view, "center_view"}, // a2
-    {&Usecode_internal::get_body_npc, "get_body_npc"}, // a3
-    {&Usecode_internal::get_npc_id, "get_npc_id"}, // a4
-    {&Usecode_internal::set_npc_id, "set_npc_id"}, // a5
-    {&Usecode_internal::get_oppressor, "get_oppressor"}, // a6
-    {&Usecode_internal::get_readied, "get_readied"}, // a7
-    {&Usecode_internal::get_weapon, "get_weapon"}, // a8
-    {&Usecode_internal::modify_schedule, "modify_schedule"}, // a9
-    {&Usecode_internal::printf, "printf"}, // aa
-    {&Usecode_internal::remove_cont_items, "remove_cont_items"}, // ab
-    {&Usecode_internal::remove_from_area, "remove_from_area"}, // ac
-    {&Usecode_internal::revert_schedule, "revert_schedule"}, // ad
-    {&Usecode_internal::run_schedule, "run_schedule"}, // ae
-    {&Usecode_internal::set_barge_dir, "set_barge_dir"}, // af
-    {&Usecode_internal::set_intercept_item, "set_intercept_item"}, // b0
-    {&Usecode_internal::set_new_schedules, "set_new_schedules"}, // b1
-    {&Usecode_internal::set_opponent, "set_opponent"}, // b2
-    {&Usecode_internal::si_path_run_usecode, "si_path_run_usecode"}, // b3
-    {&Usecode_internal::begin_casting_mode, "begin_casting_mode"}, // b4
-    {&Usecode_internal::get_usecode_fun, "get_usecode_fun"}, // b5
-    {&Usecode_internal::get_map_num, "get_map_num"}, // b6
-    {&Usecode_internal::create_new_object2, "create_new_object2"}, // b7
-    {&Usecode_internal::add_cont_items, "add_cont_items"}, // b8
-    {&Usecode_internal::clear_item_say, "clear_item_say"}, // b9
-    {&Usecode_internal::save_pos, "save_pos"}, // ba
-    {&Usecode_internal::teleport_to_saved_pos, "teleport_to_saved_pos"}, // bb
-    {&Usecode_internal::set_camera, "set_camera"}, // bc
-    {&Usecode_internal::set_polymorph, "set_polymorph"}, // bd
-    {&Usecode_internal::infravision, "infravision"}, // be
-    {&Usecode_internal::display_map_ex, "display_map_ex"}, // bf
-    {&Usecode_internal::book_mode_ex, "book_mode_ex"}, // c0
-    {&Usecode_internal::show_npc_face0, "show_npc_face0"}, // c1
-    {&Usecode_internal::show_npc_face1, "show_npc_face1"}, // c2
-    {&Usecode_internal::remove_npc_face0, "remove_npc_face0"}, // c3
-    {&Usecode_internal::remove_npc_face1, "remove_npc_face1"}, // c4
-    {&Usecode_internal::set_conversation_slot, "set_conversation_slot"}, // c5
-    {&Usecode_internal::is_dest_reachable, "is_dest_reachable"}, // c6
-    {&Usecode_internal::set_npc_name, "set_npc_name"}, // c7
-    {&Usecode_internal::set_usecode_fun, "set_usecode_fun"}, // c8
-    {&Usecode_internal::get_item_weight, "get_item_weight"}, // c9
-    {&Usecode_internal::remove_all_spells, "remove_all_spells"}, // ca
-    {&Usecode_internal::get_skin_colour, "get_skin_colour"}, // cb
-    {&Usecode_internal::change_npc_face0, "change_npc_face0"}, // cc
-    {&Usecode_internal::change_npc_face1, "change_npc_face1"}, // cd
-    {&Usecode_internal::get_temperature, "get_temperature"}, // ce
-    {&Usecode_internal::set_temperature, "set_temperature"}, // cf
-    {&Usecode_internal::get_temperature_zone, "get_temperature_zone"}, // d0
-    {&Usecode_internal::get_npc_warmth, "get_npc_warmth"}, // d1
-    {&Usecode_internal::has_spell, "has_spell"}, // d2
-    {&Usecode_internal::remove_spell, "remove_spell"}, // d3
-    {&Usecode_internal::ambient_light, "ambient_light"}, // d4
-    {&Usecode_internal::create_barge_object, "create_barge_object"}, // d5
-    {&Usecode_internal::in_usecode_path, "in_usecode_path"}, // d6
-    {&Usecode_internal::fade_palette_sleep, "fade_palette_sleep"}, // d7
-    {&Usecode_internal::close_gumps2, "close_gumps2"}, // d8
-    {&Usecode_internal::close_gump2, "close_gump2"}, // d9
-    {&Usecode_internal::game_day, "game_day"}, // da
-    {&Usecode_internal::play_scene, "play_scene"}, // db
-    {&Usecode_internal::create_new_egg, "create_new_egg"}, // dc
-    {&Usecode_internal::get_item_gump_position, "get_item_gump_position"}, // dd
-    {&Usecode_internal::set_item_gump_position, "set_item_gump_position"}, // de
-    {&Usecode_internal::set_gump_text, "set_gump_text"}, // df
-    {&Usecode_internal::set_gump_shape, "set_gump_shape"}, // e0
-    {&Usecode_internal::set_slider_value, "set_slider_value"}, // e1
-    {&Usecode_internal::get_slider_value, "get_slider_value"}, // e2
-    {&Usecode_internal::set_gump_text_font, "set_gump_text_font"}, // e3
-    {&Usecode_internal::get_shape_flag, "get_shape_flag"}, // e4
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // e5
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // e6
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // e7
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // e8
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // e9
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // ea
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // eb
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // ec
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // ed
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // ee
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // ef
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f0
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f1
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f2
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f3
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f4
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f5
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f6
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f7
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f8
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f9
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // fa
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // fb
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // fc
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // fd
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // fe
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // ff
+struct Intrinsic_row {
+	int slot;
+	Intrinsic_entry entry;
+};
+#define I(name) Intrinsic_entry{&Usecode_internal::name, #name}
+
+// The slots that hold an intrinsic; the others hold UNKNOWN.
+const Intrinsic_row bg_rows[] = {
+    {0x00, I(get_random)},
+    {0x01, I(execute_usecode_array)},
+    {0x02, I(delayed_execute_usecode_array)},
+    {0x03, I(show_npc_face)},
+    {0x04, I(remove_npc_face)},
+    {0x05, I(add_answer)},
+    {0x06, I(remove_answer)},
+    {0x07, I(push_answers)},
+    {0x08, I(pop_answers)},
+    {0x09, I(clear_answers)},
+    {0x0a, I(select_from_menu)},
+    {0x0b, I(select_from_menu2)},
+    {0x0c, I(input_numeric_value)},
+    {0x0d, I(set_item_shape)},
+    {0x0e, I(find_nearest)},
+    {0x0f, I(play_sound_effect)},
+    {0x10, I(die_roll)},
+    {0x11, I(get_item_shape)},
+    {0x12, I(get_item_frame)},
+    {0x13, I(set_item_frame)},
+    {0x14, I(get_item_quality)},
+    {0x15, I(set_item_quality)},
+    {0x16, I(get_item_quantity)},
+    {0x17, I(set_item_quantity)},
+    {0x18, I(get_object_position)},
+    {0x19, I(get_distance)},
+    {0x1a, I(find_direction)},
+    {0x1b, I(get_npc_object)},
+    {0x1c, I(get_schedule_type)},
+    {0x1d, I(set_schedule_type)},
+    {0x1e, I(add_to_party)},
+    {0x1f, I(remove_from_party)},
+    {0x20, I(get_npc_prop)},
+    {0x21, I(set_npc_prop)},
+    {0x22, I(get_avatar_ref)},
+    {0x23, I(get_party_list)},
+    {0x24, I(create_new_object)},
+    {0x25, I(set_last_created)},
+    {0x26, I(update_last_created)},
+    {0x27, I(get_npc_name)},
+    {0x28, I(count_objects)},
+    {0x29, I(find_object)},
+    {0x2a, I(get_cont_items)},
+    {0x2b, I(remove_party_items)},
+    {0x2c, I(add_party_items)},
+    {0x2d, I(get_music_track)},
+    {0x2e, I(play_music)},
+    {0x2f, I(npc_nearby)},
+    {0x30, I(find_nearby_avatar)},
+    {0x31, I(is_npc)},
+    {0x32, I(display_runes)},
+    {0x33, I(click_on_item)},
+    {0x34, I(error_message)},
+    {0x35, I(find_nearby)},
+    {0x36, I(give_last_created)},
+    {0x37, I(is_dead)},
+    {0x38, I(game_hour)},
+    {0x39, I(game_minute)},
+    {0x3a, I(get_npc_number)},
+    {0x3b, I(part_of_day)},
+    {0x3c, I(get_alignment)},
+    {0x3d, I(set_alignment)},
+    {0x3e, I(move_object)},
+    {0x3f, I(remove_npc)},
+    {0x40, I(item_say)},
+    {0x41, I(set_to_attack)},
+    {0x42, I(get_lift)},
+    {0x43, I(set_lift)},
+    {0x44, I(get_weather)},
+    {0x45, I(set_weather)},
+    {0x46, I(sit_down)},
+    {0x47, I(summon)},
+    {0x48, I(display_map)},
+    {0x49, I(kill_npc)},
+    {0x4a, I(roll_to_win)},
+    {0x4b, I(set_attack_mode)},
+    {0x4c, I(set_oppressor)},
+    {0x4d, I(clone)},
+    {0x4f, I(display_area)},
+    {0x50, I(wizard_eye)},
+    {0x51, I(resurrect)},
+    {0x52, I(add_spell)},
+    {0x53, I(sprite_effect)},
+    {0x54, I(attack_object)},
+    {0x55, I(book_mode)},
+    {0x56, I(stop_time)},
+    {0x57, I(cause_light)},
+    {0x58, I(get_barge)},
+    {0x59, I(earthquake)},
+    {0x5a, I(is_pc_female)},
+    {0x5b, I(armageddon)},
+    {0x5c, I(halt_scheduled)},
+    {0x5d, I(lightning)},
+    {0x5e, I(get_array_size)},
+    {0x5f, I(mark_virtue_stone)},
+    {0x60, I(recall_virtue_stone)},
+    {0x61, I(apply_damage)},
+    {0x62, I(is_pc_inside)},
+    {0x63, I(set_orrery)},
+    {0x65, I(get_timer)},
+    {0x66, I(set_timer)},
+    {0x67, I(wearing_fellowship)},
+    {0x68, I(mouse_exists)},
+    {0x69, I(get_speech_track)},
+    {0x6a, I(flash_mouse)},
+    {0x6b, I(get_item_frame_rot)},
+    {0x6c, I(set_item_frame_rot)},
+    {0x6d, I(on_barge)},
+    {0x6e, I(get_container)},
+    {0x6f, I(remove_item)},
+    {0x71, I(reduce_health)},
+    {0x72, I(is_readied)},
+    {0x73, I(restart_game)},
+    {0x74, I(start_speech)},
+    {0x75, I(run_endgame)},
+    {0x76, I(fire_projectile)},
+    {0x77, I(nap_time)},
+    {0x78, I(advance_time)},
+    {0x79, I(in_usecode)},
+    {0x7a, I(call_guards)},
+    {0x7b, I(obj_sprite_effect)},
+    {0x7c, I(attack_avatar)},
+    {0x7d, I(path_run_usecode)},
+    {0x7e, I(close_gumps)},
+    {0x7f, I(item_say)},
+    {0x80, I(close_gump)},
+    {0x81, I(in_gump_mode)},
+    {0x82, I(set_light)},
+    {0x84, I(set_time_palette)},
+    {0x85, I(is_not_blocked)},
+    {0x86, I(play_sound_effect2)},
+    {0x87, I(direction_from)},
+    {0x88, I(get_item_flag)},
+    {0x89, I(set_item_flag)},
+    {0x8a, I(clear_item_flag)},
+    {0x8b, I(set_path_failure)},
+    {0x8c, I(fade_palette)},
+    {0x8d, I(get_party_list2)},
+    {0x8e, I(in_combat)},
+    {0x8f, I(start_blocking_speech)},
+    {0x90, I(is_water)},
+    {0x91, I(reset_conv_face)},
+    {0x92, I(set_camera)},
+    {0x93, I(get_dead_party)},
+    {0x94, I(view_tile)},
+    {0x95, I(telekenesis)},
+    {0x96, I(a_or_an)},
+    {0xa0, I(approach_avatar)},
+    {0xa1, I(get_attack_mode)},
+    {0xa2, I(center_view)},
+    {0xa3, I(get_body_npc)},
+    {0xa4, I(get_npc_id)},
+    {0xa5, I(set_npc_id)},
+    {0xa6, I(get_oppressor)},
+    {0xa7, I(get_readied)},
+    {0xa8, I(get_weapon)},
+    {0xa9, I(modify_schedule)},
+    {0xaa, I(printf)},
+    {0xab, I(remove_cont_items)},
+    {0xac, I(remove_from_area)},
+    {0xad, I(revert_schedule)},
+    {0xae, I(run_schedule)},
+    {0xaf, I(set_barge_dir)},
+    {0xb0, I(set_intercept_item)},
+    {0xb1, I(set_new_schedules)},
+    {0xb2, I(set_opponent)},
+    {0xb3, I(si_path_run_usecode)},
+    {0xb4, I(begin_casting_mode)},
+    {0xb5, I(get_usecode_fun)},
+    {0xb6, I(get_map_num)},
+    {0xb7, I(create_new_object2)},
+    {0xb8, I(add_cont_items)},
+    {0xb9, I(clear_item_say)},
+    {0xba, I(save_pos)},
+    {0xbb, I(teleport_to_saved_pos)},
+    {0xbc, I(set_camera)},
+    {0xbd, I(set_polymorph)},
+    {0xbe, I(infravision)},
+    {0xbf, I(display_map_ex)},
+    {0xc0, I(book_mode_ex)},
+    {0xc1, I(show_npc_face0)},
+    {0xc2, I(show_npc_face1)},
+    {0xc3, I(remove_npc_face0)},
+    {0xc4, I(remove_npc_face1)},
+    {0xc5, I(set_conversation_slot)},
+    {0xc6, I(is_dest_reachable)},
+    {0xc7, I(set_npc_name)},
+    {0xc8, I(set_usecode_fun)},
+    {0xc9, I(get_item_weight)},
+    {0xca, I(remove_all_spells)},
+    {0xcb, I(get_skin_colour)},
+    {0xcc, I(change_npc_face0)},
+    {0xcd, I(change_npc_face1)},
+    {0xce, I(get_temperature)},
+    {0xcf, I(set_temperature)},
+    {0xd0, I(get_temperature_zone)},
+    {0xd1, I(get_npc_warmth)},
+    {0xd2, I(has_spell)},
+    {0xd3, I(remove_spell)},
+    {0xd4, I(ambient_light)},
+    {0xd5, I(create_barge_object)},
+    {0xd6, I(in_usecode_path)},
+    {0xd7, I(fade_palette_sleep)},
+    {0xd8, I(close_gumps2)},
+    {0xd9, I(close_gump2)},
+    {0xda, I(game_day)},
+    {0xdb, I(play_scene)},
+    {0xdc, I(create_new_egg)},
+    {0xdd, I(get_item_gump_position)},
+    {0xde, I(set_item_gump_position)},
+    {0xdf, I(set_gump_text)},
+    {0xe0, I(set_gump_shape)},
+    {0xe1, I(set_slider_value)},
+    {0xe2, I(get_slider_value)},
+    {0xe3, I(set_gump_text_font)},
+    {0xe4, I(get_shape_flag)},
 };
 
-const Intrinsic_entry si_intrinsics[256] = {
-    {&Usecode_internal::get_random, "get_random"}, // 00
-    {&Usecode_internal::execute_usecode_array, "execute_usecode_array"}, // 01
-    {&Usecode_internal::delayed_execute_usecode_array, "delayed_execute_usecode_array"}, // 02
-    {&Usecode_internal::show_npc_face, "show_npc_face"}, // 03
-    {&Usecode_internal::remove_npc_face, "remove_npc_face"}, // 04
-    {&Usecode_internal::show_npc_face0, "show_npc_face0"}, // 05
-    {&Usecode_internal::show_npc_face1, "show_npc_face1"}, // 06
-    {&Usecode_internal::remove_npc_face0, "remove_npc_face0"}, // 07
-    {&Usecode_internal::remove_npc_face1, "remove_npc_face1"}, // 08
-    {&Usecode_internal::set_conversation_slot, "set_conversation_slot"}, // 09
-    {&Usecode_internal::change_npc_face0, "change_npc_face0"}, // 0a
-    {&Usecode_internal::change_npc_face1, "change_npc_face1"}, // 0b
-    {&Usecode_internal::add_answer, "add_answer"}, // 0c
-    {&Usecode_internal::remove_answer, "remove_answer"}, // 0d
-    {&Usecode_internal::push_answers, "push_answers"}, // 0e
-    {&Usecode_internal::pop_answers, "pop_answers"}, // 0f
-    {&Usecode_internal::clear_answers, "clear_answers"}, // 10
-    {&Usecode_internal::select_from_menu, "select_from_menu"}, // 11
-    {&Usecode_internal::select_from_menu2, "select_from_menu2"}, // 12
-    {&Usecode_internal::input_numeric_value, "input_numeric_value"}, // 13
-    {&Usecode_internal::set_item_shape, "set_item_shape"}, // 14
-    {&Usecode_internal::find_nearest, "find_nearest"}, // 15
-    {&Usecode_internal::play_sound_effect, "play_sound_effect"}, // 16
-    {&Usecode_internal::die_roll, "die_roll"}, // 17
-    {&Usecode_internal::get_item_shape, "get_item_shape"}, // 18
-    {&Usecode_internal::get_item_weight, "get_item_weight"}, // 19
-    {&Usecode_internal::get_item_frame, "get_item_frame"}, // 1a
-    {&Usecode_internal::set_item_frame, "set_item_frame"}, // 1b
-    {&Usecode_internal::get_item_quality, "get_item_quality"}, // 1c
-    {&Usecode_internal::set_item_quality, "set_item_quality"}, // 1d
-    {&Usecode_internal::get_item_quantity, "get_item_quantity"}, // 1e
-    {&Usecode_internal::set_item_quantity, "set_item_quantity"}, // 1f
-    {&Usecode_internal::get_object_position, "get_object_position"}, // 20
-    {&Usecode_internal::get_distance, "get_distance"}, // 21
-    {&Usecode_internal::find_direction, "find_direction"}, // 22
-    {&Usecode_internal::get_npc_object, "get_npc_object"}, // 23
-    {&Usecode_internal::get_schedule_type, "get_schedule_type"}, // 24
-    {&Usecode_internal::set_schedule_type, "set_schedule_type"}, // 25
-    {&Usecode_internal::add_to_party, "add_to_party"}, // 26
-    {&Usecode_internal::remove_from_party, "remove_from_party"}, // 27
-    {&Usecode_internal::get_npc_prop, "get_npc_prop"}, // 28
-    {&Usecode_internal::set_npc_prop, "set_npc_prop"}, // 29
-    {&Usecode_internal::get_avatar_ref, "get_avatar_ref"}, // 2a
-    {&Usecode_internal::get_party_list, "get_party_list"}, // 2b
-    {&Usecode_internal::create_new_object, "create_new_object"}, // 2c
-    {&Usecode_internal::create_new_object2, "create_new_object2"}, // 2d
-    {&Usecode_internal::set_last_created, "set_last_created"}, // 2e
-    {&Usecode_internal::update_last_created, "update_last_created"}, // 2f
-    {&Usecode_internal::get_npc_name, "get_npc_name"}, // 30
-    {&Usecode_internal::count_objects, "count_objects"}, // 31
-    {&Usecode_internal::find_object, "find_object"}, // 32
-    {&Usecode_internal::get_cont_items, "get_cont_items"}, // 33
-    {&Usecode_internal::remove_party_items, "remove_party_items"}, // 34
-    {&Usecode_internal::add_party_items, "add_party_items"}, // 35
-    {&Usecode_internal::add_cont_items, "add_cont_items"}, // 36
-    {&Usecode_internal::remove_cont_items, "remove_cont_items"}, // 37
-    {&Usecode_internal::get_music_track, "get_music_track"}, // 38
-    {&Usecode_internal::play_music, "play_music"}, // 39
-    {&Usecode_internal::npc_nearby, "npc_nearby"}, // 3a
-    {&Usecode_internal::npc_nearby2, "npc_nearby2"}, // 3b
-    {&Usecode_internal::find_nearby_avatar, "find_nearby_avatar"}, // 3c
-    {&Usecode_internal::is_npc, "is_npc"}, // 3d
-    {&Usecode_internal::display_runes, "display_runes"}, // 3e
-    {&Usecode_internal::click_on_item, "click_on_item"}, // 3f
-    {&Usecode_internal::error_message, "error_message"}, // 40
-    {&Usecode_internal::find_nearby, "find_nearby"}, // 41
-    {&Usecode_internal::give_last_created, "give_last_created"}, // 42
-    {&Usecode_internal::give_last_created, "give_last_created"}, // 43
-    {&Usecode_internal::is_dead, "is_dead"}, // 44
-    {&Usecode_internal::game_hour, "game_hour"}, // 45
-    {&Usecode_internal::game_minute, "game_minute"}, // 46
-    {&Usecode_internal::get_npc_number, "get_npc_number"}, // 47
-    {&Usecode_internal::part_of_day, "part_of_day"}, // 48
-    {&Usecode_internal::get_alignment, "get_alignment"}, // 49
-    {&Usecode_internal::set_alignment, "set_alignment"}, // 4a
-    {&Usecode_internal::move_object, "move_object"}, // 4b
-    {&Usecode_internal::remove_npc, "remove_npc"}, // 4c
-    {&Usecode_internal::item_say, "item_say"}, // 4d
-    {&Usecode_internal::clear_item_say, "clear_item_say"}, // 4e
-    {&Usecode_internal::set_to_attack, "set_to_attack"}, // 4f
-    {&Usecode_internal::get_lift, "get_lift"}, // 50
-    {&Usecode_internal::set_lift, "set_lift"}, // 51
-    {&Usecode_internal::get_weather, "get_weather"}, // 52
-    {&Usecode_internal::set_weather, "set_weather"}, // 53
-    {&Usecode_internal::sit_down, "sit_down"}, // 54
-    {&Usecode_internal::summon, "summon"}, // 55
-    {&Usecode_internal::si_display_map, "si_display_map"}, // 56
-    {&Usecode_internal::kill_npc, "kill_npc"}, // 57
-    {&Usecode_internal::roll_to_win, "roll_to_win"}, // 58
-    {&Usecode_internal::set_attack_mode, "set_attack_mode"}, // 59
-    {&Usecode_internal::get_attack_mode, "get_attack_mode"}, // 5a
-    {&Usecode_internal::set_oppressor, "set_oppressor"}, // 5b
-    {&Usecode_internal::get_oppressor, "get_oppressor"}, // 5c
-    {&Usecode_internal::get_weapon, "get_weapon"}, // 5d
-    {&Usecode_internal::set_opponent, "set_opponent"}, // 5e
-    {&Usecode_internal::clone, "clone"}, // 5f
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 60
-    {&Usecode_internal::display_area, "display_area"}, // 61
-    {&Usecode_internal::wizard_eye, "wizard_eye"}, // 62
-    {&Usecode_internal::resurrect, "resurrect"}, // 63
-    {&Usecode_internal::resurrect_npc, "resurrect_npc"}, // 64
-    {&Usecode_internal::get_body_npc, "get_body_npc"}, // 65
-    {&Usecode_internal::add_spell, "add_spell"}, // 66
-    {&Usecode_internal::remove_all_spells, "remove_all_spells"}, // 67
-    {&Usecode_internal::sprite_effect, "sprite_effect"}, // 68
-    {&Usecode_internal::attack_object, "attack_object"}, // 69
-    {&Usecode_internal::book_mode, "book_mode"}, // 6a
-    {&Usecode_internal::stop_time, "stop_time"}, // 6b
-    {&Usecode_internal::cause_light, "cause_light"}, // 6c
-    {&Usecode_internal::get_barge, "get_barge"}, // 6d
-    {&Usecode_internal::earthquake, "earthquake"}, // 6e
-    {&Usecode_internal::is_pc_female, "is_pc_female"}, // 6f
-    {&Usecode_internal::armageddon, "armageddon"}, // 70
-    {&Usecode_internal::halt_scheduled, "halt_scheduled"}, // 71
-    {&Usecode_internal::lightning, "lightning"}, // 72
-    {&Usecode_internal::get_array_size, "get_array_size"}, // 73
-    {&Usecode_internal::save_pos, "save_pos"}, // 74
-    {&Usecode_internal::teleport_to_saved_pos, "teleport_to_saved_pos"}, // 75
-    {&Usecode_internal::apply_damage, "apply_damage"}, // 76
-    {&Usecode_internal::is_pc_inside, "is_pc_inside"}, // 77
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 78
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 79
-    {&Usecode_internal::get_timer, "get_timer"}, // 7a
-    {&Usecode_internal::set_timer, "set_timer"}, // 7b
-    {&Usecode_internal::wearing_fellowship, "wearing_fellowship"}, // 7c
-    {&Usecode_internal::mouse_exists, "mouse_exists"}, // 7d
-    {&Usecode_internal::get_speech_track, "get_speech_track"}, // 7e
-    {&Usecode_internal::flash_mouse, "flash_mouse"}, // 7f
-    {&Usecode_internal::get_item_frame_rot, "get_item_frame_rot"}, // 80
-    {&Usecode_internal::set_item_frame_rot, "set_item_frame_rot"}, // 81
-    {&Usecode_internal::on_barge, "on_barge"}, // 82
-    {&Usecode_internal::get_container, "get_container"}, // 83
-    {&Usecode_internal::remove_item, "remove_item"}, // 84
-    {&Usecode_internal::init_conversation, "init_conversation"}, // 85
-    {&Usecode_internal::end_conversation, "end_conversation"}, // 86
-    {&Usecode_internal::reduce_health, "reduce_health"}, // 87
-    {&Usecode_internal::is_readied, "is_readied"}, // 88
-    {&Usecode_internal::restart_game, "restart_game"}, // 89
-    {&Usecode_internal::start_speech, "start_speech"}, // 8a
-    {&Usecode_internal::run_endgame, "run_endgame"}, // 8b
-    {&Usecode_internal::fire_projectile, "fire_projectile"}, // 8c
-    {&Usecode_internal::nap_time, "nap_time"}, // 8d
-    {&Usecode_internal::advance_time, "advance_time"}, // 8e
-    {&Usecode_internal::in_usecode, "in_usecode"}, // 8f
-    {&Usecode_internal::call_guards, "call_guards"}, // 90
-    {&Usecode_internal::obj_sprite_effect, "obj_sprite_effect"}, // 91
-    {&Usecode_internal::attack_avatar, "attack_avatar"}, // 92
-    {&Usecode_internal::stop_arresting, "stop_arresting"}, // 93
-    {&Usecode_internal::path_run_usecode, "path_run_usecode"}, // 94
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 95
-    {&Usecode_internal::can_avatar_reach_pos, "can_avatar_reach_pos"}, // 96
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 97
-    {&Usecode_internal::close_gumps, "close_gumps"}, // 98
-    {&Usecode_internal::item_say, "item_say"}, // 99
-    {&Usecode_internal::close_gump, "close_gump"}, // 9a
-    {&Usecode_internal::in_gump_mode, "in_gump_mode"}, // 9b
-    {&Usecode_internal::set_light, "set_light"}, // 9c
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 9d
-    {&Usecode_internal::set_time_palette, "set_time_palette"}, // 9e
-    {&Usecode_internal::ambient_light, "ambient_light"}, // 9f
-    {&Usecode_internal::is_not_blocked, "is_not_blocked"}, // a0
-    {&Usecode_internal::play_sound_effect2, "play_sound_effect2"}, // a1
-    {&Usecode_internal::direction_from, "direction_from"}, // a2
-    {&Usecode_internal::get_item_flag, "get_item_flag"}, // a3
-    {&Usecode_internal::set_item_flag, "set_item_flag"}, // a4
-    {&Usecode_internal::clear_item_flag, "clear_item_flag"}, // a5
-    {&Usecode_internal::get_skin_colour, "get_skin_colour"}, // a6
-    {&Usecode_internal::set_path_failure, "set_path_failure"}, // a7
-    {&Usecode_internal::fade_palette, "fade_palette"}, // a8
-    {&Usecode_internal::fade_palette_sleep, "fade_palette_sleep"}, // a9
-    {&Usecode_internal::get_party_list2, "get_party_list2"}, // aa
-    {&Usecode_internal::in_combat, "in_combat"}, // ab
-    {&Usecode_internal::is_water, "is_water"}, // ac
-    {&Usecode_internal::reset_conv_face, "reset_conv_face"}, // ad
-    {&Usecode_internal::set_camera, "set_camera"}, // ae
-    {&Usecode_internal::get_dead_party, "get_dead_party"}, // af
-    {&Usecode_internal::view_tile, "view_tile"}, // b0
-    {&Usecode_internal::telekenesis, "telekenesis"}, // b1
-    {&Usecode_internal::a_or_an, "a_or_an"}, // b2
-    {&Usecode_internal::set_polymorph, "set_polymorph"}, // b3
-    {&Usecode_internal::revert_schedule, "revert_schedule"}, // b4
-    {&Usecode_internal::modify_schedule, "modify_schedule"}, // b5
-    {&Usecode_internal::set_new_schedules, "set_new_schedules"}, // b6
-    {&Usecode_internal::run_schedule, "run_schedule"}, // b7
-    {&Usecode_internal::get_temperature, "get_temperature"}, // b8
-    {&Usecode_internal::get_temperature_zone, "get_temperature_zone"}, // b9
-    {&Usecode_internal::set_temperature, "set_temperature"}, // ba
-    {&Usecode_internal::get_npc_warmth, "get_npc_warmth"}, // bb
-    {&Usecode_internal::get_npc_id, "get_npc_id"}, // bc
-    {&Usecode_internal::set_npc_id, "set_npc_id"}, // bd
-    {&Usecode_internal::get_readied, "get_readied"}, // be
-    {&Usecode_internal::approach_avatar, "approach_avatar"}, // bf
-    {&Usecode_internal::set_barge_dir, "set_barge_dir"}, // c0
-    {&Usecode_internal::si_path_run_usecode, "si_path_run_usecode"}, // c1
-    {&Usecode_internal::is_on_keyring, "is_on_keyring"}, // c2
-    {&Usecode_internal::add_to_keyring, "add_to_keyring"}, // c3
-    {&Usecode_internal::remove_from_area, "remove_from_area"}, // c4
-    {&Usecode_internal::infravision, "infravision"}, // c5
-    {&Usecode_internal::set_intercept_item, "set_intercept_item"}, // c6
-    {&Usecode_internal::printf, "printf"}, // c7
-    {&Usecode_internal::remove_from_keyring, "remove_from_keyring"}, // c8
-    {&Usecode_internal::begin_casting_mode, "begin_casting_mode"}, // c9
-    {&Usecode_internal::get_usecode_fun, "get_usecode_fun"}, // ca
-    {&Usecode_internal::get_map_num, "get_map_num"}, // cb
-    {&Usecode_internal::display_map_ex, "display_map_ex"}, // cc
-    {&Usecode_internal::book_mode_ex, "book_mode_ex"}, // cd
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // ce
-    {&Usecode_internal::center_view, "center_view"}, // cf
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // d0
-    {&Usecode_internal::is_dest_reachable, "is_dest_reachable"}, // d1
-    {&Usecode_internal::set_npc_name, "set_npc_name"}, // d2
-    {&Usecode_internal::set_usecode_fun, "set_usecode_fun"}, // d3
-    {&Usecode_internal::has_spell, "has_spell"}, // d4
-    {&Usecode_internal::remove_spell, "remove_spell"}, // d5
-    {&Usecode_internal::create_barge_object, "create_barge_object"}, // d6
-    {&Usecode_internal::in_usecode_path, "in_usecode_path"}, // d7
-    {&Usecode_internal::start_blocking_speech, "start_blocking_speech"}, // d8
-    {&Usecode_internal::close_gumps2, "close_gumps2"}, // d9
-    {&Usecode_internal::close_gump2, "close_gump2"}, // da
-    {&Usecode_internal::game_day, "game_day"}, // db
-    {&Usecode_internal::play_scene, "play_scene"}, // dc
-    {&Usecode_internal::create_new_egg, "create_new_egg"}, // dd
-    {&Usecode_internal::get_item_gump_position, "get_item_gump_position"}, // de
-    {&Usecode_internal::set_item_gump_position, "set_item_gump_position"}, // df
-    {&Usecode_internal::set_gump_text, "set_gump_text"}, // e0
-    {&Usecode_internal::set_gump_shape, "set_gump_shape"}, // e1
-    {&Usecode_internal::set_slider_value, "set_slider_value"}, // e2
-    {&Usecode_internal::get_slider_value, "get_slider_value"}, // e3
-    {&Usecode_internal::set_gump_text_font, "set_gump_text_font"}, // e4
-    {&Usecode_internal::get_shape_flag, "get_shape_flag"}, // e5
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // e6
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // e7
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // e8
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // e9
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // ea
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // eb
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // ec
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // ed
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // ee
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // ef
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f0
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f1
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f2
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f3
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f4
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f5
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f6
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f7
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f8
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f9
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // fa
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // fb
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // fc
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // fd
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // fe
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // ff
+const Intrinsic_row si_rows[] = {
+    {0x00, I(get_random)},
+    {0x01, I(execute_usecode_array)},
+    {0x02, I(delayed_execute_usecode_array)},
+    {0x03, I(show_npc_face)},
+    {0x04, I(remove_npc_face)},
+    {0x05, I(show_npc_face0)},
+    {0x06, I(show_npc_face1)},
+    {0x07, I(remove_npc_face0)},
+    {0x08, I(remove_npc_face1)},
+    {0x09, I(set_conversation_slot)},
+    {0x0a, I(change_npc_face0)},
+    {0x0b, I(change_npc_face1)},
+    {0x0c, I(add_answer)},
+    {0x0d, I(remove_answer)},
+    {0x0e, I(push_answers)},
+    {0x0f, I(pop_answers)},
+    {0x10, I(clear_answers)},
+    {0x11, I(select_from_menu)},
+    {0x12, I(select_from_menu2)},
+    {0x13, I(input_numeric_value)},
+    {0x14, I(set_item_shape)},
+    {0x15, I(find_nearest)},
+    {0x16, I(play_sound_effect)},
+    {0x17, I(die_roll)},
+    {0x18, I(get_item_shape)},
+    {0x19, I(get_item_weight)},
+    {0x1a, I(get_item_frame)},
+    {0x1b, I(set_item_frame)},
+    {0x1c, I(get_item_quality)},
+    {0x1d, I(set_item_quality)},
+    {0x1e, I(get_item_quantity)},
+    {0x1f, I(set_item_quantity)},
+    {0x20, I(get_object_position)},
+    {0x21, I(get_distance)},
+    {0x22, I(find_direction)},
+    {0x23, I(get_npc_object)},
+    {0x24, I(get_schedule_type)},
+    {0x25, I(set_schedule_type)},
+    {0x26, I(add_to_party)},
+    {0x27, I(remove_from_party)},
+    {0x28, I(get_npc_prop)},
+    {0x29, I(set_npc_prop)},
+    {0x2a, I(get_avatar_ref)},
+    {0x2b, I(get_party_list)},
+    {0x2c, I(create_new_object)},
+    {0x2d, I(create_new_object2)},
+    {0x2e, I(set_last_created)},
+    {0x2f, I(update_last_created)},
+    {0x30, I(get_npc_name)},
+    {0x31, I(count_objects)},
+    {0x32, I(find_object)},
+    {0x33, I(get_cont_items)},
+    {0x34, I(remove_party_items)},
+    {0x35, I(add_party_items)},
+    {0x36, I(add_cont_items)},
+    {0x37, I(remove_cont_items)},
+    {0x38, I(get_music_track)},
+    {0x39, I(play_music)},
+    {0x3a, I(npc_nearby)},
+    {0x3b, I(npc_nearby2)},
+    {0x3c, I(find_nearby_avatar)},
+    {0x3d, I(is_npc)},
+    {0x3e, I(display_runes)},
+    {0x3f, I(click_on_item)},
+    {0x40, I(error_message)},
+    {0x41, I(find_nearby)},
+    {0x42, I(give_last_created)},
+    {0x43, I(give_last_created)},
+    {0x44, I(is_dead)},
+    {0x45, I(game_hour)},
+    {0x46, I(game_minute)},
+    {0x47, I(get_npc_number)},
+    {0x48, I(part_of_day)},
+    {0x49, I(get_alignment)},
+    {0x4a, I(set_alignment)},
+    {0x4b, I(move_object)},
+    {0x4c, I(remove_npc)},
+    {0x4d, I(item_say)},
+    {0x4e, I(clear_item_say)},
+    {0x4f, I(set_to_attack)},
+    {0x50, I(get_lift)},
+    {0x51, I(set_lift)},
+    {0x52, I(get_weather)},
+    {0x53, I(set_weather)},
+    {0x54, I(sit_down)},
+    {0x55, I(summon)},
+    {0x56, I(si_display_map)},
+    {0x57, I(kill_npc)},
+    {0x58, I(roll_to_win)},
+    {0x59, I(set_attack_mode)},
+    {0x5a, I(get_attack_mode)},
+    {0x5b, I(set_oppressor)},
+    {0x5c, I(get_oppressor)},
+    {0x5d, I(get_weapon)},
+    {0x5e, I(set_opponent)},
+    {0x5f, I(clone)},
+    {0x61, I(display_area)},
+    {0x62, I(wizard_eye)},
+    {0x63, I(resurrect)},
+    {0x64, I(resurrect_npc)},
+    {0x65, I(get_body_npc)},
+    {0x66, I(add_spell)},
+    {0x67, I(remove_all_spells)},
+    {0x68, I(sprite_effect)},
+    {0x69, I(attack_object)},
+    {0x6a, I(book_mode)},
+    {0x6b, I(stop_time)},
+    {0x6c, I(cause_light)},
+    {0x6d, I(get_barge)},
+    {0x6e, I(earthquake)},
+    {0x6f, I(is_pc_female)},
+    {0x70, I(armageddon)},
+    {0x71, I(halt_scheduled)},
+    {0x72, I(lightning)},
+    {0x73, I(get_array_size)},
+    {0x74, I(save_pos)},
+    {0x75, I(teleport_to_saved_pos)},
+    {0x76, I(apply_damage)},
+    {0x77, I(is_pc_inside)},
+    {0x7a, I(get_timer)},
+    {0x7b, I(set_timer)},
+    {0x7c, I(wearing_fellowship)},
+    {0x7d, I(mouse_exists)},
+    {0x7e, I(get_speech_track)},
+    {0x7f, I(flash_mouse)},
+    {0x80, I(get_item_frame_rot)},
+    {0x81, I(set_item_frame_rot)},
+    {0x82, I(on_barge)},
+    {0x83, I(get_container)},
+    {0x84, I(remove_item)},
+    {0x85, I(init_conversation)},
+    {0x86, I(end_conversation)},
+    {0x87, I(reduce_health)},
+    {0x88, I(is_readied)},
+    {0x89, I(restart_game)},
+    {0x8a, I(start_speech)},
+    {0x8b, I(run_endgame)},
+    {0x8c, I(fire_projectile)},
+    {0x8d, I(nap_time)},
+    {0x8e, I(advance_time)},
+    {0x8f, I(in_usecode)},
+    {0x90, I(call_guards)},
+    {0x91, I(obj_sprite_effect)},
+    {0x92, I(attack_avatar)},
+    {0x93, I(stop_arresting)},
+    {0x94, I(path_run_usecode)},
+    {0x96, I(can_avatar_reach_pos)},
+    {0x98, I(close_gumps)},
+    {0x99, I(item_say)},
+    {0x9a, I(close_gump)},
+    {0x9b, I(in_gump_mode)},
+    {0x9c, I(set_light)},
+    {0x9e, I(set_time_palette)},
+    {0x9f, I(ambient_light)},
+    {0xa0, I(is_not_blocked)},
+    {0xa1, I(play_sound_effect2)},
+    {0xa2, I(direction_from)},
+    {0xa3, I(get_item_flag)},
+    {0xa4, I(set_item_flag)},
+    {0xa5, I(clear_item_flag)},
+    {0xa6, I(get_skin_colour)},
+    {0xa7, I(set_path_failure)},
+    {0xa8, I(fade_palette)},
+    {0xa9, I(fade_palette_sleep)},
+    {0xaa, I(get_party_list2)},
+    {0xab, I(in_combat)},
+    {0xac, I(is_water)},
+    {0xad, I(reset_conv_face)},
+    {0xae, I(set_camera)},
+    {0xaf, I(get_dead_party)},
+    {0xb0, I(view_tile)},
+    {0xb1, I(telekenesis)},
+    {0xb2, I(a_or_an)},
+    {0xb3, I(set_polymorph)},
+    {0xb4, I(revert_schedule)},
+    {0xb5, I(modify_schedule)},
+    {0xb6, I(set_new_schedules)},
+    {0xb7, I(run_schedule)},
+    {0xb8, I(get_temperature)},
+    {0xb9, I(get_temperature_zone)},
+    {0xba, I(set_temperature)},
+    {0xbb, I(get_npc_warmth)},
+    {0xbc, I(get_npc_id)},
+    {0xbd, I(set_npc_id)},
+    {0xbe, I(get_readied)},
+    {0xbf, I(approach_avatar)},
+    {0xc0, I(set_barge_dir)},
+    {0xc1, I(si_path_run_usecode)},
+    {0xc2, I(is_on_keyring)},
+    {0xc3, I(add_to_keyring)},
+    {0xc4, I(remove_from_area)},
+    {0xc5, I(infravision)},
+    {0xc6, I(set_intercept_item)},
+    {0xc7, I(printf)},
+    {0xc8, I(remove_from_keyring)},
+    {0xc9, I(begin_casting_mode)},
+    {0xca, I(get_usecode_fun)},
+    {0xcb, I(get_map_num)},
+    {0xcc, I(display_map_ex)},
+    {0xcd, I(book_mode_ex)},
+    {0xcf, I(center_view)},
+    {0xd1, I(is_dest_reachable)},
+    {0xd2, I(set_npc_name)},
+    {0xd3, I(set_usecode_fun)},
+    {0xd4, I(has_spell)},
+    {0xd5, I(remove_spell)},
+    {0xd6, I(create_barge_object)},
+    {0xd7, I(in_usecode_path)},
+    {0xd8, I(start_blocking_speech)},
+    {0xd9, I(close_gumps2)},
+    {0xda, I(close_gump2)},
+    {0xdb, I(game_day)},
+    {0xdc, I(play_scene)},
+    {0xdd, I(create_new_egg)},
+    {0xde, I(get_item_gump_position)},
+    {0xdf, I(set_item_gump_position)},
+    {0xe0, I(set_gump_text)},
+    {0xe1, I(set_gump_shape)},
+    {0xe2, I(set_slider_value)},
+    {0xe3, I(get_slider_value)},
+    {0xe4, I(set_gump_text_font)},
+    {0xe5, I(get_shape_flag)},
 };
 
-const Intrinsic_entry sib_intrinsics[256] = {
-    {&Usecode_internal::get_random, "get_random"}, // 00
-    {&Usecode_internal::execute_usecode_array, "execute_usecode_array"}, // 01
-    {&Usecode_internal::delayed_execute_usecode_array, "delayed_execute_usecode_array"}, // 02
-    {&Usecode_internal::show_npc_face, "show_npc_face"}, // 03
-    {&Usecode_internal::remove_npc_face, "remove_npc_face"}, // 04
-    {&Usecode_internal::show_npc_face0, "show_npc_face0"}, // 05
-    {&Usecode_internal::show_npc_face1, "show_npc_face1"}, // 06
-    {&Usecode_internal::remove_npc_face0, "remove_npc_face0"}, // 07
-    {&Usecode_internal::remove_npc_face1, "remove_npc_face1"}, // 08
-    {&Usecode_internal::set_conversation_slot, "set_conversation_slot"}, // 09
-    {&Usecode_internal::change_npc_face0, "change_npc_face0"}, // 0a
-    {&Usecode_internal::change_npc_face1, "change_npc_face1"}, // 0b
-    {&Usecode_internal::add_answer, "add_answer"}, // 0c
-    {&Usecode_internal::remove_answer, "remove_answer"}, // 0d
-    {&Usecode_internal::push_answers, "push_answers"}, // 0e
-    {&Usecode_internal::pop_answers, "pop_answers"}, // 0f
-    {&Usecode_internal::clear_answers, "clear_answers"}, // 10
-    {&Usecode_internal::select_from_menu, "select_from_menu"}, // 11
-    {&Usecode_internal::select_from_menu2, "select_from_menu2"}, // 12
-    {&Usecode_internal::input_numeric_value, "input_numeric_value"}, // 13
-    {&Usecode_internal::set_item_shape, "set_item_shape"}, // 14
-    {&Usecode_internal::find_nearest, "find_nearest"}, // 15
-    {&Usecode_internal::play_sound_effect, "play_sound_effect"}, // 16
-    {&Usecode_internal::die_roll, "die_roll"}, // 17
-    {&Usecode_internal::get_item_shape, "get_item_shape"}, // 18
-    {&Usecode_internal::get_item_weight, "get_item_weight"}, // 19
-    {&Usecode_internal::get_item_frame, "get_item_frame"}, // 1a
-    {&Usecode_internal::set_item_frame, "set_item_frame"}, // 1b
-    {&Usecode_internal::get_item_quality, "get_item_quality"}, // 1c
-    {&Usecode_internal::set_item_quality, "set_item_quality"}, // 1d
-    {&Usecode_internal::get_item_quantity, "get_item_quantity"}, // 1e
-    {&Usecode_internal::set_item_quantity, "set_item_quantity"}, // 1f
-    {&Usecode_internal::get_object_position, "get_object_position"}, // 20
-    {&Usecode_internal::get_distance, "get_distance"}, // 21
-    {&Usecode_internal::find_direction, "find_direction"}, // 22
-    {&Usecode_internal::get_npc_object, "get_npc_object"}, // 23
-    {&Usecode_internal::get_schedule_type, "get_schedule_type"}, // 24
-    {&Usecode_internal::set_schedule_type, "set_schedule_type"}, // 25
-    {&Usecode_internal::add_to_party, "add_to_party"}, // 26
-    {&Usecode_internal::remove_from_party, "remove_from_party"}, // 27
-    {&Usecode_internal::get_npc_prop, "get_npc_prop"}, // 28
-    {&Usecode_internal::set_npc_prop, "set_npc_prop"}, // 29
-    {&Usecode_internal::get_avatar_ref, "get_avatar_ref"}, // 2a
-    {&Usecode_internal::get_party_list, "get_party_list"}, // 2b
-    {&Usecode_internal::create_new_object, "create_new_object"}, // 2c
-    {&Usecode_internal::create_new_object2, "create_new_object2"}, // 2d
-    {&Usecode_internal::set_last_created, "set_last_created"}, // 2e
-    {&Usecode_internal::update_last_created, "update_last_created"}, // 2f
-    {&Usecode_internal::get_npc_name, "get_npc_name"}, // 30
-    {&Usecode_internal::count_objects, "count_objects"}, // 31
-    {&Usecode_internal::find_object, "find_object"}, // 32
-    {&Usecode_internal::get_cont_items, "get_cont_items"}, // 33
-    {&Usecode_internal::remove_party_items, "remove_party_items"}, // 34
-    {&Usecode_internal::add_party_items, "add_party_items"}, // 35
-    {&Usecode_internal::add_cont_items, "add_cont_items"}, // 36
-    {&Usecode_internal::remove_cont_items, "remove_cont_items"}, // 37
-    {&Usecode_internal::get_music_track, "get_music_track"}, // 38
-    {&Usecode_internal::play_music, "play_music"}, // 39
-    {&Usecode_internal::npc_nearby, "npc_nearby"}, // 3a
-    {&Usecode_internal::npc_nearby2, "npc_nearby2"}, // 3b
-    {&Usecode_internal::find_nearby_avatar, "find_nearby_avatar"}, // 3c
-    {&Usecode_internal::is_npc, "is_npc"}, // 3d
-    {&Usecode_internal::display_runes, "display_runes"}, // 3e
-    {&Usecode_internal::click_on_item, "click_on_item"}, // 3f
-    {&Usecode_internal::error_message, "error_message"}, // 40
-    {&Usecode_internal::find_nearby, "find_nearby"}, // 41
-    {&Usecode_internal::give_last_created, "give_last_created"}, // 42
-    {&Usecode_internal::is_dead, "is_dead"}, // 43
-    {&Usecode_internal::game_hour, "game_hour"}, // 44
-    {&Usecode_internal::game_minute, "game_minute"}, // 45
-    {&Usecode_internal::get_npc_number, "get_npc_number"}, // 46
-    {&Usecode_internal::part_of_day, "part_of_day"}, // 47
-    {&Usecode_internal::get_alignment, "get_alignment"}, // 48
-    {&Usecode_internal::set_alignment, "set_alignment"}, // 49
-    {&Usecode_internal::move_object, "move_object"}, // 4a
-    {&Usecode_internal::remove_npc, "remove_npc"}, // 4b
-    {&Usecode_internal::item_say, "item_say"}, // 4c
-    {&Usecode_internal::clear_item_say, "clear_item_say"}, // 4d
-    {&Usecode_internal::set_to_attack, "set_to_attack"}, // 4e
-    {&Usecode_internal::get_lift, "get_lift"}, // 4f
-    {&Usecode_internal::set_lift, "set_lift"}, // 50
-    {&Usecode_internal::get_weather, "get_weather"}, // 51
-    {&Usecode_internal::set_weather, "set_weather"}, // 52
-    {&Usecode_internal::sit_down, "sit_down"}, // 53
-    {&Usecode_internal::summon, "summon"}, // 54
-    {&Usecode_internal::si_display_map, "si_display_map"}, // 55
-    {&Usecode_internal::kill_npc, "kill_npc"}, // 56
-    {&Usecode_internal::roll_to_win, "roll_to_win"}, // 57
-    {&Usecode_internal::set_attack_mode, "set_attack_mode"}, // 58
-    {&Usecode_internal::get_attack_mode, "get_attack_mode"}, // 59
-    {&Usecode_internal::set_oppressor, "set_oppressor"}, // 5a
-    {&Usecode_internal::get_oppressor, "get_oppressor"}, // 5b
-    {&Usecode_internal::get_weapon, "get_weapon"}, // 5c
-    {&Usecode_internal::set_opponent, "set_opponent"}, // 5d
-    {&Usecode_internal::clone, "clone"}, // 5e
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 5f
-    {&Usecode_internal::display_area, "display_area"}, // 60
-    {&Usecode_internal::wizard_eye, "wizard_eye"}, // 61
-    {&Usecode_internal::resurrect, "resurrect"}, // 62
-    {&Usecode_internal::resurrect_npc, "resurrect_npc"}, // 63
-    {&Usecode_internal::get_body_npc, "get_body_npc"}, // 64
-    {&Usecode_internal::add_spell, "add_spell"}, // 65
-    {&Usecode_internal::remove_all_spells, "remove_all_spells"}, // 66
-    {&Usecode_internal::sprite_effect, "sprite_effect"}, // 67
-    {&Usecode_internal::attack_object, "attack_object"}, // 68
-    {&Usecode_internal::book_mode, "book_mode"}, // 69
-    {&Usecode_internal::stop_time, "stop_time"}, // 6a
-    {&Usecode_internal::cause_light, "cause_light"}, // 6b
-    {&Usecode_internal::get_barge, "get_barge"}, // 6c
-    {&Usecode_internal::earthquake, "earthquake"}, // 6d
-    {&Usecode_internal::is_pc_female, "is_pc_female"}, // 6e
-    {&Usecode_internal::armageddon, "armageddon"}, // 6f
-    {&Usecode_internal::halt_scheduled, "halt_scheduled"}, // 70
-    {&Usecode_internal::lightning, "lightning"}, // 71
-    {&Usecode_internal::get_array_size, "get_array_size"}, // 72
-    {&Usecode_internal::mark_virtue_stone, "mark_virtue_stone"}, // 73
-    {&Usecode_internal::recall_virtue_stone, "recall_virtue_stone"}, // 74
-    {&Usecode_internal::apply_damage, "apply_damage"}, // 75
-    {&Usecode_internal::is_pc_inside, "is_pc_inside"}, // 76
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 77
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 78
-    {&Usecode_internal::get_timer, "get_timer"}, // 79
-    {&Usecode_internal::set_timer, "set_timer"}, // 7a
-    {&Usecode_internal::wearing_fellowship, "wearing_fellowship"}, // 7b
-    {&Usecode_internal::mouse_exists, "mouse_exists"}, // 7c
-    {&Usecode_internal::get_speech_track, "get_speech_track"}, // 7d
-    {&Usecode_internal::flash_mouse, "flash_mouse"}, // 7e
-    {&Usecode_internal::get_item_frame_rot, "get_item_frame_rot"}, // 7f
-    {&Usecode_internal::set_item_frame_rot, "set_item_frame_rot"}, // 80
-    {&Usecode_internal::on_barge, "on_barge"}, // 81
-    {&Usecode_internal::get_container, "get_container"}, // 82
-    {&Usecode_internal::remove_item, "remove_item"}, // 83
-    {&Usecode_internal::init_conversation, "init_conversation"}, // 84
-    {&Usecode_internal::end_conversation, "end_conversation"}, // 85
-    {&Usecode_internal::reduce_health, "reduce_health"}, // 86
-    {&Usecode_internal::is_readied, "is_readied"}, // 87
-    {&Usecode_internal::restart_game, "restart_game"}, // 88
-    {&Usecode_internal::start_speech, "start_speech"}, // 89
-    {&Usecode_internal::run_endgame, "run_endgame"}, // 8a
-    {&Usecode_internal::fire_projectile, "fire_projectile"}, // 8b
-    {&Usecode_internal::nap_time, "nap_time"}, // 8c
-    {&Usecode_internal::advance_time, "advance_time"}, // 8d
-    {&Usecode_internal::in_usecode, "in_usecode"}, // 8e
-    {&Usecode_internal::call_guards, "call_guards"}, // 8f
-    {&Usecode_internal::obj_sprite_effect, "obj_sprite_effect"}, // 90
-    {&Usecode_internal::attack_avatar, "attack_avatar"}, // 91
-    {&Usecode_internal::stop_arresting, "stop_arresting"}, // 92
-    {&Usecode_internal::path_run_usecode, "path_run_usecode"}, // 93
-    {&Usecode_internal::sib_path_run_usecode, "sib_path_run_usecode"}, // 94
-    {&Usecode_internal::can_avatar_reach_pos, "can_avatar_reach_pos"}, // 95
-    {&Usecode_internal::sib_is_dest_reachable, "sib_is_dest_reachable"}, // 96
-    {&Usecode_internal::close_gumps, "close_gumps"}, // 97
-    {&Usecode_internal::item_say, "item_say"}, // 98
-    {&Usecode_internal::close_gump, "close_gump"}, // 99
-    {&Usecode_internal::in_gump_mode, "in_gump_mode"}, // 9a
-    {&Usecode_internal::set_light, "set_light"}, // 9b
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // 9c
-    {&Usecode_internal::set_time_palette, "set_time_palette"}, // 9d
-    {&Usecode_internal::ambient_light, "ambient_light"}, // 9e
-    {&Usecode_internal::is_not_blocked, "is_not_blocked"}, // 9f
-    {&Usecode_internal::play_sound_effect2, "play_sound_effect2"}, // a0
-    {&Usecode_internal::direction_from, "direction_from"}, // a1
-    {&Usecode_internal::get_item_flag, "get_item_flag"}, // a2
-    {&Usecode_internal::set_item_flag, "set_item_flag"}, // a3
-    {&Usecode_internal::clear_item_flag, "clear_item_flag"}, // a4
-    {&Usecode_internal::get_skin_colour, "get_skin_colour"}, // a5
-    {&Usecode_internal::set_path_failure, "set_path_failure"}, // a6
-    {&Usecode_internal::fade_palette, "fade_palette"}, // a7
-    {&Usecode_internal::fade_palette_sleep, "fade_palette_sleep"}, // a8
-    {&Usecode_internal::get_party_list2, "get_party_list2"}, // a9
-    {&Usecode_internal::in_combat, "in_combat"}, // aa
-    {&Usecode_internal::is_water, "is_water"}, // ab
-    {&Usecode_internal::reset_conv_face, "reset_conv_face"}, // ac
-    {&Usecode_internal::set_camera, "set_camera"}, // ad
-    {&Usecode_internal::get_dead_party, "get_dead_party"}, // ae
-    {&Usecode_internal::view_tile, "view_tile"}, // af
-    {&Usecode_internal::telekenesis, "telekenesis"}, // b0
-    {&Usecode_internal::a_or_an, "a_or_an"}, // b1
-    {&Usecode_internal::set_polymorph, "set_polymorph"}, // b2
-    {&Usecode_internal::revert_schedule, "revert_schedule"}, // b3
-    {&Usecode_internal::modify_schedule, "modify_schedule"}, // b4
-    {&Usecode_internal::set_new_schedules, "set_new_schedules"}, // b5
-    {&Usecode_internal::run_schedule, "run_schedule"}, // b6
-    {&Usecode_internal::get_temperature, "get_temperature"}, // b7
-    {&Usecode_internal::get_temperature_zone, "get_temperature_zone"}, // b8
-    {&Usecode_internal::set_temperature, "set_temperature"}, // b9
-    {&Usecode_internal::get_npc_warmth, "get_npc_warmth"}, // ba
-    {&Usecode_internal::get_npc_id, "get_npc_id"}, // bb
-    {&Usecode_internal::set_npc_id, "set_npc_id"}, // bc
-    {&Usecode_internal::get_readied, "get_readied"}, // bd
-    {&Usecode_internal::approach_avatar, "approach_avatar"}, // be
-    {&Usecode_internal::set_barge_dir, "set_barge_dir"}, // bf
-    {&Usecode_internal::si_path_run_usecode, "si_path_run_usecode"}, // c0
-    {&Usecode_internal::is_on_keyring, "is_on_keyring"}, // c1
-    {&Usecode_internal::add_to_keyring, "add_to_keyring"}, // c2
-    {&Usecode_internal::remove_from_area, "remove_from_area"}, // c3
-    {&Usecode_internal::infravision, "infravision"}, // c4
-    {&Usecode_internal::set_intercept_item, "set_intercept_item"}, // c5
-    {&Usecode_internal::printf, "printf"}, // c6
-    {&Usecode_internal::remove_from_keyring, "remove_from_keyring"}, // c7
-    {&Usecode_internal::begin_casting_mode, "begin_casting_mode"}, // c8
-    {&Usecode_internal::get_usecode_fun, "get_usecode_fun"}, // c9
-    {&Usecode_internal::get_map_num, "get_map_num"}, // ca
-    {&Usecode_internal::display_map_ex, "display_map_ex"}, // cb
-    {&Usecode_internal::book_mode_ex, "book_mode_ex"}, // cc
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // cd
-    {&Usecode_internal::center_view, "center_view"}, // ce
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // cf
-    {&Usecode_internal::is_dest_reachable, "is_dest_reachable"}, // d0
-    {&Usecode_internal::set_npc_name, "set_npc_name"}, // d1
-    {&Usecode_internal::set_usecode_fun, "set_usecode_fun"}, // d2
-    {&Usecode_internal::has_spell, "has_spell"}, // d3
-    {&Usecode_internal::remove_spell, "remove_spell"}, // d4
-    {&Usecode_internal::create_barge_object, "create_barge_object"}, // d5
-    {&Usecode_internal::in_usecode_path, "in_usecode_path"}, // d6
-    {&Usecode_internal::start_blocking_speech, "start_blocking_speech"}, // d7
-    {&Usecode_internal::close_gumps2, "close_gumps2"}, // d8
-    {&Usecode_internal::close_gump2, "close_gump2"}, // d9
-    {&Usecode_internal::game_day, "game_day"}, // da
-    {&Usecode_internal::play_scene, "play_scene"}, // db
-    {&Usecode_internal::create_new_egg, "create_new_egg"}, // dc
-    {&Usecode_internal::get_item_gump_position, "get_item_gump_position"}, // dd
-    {&Usecode_internal::set_item_gump_position, "set_item_gump_position"}, // de
-    {&Usecode_internal::set_gump_text, "set_gump_text"}, // df
-    {&Usecode_internal::set_gump_shape, "set_gump_shape"}, // e0
-    {&Usecode_internal::set_slider_value, "set_slider_value"}, // e1
-    {&Usecode_internal::get_slider_value, "get_slider_value"}, // e2
-    {&Usecode_internal::set_gump_text_font, "set_gump_text_font"}, // e3
-    {&Usecode_internal::get_shape_flag, "get_shape_flag"}, // e4
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // e5
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // e6
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // e7
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // e8
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // e9
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // ea
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // eb
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // ec
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // ed
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // ee
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // ef
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f0
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f1
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f2
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f3
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f4
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f5
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f6
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f7
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f8
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // f9
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // fa
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // fb
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // fc
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // fd
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // fe
-    {&Usecode_internal::UNKNOWN, "UNKNOWN"}, // ff
-};
+using Intrinsic_table = std::array<Intrinsic_entry, table_size>;
 
-const Intrinsic_entry* current_table() {
+template <size_t N>
+Intrinsic_table make_table(const Intrinsic_row (&rows)[N]) {
+	Intrinsic_table table;
+	table.fill(I(UNKNOWN));
+	for (const Intrinsic_row& row : rows) {
+		table[static_cast<size_t>(row.slot)] = row.entry;
+	}
+	return table;
+}
+
+const Intrinsic_table bg_intrinsics = make_table(bg_rows);
+const Intrinsic_table si_intrinsics = make_table(si_rows);
+
+// The beta's table is Serpent Isle's without its first give_last_created,
+// and with four intrinsics of its own.
+Intrinsic_table make_beta_table() {
+	constexpr int shift_from = 0x43;
+	Intrinsic_table table = si_intrinsics;
+	for (int k = shift_from; k + 1 < table_size; k++) {
+		table[static_cast<size_t>(k)] = si_intrinsics[static_cast<size_t>(k) + 1];
+	}
+	table[0x73] = I(mark_virtue_stone);
+	table[0x74] = I(recall_virtue_stone);
+	table[0x94] = I(sib_path_run_usecode);
+	table[0x96] = I(sib_is_dest_reachable);
+	table[0xff] = I(UNKNOWN);
+	return table;
+}
+const Intrinsic_table sib_intrinsics = make_beta_table();
+#undef I
+
+const Intrinsic_table& current_table() {
 	if (game_type == SERPENT_ISLE) {
 		return game_is_beta ? sib_intrinsics : si_intrinsics;
 	}
@@ -805,7 +513,7 @@ const Intrinsic_entry* current_table() {
 } // namespace
 
 const char* intrinsic_name(int intrinsic) {
-	return intrinsic >= 0 && intrinsic < table_size ? current_table()[intrinsic].name : nullptr;
+	return intrinsic >= 0 && intrinsic < table_size ? current_table()[static_cast<size_t>(intrinsic)].name : nullptr;
 }
 
 Uc_value Usecode_internal::dispatch_intrinsic(int intrinsic, int num_args) {
@@ -817,7 +525,7 @@ Uc_value Usecode_internal::dispatch_intrinsic(int intrinsic, int num_args) {
 	if (intrinsic < 0 || intrinsic >= table_size) {
 		return Uc_value();
 	}
-	return (this->*current_table()[intrinsic].handler)(parms.data(), n);
+	return (this->*current_table()[static_cast<size_t>(intrinsic)].handler)(parms.data(), n);
 }
 
 Actor* as_actor_or_null(Game_object* obj) {

@@ -190,26 +190,31 @@ void Usecode_internal::location(std::ostream& out) const {
 	out << ", ip = " << std::hex << (frame != nullptr ? frame->ip - frame->code : 0) << std::dec << ")";
 }
 
-void Usecode_internal::push(const Uc_value& val) {
-	if (sp >= stack_size) {
-		std::cerr << "Usecode stack overflow: a run holds more than " << stack_size << " values";
-		location(std::cerr);
-		std::cerr << std::endl;
-		stop_run();
-		return;
+void Usecode_internal::fault(const std::string& text) const {
+	std::cerr << text;
+	location(std::cerr);
+	std::cerr << std::endl;
+}
+
+bool Usecode_internal::stack_full() {
+	if (sp < stack_size) {
+		return false;
 	}
-	stack[sp++] = val;
+	fault("Usecode stack overflow: a run holds more than " + std::to_string(stack_size) + " values");
+	stop_run();
+	return true;
+}
+
+void Usecode_internal::push(const Uc_value& val) {
+	if (!stack_full()) {
+		stack[sp++] = val;
+	}
 }
 
 void Usecode_internal::push(Uc_value&& val) {
-	if (sp >= stack_size) {
-		std::cerr << "Usecode stack overflow: a run holds more than " << stack_size << " values";
-		location(std::cerr);
-		std::cerr << std::endl;
-		stop_run();
-		return;
+	if (!stack_full()) {
+		stack[sp++] = std::move(val);
 	}
-	stack[sp++] = std::move(val);
 }
 
 Uc_value Usecode_internal::pop() {
@@ -260,9 +265,7 @@ bool Usecode_internal::push_call(int fun_id, int event, Game_object_shared item,
 		return false;
 	}
 	if (call_stack.size() >= most_frames) {
-		std::cerr << "Usecode calls nest more than " << most_frames << " deep; the run is stopped";
-		location(std::cerr);
-		std::cerr << std::endl;
+		fault(std::string("Usecode calls nest more than ") + std::to_string(most_frames) + " deep; the run is stopped");
 		stop_run();
 		return false;
 	}

@@ -130,6 +130,10 @@ private:
 	const Uc_value& peek() const;
 	// " (at function = F, ip = I)" of the instruction being run.
 	void location(std::ostream& out) const;
+	// The text and the location suffix, as one line of the error output.
+	void fault(const std::string& text) const;
+	// A push would overflow: the line is written and the run stopped.
+	bool stack_full();
 	// Ends the running chain as an abort, at the next instruction.
 	void stop_run();
 	// Drops every frame of the running chain.

@@ -7,6 +7,7 @@
 #include "usecode/ucinternal.h"
 #include "usecode/ucsymtbl.h"
 
+#include <array>
 #include <iomanip>
 #include <iostream>
 
@@ -20,234 +21,115 @@ struct Opcode_info {
 };
 constexpr int opcode_count = 0xe2;
 
-const Opcode_info opcode_table[opcode_count] = {
-    {nullptr, 0, 0, 0, 0}, // 00
-    {nullptr, 0, 0, 0, 0}, // 01
-    {"loop", 10, 10, 0, 0}, // 02
-    {nullptr, 0, 0, 0, 0}, // 03
-    {"startconv", 2, 2, 0, 0}, // 04
-    {"jne", 2, 2, 1, 0}, // 05
-    {"jmp", 2, 29, 0, 0}, // 06
-    {"cmps", 4, 20, 0, 0}, // 07
-    {nullptr, 0, 0, 0, 0}, // 08
-    {"add", 0, 0, 2, 1}, // 09
-    {"sub", 0, 0, 2, 1}, // 0a
-    {"div", 0, 0, 2, 1}, // 0b
-    {"mul", 0, 0, 2, 1}, // 0c
-    {"mod", 0, 0, 2, 1}, // 0d
-    {"and", 0, 0, 2, 1}, // 0e
-    {"or", 0, 0, 2, 1}, // 0f
-    {"not", 0, 0, 1, 1}, // 10
-    {nullptr, 0, 0, 0, 0}, // 11
-    {"pop", 2, 4, 1, 0}, // 12
-    {"push\ttrue", 0, 0, 0, 1}, // 13
-    {"push\tfalse", 0, 0, 0, 1}, // 14
-    {nullptr, 0, 0, 0, 0}, // 15
-    {"cmpgt", 0, 0, 2, 1}, // 16
-    {"cmplt", 0, 0, 2, 1}, // 17
-    {"cmpge", 0, 0, 2, 1}, // 18
-    {"cmple", 0, 0, 2, 1}, // 19
-    {"cmpne", 0, 0, 2, 1}, // 1a
-    {nullptr, 0, 0, 0, 0}, // 1b
-    {"addsi", 2, 1, 0, 0}, // 1c
-    {"pushs", 2, 1, 0, 1}, // 1d
-    {"arrc", 2, 22, 0, 1}, // 1e
-    {"pushi", 2, 0, 0, 1}, // 1f
-    {nullptr, 0, 0, 0, 0}, // 20
-    {"push", 2, 4, 0, 1}, // 21
-    {"cmpeq", 0, 0, 2, 1}, // 22
-    {nullptr, 0, 0, 0, 0}, // 23
-    {"call", 2, 6, 0, 0}, // 24
-    {"ret", 0, 0, 0, 0}, // 25
-    {"aidx", 2, 4, 1, 1}, // 26
-    {nullptr, 0, 0, 0, 0}, // 27
-    {nullptr, 0, 0, 0, 0}, // 28
-    {nullptr, 0, 0, 0, 0}, // 29
-    {nullptr, 0, 0, 0, 0}, // 2a
-    {nullptr, 0, 0, 0, 0}, // 2b
-    {"ret2", 0, 0, 0, 0}, // 2c
-    {"retv", 0, 0, 1, 0}, // 2d
-    {"initloop", 0, 0, 0, 0}, // 2e
-    {"addsv", 2, 4, 0, 0}, // 2f
-    {"in", 0, 0, 2, 1}, // 30
-    {"conv_something", 4, 7, 0, 0}, // 31
-    {"retz", 0, 0, 0, 0}, // 32
-    {"say", 0, 0, 0, 0}, // 33
-    {nullptr, 0, 0, 0, 0}, // 34
-    {nullptr, 0, 0, 0, 0}, // 35
-    {nullptr, 0, 0, 0, 0}, // 36
-    {nullptr, 0, 0, 0, 0}, // 37
-    {"callis", 3, 3, 0, 1}, // 38
-    {"calli", 3, 3, 0, 0}, // 39
-    {nullptr, 0, 0, 0, 0}, // 3a
-    {nullptr, 0, 0, 0, 0}, // 3b
-    {nullptr, 0, 0, 0, 0}, // 3c
-    {nullptr, 0, 0, 0, 0}, // 3d
-    {"push\titemref", 0, 0, 0, 1}, // 3e
-    {"abrt", 0, 0, 0, 0}, // 3f
-    {"endconv", 0, 0, 0, 0}, // 40
-    {nullptr, 0, 0, 0, 0}, // 41
-    {"pushf", 2, 5, 0, 1}, // 42
-    {"popf", 2, 5, 1, 0}, // 43
-    {"pushb", 1, 9, 0, 1}, // 44
-    {nullptr, 0, 0, 0, 0}, // 45
-    {"setarrayelem", 2, 0, 2, 0}, // 46
-    {"calle", 2, 23, 1, 0}, // 47
-    {"push\teventid", 0, 0, 0, 1}, // 48
-    {nullptr, 0, 0, 0, 0}, // 49
-    {"arra", 0, 0, 2, 1}, // 4a
-    {"pop\teventid", 0, 0, 1, 0}, // 4b
-    {"dbgline", 2, 0, 0, 0}, // 4c
-    {"dbgfunc", 4, 1, 0, 0}, // 4d
-    {nullptr, 0, 0, 0, 0}, // 4e
-    {nullptr, 0, 0, 0, 0}, // 4f
-    {"push\tstatic", 2, 17, 0, 1}, // 50
-    {"pop\tstatic", 2, 17, 1, 0}, // 51
-    {"callo", 2, 23, 1, 1}, // 52
-    {"callind", 0, 24, 2, 0}, // 53
-    {"push\tclsvar", 2, 18, 0, 1}, // 54
-    {"pop\tclsvar", 2, 18, 1, 0}, // 55
-    {"callm", 2, 25, 0, 0}, // 56
-    {"callms", 4, 26, 0, 0}, // 57
-    {"clscreate", 2, 28, 0, 0}, // 58
-    {"classdel", 0, 0, 1, 0}, // 59
-    {"aidxs", 2, 17, 1, 1}, // 5a
-    {"setstaticarrayelem", 2, 0, 2, 0}, // 5b
-    {"staticloop", 10, 27, 0, 0}, // 5c
-    {"aidxclsvar", 2, 18, 1, 1}, // 5d
-    {"setclsvararrayelem", 2, 0, 2, 0}, // 5e
-    {"clsvarloop", 10, 10, 0, 0}, // 5f
-    {"push\tchoice", 0, 0, 0, 1}, // 60
-    {"starttry", 2, 2, 0, 0}, // 61
-    {"endtry", 0, 0, 0, 0}, // 62
-    {nullptr, 0, 0, 0, 0}, // 63
-    {nullptr, 0, 0, 0, 0}, // 64
-    {nullptr, 0, 0, 0, 0}, // 65
-    {nullptr, 0, 0, 0, 0}, // 66
-    {nullptr, 0, 0, 0, 0}, // 67
-    {nullptr, 0, 0, 0, 0}, // 68
-    {nullptr, 0, 0, 0, 0}, // 69
-    {nullptr, 0, 0, 0, 0}, // 6a
-    {nullptr, 0, 0, 0, 0}, // 6b
-    {nullptr, 0, 0, 0, 0}, // 6c
-    {nullptr, 0, 0, 0, 0}, // 6d
-    {nullptr, 0, 0, 0, 0}, // 6e
-    {nullptr, 0, 0, 0, 0}, // 6f
-    {nullptr, 0, 0, 0, 0}, // 70
-    {nullptr, 0, 0, 0, 0}, // 71
-    {nullptr, 0, 0, 0, 0}, // 72
-    {nullptr, 0, 0, 0, 0}, // 73
-    {nullptr, 0, 0, 0, 0}, // 74
-    {nullptr, 0, 0, 0, 0}, // 75
-    {nullptr, 0, 0, 0, 0}, // 76
-    {nullptr, 0, 0, 0, 0}, // 77
-    {nullptr, 0, 0, 0, 0}, // 78
-    {nullptr, 0, 0, 0, 0}, // 79
-    {nullptr, 0, 0, 0, 0}, // 7a
-    {nullptr, 0, 0, 0, 0}, // 7b
-    {nullptr, 0, 0, 0, 0}, // 7c
-    {nullptr, 0, 0, 0, 0}, // 7d
-    {nullptr, 0, 0, 0, 0}, // 7e
-    {nullptr, 0, 0, 0, 0}, // 7f
-    {nullptr, 0, 0, 0, 0}, // 80
-    {nullptr, 0, 0, 0, 0}, // 81
-    {"loop32", 12, 16, 0, 0}, // 82
-    {nullptr, 0, 0, 0, 0}, // 83
-    {"startconv32", 4, 14, 0, 0}, // 84
-    {"jne32", 4, 14, 1, 0}, // 85
-    {"jmp32", 4, 30, 0, 0}, // 86
-    {"cmps32", 6, 21, 0, 0}, // 87
-    {nullptr, 0, 0, 0, 0}, // 88
-    {nullptr, 0, 0, 0, 0}, // 89
-    {nullptr, 0, 0, 0, 0}, // 8a
-    {nullptr, 0, 0, 0, 0}, // 8b
-    {nullptr, 0, 0, 0, 0}, // 8c
-    {nullptr, 0, 0, 0, 0}, // 8d
-    {nullptr, 0, 0, 0, 0}, // 8e
-    {nullptr, 0, 0, 0, 0}, // 8f
-    {nullptr, 0, 0, 0, 0}, // 90
-    {nullptr, 0, 0, 0, 0}, // 91
-    {nullptr, 0, 0, 0, 0}, // 92
-    {nullptr, 0, 0, 0, 0}, // 93
-    {nullptr, 0, 0, 0, 0}, // 94
-    {nullptr, 0, 0, 0, 0}, // 95
-    {nullptr, 0, 0, 0, 0}, // 96
-    {nullptr, 0, 0, 0, 0}, // 97
-    {nullptr, 0, 0, 0, 0}, // 98
-    {nullptr, 0, 0, 0, 0}, // 99
-    {nullptr, 0, 0, 0, 0}, // 9a
-    {nullptr, 0, 0, 0, 0}, // 9b
-    {"addsi32", 4, 13, 0, 0}, // 9c
-    {"pushs32", 4, 13, 0, 1}, // 9d
-    {nullptr, 0, 0, 0, 0}, // 9e
-    {"pushi32", 4, 12, 0, 1}, // 9f
-    {nullptr, 0, 0, 0, 0}, // a0
-    {nullptr, 0, 0, 0, 0}, // a1
-    {nullptr, 0, 0, 0, 0}, // a2
-    {nullptr, 0, 0, 0, 0}, // a3
-    {"call32", 4, 31, 0, 0}, // a4
-    {nullptr, 0, 0, 0, 0}, // a5
-    {nullptr, 0, 0, 0, 0}, // a6
-    {nullptr, 0, 0, 0, 0}, // a7
-    {nullptr, 0, 0, 0, 0}, // a8
-    {nullptr, 0, 0, 0, 0}, // a9
-    {nullptr, 0, 0, 0, 0}, // aa
-    {nullptr, 0, 0, 0, 0}, // ab
-    {nullptr, 0, 0, 0, 0}, // ac
-    {nullptr, 0, 0, 0, 0}, // ad
-    {"initloop32", 0, 0, 0, 0}, // ae
-    {nullptr, 0, 0, 0, 0}, // af
-    {nullptr, 0, 0, 0, 0}, // b0
-    {"conv_something32", 6, 15, 0, 0}, // b1
-    {nullptr, 0, 0, 0, 0}, // b2
-    {nullptr, 0, 0, 0, 0}, // b3
-    {nullptr, 0, 0, 0, 0}, // b4
-    {nullptr, 0, 0, 0, 0}, // b5
-    {nullptr, 0, 0, 0, 0}, // b6
-    {nullptr, 0, 0, 0, 0}, // b7
-    {nullptr, 0, 0, 0, 0}, // b8
-    {nullptr, 0, 0, 0, 0}, // b9
-    {nullptr, 0, 0, 0, 0}, // ba
-    {nullptr, 0, 0, 0, 0}, // bb
-    {nullptr, 0, 0, 0, 0}, // bc
-    {nullptr, 0, 0, 0, 0}, // bd
-    {nullptr, 0, 0, 0, 0}, // be
-    {"throw", 0, 0, 1, 0}, // bf
-    {nullptr, 0, 0, 0, 0}, // c0
-    {nullptr, 0, 0, 0, 0}, // c1
-    {"pushfvar", 0, 0, 1, 1}, // c2
-    {"popfvar", 0, 0, 2, 0}, // c3
-    {nullptr, 0, 0, 0, 0}, // c4
-    {nullptr, 0, 0, 0, 0}, // c5
-    {nullptr, 0, 0, 0, 0}, // c6
-    {"calle32", 4, 31, 1, 0}, // c7
-    {nullptr, 0, 0, 0, 0}, // c8
-    {nullptr, 0, 0, 0, 0}, // c9
-    {nullptr, 0, 0, 0, 0}, // ca
-    {nullptr, 0, 0, 0, 0}, // cb
-    {nullptr, 0, 0, 0, 0}, // cc
-    {"dbgfunc32", 8, 13, 0, 0}, // cd
-    {nullptr, 0, 0, 0, 0}, // ce
-    {nullptr, 0, 0, 0, 0}, // cf
-    {nullptr, 0, 0, 0, 0}, // d0
-    {nullptr, 0, 0, 0, 0}, // d1
-    {nullptr, 0, 0, 0, 0}, // d2
-    {nullptr, 0, 0, 0, 0}, // d3
-    {"callindex", 1, 9, 0, 0}, // d4
-    {nullptr, 0, 0, 0, 0}, // d5
-    {nullptr, 0, 0, 0, 0}, // d6
-    {nullptr, 0, 0, 0, 0}, // d7
-    {nullptr, 0, 0, 0, 0}, // d8
-    {nullptr, 0, 0, 0, 0}, // d9
-    {nullptr, 0, 0, 0, 0}, // da
-    {nullptr, 0, 0, 0, 0}, // db
-    {"staticloop32", 12, 16, 0, 0}, // dc
-    {nullptr, 0, 0, 0, 0}, // dd
-    {nullptr, 0, 0, 0, 0}, // de
-    {"clsvarloop32", 12, 16, 0, 0}, // df
-    {nullptr, 0, 0, 0, 0}, // e0
-    {"starttry32", 4, 14, 0, 0}, // e1
+struct Opcode_row {
+	uint8_t opcode;
+	Opcode_info info;
 };
+// The opcodes that have an instruction; every other one has no operands.
+constexpr Opcode_row opcode_rows[] = {
+    {0x02, {"loop", 10, 10, 0, 0}},
+    {0x04, {"startconv", 2, 2, 0, 0}},
+    {0x05, {"jne", 2, 2, 1, 0}},
+    {0x06, {"jmp", 2, 29, 0, 0}},
+    {0x07, {"cmps", 4, 20, 0, 0}},
+    {0x09, {"add", 0, 0, 2, 1}},
+    {0x0a, {"sub", 0, 0, 2, 1}},
+    {0x0b, {"div", 0, 0, 2, 1}},
+    {0x0c, {"mul", 0, 0, 2, 1}},
+    {0x0d, {"mod", 0, 0, 2, 1}},
+    {0x0e, {"and", 0, 0, 2, 1}},
+    {0x0f, {"or", 0, 0, 2, 1}},
+    {0x10, {"not", 0, 0, 1, 1}},
+    {0x12, {"pop", 2, 4, 1, 0}},
+    {0x13, {"push\ttrue", 0, 0, 0, 1}},
+    {0x14, {"push\tfalse", 0, 0, 0, 1}},
+    {0x16, {"cmpgt", 0, 0, 2, 1}},
+    {0x17, {"cmplt", 0, 0, 2, 1}},
+    {0x18, {"cmpge", 0, 0, 2, 1}},
+    {0x19, {"cmple", 0, 0, 2, 1}},
+    {0x1a, {"cmpne", 0, 0, 2, 1}},
+    {0x1c, {"addsi", 2, 1, 0, 0}},
+    {0x1d, {"pushs", 2, 1, 0, 1}},
+    {0x1e, {"arrc", 2, 22, 0, 1}},
+    {0x1f, {"pushi", 2, 0, 0, 1}},
+    {0x21, {"push", 2, 4, 0, 1}},
+    {0x22, {"cmpeq", 0, 0, 2, 1}},
+    {0x24, {"call", 2, 6, 0, 0}},
+    {0x25, {"ret", 0, 0, 0, 0}},
+    {0x26, {"aidx", 2, 4, 1, 1}},
+    {0x2c, {"ret2", 0, 0, 0, 0}},
+    {0x2d, {"retv", 0, 0, 1, 0}},
+    {0x2e, {"initloop", 0, 0, 0, 0}},
+    {0x2f, {"addsv", 2, 4, 0, 0}},
+    {0x30, {"in", 0, 0, 2, 1}},
+    {0x31, {"conv_something", 4, 7, 0, 0}},
+    {0x32, {"retz", 0, 0, 0, 0}},
+    {0x33, {"say", 0, 0, 0, 0}},
+    {0x38, {"callis", 3, 3, 0, 1}},
+    {0x39, {"calli", 3, 3, 0, 0}},
+    {0x3e, {"push\titemref", 0, 0, 0, 1}},
+    {0x3f, {"abrt", 0, 0, 0, 0}},
+    {0x40, {"endconv", 0, 0, 0, 0}},
+    {0x42, {"pushf", 2, 5, 0, 1}},
+    {0x43, {"popf", 2, 5, 1, 0}},
+    {0x44, {"pushb", 1, 9, 0, 1}},
+    {0x46, {"setarrayelem", 2, 0, 2, 0}},
+    {0x47, {"calle", 2, 23, 1, 0}},
+    {0x48, {"push\teventid", 0, 0, 0, 1}},
+    {0x4a, {"arra", 0, 0, 2, 1}},
+    {0x4b, {"pop\teventid", 0, 0, 1, 0}},
+    {0x4c, {"dbgline", 2, 0, 0, 0}},
+    {0x4d, {"dbgfunc", 4, 1, 0, 0}},
+    {0x50, {"push\tstatic", 2, 17, 0, 1}},
+    {0x51, {"pop\tstatic", 2, 17, 1, 0}},
+    {0x52, {"callo", 2, 23, 1, 1}},
+    {0x53, {"callind", 0, 24, 2, 0}},
+    {0x54, {"push\tclsvar", 2, 18, 0, 1}},
+    {0x55, {"pop\tclsvar", 2, 18, 1, 0}},
+    {0x56, {"callm", 2, 25, 0, 0}},
+    {0x57, {"callms", 4, 26, 0, 0}},
+    {0x58, {"clscreate", 2, 28, 0, 0}},
+    {0x59, {"classdel", 0, 0, 1, 0}},
+    {0x5a, {"aidxs", 2, 17, 1, 1}},
+    {0x5b, {"setstaticarrayelem", 2, 0, 2, 0}},
+    {0x5c, {"staticloop", 10, 27, 0, 0}},
+    {0x5d, {"aidxclsvar", 2, 18, 1, 1}},
+    {0x5e, {"setclsvararrayelem", 2, 0, 2, 0}},
+    {0x5f, {"clsvarloop", 10, 10, 0, 0}},
+    {0x60, {"push\tchoice", 0, 0, 0, 1}},
+    {0x61, {"starttry", 2, 2, 0, 0}},
+    {0x62, {"endtry", 0, 0, 0, 0}},
+    {0x82, {"loop32", 12, 16, 0, 0}},
+    {0x84, {"startconv32", 4, 14, 0, 0}},
+    {0x85, {"jne32", 4, 14, 1, 0}},
+    {0x86, {"jmp32", 4, 30, 0, 0}},
+    {0x87, {"cmps32", 6, 21, 0, 0}},
+    {0x9c, {"addsi32", 4, 13, 0, 0}},
+    {0x9d, {"pushs32", 4, 13, 0, 1}},
+    {0x9f, {"pushi32", 4, 12, 0, 1}},
+    {0xa4, {"call32", 4, 31, 0, 0}},
+    {0xae, {"initloop32", 0, 0, 0, 0}},
+    {0xb1, {"conv_something32", 6, 15, 0, 0}},
+    {0xbf, {"throw", 0, 0, 1, 0}},
+    {0xc2, {"pushfvar", 0, 0, 1, 1}},
+    {0xc3, {"popfvar", 0, 0, 2, 0}},
+    {0xc7, {"calle32", 4, 31, 1, 0}},
+    {0xcd, {"dbgfunc32", 8, 13, 0, 0}},
+    {0xd3, {nullptr, 0, 0, 0, 0}},
+    {0xd4, {"callindex", 1, 9, 0, 0}},
+    {0xdc, {"staticloop32", 12, 16, 0, 0}},
+    {0xdf, {"clsvarloop32", 12, 16, 0, 0}},
+    {0xe1, {"starttry32", 4, 14, 0, 0}},
+};
+
+constexpr std::array<Opcode_info, opcode_count> make_opcode_table() {
+	std::array<Opcode_info, opcode_count> table{};
+	for (const Opcode_row& row : opcode_rows) {
+		table[row.opcode] = row.info;
+	}
+	return table;
+}
+constexpr std::array<Opcode_info, opcode_count> opcode_table = make_opcode_table();
 
 // The flags above this cannot be stored.
 constexpr int last_flag = 32767;
@@ -356,9 +238,7 @@ void Usecode_internal::debug_function(Usecode_frame* f, uint32_t name_off, uint3
 	const char* name = f->data_text(name_off, name_len);
 	const char* names = f->data_text(names_off, names_len);
 	if (name == nullptr || names == nullptr) {
-		std::cerr << "Data pointer out of range!";
-		location(std::cerr);
-		std::cerr << std::endl;
+		fault("Data pointer out of range!");
 		return;
 	}
 	std::cout << "Debug opcode found at function = ";
@@ -412,9 +292,7 @@ bool Usecode_internal::loop_instruction(Usecode_frame* f, int op, bool& loop_sta
 	const size_t vars = f->locals.size();
 	for (const uint32_t n : {counter_n, length_n, element_n}) {
 		if (n >= vars) {
-			std::cerr << "Local variable #" << n << " out of range!";
-			location(std::cerr);
-			std::cerr << std::endl;
+			fault(std::string("Local variable #") + std::to_string(n) + " out of range!");
 			return false;
 		}
 	}
@@ -422,9 +300,7 @@ bool Usecode_internal::loop_instruction(Usecode_frame* f, int op, bool& loop_sta
 	switch (op & 0x7f) {
 	case 0x02:
 		if (array_n >= vars) {
-			std::cerr << "Local variable #" << array_n << " out of range!";
-			location(std::cerr);
-			std::cerr << std::endl;
+			fault(std::string("Local variable #") + std::to_string(array_n) + " out of range!");
 			return false;
 		}
 		arr = &f->locals[array_n];
@@ -434,9 +310,7 @@ bool Usecode_internal::loop_instruction(Usecode_frame* f, int op, bool& loop_sta
 		std::vector<Uc_value>& list = s < 0 ? get_statics() : f->function->statics;
 		const size_t at = static_cast<size_t>(s < 0 ? -s : s);
 		if (at >= list.size()) {
-			std::cerr << (s < 0 ? "Global" : "Local") << " static variable #" << (s < 0 ? -s : s) << " out of range!";
-			location(std::cerr);
-			std::cerr << std::endl;
+			fault(std::string(s < 0 ? "Global" : "Local") + " static variable #" + std::to_string(s < 0 ? -s : s) + " out of range!");
 			return false;
 		}
 		arr = &list[at];
@@ -446,9 +320,7 @@ bool Usecode_internal::loop_instruction(Usecode_frame* f, int op, bool& loop_sta
 		Uc_value* inst = class_instance(f);
 		arr = inst != nullptr ? inst->member_slot(static_cast<int>(array_n)) : nullptr;
 		if (arr == nullptr) {
-			std::cerr << "Class variable #" << array_n << " out of range!";
-			location(std::cerr);
-			std::cerr << std::endl;
+			fault(std::string("Class variable #") + std::to_string(array_n) + " out of range!");
 			return false;
 		}
 		break;
@@ -541,9 +413,7 @@ int Usecode_internal::run_frames() {
 				if (budget == 0) {
 					steps_left = UINT64_MAX;
 				} else {
-					std::cerr << "Usecode run stopped: its budget of " << budget << " instructions is spent";
-					location(std::cerr);
-					std::cerr << std::endl;
+					fault(std::string("Usecode run stopped: its budget of ") + std::to_string(budget) + " instructions is spent");
 					// What the stopped run interrupted stops as well.
 					steps_left = 1;
 					drop_chain();
@@ -563,9 +433,7 @@ int Usecode_internal::run_frames() {
 			const int op = b[pc];
 			const size_t len = static_cast<size_t>(op < opcode_count ? opcode_table[op].operand_bytes + 1 : 1);
 			if (len > end - pc) {
-				std::cerr << "Operands lie outside of code segment. ";
-				location(std::cerr);
-				std::cerr << std::endl;
+				fault("Operands lie outside of code segment. ");
 				unwind_to_catch(Uc_value("Out of bounds usecode execution!"));
 				aborted = true;
 				break;
@@ -675,9 +543,7 @@ int Usecode_internal::run_frames() {
 				const uint32_t n = u16_at(p);
 				Uc_value v = pop();
 				if (n >= f->locals.size()) {
-					std::cerr << "Local variable #" << n << " out of range!";
-					location(std::cerr);
-					std::cerr << std::endl;
+					fault(std::string("Local variable #") + std::to_string(n) + " out of range!");
 				} else {
 					f->locals[n] = std::move(v);
 				}
@@ -729,9 +595,7 @@ int Usecode_internal::run_frames() {
 				size_t n = 0;
 				const char* text = f->data_text(off, n);
 				if (text == nullptr) {
-					std::cerr << "Data pointer out of range!";
-					location(std::cerr);
-					std::cerr << std::endl;
+					fault("Data pointer out of range!");
 				} else if ((op & 0x7f) == 0x1c) {
 					append_text(std::string(text, n));
 				} else {
@@ -757,9 +621,7 @@ int Usecode_internal::run_frames() {
 			case 0x21: {
 				const uint32_t n = u16_at(p);
 				if (n >= f->locals.size()) {
-					std::cerr << "Local variable #" << n << " out of range!";
-					location(std::cerr);
-					std::cerr << std::endl;
+					fault(std::string("Local variable #") + std::to_string(n) + " out of range!");
 					push(Uc_value(0));
 				} else {
 					push(f->locals[n]);
@@ -772,9 +634,7 @@ int Usecode_internal::run_frames() {
 				if (op == 0x24) {
 					const uint32_t index = u16_at(p);
 					if (index >= static_cast<uint32_t>(f->num_externals)) {
-						std::cerr << "Extern offset out of range!";
-						location(std::cerr);
-						std::cerr << std::endl;
+						fault("Extern offset out of range!");
 						break;
 					}
 					fun = f->external(static_cast<int>(index));
@@ -806,9 +666,7 @@ int Usecode_internal::run_frames() {
 				const uint32_t n = u16_at(p);
 				const Uc_value index = pop();
 				if (n >= f->locals.size()) {
-					std::cerr << "Local variable #" << n << " out of range!";
-					location(std::cerr);
-					std::cerr << std::endl;
+					fault(std::string("Local variable #") + std::to_string(n) + " out of range!");
 					push(Uc_value(0));
 				} else {
 					array_read(&f->locals[n], index);
@@ -826,9 +684,7 @@ int Usecode_internal::run_frames() {
 			case 0x2f: {
 				const uint32_t n = u16_at(p);
 				if (n >= f->locals.size()) {
-					std::cerr << "Local variable #" << n << " out of range!";
-					location(std::cerr);
-					std::cerr << std::endl;
+					fault(std::string("Local variable #") + std::to_string(n) + " out of range!");
 					break;
 				}
 				const Uc_value& v = f->locals[n];
@@ -886,9 +742,7 @@ int Usecode_internal::run_frames() {
 			case 0x42: {
 				const uint32_t n = u16_at(p);
 				if (n >= global_flags().size()) {
-					std::cerr << "Global flag #" << n << " out of range!";
-					location(std::cerr);
-					std::cerr << std::endl;
+					fault(std::string("Global flag #") + std::to_string(n) + " out of range!");
 					push(Uc_value(0));
 				} else {
 					push(Uc_value(global_flag(n) ? 1 : 0));
@@ -900,9 +754,7 @@ int Usecode_internal::run_frames() {
 				const int n = op == 0x43 ? static_cast<int>(u16_at(p)) : pop().to_int();
 				const Uc_value v = pop();
 				if (n < 0 || n > last_flag) {
-					std::cerr << "Global flag #" << n << " out of range!";
-					location(std::cerr);
-					std::cerr << std::endl;
+					fault(std::string("Global flag #") + std::to_string(n) + " out of range!");
 				} else {
 					set_flag(n, v);
 				}
@@ -911,9 +763,7 @@ int Usecode_internal::run_frames() {
 			case 0xc2: {
 				const int n = pop().to_int();
 				if (n < 0 || static_cast<size_t>(n) >= global_flags().size()) {
-					std::cerr << "Global flag #" << n << " out of range!";
-					location(std::cerr);
-					std::cerr << std::endl;
+					fault(std::string("Global flag #") + std::to_string(n) + " out of range!");
 					push(Uc_value(0));
 				} else {
 					push(Uc_value(global_flag(static_cast<size_t>(n)) ? 1 : 0));
@@ -926,9 +776,7 @@ int Usecode_internal::run_frames() {
 			case 0x46: {
 				const uint32_t n = u16_at(p);
 				if (n >= f->locals.size()) {
-					std::cerr << "Local variable #" << n << " out of range!";
-					location(std::cerr);
-					std::cerr << std::endl;
+					fault(std::string("Local variable #") + std::to_string(n) + " out of range!");
 				} else {
 					array_store(f->locals[n]);
 				}
@@ -1032,9 +880,7 @@ int Usecode_internal::run_frames() {
 						*var = std::move(v);
 					}
 				} else if (var == nullptr) {
-					std::cerr << "Class variable #" << n << " out of range!";
-					location(std::cerr);
-					std::cerr << std::endl;
+					fault(std::string("Class variable #") + std::to_string(n) + " out of range!");
 					if (op == 0x5d) {
 						pop();
 					}
@@ -1055,9 +901,7 @@ int Usecode_internal::run_frames() {
 					cls = class_symbol(static_cast<int>(u16_at(p + 2)));
 				}
 				if (cls == nullptr) {
-					std::cerr << "nullptr class pointer!";
-					location(std::cerr);
-					std::cerr << std::endl;
+					fault("nullptr class pointer!");
 					pop();
 					break;
 				}
@@ -1109,9 +953,7 @@ int Usecode_internal::run_frames() {
 				break;
 			}
 			default:
-				std::cerr << "Opcode " << op << " not known. ";
-				location(std::cerr);
-				std::cerr << std::endl;
+				fault(std::string("Opcode ") + std::to_string(op) + " not known. ");
 				f->next = pc + 1;
 				break;
 			}
