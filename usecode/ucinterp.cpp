@@ -465,7 +465,14 @@ int Usecode_internal::run_frames() {
 			case 0x05:
 			case 0x85: {
 				const int32_t off = op == 0x05 ? s16_at(p) : s32_at(p);
-				if (!pop().truth()) {
+				bool truth = false;
+				if (sp > 0) {
+					truth = stack[sp - 1].truth();
+					stack[--sp].release();
+				} else {
+					truth = pop().truth();
+				}
+				if (!truth) {
 					f->next = jump(after, off);
 				}
 				break;
@@ -507,8 +514,17 @@ int Usecode_internal::run_frames() {
 			case 0x0b:
 			case 0x0c:
 			case 0x0d: {
-				const Uc_value right = pop();
-				Uc_value left = pop();
+				// Both operands are worked on where they lie; only an underflow
+				// takes the popping road with its messages.
+				Uc_value right_popped;
+				Uc_value left_popped;
+				const bool in_place = sp >= 2;
+				if (!in_place) {
+					right_popped = pop();
+					left_popped = pop();
+				}
+				const Uc_value& right = in_place ? stack[sp - 1] : right_popped;
+				Uc_value& left = in_place ? stack[sp - 2] : left_popped;
 				switch (op) {
 				case 0x09:
 					left.add(right);
@@ -526,7 +542,11 @@ int Usecode_internal::run_frames() {
 					left.remainder(right);
 					break;
 				}
-				push(std::move(left));
+				if (in_place) {
+					stack[--sp].release();
+				} else {
+					push(std::move(left));
+				}
 				break;
 			}
 			case 0x0e:
@@ -541,6 +561,11 @@ int Usecode_internal::run_frames() {
 				break;
 			case 0x12: {
 				const uint32_t n = u16_at(p);
+				if (n < f->locals.size() && sp > 0) {
+					f->locals[n] = std::move(stack[--sp]);
+					stack[sp].release();
+					break;
+				}
 				Uc_value v = pop();
 				if (n >= f->locals.size()) {
 					fault(std::string("Local variable #") + std::to_string(n) + " out of range!");
@@ -559,8 +584,17 @@ int Usecode_internal::run_frames() {
 			case 0x17:
 			case 0x18:
 			case 0x19: {
-				const int right = pop().to_int();
-				const int left = pop().to_int();
+				int right = 0;
+				int left = 0;
+				if (sp >= 2) {
+					right = stack[sp - 1].to_int();
+					left = stack[sp - 2].to_int();
+					stack[--sp].release();
+					stack[--sp].release();
+				} else {
+					right = pop().to_int();
+					left = pop().to_int();
+				}
 				bool r = false;
 				switch (op) {
 				case 0x16:

@@ -80,6 +80,12 @@ const Uc_value& Uc_value::shared_zero() {
 }
 
 void Uc_value::release() noexcept {
+	if (type == int_type) {
+		// An int holds no payload: nothing to let go.
+		number = 0;
+		unset = true;
+		return;
+	}
 	std::string().swap(text);
 	std::vector<Uc_value>().swap(elements);
 	object.reset();
@@ -92,6 +98,12 @@ void Uc_value::release() noexcept {
 
 Uc_value& Uc_value::assign(const Uc_value& other) {
 	if (&other == this) {
+		return *this;
+	}
+	// Numbers are most of what the interpreter moves: no payload to copy.
+	if (other.type == int_type && type == int_type) {
+		number = other.number;
+		unset = other.unset;
 		return *this;
 	}
 	// The other may live inside this value (one of its elements): its
@@ -118,6 +130,11 @@ Uc_value& Uc_value::assign(const Uc_value& other) {
 
 Uc_value& Uc_value::assign_move(Uc_value& other) noexcept {
 	if (&other == this) {
+		return *this;
+	}
+	if (other.type == int_type && type == int_type) {
+		number = other.number;
+		unset = other.unset;
 		return *this;
 	}
 	Uc_value taken;

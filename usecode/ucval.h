@@ -58,6 +58,15 @@ public:
 	~Uc_value() { release(); }
 
 	Uc_value& assign(const Uc_value& other);
+	// This value becomes the (set) int v.
+	void set_int(int v) {
+		if (type == int_type) {
+			number = v;
+			unset = false;
+		} else {
+			become_int(v);
+		}
+	}
 	Uc_value& assign_move(Uc_value& other) noexcept;
 	// Frees the payload; the value is then an unset int 0.
 	void release() noexcept;
