@@ -360,11 +360,11 @@ void Actor::remove(Game_object* obj) {
 	const int spot = obj != nullptr ? spot_of(obj) : -1;
 	const Game_window* gwin = Game_window::get_instance();
 	Usecode_machine* usecode = gwin != nullptr ? gwin->get_usecode() : nullptr;
-	const bool unreadying = usecode != nullptr && usecode->function_running_for(obj, unready_event);
+	const bool unreadying = usecode != nullptr && usecode->event_running_for(obj, unready_event);
 	if (obj != nullptr && !get_flag(dead) && !unreadying) {
 		const Actor* avatar = gwin != nullptr ? gwin->get_main_actor() : nullptr;
 		const bool avatar_event =
-		    game_type == SERPENT_ISLE && usecode != nullptr && avatar != nullptr && usecode->function_running_for(avatar, 7);
+		    game_type == SERPENT_ISLE && usecode != nullptr && avatar != nullptr && usecode->event_running_for(avatar, 7);
 		if (!avatar_event) {
 			run_spot_usecode(spot, obj, unready_event);
 		}

@@ -25,6 +25,12 @@ Actor* swap_acting_actor(Actor* actor) {
 	return previous;
 }
 
+Actor* get_acting_actor() {
+	return acting_actor;
+}
+
+void end_shared_conversation() {}
+
 void relay_sound_effect(int, Game_object*, const Tile_pos*) {}
 
 void relay_sprite_effect(int, const Tile_pos&, int, int) {}

@@ -37,6 +37,10 @@ bool friendly_fire_enabled();
 // Makes the actor the one on whose behalf usecode runs, and answers the one
 // before. None is set outside a co-op session's requests.
 Actor* swap_acting_actor(Actor* actor);
+Actor* get_acting_actor();
+// A usecode run left no frames: the guests sharing its conversation hear
+// that it ended. Nothing without a session.
+void end_shared_conversation();
 
 // Black Gate's keyring (shape 1100) takes a double-click by starting the
 // key action that tries the party's keys on a clicked lock. The key actions

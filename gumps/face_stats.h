@@ -7,9 +7,15 @@ public:
 	// Makes the portrait buttons again from the current party.
 	static void rebuild_portraits() { ++rebuilds; }
 	static int get_rebuilds() { return rebuilds; }
+	// Whether the bar is open, and opening it again; it is not drawn yet,
+	// so it only remembers being asked to.
+	static bool is_shown() { return shown; }
+	static void show() { shown = true; }
+	static void hide() { shown = false; }
 
 private:
 	static inline int rebuilds = 0;
+	static inline bool shown = false;
 };
 
 #endif

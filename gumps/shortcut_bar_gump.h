@@ -11,9 +11,18 @@ public:
 
 	bool needs_rebuild = false;
 
+	// Whether the bar is open, and opening it again; until the bar is
+	// made, only the wish is kept.
+	static bool is_shown() { return shown; }
+	static void show() { shown = true; }
+	static void hide() { shown = false; }
+
 	// An object of the shape entered or left a container: the bar rebuilds
 	// when one of its icons stands for items of that shape.
 	void note_item_shape(int shapenum);
+
+private:
+	static inline bool shown = false;
 };
 
 #endif

@@ -24,7 +24,7 @@ void read_file(Usecode_internal& machine, const char* path, bool patch) {
 }
 } // namespace
 
-Usecode_internal::Usecode_internal() {
+Usecode_internal::Usecode_internal() : Usecode_internal(Empty_table{}) {
 	read_usecode_files();
 }
 

@@ -1,17 +1,36 @@
 #ifndef LNTF_USECODE_UCINTERNAL_H
 #define LNTF_USECODE_UCINTERNAL_H
 
+#include "usecode/intrinsic_names.h"
+#include "usecode/ucframe.h"
 #include "usecode/ucfunction.h"
 #include "usecode/ucmachine.h"
 #include "usecode/ucsymtbl.h"
 #include "usecode/ucval.h"
 
+#include <deque>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
+class Actor;
 class IDataSource;
+
+// The length of an instruction by its opcode (operand bytes + 1), 0 for an
+// opcode above the instruction table.
+int instruction_length(int opcode);
+// The name in the running game's intrinsic table, null beyond it.
+const char* intrinsic_name(int intrinsic);
+// The mnemonic of an opcode (two-word ones with a tab), null for none.
+const char* instruction_mnemonic(int opcode);
+// The name in the running game's intrinsic table, null beyond it.
+const char* intrinsic_name(int intrinsic);
+
+// The object as an actor, none when it is not one.
+Actor* as_actor_or_null(Game_object* obj);
+// Whether the object can walk to the tile.
+bool is_reachable_position(Game_object* obj, const Tile_pos& pos);
 
 // The usecode machine with the games' functions: the function table read
 // from "<STATIC>/usecode" and "<PATCH>/usecode" in pages of 256 numbers,
@@ -26,8 +45,46 @@ public:
 	// A machine with an empty table, for the tools that hand it streams of
 	// their own.
 	struct Empty_table {};
-	explicit Usecode_internal(Empty_table) {}
+	explicit Usecode_internal(Empty_table);
 	~Usecode_internal() override;
+
+	// The value stack's size, and the calls a run may stack: more stops the
+	// run as an abort.
+	static constexpr size_t stack_size = 1024;
+	static constexpr size_t most_frames = 4096;
+
+	int run_function(int fun, Game_object* item, int event) override;
+	bool has_active_frames() const override { return !call_stack.empty(); }
+	bool event_running_for(const Game_object* obj, int event) override;
+	bool call_method(Uc_value& instance, int fun, Game_object* item) override;
+	int call_function_with_args(int fun, std::vector<Uc_value>& args, Game_object* item) override;
+
+	bool push_call(int fun, int event, Game_object_shared item, bool new_chain, bool replaced, int num_args);
+	void pop_frame();
+	void return_with_value(const Uc_value& val);
+	void unwind_to_catch(const Uc_value& thrown);
+	// Runs the call stack until the chain it was started for ends: 1, or 0
+	// when an abort or a thrown value came on the way.
+	int run_frames();
+	Uc_value dispatch_intrinsic(int intrinsic, int num_args);
+
+	// Instructions a run may execute before it is stopped as an abort, for
+	// tests and fuzzing; 0 (the game's) lets endless loops be endless.
+	void set_instruction_budget(uint64_t n) { budget = n; }
+
+	// The value stack, for tests that look at what a run left.
+	size_t stack_depth() const { return sp; }
+	Usecode_frame* get_current_frame() const { return frame; }
+	bool get_map_changed() const { return map_changed; }
+	void set_map_changed() { map_changed = true; }
+
+	// The intrinsics by the names of the tables; each takes the call's
+	// arguments (the top of the stack first, padded to 13 with unset int
+	// 0) and how many the call passed.
+#define LNTF_DECLARE_INTRINSIC(name) Uc_value name(Uc_value* parms, int num_parms);
+	LNTF_USECODE_INTRINSICS(LNTF_DECLARE_INTRINSIC)
+#undef LNTF_DECLARE_INTRINSIC
+	Uc_value UNKNOWN(Uc_value* parms, int num_parms);
 
 	void read_usecode_files();
 	// One usecode stream into the table; a patch keeps each function it
@@ -67,6 +124,43 @@ public:
 
 private:
 	void write_static_variables();
+	void push(const Uc_value& val);
+	void push(Uc_value&& val);
+	Uc_value pop();
+	const Uc_value& peek() const;
+	// " (at function = F, ip = I)" of the instruction being run.
+	void location(std::ostream& out) const;
+	// The text and the location suffix, as one line of the error output.
+	void fault(const std::string& text) const;
+	// A push would overflow: the line is written and the run stopped.
+	bool stack_full();
+	// Ends the running chain as an abort, at the next instruction.
+	void stop_run();
+	// Drops every frame of the running chain.
+	void drop_chain();
+	void drop_values_above(size_t base);
+	void set_flag(int n, const Uc_value& val);
+	bool loop_instruction(Usecode_frame* f, int op, bool& loop_start);
+	void array_read(Uc_value* var, const Uc_value& index);
+	void array_store(Uc_value& var);
+	// The members of the running method's instance (its last argument).
+	Uc_value* class_instance(Usecode_frame* f);
+	void debug_function(Usecode_frame* f, uint32_t name, uint32_t names);
+	bool call_class_method(Usecode_class_symbol* cls, int method);
+
+	std::unique_ptr<Uc_value[]> stack;
+	size_t sp = 0;
+	// The running frames, the front running; a null entry ends a chain.
+	std::deque<std::unique_ptr<Usecode_frame>> call_stack;
+	Usecode_frame* frame = nullptr;
+	bool map_changed = false;
+	bool answer_found = false;
+	// Set by a fault that ends the run: the next instruction drops the chain.
+	bool stop_requested = false;
+	uint64_t budget = 0;
+	uint64_t steps_left = 0;
+	uint64_t steps_before_stop = 0;
+	int run_depth = 0;
 	void place(std::unique_ptr<Usecode_function> fun, bool patch);
 
 	std::vector<std::vector<std::unique_ptr<Usecode_function>>> pages;

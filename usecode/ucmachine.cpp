@@ -18,11 +18,6 @@ void Usecode_machine::reset_global_flags(size_t n) {
 	usecode_global_flags.assign(size, 0);
 }
 
-void Usecode_machine::set_click_object_override(Game_object* obj) {
-	overrides.object = obj != nullptr ? obj->weak_from_this() : std::weak_ptr<Game_object>();
-	overrides.has_object = obj != nullptr;
-}
-
 Click_overrides Usecode_machine::take_click_overrides() {
 	return std::exchange(overrides, Click_overrides{});
 }

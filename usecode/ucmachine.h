@@ -7,9 +7,16 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "usecode/conversation.h"
+
 class Game_object;
+class Text_gump;
+class Uc_value;
+using Game_object_shared = std::shared_ptr<Game_object>;
 class Usecode_class_symbol;
 class Usecode_function;
 
@@ -19,6 +26,8 @@ struct Click_overrides {
 	Tile_pos tile{-1, -1, -1};
 	bool has_object = false;
 	bool has_tile = false;
+	// Objects that the next clicks answer, in turn.
+	std::vector<std::weak_ptr<Game_object>> queued;
 };
 
 // The usecode machine as the rest of the engine calls it. The machine with
@@ -38,10 +47,19 @@ public:
 
 	// Runs the function at once with the object as its item, until it
 	// returns. Events: 1 double-click, 2 field or mirror, 3 egg, 4 hit or
-	// combat use.
-	virtual void run_function(int, Game_object*, int) {}
+	// combat use, 5 readied. 1 when the run ended normally, 0 when an abort
+	// or a thrown value ended it, -1 when there is no such function.
+	virtual int run_function(int, Game_object*, int) { return -1; }
+	virtual bool has_active_frames() const { return false; }
 	// Whether a function runs now for the object with the event.
-	virtual bool function_running_for(const Game_object*, int) { return false; }
+	virtual bool event_running_for(const Game_object*, int) { return false; }
+	// Puts a frame of method fun for the instance on the call stack without
+	// running it; fun -1 deletes the instance. Whether a frame was pushed.
+	virtual bool call_method(Uc_value& instance, int fun, Game_object* item);
+	// Runs fun to its end with these arguments (a method's instance last)
+	// and the item; fun -1 only deletes the instance, the last argument.
+	// As run_function.
+	virtual int call_function_with_args(int fun, std::vector<Uc_value>& args, Game_object* item);
 	// The function number of a usecode symbol, -1 when the loaded usecode has
 	// none; quiet keeps a miss off the error stream.
 	virtual int function_id_by_name(const char* name, bool quiet) = 0;
@@ -60,8 +78,15 @@ public:
 	// no usecode plays it straight.
 	virtual void play_speech_line(int entry);
 
-	// The object usecode sees as clicked, in place of the player's click.
+	// The object usecode sees as clicked, in place of the player's click;
+	// it drops the tile override, and none empties the queued objects too.
 	virtual void set_click_object_override(Game_object* obj);
+	virtual Game_object* click_object_override();
+	virtual void queue_click_object(Game_object* obj);
+	// The tile usecode sees as clicked; it drops the object override.
+	virtual void set_click_tile_override(const Tile_pos& tile);
+	// The tile override, null when there is none.
+	virtual const Tile_pos* click_tile_override();
 	// Takes the present overrides away, for restore_click_overrides to put
 	// back.
 	virtual Click_overrides take_click_overrides();
@@ -69,6 +94,33 @@ public:
 	const Click_overrides& get_click_overrides() const { return overrides; }
 
 	Key_ring& get_keyring() { return keyring; }
+
+	// The conversation: faces, texts and answers.
+	Conversation& get_conversation() { return conversation; }
+	void finish_conversation() { conversation.close(); }
+	int faces_shown() const { return conversation.get_num_faces_on_screen(); }
+	// The say text collects until show_pending_text shows it.
+	void append_text(const char* text);
+	void append_text(const std::string& text) { append_text(text.c_str()); }
+	const std::optional<std::string>& get_pending_text() const { return pending_text; }
+	virtual void show_pending_text();
+	// Output waiting for a page or a click is shown before usecode goes on.
+	virtual void flush_text_displays() {}
+	// Waits for the player to pick one of the shown answers; its index, or
+	// -1 when there are none or none was picked. The pick becomes the
+	// chosen answer.
+	int get_user_choice();
+	const std::optional<std::string>& get_chosen_answer() const { return chosen_answer; }
+	void forget_chosen_answer() { chosen_answer.reset(); }
+	// The book or scroll that conversation text goes to; none closes it.
+	void set_book(Text_gump* book);
+	Text_gump* get_book() const { return book; }
+
+	// What a usecode value names: an object (none when nothing), a tile.
+	Game_object* value_to_object(const Uc_value& val);
+	Tile_pos value_to_position(const Uc_value& val);
+	// The object the running function runs for, none when nothing runs.
+	Game_object* get_caller_item() const { return caller_item.get(); }
 
 	// The global flags, one byte each; the game set-up reads the start
 	// flags (59 in Black Gate, 3 in Serpent Isle) and may grow the table.
@@ -99,6 +151,12 @@ public:
 	}
 
 protected:
+	// The nested input loop of a choice: the index of the picked answer, -1
+	// for none. The conversation display is not built yet, so nobody picks.
+	virtual int wait_for_answer() { return -1; }
+
+	Game_object_shared caller_item;
+
 	void read_keyring_unless_beta();
 	void read_flags();
 	void read_usecode_dat();
@@ -108,6 +166,10 @@ protected:
 private:
 	Click_overrides overrides;
 	Key_ring keyring;
+	Conversation conversation;
+	std::optional<std::string> pending_text;
+	std::optional<std::string> chosen_answer;
+	Text_gump* book = nullptr;
 	std::vector<uint8_t> usecode_global_flags;
 	std::map<int, int32_t> timers;
 	Tile_pos saved_pos{-1, -1, -1};

@@ -80,12 +80,17 @@ const Uc_value& Uc_value::shared_zero() {
 }
 
 void Uc_value::release() noexcept {
+	if (type == int_type) {
+		// An int holds no payload: nothing to let go.
+		number = 0;
+		unset = true;
+		return;
+	}
 	std::string().swap(text);
 	std::vector<Uc_value>().swap(elements);
 	object.reset();
 	symbol = nullptr;
-	slots = nullptr;
-	slot_count = 0;
+	instance.reset();
 	type = int_type;
 	number = 0;
 	unset = true;
@@ -93,6 +98,12 @@ void Uc_value::release() noexcept {
 
 Uc_value& Uc_value::assign(const Uc_value& other) {
 	if (&other == this) {
+		return *this;
+	}
+	// Numbers are most of what the interpreter moves: no payload to copy.
+	if (other.type == int_type && type == int_type) {
+		number = other.number;
+		unset = other.unset;
 		return *this;
 	}
 	// The other may live inside this value (one of its elements): its
@@ -103,8 +114,7 @@ Uc_value& Uc_value::assign(const Uc_value& other) {
 	const int32_t new_type = other.type;
 	const int32_t new_number = other.number;
 	Usecode_class_symbol* const new_symbol = other.symbol;
-	Uc_value* const new_slots = other.slots;
-	const int32_t new_count = other.slot_count;
+	std::shared_ptr<std::vector<Uc_value>> new_instance = other.instance;
 	const bool new_unset = other.unset;
 	release();
 	type = new_type;
@@ -113,14 +123,18 @@ Uc_value& Uc_value::assign(const Uc_value& other) {
 	elements.swap(new_elements);
 	object.swap(new_object);
 	symbol = new_symbol;
-	slots = new_slots;
-	slot_count = new_count;
+	instance.swap(new_instance);
 	unset = new_unset;
 	return *this;
 }
 
 Uc_value& Uc_value::assign_move(Uc_value& other) noexcept {
 	if (&other == this) {
+		return *this;
+	}
+	if (other.type == int_type && type == int_type) {
+		number = other.number;
+		unset = other.unset;
 		return *this;
 	}
 	Uc_value taken;
@@ -130,8 +144,7 @@ Uc_value& Uc_value::assign_move(Uc_value& other) noexcept {
 	taken.elements.swap(other.elements);
 	taken.object.swap(other.object);
 	taken.symbol = other.symbol;
-	taken.slots = other.slots;
-	taken.slot_count = other.slot_count;
+	taken.instance.swap(other.instance);
 	taken.unset = other.unset;
 	// Only now is this value's old payload let go: the other may have lived
 	// inside it.
@@ -142,8 +155,7 @@ Uc_value& Uc_value::assign_move(Uc_value& other) noexcept {
 	elements.swap(taken.elements);
 	object.swap(taken.object);
 	symbol = taken.symbol;
-	slots = taken.slots;
-	slot_count = taken.slot_count;
+	instance.swap(taken.instance);
 	unset = taken.unset;
 	return *this;
 }
@@ -215,25 +227,25 @@ const Uc_value& Uc_value::element(int i) const {
 }
 
 const Uc_value& Uc_value::member(int i) const {
-	if (type != class_obj_type || i < 0 || i + 1 >= slot_count || slots == nullptr) {
+	if (type != class_obj_type || i < 0 || i + 1 >= get_slot_count()) {
 		return shared_zero();
 	}
-	return slots[i + 1];
+	return (*instance)[static_cast<size_t>(i) + 1];
 }
 
 Uc_value* Uc_value::member_slot(int i) {
-	if (type != class_obj_type || i < 0 || i + 1 >= slot_count || slots == nullptr) {
+	if (type != class_obj_type || i < 0 || i + 1 >= get_slot_count()) {
 		return nullptr;
 	}
-	return &slots[i + 1];
+	return &(*instance)[static_cast<size_t>(i) + 1];
 }
 
 Usecode_class_symbol* Uc_value::class_of() const {
 	if (type == class_sym_type) {
 		return symbol;
 	}
-	if (type == class_obj_type && slots != nullptr && slot_count > 0) {
-		return slots[0].symbol;
+	if (get_slot_count() > 0) {
+		return (*instance)[0].symbol;
 	}
 	return nullptr;
 }
@@ -302,7 +314,7 @@ bool Uc_value::equals(const Uc_value& other) const {
 		case class_sym_type:
 			return b->type == class_sym_type && a->symbol == b->symbol;
 		case class_obj_type:
-			return b->type == class_obj_type && a->slots == b->slots;
+			return b->type == class_obj_type && a->instance == b->instance;
 		default:
 			return false;
 		}
@@ -486,14 +498,13 @@ void Uc_value::append_ints(const std::vector<int>& values) {
 Uc_value* Uc_value::make_class_object(Usecode_class_symbol* cls, int n) {
 	LNTF_ASSERT(type == int_type, "ucval.cpp");
 	n = std::max(n, 0);
-	auto* block = new Uc_value[static_cast<size_t>(n) + 1];
-	block[0] = Uc_value(cls);
+	auto block = std::make_shared<std::vector<Uc_value>>(static_cast<size_t>(n) + 1);
+	(*block)[0] = Uc_value(cls);
 	release();
 	type = class_obj_type;
-	slots = block;
-	slot_count = n + 1;
+	instance = std::move(block);
 	unset = false;
-	return block;
+	return instance->data();
 }
 
 void Uc_value::delete_class_object() {
@@ -502,7 +513,12 @@ void Uc_value::delete_class_object() {
 	if (type != class_obj_type) {
 		return;
 	}
-	delete[] slots;
+	// The members go only after the block is empty, so that a member that
+	// names this instance again finds nothing left to free.
+	std::vector<Uc_value> members;
+	if (instance) {
+		members.swap(*instance);
+	}
 	release();
 }
 
@@ -512,10 +528,14 @@ void Uc_value::delete_class_instances() {
 			e.delete_class_instances();
 		}
 	} else if (type == class_obj_type) {
-		for (int32_t i = 0; i < slot_count && slots != nullptr; i++) {
-			slots[i].delete_class_instances();
+		std::vector<Uc_value> members;
+		if (instance) {
+			members.swap(*instance);
 		}
-		delete_class_object();
+		release();
+		for (Uc_value& m : members) {
+			m.delete_class_instances();
+		}
 	}
 }
 
@@ -537,8 +557,8 @@ bool Uc_value::write(ODataSource& out) const {
 	}
 	case array_type:
 	case class_obj_type: {
-		const Uc_value* first = type == array_type ? elements.data() : slots;
-		const size_t n = type == array_type ? elements.size() : static_cast<size_t>(std::max(slot_count, 0));
+		const Uc_value* first = type == array_type ? elements.data() : (instance ? instance->data() : nullptr);
+		const size_t n = type == array_type ? elements.size() : static_cast<size_t>(get_slot_count());
 		if (n > 0xffff) {
 			return false;
 		}
@@ -615,10 +635,9 @@ bool Uc_value::read_nested(IDataSource& in, Usecode_machine* classes, int depth)
 			}
 			return true;
 		}
-		slots = new Uc_value[std::max<uint32_t>(n, 1)];
-		slot_count = static_cast<int32_t>(n);
-		for (uint32_t i = 0; i < n; i++) {
-			if (!slots[i].read_nested(in, classes, depth + 1)) {
+		instance = std::make_shared<std::vector<Uc_value>>(n);
+		for (Uc_value& slot : *instance) {
+			if (!slot.read_nested(in, classes, depth + 1)) {
 				return false;
 			}
 		}
@@ -667,7 +686,7 @@ void Uc_value::print(std::ostream& out, bool shorten) const {
 		out << "->" << (symbol != nullptr ? symbol->get_name() : std::string("null obj?"));
 		break;
 	case class_obj_type:
-		list(slots, static_cast<size_t>(std::max(slot_count, 0)));
+		list(instance ? instance->data() : nullptr, static_cast<size_t>(get_slot_count()));
 		break;
 	default:
 		break;

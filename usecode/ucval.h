@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ class Usecode_machine;
 //
 // A class instance is a block of slots that every copy of its handle shares:
 // slot 0 names the class, the members follow. Freeing a handle leaves the
-// instance alone; only delete_class_object frees it.
+// instance alone; only delete_class_object frees its slots, and every other
+// handle then reads an instance without members.
 class Uc_value {
 public:
 	enum Val_type : int32_t {
@@ -56,6 +58,15 @@ public:
 	~Uc_value() { release(); }
 
 	Uc_value& assign(const Uc_value& other);
+	// This value becomes the (set) int v.
+	void set_int(int v) {
+		if (type == int_type) {
+			number = v;
+			unset = false;
+		} else {
+			become_int(v);
+		}
+	}
 	Uc_value& assign_move(Uc_value& other) noexcept;
 	// Frees the payload; the value is then an unset int 0.
 	void release() noexcept;
@@ -119,7 +130,9 @@ public:
 	Usecode_class_symbol* get_class_symbol() const { return symbol; }
 	// The class an instance or a class symbol value names, or null.
 	Usecode_class_symbol* class_of() const;
-	int get_slot_count() const { return type == class_obj_type ? slot_count : 0; }
+	int get_slot_count() const {
+		return type == class_obj_type && instance ? static_cast<int>(instance->size()) : 0;
+	}
 	std::vector<Uc_value>& get_elements() { return elements; }
 	const std::vector<Uc_value>& get_elements() const { return elements; }
 
@@ -147,8 +160,7 @@ private:
 	std::vector<Uc_value> elements;
 	Game_object_shared object;
 	Usecode_class_symbol* symbol = nullptr;
-	Uc_value* slots = nullptr;
-	int32_t slot_count = 0;
+	std::shared_ptr<std::vector<Uc_value>> instance;
 	bool unset = true;
 };
 

@@ -429,6 +429,28 @@ TEST(Synthetic_game_setup, SkipIntroAndTheStartFlagHoldOrFreeTheAvatar) {
 	}
 }
 
+TEST_P(Synthetic_games, UsingTheBagRunsItsUsecodeWhoseFlagIsSaved) {
+	Synthetic_game g(GetParam());
+	ASSERT_NO_THROW(g.start());
+	Game_window& gwin = g.window();
+	const Synthetic_game_numbers& n = g.numbers();
+	Game_object_vector bags;
+	Game_object::search_nearby_at(bags, Tile_pos(n.base_x - 4, n.base_y + 4, 0), ws::bag, 1, 0);
+	ASSERT_EQ(bags.size(), 1U);
+	testing::internal::CaptureStdout();
+	bags.front()->activate(1);
+	const std::string printed = testing::internal::GetCapturedStdout();
+	EXPECT_NE(printed.find("The bag is used\n"), std::string::npos) << printed;
+	ASSERT_NE(gwin.get_usecode(), nullptr);
+	EXPECT_TRUE(gwin.get_usecode()->global_flag(100));
+	EXPECT_FALSE(gwin.get_usecode()->has_active_frames());
+	quiet([&] { gwin.write_gamedat(true); });
+	const Bytes flags = read_file(fs::path(Path_aliases::expand_path("<GAMEDAT>")) / "flaginit");
+	ASSERT_GT(flags.size(), 100U);
+	EXPECT_EQ(flags[100], 1);
+	EXPECT_EQ(flags[99], 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryGame, Synthetic_games, testing::Values(BLACK_GATE, SERPENT_ISLE, DEV_GAME),
                          [](const testing::TestParamInfo<int>& info) {
 	                         return info.param == BLACK_GATE     ? std::string("BlackGate")

@@ -1,4 +1,5 @@
 #include "actors/actor.h"
+#include "actors/main_actor.h"
 #include "actors/monster_actor.h"
 #include "files/random.h"
 #include "files/ticks.h"
@@ -8,7 +9,10 @@
 #include "support/usecode_recorder.h"
 #include "support/egg_shapes.h"
 #include "support/world_shapes.h"
+#include "usecode/ucinternal.h"
 #include "usecode/usecode_script.h"
+#include "support/usecode_assembler.h"
+#include "files/data_source.h"
 #include "world/timer_queue.h"
 
 #include <gtest/gtest.h>
@@ -306,6 +310,37 @@ TEST_F(Kinds, UsecodeEggsRunTheirFunction) {
 	ASSERT_EQ(usecode.calls.size(), 3u);
 	EXPECT_EQ(usecode.calls[2].function, 0);
 	EXPECT_EQ(missing->get_usecode_id(), 0);
+}
+
+TEST_F(Kinds, AnEggTheAvatarWalksOntoRunsItsUsecode) {
+	Usecode_internal machine{Usecode_internal::Empty_table{}};
+	const test_support::Bytes program = test_support::assemble_usecode(R"(
+function 0x400
+  args 1
+  code
+    push eventid
+    pop static 0
+    pushi 1
+    popf 9
+    ret
+end
+)");
+	IBufferDataView in(program.data(), program.size());
+	machine.read_usecode_stream(in, false, "egg usecode");
+	world.window().set_usecode(&machine);
+	auto walker = Game_object::create<Main_actor>("Avatar", ws::person, 0);
+	walker->set_type_flag(5);
+	walker->move(299, 300, 0);
+	world.window().set_main_actor(walker.get());
+	auto egg = egg_at<Usecode_egg>(300, 300, egg_type_word(5, 4, 0), 100, 0, 0x400);
+	EXPECT_TRUE(walker->step(Tile_pos(300, 300, 0), -1));
+	run_queue(static_cast<uint64_t>(world.window().get_std_delay()));
+	EXPECT_TRUE(machine.global_flag(9));
+	const Usecode_function* fun = machine.find_function(0x400);
+	ASSERT_EQ(fun->statics.size(), 1U);
+	EXPECT_EQ(fun->statics[0].to_int(), 3);
+	world.window().set_main_actor(avatar.get());
+	world.window().set_usecode(&usecode);
 }
 
 TEST_F(Kinds, VoiceEggsSpeak) {

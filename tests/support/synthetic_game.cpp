@@ -83,9 +83,11 @@ Bytes start_view_ireg(const Synthetic_game_numbers& n) {
 // The world shapes again, as the game's own tables: the library reads them
 // from these files when the game's files are loaded.
 // The usecode of the game: a function for each party NPC (1024 + n, named
-// "Member_n"), a shape function for shape 1100, a class, and a patch that
+// "Member_n"), a shape function for shape 1100, a class, the bag's function
+// (it writes "The bag is used" with error_message and sets flag 100; the
+// intrinsic is 0x40 in Serpent Isle, 0x34 in the other games), and a patch that
 // replaces the first member's function; the new game's flags, all clear.
-void write_usecode_files(const Game_folders& folders, Synthetic_world& world) {
+void write_usecode_files(const Game_folders& folders, Synthetic_world& world, int game) {
 	std::string text = "symbols\n";
 	for (int n = 1; n <= members; n++) {
 		text += "  symbol Member_" + std::to_string(n) + " 0 " + std::to_string(1024 + n) + "\n";
@@ -106,10 +108,22 @@ function 0x801
   code
     ret
 end
+function 22
+  args 1
+  data "The bag is used"
+  code
+    pushs 0
+    calli ERROR_MESSAGE 1
+    pushi 1
+    popf 100
+    ret
+end
 )";
 	for (int n = 1; n <= members; n++) {
 		text += "function " + std::to_string(1024 + n) + "\n  data \"static\"\n  code\n    pushs 0\n    say\n    ret\nend\n";
 	}
+	const size_t at = text.find("ERROR_MESSAGE");
+	text.replace(at, 13, game == SERPENT_ISLE ? "0x40" : "0x34");
 	folders.write_static("usecode", assemble_usecode(text));
 	folders.write_patch("usecode", assemble_usecode("function 1025\n  data \"patched\"\n  code\n    pushs 0\n"
 	                                                "    say\n    ret\nend\n"));
@@ -191,7 +205,7 @@ void Synthetic_game::write_game_files() {
 	write_library_game(folders, game_);
 	write_world_tables(folders);
 	write_pointer_shapes(folders);
-	write_usecode_files(folders, world_);
+	write_usecode_files(folders, world_, game_);
 	std::vector<Bytes> names;
 	for (int s = 0; s < 64; s++) {
 		const std::string name = "shape " + std::to_string(s);

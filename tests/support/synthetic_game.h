@@ -35,8 +35,10 @@
 //                              position
 //             usecode: a symbol table naming the NPCs' functions 1025-1027
 //             "Member_1" to "Member_3" (each says "static"), the shape
-//             function 0x800 of shape 1100 and the class "Lamp" (0, two
-//             members, method "light" 0x801)
+//             function 0x800 of shape 1100, the class "Lamp" (0, two
+//             members, method "light" 0x801) and the bag's function 22,
+//             which writes "The bag is used" with error_message and sets
+//             flag 100
 //   <PATCH>   gumps.vga, faces.vga, blends.dat, shortcutbar.vga; usecode
 //             replacing function 1025 (it says "patched")
 //   <DATA>    orvan.flx and the game's engine archive (fonts, shortcut

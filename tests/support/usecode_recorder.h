@@ -27,7 +27,7 @@ public:
 		Game_object* clicked;
 	};
 
-	void run_function(int function, Game_object* item, int event) override;
+	int run_function(int function, Game_object* item, int event) override;
 	int function_id_by_name(const char* name, bool quiet) override;
 	int shape_function_id(int shape) override { return shape; }
 	bool function_exists(int function) override { return existing.count(function) != 0; }

@@ -96,5 +96,73 @@ std::vector<fuzz_seeds::Seed> usecode_state() {
 }
 } // namespace
 
+// Programs that run: each game's table, loops, calls, a class, a caught
+// throw and an endless loop.
+std::vector<fuzz_seeds::Seed> usecode_runs() {
+	const Bytes program = assemble_usecode(R"(
+symbols
+  class Lamp 0
+    symbol light 0 0x810
+    methods 0x810
+    vars 2
+  endclass
+end
+function 0x800
+  locals 4
+  extern 0x801
+  data hi "Hi"
+  code
+    starttry caught
+    pushi 1
+    pushi 2
+    arrc 2
+    pop 3
+    initloop
+  top:
+    loop 0 1 2 3 done
+    push 2
+    pushi 1
+    add
+    pop static 0
+    jmp top
+  done:
+    pushs @hi
+    calli 0x34 1
+    pushi 5
+    pushi 6
+    clscreate 0
+    callm 0
+    call 0
+    pushi 1
+    popf 7
+  caught:
+    ret
+end
+function 0x801
+  code
+    pushi 3
+    throw
+end
+function 0x810
+  args 1
+  code
+    push clsvar 0
+    pop clsvar 1
+    ret
+end
+function 0x820
+  code
+  again:
+    jmp again
+end
+)");
+	std::vector<fuzz_seeds::Seed> seeds;
+	for (const uint8_t game : {0, 1, 2}) {
+		seeds.push_back(fuzz_seeds::with_head({game}, program));
+	}
+	return seeds;
+}
+
 LNTF_FUZZ_SEEDS(fuzz_usecode_file, usecode_files);
+LNTF_FUZZ_SEEDS(fuzz_usecode_run, usecode_runs);
 LNTF_FUZZ_SEEDS(fuzz_usecode_state, usecode_state);

@@ -1,0 +1,24 @@
+#ifndef LNTF_GUMPS_NOTEBOOK_GUMP_H
+#define LNTF_GUMPS_NOTEBOOK_GUMP_H
+
+#include <string>
+#include <vector>
+
+// The notebook's automatic notes, one text per global flag. The notebook
+// itself is not built yet: the notes come from nowhere, and an added note
+// is only remembered.
+class Notebook_gump {
+public:
+	// Loads the automatic notes once.
+	static void read_autonotes();
+	// Adds the note of the flag, when it has a text and is not there yet.
+	static void add_gflag_note(int flag);
+	static const std::vector<int>& get_added_notes() { return added; }
+
+private:
+	static inline bool autonotes_read = false;
+	static inline std::vector<std::string> autonotes;
+	static inline std::vector<int> added;
+};
+
+#endif

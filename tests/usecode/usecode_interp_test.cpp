@@ -1,0 +1,770 @@
+// The usecode machine running assembled programs: the instructions, calls
+// and returns, exceptions, the conversation instructions, flags, classes,
+// the intrinsic convention and the general intrinsics, and hostile code.
+#include "files/data_source.h"
+#include "files/random.h"
+#include "gamemgr/game.h"
+#include "gumps/face_stats.h"
+#include "gumps/shortcut_bar_gump.h"
+#include "support/captured_output.h"
+#include "support/usecode_assembler.h"
+#include "usecode/ucinternal.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+using test_support::assemble_usecode;
+using test_support::Captured_stream;
+
+// A machine whose player picks the answers given, in turn.
+class Test_machine : public Usecode_internal {
+public:
+	Test_machine() : Usecode_internal(Empty_table{}) {}
+	std::vector<int> picks;
+	int waits = 0;
+
+protected:
+	int wait_for_answer() override {
+		++waits;
+		if (picks.empty()) {
+			return -1;
+		}
+		const int pick = picks.front();
+		picks.erase(picks.begin());
+		return pick;
+	}
+};
+
+class Interp : public testing::Test {
+protected:
+	void SetUp() override {
+		saved_type = game_type;
+		game_type = BLACK_GATE;
+	}
+	void TearDown() override { game_type = saved_type; }
+
+	void load(const std::string& text) {
+		const test_support::Bytes bytes = assemble_usecode(text);
+		IBufferDataView in(bytes.data(), bytes.size());
+		m().read_usecode_stream(in, false, "test usecode");
+	}
+	// A one-function program of the given code, run once.
+	int run_code(const std::string& code, int locals = 4, const std::string& data = "") {
+		load("function 0x800\n locals " + std::to_string(locals) + "\n" + data + " code\n" + code + "\nend\n");
+		return m().run_function(0x800, nullptr, 1);
+	}
+	std::string static_text(int fun, int n) {
+		const Usecode_function* f = m().find_function(fun);
+		if (f == nullptr || static_cast<size_t>(n) >= f->statics.size()) {
+			return "(none)";
+		}
+		std::ostringstream out;
+		f->statics[static_cast<size_t>(n)].print(out);
+		return out.str();
+	}
+	std::string result() { return static_text(0x800, 0); }
+
+	Test_machine& m() { return *machine; }
+	void fresh() { machine = std::make_unique<Test_machine>(); }
+
+	std::unique_ptr<Test_machine> machine = std::make_unique<Test_machine>();
+	Orvan_Game saved_type = NO_GAME;
+};
+
+TEST_F(Interp, ArithmeticAndComparisonsAcrossKinds) {
+	struct Case {
+		const char* code;
+		const char* expect;
+	};
+	const Case cases[] = {
+	    {"pushi 7\n pushi 5\n sub", "0002"},
+	    {"pushi 7\n pushi 5\n add", "000c"},
+	    {"pushi 7\n pushi 2\n div", "0003"},
+	    {"pushi 7\n pushi 2\n mod", "0001"},
+	    {"pushi -3\n pushi 4\n mul", "fff4"},
+	    {"pushi 0xffff", "ffff"},
+	    {"pushb 0xff", "00ff"},
+	    {"pushi32 0x12345", "2345"},
+	    {"pushs @five\n pushi 7\n cmplt", "0001"},
+	    {"pushi 7\n pushs @five\n cmpgt", "0001"},
+	    {"pushi 5\n pushi 5\n cmpge", "0001"},
+	    {"pushi 6\n pushi 5\n cmple", "0000"},
+	    {"pushs @five\n pushs @five\n cmpeq", "0001"},
+	    {"pushi 5\n pushi 6\n cmpne", "0001"},
+	    {"arrc 0\n pushi 1\n and", "0000"},
+	    {"pushi 0\n pushi 1\n or", "0001"},
+	    {"pushs @five\n not", "0000"},
+	    {"push true", "0001"},
+	    {"push false\n not", "0001"},
+	    {"pushs @five\n pushs @five\n add", "\"55\""},
+	    {"pushi 1\n pushi 3\n pushi 2\n arrc 2\n pushi 4\n arrc 3", "[ 0004, 0002, 0003, 0001 ]"},
+	    {"pushi 1\n pushi 2\n arra", "[ 0001, 0002 ]"},
+	    {"pushi 2\n pushi 1\n pushi 2\n arrc 2\n in", "0001"},
+	    {"pushi 9\n pushi 1\n pushi 2\n arrc 2\n in", "0000"},
+	    {"push eventid", "0001"},
+	    {"pushi 4\n pop eventid\n push eventid", "0004"},
+	};
+	for (const Case& c : cases) {
+		fresh();
+		const int r = run_code(std::string(c.code) + "\n pop static 0\n ret", 4, " data five \"5\"\n");
+		EXPECT_EQ(r, 1) << c.code;
+		EXPECT_EQ(result(), c.expect) << c.code;
+		EXPECT_EQ(m().stack_depth(), 0U) << c.code;
+	}
+}
+
+TEST_F(Interp, ElementReadsAndStores) {
+	struct Case {
+		const char* code;
+		const char* expect;
+		const char* message;
+	};
+	const Case cases[] = {
+	    {"pushi 7\n pop 0\n pushi 1\n aidx 0", "0007", ""},
+	    {"pushi 7\n pop 0\n pushi 2\n aidx 0", "0000", ""},
+	    {"pushi 7\n pop 0\n pushi 0\n aidx 0", "0000", "AIDX: Negative array index: -1\n"},
+	    {"pushi 1\n pushi 2\n arrc 2\n pop 0\n pushi 2\n aidx 0", "0001", ""},
+	    {"pushi 1\n pushi 2\n arrc 2\n pop 0\n pushi 9\n aidx 0", "0000", ""},
+	    {"pushi 5\n pushi 3\n setarrayelem 0\n push 0", "[ 0000, 0000, 0005 ]", ""},
+	    {"pushi 1\n arrc 1\n pop 0\n pushi 5\n pushi 0\n setarrayelem 0\n push 0", "[ 0001 ]", ""},
+	    {"pushi 5\n pushi 2\n setstaticarrayelem 1\n push static 1", "0000",
+	     "Local static variable #1 out of range! (at function = 0800, ip = 6)\n"},
+	    {"pushi 0\n pop static 1\n pushi 5\n pushi 2\n setstaticarrayelem 1\n pushi 2\n aidxs 1", "0005", ""},
+	    {"pushi 1\n aidxs -3", "0000", "Global static variable #3 out of range!"},
+	};
+	for (const Case& c : cases) {
+		fresh();
+		Captured_stream err(std::cerr);
+		EXPECT_EQ(run_code(std::string(c.code) + "\n pop static 0\n ret"), 1) << c.code;
+		EXPECT_EQ(result(), c.expect) << c.code;
+		EXPECT_EQ(err.text(), c.message) << c.code;
+	}
+}
+
+TEST_F(Interp, LoopsVisitEveryElementAlsoOfChangingArrays) {
+	struct Case {
+		const char* array;
+		const char* expect;
+	};
+	// The body appends each element to static 0; element 1 appends 9
+	// to the array.
+	const Case cases[] = {
+	    {"pushi 4\n pushi 5\n pushi 6\n arrc 3\n", "[ 0006, 0005, 0004 ]"},
+	    {"pushi 4\n", "[ 0004 ]"},
+	    {"", "[  ]"},
+	    {"pushi 2\n pushi 1\n arrc 2\n", "[ 0001, 0002, 0009 ]"},
+	};
+	for (const Case& c : cases) {
+		fresh();
+		const std::string code = std::string("arrc 0\n pop static 0\n") + c.array + (c.array[0] ? " pop 3\n" : "") +
+		                         " initloop\n"
+		                         "top:\n loop 0 1 2 3 done\n"
+		                         " push static 0\n push 2\n arra\n pop static 0\n"
+		                         " push 2\n pushi 1\n cmpeq\n jne top\n"
+		                         " push 3\n pushi 9\n arra\n pop 3\n jmp top\n"
+		                         "done:\n ret";
+		EXPECT_EQ(run_code(code), 1) << c.array;
+		EXPECT_EQ(result(), c.expect) << c.array;
+	}
+}
+
+TEST_F(Interp, StaticsLiveAcrossRunsAndGlobalsAreShared) {
+	load(R"(
+function 0x800
+  code
+    push static 0
+    pushi 1
+    add
+    pop static 0
+    push static -2
+    pushi 10
+    add
+    pop static -2
+    ret
+end
+function 0x801
+  code
+    push static -2
+    pop static 0
+    ret
+end
+)");
+	EXPECT_EQ(m().run_function(0x800, nullptr, 1), 1);
+	EXPECT_EQ(m().run_function(0x800, nullptr, 1), 1);
+	EXPECT_EQ(m().run_function(0x801, nullptr, 1), 1);
+	EXPECT_EQ(static_text(0x800, 0), "0002");
+	EXPECT_EQ(static_text(0x801, 0), "0014");
+	ASSERT_EQ(m().get_statics().size(), 3U);
+}
+
+TEST_F(Interp, CallsPassArgumentsAndReturnValues) {
+	load(R"(
+function 0x800
+  locals 1
+  extern 0x801
+  code
+    pushi 30
+    pushi 12
+    call 0
+    pop 0
+    pushi 5
+    call32 0x802
+    push 0
+    arra
+    pop static 0
+    ret
+end
+function 0x801
+  args 2
+  code
+    push 0
+    push 1
+    sub
+    retv
+end
+function 0x802
+  args 2
+  code
+    push 0
+    push 1
+    arrc 2
+    retv
+end
+)");
+	EXPECT_EQ(m().run_function(0x800, nullptr, 1), 1);
+	// 0x802 wanted two values and found one: a 0 was pushed on top of it.
+	EXPECT_EQ(result(), "[ 0000, 0005, 0012 ]");
+	EXPECT_EQ(m().stack_depth(), 0U);
+	EXPECT_FALSE(m().has_active_frames());
+}
+
+TEST_F(Interp, ThrownValuesAreCaughtByACallerNeverByTheRaiser) {
+	load(R"(
+function 0x800
+  code
+    starttry caught
+    call32 0x801
+    pushi 1
+    pop static 0
+    ret
+  caught:
+    pop static 0
+    ret
+end
+function 0x801
+  code
+    starttry own
+    pushi 42
+    throw
+  own:
+    pushi 7
+    pop static 0
+    ret
+end
+function 0x802
+  code
+    call32 0x801
+    pushi 1
+    pop static 0
+    ret
+end
+)");
+	EXPECT_EQ(m().run_function(0x800, nullptr, 1), 0);
+	EXPECT_EQ(static_text(0x800, 0), "002a");
+	EXPECT_EQ(static_text(0x801, 0), "(none)");
+	EXPECT_EQ(m().run_function(0x802, nullptr, 1), 0);
+	EXPECT_EQ(static_text(0x802, 0), "(none)");
+	EXPECT_FALSE(m().has_active_frames());
+	EXPECT_EQ(m().stack_depth(), 0U);
+}
+
+TEST_F(Interp, AbortEndsTheRunAndTheNextRunGoesOn) {
+	load(R"(
+function 0x800
+  code
+    abrt
+    pushi 1
+    pop static 0
+    ret
+end
+function 0x801
+  code
+    pushi 2
+    pop static 0
+    ret
+end
+)");
+	EXPECT_EQ(m().run_function(0x800, nullptr, 1), 0);
+	EXPECT_EQ(static_text(0x800, 0), "(none)");
+	EXPECT_EQ(m().run_function(0x801, nullptr, 1), 1);
+	EXPECT_EQ(m().run_function(0x999, nullptr, 1), -1);
+}
+
+TEST_F(Interp, AValueReturnedToNoCallerIsDropped) {
+	load(R"(
+function 0x800
+  code
+    pushi 1
+    retv
+end
+)");
+	for (int i = 0; i < 2000; i++) {
+		ASSERT_EQ(m().run_function(0x800, nullptr, 1), 1);
+	}
+	EXPECT_EQ(m().stack_depth(), 0U);
+}
+
+TEST_F(Interp, ClassesMethodsAndDeletedHandles) {
+	load(R"(
+symbols
+  class Lamp 0
+    symbol light 0 0x810
+    methods 0x810
+    vars 2
+  endclass
+end
+function 0x800
+  locals 2
+  code
+    pushi 20
+    pushi 10
+    clscreate 0
+    pop 0
+    push 0
+    pop 1
+    push 0
+    callm 0
+    push 1
+    classdel
+    push 0
+    classdel
+    push 0
+    callms 0 0
+    pushi 3
+    classdel
+    ret
+end
+function 0x810
+  args 1
+  code
+    push clsvar 0
+    push clsvar 1
+    arrc 2
+    push static 0
+    arra
+    pop static 0
+    pushi 99
+    pop clsvar 0
+    ret
+end
+)");
+	Captured_stream err(std::cerr);
+	EXPECT_EQ(m().run_function(0x800, nullptr, 1), 1);
+	// The first call saw both members; the second, through a handle whose
+	// instance was deleted through the other one, saw none.
+	EXPECT_EQ(static_text(0x810, 0), "[ 0000, 0000, 0014, 000a, 0000 ]");
+	EXPECT_EQ(err.text(), "");
+}
+
+TEST_F(Interp, ConversationCasesFollowThePlayersChoice) {
+	load(R"(
+function 0x800
+  data name "name"
+  data bye "bye"
+  code
+    startconv done
+    pushs @name
+    cmps 1 notname
+    pushi 1
+    pop static 0
+  notname:
+    pushs @bye
+    cmps 1 notbye
+    pushi 2
+    pop static 0
+    push choice
+    pop static 1
+  notbye:
+    conv_something 0 nodefault
+    pushi 3
+    pop static 2
+  nodefault:
+    endconv
+  done:
+    ret
+end
+)");
+	// A top-level run drops the answers of the last: these come in between,
+	// as the answer intrinsics would give them.
+	ASSERT_TRUE(m().push_call(0x800, 1, nullptr, true, false, 0));
+	m().get_conversation().add_answer("name");
+	m().get_conversation().add_answer("bye");
+	m().picks = {1};
+	EXPECT_EQ(m().run_frames(), 1);
+	EXPECT_EQ(static_text(0x800, 0), "0002");
+	EXPECT_EQ(static_text(0x800, 1), "\"bye\"");
+	EXPECT_EQ(static_text(0x800, 2), "(none)");
+	EXPECT_EQ(m().waits, 1);
+}
+
+TEST_F(Interp, SayCollectsTextsAndShowsThem) {
+	load(R"(
+function 0x800
+  locals 3
+  data hi "Hi "
+  code
+    pushi 12
+    pop 0
+    pushi -4
+    pop 1
+    addsi @hi
+    addsv 0
+    addsv 1
+    addsv 2
+    say
+    ret
+end
+)");
+	EXPECT_EQ(m().run_function(0x800, nullptr, 1), 1);
+	EXPECT_EQ(m().get_conversation().get_last_text(), "Hi 120");
+	EXPECT_FALSE(m().get_pending_text().has_value());
+}
+
+TEST_F(Interp, FlagsGrowAndCarryTheirSideEffects) {
+	load(R"(
+function 0x800
+  code
+    pushi 1
+    popf 5000
+    pushf 5000
+    pop static 0
+    pushi 1
+    popf 626
+    pushi 1
+    pushi 59
+    popfvar
+    pushi 59
+    pushfvar
+    pop static 1
+    ret
+end
+)");
+	EXPECT_EQ(m().run_function(0x800, nullptr, 1), 1);
+	EXPECT_EQ(m().global_flags().size(), 6144U);
+	EXPECT_EQ(static_text(0x800, 0), "0001");
+	EXPECT_EQ(static_text(0x800, 1), "0001");
+	EXPECT_TRUE(m().global_flag(626));
+	EXPECT_TRUE(Face_stats::is_shown());
+	EXPECT_TRUE(ShortcutBar_gump::is_shown());
+	game_type = SERPENT_ISLE;
+	EXPECT_EQ(m().run_function(0x800, nullptr, 1), 1);
+	EXPECT_FALSE(m().global_flag(626));
+}
+
+TEST_F(Interp, HostileCodeEndsWithItsMessage) {
+	struct Case {
+		const char* what;
+		std::string function;
+		int result;
+		const char* message;
+	};
+	const Case cases[] = {
+	    {"jump out", "code\n jmp -100\n", 1,
+	     "Usecode: jumped outside of code segment of function 0800 ! Aborting.\n"},
+	    {"operands cut", "code\n pushi 1\n bytes 1f 01\n", 0,
+	     "Operands lie outside of code segment.  (at function = 0800, ip = 3)\n"},
+	    {"no instruction", "code\n bytes 00\n ret\n", 1, "Opcode 0 not known.  (at function = 0800, ip = 0)\n"},
+	    {"local out of range", "locals 1\n code\n push 5\n pop 0\n ret\n", 1,
+	     "Local variable #5 out of range! (at function = 0800, ip = 0)\n"},
+	    {"data out of range", "data \"x\"\n code\n pushs 7\n addsi 9\n ret\n", 1,
+	     "Data pointer out of range! (at function = 0800, ip = 0)\nData pointer out of range! (at function = 0800, "
+	     "ip = 3)\n"},
+	    {"extern out of range", "code\n call 2\n ret\n", 1, "Extern offset out of range! (at function = 0800, ip = 0)\n"},
+	    {"flag out of range", "code\n pushi 1\n popf 40000\n pushf 9000\n pushi -1\n pushfvar\n ret\n", 1,
+	     "Global flag #40000 out of range! (at function = 0800, ip = 3)\nGlobal flag #9000 out of range! (at "
+	     "function = 0800, ip = 6)\nGlobal flag #-1 out of range! (at function = 0800, ip = c)\n"},
+	    {"missing class", "code\n clscreate 3\n pushi 1\n callm 0\n callms 0 5\n ret\n", 1,
+	     "Can't create obj. for class #3\nnullptr class pointer! (at function = 0800, ip = 6)\nnullptr class "
+	     "pointer! (at function = 0800, ip = 9)\n"},
+	    {"loop without loop", "code\n initloop\n ret\n", 1, "Invalid 2nd byte in loop!\n"},
+	    {"underflow", "code\n pop static 0\n ret\n", 1, "Stack underflow on function 0800 at IP 0000\n"},
+	    {"overflow", "code\n top:\n pushi 1\n jmp top\n", 0,
+	     "Usecode stack overflow: a run holds more than 1024 values (at function = 0800, ip = 0)\n"},
+	    {"class variable", "args 1\n code\n pushi 1\n aidxclsvar 4\n pushi 1\n pushi 1\n setclsvararrayelem 4\n ret\n",
+	     1,
+	     "Class variable #4 out of range! (at function = 0800, ip = 3)\nClass variable #4 out of range! (at "
+	     "function = 0800, ip = c)\n"},
+	    {"push choice without an answer", "code\n push choice\n classdel\n pushi 1\n classdel\n ret\n", 1, ""},
+	};
+	for (const Case& c : cases) {
+		fresh();
+		Captured_stream err(std::cerr);
+		load("function 0x800\n" + c.function + "end\n");
+		EXPECT_EQ(m().run_function(0x800, nullptr, 1), c.result) << c.what;
+		EXPECT_EQ(err.text(), c.message) << c.what;
+		EXPECT_FALSE(m().has_active_frames()) << c.what;
+		EXPECT_EQ(m().stack_depth(), 0U) << c.what;
+	}
+}
+
+TEST_F(Interp, EndlessRecursionAndEndlessLoopsAreStopped) {
+	load(R"(
+function 0x800
+  code
+    call32 0x800
+    ret
+end
+function 0x801
+  code
+  top:
+    jmp top
+end
+)");
+	{
+		Captured_stream err(std::cerr);
+		EXPECT_EQ(m().run_function(0x800, nullptr, 1), 0);
+		EXPECT_NE(err.text().find("Usecode calls nest more than 4096 deep"), std::string::npos);
+	}
+	EXPECT_FALSE(m().has_active_frames());
+	m().set_instruction_budget(1000);
+	Captured_stream err(std::cerr);
+	EXPECT_EQ(m().run_function(0x801, nullptr, 1), 0);
+	EXPECT_EQ(err.text(), "Usecode run stopped: its budget of 1000 instructions is spent (at function = 0801, ip = 0)\n");
+}
+
+TEST_F(Interp, ABodyTooShortForItsHeaderIsNotCalled) {
+	const test_support::Bytes bytes = assemble_usecode("raw 00 08 03 00 05 00 00\n");
+	IBufferDataView in(bytes.data(), bytes.size());
+	m().read_usecode_stream(in, false, "short");
+	ASSERT_NE(m().find_function(0x800), nullptr);
+	Captured_stream err(std::cerr);
+	EXPECT_EQ(m().run_function(0x800, nullptr, 1), -1);
+	EXPECT_NE(err.text().find("is not called"), std::string::npos);
+}
+
+TEST_F(Interp, ADataTextWithoutItsZeroEndsAtTheDataEnd) {
+	const test_support::Bytes bytes = assemble_usecode(R"(
+function 0x800
+  data "ab"
+  code
+    pushs 0
+    pop static 0
+    ret
+end
+)");
+	// The data segment's 0 byte becomes a 'c'.
+	test_support::Bytes cut = bytes;
+	cut[8] = 'c';
+	IBufferDataView in(cut.data(), cut.size());
+	m().read_usecode_stream(in, false, "cut");
+	EXPECT_EQ(m().run_function(0x800, nullptr, 1), 1);
+	EXPECT_EQ(result(), "\"abc\"");
+}
+
+TEST_F(Interp, ObjectFunctionsTakeNoArgumentFromTheStack) {
+	load(R"(
+function 0x401
+  args 1
+  code
+    push 0
+    pop static 0
+    push itemref
+    pop static 1
+    ret
+end
+function 0x402
+  code
+    ret
+end
+)");
+	EXPECT_EQ(m().run_function(0x401, nullptr, 1), 1);
+	EXPECT_EQ(static_text(0x401, 0), "0000");
+	Captured_stream err(std::cerr);
+	EXPECT_EQ(m().run_function(0x402, nullptr, 1), 1);
+	EXPECT_EQ(err.text(),
+	          "Called usecode function 0402 with negative number of arguments.\nThe mod/game was likely compiled with "
+	          "an outdated version of Tessik\n");
+}
+
+TEST_F(Interp, FunctionsCalledWithArgumentsAndMethodFrames) {
+	load(R"(
+function 0x800
+  args 2
+  code
+    push 0
+    push 1
+    arrc 2
+    pop static 0
+    ret
+end
+)");
+	std::vector<Uc_value> args{Uc_value(3), Uc_value("x")};
+	EXPECT_EQ(m().call_function_with_args(0x800, args, nullptr), 1);
+	EXPECT_EQ(result(), "[ \"x\", 0003 ]");
+	Uc_value inst(0);
+	inst.make_class_object(nullptr, 1);
+	Uc_value other = inst;
+	std::vector<Uc_value> only{inst};
+	EXPECT_EQ(m().call_function_with_args(-1, only, nullptr), -1);
+	EXPECT_EQ(other.get_slot_count(), 0);
+	EXPECT_TRUE(m().call_method(other, 0x800, nullptr));
+	EXPECT_TRUE(m().has_active_frames());
+	EXPECT_TRUE(m().event_running_for(nullptr, 0));
+	EXPECT_FALSE(m().event_running_for(nullptr, 1));
+}
+
+TEST_F(Interp, IntrinsicsSeeTheirArgumentsTopFirst) {
+	load(R"(
+function 0x800
+  data hi "Hi"
+  code
+    pushi 5
+    pushs @hi
+    calli 0x34 2
+    pushi 5
+    callis 0x5e 1
+    pop static 0
+    callis 0x300 0
+    pop static 1
+    ret
+end
+)");
+	const std::string out = test_support::printed_by([&] { EXPECT_EQ(m().run_function(0x800, nullptr, 1), 1); });
+	EXPECT_EQ(out, "Hi5\n");
+	EXPECT_EQ(static_text(0x800, 0), "0001");
+	EXPECT_EQ(static_text(0x800, 1), "0000");
+}
+
+TEST_F(Interp, TheTableFollowsTheGame) {
+	struct Case {
+		Orvan_Game game;
+		bool beta;
+		int slot;
+		const char* name;
+	};
+	const Case cases[] = {
+	    {BLACK_GATE, false, 0x11, "get_item_shape"}, {SERPENT_ISLE, false, 0x11, "select_from_menu"},
+	    {SERPENT_ISLE, true, 0x43, "is_dead"},       {SERPENT_ISLE, true, 0x73, "mark_virtue_stone"},
+	    {SERPENT_ISLE, true, 0x94, "sib_path_run_usecode"}, {SERPENT_ISLE, true, 0xff, "UNKNOWN"},
+	    {BLACK_GATE, false, 0x4e, "UNKNOWN"},        {DEV_GAME, false, 0xaa, "printf"},
+	    {SERPENT_ISLE, false, 0xc7, "printf"},       {BLACK_GATE, false, 0x256, nullptr},
+	};
+	const bool saved_beta = game_is_beta;
+	for (const Case& c : cases) {
+		game_type = c.game;
+		game_is_beta = c.beta;
+		const char* name = intrinsic_name(c.slot);
+		EXPECT_STREQ(name, c.name) << c.slot;
+	}
+	game_is_beta = saved_beta;
+}
+
+TEST_F(Interp, GeneralIntrinsics) {
+	struct Case {
+		const char* what;
+		Uc_value (Usecode_internal::*handler)(Uc_value*, int);
+		std::vector<Uc_value> args;
+		int draw;
+		const char* expect;
+	};
+	const Case cases[] = {
+	    {"random 1", &Usecode_internal::get_random, {Uc_value(1)}, 500, "0001"},
+	    {"random 0", &Usecode_internal::get_random, {Uc_value(0)}, -1, "0000"},
+	    {"random -3", &Usecode_internal::get_random, {Uc_value(-3)}, 5, "0003"},
+	    {"random text", &Usecode_internal::get_random, {Uc_value("6")}, -1, "0000"},
+	    {"die 6 1", &Usecode_internal::die_roll, {Uc_value(6), Uc_value(1)}, 5, "0006"},
+	    {"die text 4", &Usecode_internal::die_roll, {Uc_value("x"), Uc_value(4)}, 7, "0002"},
+	    {"die wide", &Usecode_internal::die_roll, {Uc_value(INT32_MIN + 1), Uc_value(INT32_MAX)}, 3,
+	     "0004"},
+	    {"size int", &Usecode_internal::get_array_size, {Uc_value(7)}, -1, "0001"},
+	    {"size empty", &Usecode_internal::get_array_size, {Uc_value::make_array({})}, -1, "0000"},
+	    {"size 3", &Usecode_internal::get_array_size, {Uc_value::make_ints({1, 2, 3})}, -1, "0003"},
+	    {"article apple", &Usecode_internal::a_or_an, {Uc_value("apple")}, -1, "\"an\""},
+	    {"article Yew", &Usecode_internal::a_or_an, {Uc_value("Yew")}, -1, "\"an\""},
+	    {"article sword", &Usecode_internal::a_or_an, {Uc_value("sword")}, -1, "\"a\""},
+	    {"article empty", &Usecode_internal::a_or_an, {Uc_value("")}, -1, "\"an\""},
+	    {"article int", &Usecode_internal::a_or_an, {Uc_value(5)}, -1, "\"an\""},
+	};
+	for (const Case& c : cases) {
+		Random::Forced_draws draws;
+		if (c.draw >= 0) {
+			draws.push(c.draw);
+		}
+		Uc_value parms[13];
+		for (size_t i = 0; i < c.args.size(); i++) {
+			parms[i] = c.args[i];
+		}
+		const Uc_value r = (m().*c.handler)(parms, static_cast<int>(c.args.size()));
+		std::ostringstream out;
+		r.print(out);
+		EXPECT_EQ(out.str(), c.expect) << c.what;
+		EXPECT_EQ(draws.left(), 0U) << c.what;
+	}
+}
+
+TEST_F(Interp, PrintfExpandsOnlyItsMarkers) {
+	struct Case {
+		Uc_value v;
+		const char* expect;
+	};
+	const Case cases[] = {
+	    {Uc_value::make_array({Uc_value("%s is %s years"), Uc_value("Iolo"), Uc_value(30)}), "\n\"Iolo\" is 30 years"},
+	    {Uc_value::make_array({Uc_value("%s and %s %d%n"), Uc_value(4)}), "\n4 and 0 %d%n"},
+	    {Uc_value("plain"), "\n\"plain\""},
+	    {Uc_value(26), "\n001a"},
+	};
+	for (const Case& c : cases) {
+		Uc_value parms[13];
+		parms[0] = c.v;
+		Uc_value r;
+		const std::string out = test_support::printed_by([&] { r = m().printf(parms, 1); });
+		EXPECT_EQ(out, c.expect);
+		EXPECT_EQ(r.get_type(), Uc_value::string_type);
+	}
+	Uc_value parms[13];
+	parms[0] = Uc_value("v");
+	parms[1] = Uc_value::make_array({Uc_value(3), Uc_value("w"), Uc_value::make_ints({9})});
+	const std::string out = test_support::printed_by([&] { m().error_message(parms, 2); });
+	EXPECT_EQ(out, "v3w\n");
+}
+
+TEST_F(Interp, PositionsFromValues) {
+	struct Case {
+		Uc_value v;
+		Tile_pos expect;
+	};
+	const Case cases[] = {
+	    {Uc_value::make_ints({5, 10, 20, 0}), Tile_pos(10, 20, 0)},
+	    {Uc_value::make_ints({10, 20, 0}), Tile_pos(10, 20, 0)},
+	    {Uc_value::make_array({Uc_value(1), Uc_value("x"), Uc_value(3)}), Tile_pos(1, 0, 3)},
+	    {Uc_value::make_ints({10, 20}), Tile_pos(-1, -1, -1)},
+	};
+	for (const Case& c : cases) {
+		const Tile_pos p = m().value_to_position(c.v);
+		EXPECT_EQ(p.x, c.expect.x);
+		EXPECT_EQ(p.y, c.expect.y);
+		EXPECT_EQ(p.z, c.expect.z);
+	}
+	EXPECT_EQ(m().value_to_object(Uc_value(INT32_MIN)), nullptr);
+	EXPECT_EQ(m().value_to_object(Uc_value(-3)), nullptr);
+	EXPECT_EQ(m().value_to_object(Uc_value(617)), nullptr);
+}
+
+TEST(UsecodeOpcodes, LengthsFollowTheTable) {
+	for (const auto& op : test_support::usecode_opcodes()) {
+		int length = 1;
+		for (const char* o = op.operands; *o != 0; o++) {
+			length += *o == 'b' ? 1 : (*o == 'd' || *o == 'J') ? 4 : 2;
+		}
+		EXPECT_EQ(instruction_length(op.opcode), length) << op.mnemonic;
+		ASSERT_NE(instruction_mnemonic(op.opcode), nullptr) << op.mnemonic;
+	}
+	EXPECT_EQ(instruction_length(0xd3), 1);
+	EXPECT_EQ(instruction_length(0xe1), 5);
+	EXPECT_EQ(instruction_length(0xe2), 0);
+	EXPECT_STREQ(instruction_mnemonic(0x48), "push\teventid");
+}
+
+} // namespace
