@@ -133,6 +133,7 @@ Game_window::Rect grown(const Game_window::Rect& r, int by) {
 bool is_flat(const Game_object& obj, const Shape_info& info) {
 	return obj.get_lift() == 0 && info.get_3d_height() == 0;
 }
+
 // 1 when the placed object is painted after the other, -1 before, 0 when
 // they have no order.
 int order_of(const Game_object* newobj, const Paint_box& box, const Game_object* other,
