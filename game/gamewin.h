@@ -141,10 +141,9 @@ public:
 	// The top-left tile of the view (tiles of 8 pixels).
 	int get_scrolltx() const { return scrolltx; }
 	int get_scrollty() const { return scrollty; }
-	void set_scroll(int tx, int ty) {
-		scrolltx = tx;
-		scrollty = ty;
-	}
+	// Brought into the world's 0-3071 like set_scroll_tile, without its
+	// reading of superchunks and the rest.
+	void set_scroll(int tx, int ty);
 	// The game area in pixels: the image window's game size, or the size
 	// set here while there is no window.
 	int get_game_width() const;

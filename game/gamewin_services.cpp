@@ -113,6 +113,11 @@ void Game_window::paint_speckled_rect(int w, int h, int x, int y, int first, int
 	painted = true;
 }
 
+void Game_window::set_scroll(int tx, int ty) {
+	scrolltx = wrap_tile(tx);
+	scrollty = wrap_tile(ty);
+}
+
 void Game_window::set_scroll_tile(int tx, int ty) {
 	scrolltx = wrap_tile(tx);
 	scrollty = wrap_tile(ty);

@@ -16,6 +16,7 @@
 #include "shapes/shapeinf/shape_info.h"
 #include "world/world_map.h"
 
+#include <algorithm>
 #include <array>
 #include <iostream>
 
@@ -28,25 +29,32 @@ bool empty_rect(const Game_window::Rect& r) {
 }
 } // namespace
 
-// The chunk's objects standing up by the tile they stand on, each with its
-// screen rectangle when indexed, and per tile the bounds of those
-// rectangles. Actors are kept apart and always looked at: a gliding actor's
-// rectangle moves with its glide.
+// The chunk's objects standing up by the tile they stand on, and per tile
+// the bounds of their screen rectangles. Objects alike in shape, frame, lift
+// and rectangle on one tile are kept as one group: they have one order
+// against any other object and none among themselves, so a new object is
+// compared once per group, and a chunk of repeated records costs as many
+// comparisons as it has different objects. Actors are kept apart and always
+// looked at: a gliding actor's rectangle moves with its glide.
 struct World_chunk::Overlap_index {
-	struct Entry {
-		Game_object* obj;
+	struct Group {
 		Game_window::Rect rect;
+		int shape, frame, lift;
+		std::vector<Game_object*> members;
 	};
 	struct Bounds {
 		int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // x1, y1 past the end
 		bool any = false;
 	};
-	std::array<std::vector<Entry>, c_tiles_per_chunk * c_tiles_per_chunk> tiles;
+	std::array<std::vector<Group>, c_tiles_per_chunk * c_tiles_per_chunk> tiles;
 	std::array<Bounds, c_tiles_per_chunk * c_tiles_per_chunk> bounds;
 	std::vector<Game_object*> actors;
 
 	static size_t tile_of(const Game_object* obj) {
 		return static_cast<size_t>(obj->get_ty() * c_tiles_per_chunk + obj->get_tx());
+	}
+	static bool same_rect(const Game_window::Rect& a, const Game_window::Rect& b) {
+		return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 	}
 	void insert(Game_object* obj, const Game_window& gwin) {
 		if (obj->to_actor()) {
@@ -59,7 +67,18 @@ struct World_chunk::Overlap_index {
 			return;
 		}
 		const size_t t = tile_of(obj);
-		tiles[t].push_back({obj, rect});
+		const int shape = obj->get_shapenum();
+		const int frame = obj->get_framenum();
+		const int lift = obj->get_lift();
+		std::vector<Group>& groups = tiles[t];
+		// From the back: repeated records usually follow one another.
+		for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
+			if (g->shape == shape && g->frame == frame && g->lift == lift && same_rect(g->rect, rect)) {
+				g->members.push_back(obj);
+				return;
+			}
+		}
+		groups.push_back({rect, shape, frame, lift, {obj}});
 		Bounds& b = bounds[t];
 		if (!b.any) {
 			b = {rect.x, rect.y, rect.x + rect.w, rect.y + rect.h, true};
@@ -72,7 +91,11 @@ struct World_chunk::Overlap_index {
 	}
 	void erase(Game_object* obj) {
 		std::erase(actors, obj);
-		std::erase_if(tiles[tile_of(obj)], [obj](const Entry& e) { return e.obj == obj; });
+		std::vector<Group>& groups = tiles[tile_of(obj)];
+		for (Group& g : groups) {
+			std::erase(g.members, obj);
+		}
+		std::erase_if(groups, [](const Group& g) { return g.members.empty(); });
 	}
 };
 
@@ -109,6 +132,59 @@ Game_window::Rect grown(const Game_window::Rect& r, int by) {
 
 bool is_flat(const Game_object& obj, const Shape_info& info) {
 	return obj.get_lift() == 0 && info.get_3d_height() == 0;
+}
+
+// 1 when the placed object is painted after the other, -1 before, 0 when
+// they have no order.
+int order_of(const Game_object* newobj, const Paint_box& box, const Game_object* other,
+             const Game_window::Rect& other_rect, const Actor* new_actor, bool new_lying, const Barge_object* barge,
+             bool barge_rules, bool new_on_barge) {
+	const bool meet = rects_meet(box.area, other_rect);
+	int r = meet ? Paint_box::compare(box, Paint_box(*other, other_rect)) : 0;
+	if (game_type == SERPENT_ISLE && r == 0 && newobj->get_shapenum() == si_tiebreak_shape &&
+	    other->get_shapenum() == si_tiebreak_shape) {
+		r = other->get_framenum() == si_tiebreak_frame ? 1 : 0;
+	}
+	// A bed is painted over the one sleeping in it.
+	if (new_lying && meet && is_bed(*other) && other->get_lift() == newobj->get_lift()) {
+		r = -1;
+	}
+	const Actor* other_actor = other->to_actor_const();
+	if (new_actor && other_actor && meet && new_lying != is_lying_frame(other->get_framenum())) {
+		bool ordered_elsewhere = false;
+		for (Game_object* x : other->get_dependors()) {
+			if (x != newobj && box.compare(*x) > 0) {
+				ordered_elsewhere = true;
+				break;
+			}
+		}
+		for (Game_object* x : other->get_dependencies()) {
+			if (ordered_elsewhere) {
+				break;
+			}
+			if (x != newobj && box.compare(*x) < 0) {
+				ordered_elsewhere = true;
+			}
+		}
+		if (!ordered_elsewhere) {
+			r = new_lying ? -1 : 1;
+		}
+	}
+	if (barge_rules) {
+		const bool other_on_barge = other == barge || barge->has_object(other);
+		if (new_on_barge != other_on_barge) {
+			const Game_window::Rect& riding = new_on_barge ? box.area : other_rect;
+			const Game_window::Rect& standing = new_on_barge ? other_rect : box.area;
+			if (rects_meet(grown(riding, 16), standing)) {
+				if (new_on_barge) {
+					r = barge->get_lift() >= other->get_lift() + other->get_info().get_3d_height() - 2 ? 1 : -1;
+				} else {
+					r = barge->get_lift() >= box.z_top ? -1 : 1;
+				}
+			}
+		}
+	}
+	return r;
 }
 } // namespace
 
@@ -292,8 +368,7 @@ World_chunk::Bulk_placing::~Bulk_placing() {
 	}
 }
 
-std::vector<Game_object*> World_chunk::overlap_candidates(const Game_window& gwin, const Paint_box& box,
-                                                          const Game_object* placed) {
+World_chunk::Overlap_index& World_chunk::need_overlap_index(const Game_window& gwin, const Game_object* placed) {
 	if (!overlap_index) {
 		overlap_index = std::make_unique<Overlap_index>();
 		indexed_chunks.push_back(this);
@@ -305,23 +380,7 @@ std::vector<Game_object*> World_chunk::overlap_candidates(const Game_window& gwi
 			}
 		}
 	}
-	const Game_window::Rect& a = box.area;
-	std::vector<Game_object*> found = overlap_index->actors;
-	if (empty_rect(a)) {
-		return found;
-	}
-	for (size_t t = 0; t < overlap_index->tiles.size(); ++t) {
-		const Overlap_index::Bounds& b = overlap_index->bounds[t];
-		if (!b.any || b.x1 <= a.x || a.x + a.w <= b.x0 || b.y1 <= a.y || a.y + a.h <= b.y0) {
-			continue;
-		}
-		for (const Overlap_index::Entry& e : overlap_index->tiles[t]) {
-			if (rects_meet(a, e.rect)) {
-				found.push_back(e.obj);
-			}
-		}
-	}
-	return found;
+	return *overlap_index;
 }
 
 void World_chunk::add_dependencies(Game_object* newobj, const Paint_box& box) {
@@ -343,11 +402,7 @@ void World_chunk::add_dependencies(Game_object* newobj, const Paint_box& box) {
 	// the barge's rules and Serpent Isle's tie-break, which look further.
 	const bool meeting_only = !barge_rules && !(game_type == SERPENT_ISLE && newobj->get_shapenum() == si_tiebreak_shape);
 	if (bulk_placings > 0 && meeting_only) {
-		for (Game_object* other : overlap_candidates(*gwin, box, newobj)) {
-			if (other != newobj) {
-				order_against(newobj, box, other, gwin, new_actor, new_lying, barge, barge_rules, new_on_barge);
-			}
-		}
+		add_overlap_dependencies(newobj, box, *gwin, new_actor, new_lying);
 		return;
 	}
 	Game_object_shared obj = first_nonflat->shared_from_this();
@@ -362,63 +417,77 @@ void World_chunk::add_dependencies(Game_object* newobj, const Paint_box& box) {
 	}
 }
 
-void World_chunk::order_against(Game_object* newobj, const Paint_box& box, Game_object* other,
-                                const Game_window* gwin, Actor* new_actor, bool new_lying, const Barge_object* barge,
-                                bool barge_rules, bool new_on_barge) {
-	{
-		const Game_window::Rect other_rect = gwin->object_screen_rect(other);
-		const bool meet = rects_meet(box.area, other_rect);
-		int r = meet ? Paint_box::compare(box, Paint_box(*other, other_rect)) : 0;
-		if (game_type == SERPENT_ISLE && r == 0 && newobj->get_shapenum() == si_tiebreak_shape &&
-		    other->get_shapenum() == si_tiebreak_shape) {
-			r = other->get_framenum() == si_tiebreak_frame ? 1 : 0;
+void World_chunk::add_overlap_dependencies(Game_object* newobj, const Paint_box& box, const Game_window& gwin,
+                                           Actor* new_actor, bool new_lying) {
+	Overlap_index& index = need_overlap_index(gwin, newobj);
+	// The new object's own sets are filled in address order at the end, so
+	// that thousands of links cost no walk down its trees.
+	std::vector<Game_object*> painted_before;
+	std::vector<Game_object*> painted_after;
+	const auto link = [&](Game_object* other, int r) {
+		// Objects made later mostly lie higher in memory: the hint at the end
+		// spares most walks down the other's tree.
+		if (r == 1) {
+			painted_before.push_back(other);
+			other->dependors.insert(other->dependors.end(), newobj);
+		} else if (r == -1) {
+			painted_after.push_back(other);
+			other->dependencies.insert(other->dependencies.end(), newobj);
 		}
-		// A bed is painted over the one sleeping in it.
-		if (new_lying && meet && is_bed(*other) && other->get_lift() == newobj->get_lift()) {
-			r = -1;
+	};
+	for (Game_object* actor : index.actors) {
+		if (actor != newobj) {
+			link(actor, order_of(newobj, box, actor, gwin.object_screen_rect(actor), new_actor, new_lying, nullptr,
+			                     false, false));
 		}
-		const Actor* other_actor = other->to_actor_const();
-		if (new_actor && other_actor && meet && new_lying != is_lying_frame(other->get_framenum())) {
-			bool ordered_elsewhere = false;
-			for (Game_object* x : other->dependors) {
-				if (x != newobj && box.compare(*x) > 0) {
-					ordered_elsewhere = true;
-					break;
-				}
+	}
+	const Game_window::Rect& a = box.area;
+	if (!empty_rect(a)) {
+		for (size_t t = 0; t < index.tiles.size(); ++t) {
+			const Overlap_index::Bounds& b = index.bounds[t];
+			if (!b.any || b.x1 <= a.x || a.x + a.w <= b.x0 || b.y1 <= a.y || a.y + a.h <= b.y0) {
+				continue;
 			}
-			for (Game_object* x : other->dependencies) {
-				if (ordered_elsewhere) {
-					break;
+			for (const Overlap_index::Group& g : index.tiles[t]) {
+				if (!rects_meet(a, g.rect)) {
+					continue;
 				}
-				if (x != newobj && box.compare(*x) < 0) {
-					ordered_elsewhere = true;
+				// Alike objects have alike orders: the first answers for all.
+				const int r = order_of(newobj, box, g.members.front(), g.rect, new_actor, new_lying, nullptr, false,
+				                       false);
+				if (r == 0) {
+					continue;
 				}
-			}
-			if (!ordered_elsewhere) {
-				r = new_lying ? -1 : 1;
-			}
-		}
-		if (barge_rules) {
-			const bool other_on_barge = other == barge || barge->has_object(other);
-			if (new_on_barge != other_on_barge) {
-				const Game_window::Rect& riding = new_on_barge ? box.area : other_rect;
-				const Game_window::Rect& standing = new_on_barge ? other_rect : box.area;
-				if (rects_meet(grown(riding, 16), standing)) {
-					if (new_on_barge) {
-						r = barge->get_lift() >= other->get_lift() + other->get_info().get_3d_height() - 2 ? 1 : -1;
-					} else {
-						r = barge->get_lift() >= box.z_top ? -1 : 1;
+				for (Game_object* other : g.members) {
+					if (other != newobj) {
+						link(other, r);
 					}
 				}
 			}
 		}
-		if (r == 1) {
-			newobj->dependencies.insert(other);
-			other->dependors.insert(newobj);
-		} else if (r == -1) {
-			other->dependencies.insert(newobj);
-			newobj->dependors.insert(other);
-		}
+	}
+	for (std::vector<Game_object*>* found : {&painted_before, &painted_after}) {
+		std::sort(found->begin(), found->end());
+	}
+	for (Game_object* other : painted_before) {
+		newobj->dependencies.insert(newobj->dependencies.end(), other);
+	}
+	for (Game_object* other : painted_after) {
+		newobj->dependors.insert(newobj->dependors.end(), other);
+	}
+}
+
+void World_chunk::order_against(Game_object* newobj, const Paint_box& box, Game_object* other,
+                                const Game_window* gwin, Actor* new_actor, bool new_lying, const Barge_object* barge,
+                                bool barge_rules, bool new_on_barge) {
+	const int r = order_of(newobj, box, other, gwin->object_screen_rect(other), new_actor, new_lying, barge,
+	                       barge_rules, new_on_barge);
+	if (r == 1) {
+		newobj->dependencies.insert(other);
+		other->dependors.insert(newobj);
+	} else if (r == -1) {
+		other->dependencies.insert(newobj);
+		newobj->dependors.insert(other);
 	}
 }
 

@@ -232,10 +232,13 @@ private:
 	                          Actor* new_actor, bool new_lying, const Barge_object* barge, bool barge_rules,
 	                          bool new_on_barge);
 	struct Overlap_index;
-	// The objects standing up whose screen areas can meet the box's, the
-	// index made first if there is none.
-	std::vector<Game_object*> overlap_candidates(const Game_window& gwin, const Paint_box& box,
-	                                             const Game_object* placed);
+	// The chunk's index of its objects standing up, made first if there is
+	// none (without the object being placed).
+	Overlap_index& need_overlap_index(const Game_window& gwin, const Game_object* placed);
+	// The placed object ordered against the indexed objects whose screen
+	// areas can meet its own.
+	void add_overlap_dependencies(Game_object* newobj, const Paint_box& box, const Game_window& gwin,
+	                              Actor* new_actor, bool new_lying);
 
 	World_map* map;
 	Chunk_flats* terrain = nullptr;

@@ -239,6 +239,19 @@ TEST(Gamewin_dat_view, ScrollSettersWrapAtBothEdges) {
 	World_map& map = world.map();
 	Game_window& gwin = world.window();
 	const int tiles_wide = gwin.get_game_width() / 8;
+	// The plain setter wraps too, and the superchunk walk from it stays on
+	// the world's superchunks.
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.tile);
+		map.read_map();
+		gwin.set_scroll(c.tile, -c.tile);
+		EXPECT_EQ(gwin.get_scrolltx(), c.wrapped);
+		EXPECT_EQ(gwin.get_scrollty(), (3072 - c.wrapped) % 3072);
+		map.read_visible_superchunks();
+		EXPECT_TRUE(map.is_superchunk_read((((3072 - c.wrapped) % 3072) / 256) * 12 + c.wrapped / 256));
+		gwin.paint_all();
+	}
+	map.read_map();
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.tile);
 		gwin.set_scroll(0, 0);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -150,6 +151,22 @@ Bytes crowded_entry(int count, const std::vector<int>& shapes, int seed) {
 	return entry;
 }
 
+// Version-1 records in runs of one record repeated, as hostile files hold
+// them: `runs` runs of `length` alike objects, the runs spread over the
+// chunk's tiles and lifts.
+Bytes repeated_entry(int runs, int length, const std::vector<int>& shapes, int seed) {
+	Bytes entry;
+	for (int run = 0; run < runs; ++run) {
+		const int tile = (run * 53 + seed) % 256;
+		const int shape = shapes[static_cast<size_t>(run) % shapes.size()];
+		for (int i = 0; i < length; ++i) {
+			entry.insert(entry.end(), {static_cast<uint8_t>(tile), static_cast<uint8_t>((run + seed) % 12),
+			                           static_cast<uint8_t>(shape & 0xff), static_cast<uint8_t>(shape >> 8), 0});
+		}
+	}
+	return entry;
+}
+
 // Each object's paint-order dependencies, as (chunk, place in the chunk's
 // list) of the objects depended on, over the given chunks.
 using Place = std::pair<int, int>;
@@ -181,11 +198,18 @@ std::vector<std::vector<Place>> dependencies_of(World_map& map, const std::vecto
 // superchunk loads; the paint order must be the one that ordering each
 // against every object gives, also across the chunks' edges.
 TEST(Ifix, ACrowdedChunkLoadsInTheOrderOfOneObjectAtATime) {
-	const std::vector<std::pair<int, int>> chunks{{1, 1}, {2, 1}, {1, 2}};
+	const std::vector<std::pair<int, int>> chunks{{1, 1}, {2, 1}, {1, 2}, {2, 2}};
 	std::vector<Bytes> entries(256);
 	entries[1 * 16 + 1] = crowded_entry(300, {ws::wall, ws::pillar, ws::block, ws::slab, ws::tall, ws::crate}, 0);
 	entries[1 * 16 + 2] = crowded_entry(200, {ws::crate, ws::wall, ws::tall}, 5);
 	entries[2 * 16 + 1] = crowded_entry(200, {ws::slab, ws::block, ws::pillar}, 11);
+	// Alike objects in runs, one run split by others on its tile, and the
+	// same runs again after them.
+	entries[2 * 16 + 2] = repeated_entry(12, 15, {ws::wall, ws::slab, ws::crate, ws::pillar}, 7);
+	const Bytes between = crowded_entry(60, {ws::tall, ws::block}, 7);
+	entries[2 * 16 + 2].insert(entries[2 * 16 + 2].begin() + 5 * 90, between.begin(), between.end());
+	const Bytes more = repeated_entry(12, 15, {ws::wall, ws::slab, ws::crate, ws::pillar}, 7);
+	entries[2 * 16 + 2].insert(entries[2 * 16 + 2].end(), more.begin(), more.end());
 	const Bytes file = test_support::flex_file(entries, "Orvan", 0xcc01);
 
 	// One world at a time: the game window is a singleton.
@@ -205,14 +229,14 @@ TEST(Ifix, ACrowdedChunkLoadsInTheOrderOfOneObjectAtATime) {
 		placed.write_files();
 		std::filesystem::remove(placed.path_of("<STATIC>/u7ifix00"));
 		placed.map().read_map();
-		for (const int i : {1 * 16 + 1, 1 * 16 + 2, 2 * 16 + 1}) {
+		for (const int i : {1 * 16 + 1, 1 * 16 + 2, 2 * 16 + 1, 2 * 16 + 2}) {
 			const Bytes& entry = entries[static_cast<size_t>(i)];
 			IBufferDataView source(entry.data(), entry.size());
 			placed.map().read_ifix_chunk(source, 1, 0, entry.size(), i % 16, i / 16);
 		}
 		expected = dependencies_of(placed.map(), chunks);
 	}
-	ASSERT_EQ(got.size(), 700u);
+	ASSERT_EQ(got.size(), 700u + 420u);
 	size_t ordered = 0;
 	for (const auto& deps : expected) {
 		ordered += deps.size();
@@ -221,19 +245,57 @@ TEST(Ifix, ACrowdedChunkLoadsInTheOrderOfOneObjectAtATime) {
 	EXPECT_EQ(got, expected);
 }
 
-// Eight thousand objects in one chunk, as a hostile file may hold: shapes
-// without pictures, which overlap nothing, and now and then one that does.
+// Eight thousand objects in one chunk, as a hostile file may hold: long runs
+// of one record repeated, and between them objects spread over the chunk's
+// tiles and lifts, most of a shape without a picture, which overlaps
+// nothing.
 TEST(Ifix, EightThousandObjectsInOneChunkLoad) {
 	constexpr int no_picture = 900;
-	std::vector<int> shapes(40, no_picture);
+	const auto record = [](int tx, int ty, int lift, int shape) {
+		return Bytes{static_cast<uint8_t>(tx << 4 | ty), static_cast<uint8_t>(lift), static_cast<uint8_t>(shape & 0xff),
+		             static_cast<uint8_t>(shape >> 8), 0};
+	};
+	Bytes entry;
+	const int run_shapes[] = {ws::block, ws::pillar, ws::tall, ws::block};
+	for (int run = 0; run < 4; ++run) {
+		const Bytes one = record(2 + (run % 2) * 8, 2 + (run / 2) * 8, 0, run_shapes[run]);
+		for (int i = 0; i < 1500; ++i) {
+			entry.insert(entry.end(), one.begin(), one.end());
+		}
+	}
+	std::vector<int> shapes(10, no_picture);
 	shapes[0] = ws::block;
-	shapes[20] = ws::pillar;
+	const Bytes spread = crowded_entry(2000, shapes, 3);
+	entry.insert(entry.begin() + 2 * 1500 * 5, spread.begin(), spread.end());
+	ASSERT_EQ(entry.size(), 8000u * 5);
 	std::vector<Bytes> entries(256);
-	entries[0] = crowded_entry(8000, shapes, 3);
+	entries[0] = entry;
 	Synthetic_world sw;
 	sw.write_files();
 	sw.folders().write_static("u7ifix00", test_support::flex_file(entries, "Orvan", 0xcc01));
 	sw.map().read_map();
 	sw.map().read_ifix(0);
-	EXPECT_EQ(fixed_in(sw.map().get_chunk(0, 0)).size(), 8000u);
+	World_chunk* chunk = sw.map().get_chunk(0, 0);
+	ASSERT_EQ(fixed_in(chunk).size(), 8000u);
+	// Alike objects are not ordered among themselves, and each is ordered
+	// against as many objects as the others of its run.
+	std::map<std::vector<int>, std::set<std::pair<size_t, size_t>>> orders_of_alike;
+	size_t ordered = 0;
+	chunk->walk_objects([&](Game_object* obj) {
+		if (obj->to_terrain()) {
+			return;
+		}
+		const std::vector<int> key{obj->get_shapenum(), obj->get_framenum(), obj->get_tx(), obj->get_ty(),
+		                           obj->get_lift()};
+		for (const Game_object* d : obj->get_dependencies()) {
+			EXPECT_FALSE(d->get_shapenum() == key[0] && d->get_framenum() == key[1] && d->get_tx() == key[2] &&
+			             d->get_ty() == key[3] && d->get_lift() == key[4]);
+		}
+		orders_of_alike[key].insert({obj->get_dependencies().size(), obj->get_dependors().size()});
+		ordered += obj->get_dependencies().size();
+	});
+	EXPECT_GT(ordered, 8000u) << "the fixture orders too little to show anything";
+	for (const auto& [key, orders] : orders_of_alike) {
+		EXPECT_EQ(orders.size(), 1u) << "shape " << key[0] << " at " << key[2] << ", " << key[3];
+	}
 }

@@ -1,0 +1,67 @@
+// One superchunk's IFIX file read whole with 8,000 fixed objects in one of
+// its chunks, as a hostile file may hold them: layout 0 long runs of one
+// record repeated with objects spread between them, layout 1 one record
+// 8,000 times, layout 2 every object in a place of its own over the chunk's
+// tiles and lifts, where the paint order itself holds millions of links.
+#include "objs/chunks.h"
+#include "objs/game_object.h"
+#include "support/synthetic_world.h"
+#include "world/world_map.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace ws = test_support::world_shape;
+namespace t = test_support;
+
+namespace {
+constexpr int c_objects = 8000;
+
+std::unique_ptr<t::Synthetic_world> crowded_world(int layout) {
+	// A headless window: no display or sound device is needed.
+	setenv("SDL_VIDEO_DRIVER", "dummy", 0);
+	setenv("SDL_AUDIO_DRIVER", "dummy", 0);
+	auto world = std::make_unique<t::Synthetic_world>();
+	world->set_ifix_version(0);
+	const int shapes[] = {ws::wall, ws::pillar, ws::block, ws::slab, ws::tall, ws::crate};
+	constexpr int no_picture = 900;
+	for (int i = 0; i < c_objects; ++i) {
+		const int tile = (i * 37) % 256;
+		if (layout == 0) {
+			// Four runs of 1,500 alike on tiles apart, and 2,000 spread
+			// between them, one in ten with a picture.
+			if (i >= 3000 && i < 5000) {
+				world->add_fixed(tile % 16, tile / 16, (i / 7) % 12, i % 10 == 0 ? ws::block : no_picture);
+			} else {
+				const int run = (i < 3000 ? i : i - 2000) / 1500;
+				const int run_shapes[] = {ws::block, ws::pillar, ws::tall, ws::block};
+				world->add_fixed(2 + (run % 2) * 8, 2 + (run / 2) * 8, 0, run_shapes[run]);
+			}
+		} else if (layout == 1) {
+			world->add_fixed(8, 8, 0, ws::wall);
+		} else {
+			world->add_fixed(tile % 16, tile / 16, (i / 7) % 16, shapes[i % 6]);
+		}
+	}
+	world->write_files();
+	return world;
+}
+
+void BM_ReadCrowdedIfix(benchmark::State& state) {
+	const std::unique_ptr<t::Synthetic_world> world = crowded_world(static_cast<int>(state.range(0)));
+	World_map& map = world->map();
+	size_t links = 0;
+	for (auto _ : state) {
+		state.PauseTiming();
+		map.read_map();
+		state.ResumeTiming();
+		map.read_ifix(0);
+	}
+	map.get_chunk(0, 0)->walk_objects([&links](Game_object* obj) { links += obj->get_dependencies().size(); });
+	state.counters["links"] = static_cast<double>(links);
+	state.SetItemsProcessed(state.iterations() * c_objects);
+}
+BENCHMARK(BM_ReadCrowdedIfix)->ArgName("layout")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+} // namespace
