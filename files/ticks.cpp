@@ -10,6 +10,11 @@ Source& current() {
 	static Source source;
 	return source;
 }
+
+Manual_clock*& manual() {
+	static Manual_clock* clock = nullptr;
+	return clock;
+}
 }  // namespace
 
 uint64_t now_ms() {
@@ -17,10 +22,22 @@ uint64_t now_ms() {
 	return source ? source() : SDL_GetTicks();
 }
 
-void set_source(Source source) { current() = std::move(source); }
+void set_source(Source source) {
+	current() = std::move(source);
+	manual() = nullptr;
+}
+
+void sleep_ms(uint64_t ms) {
+	if (manual() != nullptr) {
+		manual()->advance(ms);
+	} else if (ms > 0) {
+		SDL_Delay(static_cast<uint32_t>(ms));
+	}
+}
 
 Manual_clock::Manual_clock(uint64_t start_ms) : now_(start_ms) {
 	set_source([this] { return now_; });
+	manual() = this;
 }
 
 Manual_clock::~Manual_clock() { set_source(nullptr); }

@@ -12,6 +12,8 @@ using Source = std::function<uint64_t()>;
 uint64_t now_ms();
 // An empty source restores SDL's ticks.
 void set_source(Source source);
+// Waits through the engine clock: a manual clock is only moved on.
+void sleep_ms(uint64_t ms);
 
 // A hand-stepped clock for tests: installs itself while alive.
 class Manual_clock {

@@ -3,6 +3,8 @@
 #include "app/main_loop.h"
 #include "files/path_aliases.h"
 #include "game/gamewin.h"
+#include "gamemgr/bggame.h"
+#include "gamemgr/sigame.h"
 #include "gamemgr/new_avatar.h"
 #include "support/archive_fixtures.h"
 #include "support/npc_file_fixtures.h"
@@ -100,15 +102,36 @@ void write_world_tables(const Game_folders& folders) {
 }
 } // namespace
 
+namespace {
+std::unique_ptr<Game> make_front_end(int game) {
+	testing::internal::CaptureStdout();
+	std::unique_ptr<Game> made;
+	try {
+		if (game == BLACK_GATE) {
+			made = std::make_unique<BG_Game>();
+		} else if (game == SERPENT_ISLE) {
+			made = std::make_unique<SI_Game>();
+		} else {
+			made = std::make_unique<DEV_Game>();
+		}
+	} catch (...) {
+		testing::internal::GetCapturedStdout();
+		throw;
+	}
+	testing::internal::GetCapturedStdout();
+	return made;
+}
+} // namespace
+
 Synthetic_game_numbers synthetic_game_numbers(int game) {
 	if (game == BLACK_GATE) {
-		return {1032, 1032, 0x34, "blackgate", "ULTIMA7"};
+		return {1044, 2188, 0x64, "blackgate", "ULTIMA7"};
 	}
 	if (game == SERPENT_ISLE) {
-		return {776, 1544, 0x4b, "serpentisle", "SERPENT ISLE"};
+		return {420, 2492, 0x6d, "serpentisle", "SERPENT ISLE"};
 	}
 	if (game == DEV_GAME) {
-		return {776, 1544, 0x4b, "demo", "demo"};
+		return {420, 2492, 0x6d, "demo", "demo"};
 	}
 	throw std::invalid_argument("a synthetic game is Black Gate, Serpent Isle or the development game");
 }
@@ -123,14 +146,17 @@ Synthetic_game::Synthetic_game(int game)
 	store_.write_back();
 	saved_config_ = config;
 	config = &store_;
-	front_end_.set_start_tile(numbers_.base_x - 20, numbers_.base_y - 12);
-	saved_game_ = ::game;
-	::game = &front_end_;
+	saved_game_ = current_game;
+	front_end_ = make_front_end(game_);
+	current_game = front_end_.get();
 	window().set_view_size(320, 200);
 }
 
 Synthetic_game::~Synthetic_game() {
-	::game = saved_game_;
+	front_end_.reset();
+	// The front end's end forgets the game type; the folders still hold it.
+	game_type = static_cast<Orvan_Game>(game_);
+	current_game = saved_game_;
 	main_loop_ticks = saved_ticks_;
 	config = saved_config_;
 	game_config_name = saved_key_;
@@ -154,12 +180,12 @@ void Synthetic_game::write_game_files() {
 		names.push_back(text);
 	}
 	folders.write_static("text.flx", flex_file(names));
+	const Art picture(20, std::string(32, colour_char(20)));
+	folders.write_static("mainshp.flx",
+	                     flex_file({rle_shape_entry({rle_frame(picture, 0, 0, Scanlines::plain)}), ramp_palette(32)}));
 	if (game_ == BLACK_GATE) {
 		folders.write_static("intropal.dat", flex_file({ramp_palette(0), ramp_palette(64), ramp_palette(128)}));
-	} else {
-		const Art picture(20, std::string(32, colour_char(20)));
-		folders.write_static("mainshp.flx",
-		                     flex_file({rle_shape_entry({rle_frame(picture, 0, 0, Scanlines::plain)}), ramp_palette(32)}));
+		folders.write_static("endshape.flx", flex_file({}));
 	}
 	world_.add_initgame_file("identity", bytes_of(std::string(numbers_.identity) + "\x1a"));
 	world_.add_initgame_file("npc.dat", npc_file(numbers_));

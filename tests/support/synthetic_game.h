@@ -21,9 +21,9 @@
 //             sprites.vga, faces.vga (paperdol.vga in Serpent Isle) as
 //             write_library_game has them; text.flx (entry n: "shape n");
 //             u7chunks, u7map (every chunk grass), u7ifix00-8f;
-//             Black Gate intropal.dat (three palettes), Serpent Isle
 //             mainshp.flx (shape 0: a 32 x 20 loading picture, entry 1
-//             its palette); initgame.dat holding
+//             its palette); Black Gate intropal.dat (three palettes) and
+//             endshape.flx (empty); initgame.dat holding
 //               identity       the identity text ended by Ctrl-Z
 //               npc.dat        the Avatar (NPC 0) and the party NPCs 1-3,
 //                              all in the first group
@@ -36,10 +36,10 @@
 //             lives: config/disk/game/<key>/path names the folder.
 //
 // Tiles and numbers (base = the Avatar's tile):
-//   Black Gate  key "blackgate", identity "ULTIMA7", base (1032, 1032),
-//               superchunk 0x34;
+//   Black Gate  key "blackgate", identity "ULTIMA7", base (1044, 2188),
+//               superchunk 0x64;
 //   Serpent Isle key "serpentisle", identity "SERPENT ISLE", base
-//               (776, 1544), superchunk 0x4b.
+//               (420, 2492), superchunk 0x6d.
 //   The development game (DEV_GAME): laid out as Serpent Isle, key
 //               "demo", identity "demo", which the game list takes for the
 //               demo game under its default key, with no settings of its
@@ -50,8 +50,9 @@
 //   A door (world_shape::door_x) at base + (8, -4), in the next chunk east;
 //   a bag (world_shape::bag, quality 7) at base + (-4, 4) holding a stone;
 //   a stack of 50 coins at base + (-2, -2), flat, last of its chunk.
-//   The start view (Game::get_start_tile_x, _y) is base - (20, 12): the
-//   Avatar in the middle of a 320 x 200 view.
+//   The front end is the game's own class (BG_Game, SI_Game, DEV_Game), whose
+//   start view (Game::get_start_tile_x, _y) is base - (20, 12): the Avatar
+//   in the middle of a 320 x 200 view.
 //
 // Later tests grow it: more NPCs, eggs, maps, usecode state.
 namespace test_support {
@@ -99,7 +100,7 @@ private:
 	Synthetic_world world_;
 	Config_store store_;
 	Config_store* saved_config_ = nullptr;
-	Game front_end_;
+	std::unique_ptr<Game> front_end_;
 	Game* saved_game_ = nullptr;
 	std::string saved_key_;
 	uint32_t saved_ticks_ = 0;
