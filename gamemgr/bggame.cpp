@@ -12,8 +12,8 @@ BG_Game::BG_Game()
 		add_builtin_resources(*this, BLACK_GATE);
 	}
 	register_game_fonts(BLACK_GATE);
-	if (gwin != nullptr && gwin->current_map_patches() != nullptr) {
-		add_map_patches(*gwin->current_map_patches(), BLACK_GATE);
+	if (game_window != nullptr && game_window->current_map_patches() != nullptr) {
+		add_map_patches(*game_window->current_map_patches(), BLACK_GATE);
 	}
 }
 

@@ -38,11 +38,13 @@ Game::Game() {
 		}
 		menu_shapes.reset();
 	}
-	game_window = gwin;
+	// The window itself: the singletons' copy may outlive the window it was
+	// taken from.
+	game_window = Game_window::get_instance();
 	int width = 320;
 	int height = 200;
-	if (gwin != nullptr && gwin->get_win() != nullptr) {
-		image_window = gwin->get_win();
+	if (game_window != nullptr && game_window->get_win() != nullptr) {
+		image_window = game_window->get_win();
 		draw_buffer = image_window->get_ibuf();
 		width = image_window->get_game_width();
 		height = image_window->get_game_height();

@@ -11,8 +11,8 @@ SI_Game::SI_Game() {
 	}
 	register_game_fonts(SERPENT_ISLE);
 	// A development game built on Serpent Isle's layout has its own map.
-	if (game_type == SERPENT_ISLE && gwin != nullptr && gwin->current_map_patches() != nullptr) {
-		add_map_patches(*gwin->current_map_patches(), SERPENT_ISLE);
+	if (game_type == SERPENT_ISLE && game_window != nullptr && game_window->current_map_patches() != nullptr) {
+		add_map_patches(*game_window->current_map_patches(), SERPENT_ISLE);
 	}
 }
 

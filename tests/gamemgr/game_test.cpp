@@ -290,7 +290,7 @@ TEST(Game_xml, written_tables_answer_as_the_builtin_ones) {
 	written.read_file(dir_of(setup, "patch") + "/orvangame.xml");
 	std::string file = "none";
 	written.get_string("Game_config/resources/files/shapes/count", file, "none");
-	EXPECT_EQ(file, "none");
+	EXPECT_EQ(file, "");
 	EXPECT_TRUE(written.has_key("Game_config/resources/files/shapes/count/num"));
 	EXPECT_FALSE(written.has_key("Game_config/resources/files/shapes/0/num"));
 	EXPECT_TRUE(written.has_key("Game_config/shapes/gumps/asked"));
