@@ -28,6 +28,13 @@ bool game_is_editing = false;
 bool original_gamedat = false;
 Game* current_game = nullptr;
 
+namespace {
+[[noreturn]] void refuse_resource(const std::string& name) {
+	std::string shown = name.substr(0, 249);
+	LNTF_THROW(orvan_exception, "Game::get_resource: Illegal resource requested: '" + shown + "'");
+}
+} // namespace
+
 Game::Game() {
 	try {
 		menu_shapes = std::make_unique<Vga_file>(File_spec("<STATIC>/mainshp.flx"), File_spec("<PATCH>/mainshp.flx"));
@@ -112,8 +119,7 @@ const Game_resource& Game::get_resource(const std::string& name) {
 		return found->second;
 	}
 	if (xml == nullptr) {
-		std::string shown = name.substr(0, 249);
-		LNTF_THROW(orvan_exception, "Game::get_resource: Illegal resource requested: '" + shown + "'");
+		refuse_resource(name);
 	}
 	const std::string key = "Game_config/resources/" + name;
 	Game_resource res;
@@ -124,8 +130,7 @@ const Game_resource& Game::get_resource(const std::string& name) {
 
 const Game_resource& game_resource(const std::string& name) {
 	if (current_game == nullptr) {
-		std::string shown = name.substr(0, 249);
-		LNTF_THROW(orvan_exception, "Game::get_resource: Illegal resource requested: '" + shown + "'");
+		refuse_resource(name);
 	}
 	return current_game->get_resource(name);
 }
