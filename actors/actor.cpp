@@ -93,6 +93,9 @@ void Actor::begin_stepping_std() {
 }
 
 void Actor::step_current_action(uint64_t now) {
+	// A step may take the actor out of the world and drop every other
+	// reference to it: it lives until the step is over.
+	const Game_object_shared keep = weak_from_this().lock();
 	Actor_action* current = action.get();
 	const Game_window* gwin = Game_window::get_instance();
 	const int std_delay = gwin != nullptr ? gwin->get_std_delay() : 200;
@@ -106,6 +109,10 @@ void Actor::step_current_action(uint64_t now) {
 			frame_time = delay;
 			assign_action(nullptr);
 		}
+	}
+	if (keep && keep.use_count() == 1) {
+		// Nobody holds it any more: it goes with this step, not into the queue.
+		return;
 	}
 	requeue_after(now, delay);
 }

@@ -49,6 +49,8 @@ int standing_frame_for(int dir) {
 Actor_action::Actor_action() : serial(static_cast<int32_t>(++serial_counter)) {}
 
 int Actor_action::step_checked(Actor_action* act, Actor* actor, bool& changed) {
+	// The step may free the actor; it is looked at afterwards.
+	const Game_object_shared keep = actor->weak_from_this().lock();
 	const Actor_action* before = actor->get_action();
 	const int32_t before_serial = before ? before->get_serial() : 0;
 	const int delay = act->step(actor);

@@ -89,7 +89,8 @@ const Schedule_entry* Npc_actor::schedule_entry_for_period(int period) const {
 	const Schedule_entry* best = nullptr;
 	int best_gap = 8;
 	for (const Schedule_entry& entry : schedules) {
-		const int gap = ((period - entry.time) % 8 + 8) % 8;
+		// Each side brought into 0 .. 7 first: any period counts, none overflows.
+		const int gap = ((period % 8) - entry.time % 8 + 16) % 8;
 		if (gap < best_gap) {
 			best_gap = gap;
 			best = &entry;

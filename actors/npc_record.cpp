@@ -83,6 +83,7 @@ void Actor::write_contents(ODataSource& out) {
 	if (first == nullptr) {
 		return;
 	}
+	const Ireg_bytes::Contents_level deeper;
 	for (int spot = 0; spot < num_spots; ++spot) {
 		if (Game_object* obj = spots[static_cast<size_t>(spot)]) {
 			out.write_u8(contents_spot_entry);

@@ -292,9 +292,11 @@ bool Path_walking_actor_action::open_door(Actor* actor, Game_object* door) {
 	const Tile_pos at = actor->get_tile_pos();
 	Tile_pos target(0, 0, at.z);
 	int facing;
+	// The sides are told the short way round, so that a door on the world's
+	// seam is passed toward its far side.
 	if (r.w > r.h) {
 		target.x = static_cast<int16_t>(r.x + r.w / 2);
-		if (at.y > r.y) {
+		if (wrapped_delta(at.y, r.y) > 0) {
 			target.y = static_cast<int16_t>(r.y - 1);
 			facing = south;
 		} else {
@@ -303,7 +305,7 @@ bool Path_walking_actor_action::open_door(Actor* actor, Game_object* door) {
 		}
 	} else {
 		target.y = static_cast<int16_t>(r.y + r.h / 2);
-		if (at.x > r.x) {
+		if (wrapped_delta(at.x, r.x) > 0) {
 			target.x = static_cast<int16_t>(r.x - 1);
 			facing = east;
 		} else {

@@ -21,7 +21,8 @@ int neighbour_index(const Tile_pos& t, const Tile_pos& tile) {
 	constexpr std::array<std::array<int, 2>, 4> offsets{{{0, -2}, {2, 0}, {0, 2}, {-2, 0}}};
 	for (int i = 0; i < 4; ++i) {
 		const auto& d = offsets[static_cast<size_t>(i)];
-		if (tile == Tile_pos(t.x + d[0], t.y + d[1], t.z)) {
+		// The neighbours of a slime on the world's seam lie across it.
+		if (tile == Tile_pos(wrap_tile(t.x + d[0]), wrap_tile(t.y + d[1]), t.z)) {
 			return i;
 		}
 	}

@@ -168,9 +168,8 @@ int run_program(const char* program_path) {
 
 	// The game's pointer, while there is a game window to show it on.
 	std::unique_ptr<Pointer_cursor> pointer;
-	if (Game_window::get_instance() != nullptr) {
-		pointer = std::make_unique<Pointer_cursor>();
-		Pointer_cursor::set_current(pointer.get());
+	if (Game_window* gwin = Game_window::get_instance()) {
+		pointer = std::make_unique<Pointer_cursor>(gwin);
 		if (pointer->get_shape() != 0) {
 			pointer->set_shape(0);
 		}
@@ -183,10 +182,8 @@ int run_program(const char* program_path) {
 		              }
 	              });
 
-	shut_down();
-	if (pointer && Pointer_cursor::current() == pointer.get()) {
-		Pointer_cursor::set_current(nullptr);
-	}
+	// The pointer's layer goes with the window it lies on.
 	pointer.reset();
+	shut_down();
 	return 0;
 }

@@ -28,7 +28,7 @@ void report_extract_error(const std::string& name) {
 // that stops the walk.
 int extract_entry(unzFile zip, const std::string& name, const std::string& out_path, uint64_t stated_size,
                   std::vector<char>& buffer) {
-	int rc = unzOpenCurrentFile(zip);
+	int rc = open_zip_entry(zip);
 	if (rc != UNZ_OK) {
 		report_extract_error(name);
 		return rc;

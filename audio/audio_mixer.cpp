@@ -13,6 +13,11 @@ AudioMixer* AudioMixer::instance = nullptr;
 AudioMixer::AudioMixer(int rate, bool want_stereo, int num_channels, bool start_device) {
 	instance = this;
 	std::cout << "Creating AudioMixer..." << std::endl;
+	if (rate < lowest_rate || rate > highest_rate) {
+		std::cerr << "Sample rate " << rate << " Hz is outside " << lowest_rate << " to " << highest_rate
+		          << " Hz; using " << default_rate << " Hz" << std::endl;
+		rate = default_rate;
+	}
 
 	const SDL_AudioSpec wanted{SDL_AUDIO_S16, want_stereo ? 2 : 1, rate};
 	// About 1/30 s of output, rounded up to a power of two.

@@ -24,6 +24,11 @@ public:
 	static constexpr int speech_priority = 128;
 	static constexpr int music_priority = 2147483647;
 	static constexpr uint32_t unit_pitch = 0x10000;
+	// Rates a device can play; any other asks for the default instead, so
+	// that no buffer is sized from a stray setting.
+	static constexpr int lowest_rate = 8000;
+	static constexpr int highest_rate = 192000;
+	static constexpr int default_rate = 44100;
 
 	// Opens the default playback device. A mixer whose device did not open
 	// stays closed and answers every operation neutrally. With start_device

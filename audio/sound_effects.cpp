@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -49,9 +50,10 @@ constexpr int world_tiles = 3072;
 constexpr int hearing_limit = 2307;
 constexpr int out_of_hearing = 257;
 
-int wrap_tiles(int d) {
+// 64-bit so that no difference of two coordinates overflows.
+int wrap_tiles(int64_t d) {
 	d %= world_tiles;
-	return d < 0 ? d + world_tiles : d;
+	return static_cast<int>(d < 0 ? d + world_tiles : d);
 }
 
 // Sample volumes are 0 to 256; the bound also keeps the percent products
@@ -185,23 +187,28 @@ void sound_volume_for_position(int tx, int ty, int tz, int& distance, int& balan
 			lift = camera->get_lift();
 		}
 	}
-	const int cx = static_cast<int16_t>(scroll_x + (view_w + 7) / 16);
-	const int cy = static_cast<int16_t>(scroll_y + (view_h + 7) / 16);
+	const int cx = static_cast<int16_t>(int64_t{scroll_x} + (int64_t{view_w} + 7) / 16);
+	const int cy = static_cast<int16_t>(int64_t{scroll_y} + (int64_t{view_h} + 7) / 16);
 	auto fold = [](int d) { return d >= world_tiles / 2 ? world_tiles - d : d; };
-	const int64_t dx = fold(wrap_tiles(tx - cx));
-	const int64_t dy = fold(wrap_tiles(ty - cy));
+	const int64_t dx = fold(wrap_tiles(int64_t{tx} - cx));
+	const int64_t dy = fold(wrap_tiles(int64_t{ty} - cy));
 	const int64_t dz = int64_t{tz} - lift;
-	const int64_t d2 = (2 * dx - dz) * (2 * dx - dz) + (2 * dy - dz) * (2 * dy - dz);
-	if (d2 > hearing_limit) {
+	const int64_t across = 2 * dx - dz;
+	const int64_t down = 2 * dy - dz;
+	// Either leg past the limit is out of hearing; testing it first keeps
+	// the squares of far lifts inside 64 bits.
+	if (std::abs(across) > hearing_limit || std::abs(down) > hearing_limit ||
+	    across * across + down * down > hearing_limit) {
 		distance = out_of_hearing;
 		balance = 0;
 		return;
 	}
+	const int64_t d2 = across * across + down * down;
 	distance = static_cast<int>(((d2 / 4) * 256) / 576);
 	if (lift != 0) {
-		distance = std::min(distance + 8 * lift, 256);
+		distance = static_cast<int>(std::min<int64_t>(distance + 8 * int64_t{lift}, 256));
 	}
-	int sx = wrap_tiles(tx - cx);
+	int sx = wrap_tiles(int64_t{tx} - cx);
 	if (sx >= world_tiles / 2) {
 		sx -= world_tiles;
 	}

@@ -1,7 +1,10 @@
 // Reading standard MIDI files of format 1 with 16 tracks (bytes per second, at
 // three sizes to show it grows linearly), and a rendering driver stepping four
 // dense sequences into a device that discards what it gets (events per
-// second of audio rendered).
+// second of audio rendered). An XMIDI track of notes that all start at once,
+// each outlasting the last, read and played for its first second at three
+// sizes: the note-off placing and the sounding-note chain must grow no faster
+// than n log n.
 #include "audio/midi_drivers/low_level_midi_driver.h"
 #include "audio/midi_drivers/midi_event_list.h"
 #include "audio/midi_drivers/xmidi_file.h"
@@ -66,6 +69,15 @@ protected:
 	void sendSysexData(uint8_t, const uint8_t*, uint16_t) override { ++messages; }
 };
 
+// No mixer takes the close here, so the driver is closed by hand.
+void close_driver(Null_device_driver& driver, std::vector<int16_t>& buffer) {
+	MidiCommand close;
+	close.type = MidiCommand::CMD_CLOSE;
+	driver.post_command(close);
+	driver.renderSamples(buffer.data(), 4);
+	driver.destroyMidiDriver();
+}
+
 // A note every tick on a channel of its own, chords every 4 ticks,
 // controllers between: repeated, so that it never ends.
 Midi_event_list* dense_list(int channel) {
@@ -112,13 +124,58 @@ void BM_render_four_dense_sequences(benchmark::State& state) {
 	}
 	state.SetItemsProcessed(int64_t(driver->messages - before));
 	state.counters["audio_seconds"] = benchmark::Counter(double(state.iterations()) * 1024 / 44100);
-	// No mixer takes the close here.
-	MidiCommand close;
-	close.type = MidiCommand::CMD_CLOSE;
-	driver->post_command(close);
-	driver->renderSamples(buffer.data(), 4);
-	driver->destroyMidiDriver();
+	close_driver(*driver, buffer);
 	std::cerr.rdbuf(err);
 }
 BENCHMARK(BM_render_four_dense_sequences);
+
+// `notes` note-ons at tick 0 on one channel, note i lasting notes + i ticks:
+// every note-off falls after all the earlier ones. Six bytes a note.
+std::vector<uint8_t> overlapping_xmidi(int notes) {
+	test_support::Xmidi_track t;
+	for (int i = 0; i < notes; ++i) {
+		t.note(0, uint8_t(i % 128), 100, uint32_t(notes + i));
+	}
+	t.end();
+	return test_support::xmidi_form(t.bytes());
+}
+
+void BM_read_overlapping_xmidi(benchmark::State& state) {
+	const std::vector<uint8_t> file = overlapping_xmidi(int(state.range(0)));
+	std::ostringstream sink;
+	std::streambuf* err = std::cerr.rdbuf(sink.rdbuf());  // the lone-form warning
+	for (auto _ : state) {
+		IBufferDataView source(file.data(), file.size());
+		XMidiFile reader(&source, XMidiFile::convert_none, "");
+		benchmark::DoNotOptimize(reader.event_list(0));
+	}
+	std::cerr.rdbuf(err);
+	state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_read_overlapping_xmidi)->Arg(8000)->Arg(16000)->Arg(32000)->Arg(128000)->Unit(benchmark::kMillisecond);
+
+// The first second of audio of the same track on the audio thread's side:
+// every note-on enters the sounding chain behind all the others.
+void BM_play_overlapping_xmidi_first_second(benchmark::State& state) {
+	const std::vector<uint8_t> file = overlapping_xmidi(int(state.range(0)));
+	std::ostringstream sink;
+	std::streambuf* err = std::cerr.rdbuf(sink.rdbuf());
+	IBufferDataView source(file.data(), file.size());
+	XMidiFile reader(&source, XMidiFile::convert_none, "");
+	auto driver = std::make_shared<Null_device_driver>();
+	driver->startMidiDriver(44100, true);
+	std::vector<int16_t> buffer(2 * 1024);
+	for (auto _ : state) {
+		driver->playSequence(0, reader.event_list(0), false, 255, -1);
+		for (int frames = 0; frames < 44100; frames += 1024) {
+			driver->renderSamples(buffer.data(), uint32_t(buffer.size() * 2));
+		}
+		driver->stopSequence(0);
+		driver->renderSamples(buffer.data(), uint32_t(buffer.size() * 2));
+	}
+	close_driver(*driver, buffer);
+	std::cerr.rdbuf(err);
+	state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_play_overlapping_xmidi_first_second)->Arg(8000)->Arg(16000)->Arg(32000)->Arg(128000)->Unit(benchmark::kMillisecond);
 }  // namespace

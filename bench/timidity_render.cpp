@@ -23,6 +23,7 @@
 #include "files/data_source.h"
 #include "support/midi_bench.h"
 #include "support/midi_fixtures.h"
+#include "support/paired_rate.h"
 #include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
@@ -243,4 +244,49 @@ void BM_DebianTimidityWholeRun(benchmark::State& state) {
 	state.counters["child_cpu_ms"] = benchmark::Counter(child_cpu * 1000 / double(state.iterations()));
 }
 BENCHMARK(BM_DebianTimidityWholeRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The driver's whole run and timidity's, in turn, each on its own processor
+// time (this process's for the driver, the child's for timidity), so that
+// the load of the machine weighs on neither: the ratio is the driver's
+// frames a second over timidity's, with its spread over the pairs.
+void BM_TimidityDriverAgainstDebian(benchmark::State& state) {
+	if (!have(freepats_cfg) || !have(timidity_program)) {
+		state.SkipWithError("freepats or timidity is not installed");
+		return;
+	}
+	fixture();
+	timidity_close();
+	std::vector<int16_t> block(2 * 1024);
+	int64_t ours_frames = 0;
+	int64_t theirs_frames = 0;
+	auto ours = [&] {
+		const double t0 = process_cpu_seconds();
+		auto driver = std::make_shared<Bench_timidity_driver>();
+		if (driver->startMidiDriver(44100, true) == 0) {
+			ours_frames = bench_support::play_song_on_driver(*driver, fixture().song, block);
+			driver->destroyMidiDriver();
+		}
+		return process_cpu_seconds() - t0;
+	};
+	auto theirs = [&] {
+		double cpu = 0;
+		theirs_frames = run_timidity(cpu);
+		return cpu;
+	};
+	// Frame counts for the items first.
+	ours();
+	theirs();
+	if (ours_frames <= 0 || theirs_frames <= 0) {
+		state.SkipWithError("a run failed");
+		return;
+	}
+	Paired_spread spread;
+	for (auto _ : state) {
+		spread = paired_timed_rate(ours, double(ours_frames), theirs, double(theirs_frames), int(state.range(0)));
+	}
+	state.counters["our_frames"] = double(ours_frames);
+	state.counters["their_frames"] = double(theirs_frames);
+	report_spread(state, "x_timidity", spread);
+}
+BENCHMARK(BM_TimidityDriverAgainstDebian)->Arg(9)->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace

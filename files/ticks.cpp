@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL_timer.h>
 
+#include <cstdint>
 #include <utility>
 
 namespace Ticks {
@@ -11,6 +12,7 @@ Source& current() {
 	return source;
 }
 
+// The hand-stepped clock while one is installed.
 Manual_clock*& manual() {
 	static Manual_clock* clock = nullptr;
 	return clock;
@@ -28,11 +30,11 @@ void set_source(Source source) {
 }
 
 void sleep_ms(uint64_t ms) {
-	if (manual() != nullptr) {
-		manual()->advance(ms);
-	} else if (ms > 0) {
-		SDL_Delay(static_cast<uint32_t>(ms));
+	if (Manual_clock* clock = manual()) {
+		clock->advance(ms);
+		return;
 	}
+	SDL_Delay(static_cast<Uint32>(ms > UINT32_MAX ? UINT32_MAX : ms));
 }
 
 Manual_clock::Manual_clock(uint64_t start_ms) : now_(start_ms) {

@@ -12,7 +12,10 @@ using Source = std::function<uint64_t()>;
 uint64_t now_ms();
 // An empty source restores SDL's ticks.
 void set_source(Source source);
-// Waits through the engine clock: a manual clock is only moved on.
+
+// Waits ms milliseconds of the engine clock: SDL's delay, or, while a
+// Manual_clock is installed, that clock moves on at once, so that a wait
+// under a test costs no real time.
 void sleep_ms(uint64_t ms);
 
 // A hand-stepped clock for tests: installs itself while alive.

@@ -56,6 +56,23 @@ std::string expanded_name(const char* name) {
 // names, so no case variants are tried, and a symbolic link is removed as a
 // link: what it points at is left alone.
 int remove_tree(const std::string& folder) {
+	// A link in the folder's own place is removed as a link too: listing
+	// through it would empty the folder it points at.
+	std::string bare = folder;
+	const auto is_separator = [](char c) { return c == '/' || c == Path_aliases::directory_separator; };
+	// "link/" and "link/." (a trailing separator expands so) name the link too.
+	for (;;) {
+		if (bare.size() > 1 && is_separator(bare.back())) {
+			bare.pop_back();
+		} else if (bare.size() > 2 && bare.back() == '.' && is_separator(bare[bare.size() - 2])) {
+			bare.resize(bare.size() - 2);
+		} else {
+			break;
+		}
+	}
+	if (platform::is_symbolic_link(bare)) {
+		return platform::delete_file(bare);
+	}
 	std::vector<std::string> names;
 	platform::find_files(folder, "*", names);
 	for (const auto& name : names) {

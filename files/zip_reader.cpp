@@ -107,3 +107,15 @@ Zip_reader::~Zip_reader() {
 		unzClose(handle_);
 	}
 }
+
+int open_zip_entry(void* zip) {
+	unz_file_info64 info{};
+	const int rc = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+	if (rc != UNZ_OK) {
+		return rc;
+	}
+	if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) {
+		return UNZ_BADZIPFILE;
+	}
+	return unzOpenCurrentFile(zip);
+}

@@ -29,4 +29,10 @@ private:
 	void* handle_ = nullptr;
 };
 
+// Opens the zip's current entry when it is stored or deflated. minizip hands
+// out an entry of any other method (bzip2 among them) raw and checks no CRC,
+// so its compressed bytes would pass for the file: such an entry is refused
+// with UNZ_BADZIPFILE. Otherwise minizip's own result of opening it.
+int open_zip_entry(void* zip);
+
 #endif

@@ -3,6 +3,12 @@
 #include "conf/config_store.h"
 #include "files/random.h"
 
+bool combat_walk_pace = false;
+
+int walk_pace_delay() {
+	return combat_walk_pace ? 200 : 150;
+}
+
 bool friend_mode_active() {
 	return false;
 }

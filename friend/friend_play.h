@@ -69,4 +69,10 @@ std::string positional_damage_name();
 bool is_blocking_shield(const Actor* actor, const Game_object* item);
 bool try_shield_block(Actor* defender, Game_object* attacker, int damage_type);
 
+// The step delay of party walking in combat: 200 ms when the companions'
+// combat walk-pace option is on, else 150 ms. The option is off until the
+// companion-class settings read it.
+extern bool combat_walk_pace;
+int walk_pace_delay();
+
 #endif

@@ -8,12 +8,14 @@
 #include "platform/directory.h"
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 namespace {
 constexpr int emergency_slots = 1000;
+constexpr const char* incomplete_mark = " (incomplete)";
 
 // Points <GAMEDAT> at another folder for as long as it lives, and back at the
 // old one however the save ends.
@@ -43,12 +45,41 @@ private:
 	std::string path_;
 };
 
+// Copies one file and tells whether the copy is whole: as long as the file
+// was before the copy and is after it. A file the game still writes to may
+// change meanwhile, so a copy that missed a change is made again.
+bool copy_whole(const std::string& source, const std::string& target) {
+	constexpr int attempts = 3;
+	for (int i = 0; i < attempts; ++i) {
+		std::error_code ec;
+		const auto before = std::filesystem::file_size(source, ec);
+		if (ec) {
+			break;
+		}
+		try {
+			copy_file(source, target);
+		} catch (const std::exception&) {
+			continue;
+		}
+		const auto after = std::filesystem::file_size(source, ec);
+		const auto copied = std::filesystem::file_size(target, ec);
+		if (!ec && before == after && copied == after) {
+			return true;
+		}
+	}
+	// A cut file must not pass for the whole one in the save.
+	platform::delete_file(target);
+	return false;
+}
+
 // The regular files directly inside the folder; the map folders are not
 // copied, since the save takes their object files from the world itself.
-void copy_regular_files(const std::string& from, const std::string& to) {
+// Gives the names of the files that would not copy whole.
+std::vector<std::string> copy_regular_files(const std::string& from, const std::string& to) {
+	std::vector<std::string> failed;
 	auto dir = platform::Directory::open(from);
 	if (!dir) {
-		return;
+		return failed;
 	}
 	std::vector<std::string> names;
 	for (std::string name; dir->read(name);) {
@@ -60,13 +91,11 @@ void copy_regular_files(const std::string& from, const std::string& to) {
 		if (name == "." || name == ".." || platform::is_symbolic_link(source) || platform::Directory::open(source)) {
 			continue;
 		}
-		try {
-			copy_file(source, to + "/" + name);
-		} catch (const std::exception&) {
-			// A file that will not copy is passed over: a save without it
-			// still beats none.
+		if (!copy_whole(source, to + "/" + name)) {
+			failed.push_back(name);
 		}
 	}
+	return failed;
 }
 
 void save_through_copy(Game_window& gwin, const std::string& name, int slot) {
@@ -82,12 +111,21 @@ void save_through_copy(Game_window& gwin, const std::string& name, int slot) {
 		std::cerr << " unable to create '" << copy.path() << "' for the emergency save" << std::endl;
 		return;
 	}
-	copy_regular_files(old_dir, copy.path());
+	const std::vector<std::string> failed = copy_regular_files(old_dir, copy.path());
+	// A save short of a file still beats none, but it must say so: it goes
+	// in under a title of its own, and the player is told what is missing.
+	std::string title = name;
+	if (!failed.empty()) {
+		for (const std::string& file : failed) {
+			std::cerr << " could not copy '" << file << "' whole: the emergency save lacks it" << std::endl;
+		}
+		title += incomplete_mark;
+	}
 	Gamedat_redirected redirect(old_dir, copy.path());
 	std::cerr << " attempting to save current gamestate to gamedat" << std::endl;
 	gwin.write_gamedat(true);
-	std::cerr << " attempting to save gamedat as \"" << name << "\"" << std::endl;
-	gwin.save_to_slot(slot, name);
+	std::cerr << " attempting to save gamedat as \"" << title << "\"" << std::endl;
+	gwin.save_to_slot(slot, title);
 }
 } // namespace
 

@@ -496,6 +496,7 @@ public:
 	void set_health_bars_shown(bool on) { health_bars = on; }
 	// Frames shown by the loading screen's busy animation.
 	int get_shown_frames() const { return shown_frames; }
+	void count_shown_frame() { ++shown_frames; }
 
 	// ---- The view (game/gamewin_view.cpp) ----
 	// Pixels subtracted from every screen position while a glide frame is
@@ -616,6 +617,7 @@ public:
 	void read_settings();
 	bool get_mouse3rd() const { return mouse3rd; }
 	bool get_fastmouse() const { return fastmouse; }
+	void set_fastmouse(bool on) { fastmouse = on; }
 	bool get_double_click_closes_gumps() const { return double_click_closes_gumps; }
 	int get_text_bg() const { return text_background; }
 	int get_step_tile_delta() const { return step_tile_delta; }

@@ -14,6 +14,7 @@
 #include "files/utils.h"
 #include "game/background_noise.h"
 #include "game/gamewin.h"
+#include "objs/tile_pos.h"
 #include "world/game_clock.h"
 #include "world/timer_queue.h"
 
@@ -83,8 +84,11 @@ void Game_window::read_gamewin_dat() {
 	if (got < 10) {
 		LNTF_THROW(file_read_exception, gamewin_dat);
 	}
-	const int x = static_cast<int>(get_u16(b, 0));
-	const int y = static_cast<int>(get_u16(b, 2));
+	// The field holds 0-65535 while the world has 3072 tiles a side: a
+	// position past the edge comes round, as the view itself does, so that
+	// nothing painting from it indexes outside the map.
+	const int x = wrap_tile(static_cast<int>(get_u16(b, 0)));
+	const int y = wrap_tile(static_cast<int>(get_u16(b, 2)));
 	scrolltx = x;
 	scrollty = y;
 	glide_state = {x, y, x, y, 0, 0, 0, 0};

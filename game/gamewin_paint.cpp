@@ -21,12 +21,16 @@
 
 namespace {
 // The rectangle inside the buffer's whole area (guard band included).
+// Ends are summed wide: a careless caller's rectangle near the integer limits
+// must come out clipped, not wrapped.
 Game_window::Rect within_buffer(const Image_buffer8& ib, int x, int y, int w, int h) {
-	const int x0 = std::max(x, -ib.get_offset_x());
-	const int y0 = std::max(y, -ib.get_offset_y());
-	const int x1 = std::min(x + w, ib.get_width() - ib.get_offset_x());
-	const int y1 = std::min(y + h, ib.get_height() - ib.get_offset_y());
-	return Game_window::Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+	const int64_t x0 = std::max<int64_t>(x, -ib.get_offset_x());
+	const int64_t y0 = std::max<int64_t>(y, -ib.get_offset_y());
+	const int64_t x1 = std::min<int64_t>(int64_t{x} + w, ib.get_width() - ib.get_offset_x());
+	const int64_t y1 = std::min<int64_t>(int64_t{y} + h, ib.get_height() - ib.get_offset_y());
+	return Game_window::Rect{static_cast<int>(std::min(x0, x1)), static_cast<int>(std::min(y0, y1)),
+	                         static_cast<int>(std::max<int64_t>(0, x1 - x0)),
+	                         static_cast<int>(std::max<int64_t>(0, y1 - y0))};
 }
 
 void clip_to(Image_buffer8& ib, const Game_window::Rect& r) {
@@ -61,6 +65,18 @@ void Game_window::paint_rect(int x, int y, int w, int h) {
 	Image_buffer8* ib = win ? win->get_ib8() : nullptr;
 	if (ib == nullptr || ib->get_pixels() == nullptr || ib->get_width() <= 0 || ib->get_height() <= 0) {
 		return;
+	}
+	{
+		// Nothing outside the buffer is painted; cut there first, so that no
+		// sum below leaves the integer range.
+		const Rect r = within_buffer(*ib, x, y, w, h);
+		if (r.w <= 0 || r.h <= 0) {
+			return;
+		}
+		x = r.x;
+		y = r.y;
+		w = r.w;
+		h = r.h;
 	}
 	const int gw = get_game_width();
 	const int gh = get_game_height();

@@ -114,8 +114,8 @@ void Game_window::paint_speckled_rect(int w, int h, int x, int y, int first, int
 }
 
 void Game_window::set_scroll_tile(int tx, int ty) {
-	scrolltx = tx;
-	scrollty = ty;
+	scrolltx = wrap_tile(tx);
+	scrollty = wrap_tile(ty);
 	const int tiles_wide = get_game_width() / c_tilesize;
 	const int tiles_high = get_game_height() / c_tilesize;
 	scroll_box = Rect{scrolltx + (tiles_wide - 2) / 2, scrollty + (tiles_high - 2) / 2, 2, 2};

@@ -173,7 +173,10 @@ void fade_overcast(Game_window* gwin) {
 	} else {
 		const float most = static_cast<float>(now - overcast_ms) / 4000;
 		const float gap = target - level;
-		Relight::set_overcast_level(std::fabs(gap) <= most ? target : level + std::copysign(most, gap));
+		// Steps of most add up with rounding: a gap of that rounding left is
+		// the target reached, not one more frame short of it.
+		const float rounding = 1e-5f;
+		Relight::set_overcast_level(std::fabs(gap) <= most + rounding ? target : level + std::copysign(most, gap));
 	}
 	overcast_started = true;
 	overcast_ms = now;

@@ -29,7 +29,10 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	const bool x_major = std::fabs(dx) >= std::fabs(dy);
 	const float major = x_major ? dx : dy;
 	const float minor = x_major ? dy : dx;
-	if (std::fabs(major) < 0.0001f || s.width <= 0 || s.height <= 0 || w <= 0 || h <= 0) {
+	// A sun term that is no number casts no shadow; letting it through would
+	// turn NaN into line lengths.
+	const bool finite = std::isfinite(dx) && std::isfinite(dy) && std::isfinite(k) && std::isfinite(bias);
+	if (!finite || std::fabs(major) < 0.0001f || s.width <= 0 || s.height <= 0 || w <= 0 || h <= 0) {
 		return;
 	}
 	const int lm = x_major ? s.width : s.height;
@@ -37,8 +40,11 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	const float amag = std::fabs(major);
 	const float kstep = k / amag;
 	const int sign = major > 0 ? 1 : -1;
-	const int c1 = std::max(1, static_cast<int>(std::ceil(1.5f * amag)));
-	const int c2 = std::max(c1, static_cast<int>(std::ceil(240.0f * amag)) - 1);
+	// No line is longer than the area, so reaches past it are cut there
+	// before they become integers.
+	const auto reach = [lm](float v) { return static_cast<int>(std::min(std::ceil(v), static_cast<float>(lm) + 1)); };
+	const int c1 = std::max(1, reach(1.5f * amag));
+	const int c2 = std::max(c1, reach(240.0f * amag) - 1);
 	const float actor_bias = std::max(0.0f, bias - 1);
 
 	offsets.resize(static_cast<size_t>(lm));

@@ -25,11 +25,11 @@ int Row_pool::chunk_for(int n) const {
 
 void Row_pool::take_rows(const Row_function& f) {
 	for (;;) {
-		const int b = next.fetch_add(chunk);
+		const int64_t b = next.fetch_add(chunk);
 		if (b >= rows) {
 			return;
 		}
-		f(b, std::min(rows, b + chunk));
+		f(static_cast<int>(b), static_cast<int>(std::min<int64_t>(rows, b + chunk)));
 	}
 }
 

@@ -2,6 +2,7 @@
 #define LNTF_GAME_ROW_POOL_H
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -78,7 +79,8 @@ private:
 	const Row_function* job = nullptr;
 	int rows = 0;
 	int chunk = 1;
-	std::atomic<int> next{0};
+	// Wider than the row count: grabs past the last row must not wrap.
+	std::atomic<int64_t> next{0};
 	int remaining = 0;
 	int generation = 0;
 	bool stop = false;

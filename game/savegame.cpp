@@ -12,11 +12,11 @@
 #include "files/zip_writer.h"
 #include "game/gamewin.h"
 #include "game/layer_groups.h"
+#include "game/restore_staging.h"
 #include "gamemgr/game.h"
 #include "gamemgr/game_identity.h"
 #include "gumps/yesno_gump.h"
 #include "imagewin/image_window8.h"
-#include "platform/directory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -40,6 +40,14 @@ constexpr int max_map_nesting = 4;
 constexpr size_t copy_chunk = 64 * 1024;
 
 const char* const unsafe_name_message = "Skipped a file with an unsafe name in a saved game";
+
+// A file that cannot be written while a save unpacks lands in the staging
+// folder only: the gamedat folder is still whole, so the game goes on and
+// the caller hears of the failure.
+[[noreturn]] void refuse_unwritable(const std::string& message, const std::string& path) {
+	std::cerr << message << std::endl;
+	LNTF_THROW(file_write_exception, path);
+}
 
 std::string after_last_separator(std::string_view path) {
 	const auto sep = path.find_last_of("/\\");
@@ -128,78 +136,6 @@ void make_directories_along(const std::string& root, const std::string& relative
 		make_directory(root + "/" + relative.substr(0, i), 0755);
 	}
 }
-
-bool is_directory(const std::string& path) {
-	return !platform::is_symbolic_link(path) && platform::Directory::open(path) != nullptr;
-}
-
-// Moves every file of the tree into the same places below the target,
-// replacing what is there. Folders are merged, not replaced.
-void move_tree(const std::string& from, const std::string& to) {
-	auto dir = platform::Directory::open(from);
-	if (!dir) {
-		LNTF_THROW(file_read_exception, from);
-	}
-	std::vector<std::string> names;
-	for (std::string name; dir->read(name);) {
-		if (name != "." && name != "..") {
-			names.push_back(name);
-		}
-	}
-	dir.reset();
-	std::sort(names.begin(), names.end());
-	for (const std::string& name : names) {
-		const std::string source = from + "/" + name;
-		const std::string target = to + "/" + name;
-		if (is_directory(source)) {
-			platform::create_directory(target, 0755);
-			move_tree(source, target);
-			continue;
-		}
-		if (std::rename(source.c_str(), target.c_str()) != 0) {
-			copy_file(source, target);
-		}
-	}
-}
-
-// A fresh folder beside the gamedat directory that a restore unpacks into;
-// its files are moved into the gamedat directory only once the whole save
-// has unpacked. Removed with whatever it holds on every way out.
-class Restore_staging {
-public:
-	Restore_staging() {
-		const std::string gamedat = gamedat_directory_path();
-		if (gamedat.empty()) {
-			LNTF_THROW(file_write_exception, Path_aliases::expand_path("<GAMEDAT>"));
-		}
-		gamedat_ = gamedat;
-		root_ = gamedat + ".restoring";
-		remove_directory(root_, true);
-		if (make_directory(root_, 0755) != 0) {
-			LNTF_THROW(file_write_exception, root_);
-		}
-	}
-	~Restore_staging() { remove_directory(root_, true); }
-	Restore_staging(const Restore_staging&) = delete;
-	Restore_staging& operator=(const Restore_staging&) = delete;
-
-	const std::string& root() const { return root_; }
-
-	// Files absent from the save must not survive from the game before, so
-	// the clean-up list goes first; the map object files stay unless the
-	// save replaces them.
-	void commit() {
-		make_directory("<GAMEDAT>", 0755);
-		for (const std::string& name : restore_cleanup_list()) {
-			remove_file(name);
-		}
-		move_tree(root_, gamedat_);
-	}
-
-private:
-	std::string gamedat_;
-	std::string root_;
-};
 
 // Takes the loading screen down however the restore ends.
 class Loading_screen_shown {
@@ -315,14 +251,14 @@ bool extract_flex_level(Game_window& gwin, IDataSource& src, const std::string& 
 		try {
 			open_ostream(out, target);
 		} catch (const file_open_exception&) {
-			gwin.abort_with_fatal_error("Error opening '%s'.", target.c_str());
+			refuse_unwritable("Error opening '" + target + "'.", target);
 		}
-		if (!copy_bytes(src, *out, len)) {
+		if (!copy_bytes(src, *out, len) && out->good()) {
 			return false;
 		}
 		out->flush();
 		if (!out->good()) {
-			gwin.abort_with_fatal_error("Error writing '%s'.", target.c_str());
+			refuse_unwritable("Error writing '" + target + "'.", target);
 		}
 		gwin.loading_animation_step();
 	}
@@ -387,7 +323,7 @@ void restore_plain_zip_entry(Game_window& gwin, unzFile zip, const std::string& 
 		return;
 	}
 	make_directories_along(root, relative);
-	if (unzOpenCurrentFile(zip) != UNZ_OK) {
+	if (open_zip_entry(zip) != UNZ_OK) {
 		gwin.abort_with_fatal_error("Error opening current from zipfile '%s'.", save_path.c_str());
 	}
 	Current_entry entry(zip);
@@ -395,7 +331,7 @@ void restore_plain_zip_entry(Game_window& gwin, unzFile zip, const std::string& 
 	try {
 		open_ostream(out, target);
 	} catch (const file_open_exception&) {
-		gwin.abort_with_fatal_error("Error opening '%s'.", target.c_str());
+		refuse_unwritable("Error opening '" + target + "'.", target);
 	}
 	char buf[copy_chunk];
 	for (uint64_t left = size; left > 0;) {
@@ -408,7 +344,7 @@ void restore_plain_zip_entry(Game_window& gwin, unzFile zip, const std::string& 
 	}
 	out->flush();
 	if (!out->good()) {
-		gwin.abort_with_fatal_error("Error writing to '%s'.", target.c_str());
+		refuse_unwritable("Error writing to '" + target + "'.", target);
 	}
 	if (!entry.close()) {
 		gwin.abort_with_fatal_error("Error closing current in zip '%s'.", save_path.c_str());
@@ -871,7 +807,7 @@ bool Game_window::extract_zip_records(Zip_reader& reader, const std::string& dir
 	unzFile zip = reader.handle();
 	unz_file_info64 info{};
 	if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-	    unzOpenCurrentFile(zip) != UNZ_OK) {
+	    open_zip_entry(zip) != UNZ_OK) {
 		std::cerr << "Couldn't open current file" << std::endl;
 		return false;
 	}
@@ -929,14 +865,12 @@ bool Game_window::extract_zip_records(Zip_reader& reader, const std::string& dir
 		try {
 			open_ostream(out, target);
 		} catch (const file_open_exception&) {
-			std::cerr << "couldn't open " << target << std::endl;
-			return false;
+			refuse_unwritable("couldn't open " + target, target);
 		}
 		out->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 		out->flush();
 		if (!out->good()) {
-			std::cerr << "out was bad" << std::endl;
-			return false;
+			refuse_unwritable("out was bad", target);
 		}
 		loading_animation_step();
 	}

@@ -10,6 +10,7 @@
 #include "files/utils.h"
 #include "files/zip_reader.h"
 #include "game/gamewin.h"
+#include "game/map_painter.h"
 #include "game/relight.h"
 #include "game/savegame.h"
 #include "imagewin/image_buffer8.h"
@@ -18,6 +19,7 @@
 #include "shapes/shape.h"
 #include "shapes/shape_file.h"
 #include "world/game_clock.h"
+#include "world/world_map.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,7 +60,7 @@ uint16_t next_save_count() {
 bool read_current_entry(unzFile zip, std::vector<uint8_t>& bytes) {
 	unz_file_info64 info{};
 	if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-	    info.uncompressed_size > max_info_entry_size || unzOpenCurrentFile(zip) != UNZ_OK) {
+	    info.uncompressed_size > max_info_entry_size || open_zip_entry(zip) != UNZ_OK) {
 		return false;
 	}
 	bytes.assign(static_cast<size_t>(info.uncompressed_size), 0);
@@ -228,8 +230,15 @@ std::unique_ptr<Shape> Game_window::make_save_screenshot() {
 		const int w = std::clamp(win->get_game_width(), 0, ib->get_width() - ib->get_offset_x());
 		const int h = std::clamp(win->get_game_height(), 0, ib->get_height() - ib->get_offset_y());
 		ib->set_clip(0, 0, w, h);
-		// The map painter draws the world into the clip here; until the
-		// world is painted, the thumbnail shows the buffer as it stands.
+		// The map alone: what the buffer holds now may be gumps, texts, the
+		// save dialog itself or a lit frame, none of which belongs in the
+		// picture of the game.
+		if (main_actor != nullptr && map != nullptr) {
+			map->read_visible_superchunks();
+			painter->paint_map(0, 0, get_game_width(), get_game_height());
+		} else {
+			ib->fill8(0);
+		}
 		ib->clear_clip();
 		uint8_t current[768];
 		uint8_t cached[768];
@@ -238,7 +247,8 @@ std::unique_ptr<Shape> Game_window::make_save_screenshot() {
 		std::memcpy(cached, copy != nullptr ? copy->get_colours() : current, sizeof cached);
 		pixels = win->create_thumbnail(current, cached);
 	}
-	set_all_dirty();
+	// The window shows the game again as it was, gumps and light included.
+	paint_all();
 	if (!pixels) {
 		return nullptr;
 	}

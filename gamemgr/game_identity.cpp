@@ -56,7 +56,7 @@ std::string identity_of_zip(const std::string& name, IDataSource& src, const std
 	if (unzLocateFile(zip, "identity", 2) != UNZ_OK) {
 		return "*";
 	}
-	if (unzOpenCurrentFile(zip) != UNZ_OK) {
+	if (open_zip_entry(zip) != UNZ_OK) {
 		LNTF_THROW(file_read_exception, name);
 	}
 	std::string text;

@@ -1,5 +1,6 @@
 #include "gumps/gump.h"
 
+#include "objs/game_object.h"
 #include "game/gamewin.h"
 #include "imagewin/image_window8.h"
 #include "shapes/shape_frame.h"
@@ -43,6 +44,11 @@ Gump::Rect Gump::get_shape_rect() const {
 		return {};
 	}
 	return {x - frame->get_xleft(), y - frame->get_yabove(), frame->get_width(), frame->get_height()};
+}
+
+void Gump::object_screen_pos(const Game_object* obj, int& sx, int& sy) const {
+	sx = get_x() + obj->get_tx();
+	sy = get_y() + obj->get_ty();
 }
 
 void Gump::paint() {

@@ -56,6 +56,9 @@ public:
 	virtual void set_pos(int new_x, int new_y);
 	// The frame's rectangle at the gump's position; empty without a frame.
 	virtual Rect get_shape_rect() const;
+	// Where an object the gump shows has its hot spot: its place inside the
+	// container, from the gump's position.
+	virtual void object_screen_pos(const Game_object* obj, int& sx, int& sy) const;
 	// Draws the frame at the gump's position and asks for the buffer to be
 	// shown.
 	void paint() override;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+bool container_sort_enabled = true;
+
 Gump_handler::Gump_handler() = default;
 Gump_handler::~Gump_handler() = default;
 
@@ -55,6 +57,20 @@ Gump* Gump_handler::find_gump_for_object(const Game_object* obj) const {
 	for (const auto& gump : open_gumps) {
 		if (gump->get_container() == shown) {
 			return gump.get();
+		}
+	}
+	return nullptr;
+}
+
+Gump* Gump_handler::find_gump_at(int x, int y, bool persistent) const {
+	for (auto it = open_gumps.rbegin(); it != open_gumps.rend(); ++it) {
+		Gump* gump = it->get();
+		if (!persistent && gump->is_persistent()) {
+			continue;
+		}
+		const Gump::Rect r = gump->get_shape_rect();
+		if (x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h) {
+			return gump;
 		}
 	}
 	return nullptr;

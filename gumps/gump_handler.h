@@ -11,6 +11,10 @@ class Gump;
 // What a gump shows for its object, where it opens and how the open gumps
 // pause the game come with the gump framework; here a gump is opened for an
 // object and found again.
+// Whether container gumps lay out their sort button; the keyboard-targeting
+// settings keep it equal to their sort-key switch.
+extern bool container_sort_enabled;
+
 class Gump_handler {
 public:
 	Gump_handler();
@@ -32,6 +36,9 @@ public:
 	bool gumps_open() const { return !open_gumps.empty(); }
 	// With ignore_persistent, the bars do not count.
 	bool gumps_open(bool ignore_persistent) const;
+	// The topmost open gump whose picture covers the game point; persistent
+	// gumps count only when asked.
+	Gump* find_gump_at(int x, int y, bool persistent) const;
 	// Paints the open gumps of that kind; gumps have no pictures yet.
 	void paint(bool modal);
 	// Closes every open gump that is not persistent.

@@ -74,7 +74,4 @@ constexpr Hq_table<2> expand() {
 }
 } // namespace Hq2x_rules
 
-inline constexpr Hq_table<2> hq2x_rules = Hq2x_rules::expand();
-inline constexpr Hq_rules::Distinct hq2x_distinct = Hq_rules::distinct(hq2x_rules);
-
 #endif

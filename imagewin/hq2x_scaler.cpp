@@ -1,6 +1,6 @@
 #include "imagewin/hq2x_scaler.h"
 
-#include "imagewin/hq2x_rules.h"
+#include "imagewin/hq2x_table.h"
 #include "imagewin/hq_named.h"
 
 LNTF_HQ_INSTANCES(2, true, hq2x_rules, hq2x_distinct, hq2x_scale_565, hq2x_scale_555, hq2x_scale_16, hq2x_scale_32)

@@ -205,23 +205,21 @@ constexpr Origin origins() {
 	return o;
 }
 
-inline constexpr Origin origin = origins();
+inline const Origin origin = origins();
 
 // A pattern that no class reaches stops the build.
 constexpr Hq_table<3> expand() {
+	const Origin o = origins();
 	Hq_table<3> rows{};
 	for (size_t p = 0; p < 256; ++p) {
-		if (origin.class_index[p] < 0) {
+		if (o.class_index[p] < 0) {
 			throw Hq_rules::Bad_rule{};
 		}
-		const Class_row& c = classes[static_cast<size_t>(origin.class_index[p])];
-		rows[p] = Hq_rules::map_row(row_of(c), Hq_rules::symmetries[static_cast<size_t>(origin.symmetry[p])]);
+		const Class_row& c = classes[static_cast<size_t>(o.class_index[p])];
+		rows[p] = Hq_rules::map_row(row_of(c), Hq_rules::symmetries[static_cast<size_t>(o.symmetry[p])]);
 	}
 	return rows;
 }
 } // namespace Hq3x_rules
-
-inline constexpr Hq_table<3> hq3x_rules = Hq3x_rules::expand();
-inline constexpr Hq_rules::Distinct hq3x_distinct = Hq_rules::distinct(hq3x_rules);
 
 #endif

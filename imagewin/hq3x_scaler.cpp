@@ -1,6 +1,6 @@
 #include "imagewin/hq3x_scaler.h"
 
-#include "imagewin/hq3x_rules.h"
+#include "imagewin/hq3x_table.h"
 #include "imagewin/hq_named.h"
 
 LNTF_HQ_INSTANCES(3, false, hq3x_rules, hq3x_distinct, hq3x_scale_565, hq3x_scale_555, hq3x_scale_16, hq3x_scale_32)

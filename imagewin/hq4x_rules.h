@@ -132,7 +132,4 @@ constexpr Hq_table<4> expand() {
 }
 } // namespace Hq4x_rules
 
-inline constexpr Hq_table<4> hq4x_rules = Hq4x_rules::expand();
-inline constexpr Hq_rules::Distinct hq4x_distinct = Hq_rules::distinct(hq4x_rules);
-
 #endif

@@ -1,6 +1,6 @@
 #include "imagewin/hq4x_scaler.h"
 
-#include "imagewin/hq4x_rules.h"
+#include "imagewin/hq4x_table.h"
 #include "imagewin/hq_named.h"
 
 LNTF_HQ_INSTANCES(4, false, hq4x_rules, hq4x_distinct, hq4x_scale_variant3, hq4x_scale_variant4, hq4x_scale_variant1,

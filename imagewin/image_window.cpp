@@ -338,6 +338,20 @@ void Image_window::adjust_paint_area(int* px, int* py, int* pw, int* ph) {
 	int& w = pw ? *pw : zero_w;
 	int& h = ph ? *ph : zero_h;
 	Image_buffer8& buf = *image_buffer;
+	{
+		// Only the buffer can be painted: a rectangle reaching past it is cut
+		// to it in wide sums, so that the widening below cannot overflow.
+		const int64_t left = -buf.get_offset_x();
+		const int64_t top = -buf.get_offset_y();
+		const int64_t x0 = std::clamp<int64_t>(x, left, left + buf.get_width());
+		const int64_t y0 = std::clamp<int64_t>(y, top, top + buf.get_height());
+		const int64_t x1 = std::clamp<int64_t>(int64_t{x} + std::max(w, 0), x0, left + buf.get_width());
+		const int64_t y1 = std::clamp<int64_t>(int64_t{y} + std::max(h, 0), y0, top + buf.get_height());
+		x = static_cast<int>(x0);
+		y = static_cast<int>(y0);
+		w = static_cast<int>(x1 - x0);
+		h = static_cast<int>(y1 - y0);
+	}
 	bool widen = !game_in_layer && draw_surface;
 	if (widen && screen_texture) {
 		float tw = 0, th = 0;

@@ -34,9 +34,49 @@ LNTF_INLINE int vote(const Around& n, uint8_t p, uint8_t q) {
 	return 0;
 }
 
+// Packing a mixture is most of the work of a block. For the 5-6-5 and
+// 5-5-5 targets one multiplication gathers the three fields at once: the
+// kept bits of each lane are shifted up into one 16-bit window, the partial
+// products falling apart without carries.
+template <typename Pack> struct Sai_pack {
+	const Pack& pack;
+	LNTF_INLINE typename Pack::Pixel operator()(Scaler_triple t) const { return pack(t); }
+};
+// 16-bit targets of 5-bit red and blue around a green field of `green`
+// bits, c0 in the highest field.
+template <int green> LNTF_INLINE uint16_t gather_16(Scaler_triple t) {
+	constexpr int lb = Scaler_colour::lane_bits;
+	constexpr Scaler_triple keep = 0xF8u | Scaler_triple{(0xFFu << (8 - green)) & 0xFFu} << lb |
+	                               Scaler_triple{0xF8u} << (2 * lb);
+	constexpr Scaler_triple gather =
+	    1u | Scaler_triple{1} << (5 + lb + 3 - (8 - green)) | Scaler_triple{1} << (5 + green + 2 * lb);
+	return static_cast<uint16_t>(((t & keep) * gather) >> (2 * lb + 3));
+}
+template <> struct Sai_pack<Pack_565> {
+	const Pack_565& pack;
+	LNTF_INLINE uint16_t operator()(Scaler_triple t) const { return gather_16<6>(t); }
+};
+template <> struct Sai_pack<Pack_555> {
+	const Pack_555& pack;
+	LNTF_INLINE uint16_t operator()(Scaler_triple t) const { return gather_16<5>(t); }
+};
+
+// XRGB: red and green come together with one multiplication, blue is
+// shifted down on its own.
+template <> struct Sai_pack<Pack_8888<16, 8, 0>> {
+	const Pack_8888<16, 8, 0>& pack;
+	static constexpr int lb = Scaler_colour::lane_bits;
+	static constexpr Scaler_triple keep = 0xFFu | Scaler_triple{0xFFu} << lb;
+	static constexpr Scaler_triple gather = 1u | Scaler_triple{1} << (16 + lb - 8);
+	LNTF_INLINE uint32_t operator()(Scaler_triple t) const {
+		return static_cast<uint32_t>(((t & keep) * gather) >> (lb - 8) & 0xFFFF00u) |
+		       static_cast<uint32_t>(t >> (2 * lb) & 0xFFu);
+	}
+};
+
 template <typename Pack> struct Block_writer {
 	using P = typename Pack::Pixel;
-	const Pack& pack;
+	const Sai_pack<Pack> pack;
 	const Scaler_triple* tri;
 	const P* lut;
 
@@ -177,7 +217,7 @@ void sai_rows(const Pack& pack, const Scaler_colour_state& colours, const Scaler
 	for (int i = 0; i < 256; ++i) {
 		lut[i] = pack(tri[i]);
 	}
-	const Block_writer<Pack> o{pack, tri, lut};
+	const Block_writer<Pack> o{{pack}, tri, lut};
 	const int L = s.line_width;
 	const int Hp = s.height;
 	const int c_first = x + 4;

@@ -12,6 +12,13 @@ using Controller_event_hook = void (*)(const SDL_Event& event, int menu);
 extern Controller_pass_hook controller_pass_hook;
 extern Controller_event_hook controller_event_hook;
 
+// Game-controller support is on, and the controller layer holds an open
+// controller. Controllers are not opened yet, so none is open until that
+// layer sets the flag.
+extern bool controller_support_enabled;
+extern bool controller_open;
+bool controller_in_use();
+
 // Clears the controller callbacks and closes every open game controller.
 void close_controllers();
 

@@ -53,8 +53,8 @@ const Animation_info* animation_record(int shape, int frames) {
 Tile_pos home_of(const Game_object& obj, const Animator* animator) {
 	Tile_pos t = obj.get_tile_pos();
 	if (animator != nullptr) {
-		t.x = static_cast<int16_t>(t.x - animator->get_deltax());
-		t.y = static_cast<int16_t>(t.y - animator->get_deltay());
+		t.x = static_cast<int16_t>(wrap_tile(t.x - animator->get_deltax()));
+		t.y = static_cast<int16_t>(wrap_tile(t.y - animator->get_deltay()));
 	}
 	return t;
 }
@@ -247,9 +247,14 @@ void Wiggle_animator::on_timer(uint64_t now, uintptr_t) {
 	const int dx = Random::between(0, 2);
 	const int dy = Random::between(0, 2);
 	const Tile_pos t = object->get_tile_pos();
-	object->move(t.x - deltax + dx, t.y - deltay + dy, t.z);
-	deltax = static_cast<uint8_t>(dx);
-	deltay = static_cast<uint8_t>(dy);
+	const Tile_pos to(wrap_tile(t.x - deltax + dx), wrap_tile(t.y - deltay + dy), t.z);
+	object->move(to.x, to.y, to.z);
+	// The offsets follow only a move that happened, or the home tile would
+	// drift.
+	if (object->get_tile_pos() == to) {
+		deltax = static_cast<uint8_t>(dx);
+		deltay = static_cast<uint8_t>(dy);
+	}
 	if (animating) {
 		queue_at(now + tick_ms);
 	}

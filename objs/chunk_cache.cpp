@@ -52,7 +52,7 @@ void Chunk_cache::setup(World_chunk& owner) {
 		if (Egg_object* egg = obj->to_egg()) {
 			update_egg(owner, egg, true);
 		} else {
-			update_object(owner, obj, true);
+			count_own_part(owner, obj);
 		}
 	});
 	take_neighbour_blockers(owner);
@@ -60,14 +60,35 @@ void Chunk_cache::setup(World_chunk& owner) {
 	chunk = &owner;
 }
 
-// Footprints reach west and north: objects of the chunks east and south
-// that cover tiles here were counted into this chunk's earlier cache, not
-// into a new one.
+// The part of an object of the chunk that lies in the chunk; the caches of
+// the chunks it reaches into counted the rest when they were made.
+void Chunk_cache::count_own_part(World_chunk& owner, Game_object* obj) {
+	const Shape_info& info = obj->get_info();
+	if (info.is_door()) {
+		door_set.insert(obj);
+	}
+	const int height = info.get_3d_height();
+	if (height == 0 || !info.is_solid()) {
+		return;
+	}
+	for_each_chunk_in(
+	    *owner.get_map(), obj->ground_rect(),
+	    [&](World_chunk& c, const Tile_rect& part) {
+		    if (&c == &owner) {
+			    add_blocking(part.x, part.y, part.x + part.w - 1, part.y + part.h - 1, obj->get_lift(), height);
+		    }
+	    },
+	    false);
+}
+
+// Footprints reach west and north: the objects of the chunks east and south
+// that cover tiles here count, whether or not those chunks have caches of
+// their own, so that the order in which caches are made does not matter.
 void Chunk_cache::take_neighbour_blockers(World_chunk& owner) {
 	World_map& map = *owner.get_map();
 	for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
 		World_chunk* near = map.find_chunk(wrap_chunk(owner.get_cx() + dx), wrap_chunk(owner.get_cy() + dy));
-		if (near == &owner || !is_complete(near)) {
+		if (!near || near == &owner) {
 			continue;
 		}
 		near->walk_objects([&](Game_object* obj) {
@@ -76,11 +97,15 @@ void Chunk_cache::take_neighbour_blockers(World_chunk& owner) {
 			if (obj->to_egg() || height == 0 || !info.is_solid()) {
 				return;
 			}
-			for_each_chunk_in(map, obj->ground_rect(), [&](World_chunk& c, const Tile_rect& part) {
-				if (&c == &owner) {
-					add_blocking(part.x, part.y, part.x + part.w - 1, part.y + part.h - 1, obj->get_lift(), height);
-				}
-			});
+			for_each_chunk_in(
+			    map, obj->ground_rect(),
+			    [&](World_chunk& c, const Tile_rect& part) {
+				    if (&c == &owner) {
+					    add_blocking(part.x, part.y, part.x + part.w - 1, part.y + part.h - 1, obj->get_lift(),
+					                 height);
+				    }
+			    },
+			    false);
 		});
 	}
 }
@@ -191,12 +216,11 @@ void Chunk_cache::recount(int tx, int ty, int lift, const Game_object* removed) 
 	const int wy = chunk->get_cy() * c_tiles_per_chunk + ty;
 	int count = 0;
 	// Footprints reach west and north only, at most 8 tiles: the objects
-	// over a tile stand in its chunk or in those east and south of it, of
-	// which only those with caches have counted here.
+	// over a tile stand in its chunk or in those east and south of it.
 	for (int dy = 0; dy <= 1 && count < 3; dy++) {
 		for (int dx = 0; dx <= 1 && count < 3; dx++) {
 			World_chunk* c = map.find_chunk(wrap_chunk(chunk->get_cx() + dx), wrap_chunk(chunk->get_cy() + dy));
-			if (!c || (c != chunk && !is_complete(c))) {
+			if (!c) {
 				continue;
 			}
 			c->walk_objects([&](Game_object* obj) {
@@ -225,12 +249,13 @@ void Chunk_cache::recount(int tx, int ty, int lift, const Game_object* removed) 
 }
 
 void Chunk_cache::update_object(World_chunk& owner, Game_object* obj, bool add) {
+	Chunk_cache* own = owner.get_cache();
 	const Shape_info& info = obj->get_info();
-	if (info.is_door()) {
+	if (own && info.is_door()) {
 		if (add) {
-			door_set.insert(obj);
+			own->door_set.insert(obj);
 		} else {
-			door_set.erase(obj);
+			own->door_set.erase(obj);
 		}
 	}
 	const int height = info.get_3d_height();
@@ -241,22 +266,26 @@ void Chunk_cache::update_object(World_chunk& owner, Game_object* obj, bool add) 
 	const int lift = obj->get_lift();
 	const int xs = info.get_3d_xtiles(frame);
 	const int ys = info.get_3d_ytiles(frame);
-	if (xs == 1 && ys == 1 && 8 - lift % 8 >= height) {
+	if (xs == 1 && ys == 1) {
+		if (!own) {
+			return;
+		}
 		const int tx = obj->get_tx();
 		const int ty = obj->get_ty();
 		if (add) {
-			add_blocking(tx, ty, tx, ty, lift, height);
+			own->add_blocking(tx, ty, tx, ty, lift, height);
 		} else {
-			remove_blocking(tx, ty, tx, ty, lift, height, obj);
+			own->remove_blocking(tx, ty, tx, ty, lift, height, obj);
 		}
 		return;
 	}
-	// Chunks whose caches are not made yet take this object when they make
-	// them; a cache still being set up takes it from this chunk then too.
+	// Every made cache the footprint covers counts it, also when the
+	// object's own chunk has none; chunks without caches count it when they
+	// make theirs.
 	for_each_chunk_in(
 	    *owner.get_map(), obj->ground_rect(),
 	    [&](World_chunk& c, const Tile_rect& part) {
-		    Chunk_cache* target = &c == &owner ? this : c.has_complete_cache() ? c.get_cache() : nullptr;
+		    Chunk_cache* target = &c == &owner ? own : c.has_complete_cache() ? c.get_cache() : nullptr;
 		    if (!target) {
 			    return;
 		    }

@@ -44,8 +44,10 @@ public:
 	// Fills the cache from the chunk's objects, with the areas of eggs of
 	// nearby chunks that reach into it.
 	void setup(World_chunk& owner);
-	// What one object of chunk blocks, added or taken away, and its door.
-	void update_object(World_chunk& owner, Game_object* obj, bool add);
+	// What one object of chunk blocks, added or taken away, in the chunk's
+	// cache (when it has one) and in every made cache its footprint covers;
+	// and its door.
+	static void update_object(World_chunk& owner, Game_object* obj, bool add);
 	// One counter step for each tile of the inclusive chunk-local rectangle
 	// and each lift of [lift, lift + height).
 	void add_blocking(int x0, int y0, int x1, int y1, int lift, int height);
@@ -92,6 +94,7 @@ private:
 	// Counts again, from the objects covering it, a counter that stood at 3
 	// before a solid object left.
 	void recount(int tx, int ty, int lift, const Game_object* removed);
+	void count_own_part(World_chunk& owner, Game_object* obj);
 	void take_neighbour_blockers(World_chunk& owner);
 	void take_nearby_egg_areas(World_chunk& owner);
 	// Clears the egg's bit of slot index over the rectangle, keeping its slot.

@@ -16,7 +16,65 @@
 #include "shapes/shapeinf/shape_info.h"
 #include "world/world_map.h"
 
+#include <array>
 #include <iostream>
+
+namespace {
+int bulk_placings = 0;
+std::vector<World_chunk*> indexed_chunks;
+
+bool empty_rect(const Game_window::Rect& r) {
+	return r.w <= 0 || r.h <= 0;
+}
+} // namespace
+
+// The chunk's objects standing up by the tile they stand on, each with its
+// screen rectangle when indexed, and per tile the bounds of those
+// rectangles. Actors are kept apart and always looked at: a gliding actor's
+// rectangle moves with its glide.
+struct World_chunk::Overlap_index {
+	struct Entry {
+		Game_object* obj;
+		Game_window::Rect rect;
+	};
+	struct Bounds {
+		int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // x1, y1 past the end
+		bool any = false;
+	};
+	std::array<std::vector<Entry>, c_tiles_per_chunk * c_tiles_per_chunk> tiles;
+	std::array<Bounds, c_tiles_per_chunk * c_tiles_per_chunk> bounds;
+	std::vector<Game_object*> actors;
+
+	static size_t tile_of(const Game_object* obj) {
+		return static_cast<size_t>(obj->get_ty() * c_tiles_per_chunk + obj->get_tx());
+	}
+	void insert(Game_object* obj, const Game_window& gwin) {
+		if (obj->to_actor()) {
+			actors.push_back(obj);
+			return;
+		}
+		const Game_window::Rect rect = gwin.object_screen_rect(obj);
+		// Without a picture it meets nothing.
+		if (empty_rect(rect)) {
+			return;
+		}
+		const size_t t = tile_of(obj);
+		tiles[t].push_back({obj, rect});
+		Bounds& b = bounds[t];
+		if (!b.any) {
+			b = {rect.x, rect.y, rect.x + rect.w, rect.y + rect.h, true};
+		} else {
+			b.x0 = std::min(b.x0, rect.x);
+			b.y0 = std::min(b.y0, rect.y);
+			b.x1 = std::max(b.x1, rect.x + rect.w);
+			b.y1 = std::max(b.y1, rect.y + rect.h);
+		}
+	}
+	void erase(Game_object* obj) {
+		std::erase(actors, obj);
+		std::erase_if(tiles[tile_of(obj)], [obj](const Entry& e) { return e.obj == obj; });
+	}
+};
 
 namespace {
 constexpr int si_tiebreak_shape = 209;
@@ -58,6 +116,9 @@ World_chunk::World_chunk(World_map* owner, int chunkx, int chunky)
     : map(owner), cx(static_cast<uint8_t>(chunkx)), cy(static_cast<uint8_t>(chunky)) {}
 
 World_chunk::~World_chunk() {
+	if (overlap_index) {
+		std::erase(indexed_chunks, this);
+	}
 	first_nonflat = nullptr;
 	if (!first_object) {
 		if (cache) {
@@ -103,12 +164,11 @@ bool World_chunk::has_complete_cache() const {
 }
 
 void World_chunk::withdraw_blocking() {
-	if (!has_complete_cache()) {
-		return;
-	}
 	// From now on this chunk's objects are no longer counted, also by the
 	// recounts below.
-	cache->chunk = nullptr;
+	if (cache) {
+		cache->chunk = nullptr;
+	}
 	walk_objects([this](Game_object* obj) {
 		const Shape_info& info = obj->get_info();
 		const int height = info.get_3d_height();
@@ -128,17 +188,22 @@ void World_chunk::withdraw_blocking() {
 }
 
 Chunk_cache& World_chunk::ensure_cache() {
-	withdraw_blocking();
+	// The caches of other chunks count this chunk's objects on their own:
+	// a new cache here changes nothing there.
+	if (cache) {
+		cache->chunk = nullptr;
+	}
 	cache = std::make_shared<Chunk_cache>();
-	// Kept before the set-up fills it: objects of this chunk that reach
-	// into neighbours find it there.
+	// Kept while the set-up fills it.
 	std::shared_ptr<Chunk_cache> hold = cache;
 	hold->setup(*this);
 	return *hold;
 }
 
 void World_chunk::release_cache() {
-	withdraw_blocking();
+	if (cache) {
+		cache->chunk = nullptr;
+	}
 	if (terrain) {
 		terrain->remove_client();
 	}
@@ -173,6 +238,9 @@ void World_chunk::add(Game_object* obj) {
 	const Shape_info& info = *box.info;
 	if (!is_flat(*obj, info)) {
 		add_dependencies(obj, box);
+		if (overlap_index) {
+			overlap_index->insert(obj, *Game_window::get_instance());
+		}
 		if (from_south) {
 			neighbour(0, 1)->add_dependencies(obj, box);
 		}
@@ -202,15 +270,58 @@ void World_chunk::add(Game_object* obj) {
 		}
 		first_nonflat = obj;
 	}
-	if (cache) {
-		cache->update_object(*this, obj, true);
-	}
+	Chunk_cache::update_object(*this, obj, true);
 	if (info.get_object_light(obj->get_framenum()) > 0) {
 		add_light(obj);
 	}
 	if (obj->lift > 4 && info.get_shape_class() == building_class) {
 		high_building = true;
 	}
+}
+
+World_chunk::Bulk_placing::Bulk_placing() {
+	++bulk_placings;
+}
+
+World_chunk::Bulk_placing::~Bulk_placing() {
+	if (--bulk_placings == 0) {
+		for (World_chunk* chunk : indexed_chunks) {
+			chunk->overlap_index.reset();
+		}
+		indexed_chunks.clear();
+	}
+}
+
+std::vector<Game_object*> World_chunk::overlap_candidates(const Game_window& gwin, const Paint_box& box,
+                                                          const Game_object* placed) {
+	if (!overlap_index) {
+		overlap_index = std::make_unique<Overlap_index>();
+		indexed_chunks.push_back(this);
+		if (first_nonflat) {
+			for (Game_object* obj = first_nonflat; obj != first_object.get(); obj = obj->next.get()) {
+				if (obj != placed) {
+					overlap_index->insert(obj, gwin);
+				}
+			}
+		}
+	}
+	const Game_window::Rect& a = box.area;
+	std::vector<Game_object*> found = overlap_index->actors;
+	if (empty_rect(a)) {
+		return found;
+	}
+	for (size_t t = 0; t < overlap_index->tiles.size(); ++t) {
+		const Overlap_index::Bounds& b = overlap_index->bounds[t];
+		if (!b.any || b.x1 <= a.x || a.x + a.w <= b.x0 || b.y1 <= a.y || a.y + a.h <= b.y0) {
+			continue;
+		}
+		for (const Overlap_index::Entry& e : overlap_index->tiles[t]) {
+			if (rects_meet(a, e.rect)) {
+				found.push_back(e.obj);
+			}
+		}
+	}
+	return found;
 }
 
 void World_chunk::add_dependencies(Game_object* newobj, const Paint_box& box) {
@@ -228,6 +339,17 @@ void World_chunk::add_dependencies(Game_object* newobj, const Paint_box& box) {
 	const bool new_on_barge = barge_rules && (newobj == barge || barge->has_object(newobj));
 
 	Iteration_guard guard(*this);
+	// Every pair of objects whose areas do not meet stays unordered, but for
+	// the barge's rules and Serpent Isle's tie-break, which look further.
+	const bool meeting_only = !barge_rules && !(game_type == SERPENT_ISLE && newobj->get_shapenum() == si_tiebreak_shape);
+	if (bulk_placings > 0 && meeting_only) {
+		for (Game_object* other : overlap_candidates(*gwin, box, newobj)) {
+			if (other != newobj) {
+				order_against(newobj, box, other, gwin, new_actor, new_lying, barge, barge_rules, new_on_barge);
+			}
+		}
+		return;
+	}
 	Game_object_shared obj = first_nonflat->shared_from_this();
 	while (obj) {
 		Game_object_shared following = obj->next == first_object ? nullptr : obj->next;
@@ -236,6 +358,14 @@ void World_chunk::add_dependencies(Game_object* newobj, const Paint_box& box) {
 		if (other == newobj) {
 			continue;
 		}
+		order_against(newobj, box, other, gwin, new_actor, new_lying, barge, barge_rules, new_on_barge);
+	}
+}
+
+void World_chunk::order_against(Game_object* newobj, const Paint_box& box, Game_object* other,
+                                const Game_window* gwin, Actor* new_actor, bool new_lying, const Barge_object* barge,
+                                bool barge_rules, bool new_on_barge) {
+	{
 		const Game_window::Rect other_rect = gwin->object_screen_rect(other);
 		const bool meet = rects_meet(box.area, other_rect);
 		int r = meet ? Paint_box::compare(box, Paint_box(*other, other_rect)) : 0;
@@ -296,10 +426,11 @@ void World_chunk::remove(Game_object* obj) {
 	if (obj->get_chunk() != this) {
 		assertion_failed("objs/chunks", __LINE__, "remove->get_chunk() == this");
 	}
-	if (cache) {
-		cache->update_object(*this, obj, false);
-	}
+	Chunk_cache::update_object(*this, obj, false);
 	obj->clear_dependencies();
+	if (overlap_index) {
+		overlap_index->erase(obj);
+	}
 	const Shape_info& info = obj->get_info();
 	if (!is_flat(*obj, info)) {
 		const int frame = obj->get_framenum();
@@ -497,5 +628,20 @@ Game_object* World_chunk::find_object_at(Tile_pos& tile) {
 
 Game_object* World_chunk::find_door_at(Tile_pos& tile) {
 	World_chunk* chunk = chunk_of_tile(tile);
-	return chunk ? chunk->need_cache().door_at(tile) : nullptr;
+	if (!chunk) {
+		return nullptr;
+	}
+	// A door's footprint reaches west and north of its own tile, so a door
+	// held by the chunk east, south or south-east can cover this tile too.
+	for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+		World_chunk* near = dx == 0 && dy == 0 ? chunk : chunk->map->find_chunk(wrap_chunk(chunk->cx + dx),
+		                                                                        wrap_chunk(chunk->cy + dy));
+		if (!near) {
+			continue;
+		}
+		if (Game_object* door = near->need_cache().door_at(tile)) {
+			return door;
+		}
+	}
+	return nullptr;
 }

@@ -18,6 +18,9 @@ class Egg_object;
 class ODataSource;
 class World_map;
 struct Paint_box;
+class Game_window;
+class Actor;
+class Barge_object;
 
 // The distance between two chunk columns (or rows) the shorter way round
 // the world's 192 chunks; any numbers, also outside 0-191.
@@ -190,6 +193,20 @@ public:
 		}
 	}
 
+	// While one lives, a placed object is ordered only against the objects
+	// of a chunk whose screen areas can meet its own, found through an index
+	// of the chunk's objects by tile, not by walking them all: for placing
+	// many objects at once (a superchunk's fixed objects) while none moves or
+	// changes its frame and the view stays put. The last one to go drops
+	// every index.
+	class Bulk_placing {
+	public:
+		Bulk_placing();
+		~Bulk_placing();
+		Bulk_placing(const Bulk_placing&) = delete;
+		Bulk_placing& operator=(const Bulk_placing&) = delete;
+	};
+
 	// Raises the iteration count for its life, also when left by an exception.
 	class Iteration_guard {
 	public:
@@ -210,8 +227,19 @@ private:
 	// The neighbour whose counter an object of this chunk raised.
 	World_chunk* neighbour(int dx, int dy) const;
 
+	// The paint order between a placed object and one other, if they have one.
+	static void order_against(Game_object* newobj, const Paint_box& box, Game_object* other, const Game_window* gwin,
+	                          Actor* new_actor, bool new_lying, const Barge_object* barge, bool barge_rules,
+	                          bool new_on_barge);
+	struct Overlap_index;
+	// The objects standing up whose screen areas can meet the box's, the
+	// index made first if there is none.
+	std::vector<Game_object*> overlap_candidates(const Game_window& gwin, const Paint_box& box,
+	                                             const Game_object* placed);
+
 	World_map* map;
 	Chunk_flats* terrain = nullptr;
+	std::unique_ptr<Overlap_index> overlap_index;
 	Game_object_shared first_object;
 	uint16_t iterating = 0;
 	Game_object* first_nonflat = nullptr;

@@ -37,6 +37,11 @@ struct Record {
 	void write(ODataSource& out) const { out.write_bytes(bytes, static_cast<size_t>(body - bytes) + length - 4); }
 };
 
+int contents_level = 0;
+// Set while a too deep container's contents are written beside it, so
+// that the containers among them do not report again.
+bool flattening = false;
+
 void report_too_long(int length) {
 	std::cerr << "Special IREG entry of " << length << " bytes is too long to be saved; it is left out" << std::endl;
 }
@@ -62,6 +67,22 @@ uint8_t quality_byte(const Game_object& obj) {
 	default:
 		return static_cast<uint8_t>(obj.get_quality() & 0xff);
 	}
+}
+
+Contents_level::Contents_level() {
+	contents_level++;
+}
+
+Contents_level::~Contents_level() {
+	contents_level--;
+}
+
+int Contents_level::current() {
+	return contents_level;
+}
+
+bool Contents_level::at_deepest() {
+	return contents_level >= World_map::c_max_contents_depth;
 }
 
 bool must_stay_in_memory(const Game_object& obj) {
@@ -174,7 +195,7 @@ int Ireg_game_object::ireg_size() {
 
 int Container_game_object::contents_marker() const {
 	const Game_object* first = get_first_content();
-	if (!first) {
+	if (!first || Contents_level::at_deepest()) {
 		return 0;
 	}
 	// The reader takes a marker of 0 for an empty container: contents whose
@@ -188,6 +209,25 @@ void Container_game_object::write_contents(ODataSource& out) {
 	if (!first) {
 		return;
 	}
+	if (Contents_level::at_deepest()) {
+		// The reader would skip a deeper list: the contents follow the
+		// container in its own list (its marker says it is empty), so that
+		// everything written is read back.
+		if (!flattening) {
+			std::cerr << "Containers nested deeper than " << World_map::c_max_contents_depth
+			          << " levels are saved with their contents beside them" << std::endl;
+		}
+		const bool was_flattening = flattening;
+		flattening = true;
+		Game_object* obj = first;
+		do {
+			obj->write_ireg(out);
+			obj = obj->get_next();
+		} while (obj && obj != first);
+		flattening = was_flattening;
+		return;
+	}
+	const Contents_level deeper;
 	Game_object* obj = first;
 	do {
 		obj->write_ireg(out);
@@ -201,6 +241,11 @@ int Container_game_object::contents_ireg_size() {
 	if (!first) {
 		return 0;
 	}
+	if (Contents_level::at_deepest()) {
+		// Too deep to be read back as it stands: it stays in memory.
+		return -1;
+	}
+	const Contents_level deeper;
 	int total = 1;
 	Game_object* obj = first;
 	do {
@@ -246,8 +291,11 @@ void Barge_object::write_ireg(ODataSource& out) {
 	rec.body[5] = Ireg_bytes::lift_byte(get_lift());
 	rec.write(out);
 	const size_t permanent = std::min(riders.size(), static_cast<size_t>(std::max(permanent_count, 0)));
-	for (size_t i = 0; i < permanent; i++) {
-		riders[i]->write_ireg(out);
+	{
+		const Contents_level deeper;
+		for (size_t i = 0; i < permanent; i++) {
+			riders[i]->write_ireg(out);
+		}
 	}
 	out.write_u8(contents_end);
 	World_map::write_ireg_scripts(out, this);
@@ -259,6 +307,7 @@ int Barge_object::ireg_size() {
 		return -1;
 	}
 	int total = 13 + ireg_escape_size() + 1;
+	const Contents_level deeper;
 	const size_t permanent = std::min(riders.size(), static_cast<size_t>(std::max(permanent_count, 0)));
 	for (size_t i = 0; i < permanent; i++) {
 		const int size = riders[i]->ireg_size();

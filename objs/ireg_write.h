@@ -34,6 +34,20 @@ uint8_t quality_byte(const Game_object& obj);
 bool must_stay_in_memory(const Game_object& obj);
 // The longest data a special entry's 16-bit length can say.
 constexpr int max_special_length = 0xffff;
+// How deep the contents list being written or sized lies (0: the chunk's
+// own list, 1: the contents of an object there, ...); every writer of a
+// contents list holds one of these while it writes or sizes the list.
+class Contents_level {
+public:
+	Contents_level();
+	~Contents_level();
+	Contents_level(const Contents_level&) = delete;
+	Contents_level& operator=(const Contents_level&) = delete;
+	static int current();
+	// The reader takes no deeper list: a container whose record stands at
+	// this level keeps its contents beside it.
+	static bool at_deepest();
+};
 } // namespace Ireg_bytes
 
 // The type 4 entry of an egg's usecode function name, when out is given;

@@ -4,6 +4,7 @@
 #include "objs/chunks.h"
 #include "objs/egg_object.h"
 #include "objs/game_object.h"
+#include "objs/nearby_search.h"
 #include "shapes/shapeinf/shape_info.h"
 #include "world/world_map.h"
 
@@ -49,11 +50,14 @@ bool passes_filters(Game_object* obj, int shape, int mask, int quality, int fram
 }
 
 // The one search; convert picks what the instance collects (null: skip).
+// The search looks at the given map, or at the current one.
 template <class T, class Convert>
 int collect(std::vector<T*>& vec, int x, int y, int shape, int distance, int mask, int quality, int frame,
-            bool exclude, Convert convert) {
-	const Game_window* gwin = Game_window::get_instance();
-	World_map* map = gwin ? gwin->get_map() : nullptr;
+            bool exclude, Convert convert, World_map* map = nullptr) {
+	if (!map) {
+		const Game_window* gwin = Game_window::get_instance();
+		map = gwin ? gwin->get_map() : nullptr;
+	}
 	if (!map) {
 		return 0;
 	}
@@ -105,6 +109,12 @@ int Game_object::collect_nearby_eggs(Egg_vector& vec, int x, int y, int shape, i
 int Game_object::search_nearby_at(Game_object_vector& vec, const Tile_pos& pos, int shape, int distance, int mask,
                                   int quality, int frame, bool exclude) {
 	return collect_nearby(vec, pos.x, pos.y, shape, distance, mask, quality, frame, exclude);
+}
+
+int search_map_at(World_map& map, Game_object_vector& vec, const Tile_pos& pos, int shape, int distance, int mask,
+                  int quality, int frame) {
+	return collect(
+	    vec, pos.x, pos.y, shape, distance, mask, quality, frame, false, [](Game_object* obj) { return obj; }, &map);
 }
 
 int Game_object::search_nearby_actors_at(Actor_vector& vec, const Tile_pos& pos, int shape, int distance, int mask) {

@@ -5,6 +5,7 @@
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "gumps/gump_handler.h"
+#include "objs/ireg_write.h"
 #include "shapes/shapeinf/shape_info.h"
 #include "tools/cheat.h"
 #include "usecode/ucmachine.h"
@@ -65,6 +66,14 @@ Spellbook_object::Spellbook_object(int shapenum, int framenum, int tilex, int ti
 	if (spell_data != nullptr) {
 		std::copy_n(spell_data, spell_bytes, spells.begin());
 	}
+}
+
+void Spellbook_object::write_ireg(ODataSource& out) {
+	write_spellbook_ireg(out, *this, spells.data(), bookmark);
+}
+
+int Spellbook_object::ireg_size() {
+	return spellbook_ireg_size(*this);
 }
 
 void Spellbook_object::activate(int) {

@@ -26,6 +26,9 @@ public:
 	const Spellbook_object* to_spellbook_const() const override { return this; }
 	// Opens the book's window, for every event, without usecode.
 	void activate(int event = 1) override;
+	// The record keeps the spells and the bookmark.
+	void write_ireg(ODataSource& out) override;
+	int ireg_size() override;
 
 	// Spell numbers outside 0 .. 71 answer false and change nothing.
 	bool has_spell(int n) const;

@@ -14,6 +14,9 @@ public:
 
 	Virtue_stone_object* to_virtue_stone() override { return this; }
 	const Virtue_stone_object* to_virtue_stone_const() const override { return this; }
+	// The record keeps where the stone leads.
+	void write_ireg(ODataSource& out) override;
+	int ireg_size() override;
 
 	// The place as its record stores it: the low bytes of the tile inside
 	// its superchunk, the superchunk and the lift.

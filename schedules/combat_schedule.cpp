@@ -5,6 +5,7 @@
 
 int combat_difficulty = 0;
 int combat_mode = 0;
+bool combat_paused = false;
 bool show_hits = false;
 bool show_health_bars = false;
 

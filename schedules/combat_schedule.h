@@ -27,6 +27,9 @@ extern int combat_difficulty;
 extern int combat_mode;
 extern bool show_hits;
 extern bool show_health_bars;
+// Set while the combat pause key holds the fight; the key comes with the
+// key actions, so it stays off until then.
+extern bool combat_paused;
 
 // The shape is the family itself, or its ammunition record names the family.
 bool is_ammo_of_family(int shapenum, int family);

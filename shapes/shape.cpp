@@ -84,6 +84,11 @@ Shape_frame* Shape::load_frame(Shape_sources& sources, int shapenum, int framenu
 			refused.push_back(framenum);
 			return nullptr;
 		}
+		// Frame numbers f and f + 32 name one tile. The tile already stored
+		// stays: callers (the shape library's cache) hold pointers to it.
+		if (Shape_frame* stored = get_frame(framenum & 31)) {
+			return stored;
+		}
 		return store_frame(frame, framenum & 31);
 	}
 	if (framenum >= count) {

@@ -9,6 +9,8 @@
 // fonts, screenshots, menu pictures).
 class Shape_file : public Shape {
 public:
+	// No frames yet; read_file or read_all_frames fills it.
+	Shape_file() = default;
 	explicit Shape_file(IDataSource* source);
 	// The name may begin with a path alias; a missing file gives no frames.
 	explicit Shape_file(const std::string& name);

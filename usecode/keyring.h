@@ -22,6 +22,14 @@ public:
 	const_iterator begin() const { return keys.begin(); }
 	const_iterator end() const { return keys.end(); }
 
+	// "<GAMEDAT>/keyring.dat": the keys in ascending order, 16 bits each.
+	// Reading empties the ring first; a missing or unreadable file leaves it
+	// empty. Writing keeps each key's low 16 bits and goes through a
+	// temporary (file_open_exception or file_write_exception, the old file
+	// then whole).
+	void read();
+	void write() const;
+
 private:
 	std::set<int32_t> keys;
 };

@@ -1,60 +1,21 @@
 #include "usecode/ucmachine.h"
 
 #include "audio/audio.h"
-#include "files/commit_file.h"
-#include "files/data_source.h"
-#include "files/exceptions.h"
-#include "files/utils.h"
 #include "objs/game_object.h"
+#include "usecode/ucinternal.h"
 
-#include <algorithm>
 #include <utility>
 
-namespace {
-constexpr const char* flags_file = "<GAMEDAT>/flaginit";
-// Global flag numbers are 16 bits in usecode.
-constexpr size_t most_flags = 65536;
-
-class No_usecode : public Usecode_machine {
-public:
-	int function_id_by_name(const char*, bool) override { return -1; }
-};
-} // namespace
+Usecode_machine::Usecode_machine() : usecode_global_flags(flag_block, 0) {}
 
 std::unique_ptr<Usecode_machine> make_usecode_machine() {
-	return std::make_unique<No_usecode>();
+	return std::make_unique<Usecode_internal>();
 }
 
-void Usecode_machine::read_state() {
-	usecode_global_flags.clear();
-	if (!file_exists(flags_file)) {
-		return;
-	}
-	IFileDataSource in{File_spec(flags_file)};
-	if (in.has_failed()) {
-		LNTF_THROW(file_read_exception, flags_file);
-	}
-	const size_t size = static_cast<size_t>(std::min<uint64_t>(in.get_size(), most_flags));
-	usecode_global_flags.resize(size);
-	if (size > 0) {
-		in.read_bytes(usecode_global_flags.data(), size);
-	}
-	if (in.has_failed()) {
-		usecode_global_flags.clear();
-		LNTF_THROW(file_read_exception, flags_file);
-	}
-}
-
-void Usecode_machine::write_state() {
-	OCommitFileDataSource out(flags_file);
-	if (!usecode_global_flags.empty()) {
-		out.write_bytes(usecode_global_flags.data(), usecode_global_flags.size());
-	}
-	out.flush();
-	if (!out.good()) {
-		LNTF_THROW(file_write_exception, flags_file);
-	}
-	out.commit();
+void Usecode_machine::reset_global_flags(size_t n) {
+	size_t size = (n + flag_block - 1) / flag_block * flag_block;
+	size = std::min(std::max(size, flag_block), most_flags);
+	usecode_global_flags.assign(size, 0);
 }
 
 void Usecode_machine::set_click_object_override(Game_object* obj) {

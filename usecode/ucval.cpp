@@ -1,9 +1,64 @@
 #include "usecode/ucval.h"
 
+#include "files/assertions.h"
 #include "files/data_source.h"
+#include "game/gamewin.h"
+#include "usecode/ucmachine.h"
+#include "usecode/ucsymtbl.h"
 
 #include <cctype>
-#include <cstdlib>
+#include <climits>
+#include <iomanip>
+#include <ostream>
+
+namespace {
+// The leading number of a text: white space, a sign, decimal digits.
+int leading_number(const std::string& text) {
+	size_t i = 0;
+	while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
+		i++;
+	}
+	bool negative = false;
+	if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+		negative = text[i] == '-';
+		i++;
+	}
+	uint32_t n = 0;
+	for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); i++) {
+		n = n * 10u + static_cast<uint32_t>(text[i] - '0');
+	}
+	return static_cast<int>(negative ? 0u - n : n);
+}
+
+// 32-bit wrapping arithmetic; the quotient and remainder of a division by 0
+// take the extreme of the dividend's side, and INT_MIN / -1 keeps INT_MIN.
+int operate(int a, int b, int op) {
+	const auto ua = static_cast<uint32_t>(a);
+	const auto ub = static_cast<uint32_t>(b);
+	switch (op) {
+	case 0:
+		return static_cast<int>(ua - ub);
+	case 1:
+		return static_cast<int>(ua * ub);
+	default:
+		if (b == 0) {
+			return a >= 0 ? INT_MAX : INT_MIN;
+		}
+		if (a == INT_MIN && b == -1) {
+			return op == 2 ? INT_MIN : 0;
+		}
+		return op == 2 ? a / b : a % b;
+	}
+}
+
+const std::string empty_text;
+} // namespace
+
+Uc_value::Uc_value(Game_object* obj) : type(pointer_type), unset(false) {
+	if (obj != nullptr) {
+		object = obj->shared_from_this();
+	}
+}
 
 Uc_value Uc_value::make_array(std::vector<Uc_value> values) {
 	Uc_value v;
@@ -13,32 +68,454 @@ Uc_value Uc_value::make_array(std::vector<Uc_value> values) {
 	return v;
 }
 
-int Uc_value::to_int() const {
-	switch (type) {
-	case string_type: {
-		size_t i = 0;
-		while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-			i++;
-		}
-		bool negative = false;
-		if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-			negative = text[i] == '-';
-			i++;
-		}
-		int64_t n = 0;
-		for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); i++) {
-			n = (n * 10 + (text[i] - '0')) & 0xffffffff;
-		}
-		return static_cast<int>(static_cast<uint32_t>(negative ? -n : n));
+Uc_value Uc_value::make_ints(std::initializer_list<int> values) {
+	Uc_value v = make_array({});
+	v.append_ints(values);
+	return v;
+}
+
+const Uc_value& Uc_value::shared_zero() {
+	static const Uc_value zero(0);
+	return zero;
+}
+
+void Uc_value::release() noexcept {
+	std::string().swap(text);
+	std::vector<Uc_value>().swap(elements);
+	object.reset();
+	symbol = nullptr;
+	slots = nullptr;
+	slot_count = 0;
+	type = int_type;
+	number = 0;
+	unset = true;
+}
+
+Uc_value& Uc_value::assign(const Uc_value& other) {
+	if (&other == this) {
+		return *this;
 	}
+	// The other may live inside this value (one of its elements): its
+	// payload is copied before this value's own is let go.
+	std::string new_text = other.text;
+	std::vector<Uc_value> new_elements = other.elements;
+	Game_object_shared new_object = other.object;
+	const int32_t new_type = other.type;
+	const int32_t new_number = other.number;
+	Usecode_class_symbol* const new_symbol = other.symbol;
+	Uc_value* const new_slots = other.slots;
+	const int32_t new_count = other.slot_count;
+	const bool new_unset = other.unset;
+	release();
+	type = new_type;
+	number = new_number;
+	text.swap(new_text);
+	elements.swap(new_elements);
+	object.swap(new_object);
+	symbol = new_symbol;
+	slots = new_slots;
+	slot_count = new_count;
+	unset = new_unset;
+	return *this;
+}
+
+Uc_value& Uc_value::assign_move(Uc_value& other) noexcept {
+	if (&other == this) {
+		return *this;
+	}
+	Uc_value taken;
+	taken.type = other.type;
+	taken.number = other.number;
+	taken.text.swap(other.text);
+	taken.elements.swap(other.elements);
+	taken.object.swap(other.object);
+	taken.symbol = other.symbol;
+	taken.slots = other.slots;
+	taken.slot_count = other.slot_count;
+	taken.unset = other.unset;
+	// Only now is this value's old payload let go: the other may have lived
+	// inside it.
+	release();
+	type = taken.type;
+	number = taken.number;
+	text.swap(taken.text);
+	elements.swap(taken.elements);
+	object.swap(taken.object);
+	symbol = taken.symbol;
+	slots = taken.slots;
+	slot_count = taken.slot_count;
+	unset = taken.unset;
+	return *this;
+}
+
+void Uc_value::become_int(int v) {
+	release();
+	number = v;
+	unset = false;
+}
+
+int Uc_value::to_int() const {
+	if (type == string_type) {
+		return leading_number(text);
+	}
+	if (unset) {
+		return 0;
+	}
+	switch (type) {
 	case array_type:
 		return elements.empty() ? 0 : elements.front().to_int();
 	case int_type:
-		return unset ? 0 : number;
+		return number;
 	case pointer_type:
 		return object ? static_cast<int>(reinterpret_cast<uintptr_t>(object.get()) & 0x7ffffff) : 0;
 	default:
 		return 0;
+	}
+}
+
+const std::string* Uc_value::text_or_null() const {
+	if (type == string_type) {
+		return &text;
+	}
+	if (unset || (type == array_type && elements.empty())) {
+		return &empty_text;
+	}
+	return nullptr;
+}
+
+bool Uc_value::truth() const {
+	switch (type) {
+	case array_type:
+		return !elements.empty();
+	case pointer_type:
+		return object != nullptr;
+	case int_type:
+		return number != 0;
+	case string_type:
+	case class_sym_type:
+	case class_obj_type:
+		return true;
+	default:
+		return false;
+	}
+}
+
+const Uc_value& Uc_value::first_or_self() const {
+	if (type != array_type) {
+		return *this;
+	}
+	return elements.empty() ? shared_zero() : elements.front();
+}
+
+const Uc_value& Uc_value::element(int i) const {
+	if (type != array_type || i < 0 || static_cast<size_t>(i) >= elements.size()) {
+		return shared_zero();
+	}
+	return elements[static_cast<size_t>(i)];
+}
+
+const Uc_value& Uc_value::member(int i) const {
+	if (type != class_obj_type || i < 0 || i + 1 >= slot_count || slots == nullptr) {
+		return shared_zero();
+	}
+	return slots[i + 1];
+}
+
+Uc_value* Uc_value::member_slot(int i) {
+	if (type != class_obj_type || i < 0 || i + 1 >= slot_count || slots == nullptr) {
+		return nullptr;
+	}
+	return &slots[i + 1];
+}
+
+Usecode_class_symbol* Uc_value::class_of() const {
+	if (type == class_sym_type) {
+		return symbol;
+	}
+	if (type == class_obj_type && slots != nullptr && slot_count > 0) {
+		return slots[0].symbol;
+	}
+	return nullptr;
+}
+
+bool Uc_value::equals(const Uc_value& other) const {
+	const Uc_value* a = this;
+	const Uc_value* b = &other;
+	while (true) {
+		if (a == b) {
+			return true;
+		}
+		switch (a->type) {
+		case int_type:
+			if (b->type == int_type) {
+				return a->number == b->number;
+			}
+			if (b->type == array_type) {
+				b = &b->first_or_self();
+				continue;
+			}
+			if (b->type == pointer_type) {
+				return a->number == 0 && b->object == nullptr;
+			}
+			return false;
+		case string_type:
+			return b->type == string_type && a->text == b->text;
+		case array_type:
+			if (b->type == array_type) {
+				if (a->elements.size() != b->elements.size()) {
+					return false;
+				}
+				for (size_t i = 0; i < a->elements.size(); i++) {
+					if (!a->elements[i].equals(b->elements[i])) {
+						return false;
+					}
+				}
+				return true;
+			}
+			if (b->type == pointer_type) {
+				if (a->elements.empty()) {
+					return false;
+				}
+				a = &a->elements.front();
+				continue;
+			}
+			if (b->type == int_type) {
+				a = &a->first_or_self();
+				continue;
+			}
+			return false;
+		case pointer_type:
+			if (b->type == pointer_type) {
+				return a->object == b->object;
+			}
+			if (b->type == array_type) {
+				if (b->elements.empty()) {
+					return false;
+				}
+				b = &b->elements.front();
+				continue;
+			}
+			if (b->type == int_type) {
+				return a->object == nullptr && b->number == 0;
+			}
+			return false;
+		case class_sym_type:
+			return b->type == class_sym_type && a->symbol == b->symbol;
+		case class_obj_type:
+			return b->type == class_obj_type && a->slots == b->slots;
+		default:
+			return false;
+		}
+	}
+}
+
+int Uc_value::find(const Uc_value& v) const {
+	if (type != array_type) {
+		return -1;
+	}
+	for (size_t i = 0; i < elements.size(); i++) {
+		if (elements[i].equals(v)) {
+			return static_cast<int>(i);
+		}
+	}
+	return -1;
+}
+
+Uc_value& Uc_value::add(const Uc_value& other) {
+	if (unset) {
+		if (&other != this) {
+			assign(other);
+		}
+		return *this;
+	}
+	if (other.unset) {
+		return *this;
+	}
+	if (type == int_type) {
+		if (other.type == int_type) {
+			number = static_cast<int>(static_cast<uint32_t>(number) + static_cast<uint32_t>(other.number));
+		} else if (other.type == string_type) {
+			std::string joined = std::to_string(number) + other.text;
+			release();
+			type = string_type;
+			text = std::move(joined);
+			unset = false;
+		}
+		return *this;
+	}
+	if (type == string_type) {
+		if (other.type == int_type) {
+			text += std::to_string(other.number);
+		} else if (other.type == string_type) {
+			text += std::string(other.text);
+		}
+		return *this;
+	}
+	become_int(0);
+	return *this;
+}
+
+Uc_value& Uc_value::arith(const Uc_value& other, Arith op) {
+	const int code = static_cast<int>(op);
+	if (unset) {
+		become_int(operate(0, other.to_int(), code));
+		return *this;
+	}
+	if (other.unset) {
+		become_int(0);
+		return *this;
+	}
+	if (type == int_type) {
+		if (other.type == int_type) {
+			number = operate(number, other.number, code);
+		} else if (other.type == string_type) {
+			number = operate(number, leading_number(other.text), code);
+		}
+		return *this;
+	}
+	if (type == string_type) {
+		if (other.type == string_type) {
+			text = text + " " + other.text;
+		}
+		return *this;
+	}
+	become_int(0);
+	return *this;
+}
+
+Uc_value& Uc_value::subtract(const Uc_value& other) {
+	return arith(other, Arith::minus);
+}
+
+Uc_value& Uc_value::multiply(const Uc_value& other) {
+	return arith(other, Arith::times);
+}
+
+Uc_value& Uc_value::divide(const Uc_value& other) {
+	return arith(other, Arith::quotient);
+}
+
+Uc_value& Uc_value::remainder(const Uc_value& other) {
+	return arith(other, Arith::rest);
+}
+
+bool Uc_value::resize(int n) {
+	n = std::max(n, 0);
+	if (type == array_type) {
+		elements.resize(static_cast<size_t>(n));
+		return true;
+	}
+	std::vector<Uc_value> made(static_cast<size_t>(n));
+	if (n > 0) {
+		made.front().assign_move(*this);
+	}
+	release();
+	type = array_type;
+	elements = std::move(made);
+	unset = false;
+	return true;
+}
+
+int Uc_value::put_values(int start, const Uc_value& v) {
+	start = std::max(start, 0);
+	if (v.type == array_type) {
+		const Uc_value source = v;
+		const size_t c = source.elements.size();
+		if (elements.size() < static_cast<size_t>(start) + c) {
+			resize(start + static_cast<int>(c));
+		}
+		for (size_t i = 0; i < c; i++) {
+			elements[static_cast<size_t>(start) + i] = source.elements[i];
+		}
+		return static_cast<int>(c);
+	}
+	if (static_cast<size_t>(start) < elements.size()) {
+		elements[static_cast<size_t>(start)] = Uc_value(v);
+	} else {
+		elements.push_back(v);
+	}
+	return 1;
+}
+
+Uc_value& Uc_value::concat(const Uc_value& v) {
+	const Uc_value source = v;
+	if (type != array_type) {
+		std::vector<Uc_value> one;
+		one.emplace_back();
+		one.front().assign_move(*this);
+		release();
+		type = array_type;
+		elements = std::move(one);
+		unset = false;
+	}
+	if (source.type == array_type) {
+		elements.insert(elements.end(), source.elements.begin(), source.elements.end());
+	} else {
+		elements.push_back(source);
+	}
+	return *this;
+}
+
+void Uc_value::take_as_array(Uc_value& v) {
+	std::vector<Uc_value> taken;
+	if (v.type == array_type) {
+		taken.swap(v.elements);
+	} else {
+		taken.push_back(v);
+	}
+	release();
+	type = array_type;
+	elements = std::move(taken);
+	unset = false;
+}
+
+void Uc_value::append_ints(std::initializer_list<int> values) {
+	LNTF_ASSERT(type == array_type, "ucval.cpp");
+	for (const int v : values) {
+		elements.emplace_back(v);
+	}
+}
+
+void Uc_value::append_ints(const std::vector<int>& values) {
+	LNTF_ASSERT(type == array_type, "ucval.cpp");
+	for (const int v : values) {
+		elements.emplace_back(v);
+	}
+}
+
+Uc_value* Uc_value::make_class_object(Usecode_class_symbol* cls, int n) {
+	LNTF_ASSERT(type == int_type, "ucval.cpp");
+	n = std::max(n, 0);
+	auto* block = new Uc_value[static_cast<size_t>(n) + 1];
+	block[0] = Uc_value(cls);
+	release();
+	type = class_obj_type;
+	slots = block;
+	slot_count = n + 1;
+	unset = false;
+	return block;
+}
+
+void Uc_value::delete_class_object() {
+	// Usecode may hand the delete instruction any value: only an instance
+	// has something to free.
+	if (type != class_obj_type) {
+		return;
+	}
+	delete[] slots;
+	release();
+}
+
+void Uc_value::delete_class_instances() {
+	if (type == array_type) {
+		for (Uc_value& e : elements) {
+			e.delete_class_instances();
+		}
+	} else if (type == class_obj_type) {
+		for (int32_t i = 0; i < slot_count && slots != nullptr; i++) {
+			slots[i].delete_class_instances();
+		}
+		delete_class_object();
 	}
 }
 
@@ -49,25 +526,30 @@ bool Uc_value::write(ODataSource& out) const {
 		out.write_u32(static_cast<uint32_t>(number));
 		return true;
 	case string_type:
-	case class_sym_type:
-		if (text.size() > 0xffff) {
+	case class_sym_type: {
+		const std::string& name = type == string_type ? text : (symbol != nullptr ? symbol->get_name() : empty_text);
+		if (name.size() > 0xffff) {
 			return false;
 		}
-		out.write_u16(static_cast<uint32_t>(text.size()));
-		out.write_bytes(text.data(), text.size());
+		out.write_u16(static_cast<uint32_t>(name.size()));
+		out.write_bytes(name.data(), name.size());
 		return true;
+	}
 	case array_type:
-	case class_obj_type:
-		if (elements.size() > 0xffff) {
+	case class_obj_type: {
+		const Uc_value* first = type == array_type ? elements.data() : slots;
+		const size_t n = type == array_type ? elements.size() : static_cast<size_t>(std::max(slot_count, 0));
+		if (n > 0xffff) {
 			return false;
 		}
-		out.write_u16(static_cast<uint32_t>(elements.size()));
-		for (const Uc_value& e : elements) {
-			if (!e.write(out)) {
+		out.write_u16(static_cast<uint32_t>(n));
+		for (size_t i = 0; i < n; i++) {
+			if (!first[i].write(out)) {
 				return false;
 			}
 		}
 		return true;
+	}
 	case pointer_type:
 		out.write_u32(0);
 		return true;
@@ -77,13 +559,23 @@ bool Uc_value::write(ODataSource& out) const {
 }
 
 bool Uc_value::read(IDataSource& in) {
-	return read_nested(in, 0);
+	const Game_window* gwin = Game_window::get_instance();
+	return read(in, gwin != nullptr ? gwin->get_usecode() : nullptr);
 }
 
-bool Uc_value::read_nested(IDataSource& in, int depth) {
+bool Uc_value::read(IDataSource& in, Usecode_machine* classes) {
+	if (read_nested(in, classes, 0)) {
+		return true;
+	}
+	// What a failed read made has no other handle.
+	delete_class_instances();
+	return false;
+}
+
+bool Uc_value::read_nested(IDataSource& in, Usecode_machine* classes, int depth) {
 	unset = false;
 	if (in.at_end()) {
-		type = -1;
+		type = no_type;
 		return false;
 	}
 	type = static_cast<int32_t>(in.read_u8());
@@ -97,7 +589,13 @@ bool Uc_value::read_nested(IDataSource& in, int depth) {
 		if (in.has_failed() || len > in.remaining()) {
 			return false;
 		}
-		in.read_string(text, len);
+		std::string name;
+		in.read_string(name, len);
+		if (type == string_type) {
+			text = std::move(name);
+		} else if (classes != nullptr) {
+			symbol = classes->class_symbol_by_name(name.c_str());
+		}
 		return true;
 	}
 	case array_type:
@@ -108,9 +606,19 @@ bool Uc_value::read_nested(IDataSource& in, int depth) {
 		if (in.has_failed() || n > in.remaining() || depth >= max_read_depth) {
 			return false;
 		}
-		elements.resize(n);
-		for (Uc_value& e : elements) {
-			if (!e.read_nested(in, depth + 1)) {
+		if (type == array_type) {
+			elements.resize(n);
+			for (Uc_value& e : elements) {
+				if (!e.read_nested(in, classes, depth + 1)) {
+					return false;
+				}
+			}
+			return true;
+		}
+		slots = new Uc_value[std::max<uint32_t>(n, 1)];
+		slot_count = static_cast<int32_t>(n);
+		for (uint32_t i = 0; i < n; i++) {
+			if (!slots[i].read_nested(in, classes, depth + 1)) {
 				return false;
 			}
 		}
@@ -123,4 +631,47 @@ bool Uc_value::read_nested(IDataSource& in, int depth) {
 	default:
 		return false;
 	}
+}
+
+void Uc_value::print(std::ostream& out, bool shorten) const {
+	const std::ios::fmtflags flags = out.flags();
+	const char fill = out.fill();
+	const auto list = [&](const Uc_value* first, size_t n) {
+		out << "[ ";
+		const size_t shown = shorten && n > 2 ? 2 : n;
+		for (size_t i = 0; i < shown; i++) {
+			if (i > 0) {
+				out << ", ";
+			}
+			first[i].print(out, false);
+		}
+		if (shown < n) {
+			out << ", ... (size " << std::dec << n << ")";
+		}
+		out << " ]";
+	};
+	switch (type) {
+	case int_type:
+		out << std::hex << std::setfill('0') << std::setw(4) << (static_cast<uint32_t>(number) & 0xffff);
+		break;
+	case string_type:
+		out << '"' << text << '"';
+		break;
+	case array_type:
+		list(elements.data(), elements.size());
+		break;
+	case pointer_type:
+		out << std::hex << std::setfill('0') << std::setw(8) << reinterpret_cast<uintptr_t>(object.get());
+		break;
+	case class_sym_type:
+		out << "->" << (symbol != nullptr ? symbol->get_name() : std::string("null obj?"));
+		break;
+	case class_obj_type:
+		list(slots, static_cast<size_t>(std::max(slot_count, 0)));
+		break;
+	default:
+		break;
+	}
+	out.flags(flags);
+	out.fill(fill);
 }

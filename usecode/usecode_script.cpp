@@ -140,6 +140,26 @@ Usecode_script* Usecode_script::find_for_object(const Game_object* o, const Usec
 	return nullptr;
 }
 
+Usecode_script* Usecode_script::find_active_for_object(const Game_object* o, const Usecode_script* after) {
+	if (o == nullptr) {
+		return nullptr;
+	}
+	Usecode_script* s = find_for_object(o, after);
+	while (s != nullptr && !s->in_list) {
+		s = find_for_object(o, s);
+	}
+	return s;
+}
+
+bool Usecode_script::holds_object(const Game_object* o) {
+	for (Usecode_script* s = find_active_for_object(o); s; s = find_active_for_object(o, s)) {
+		if (s->no_halt) {
+			return true;
+		}
+	}
+	return false;
+}
+
 void Usecode_script::clear_all() {
 	while (first) {
 		delete first;

@@ -52,6 +52,11 @@ public:
 	// The next listed script after `after` (from the newest when null) that
 	// belongs to the object; for a null object, one whose object is gone.
 	static Usecode_script* find_for_object(const Game_object* obj, const Usecode_script* after = nullptr);
+	// The next started (queued) script of the object after `after`; null
+	// when there is none.
+	static Usecode_script* find_active_for_object(const Game_object* obj, const Usecode_script* after = nullptr);
+	// A started script that cannot be halted holds the object.
+	static bool holds_object(const Game_object* obj);
 	// Deletes every listed script.
 	static void clear_all();
 	static int get_count_listed() { return count_listed; }

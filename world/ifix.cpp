@@ -36,6 +36,9 @@ void World_map::read_ifix(int s) {
 		IDataSource& data = *flex.get_data_source();
 		const int scx = superchunk_cx(s);
 		const int scy = superchunk_cy(s);
+		// A chunk may hold thousands of fixed objects: each is ordered only
+		// against those it can overlap.
+		const World_chunk::Bulk_placing placing;
 		for (uint32_t i = 0; i < 256; i++) {
 			uint64_t size = 0;
 			const uint64_t offset = flex.entry_offset_and_size(i, size);

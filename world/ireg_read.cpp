@@ -12,7 +12,10 @@
 #include "objs/egg_factory.h"
 #include "objs/egg_object.h"
 #include "objs/ireg_write.h"
+#include "objs/jawbone_object.h"
 #include "objs/object_factory.h"
+#include "objs/spellbook_object.h"
+#include "objs/virtue_stone_object.h"
 #include "shapes/shapeinf/shape_info.h"
 #include "usecode/usecode_script.h"
 #include "world/world_map.h"
@@ -312,8 +315,10 @@ void World_map::parse_ireg_level(IDataSource& data, int scx, int scy, Container_
 			oflags = flags_of_flag_byte(rec[11]);
 			std::shared_ptr<Container_game_object> holder;
 			if (cls == virtue_stone_class) {
-				// Where the stone leads is kept by its own class.
-				obj = Game_object::create<Ireg_game_object>(rec.shape, rec.frame, tx, ty, lift);
+				auto stone = Game_object::create<Virtue_stone_object>(rec.shape, rec.frame, tx, ty, lift);
+				stone->set_target(rec[4], rec[5], rec[6], rec[7]);
+				stone->set_target_map(rec[10]);
+				obj = stone;
 			} else if (cls == barge_class) {
 				auto barge = Game_object::create<Barge_object>(rec.shape, rec.frame, tx, ty, lift, rec[4], rec[5],
 				                                               (quality >> 1) & 3);
@@ -322,6 +327,8 @@ void World_map::parse_ireg_level(IDataSource& data, int scx, int scy, Container_
 					gwin->set_moving_barge(barge.get());
 				}
 				holder = barge;
+			} else if (info.has_shape_flag(Shape_info::jawbone)) {
+				holder = Game_object::create<Jawbone_object>(rec.shape, rec.frame, tx, ty, lift, rec[10]);
 			} else {
 				holder = Game_object::create<Container_game_object>(rec.shape, rec.frame, tx, ty, lift, rec[10]);
 			}
@@ -333,9 +340,9 @@ void World_map::parse_ireg_level(IDataSource& data, int scx, int scy, Container_
 				obj = holder;
 			}
 		} else if (cls == spellbook_class) {
-			// The spells are kept by the book's own class; the book stays in
-			// the world meanwhile.
-			obj = Game_object::create<Ireg_game_object>(rec.shape, rec.frame, tx, ty, rec.lift(9));
+			const uint8_t spells[Spellbook_object::spell_bytes] = {rec[4],  rec[5],  rec[6],  rec[7], rec[8],
+			                                                       rec[10], rec[11], rec[12], rec[13]};
+			obj = Game_object::create<Spellbook_object>(rec.shape, rec.frame, tx, ty, rec.lift(9), spells, rec[17]);
 			quality = 0;
 			oflags = base_flags;
 		} else {

@@ -1,5 +1,7 @@
 #include "world/map_patch.h"
 
+#include "game/gamewin.h"
+#include "objs/nearby_search.h"
 #include "world/world_map.h"
 
 namespace {
@@ -7,19 +9,25 @@ namespace {
 constexpr int patch_search_mask = 176;
 } // namespace
 
-Game_object* Map_patch::find_object() const {
+Game_object* Map_patch::find_object(World_map& map) const {
 	Game_object_vector found;
-	Game_object::search_nearby_at(found, position, shape, 0, patch_search_mask, quality, frame);
+	search_map_at(map, found, position, shape, 0, patch_search_mask, quality, frame);
 	return found.empty() ? nullptr : found.front();
+}
+
+bool Map_patch::apply() {
+	Game_window* gwin = Game_window::get_instance();
+	World_map* map = gwin ? gwin->get_map() : nullptr;
+	return map ? apply(*map) : false;
 }
 
 int Map_patch::superchunk() const {
 	return position.x / c_tiles_per_schunk + c_num_schunks * (position.y / c_tiles_per_schunk);
 }
 
-bool Map_patch_remove::apply() {
+bool Map_patch_remove::apply(World_map& map) {
 	bool removed = false;
-	while (Game_object* obj = find_object()) {
+	while (Game_object* obj = find_object(map)) {
 		obj->remove_self();
 		removed = true;
 		if (!all) {
@@ -29,13 +37,13 @@ bool Map_patch_remove::apply() {
 	return removed;
 }
 
-bool Map_patch_modify::apply() {
-	Game_object* obj = find_object();
+bool Map_patch_modify::apply(World_map& map) {
+	Game_object* obj = find_object(map);
 	if (!obj) {
 		return false;
 	}
-	// The object's own map, before it leaves its chunk.
-	const int map = obj->map_number();
+	// It stays on the map being read.
+	const int map_num = map.get_num();
 	Game_object_shared keep;
 	obj->remove_self(&keep);
 	if (new_shape != c_any_shapenum) {
@@ -47,7 +55,7 @@ bool Map_patch_modify::apply() {
 	if (new_quality != c_any_qual) {
 		obj->set_quality(new_quality);
 	}
-	obj->move_to_tile(new_position, map);
+	obj->move_to_tile(new_position, map_num);
 	return true;
 }
 
@@ -58,13 +66,13 @@ void Map_patch_list::add(std::unique_ptr<Map_patch> patch) {
 	}
 }
 
-void Map_patch_list::apply(int superchunk) {
+void Map_patch_list::apply(World_map& map, int superchunk) {
 	const auto found = patches.find(superchunk);
 	if (found == patches.end()) {
 		return;
 	}
 	for (const std::unique_ptr<Map_patch>& patch : found->second) {
-		patch->apply();
+		patch->apply(map);
 	}
 }
 

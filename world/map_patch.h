@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+class World_map;
+
 // A change the engine makes to one object of a game's static map every time
 // its superchunk is read: the object is named by its place, shape, frame and
 // quality.
@@ -19,10 +21,14 @@ public:
 	Map_patch(const Map_patch&) = delete;
 	Map_patch& operator=(const Map_patch&) = delete;
 
-	// True when the patch found an object and changed it.
-	virtual bool apply() = 0;
-	// The first object the patch names, or null.
-	Game_object* find_object() const;
+	// True when the patch found an object of the map and changed it; a
+	// patch acts on the map whose superchunk is being read, which need not
+	// be the current one.
+	virtual bool apply(World_map& map) = 0;
+	// On the current map.
+	bool apply();
+	// The first object of the map the patch names, or null.
+	Game_object* find_object(World_map& map) const;
 	const Tile_pos& get_position() const { return position; }
 	// Of its position.
 	int superchunk() const;
@@ -40,7 +46,8 @@ public:
 	Map_patch_remove(const Tile_pos& pos, int shape, int frame = c_any_framenum, int quality = c_any_qual,
 	                 bool all = false)
 	    : Map_patch(pos, shape, frame, quality), all(all) {}
-	bool apply() override;
+	using Map_patch::apply;
+	bool apply(World_map& map) override;
 
 private:
 	bool all;
@@ -54,7 +61,8 @@ public:
 	                 int new_shape = c_any_shapenum, int new_frame = c_any_framenum, int new_quality = c_any_qual)
 	    : Map_patch(pos, shape, frame, quality), new_position(new_pos), new_shape(new_shape), new_frame(new_frame),
 	      new_quality(new_quality) {}
-	bool apply() override;
+	using Map_patch::apply;
+	bool apply(World_map& map) override;
 
 private:
 	Tile_pos new_position;
@@ -67,7 +75,8 @@ private:
 class Map_patch_list {
 public:
 	void add(std::unique_ptr<Map_patch> patch);
-	void apply(int superchunk);
+	// The patches of the superchunk, on the map that is reading it.
+	void apply(World_map& map, int superchunk);
 	size_t count(int superchunk) const;
 
 private:

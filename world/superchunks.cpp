@@ -12,6 +12,7 @@
 #include "world/map_patch.h"
 #include "world/world_map.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -59,7 +60,7 @@ void World_map::read_superchunk(int s) {
 		}
 	}
 	superchunk_read[s] = true;
-	patches->apply(s);
+	patches->apply(*this, s);
 }
 
 void World_map::read_ireg(int s) {
@@ -100,12 +101,14 @@ void World_map::read_visible_superchunks() {
 	if (!gwin) {
 		return;
 	}
-	const int tx0 = gwin->get_scrolltx();
-	const int ty0 = gwin->get_scrollty();
-	const int w = gwin->get_game_width();
-	const int h = gwin->get_game_height();
-	const int sx0 = (tx0 - 1) / c_tiles_per_schunk;
-	const int sy0 = (ty0 - 1) / c_tiles_per_schunk;
+	// Whatever the scroll position holds, the walk stays on the world's 12 x
+	// 12 superchunks.
+	const int tx0 = wrap_tile(gwin->get_scrolltx());
+	const int ty0 = wrap_tile(gwin->get_scrollty());
+	const int w = std::max(0, gwin->get_game_width());
+	const int h = std::max(0, gwin->get_game_height());
+	const int sx0 = ((tx0 - 1) / c_tiles_per_schunk) % c_num_schunks;
+	const int sy0 = ((ty0 - 1) / c_tiles_per_schunk) % c_num_schunks;
 	const int lcx = (tx0 + (w + 6) / 8 + 8) / c_tiles_per_chunk;
 	const int lcy = (ty0 + (h + 6) / 8 + 8) / c_tiles_per_chunk;
 	const int sxs = ((lcx + 1) / c_chunks_per_schunk + 1) % c_num_schunks;

@@ -31,6 +31,9 @@ struct Midi_event {
 			Midi_event* next_note;
 			uint32_t note_off_tick;
 			uint8_t velocity;
+			bool sounding;  // on the chain of a playing sequence
+			Midi_event* prev_note;
+			int64_t off_order;  // the note-off tick on the sequence's unwrapped clock
 		} note;
 		Midi_event* next_branch;  // controller 120: the list's branch chain
 	};

@@ -73,7 +73,13 @@ void Midi_sequence::release_events() {
 		list = nullptr;
 	}
 	current = nullptr;
+	// The notes belong to the list, which may be played again.
+	for (Midi_event* n = sounding; n != nullptr; n = n->note.next_note) {
+		n->note.sounding = false;
+	}
 	sounding = nullptr;
+	sounding_tail = nullptr;
+	note_index.clear();
 	notes_sounding = 0;
 }
 
@@ -99,9 +105,7 @@ int64_t Midi_sequence::wait_for(const Midi_event* e, bool shorten) const {
 void Midi_sequence::send_due_note_offs(uint32_t now) {
 	while (sounding != nullptr && ticks_after(sounding->note.note_off_tick, now) <= 0) {
 		Midi_event* note = sounding;
-		sounding = note->note.next_note;
-		note->note.next_note = nullptr;
-		--notes_sounding;
+		unlink_note(note);
 		send(message(note->status, note->data[0], 0));
 	}
 }
@@ -124,14 +128,49 @@ void Midi_sequence::apply_volume() {
 }
 
 void Midi_sequence::unlink_note(Midi_event* note) {
-	for (Midi_event** link = &sounding; *link != nullptr; link = &(*link)->note.next_note) {
-		if (*link == note) {
-			*link = note->note.next_note;
-			note->note.next_note = nullptr;
-			--notes_sounding;
-			return;
+	if (!note->note.sounding) {
+		return;
+	}
+	Midi_event* next = note->note.next_note;
+	Midi_event* prev = note->note.prev_note;
+	(prev != nullptr ? prev->note.next_note : sounding) = next;
+	(next != nullptr ? next->note.prev_note : sounding_tail) = prev;
+	auto first = note_index.find(note->note.off_order);
+	if (first != note_index.end() && first->second == note) {
+		if (next != nullptr && next->note.off_order == note->note.off_order) {
+			first->second = next;
+		} else {
+			note_index.erase(first);
 		}
 	}
+	note->note.next_note = nullptr;
+	note->note.prev_note = nullptr;
+	note->note.sounding = false;
+	--notes_sounding;
+}
+
+void Midi_sequence::link_note(Midi_event* note) {
+	// Ordered by the note-off ticks as they lie from now, as the wrapping
+	// clock compares them; of equal ticks the newest note comes first.
+	unwrapped_tick += static_cast<int32_t>(last_tick - unwrapped_from);
+	unwrapped_from = last_tick;
+	const int64_t order = unwrapped_tick + static_cast<int32_t>(note->note.note_off_tick - last_tick);
+	note->note.off_order = order;
+	auto at = note_index.lower_bound(order);
+	Midi_event* next = at != note_index.end() ? at->second : nullptr;
+	Midi_event* prev = next != nullptr ? next->note.prev_note : sounding_tail;
+	note->note.next_note = next;
+	note->note.prev_note = prev;
+	(prev != nullptr ? prev->note.next_note : sounding) = note;
+	(next != nullptr ? next->note.prev_note : sounding_tail) = note;
+	if (at != note_index.end() && at->first == order) {
+		at->second = note;
+	} else {
+		note_index.emplace_hint(at, order, note);
+	}
+	note->note.sounding = true;
+	++notes_sounding;
+	notes_sounding_max = std::max(notes_sounding_max, notes_sounding);
 }
 
 void Midi_sequence::send_event(Midi_event* e) {
@@ -163,14 +202,7 @@ void Midi_sequence::send_event(Midi_event* e) {
 		e->note.velocity = e->data[1];
 		const int64_t length = (int64_t(e->len) - 1) * 5000 / std::max(speed, 1);
 		e->note.note_off_tick = static_cast<uint32_t>(int64_t(last_tick) + length);
-		Midi_event** link = &sounding;
-		while (*link != nullptr && ticks_after((*link)->note.note_off_tick, e->note.note_off_tick) < 0) {
-			link = &(*link)->note.next_note;
-		}
-		e->note.next_note = *link;
-		*link = e;
-		++notes_sounding;
-		notes_sounding_max = std::max(notes_sounding_max, notes_sounding);
+		link_note(e);
 		return;
 	}
 	send(message(e->status, e->data[0], e->data[1]));

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory_resource>
 
 struct Midi_event;
 struct Midi_event_list;
@@ -100,6 +102,7 @@ private:
 	void send(uint32_t message);
 	uint8_t scaled_volume(int c) const;
 	void unlink_note(Midi_event* note);
+	void link_note(Midi_event* note);
 	// Moves playback back into the innermost loop; false when none is open.
 	bool jump_back();
 	// The end of the events: an answer for play_due_events, or 2 to go on.
@@ -111,6 +114,14 @@ private:
 	Midi_event* current;
 	bool repeat;
 	Midi_event* sounding;  // in order of their note-off ticks
+	Midi_event* sounding_tail = nullptr;
+	// The first sounding note of each note-off tick, so that a note-on finds
+	// its place and leaves the chain without a walk along it.
+	std::pmr::unsynchronized_pool_resource note_index_pool;
+	std::pmr::map<int64_t, Midi_event*> note_index{&note_index_pool};
+	// The handler's clock unwrapped to 64 bits at the last note-on.
+	int64_t unwrapped_tick = 0;
+	uint32_t unwrapped_from = 0;
 	int notes_sounding = 0;
 	int notes_sounding_max = 0;
 	int32_t last_event_time = 0;

@@ -578,6 +578,21 @@ Midi_event* XMidiFile::new_event_at(int64_t time) {
 		e->time = time < 0 ? 0 : clamp_time(time);
 		e->next = list_head;
 		list_head = e;
+		if (time_index_on) {
+			// Events already at time 0 stay after it, so only a new time
+			// gets its first (and last) event.
+			last_at_time.try_emplace(e->time, e);
+		}
+	} else if (time_index_on) {
+		// The last event of the greatest time not after the new one: the
+		// event the walk would stop at.
+		e->time = clamp_time(time);
+		auto at = last_at_time.upper_bound(e->time);
+		--at;  // the head's time is not after the new one
+		Midi_event* prev = at->second;
+		e->next = prev->next;
+		prev->next = e;
+		last_at_time[e->time] = e;
 	} else {
 		e->time = clamp_time(time);
 		Midi_event* prev = (cursor != nullptr && cursor->time <= e->time) ? cursor : list_head;
@@ -625,6 +640,20 @@ void XMidiFile::record_first(int row, Midi_event* e) {
 }
 
 uint16_t XMidiFile::read_events(Reader& r, bool xmidi) {
+	// Note-offs placed ahead of the reading point make the walk from the
+	// cursor quadratic in overlapping notes; the index finds the same place.
+	last_at_time.clear();
+	for (Midi_event* e = list_head; e != nullptr; e = e->next) {
+		last_at_time[e->time] = e;
+	}
+	time_index_on = true;
+	const uint16_t mask = read_track_events(r, xmidi);
+	time_index_on = false;
+	last_at_time.clear();
+	return mask;
+}
+
+uint16_t XMidiFile::read_track_events(Reader& r, bool xmidi) {
 	int64_t time = 0;
 	uint8_t running = 0;  // the last channel status, for running status
 	while (!r.at_end()) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ private:
 	static Midi_event* merge_chains(std::vector<Midi_event*>& chains);
 	void store_track(uint32_t index, bool sysex_only);
 	uint16_t read_events(Reader& r, bool xmidi);
+	uint16_t read_track_events(Reader& r, bool xmidi);
 	bool read_channel_event(Reader& r, uint8_t status, int32_t time);
 	void read_note_event(Reader& r, uint8_t status, int32_t time, bool xmidi);
 	bool read_sysex_event(Reader& r, uint8_t status, int32_t time, bool xmidi, bool& track_ended);
@@ -97,6 +99,9 @@ private:
 
 	Midi_event* list_head = nullptr;
 	Midi_event* cursor = nullptr;
+	// While a track is read: the last event of each time in the list.
+	std::map<int32_t, Midi_event*> last_at_time;
+	bool time_index_on = false;
 	Midi_event* branch_head = nullptr;
 	Midi_event* timbre_head = nullptr;
 	Midi_event* timbre_tail = nullptr;

@@ -12,6 +12,8 @@
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -296,6 +298,8 @@ TEST_F(ActorModel, ThePeriodOfTheDayChoosesTheClosestPrecedingEntry) {
 	};
 	const std::vector<Case> cases{
 	    {{0, 1, 5}, 2, 1}, {{3, 5}, 2, 5}, {{4}, 4, 4}, {{6, 6}, 7, 6}, {{}, 3, -1}, {{1, 7}, 0, 7},
+	    // Any period counts by its place in the eight, the extremes too.
+	    {{1, 7}, INT_MIN, 7}, {{1, 7}, INT_MIN + 1, 1}, {{0, 6}, INT_MAX, 6}, {{0, 1, 5}, -6, 1},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.period);

@@ -1,14 +1,17 @@
 // Monsters and slimes: rolled properties and attack modes, equipment and
 // loot, the live list, slime frames and trails, clones and monster steps.
+#include "actors/actor_action.h"
 #include "actors/main_actor.h"
 #include "actors/monster_actor.h"
 #include "actors/slime_actor.h"
 #include "files/random.h"
+#include "files/ticks.h"
 #include "game/gamewin.h"
 #include "objs/chunks.h"
 #include "objs/ireg_game_object.h"
 #include "shapes/shapeid.h"
 #include "shapes/shapeinf/shape_info.h"
+#include "support/actor_fixtures.h"
 #include "support/grid_world.h"
 #include "support/monster_fixtures.h"
 
@@ -378,6 +381,34 @@ TEST(Slimes, FramesShowTheirNeighbours) {
 	EXPECT_EQ(west->get_chunk(), nullptr);
 }
 
+TEST(Slimes, NeighboursJoinAcrossTheSeam) {
+	struct Case {
+		const char* what;
+		Tile_pos first, second;
+		int first_bits, second_bits; // what each shows of the other
+	};
+	const Case cases[] = {
+	    {"west of the x seam, east of it", {3071, 100, 0}, {1, 100, 0}, 4, 16},
+	    {"east of the x seam, west of it", {0, 100, 0}, {3070, 100, 0}, 16, 4},
+	    {"north of the y seam, south of it", {100, 3070, 0}, {100, 0, 0}, 8, 2},
+	    {"south of the y seam, north of it", {100, 1, 0}, {100, 3071, 0}, 2, 8},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		Slime_world s;
+		auto first = s.slime(c.first.x, c.first.y);
+		auto second = s.slime(c.second.x, c.second.y);
+		EXPECT_EQ(side_bits(*first), c.first_bits);
+		EXPECT_EQ(side_bits(*second), c.second_bits);
+		// And they part across it as well.
+		{
+			Random::Forced_draws forced{0, 0, 0, 0};
+			second->remove_self();
+		}
+		EXPECT_EQ(side_bits(*first), 0);
+	}
+}
+
 TEST(Slimes, StepsLeaveATrailSometimesAndBlockedOnesNever) {
 	struct Case {
 		bool blocked;
@@ -423,6 +454,43 @@ TEST(MonsterStep, CrossesTheSeamAndStopsFarFromTheCamera) {
 	EXPECT_EQ(m->get_tile_pos(), Tile_pos(3071, 50, 0));
 	m->set_flag(Ireg_game_object::paralyzed);
 	EXPECT_FALSE(m->step(Tile_pos(3070, 50, 0), 3));
+}
+
+TEST(MonsterStep, AStepThatRemovesItsOwnMonsterLeavesNothingBehind) {
+	// The monster is held only by its chunk and the live list; its action
+	// takes it from the world, alone, as the first of a sequence, or in a
+	// group.
+	enum class How { direct, in_sequence, in_group };
+	for (const How how : {How::direct, How::in_sequence, How::in_group}) {
+		SCOPED_TRACE(static_cast<int>(how));
+		Monster_world w;
+		auto avatar = w.avatar_at(50, 50);
+		std::weak_ptr<Monster_actor> weak;
+		int alive = 0;
+		{
+			auto m = made(w, {}, {0}, -1, 0, false, Tile_pos(55, 50, 0));
+			weak = m;
+			m->set_property_value(Actor::health, 10);
+			auto* act = new test_support::Counting_action({200, 200}, 0, &alive);
+			act->during_step = [](Actor* a) { a->remove_self(); };
+			Actor_action* given = act;
+			if (how == How::in_sequence) {
+				given = new Sequence_actor_action(act, new test_support::Counting_action({100}, 0, &alive));
+			} else if (how == How::in_group) {
+				given = new Group_actor_action(new test_support::Counting_action({100}, 0, &alive), act);
+			}
+			m->assign_action(given);
+			m->begin_stepping(100);
+		}
+		ASSERT_FALSE(weak.expired());
+		Timer_queue& queue = *w.window().get_tqueue();
+		const size_t before = queue.size();
+		queue.activate(Ticks::now_ms() + 1000);
+		EXPECT_TRUE(weak.expired());
+		EXPECT_EQ(alive, 0) << "its actions go with it";
+		EXPECT_EQ(queue.size(), before - 1);
+		queue.activate(Ticks::now_ms() + 5000);
+	}
 }
 
 TEST(MonsterClone, BesideTheSourceOnlyWhenThereIsRoom) {

@@ -10,6 +10,8 @@
 #include "support/child_process.h"
 #include "support/party_world.h"
 
+#include "support/captured_output.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +29,7 @@ using test_support::run_in_child;
 
 namespace {
 namespace fs = std::filesystem;
+using test_support::lines_of;
 
 const std::vector<std::string> walk_picture = {
     ".....................", ".....................", ".....................", ".....................",
@@ -62,15 +65,6 @@ std::string read_file(const fs::path& path) {
 	std::ostringstream out;
 	out << in.rdbuf();
 	return out.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-	std::vector<std::string> lines;
-	std::istringstream in(text);
-	for (std::string line; std::getline(in, line);) {
-		lines.push_back(line);
-	}
-	return lines;
 }
 
 struct Temp_dir {

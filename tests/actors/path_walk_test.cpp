@@ -169,6 +169,55 @@ TEST(PathWalk, AnNpcWalksThroughAShutDoorAndOverTheSeamAndClosesTheDoorBehindIt)
 	EXPECT_EQ(delays.back(), 0);
 }
 
+TEST(PathWalk, DoorsOnTheSeamAndAcrossChunkEdgesArePassedToTheirFarSide) {
+	struct Case {
+		const char* what;
+		int x0, y0; // where the picture starts
+		bool eastward;
+	};
+	// The door is the picture's sixth column.
+	const Case cases[] = {
+	    {"on the seam's last column, going east", 3066, 40, true},
+	    {"on the seam's last column, going west", 3066, 40, false},
+	    {"on the seam's first column, going east", 3067, 40, true},
+	    {"on the seam's first column, going west", 3067, 40, false},
+	    {"across a chunk edge, going east", 100, 13, true},
+	    {"across a chunk edge, going west", 100, 13, false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		const std::string row = c.eastward ? "#S...D...G#" : "#G...D...S#";
+		const std::string mid = "#....D....#";
+		Walk_world w({"###########", "#....#....#", row, mid, mid, "#....#....#", "###########"}, c.x0, c.y0);
+		auto door = w.door('D');
+		const int door_x = wrap_tile(c.x0 + 5);
+		ASSERT_EQ(door->get_tile_pos().x, door_x);
+		auto npc = w.walker(w.grid.mark('S'));
+		const Tile_pos goal = w.grid.mark('G');
+		const auto side = [&] {
+			const int d = wrapped_delta(npc->get_tile_pos().x, door_x);
+			return d < 0 ? -1 : d > 0 ? 1 : 0;
+		};
+		int last_side = side();
+		int passes = 0;
+		w.on_step = [&] {
+			const int now = side();
+			if (now != 0 && now != last_side) {
+				// Through the door, never through it shut.
+				EXPECT_TRUE(door->is_open()) << npc->get_tile_pos().x << "," << npc->get_tile_pos().y;
+				passes++;
+				last_side = now;
+			}
+		};
+		ASSERT_TRUE(npc->walk_to_tile_by_path(npc->get_tile_pos(), goal, 200));
+		w.run(*npc);
+		EXPECT_EQ(npc->get_tile_pos(), goal);
+		EXPECT_EQ(passes, 1);
+		EXPECT_FALSE(door->is_open());
+		EXPECT_EQ(door->uses, 2); // opened, then shut behind the walker
+	}
+}
+
 TEST(PathWalk, ABlockedTileIsRetriedFourTimesThenTheWalkEnds) {
 	Walk_world w({"S.....G"});
 	auto npc = w.walker(w.grid.mark('S'));

@@ -1,6 +1,7 @@
 // The built program, started as a user starts it: in a process of its own,
 // with a home folder of its own and a data folder holding the built archives.
 #include "app/program_options.h"
+#include "support/build_paths.h"
 #include "support/child_process.h"
 #include "support/engine_data_folder.h"
 #include "support/temp_dir.h"
@@ -52,12 +53,12 @@ protected:
 				return 98;
 			}
 			std::vector<char*> argv;
-			argv.push_back(const_cast<char*>(LNTF_PROGRAM_FILE));
+			argv.push_back(const_cast<char*>(test_support::program_file));
 			for (const std::string& a : args) {
 				argv.push_back(const_cast<char*>(a.c_str()));
 			}
 			argv.push_back(nullptr);
-			execv(LNTF_PROGRAM_FILE, argv.data());
+			execv(test_support::program_file, argv.data());
 			return 97;
 		});
 	}

@@ -247,7 +247,6 @@ TEST(Run_game_loop, ReloadsOnTwoAndEndsOnAnythingElse) {
 		int passes = 0;
 		int reloads = 0;
 		Pointer_cursor pointer;
-		Pointer_cursor::set_current(&pointer);
 		run_game_loop(
 		    [&] {
 			    ASSERT_LT(passes, static_cast<int>(c.passes.size()));
@@ -261,7 +260,6 @@ TEST(Run_game_loop, ReloadsOnTwoAndEndsOnAnythingElse) {
 			    }
 			    ++reloads;
 		    });
-		Pointer_cursor::set_current(nullptr);
 		EXPECT_EQ(passes, c.pass_count);
 		EXPECT_EQ(reloads, c.reload_count);
 	}

@@ -146,6 +146,27 @@ TEST_F(Extract_zip, AnEntryFailingItsCrcLeavesNoFile) {
 	}
 }
 
+// minizip without bzip2 hands such entries out raw and checks no CRC: the
+// compressed bytes would pass for the game file.
+TEST_F(Extract_zip, AnEntryOfAMethodNotDecodedIsRefusedAndNothingIsWritten) {
+	for (const uint16_t method : {12, 14, 93}) {
+		for (const bool wrong_crc : {false, true}) {
+			Zip_entry odd = Zip_entry::file("odd.dat", "BZh91AY&SY compressed bytes");
+			odd.stated_method = method;
+			if (wrong_crc) {
+				odd.stated_crc = 0xDEADBEEF;
+			}
+			const int rc =
+			    extract({Zip_entry::file("before.dat", "kept"), odd, Zip_entry::file("after.dat", "never")});
+			EXPECT_EQ(rc, -103) << method << " " << wrong_crc;
+			EXPECT_EQ(err, "ExtractZip: error trying to extract file: odd.dat\n");
+			EXPECT_EQ(tree(dest), (std::set<std::string>{"before.dat"})) << method;
+			expect_nothing_beside_the_destination();
+			fs::remove(dest / "before.dat");
+		}
+	}
+}
+
 TEST_F(Extract_zip, AnEntryShorterThanItsHeaderSaysStopsWith103) {
 	for (bool deflate : {false, true}) {
 		Zip_entry bad = Zip_entry::file("short.dat", "only this much", deflate);
@@ -286,6 +307,16 @@ TEST_F(Install_data, ReportsWhatWentWrong) {
 	EXPECT_EQ(err, "ExtractZip: error trying to extract file: bad.dat\n"
 	               "InstallData: Failed to extract zip file \"" +
 	                   damaged + "\" to <DATA>. Error code:-105\n");
+
+	Zip_entry bzip2 = Zip_entry::file("static/u7map", "BZh91AY&SY not a map");
+	bzip2.stated_method = 12;
+	bzip2.stated_crc = 1;
+	const std::string odd = zips.write("bzip2.zip", build_zip({bzip2}));
+	EXPECT_EQ(install(odd, out), -103);
+	EXPECT_EQ(err, "ExtractZip: error trying to extract file: static/u7map\n"
+	               "InstallData: Failed to extract zip file \"" +
+	                   odd + "\" to <DATA>. Error code:-103\n");
+	EXPECT_FALSE(fs::exists(dest / "static/u7map"));
 }
 
 } // namespace

@@ -70,6 +70,37 @@ TEST(AudioMixer, OpensTheDeviceWithItsScratchBuffer) {
 	EXPECT_EQ(mono.channel_count(), 4u);
 }
 
+TEST(AudioMixer, RatesNoDeviceCanPlayFallBackToTheDefault) {
+	struct Case {
+		int rate;
+		int opened;
+		size_t scratch;
+	};
+	const Case cases[] = {
+			{1, 44100, 4096},       {7, 44100, 4096},       {7999, 44100, 4096},   {0, 44100, 4096},
+			{-44100, 44100, 4096},  {192001, 44100, 4096},  {2147483647, 44100, 4096},
+			{8000, 8000, 1024},     {192000, 192000, 16384},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.rate);
+		testing::internal::CaptureStdout();
+		testing::internal::CaptureStderr();
+		{
+			AudioMixer mixer(c.rate, true, 32, false);
+			ASSERT_TRUE(mixer.is_open());
+			EXPECT_EQ(mixer.get_sample_rate(), c.opened);
+			EXPECT_EQ(mixer.scratch_size(), c.scratch);
+		}
+		testing::internal::GetCapturedStdout();
+		const std::string err = testing::internal::GetCapturedStderr();
+		if (c.rate == c.opened) {
+			EXPECT_EQ(err, "");
+		} else {
+			EXPECT_EQ(err, "Sample rate " + std::to_string(c.rate) + " Hz is outside 8000 to 192000 Hz; using 44100 Hz\n");
+		}
+	}
+}
+
 TEST(AudioMixer, AMixerWithoutADeviceAnswersNeutrally) {
 	SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, "no-such-driver", SDL_HINT_OVERRIDE);
 	{

@@ -2,6 +2,7 @@
 #include "audio/music_player.h"
 #include "audio_fixture.h"
 #include "platform/shared_library.h"
+#include "support/build_paths.h"
 #include "support/midi_fakes.h"
 #include "support/midi_fixtures.h"
 
@@ -63,7 +64,7 @@ protected:
 	void SetUp() override {
 		Audio_test::SetUp();
 		saved_path = std::getenv("LNTF_LIBRARY_PATH") ? std::getenv("LNTF_LIBRARY_PATH") : "";
-		setenv("LNTF_LIBRARY_PATH", LNTF_FAKE_MT32EMU_DIR, 1);
+		setenv("LNTF_LIBRARY_PATH", test_support::fake_mt32emu_dir, 1);
 		Path_aliases::set_alias("<SAVEHOME>", folder("home"));
 		std::filesystem::create_directories(folder("home"));
 		ASSERT_TRUE(fake.library) << "the stand-in library was not built";
@@ -88,7 +89,7 @@ protected:
 	}
 	std::string log() const { return fake.log(); }
 
-	Fake_mt32emu fake{LNTF_FAKE_MT32EMU_DIR};
+	Fake_mt32emu fake{test_support::fake_mt32emu_dir};
 	std::shared_ptr<Mt32_probe> driver;
 	std::string err;
 	std::string saved_path;
@@ -232,7 +233,7 @@ TEST_F(Mt32Emu, WithoutTheLibraryOrOneOfItsFunctionsTheTableMovesOn) {
 		const char* names;  // in the one line
 	} cases[] = {
 		{"", "libmt32emu"},
-		{LNTF_FAKE_MT32EMU_PARTIAL_DIR, "mt32emu_render_bit16s"},
+		{test_support::fake_mt32emu_partial_dir, "mt32emu_render_bit16s"},
 	};
 	fake.library.reset();  // loaded, the library would be found by its own name
 	for (const Case& c : cases) {

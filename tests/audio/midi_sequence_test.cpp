@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace test_support;
@@ -401,4 +402,131 @@ TEST(MidiSequence, TimeToTheNextEvent) {
 	EXPECT_EQ(s->ms_until_next(), (6000 - 1500) / 6);
 	s->pause();
 	EXPECT_EQ(s->ms_until_next(), std::numeric_limits<int32_t>::max() / 6);
+}
+
+TEST(MidiSequence, OverlappingNotesEndInTheOrderOfTheirNoteOffTicksAcrossTheClockWrap) {
+	// Notes that start on shared ticks and end on shared ticks, longer ones
+	// over shorter ones, played with the handler's clock wrapping midway.
+	struct Note {
+		int32_t time;
+		uint8_t channel, key;
+		uint32_t duration;
+		int64_t on = -1;   // handler ticks from the start, once sent
+		int64_t off = -1;  // due tick
+	};
+	std::vector<Note> notes;
+	uint32_t seed = 12345;
+	auto next = [&seed](uint32_t n) {
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 16) % n;
+	};
+	for (int i = 0; i < 240; ++i) {
+		const uint32_t duration = next(4) == 0 ? 300 - uint32_t(i) : 2 + next(12);
+		notes.push_back({i / 3, uint8_t(i % 4), uint8_t(20 + i % 90), duration});
+	}
+	Recording_handler h;
+	List_builder b;
+	for (const Note& n : notes) {
+		b.note(n.time, n.channel, n.key, 100, n.duration);
+	}
+	Seq s = start(h, b);
+	const uint32_t start_tick = 0xFFFFFFFFu - 2000;
+	bool paused_once = false;
+	std::vector<Midi_record> silenced;
+	size_t pause_begin = 0;
+	size_t pause_end = 0;
+	int answer = 1;
+	for (uint32_t step = 0; step < 400 && answer >= 0; ++step) {
+		h.clock = start_tick + step * 50;
+		for (int guard = 0; guard < 10000; ++guard) {
+			answer = s->play_due_events();
+			if (answer != 0) {
+				break;
+			}
+		}
+		if (step == 60 && !paused_once) {
+			// The chain's order as the pause walks it, per channel.
+			pause_begin = h.records.size();
+			s->pause();
+			silenced.assign(h.records.begin() + long(pause_begin), h.records.end());
+			s->resume();
+			pause_end = h.records.size();
+			paused_once = true;
+		}
+	}
+	ASSERT_EQ(answer, -1);
+	EXPECT_EQ(s->sounding_count(), 0);
+
+	// The expected order: by note-off tick, the note started last first
+	// among equal ticks.
+	std::vector<size_t> order(notes.size());
+	for (size_t i = 0; i < notes.size(); ++i) {
+		notes[i].on = int64_t(notes[i].time) * 50;
+		notes[i].off = notes[i].on + (int64_t(notes[i].duration) - 1) * 50;
+		order[i] = i;
+	}
+	std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+		return notes[a].off != notes[b].off ? notes[a].off < notes[b].off : a > b;
+	});
+	std::vector<std::pair<uint8_t, uint8_t>> expected_offs;
+	for (size_t i : order) {
+		expected_offs.push_back({uint8_t(0x90 | notes[i].channel), notes[i].key});
+	}
+	std::vector<std::pair<uint8_t, uint8_t>> offs;
+	std::vector<uint32_t> off_ticks;
+	for (size_t k = 0; k < h.records.size(); ++k) {
+		const Midi_record& r = h.records[k];
+		if ((r.channel_status() & 0xF0) == 0x90 && r.data2() == 0 && (k < pause_begin || k >= pause_end)) {
+			offs.push_back({r.channel_status(), r.data1()});
+			off_ticks.push_back(r.tick - start_tick);
+		}
+	}
+	ASSERT_EQ(offs.size(), expected_offs.size());
+	EXPECT_EQ(offs, expected_offs);
+	for (size_t k = 0; k < order.size(); ++k) {
+		// Sent on the first step of the clock at or after the due tick.
+		EXPECT_EQ(off_ticks[k], uint32_t((notes[order[k]].off + 49) / 50 * 50)) << k;
+	}
+
+	// The pause silenced the notes then sounding, channel by channel, each
+	// channel's in the chain's order.
+	const int64_t paused_at = 60 * 50;
+	std::vector<std::pair<uint8_t, uint8_t>> expected_silenced;
+	for (int c = 0; c < 4; ++c) {
+		expected_silenced.push_back({uint8_t(0xB0 | c), 64});
+		for (size_t i : order) {
+			if (notes[i].channel == c && notes[i].on <= paused_at && notes[i].off > paused_at) {
+				expected_silenced.push_back({uint8_t(0x90 | c), notes[i].key});
+			}
+		}
+	}
+	std::vector<std::pair<uint8_t, uint8_t>> got_silenced;
+	for (const Midi_record& r : silenced) {
+		got_silenced.push_back({r.channel_status(), r.data1()});
+	}
+	EXPECT_EQ(got_silenced, expected_silenced);
+}
+
+TEST(MidiSequence, ALoopBackToASoundingNoteMovesItInTheChain) {
+	// The note at 0 lasts past the loop's end, so the loop plays it again
+	// while it sounds: it leaves the chain and enters at its new tick.
+	Recording_handler h;
+	List_builder b;
+	b.controller(0, 0, 116, 1).note(0, 0, 60, 100, 30).note(0, 0, 62, 100, 25).note(1, 0, 64, 100, 3)
+	    .controller(10, 0, 117, 127);
+	Seq s = start(h, b);
+	run(*s, h, 6000);
+	std::vector<std::pair<uint32_t, uint8_t>> offs;
+	for (const Midi_record& r : h.of_kind(0x90)) {
+		if (r.data2() == 0) {
+			offs.push_back({r.tick, r.data1()});
+		}
+	}
+	// Pass one sends 60, 62 and 64 at 0, 0 and 50; 64 ends at 150; the loop
+	// comes back at 500 and sends 60 and 62 again, which end 29 and 24
+	// list ticks later; 64 again at 550, ended at 650.
+	const std::vector<std::pair<uint32_t, uint8_t>> expected = {
+			{150, 64}, {650, 64}, {1700, 62}, {1950, 60}};
+	EXPECT_EQ(offs, expected);
+	EXPECT_EQ(s->sounding_count(), 0);
 }

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 
 using namespace test_support;
 
@@ -638,4 +640,64 @@ TEST_F(XMidiFileTest, XmidiWrittenAsStandardMidiReadsBackToTheSameEvents) {
 		EXPECT_EQ(reread[i].time - written[i].time, shift) << i;
 	}
 	EXPECT_EQ(again->event_list(0)->chan_mask, first->event_list(0)->chan_mask);
+}
+
+TEST_F(XMidiFileTest, OverlappingXmidiNotesKeepTheOrderOfTheirTimesAndReading) {
+	// Of events at one time the one read first comes first, a note-off
+	// being read with its note-on. Notes end before, on and after later
+	// note-ons, and on each other's ticks; some outlast every later note.
+	struct Read {
+		int64_t time;
+		uint8_t status, d0, d1;
+	};
+	std::vector<Read> reading;
+	Xmidi_track t;
+	uint32_t seed = 7;
+	auto next = [&seed](uint32_t n) {
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 16) % n;
+	};
+	const uint32_t lengths[] = {0, 1, 2, 3, 5, 8, 4000};
+	int64_t time = 0;
+	for (int i = 0; i < 600; ++i) {
+		const uint32_t delay = next(3);
+		if (delay != 0) {
+			t.delay(delay);
+			time += delay;
+		}
+		const uint8_t channel = uint8_t((i / 128) % 16);
+		const uint8_t key = uint8_t(i % 128);
+		if (next(5) == 0) {
+			t.controller(channel, 7, uint8_t(1 + next(120)));
+			reading.push_back({time, uint8_t(0xB0 | channel), 7, 0});
+		}
+		const uint32_t length = i % 50 == 0 ? 10000 - i : lengths[next(7)];
+		const uint8_t velocity = uint8_t(1 + next(126));
+		t.note(channel, key, velocity, length);
+		reading.push_back({time, uint8_t(0x90 | channel), key, velocity});
+		reading.push_back({time + length, uint8_t(0x90 | channel), key, 0});
+	}
+	t.end();
+	auto reader = read(xmidi_form(t.bytes()));
+	Midi_event_list* list = reader->event_list(0);
+	ASSERT_NE(list, nullptr);
+
+	std::stable_sort(reading.begin(), reading.end(), [](const Read& a, const Read& b) { return a.time < b.time; });
+	std::vector<std::tuple<uint8_t, uint8_t, uint8_t>> expected;
+	for (const Read& r : reading) {
+		// Only the note-ons' velocities and the note-offs tell the events of
+		// one key apart; the controllers' values pass through the curve.
+		expected.emplace_back(r.status, r.d0, (r.status & 0xF0) == 0x90 ? r.d1 : 0);
+	}
+	std::vector<std::tuple<uint8_t, uint8_t, uint8_t>> got;
+	int32_t last_time = 0;
+	for (const Event_copy& e : events_of(list)) {
+		if (e.status >= 0xF0) {
+			continue;
+		}
+		got.emplace_back(e.status, e.d0, (e.status & 0xF0) == 0x90 ? e.d1 : 0);
+		EXPECT_GE(e.time, last_time);
+		last_time = e.time;
+	}
+	EXPECT_EQ(got, expected);
 }

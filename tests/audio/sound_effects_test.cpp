@@ -9,6 +9,7 @@
 
 #include <SDL3/SDL_init.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -460,6 +461,15 @@ TEST_F(Positions, DistanceAndBalanceFromTheViewCentre) {
 		{"a lift above leans left", 0, 1000, 2000, 4, 3, -25},
 		{"in no chunk", 0, 4080, 4080, 0, 257, 0},
 		{"a high lift nears the limit", 7, 1000, 2000, 7, 56, 0},
+		// The extremes of the coordinates: no difference overflows, and a
+		// tile a whole number of world turns away sounds as the tile itself.
+		{"INT_MIN is tile 1024, 24 tiles right", 0, INT_MIN, 2000, 0, 256, 307},
+		{"INT_MAX is tile 2047, out of hearing", 0, INT_MAX, 2000, 0, 257, 0},
+		{"whole turns to the right", 0, 1000 + 3072 * 699050, 2000 + 3072 * 699049, 0, 0, 0},
+		{"whole turns to the left", 0, 1000 - 3072 * 699050, 2000 - 3072 * 699049, 0, 0, 0},
+		{"the highest lift", 0, 1000, 2000, INT_MAX, 257, 0},
+		{"the lowest lift", 0, 1000, 2000, INT_MIN, 257, 0},
+		{"every extreme at once", 0, INT_MIN, INT_MIN, INT_MIN, 257, 0},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);

@@ -1,12 +1,14 @@
 #include "app/pointer_cursor.h"
 #include "audio/sound_tester.h"
 #include "audio_fixture.h"
+#include "files/data_source.h"
 #include "game/gamewin.h"
 #include "imagewin/image_window8.h"
 #include "input/game_controller.h"
 #include "shapes/message_table.h"
 #include "support/archive_fixtures.h"
 #include "support/audio_fixtures.h"
+#include "support/pointer_shapes.h"
 #include "support/text_gump_fixtures.h"
 #include "world/timer_queue.h"
 
@@ -135,15 +137,17 @@ protected:
 		snapshots.clear();
 		music_calls.clear();
 		watched = &tester;
-		watched_pointer = &pointer;
-		Pointer_cursor::set_current(&pointer);
-		pointer.show();
+		const Bytes shapes = test_support::pointer_shape_file();
+		IBufferDataView source(shapes.data(), shapes.size());
+		pointer = Pointer_cursor::Pointer_cursor_from_source(Game_window::get_instance(), &source);
+		watched_pointer = pointer.get();
+		pointer->show();
 		controller_event_hook = snapshot_keys;
 		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 	}
 	void TearDown() override {
 		close_controllers();
-		Pointer_cursor::set_current(nullptr);
+		pointer.reset();
 		testing::internal::CaptureStdout();
 		Audio::destroy();
 		testing::internal::GetCapturedStdout();
@@ -177,7 +181,7 @@ protected:
 
 	std::unique_ptr<test_support::Text_gump_world> world;
 	Sound_tester tester;
-	Pointer_cursor pointer;
+	std::unique_ptr<Pointer_cursor> pointer;
 };
 } // namespace
 
@@ -224,7 +228,7 @@ TEST_F(SoundTester, TheScreenStopsTheGameAndGivesEverythingBack) {
 	}
 	EXPECT_EQ(gwin.get_win()->get_visible_groups(), 0x7ffu);
 	EXPECT_EQ(gwin.get_tqueue()->get_pause_count(), 1) << "only the screen's own pause ends";
-	EXPECT_TRUE(pointer.is_visible());
+	EXPECT_TRUE(pointer->is_visible());
 	EXPECT_FALSE(gwin.was_painted()) << "the repainted game was shown";
 	for (int i = 0; i < 64; ++i) {
 		if (const Render_layer* layer = gwin.get_win()->get_layer(i)) {

@@ -3,6 +3,7 @@
 
 #include "files/path_aliases.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace test_support;
@@ -139,13 +140,82 @@ TEST_F(Config, TheCurrentBankBelongsToOneFile) {
 	EXPECT_NE(std::string(timidity_last_message()).find("Must specify tone bank"), std::string::npos);
 }
 
-TEST_F(Config, ASourceLoopStopsPastFiftyLevelsAndTheOuterFilesGoOn) {
+size_t count_of(const std::vector<std::string>& messages, const std::string& text) {
+	return static_cast<size_t>(std::count(messages.begin(), messages.end(), text));
+}
+
+TEST_F(Config, AFileOnTheChainOfSourcesIsNotReadAgainAndTheOuterFilesGoOn) {
+	const std::string loop = "Probable source loop in configuration files";
+	// Twice on one line: read again each time, this would be 2^50 reads.
 	const std::string path = cfg_path();
-	write_cfg("source " + path + "\nbank 9\n");
+	write_cfg("source " + path + " " + path + "\nbank 9\n");
 	EXPECT_EQ(timidity_parse_config(path.c_str()), 0);
-	EXPECT_TRUE(saw("Probable source loop in configuration files"));
+	EXPECT_EQ(count_of(messages, loop), 2u);
 	EXPECT_TRUE(timidity_state().tonebank[9]);
 	EXPECT_EQ(timidity_state().config_nesting, 0);
+	EXPECT_TRUE(timidity_state().config_chain.empty());
+
+	// A loop through another file, under a second name for the same file.
+	messages.clear();
+	dir.write("b.cfg", "source " + dir.str() + "/./a.cfg\nbank 11\n");
+	const std::string a = dir.write("a.cfg", "source " + dir.str() + "/b.cfg\nbank 10\n");
+	EXPECT_EQ(timidity_parse_config(a.c_str()), 0);
+	EXPECT_EQ(count_of(messages, loop), 1u);
+	EXPECT_TRUE(timidity_state().tonebank[10]);
+	EXPECT_TRUE(timidity_state().tonebank[11]);
+
+	// The same file sourced twice one after the other is no loop.
+	messages.clear();
+	dir.write("leaf.cfg", "bank 12\n");
+	const std::string twice = dir.write("twice.cfg", "source " + dir.str() + "/leaf.cfg " + dir.str() + "/leaf.cfg\n");
+	EXPECT_EQ(timidity_parse_config(twice.c_str()), 0);
+	EXPECT_EQ(count_of(messages, loop), 0u);
+}
+
+TEST_F(Config, AChainOfDistinctFilesStopsPastFiftyLevels) {
+	for (int i = 0; i < 60; ++i) {
+		dir.write("c" + std::to_string(i) + ".cfg",
+		          "source " + dir.str() + "/c" + std::to_string(i + 1) + ".cfg\nbank " + std::to_string(i) + "\n");
+	}
+	const std::string first = dir.str() + "/c0.cfg";
+	EXPECT_EQ(timidity_parse_config(first.c_str()), 0);
+	EXPECT_EQ(count_of(messages, "Probable source loop in configuration files"), 1u);
+	EXPECT_TRUE(timidity_state().tonebank[0]);
+	EXPECT_TRUE(timidity_state().tonebank[50]);
+	EXPECT_FALSE(timidity_state().tonebank[51]);
+}
+
+TEST_F(Config, SourcedFilesAreCappedForOneConfiguration) {
+	// Each level sources the next three times: 3^8 reads of the last file
+	// without a loop anywhere.
+	for (int i = 0; i < 8; ++i) {
+		const std::string next = dir.str() + "/t" + std::to_string(i + 1) + ".cfg";
+		dir.write("t" + std::to_string(i) + ".cfg", "source " + next + " " + next + " " + next + "\n");
+	}
+	dir.write("t8.cfg", "bank 3\n");
+	const std::string top = dir.write("top.cfg", "source " + dir.str() + "/t0.cfg\nbank 4\n");
+	EXPECT_EQ(timidity_parse_config(top.c_str()), 0);
+	const size_t refused = count_of(messages, "Probable source loop in configuration files");
+	// Every file sourced past the cap is refused, one message each.
+	EXPECT_GT(refused, 0u);
+	EXPECT_LT(refused, 3u * 6561u);
+	EXPECT_TRUE(timidity_state().tonebank[3]);
+	EXPECT_TRUE(timidity_state().tonebank[4]);
+
+	// The count starts again with the next configuration.
+	messages.clear();
+	const std::string single = dir.write("single.cfg", "source " + dir.str() + "/t8.cfg\n");
+	EXPECT_EQ(timidity_parse_config(single.c_str()), 0);
+	EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Config, OnlyRegularFilesAreRead) {
+	const std::string path = write_cfg("source /dev/zero " + dir.str() + "\nbank 9\n");
+	EXPECT_EQ(timidity_parse_config(path.c_str()), 0);
+	EXPECT_TRUE(saw("/dev/zero: not a regular file"));
+	EXPECT_TRUE(saw(dir.str() + ": not a regular file"));
+	EXPECT_TRUE(timidity_state().tonebank[9]);
+	EXPECT_EQ(timidity_parse_config("/dev/zero"), -1);
 }
 
 TEST_F(Config, SourcedFilesThatFailDoNotFailTheOuterFile) {
@@ -160,9 +230,9 @@ TEST_F(Config, MissingOrUnreadableFiles) {
 	const std::string missing = dir.str() + "/none.cfg";
 	EXPECT_EQ(timidity_parse_config(missing.c_str()), -1);
 	EXPECT_EQ(std::string(timidity_last_message()), missing + ": No such file or directory");
-	// A folder opens but cannot be read.
-	EXPECT_EQ(timidity_parse_config(dir.str().c_str()), -2);
-	EXPECT_EQ(std::string(timidity_last_message()), "Can't read from " + dir.str() + "\n");
+	// A folder opens but is no file to read.
+	EXPECT_EQ(timidity_parse_config(dir.str().c_str()), -1);
+	EXPECT_EQ(std::string(timidity_last_message()), dir.str() + ": not a regular file");
 }
 
 TEST_F(Config, DefaultNamesTheDefaultInstrument) {

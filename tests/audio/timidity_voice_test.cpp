@@ -45,6 +45,16 @@ protected:
 		}
 		return out;
 	}
+	// The sample as drum 38 of drum set 0, loaded and started.
+	void start_snare(const Gus_sample& s) {
+		Gus_patch p;
+		p.samples = {s};
+		write_patch("snare.pat", p);
+		open_with("dir " + dir.str() + "\ndrumset 0\n38 snare.pat note=69\n");
+		bool tones[128] = {}, drums[128] = {};
+		drums[38] = true;
+		timidity_start(tones, drums);
+	}
 	static std::vector<int> concat(std::initializer_list<std::vector<int>> parts) {
 		std::vector<int> out;
 		for (const auto& p : parts) {
@@ -392,13 +402,7 @@ TEST_F(Voice, ThePreResampledSampleIsPlayedFrameByFrameAndEnds) {
 	s.data = pcm16(ramp_frames(400, 50));
 	s.root_freq = 440000;
 	s.modes = mode::bits16;
-	Gus_patch p;
-	p.samples = {s};
-	write_patch("snare.pat", p);
-	open_with("dir " + dir.str() + "\ndrumset 0\n38 snare.pat note=69\n");
-	bool tones[128] = {}, drums[128] = {};
-	drums[38] = true;
-	timidity_start(tones, drums);
+	start_snare(s);
 	ASSERT_EQ(drum(0, 38).instrument->samples[0].sample_rate, 0);
 	timidity_send_event(0x99, 38, 100);
 	ASSERT_EQ(voice(0).status, timidity_voice_on);
@@ -407,5 +411,47 @@ TEST_F(Voice, ThePreResampledSampleIsPlayedFrameByFrameAndEnds) {
 	const std::vector<int> rest = positions(1000, 50);
 	EXPECT_EQ(rest.size(), 395u);
 	EXPECT_EQ(voice(0).status, timidity_voice_free);
+}
+} // namespace
+
+namespace {
+// A ping-pong step longer than the loop ends before the data's start, to
+// turn on the next call; released in between, the voice leaves its loop from
+// there and turns at the start instead of reading before the data.
+TEST_F(Voice, AVoiceReleasedBeforeItsStartTurnsThereAndPlaysOn) {
+	open_with_programs({ramp_patch(100, 0, 3, mode::bits16 | mode::looping | mode::pingpong)}, " amp=100");
+	timidity_send_event(0x90, note_a + 24, 100); // four frames a step
+	ASSERT_EQ(voice(0).sample_increment, 4 * 4096);
+	EXPECT_EQ(positions(2), (std::vector<int>{0, 2}));
+	ASSERT_LT(voice(0).sample_offset, 0);
+	timidity_send_event(0x80, note_a + 24, 0);
+	const std::vector<int> after = positions(200);
+	ASSERT_FALSE(after.empty());
+	EXPECT_EQ(std::vector<int>(after.begin(), after.begin() + 3), (std::vector<int>{2, 6, 10}));
+	for (int p : after) {
+		EXPECT_GE(p, 0);
+		EXPECT_LE(p, 99);
+	}
+}
+
+// A pre-resampled sample whose ratio is tiny: the loop points, scaled by it,
+// stay inside the new data instead of overflowing.
+TEST_F(Voice, PreResampledLoopPointsStayInsideTheData) {
+	Gus_sample s;
+	s.data = pcm16(ramp_frames(25, 50));
+	s.loop_start = 50; // the last frame, both points, with every fraction bit
+	s.loop_end = 50;
+	s.fractions = 0xFF;
+	s.sample_rate = 1;
+	s.root_freq = 205931;
+	s.modes = mode::bits16;
+	start_snare(s);
+	const Timidity_sample& sp = drum(0, 38).instrument->samples[0];
+	ASSERT_EQ(sp.sample_rate, 0); // pre-resampled
+	EXPECT_GT(sp.data_length, 25 << 12);
+	EXPECT_GE(sp.loop_start, 0);
+	EXPECT_LE(sp.loop_start, sp.data_length);
+	EXPECT_GE(sp.loop_end, 0);
+	EXPECT_LE(sp.loop_end, sp.data_length);
 }
 } // namespace

@@ -14,6 +14,19 @@ TEST(Ticks, ManualClockReplacesAndRestoresTheSource) {
 	EXPECT_LT(Ticks::now_ms(), 1000u * 3600);
 }
 
+TEST(Ticks, SleepingUnderAManualClockMovesItOnAtOnce) {
+	Ticks::Manual_clock clock(500);
+	Ticks::sleep_ms(600);
+	EXPECT_EQ(Ticks::now_ms(), 1100u);
+	Ticks::sleep_ms(0);
+	EXPECT_EQ(clock.now(), 1100u);
+	// Another source installed over it takes the sleep back to real time.
+	Ticks::set_source([] { return uint64_t{42}; });
+	Ticks::sleep_ms(1);
+	EXPECT_EQ(Ticks::now_ms(), 42u);
+	EXPECT_EQ(clock.now(), 1100u);
+}
+
 TEST(Random, SeedMakesARunRepeatable) {
 	Random::seed(7);
 	int first[8];

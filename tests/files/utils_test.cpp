@@ -278,6 +278,33 @@ TEST_F(FileUtils, RemoveDirectoryRemovesLinksNotWhatTheyPointAt) {
 	EXPECT_TRUE(fs::exists(path("keep/precious")));
 }
 
+TEST_F(FileUtils, RemoveDirectoryOnALinkRemovesTheLinkAlone) {
+	dir_.write("keep/precious", std::string("p"));
+	dir_.write("keep/inner/deep", std::string("d"));
+	fs::create_directories(dir_.path() / "static");
+	struct Case {
+		const char* what;
+		fs::path target;
+	};
+	const Case cases[] = {
+	    {"to a folder", dir_.path() / "keep"},
+	    {"to a file", dir_.path() / "keep" / "precious"},
+	    {"dangling", dir_.path() / "nowhere"},
+	};
+	for (const Case& c : cases) {
+		for (const char* spelling : {"<STATIC>/link", "<STATIC>/link/"}) {
+			SCOPED_TRACE(std::string(c.what) + " " + spelling);
+			fs::create_symlink(c.target, path("static/link"));
+			EXPECT_EQ(remove_directory(spelling, true), 0);
+			EXPECT_FALSE(fs::symlink_status(path("static/link")).type() == fs::file_type::symlink);
+			EXPECT_EQ(read_file(path("keep/precious")), std::vector<uint8_t>{'p'});
+			EXPECT_EQ(read_file(path("keep/inner/deep")), std::vector<uint8_t>{'d'});
+			std::error_code ec;
+			fs::remove(path("static/link"), ec);
+		}
+	}
+}
+
 TEST_F(FileUtils, CopyFileCopiesEveryByte) {
 	std::vector<uint8_t> data(200000);
 	for (size_t i = 0; i < data.size(); ++i) {

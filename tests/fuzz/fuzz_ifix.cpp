@@ -1,5 +1,6 @@
 // Any bytes as the IFIX file of a superchunk; the fixed objects read must
-// write back.
+// write back. The written file goes before the next input: the reader would
+// take it over the input.
 #include "support/synthetic_world.h"
 #include "support/world_fuzz.h"
 #include "world/world_map.h"
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	map.read_ifix(0);
 	std::filesystem::create_directories(sw.path_of("<PATCH>/map01"));
 	map.write_ifix(0);
+	std::filesystem::remove(sw.path_of("<PATCH>/map01/u7ifix00"));
 	test_support::fuzz_reset_world();
 	return 0;
 }

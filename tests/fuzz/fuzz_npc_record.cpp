@@ -34,11 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			auto again = Game_object::create<Npc_actor>("", 0, -1, -1);
 			IBufferDataView back(written.data(), written.size());
 			bool flag = false;
-			again->read_npc_record(back, num, trust, flag);
+			try {
+				again->read_npc_record(back, num, trust, flag);
+			} catch (const file_exception&) {
+			}
+			test_support::npc_fuzz_take_back(again.get());
 		} catch (const file_exception&) {
 		}
+		test_support::npc_fuzz_take_back(npc.get());
 	}
 	npc_first_load = false;
-	test_support::npc_fuzz_reset();
 	return 0;
 }

@@ -1,5 +1,6 @@
-// Any bytes as schedule.dat: read into the lists of a few NPCs, reverted
-// from for each of them, and written again.
+// Any bytes as schedule.dat: read into the lists of the NPCs, reverted from
+// for each of them, and written again. Sixty-four NPCs: lists past the last
+// NPC are passed over unread, so the seeds' counts and more find theirs.
 #include "files/data_source.h"
 #include "files/exceptions.h"
 #include "game/gamewin.h"
@@ -8,7 +9,7 @@
 #include <sstream>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	Game_window& gwin = test_support::npc_fuzz_world(4);
+	Game_window& gwin = test_support::npc_fuzz_world(64);
 	try {
 		IBufferDataView source(data, size);
 		gwin.read_schedules_from(source);

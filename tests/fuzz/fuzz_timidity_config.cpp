@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (result != 0 && result != -1 && result != -2) {
 		__builtin_trap();
 	}
-	if (timidity_state().config_nesting != 0) {
+	// Every file read leaves the chain of sources as it ends.
+	if (timidity_state().config_nesting != 0 || !timidity_state().config_chain.empty()) {
 		__builtin_trap();
 	}
 	timidity_reset_state();

@@ -1,4 +1,6 @@
-// Any bytes as U7CHUNKS: every pattern read, rendered and written back.
+// Any bytes as U7CHUNKS: every pattern read, rendered and written back. The
+// written file goes before the next input: the reader would take it over
+// the input.
 #include "files/exceptions.h"
 #include "objs/chunk_flats.h"
 #include "support/synthetic_world.h"
@@ -25,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	} catch (const file_exception&) {
 	}
 	map.evict_superchunks(-1, -1);
+	std::filesystem::remove(sw.path_of("<PATCH>/u7chunks"));
 	test_support::fuzz_reset_world();
 	return 0;
 }

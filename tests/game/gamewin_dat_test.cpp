@@ -4,12 +4,16 @@
 #include "game/gamewin.h"
 #include "save_test_fixture.h"
 #include "support/failing_writes.h"
+#include "support/paint_fixtures.h"
 #include "support/temp_dir.h"
 #include "world/game_clock.h"
+#include "world/world_map.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 using namespace test_support;
@@ -172,4 +176,81 @@ TEST_F(Gamewin_dat, FailedWriteKeepsTheOldFile) {
 		EXPECT_EQ(read_file(file()), old) << fail_at;
 		EXPECT_FALSE(std::filesystem::exists(file() + ".partial")) << fail_at;
 	}
+}
+
+namespace {
+constexpr uint8_t grass = 3; // the colours of the synthetic world's flats
+constexpr uint8_t water = 4;
+} // namespace
+
+// The stored view position is a 16-bit field over a world of 3072 tiles: a
+// position past the edge comes round, the rest of the record as stored, and
+// the paint that follows shows the wrapped view.
+TEST(Gamewin_dat_view, PositionsOutsideTheWorldComeRoundAndPaint) {
+	struct Case {
+		int x, y;                 // in the file
+		int wrapped_x, wrapped_y; // the view afterwards
+		int water_cx, water_cy;   // a water chunk in the wrapped view
+		int probe_x, probe_y;     // a screen pixel on it
+	};
+	const Case cases[] = {
+	    {100, 3100, 100, 28, 7, 2, 100, 36},
+	    {3100, 100, 28, 100, 2, 7, 36, 100},
+	    {65535, 65535, 1023, 1023, 64, 64, 12, 12},
+	    {3072, 3072, 0, 0, 0, 0, 4, 4},
+	    {6200, 6143, 56, 3071, 4, 0, 68, 12},
+	    {3071, 3071, 3071, 3071, 0, 0, 12, 12}, // in the world, on the seam
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+		test_support::Paint_world world;
+		world.set_chunk_pattern(c.water_cx, c.water_cy, 1);
+		world.load();
+		world.place_avatar(wrap_tile(c.wrapped_x + 200), c.wrapped_y); // out of the view
+		Game_window& gwin = world.window();
+		const Bytes file = record(c.x, c.y, 12, 9, 30, 0, -1, 0, {0, 0, 1, 0});
+		std::ofstream(world.path_of("<GAMEDAT>/gamewin.dat"), std::ios::binary)
+		    .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+		gwin.read_gamewin_dat();
+		EXPECT_EQ(gwin.get_scrolltx(), c.wrapped_x);
+		EXPECT_EQ(gwin.get_scrollty(), c.wrapped_y);
+		EXPECT_EQ(gwin.get_glide_state(),
+		          (std::array<int, 8>{c.wrapped_x, c.wrapped_y, c.wrapped_x, c.wrapped_y, 0, 0, 0, 0}));
+		EXPECT_EQ(gwin.get_clock()->get_day(), 12);
+		EXPECT_EQ(gwin.get_clock()->get_hour(), 9);
+		EXPECT_TRUE(gwin.in_combat());
+		gwin.paint_all();
+		EXPECT_EQ(world.pixel(c.probe_x, c.probe_y), water);
+		EXPECT_EQ(world.pixel(c.probe_x + 128, c.probe_y + 64), grass);
+	}
+}
+
+// Setting the view brings its tiles into the world, at and past both
+// edges, and reads the superchunks under the wrapped view.
+TEST(Gamewin_dat_view, ScrollSettersWrapAtBothEdges) {
+	struct Case {
+		int tile;
+		int wrapped;
+	};
+	const Case cases[] = {{0, 0},         {-1, 3071},    {3071, 3071}, {3072, 0},   {3073, 1},
+	                      {-3072, 0},     {-3073, 3071}, {6143, 3071}, {65535, 1023}, {-65536, 2048}};
+	test_support::Paint_world world;
+	world.load();
+	World_map& map = world.map();
+	Game_window& gwin = world.window();
+	const int tiles_wide = gwin.get_game_width() / 8;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.tile);
+		gwin.set_scroll(0, 0);
+		gwin.set_scroll_tile(c.tile, c.tile);
+		EXPECT_EQ(gwin.get_scrolltx(), c.wrapped);
+		EXPECT_EQ(gwin.get_scrollty(), c.wrapped);
+		EXPECT_EQ(gwin.get_scroll_box().x, c.wrapped + (tiles_wide - 2) / 2);
+		const int s = (c.wrapped / 256) * 12 + c.wrapped / 256;
+		EXPECT_TRUE(map.is_superchunk_read(s)) << s;
+		gwin.paint_all();
+	}
+	// A view on the last tile reaches over the seam into the first superchunk.
+	EXPECT_TRUE(map.is_superchunk_read(0));
+	EXPECT_TRUE(map.is_superchunk_read(143));
 }

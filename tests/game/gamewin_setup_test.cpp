@@ -129,6 +129,8 @@ TEST_F(Gamedat_setup, StepDelayFollowsTheFrameRate) {
 	Config_store* saved = config;
 	config = &store;
 	const std::pair<const char*, int> cases[] = {{"5", 200}, {"7", 142}, {"0", 200}, {"-3", 200}, {"1000", 1}};
+	// The game files' usecode: an empty file holds no functions.
+	root.write("static/usecode", std::string());
 	for (const auto& [fps, delay] : cases) {
 		store.set_string("config/video/fps", fps, false);
 		testing::internal::CaptureStdout();
@@ -205,6 +207,8 @@ TEST_F(Gamedat_setup, KeyAndAutonoteFilesFallBackToTheDefaults) {
 	// A one-chunk world and its Avatar for the set-up.
 	root.write("static/u7chunks", u7chunks_file({uniform_pattern(1)}, true));
 	root.write("static/u7map", u7map_file({}));
+	root.write("static/usecode", std::string());
+	root.write("gamedat/flaginit", Bytes(2048, 0));
 	auto avatar = Game_object::create<Main_actor>("Avatar", 40, 0);
 	gwin->set_npc(avatar.get(), 0);
 	gwin->set_main_actor(avatar.get());

@@ -138,6 +138,19 @@ std::vector<Hostile_case> hostile_cases() {
 		cases.push_back({"compressed size past the file", zip_of({past}), Outcome::fatal,
 		                 "Error reading current from zip"});
 	}
+	// Methods minizip would hand out raw, their CRC unchecked.
+	for (const uint16_t method : {12, 14, 93}) {
+		Zip_entry odd = Zip_entry::file("schedule.dat", "BZh91AY&SY compressed");
+		odd.stated_method = method;
+		odd.stated_crc = 1234;
+		cases.push_back({"entry of an undecoded method", zip_of({odd}), Outcome::fatal,
+		                 "Error opening current from zipfile"});
+		Zip_entry records = stored("GAMEDAT", records_of({{"npc.dat", evil}}));
+		records.stated_method = method;
+		records.stated_crc = 1234;
+		cases.push_back({"records of an undecoded method", zip_of({records}), Outcome::fatal,
+		                 "Couldn't open current file"});
+	}
 	return cases;
 }
 
@@ -178,7 +191,7 @@ TEST_F(Hostile_save_test, nothing_lands_outside_and_refused_saves_change_nothing
 		} else {
 			EXPECT_EQ(after, before);
 		}
-		EXPECT_FALSE(fs::exists(gamedat.string() + ".restoring"));
+		EXPECT_FALSE(staging_left_behind());
 		EXPECT_FALSE(gwin->is_loading_screen_up());
 	}
 }

@@ -6,8 +6,10 @@
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "objs/chunks.h"
+#include "support/build_paths.h"
 #include "support/child_process.h"
 #include "support/paint_fixtures.h"
+#include "support/temp_dir.h"
 #include "tools/cheat.h"
 #include "world/game_clock.h"
 #include "world/timer_queue.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -557,6 +560,37 @@ TEST(Services, ChunksKeptNearTheReference) {
 
 // ---- Overlays ----
 
+TEST(PaintPath, RectanglesNearTheIntegerLimitsAreCutToTheBuffer) {
+	Loaded world;
+	world.place_avatar(100, 100);
+	world.window().set_scroll_tile(0, 0);
+	world.window().paint_all();
+	const std::vector<uint8_t> painted = world.visible_pixels();
+	ASSERT_NE(std::count(painted.begin(), painted.end(), 77), static_cast<long>(painted.size()));
+	struct Case {
+		int x, y, w, h;
+		bool covers; // the whole view, else nothing of it
+	};
+	const Case cases[] = {
+	    {-2000000000, -2000000000, INT_MAX, INT_MAX, true},
+	    {INT_MIN, INT_MIN, INT_MAX, INT_MAX, false},
+	    {2000000000, 2000000000, 2000000000, 2000000000, false},
+	    {INT_MAX, INT_MAX, INT_MAX, INT_MAX, false},
+	    {0, 0, INT_MAX, INT_MAX, true},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+		world.buffer().fill8(77);
+		world.window().paint_rect(c.x, c.y, c.w, c.h);
+		const std::vector<uint8_t> now = world.visible_pixels();
+		if (c.covers) {
+			EXPECT_EQ(now, painted);
+		} else {
+			EXPECT_EQ(std::count(now.begin(), now.end(), 77), static_cast<long>(now.size()));
+		}
+	}
+}
+
 TEST(Overlays, HealthBarsOfHurtNpcs) {
 	struct Case {
 		int strength, health;
@@ -626,13 +660,14 @@ TEST(RenderScene, WallsOverlapAndTheRoofOpens) {
 	EXPECT_EQ(test_support::pixel_checksum(pixels), 0xaf1466f5u);
 }
 
-#ifdef LNTF_RENDER_SCENE_FILE
 TEST(RenderScene, ProgramWritesThePicture) {
-	const std::string png = testing::TempDir() + "render_scene_test.png";
-	std::remove(png.c_str());
+	// In a folder of its own: the shared temporary folder may hold another
+	// run's picture of the same name.
+	const test_support::Temp_dir dir;
+	const std::string png = (dir.path() / "render_scene_test.png").string();
 	const test_support::Child_result result = test_support::run_in_child([&] {
-		const char* argv[] = {LNTF_RENDER_SCENE_FILE, "--checksum", png.c_str(), nullptr};
-		execv(LNTF_RENDER_SCENE_FILE, const_cast<char* const*>(argv));
+		const char* argv[] = {test_support::render_scene_file, "--checksum", png.c_str(), nullptr};
+		execv(test_support::render_scene_file, const_cast<char* const*>(argv));
 		return 97;
 	});
 	EXPECT_EQ(result.exit_code, 0) << result.err;
@@ -645,6 +680,4 @@ TEST(RenderScene, ProgramWritesThePicture) {
 	EXPECT_EQ(magic[1], 'P');
 	EXPECT_EQ(magic[2], 'N');
 	EXPECT_EQ(magic[3], 'G');
-	std::remove(png.c_str());
 }
-#endif

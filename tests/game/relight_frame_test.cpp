@@ -355,6 +355,32 @@ TEST_F(Lit_world, OvercastFadesAndJumps) {
 	EXPECT_FLOAT_EQ(Relight::overcast_level(), 0.25f) << "exactly a second still fades";
 }
 
+TEST_F(Lit_world, OvercastReachesItsTargetInTheStepThatCoversTheGap) {
+	// Frames of 16 ms step 0.004: the fade takes 250 of them, up and down,
+	// and the rounding of the steps must not add one more.
+	struct Case {
+		int step_ms;
+		int frames;
+	};
+	for (const Case c : {Case{16, 250}, Case{10, 400}, Case{33, 122}}) {
+		SCOPED_TRACE(c.step_ms);
+		Ticks::Manual_clock clock(10000);
+		Game_clock* gc = gwin->get_clock();
+		paint();
+		for (const bool fog : {true, false}) {
+			gc->fog_changed(fog);
+			const float target = fog ? 1.0f : 0.0f;
+			int frame = 0;
+			while (Relight::overcast_level() != target && frame < 1000) {
+				clock.advance(static_cast<uint64_t>(c.step_ms));
+				paint();
+				++frame;
+			}
+			EXPECT_EQ(frame, c.frames) << (fog ? "fading in" : "fading out");
+		}
+	}
+}
+
 TEST_F(Lit_world, ReuseAndRecomputation) {
 	Ticks::Manual_clock clock(50000);
 	paint();

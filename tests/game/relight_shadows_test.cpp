@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <string>
 #include <cstdint>
 #include <vector>
 
@@ -187,4 +189,26 @@ TEST(RelightShadowsThreads, PoolGivesTheSingleThreadedMasks) {
 			EXPECT_EQ(march(v, sun.dx, sun.dy, sun.k), march_one);
 		}
 	}
+}
+
+TEST(RelightShadowsThreads, SunTermsThatAreNoNumberCastNothing) {
+	area(0, 0, 64, 64);
+	block(20, 20, 10, 10, 200);
+	const View v{0, 0, 64, 64};
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	struct Case {
+		float dx, dy, k;
+	};
+	const Case cases[] = {{nan, 0, 0.1f}, {1, nan, 0.1f}, {nan, nan, nan}, {inf, 0, 0.1f},
+	                      {-inf, 1, 0.1f}, {1, 0, nan}, {1, 0, inf}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::to_string(c.dx) + " " + std::to_string(c.dy) + " " + std::to_string(c.k));
+		const std::vector<uint8_t> mask = sweep(v, c.dx, c.dy, c.k);
+		EXPECT_EQ(std::count(mask.begin(), mask.end(), 1), 0);
+	}
+	// A sun term far beyond any view still casts as a long one does.
+	const std::vector<uint8_t> far = sweep(v, 1e30f, 0, 1e29f);
+	const std::vector<uint8_t> near = sweep(v, 1000, 0, 100);
+	EXPECT_EQ(far, near);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <atomic>
 #include <mutex>
@@ -199,4 +200,16 @@ TEST(RowPoolThreads, ProgramPoolIsOne) {
 	Row_pool& b = Relight::row_pool();
 	EXPECT_EQ(&a, &b);
 	EXPECT_EQ(a.worker_count(), Row_pool::workers_for(static_cast<int>(std::thread::hardware_concurrency())));
+}
+
+TEST(RowPoolThreads, TheLargestRowCountIsCoveredWithoutWrapping) {
+	// The last grabs reach past the row count; they must stop there, not
+	// wrap round to negative rows.
+	for (const int threads : {2, 4, 8}) {
+		SCOPED_TRACE(threads);
+		Row_pool pool(threads);
+		Recorded_job job;
+		pool.run_rows(INT_MAX, [&](int begin, int end) { job(begin, end); });
+		expect_cover(job, INT_MAX);
+	}
 }

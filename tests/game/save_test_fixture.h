@@ -75,6 +75,27 @@ protected:
 		return all;
 	}
 
+	// Whether a restore left a working folder of its own beside the gamedat
+	// folder or in it.
+	bool staging_left_behind() const {
+		for (const auto& entry : std::filesystem::directory_iterator(root.path())) {
+			const std::string name = entry.path().filename().string();
+			if (name.starts_with("gamedat.restoring") || name.starts_with("gamedat.replaced")) {
+				return true;
+			}
+		}
+		if (!std::filesystem::is_directory(gamedat)) {
+			return false;
+		}
+		for (const auto& entry : std::filesystem::directory_iterator(gamedat)) {
+			const std::string name = entry.path().filename().string();
+			if (name.starts_with(".restoring") || name.starts_with(".replaced")) {
+				return true;
+			}
+		}
+		return false;
+	}
+
 	test_support::Temp_dir root;
 	std::filesystem::path gamedat;
 	std::filesystem::path savegame;

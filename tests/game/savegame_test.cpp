@@ -188,7 +188,7 @@ TEST_F(Save_round_trip_test, every_layout_restores_the_gamedat_it_saved) {
 				EXPECT_TRUE(read_tree(gamedat).contains("keyring.dat"));
 			}
 			EXPECT_EQ(read_tree(gamedat), expected);
-			EXPECT_FALSE(fs::exists(gamedat.string() + ".restoring"));
+			EXPECT_FALSE(staging_left_behind());
 			EXPECT_FALSE(gwin->is_loading_screen_up());
 		}
 	}

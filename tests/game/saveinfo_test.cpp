@@ -7,6 +7,10 @@
 #include "files/local_time.h"
 #include "game/relight.h"
 #include "game/save_test_fixture.h"
+#include "gumps/gump.h"
+#include "gumps/gump_handler.h"
+#include "game/effects.h"
+#include "support/paint_fixtures.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
@@ -14,6 +18,8 @@
 #include "shapes/shape.h"
 #include "shapes/shape_file.h"
 #include "world/game_clock.h"
+#include <memory>
+#include <vector>
 
 #include <SDL3/SDL.h>
 #include <cstring>
@@ -397,7 +403,7 @@ protected:
 	}
 };
 
-TEST_F(Screenshot_test, thumbnail_shows_the_view_as_a_one_frame_shape) {
+TEST_F(Screenshot_test, thumbnail_is_a_one_frame_shape_of_the_map_alone) {
 	Image_buffer8* ib = gwin->get_win()->get_ib8();
 	ib->fill8(37);
 	ib->fill8_rect(101, 30, 30, 160, 100);
@@ -416,9 +422,11 @@ TEST_F(Screenshot_test, thumbnail_shows_the_view_as_a_one_frame_shape) {
 	Image_buffer8 back(96, 60);
 	back.fill8(255);
 	frame->draw_rle(&back, 0, 0);
-	// The centre 288 x 180 of the 320 x 200 view, in 3 x 3 blocks.
-	EXPECT_EQ(back.get_pixel8(0, 0), 37);
-	EXPECT_EQ(back.get_pixel8((160 - 16) / 3 + 1, (100 - 10) / 3 + 1), 101);
+	// With no world to paint, the map alone is black: nothing of what the
+	// buffer held shows.
+	for (const auto& [x, y] : {std::pair{0, 0}, std::pair{(160 - 16) / 3 + 1, (100 - 10) / 3 + 1}, std::pair{95, 59}}) {
+		EXPECT_EQ(back.get_pixel8(x, y), 0) << x << "," << y;
+	}
 
 	testing::internal::CaptureStdout();
 	gwin->write_saveinfo(true);
@@ -431,3 +439,70 @@ TEST_F(Screenshot_test, thumbnail_shows_the_view_as_a_one_frame_shape) {
 	EXPECT_FALSE(fs::exists(gamedat / "scrnshot.shp"));
 }
 } // namespace
+
+namespace {
+// A window over the view, painted in one colour.
+struct Square_gump : Gump {
+	Square_gump() : Gump(nullptr, 1) {}
+	void paint() override { current_paint_buffer()->fill8_rect(200, 100, 60, 50, 50); }
+};
+
+std::vector<uint8_t> thumbnail_pixels(const Shape_frame& frame) {
+	Image_buffer8 back(96, 60);
+	back.fill8(255);
+	frame.draw_rle(&back, 0, 0);
+	std::vector<uint8_t> pixels;
+	for (int y = 0; y < 60; ++y) {
+		for (int x = 0; x < 96; ++x) {
+			pixels.push_back(back.get_pixel8(x, y));
+		}
+	}
+	return pixels;
+}
+
+uint8_t palette_bytes[768];
+} // namespace
+
+TEST(SaveThumbnail, ShowsTheUnlitMapAloneAndLeavesTheWindowAsItWas) {
+	test_support::Paint_world world;
+	world.load();
+	world.place_avatar(100, 100);
+	Game_window& gwin = world.window();
+	gwin.set_scroll_tile(0, 0);
+	for (int i = 0; i < 256; ++i) {
+		palette_bytes[3 * i] = static_cast<uint8_t>(i % 64);
+		palette_bytes[3 * i + 1] = static_cast<uint8_t>((i / 4) % 64);
+		palette_bytes[3 * i + 2] = static_cast<uint8_t>((i * 7) % 64);
+	}
+	gwin.get_pal()->set_from_bytes(palette_bytes);
+	gwin.get_clock()->set_time(0, 0, 0, 0);
+	const Relight_settings saved = Relight::settings();
+	Relight::settings().enabled = true;
+	Relight::settings().colour = false; // the light burnt into the frame
+	gwin.get_gump_handler()->add_gump(std::make_unique<Square_gump>());
+	gwin.get_effects()->add_text_at("Floating words", 40, 150);
+	gwin.paint_all();
+	const std::vector<uint8_t> before = world.visible_pixels();
+
+	std::unique_ptr<Shape> shot = gwin.make_save_screenshot();
+	EXPECT_EQ(world.visible_pixels(), before) << "the window shows what it showed";
+	EXPECT_EQ(Relight::suspension_count(), 0);
+	ASSERT_TRUE(shot);
+
+	// The same view with no gump, no text and no light.
+	gwin.get_gump_handler()->close_all_gumps();
+	gwin.get_effects()->remove_texts();
+	Relight::settings().enabled = false;
+	gwin.paint_all();
+	const std::vector<uint8_t> map_alone = world.visible_pixels();
+	EXPECT_NE(map_alone, before) << "the gump and the light show in the window";
+	uint8_t current[768];
+	std::memcpy(current, gwin.get_pal()->get_colours(), sizeof current);
+	const Screen_palette* cached = gwin.get_pal()->cached_copy();
+	std::unique_ptr<uint8_t[]> expected =
+	    gwin.get_win()->create_thumbnail(current, cached != nullptr ? cached->get_colours() : current);
+	ASSERT_TRUE(expected);
+	EXPECT_EQ(thumbnail_pixels(*shot->get_frame(0)), std::vector<uint8_t>(expected.get(), expected.get() + 96 * 60));
+	Relight::settings() = saved;
+	Screen_palette::free_cached_palette();
+}

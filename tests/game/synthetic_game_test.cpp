@@ -13,6 +13,7 @@
 #include "support/synthetic_game.h"
 #include "files/path_aliases.h"
 #include "support/temp_dir.h"
+#include "usecode/ucinternal.h"
 #include "usecode/ucmachine.h"
 #include "world/game_clock.h"
 #include "world/timer_queue.h"
@@ -205,7 +206,9 @@ TEST_P(Synthetic_games, SavesAndReloadsToTheSameState) {
 	// The game played a while: what is saved differs from the new game.
 	gwin.get_clock()->set_time(2, 13, 20, 0);
 	gwin.set_special_light(4200);
-	gwin.get_usecode()->global_flags().assign({0, 1, 0, 1, 1});
+	std::vector<uint8_t>& flags = gwin.get_usecode()->global_flags();
+	flags.assign(2048, 0);
+	flags[1] = flags[3] = flags[4] = 1;
 	gwin.npc_by_number(1)->move(bx + 3, by + 5, 0);
 	gwin.npc_by_number(2)->set_schedule_type(Actor::sleep_schedule);
 	Game_object* coins = nullptr;
@@ -310,6 +313,85 @@ TEST_P(Synthetic_games, AFailedWriteStillGivesBackTheLiveSchedules) {
 		EXPECT_TRUE(thrown);
 		EXPECT_EQ(gwin.npc_by_number(1)->get_schedule_type(), Actor::wait_schedule);
 		EXPECT_EQ(gwin.npc_by_number(2)->get_schedule_type(), Actor::wait_schedule);
+	}
+}
+
+TEST_P(Synthetic_games, StartsWithItsUsecodeAndKeepsTheUsecodeStateThroughASave) {
+	Synthetic_game g(GetParam());
+	ASSERT_NO_THROW(g.start());
+	Game_window& gwin = g.window();
+	auto* usecode = dynamic_cast<Usecode_internal*>(gwin.get_usecode());
+	ASSERT_NE(usecode, nullptr);
+	const auto said = [](const Usecode_function* f) {
+		const auto* b = f->body.get();
+		return std::string(reinterpret_cast<const char*>(b + 2), static_cast<size_t>(b[0] - 1));
+	};
+	ASSERT_TRUE(usecode->function_exists(1025));
+	EXPECT_EQ(said(usecode->find_function(1025)), "patched");
+	ASSERT_NE(usecode->find_function(1025)->replaced, nullptr);
+	EXPECT_EQ(said(usecode->find_function(1025)->replaced.get()), "static");
+	EXPECT_EQ(usecode->find_function(1026)->replaced, nullptr);
+	EXPECT_EQ(usecode->function_id_by_name("Member_3", true), 1027);
+	EXPECT_EQ(usecode->shape_function_id(1100), 0x800);
+	EXPECT_EQ(usecode->class_symbol_by_name("Lamp"), usecode->class_symbol(0));
+
+	// A game played a while.
+	std::vector<uint8_t>& flags = usecode->global_flags();
+	// A flag store past the table grows it, as the instructions do.
+	flags.resize(4200, 0);
+	flags[12] = 1;
+	flags[4100] = 1;
+	usecode->get_timers() = {{3, 70}, {8, 2}};
+	usecode->set_saved_pos(Tile_pos(g.numbers().base_x + 1, g.numbers().base_y + 2, 1), 0);
+	usecode->get_keyring().add(12);
+	usecode->get_keyring().add(200);
+	usecode->get_statics() = {Uc_value(5), Uc_value("global")};
+	usecode->find_function(1026)->statics = {Uc_value::make_ints({1, 2})};
+	usecode->find_function(0x801)->statics = {Uc_value(usecode->class_symbol(0))};
+	const std::vector<int> party = gwin.get_party_numbers();
+	ASSERT_EQ(party.size(), 3u);
+	quiet([&] { gwin.write_gamedat(true); });
+	const char* names[] = {"flaginit", "usecode.dat", "usecode.var", "keyring.dat"};
+	const auto files = [&] {
+		std::vector<Bytes> out;
+		for (const char* n : names) {
+			out.push_back(read_file(fs::path(Path_aliases::expand_path("<GAMEDAT>")) / n));
+		}
+		return out;
+	};
+	const std::vector<Bytes> saved = files();
+
+	// The live game drifts, then the save is reloaded.
+	flags.assign(2048, 0);
+	usecode->get_timers() = {{9, 9}};
+	usecode->set_saved_pos(Tile_pos(-1, -1, -1), -1);
+	usecode->get_keyring().clear();
+	usecode->get_statics().clear();
+	usecode->find_function(1026)->statics.clear();
+	gwin.set_party_numbers({});
+	quiet([&] { gwin.reload_after_restore(); });
+	usecode = dynamic_cast<Usecode_internal*>(gwin.get_usecode());
+	ASSERT_NE(usecode, nullptr);
+	EXPECT_EQ(usecode->global_flags().size(), 6144u);
+	EXPECT_TRUE(usecode->global_flag(12));
+	EXPECT_TRUE(usecode->global_flag(4100));
+	EXPECT_EQ(usecode->get_timers(), (std::map<int, int32_t>{{3, 70}, {8, 2}}));
+	EXPECT_EQ(usecode->get_saved_pos(), Tile_pos(g.numbers().base_x + 1, g.numbers().base_y + 2, 1));
+	EXPECT_EQ(usecode->get_saved_map(), 0);
+	EXPECT_EQ(std::vector<int>(usecode->get_keyring().begin(), usecode->get_keyring().end()),
+	          (std::vector<int>{12, 200}));
+	ASSERT_EQ(usecode->get_statics().size(), 2u);
+	EXPECT_EQ(usecode->get_statics()[1].get_text(), "global");
+	ASSERT_EQ(usecode->find_function(1026)->statics.size(), 1u);
+	EXPECT_TRUE(usecode->find_function(1026)->statics[0].equals(Uc_value::make_ints({1, 2})));
+	ASSERT_EQ(usecode->find_function(0x801)->statics.size(), 1u);
+	EXPECT_EQ(usecode->find_function(0x801)->statics[0].get_class_symbol(), usecode->class_symbol(0));
+	EXPECT_EQ(gwin.get_party_numbers(), party);
+
+	quiet([&] { gwin.write_gamedat(true); });
+	const std::vector<Bytes> again = files();
+	for (size_t i = 0; i < std::size(names); i++) {
+		EXPECT_EQ(again[i], saved[i]) << names[i];
 	}
 }
 

@@ -31,15 +31,6 @@ std::pair<std::string, std::string> output_of(F&& call) {
 	return {out, testing::internal::GetCapturedStderr()};
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-	std::vector<std::string> lines;
-	std::istringstream in(text);
-	for (std::string line; std::getline(in, line);) {
-		lines.push_back(line);
-	}
-	return lines;
-}
-
 std::string alias_value(const std::string& name) {
 	return Path_aliases::is_defined(name) ? Path_aliases::expand_path(name) : "(undefined)";
 }

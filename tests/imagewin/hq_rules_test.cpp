@@ -4,6 +4,9 @@
 #include "imagewin/hq2x_rules.h"
 #include "imagewin/hq3x_rules.h"
 #include "imagewin/hq4x_rules.h"
+#include "imagewin/hq2x_table.h"
+#include "imagewin/hq3x_table.h"
+#include "imagewin/hq4x_table.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -21,6 +24,58 @@ std::string row_text(const Hq_rule* cells, int n) {
 		s += (i ? " | " : "") + text(cells[i]);
 	}
 	return s;
+}
+
+// A digest of every byte of a table and its distinct rows.
+template <int Side> uint64_t digest(const Hq_table<Side>& rows, const Hq_rules::Distinct& d) {
+	uint64_t h = 1469598103934665603ull;
+	auto add = [&h](int v) { h = (h ^ static_cast<uint8_t>(v)) * 1099511628211ull; };
+	auto add_mix = [&add](const Hq_mix& m) {
+		for (const Hq_term& t : m.term) {
+			add(t.n);
+			add(t.w);
+		}
+		add(m.terms);
+		add(m.d);
+	};
+	for (const Hq_row<Side>& row : rows) {
+		for (const Hq_rule& r : row.cell) {
+			add(r.j);
+			add(r.k);
+			add_mix(r.x);
+			add_mix(r.y);
+		}
+	}
+	add(d.count);
+	for (const uint8_t v : d.index) {
+		add(v);
+	}
+	for (const uint8_t v : d.first) {
+		add(v);
+	}
+	return h;
+}
+
+template <int Side>
+void expect_written_as_expanded(const Hq_table<Side>& written, const Hq_rules::Distinct& written_distinct,
+                                const Hq_table<Side>& expanded, uint64_t known_digest, const char* what) {
+	for (size_t p = 0; p < 256; ++p) {
+		EXPECT_EQ(written[p], expanded[p]) << what << " pattern " << p;
+	}
+	const Hq_rules::Distinct d = Hq_rules::distinct(expanded);
+	EXPECT_EQ(written_distinct.count, d.count) << what;
+	EXPECT_EQ(written_distinct.index, d.index) << what;
+	EXPECT_EQ(written_distinct.first, d.first) << what;
+	// The digest of the tables as the compiler once expanded them itself.
+	EXPECT_EQ(digest(written, written_distinct), known_digest) << what;
+}
+
+// The tables the build writes out are the compact tables expanded, byte for
+// byte, and the same bytes as ever.
+TEST(HqRules, TheWrittenTablesAreTheCompactOnesExpanded) {
+	expect_written_as_expanded(hq2x_rules, hq2x_distinct, Hq2x_rules::expand(), 0x7d5862cca16e1a2eull, "Hq2x");
+	expect_written_as_expanded(hq3x_rules, hq3x_distinct, Hq3x_rules::expand(), 0xe68252f9be7e35f2ull, "Hq3x");
+	expect_written_as_expanded(hq4x_rules, hq4x_distinct, Hq4x_rules::expand(), 0xc5e880bdecab8276ull, "Hq4x");
 }
 
 TEST(HqRules, NotationReadsAndWritesBack) {

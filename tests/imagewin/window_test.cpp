@@ -9,6 +9,10 @@
 #include "support/temp_dir.h"
 #include "window_fixture.h"
 
+#include <climits>
+#include <cstdint>
+#include <string>
+
 namespace {
 // A pattern whose colour changes every 8 game pixels, so scaled block edges
 // are easy to predict.
@@ -254,6 +258,34 @@ TEST_F(Window_test, PaintAreaWideningIsUndoneWithItsClip) {
 	EXPECT_EQ(w.get_game_height(), 240);
 }
 
+TEST_F(Window_test, PaintAreaNearTheIntegerLimitsIsCutToTheBuffer) {
+	Image_window8& w = open(Scalers::interlaced, Scalers::point, 2, 2, 320, 240);
+	Image_buffer8& buf = *w.get_ibuf();
+	struct Case {
+		int x, y, w, h;
+		int ex, ey, ew, eh; // after the cut and the widening
+	};
+	const Case cases[] = {
+	    {2000000000, 2000000000, 2000000000, 2000000000, 320, 240, 2, 2},
+	    {-2000000000, -2000000000, INT_MAX, INT_MAX, 0, 0, 322, 242},
+	    {INT_MAX, 0, INT_MAX, 10, 320, 0, 2, 10},
+	    {10, INT_MIN, 20, INT_MAX, 10, 0, 20, 0},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+		buf.set_clip(0, 0, 320, 240);
+		int x = c.x, y = c.y, ww = c.w, hh = c.h;
+		w.adjust_paint_area(&x, &y, &ww, &hh);
+		EXPECT_EQ(x, c.ex);
+		EXPECT_EQ(y, c.ey);
+		EXPECT_EQ(ww, c.ew);
+		EXPECT_EQ(hh, c.eh);
+		EXPECT_LE(int64_t{x} + ww, buf.get_width());
+		EXPECT_LE(int64_t{y} + hh, buf.get_height());
+		w.restore_paint_area();
+	}
+}
+
 TEST_F(Window_test, NoWideningForThePointScalerOrALayerView) {
 	Image_window8& w = open();
 	Image_buffer8& buf = *w.get_ibuf();
@@ -484,10 +516,9 @@ TEST_F(Window_test, UnscaledConversionUsesThePointerConfinement) {
 	open();
 	Image_window8& w = *win;
 	Game_window gwin(std::move(win));
-	Pointer_cursor cursor;
-	cursor.set_confined(true);
+	gwin.set_fastmouse(true);
+	Pointer_cursor cursor(&gwin);
 	Pointer_cursor::set_confine_offset(3, -2);
-	Pointer_cursor::set_current(&cursor);
 	int gx = 0, gy = 0;
 	// A window that is not fullscreen never confines the pointer.
 	w.screen_to_game(30, 40, true, gx, gy);
@@ -505,10 +536,9 @@ TEST_F(Window_test, UnscaledConversionUsesThePointerConfinement) {
 	w.game_to_screen(gx, gy, true, x, y);
 	EXPECT_EQ(x, 30);
 	EXPECT_EQ(y, 40);
-	cursor.set_confined(false);
+	gwin.set_fastmouse(false);
 	w.screen_to_game(30, 40, true, gx, gy);
 	EXPECT_EQ(gx, 30 - ox);
-	Pointer_cursor::set_current(nullptr);
 	Pointer_cursor::set_confine_offset(0, 0);
 }
 } // namespace

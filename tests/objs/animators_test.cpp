@@ -266,6 +266,36 @@ TEST_F(Animators, OneFrameShapesWiggleAroundTheirHomeTile) {
 	EXPECT_EQ(static_cast<uint8_t>(record[2]), 10);
 }
 
+TEST_F(Animators, AWiggleOnTheWorldsLastTilesWrapsAndKeepsItsHome) {
+	const Tile_pos homes[] = {{3070, 40, 0}, {40, 3070, 0}, {3071, 3071, 1}};
+	for (const Tile_pos& home : homes) {
+		SCOPED_TRACE(std::to_string(home.x) + "," + std::to_string(home.y));
+		world.window().set_scroll(wrap_tile(home.x - 10), wrap_tile(home.y - 10));
+		auto obj = Game_object::create<Animated_ireg_object>(wobbler, 0, 0, 0, 0);
+		obj->move(home.x, home.y, home.z);
+		obj->paint();
+		run_for(20);
+		bool crossed = false;
+		for (int i = 0; i < 40; ++i) {
+			run_for(100);
+			const Tile_pos t = obj->get_tile_pos();
+			EXPECT_LE(wrap_tile(t.x - home.x), 2) << t.x;
+			EXPECT_LE(wrap_tile(t.y - home.y), 2) << t.y;
+			crossed = crossed || t.x < home.x || t.y < home.y;
+			ASSERT_EQ(obj->get_original_tile_pos(), home);
+		}
+		EXPECT_TRUE(crossed) << "it never stepped over the seam";
+		std::ostringstream bytes;
+		OStreamDataSource out(&bytes);
+		obj->write_ireg(out);
+		const std::string record = bytes.str();
+		ASSERT_GE(record.size(), 3u);
+		EXPECT_EQ(static_cast<uint8_t>(record[1]), home.x % 256);
+		EXPECT_EQ(static_cast<uint8_t>(record[2]), home.y % 256);
+		obj->remove_self();
+	}
+}
+
 TEST_F(Animators, FactoriesGiveAnimatedShapesTheirAnimators) {
 	const struct {
 		int shape;

@@ -168,6 +168,66 @@ TEST(ChunkCache, ARebuiltCacheTakesTheBlockersOfItsNeighbours) {
 	EXPECT_FALSE(map.is_tile_blocked(Tile_pos(78, 79, 0)));
 }
 
+TEST(ChunkCache, EveryCacheHoldsTheFootprintsOverItWhateverTheOrder) {
+	struct Place {
+		const char* what;
+		int x, y; // the wall's own tile; it covers the 3 x 3 up to it
+	};
+	const Place places[] = {{"inland", 5 * 16 + 1, 5 * 16 + 1}, {"on the seam", 0, 0}};
+	struct Order {
+		const char* what;
+		bool neighbours_made_first; // the covered chunks have caches before the wall comes
+		bool anchor_asked_first;    // the wall's chunk is asked before the others
+	};
+	const Order orders[] = {
+	    {"no caches, neighbours asked first", false, false},
+	    {"no caches, the wall's chunk asked first", false, true},
+	    {"neighbours made, the wall's chunk has none", true, false},
+	    {"neighbours made, then the wall's chunk", true, true},
+	};
+	for (const Place& p : places) {
+		for (const Order& o : orders) {
+			SCOPED_TRACE(std::string(p.what) + ", " + o.what);
+			World world;
+			World_map& map = *world.window().get_map();
+			std::vector<Tile_pos> tiles;
+			for (int dy = -2; dy <= 0; dy++) {
+				for (int dx = -2; dx <= 0; dx++) {
+					tiles.emplace_back(wrap_tile(p.x + dx), wrap_tile(p.y + dy), 2);
+				}
+			}
+			const auto chunk_of = [&](const Tile_pos& t) { return map.get_chunk(t.x / 16, t.y / 16); };
+			World_chunk* anchor = map.get_chunk(p.x / 16, p.y / 16);
+			if (o.neighbours_made_first) {
+				for (const Tile_pos& t : tiles) {
+					if (chunk_of(t) != anchor) {
+						chunk_of(t)->need_cache();
+					}
+				}
+			}
+			auto wall = world.place(ws::wall, p.x, p.y, 1);
+			if (o.anchor_asked_first) {
+				anchor->need_cache();
+			}
+			for (const Tile_pos& t : tiles) {
+				EXPECT_EQ(chunk_of(t)->need_cache().get_counter(t.x % 16, t.y % 16, 2), 1) << t.x << "," << t.y;
+				EXPECT_TRUE(map.is_tile_blocked(Tile_pos(t.x, t.y, 3))) << t.x << "," << t.y;
+				EXPECT_FALSE(map.is_tile_blocked(Tile_pos(t.x, t.y, 4))) << t.x << "," << t.y;
+			}
+			// The wall's chunk made again counts nothing twice elsewhere.
+			anchor->release_cache();
+			anchor->ensure_cache();
+			for (const Tile_pos& t : tiles) {
+				EXPECT_EQ(chunk_of(t)->need_cache().get_counter(t.x % 16, t.y % 16, 2), 1) << t.x << "," << t.y;
+			}
+			wall->remove_self();
+			for (const Tile_pos& t : tiles) {
+				EXPECT_FALSE(map.is_tile_blocked(t)) << t.x << "," << t.y;
+			}
+		}
+	}
+}
+
 TEST(ChunkCache, ObjectsAcrossTwoLiftGroupsBlockBoth) {
 	World world;
 	auto pillar = world.place(ws::pillar, 40, 40, 6); // lifts 6, 7, 8

@@ -370,3 +370,22 @@ TEST_F(Archives, ShapeArchiveInsideAnotherArchive) {
 	// An entry that is not there opens nothing.
 	EXPECT_THROW(Vga_file(std::vector<File_spec>{File_spec("<STATIC>/outer.flx", 7)}), file_open_exception);
 }
+
+// Ground tiles: frame numbers f and f + 32 name one tile, so whichever is
+// asked first, both answer the same frame and neither frees the other.
+TEST_F(Archives, FlatTileNumbersThatShareATileShareTheFrame) {
+	const Bytes tiles = test_support::flat_shape_entry(
+	    {test_support::flat_tile(Art(8, "11111111")), test_support::flat_tile(Art(8, "22222222"))});
+	for (const bool low_first : {true, false}) {
+		write({tiles}, {});
+		Vga_file vga(File_spec(set.static_spec));
+		Shape_frame* first = vga.get_frame(0, low_first ? 1 : 33);
+		ASSERT_NE(first, nullptr) << low_first;
+		Shape_frame* second = vga.get_frame(0, low_first ? 33 : 1);
+		EXPECT_EQ(second, first) << low_first;
+		// The first pointer still reads its tile.
+		EXPECT_EQ(painted(first)[0], "22222222") << low_first;
+		EXPECT_EQ(vga.get_frame(0, 1), first) << low_first;
+		EXPECT_EQ(vga.get_frame(0, 33), first) << low_first;
+	}
+}

@@ -5,6 +5,7 @@
 #include "actors/npc_actor.h"
 #include "actors/script_schedule_names.h"
 #include "game/gamewin.h"
+#include "objs/chunks.h"
 #include "support/synthetic_world.h"
 #include "support/world_fuzz.h"
 #include "world/world_map.h"
@@ -51,6 +52,17 @@ void npc_fuzz_reset() {
 	gwin.set_main_actor(nullptr);
 	gwin.set_camera_actor(nullptr);
 	fuzz_reset_world();
+}
+
+void npc_fuzz_take_back(Game_object* npc) {
+	if (World_chunk* chunk = npc->get_chunk()) {
+		chunk->remove(npc);
+	}
+	Game_window& gwin = fuzz_world().window();
+	Monster_actor::clear_monster_list();
+	clear_script_schedule_names();
+	gwin.set_main_actor(nullptr);
+	gwin.set_camera_actor(nullptr);
 }
 
 } // namespace test_support

@@ -1,6 +1,7 @@
 #ifndef LNTF_TESTS_SUPPORT_NPC_FUZZ_H
 #define LNTF_TESTS_SUPPORT_NPC_FUZZ_H
 
+class Game_object;
 class Game_window;
 
 // What the fuzz entries of the NPC file readers share: the fuzz world of the
@@ -10,6 +11,10 @@ namespace test_support {
 Game_window& npc_fuzz_world(int npcs = 0);
 // Empties every map the input reached, the live monsters and the NPC table.
 void npc_fuzz_reset();
+// For one NPC read by itself: takes it out of the chunk it was placed in and
+// forgets the live monsters and the main actor, leaving the maps as they are
+// (emptying them would have every input read their superchunks again).
+void npc_fuzz_take_back(Game_object* npc);
 } // namespace test_support
 
 #endif

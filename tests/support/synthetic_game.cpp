@@ -8,8 +8,10 @@
 #include "gamemgr/new_avatar.h"
 #include "support/archive_fixtures.h"
 #include "support/npc_file_fixtures.h"
+#include "support/pointer_shapes.h"
 #include "support/shape_fixtures.h"
 #include "support/shape_library_fixtures.h"
+#include "support/usecode_assembler.h"
 #include "support/world_files.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +84,48 @@ Bytes start_view_ireg(const Synthetic_game_numbers& n) {
 
 // The world shapes again, as the game's own tables: the library reads them
 // from these files when the game's files are loaded.
+// The usecode of the game: a function for each party NPC (1024 + n, named
+// "Member_n"), a shape function for shape 1100, a class, and a patch that
+// replaces the first member's function; the new game's flags, all clear.
+void write_usecode_files(const Game_folders& folders, Synthetic_world& world) {
+	std::string text = "symbols\n";
+	for (int n = 1; n <= members; n++) {
+		text += "  symbol Member_" + std::to_string(n) + " 0 " + std::to_string(1024 + n) + "\n";
+	}
+	text += R"(  shape Lamp_shape 0x800 1100
+  class Lamp 0
+    symbol light 0 0x801
+    methods 0x801
+    vars 2
+  endclass
+end
+function 0x800
+  code
+    ret
+end
+function 0x801
+  args 1
+  code
+    ret
+end
+)";
+	for (int n = 1; n <= members; n++) {
+		text += "function " + std::to_string(1024 + n) + "\n  data \"static\"\n  code\n    pushs 0\n    say\n    ret\nend\n";
+	}
+	folders.write_static("usecode", assemble_usecode(text));
+	folders.write_patch("usecode", assemble_usecode("function 1025\n  data \"patched\"\n  code\n    pushs 0\n"
+	                                                "    say\n    ret\nend\n"));
+	world.add_initgame_file("flaginit", Bytes(2048, 0));
+	// The party as the usecode state lists it: the members in order, no
+	// timers, no saved position.
+	Bytes dat{static_cast<uint8_t>(members), 0};
+	for (int i = 0; i < 8; i++) {
+		dat.insert(dat.end(), {static_cast<uint8_t>(i < members ? i + 1 : 0), 0});
+	}
+	dat.insert(dat.end(), {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff});
+	world.add_initgame_file("usecode.dat", dat);
+}
+
 void write_world_tables(const Game_folders& folders) {
 	const std::vector<World_shape>& shapes = world_files_shapes();
 	int count = 0;
@@ -172,6 +216,8 @@ void Synthetic_game::write_game_files() {
 	const Game_folders& folders = world_.folders();
 	write_library_game(folders, game_);
 	write_world_tables(folders);
+	write_pointer_shapes(folders);
+	write_usecode_files(folders, world_);
 	std::vector<Bytes> names;
 	for (int s = 0; s < 64; s++) {
 		const std::string name = "shape " + std::to_string(s);

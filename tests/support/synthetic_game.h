@@ -22,14 +22,23 @@
 //             write_library_game has them; text.flx (entry n: "shape n");
 //             u7chunks, u7map (every chunk grass), u7ifix00-8f;
 //             mainshp.flx (shape 0: a 32 x 20 loading picture, entry 1
-//             its palette); Black Gate intropal.dat (three palettes) and
-//             endshape.flx (empty); initgame.dat holding
+//             its palette); pointers.shp (pointer_shapes.h); Black Gate
+//             intropal.dat (three palettes) and endshape.flx (empty);
+//             initgame.dat holding
 //               identity       the identity text ended by Ctrl-Z
 //               npc.dat        the Avatar (NPC 0) and the party NPCs 1-3,
 //                              all in the first group
 //               schedule.dat   NPCs 1-3 each with two entries
 //               u7iregSS       the start view's movable objects
-//   <PATCH>   gumps.vga, faces.vga, blends.dat, shortcutbar.vga
+//               flaginit       2048 clear flags
+//               usecode.dat    the party NPCs 1-3, no timers, no saved
+//                              position
+//             usecode: a symbol table naming the NPCs' functions 1025-1027
+//             "Member_1" to "Member_3" (each says "static"), the shape
+//             function 0x800 of shape 1100 and the class "Lamp" (0, two
+//             members, method "light" 0x801)
+//   <PATCH>   gumps.vga, faces.vga, blends.dat, shortcutbar.vga; usecode
+//             replacing function 1025 (it says "patched")
 //   <DATA>    orvan.flx and the game's engine archive (fonts, shortcut
 //             icons, shape and avatar tables)
 //   orvan.cfg the configuration, the engine's `config` while the object

@@ -55,6 +55,14 @@ const std::vector<World_shape>& world_files_shapes() {
 		all.push_back({.shape = wf::spellbook, .shape_class = 8, .weight = 1, .colour = 34});
 		all.push_back({.shape = wf::virtue, .shape_class = 11, .weight = 1, .colour = 35});
 		all.push_back({.shape = wf::plate, .shape_class = 5, .weight = 1, .colour = 5});
+		all.push_back({.shape = wf::jawbone,
+		               .shape_class = 6,
+		               .weight = 1,
+		               .volume = 20,
+		               .frames = 20,
+		               .colour = 30,
+		               .shape_flags = 1u << Shape_info::jawbone});
+		all.push_back({.shape = wf::tooth, .weight = 0, .volume = 1, .frames = 19, .colour = 31});
 		all.push_back({.shape = wf::big, .weight = 1, .volume = 1, .frames = 80, .colour = 6});
 		return all;
 	}();
@@ -134,6 +142,12 @@ void Synthetic_world::add_movable(int x, int y, int lift, int shape, int frame, 
 }
 
 void Synthetic_world::add_initgame_file(const std::string& name, const Bytes& bytes) {
+	for (auto& [existing, content] : initgame_) {
+		if (existing == name) {
+			content = bytes;
+			return;
+		}
+	}
 	initgame_.emplace_back(name, bytes);
 }
 

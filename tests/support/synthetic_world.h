@@ -49,6 +49,8 @@ constexpr int body = 400;      // container class, shape flag is_body
 constexpr int spellbook = 401; // class 8
 constexpr int virtue = 402;    // class 11
 constexpr int plate = 403;     // plain class-5 shape (quality flags)
+constexpr int jawbone = 404;   // container class, shape flag jawbone, 20 frames
+constexpr int tooth = 405;     // plain, 19 frames: the jawbone's teeth
 constexpr int big = 1100;      // a movable shape number beyond ten bits
 } // namespace world_files_shape
 

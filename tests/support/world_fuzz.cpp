@@ -9,15 +9,29 @@
 #include "usecode/usecode_script.h"
 #include "world/world_map.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace test_support {
 
+namespace {
+std::filesystem::path fuzz_world_root;
+
+void remove_fuzz_world_root() {
+	std::error_code ec;
+	std::filesystem::remove_all(fuzz_world_root, ec);
+}
+} // namespace
+
 Synthetic_world& fuzz_world() {
+	// Kept to the end of the run (the engine's singletons point into it);
+	// only its folder goes then.
 	static Synthetic_world* world = [] {
 		auto* w = new Synthetic_world();
+		fuzz_world_root = w->folders().dir().path();
+		std::atexit(remove_fuzz_world_root);
 		w->load();
 		return w;
 	}();

@@ -72,7 +72,7 @@ std::vector<uint8_t> build_zip(const std::vector<Zip_entry>& entries, const Zip_
 		w.compressed = e.stated_compressed_size.value_or(static_cast<uint32_t>(stored.size()));
 		w.size = e.stated_size.value_or(static_cast<uint32_t>(e.data.size()));
 		w.offset = options.base_offset + static_cast<uint32_t>(out.size());
-		w.method = e.deflate ? 8 : 0;
+		w.method = e.stated_method.value_or(e.deflate ? 8 : 0);
 		put32(out, 0x04034b50);
 		put16(out, 20); // version needed
 		put16(out, 0);  // flags

@@ -16,6 +16,9 @@ struct Zip_entry {
 	std::optional<uint32_t> stated_size;            // uncompressed size in the headers
 	std::optional<uint32_t> stated_compressed_size; // compressed size in the headers
 	std::optional<uint32_t> stated_crc;             // CRC-32 in the headers
+	// The compression method in both headers, the data written as it is
+	// (deflated first when `deflate` is set): bzip2 (12), LZMA (14), ...
+	std::optional<uint16_t> stated_method;
 
 	static Zip_entry file(std::string name, const std::string& text, bool deflate = false);
 	static Zip_entry folder(std::string name);

@@ -1,4 +1,5 @@
 // Fixed objects from IFIX files of both versions, and written back.
+#include "files/data_source.h"
 #include "files/exceptions.h"
 #include "objs/chunks.h"
 #include "support/archive_fixtures.h"
@@ -7,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace ws = test_support::world_shape;
 namespace wf = test_support::world_files_shape;
@@ -129,4 +134,106 @@ TEST(Ifix, AFailedWriteKeepsTheChangeMark) {
 	EXPECT_TRUE(map.is_fixed_modified(0));
 	EXPECT_TRUE(std::filesystem::is_directory(sw.path_of("<PATCH>/u7ifix00")));
 	EXPECT_FALSE(std::filesystem::exists(sw.path_of("<PATCH>/u7ifix00.lntf-new")));
+}
+
+namespace {
+// Version-1 records of `count` objects spread over the chunk's tiles and
+// lifts, of the given shapes in turn.
+Bytes crowded_entry(int count, const std::vector<int>& shapes, int seed) {
+	Bytes entry;
+	for (int i = 0; i < count; ++i) {
+		const int tile = (i * 37 + seed) % 256;
+		const int shape = shapes[static_cast<size_t>(i) % shapes.size()];
+		entry.insert(entry.end(), {static_cast<uint8_t>(tile), static_cast<uint8_t>((i / 7 + seed) % 12),
+		                           static_cast<uint8_t>(shape & 0xff), static_cast<uint8_t>(shape >> 8), 0});
+	}
+	return entry;
+}
+
+// Each object's paint-order dependencies, as (chunk, place in the chunk's
+// list) of the objects depended on, over the given chunks.
+using Place = std::pair<int, int>;
+std::vector<std::vector<Place>> dependencies_of(World_map& map, const std::vector<std::pair<int, int>>& chunks) {
+	std::map<const Game_object*, Place> place;
+	std::vector<const Game_object*> order;
+	for (size_t c = 0; c < chunks.size(); ++c) {
+		int n = 0;
+		map.get_chunk(chunks[c].first, chunks[c].second)->walk_objects([&](Game_object* obj) {
+			place[obj] = {static_cast<int>(c), n++};
+			order.push_back(obj);
+		});
+	}
+	std::vector<std::vector<Place>> out;
+	for (const Game_object* obj : order) {
+		std::vector<Place> deps;
+		for (const Game_object* d : obj->get_dependencies()) {
+			const auto it = place.find(d);
+			deps.push_back(it == place.end() ? Place{-1, -1} : it->second);
+		}
+		std::sort(deps.begin(), deps.end());
+		out.push_back(deps);
+	}
+	return out;
+}
+} // namespace
+
+// Fixed objects are ordered against only those they can overlap while a
+// superchunk loads; the paint order must be the one that ordering each
+// against every object gives, also across the chunks' edges.
+TEST(Ifix, ACrowdedChunkLoadsInTheOrderOfOneObjectAtATime) {
+	const std::vector<std::pair<int, int>> chunks{{1, 1}, {2, 1}, {1, 2}};
+	std::vector<Bytes> entries(256);
+	entries[1 * 16 + 1] = crowded_entry(300, {ws::wall, ws::pillar, ws::block, ws::slab, ws::tall, ws::crate}, 0);
+	entries[1 * 16 + 2] = crowded_entry(200, {ws::crate, ws::wall, ws::tall}, 5);
+	entries[2 * 16 + 1] = crowded_entry(200, {ws::slab, ws::block, ws::pillar}, 11);
+	const Bytes file = test_support::flex_file(entries, "Orvan", 0xcc01);
+
+	// One world at a time: the game window is a singleton.
+	std::vector<std::vector<Place>> got;
+	{
+		Synthetic_world loaded;
+		loaded.write_files();
+		loaded.folders().write_static("u7ifix00", file);
+		loaded.map().read_map();
+		loaded.map().read_ifix(0);
+		got = dependencies_of(loaded.map(), chunks);
+	}
+	// The same records placed chunk by chunk outside a superchunk's load.
+	std::vector<std::vector<Place>> expected;
+	{
+		Synthetic_world placed;
+		placed.write_files();
+		std::filesystem::remove(placed.path_of("<STATIC>/u7ifix00"));
+		placed.map().read_map();
+		for (const int i : {1 * 16 + 1, 1 * 16 + 2, 2 * 16 + 1}) {
+			const Bytes& entry = entries[static_cast<size_t>(i)];
+			IBufferDataView source(entry.data(), entry.size());
+			placed.map().read_ifix_chunk(source, 1, 0, entry.size(), i % 16, i / 16);
+		}
+		expected = dependencies_of(placed.map(), chunks);
+	}
+	ASSERT_EQ(got.size(), 700u);
+	size_t ordered = 0;
+	for (const auto& deps : expected) {
+		ordered += deps.size();
+	}
+	EXPECT_GT(ordered, 700u) << "the fixture orders too little to show anything";
+	EXPECT_EQ(got, expected);
+}
+
+// Eight thousand objects in one chunk, as a hostile file may hold: shapes
+// without pictures, which overlap nothing, and now and then one that does.
+TEST(Ifix, EightThousandObjectsInOneChunkLoad) {
+	constexpr int no_picture = 900;
+	std::vector<int> shapes(40, no_picture);
+	shapes[0] = ws::block;
+	shapes[20] = ws::pillar;
+	std::vector<Bytes> entries(256);
+	entries[0] = crowded_entry(8000, shapes, 3);
+	Synthetic_world sw;
+	sw.write_files();
+	sw.folders().write_static("u7ifix00", test_support::flex_file(entries, "Orvan", 0xcc01));
+	sw.map().read_map();
+	sw.map().read_ifix(0);
+	EXPECT_EQ(fixed_in(sw.map().get_chunk(0, 0)).size(), 8000u);
 }

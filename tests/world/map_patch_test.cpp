@@ -83,8 +83,8 @@ TEST(MapPatch, ListsBySuperchunkInTheOrderAdded) {
 	list.add(std::make_unique<Map_patch_modify>(Tile_pos(301, 10, 0), ws::stone, 0, c_any_qual, Tile_pos(302, 10, 0)));
 	EXPECT_EQ(list.count(1), 2u);
 	EXPECT_EQ(list.count(0), 0u);
-	list.apply(0);
+	list.apply(*world.window().get_map(), 0);
 	EXPECT_EQ(stone->get_tx(), 300 % 16);
-	list.apply(1);
+	list.apply(*world.window().get_map(), 1);
 	EXPECT_EQ(stone->get_tile_pos(), Tile_pos(302, 10, 0));
 }

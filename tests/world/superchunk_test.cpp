@@ -357,3 +357,33 @@ TEST(Superchunks, PatchesApplyAtEveryRead) {
 		map.evict_superchunk(0);
 	}
 }
+
+TEST(Superchunks, PatchesActOnTheMapBeingRead) {
+	// The same stone and crate on map 0, the current one, and in map 1's
+	// files; only map 1 has patches for them.
+	Synthetic_world sw;
+	sw.set_chunk_pattern(0, 0, 0, 1);
+	sw.add_movable(40, 40, 0, ws::stone, 0, 3, 1);
+	sw.add_movable(41, 40, 0, ws::crate, 0, 0, 1);
+	sw.load();
+	World_map& map0 = sw.map();
+	World_map& map1 = sw.map(1);
+	map0.read_superchunk(0);
+	auto stone0 = sw.place(ws::stone, 40, 40);
+	stone0->set_quality(3);
+	auto crate0 = sw.place(ws::crate, 41, 40);
+	map1.get_map_patches()->add(std::make_unique<Map_patch_remove>(Tile_pos(40, 40, 0), ws::stone, 0, 3));
+	map1.get_map_patches()->add(
+	    std::make_unique<Map_patch_modify>(Tile_pos(41, 40, 0), ws::crate, 0, c_any_qual, Tile_pos(44, 44, 1)));
+	ASSERT_EQ(sw.window().get_map(), &map0);
+	map1.read_superchunk(0);
+	EXPECT_EQ(stone0->get_chunk(), map0.get_chunk(2, 2));
+	EXPECT_EQ(crate0->get_tile_pos(), Tile_pos(41, 40, 0));
+	EXPECT_EQ(crate0->get_chunk(), map0.get_chunk(2, 2));
+	std::vector<int> moved;
+	map1.get_chunk(2, 2)->walk_objects([&](Game_object* obj) {
+		moved.push_back(obj->get_shapenum());
+		EXPECT_EQ(obj->get_tile_pos(), Tile_pos(44, 44, 1));
+	});
+	EXPECT_EQ(moved, std::vector<int>{ws::crate});
+}

@@ -45,6 +45,9 @@ inline constexpr int timidity_max_amplification = 800;
 inline constexpr int timidity_voices_in_use = 32;
 inline constexpr int timidity_voice_array_size = 48;
 inline constexpr int timidity_max_config_nesting = 50;
+// Files one configuration may source in all: a tree of files that each
+// source the next several times grows without a loop.
+inline constexpr int timidity_max_sourced_files = 1000;
 
 // Opening and closing (configuration, output format, buffers).
 int timidity_open(uint32_t rate, int32_t buffer_frames, int encoding);

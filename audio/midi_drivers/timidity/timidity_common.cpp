@@ -83,8 +83,8 @@ FILE* timidity_open_file(const char* name, int noise_mode) {
 	}
 	const bool absolute = wanted[0] == '\\' || wanted[0] == '/' || (wanted.size() > 1 && wanted[1] == ':');
 	if (!absolute) {
-		for (const std::string& dir : s.search_path) {
-			std::string full = dir;
+		for (auto it = s.search_path.rbegin(); it != s.search_path.rend(); ++it) {
+			std::string full = *it;
 			// '/' joins on every system the engine runs on; a '\' would not
 			// open a relative patch name under a "dir" line on POSIX.
 			if (!full.empty() && full.back() != '/' && full.back() != '\\') {
@@ -145,5 +145,5 @@ void* timidity_alloc(size_t bytes) {
 }
 
 void timidity_add_to_path(const char* directory) {
-	timidity_state().search_path.insert(timidity_state().search_path.begin(), directory ? directory : "");
+	timidity_state().search_path.emplace_back(directory ? directory : "");
 }

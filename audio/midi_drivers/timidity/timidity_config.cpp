@@ -4,6 +4,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 constexpr int max_words = 10;
@@ -174,6 +177,12 @@ bool handle_line(char** w, int words, const char* name, int line, Timidity_bank*
 
 int timidity_parse_config(const char* name) {
 	Timidity_state& s = timidity_state();
+	if (s.config_nesting == 0) {
+		s.configs_sourced = 0;
+	} else if (++s.configs_sourced > timidity_max_sourced_files) {
+		timidity_message(timidity_error, timidity_normal, "Probable source loop in configuration files");
+		return -1;
+	}
 	if (s.config_nesting > timidity_max_config_nesting) {
 		timidity_message(timidity_error, timidity_normal, "Probable source loop in configuration files");
 		return -1;
@@ -182,6 +191,24 @@ int timidity_parse_config(const char* name) {
 	if (!file) {
 		return -1;
 	}
+	// A device or a pipe would feed the line reader without end.
+	struct stat info {};
+	if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+		timidity_message(timidity_error, timidity_normal, "%s: not a regular file", name);
+		timidity_close_file(file);
+		return -1;
+	}
+	const std::pair<uint64_t, uint64_t> identity{uint64_t(info.st_dev), uint64_t(info.st_ino)};
+	if (std::find(s.config_chain.begin(), s.config_chain.end(), identity) != s.config_chain.end()) {
+		timidity_message(timidity_error, timidity_normal, "Probable source loop in configuration files");
+		timidity_close_file(file);
+		return -1;
+	}
+	s.config_chain.push_back(identity);
+	struct Chain_exit {
+		Timidity_state& s;
+		~Chain_exit() { s.config_chain.pop_back(); }
+	} chain_exit{s};
 	// The name as given: a nested "source" reuses the current-file buffer.
 	const std::string config_name = name;
 	Timidity_bank* current = nullptr;

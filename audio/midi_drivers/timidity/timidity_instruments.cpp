@@ -213,7 +213,9 @@ bool read_sample(FILE* f, Timidity_sample& sp, int index, const char* name, int 
 	sp.data_length = static_cast<int32_t>(frames << timidity_fraction_bits);
 	sp.loop_start = static_cast<int32_t>((loop_start / 2) << timidity_fraction_bits) | ((fractions & 0x0F) << 8);
 	sp.loop_end = static_cast<int32_t>((loop_end / 2) << timidity_fraction_bits) | ((fractions >> 4) << 8);
+	// The fractions may carry a point at the very end past it.
 	sp.loop_end = std::min(sp.loop_end, sp.data_length);
+	sp.loop_start = std::min(sp.loop_start, sp.loop_end);
 	if (sp.loop_start >= sp.loop_end) {
 		sp.modes &= static_cast<uint8_t>(~(timidity_mode_looping | timidity_mode_pingpong));
 	}
@@ -334,8 +336,10 @@ void timidity_pre_resample(Timidity_sample& sp) {
 	fill_guards(dest, static_cast<size_t>(n));
 	sp.data = std::move(data);
 	sp.data_length = static_cast<int32_t>(n << timidity_fraction_bits);
-	sp.loop_start = std::min(static_cast<int32_t>(sp.loop_start / r), sp.data_length);
-	sp.loop_end = std::min(static_cast<int32_t>(sp.loop_end / r), sp.data_length);
+	// Limited before the conversion: a small ratio takes the points far past
+	// what 32 bits hold.
+	sp.loop_start = static_cast<int32_t>(std::min(sp.loop_start / r, double(sp.data_length)));
+	sp.loop_end = static_cast<int32_t>(std::min(sp.loop_end / r, double(sp.data_length)));
 	sp.sample_rate = 0;
 }
 

@@ -28,12 +28,19 @@ int32_t limit_increment(double a) {
 
 void free_voice(Timidity_voice& v) { v.status = timidity_voice_free; }
 
+// A ping-pong loop's backward step may end before the data's start, to turn
+// there on the next call; a voice that leaves its loop in between (its note
+// released) turns there at once, rather than reading before the data.
+int32_t turned_at_start(int32_t ofs, int32_t end) {
+	return ofs < 0 ? static_cast<int32_t>(std::min<int64_t>(-int64_t(ofs), end)) : ofs;
+}
+
 // Frames produced before the end of the data; frees the voice at the end.
 int32_t produce_plain(Timidity_voice& v, int16_t* dest, int32_t n, int32_t inc) {
 	const Timidity_sample& sp = *v.sample;
 	const int16_t* src = sp.data.get();
 	const int32_t end = sp.data_length;
-	int32_t ofs = v.sample_offset;
+	int32_t ofs = turned_at_start(v.sample_offset, end);
 	inc = inc < 0 ? -inc : inc;
 	int32_t i = 0;
 	while (i < n) {
@@ -58,7 +65,7 @@ int32_t produce_loop(Timidity_voice& v, int16_t* dest, int32_t n, int32_t inc) {
 	const Timidity_sample& sp = *v.sample;
 	const int16_t* src = sp.data.get();
 	const int32_t ls = sp.loop_start, le = sp.loop_end, ll = le - ls;
-	int32_t ofs = v.sample_offset;
+	int32_t ofs = turned_at_start(v.sample_offset, le);
 	inc = inc < 0 ? -inc : inc;
 	int32_t i = 0;
 	while (i < n) {

@@ -140,7 +140,9 @@ struct Timidity_state {
 	bool control_opened = false;
 
 	// Files.
-	std::vector<std::string> search_path; // front is tried first
+	// The last directory added is tried first; appending keeps each "dir"
+	// line constant-time however many a configuration holds.
+	std::vector<std::string> search_path; // back is tried first
 	std::string current_filename;
 
 	// Configuration and instruments.
@@ -150,6 +152,10 @@ struct Timidity_state {
 	std::unique_ptr<Timidity_instrument> default_instrument;
 	int default_program = 0;
 	int config_nesting = 0;
+	// The files now being read, outermost first, as device and inode, and
+	// how many files the outermost one has sourced so far.
+	std::vector<std::pair<uint64_t, uint64_t>> config_chain;
+	int configs_sourced = 0;
 
 	// Output.
 	uint32_t rate = 0;

@@ -66,8 +66,14 @@ std::vector<Seed> npc_files() {
 std::vector<Seed> schedules() {
 	const std::vector<std::vector<t::Schedule_fixture_entry>> lists{
 	    {{3, 11, 272, 288}, {1, 14, 16, 32}}, {{0, 2, 5, 6, 1, 9}}, {}};
+	// Lists for most of the target's NPCs, one entry each.
+	std::vector<std::vector<t::Schedule_fixture_entry>> many;
+	for (int i = 0; i < 60; ++i) {
+		many.push_back({{i % 8, i % 24, 16 * i, 8 * i}});
+	}
 	return {t::schedule_dat(t::Schedule_form::packed, lists), t::schedule_dat(t::Schedule_form::full, lists),
-	        t::schedule_dat(t::Schedule_form::with_names, lists, {"patrol", "x"})};
+	        t::schedule_dat(t::Schedule_form::with_names, lists, {"patrol", "x"}),
+	        t::schedule_dat(t::Schedule_form::full, many)};
 }
 } // namespace
 

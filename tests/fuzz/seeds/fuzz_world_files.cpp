@@ -45,11 +45,32 @@ t::Bytes every_record() {
 	});
 }
 
+// Bags inside bags, deeper than the reader takes them, with a book, a stone
+// and a jawbone's tooth in the innermost.
+t::Bytes nested_bags(int depth) {
+	const std::array<uint8_t, 9> spells{0xff, 0, 0, 0, 0, 0, 0, 0, 0x80};
+	t::Bytes out;
+	for (int i = 0; i < depth; i++) {
+		const t::Bytes bag = t::ireg_container(1, 1, ws::bag, 0, 0, 0, ws::bag);
+		out.insert(out.end(), bag.begin(), bag.end());
+	}
+	const t::Bytes inner = join({t::ireg_record(1, 1, 401, 0, t::spellbook_rest(spells, 0, 255)),
+	                             t::ireg_record(2, 2, 402, 0, t::virtue_stone_rest(3071, 3071, 15, 1, 0)),
+	                             t::ireg_plain(3, 3, 405, 18, 0)});
+	out.insert(out.end(), inner.begin(), inner.end());
+	for (int i = 0; i < depth; i++) {
+		out.push_back(1);
+	}
+	return out;
+}
+
 std::vector<Seed> ireg() {
 	t::Ireg_superchunk sc;
 	sc.add(1, 2, every_record());
+	t::Ireg_superchunk deep;
+	deep.add(0, 0, nested_bags(40));
 	return {with_head({0}, Seed(512, 0)), with_head({0}, every_record()), with_head({0}, sc.bytes()),
-	        with_head({1}, every_record()),
+	        with_head({1}, every_record()), with_head({0}, deep.bytes()), with_head({1}, nested_bags(33)),
 	        with_head({2}, join({t::ireg_special(3, {'x', 0, 5, 0}), t::ireg_special_end_mark(), every_record()}))};
 }
 

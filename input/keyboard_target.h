@@ -1,0 +1,14 @@
+#ifndef LNTF_INPUT_KEYBOARD_TARGET_H
+#define LNTF_INPUT_KEYBOARD_TARGET_H
+
+class Game_object;
+
+// The object picked with the targeting keys or the controller, held weakly,
+// and whether it lies in a gump. Target cycling comes with the targeting
+// layer; until then a target is only what set_keyboard_target put there.
+Game_object* keyboard_target();
+bool keyboard_target_in_gump();
+void set_keyboard_target(Game_object* obj, bool in_gump);
+void clear_keyboard_target();
+
+#endif

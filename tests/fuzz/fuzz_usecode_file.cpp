@@ -1,0 +1,48 @@
+// Any bytes as a usecode stream: read into a function table (a symbol table
+// that is not whole is refused), then every function's code scanned for
+// intrinsic calls and the symbol lookups asked.
+#include "files/data_source.h"
+#include "files/exceptions.h"
+#include "usecode/ucinternal.h"
+
+#include <iostream>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	std::streambuf* err = std::cerr.rdbuf(nullptr);
+	Usecode_internal machine{Usecode_internal::Empty_table{}};
+	IBufferDataView in(data, size);
+	try {
+		machine.read_usecode_stream(in, false, "fuzz usecode");
+		IBufferDataView patch(data, size);
+		machine.read_usecode_stream(patch, true, "fuzz patch");
+	} catch (const file_read_exception&) {
+	}
+	const int slots = machine.function_slot_count();
+	for (int id = 0; id < slots; id++) {
+		const Usecode_function* fun = machine.find_function(id);
+		if (fun == nullptr) {
+			continue;
+		}
+		if (fun->id != id || fun->length < 0 || static_cast<size_t>(fun->length) > size) {
+			__builtin_trap();
+		}
+		for (const int intrinsic : {0, 0x20, 0x38, 0xffff}) {
+			machine.calls_intrinsic(id, intrinsic);
+		}
+		if (const char* name = machine.function_name(id)) {
+			if (machine.function_id_by_name(name, true) < 0) {
+				__builtin_trap();
+			}
+		}
+	}
+	for (int n = 0; n < 4; n++) {
+		if (Usecode_class_symbol* cls = machine.class_symbol(n)) {
+			if (machine.class_symbol_by_name(cls->get_name().c_str()) == nullptr) {
+				__builtin_trap();
+			}
+		}
+	}
+	machine.shape_function_id(1500);
+	std::cerr.rdbuf(err);
+	return 0;
+}
