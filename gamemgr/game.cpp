@@ -1,5 +1,6 @@
 #include "gamemgr/game.h"
 
+#include "audio/audio.h"
 #include "conf/config_store.h"
 #include "files/archive_registry.h"
 #include "files/exceptions.h"
@@ -8,8 +9,13 @@
 #include "game/gamewin.h"
 #include "gamemgr/bggame.h"
 #include "gamemgr/modmgr.h"
+#include "gamemgr/scene_wait.h"
 #include "gamemgr/sigame.h"
 #include "imagewin/image_window8.h"
+#include "shapes/font.h"
+#include "shapes/font_registry.h"
+#include "shapes/message_table.h"
+#include "shapes/palette.h"
 #include "shapes/shape_library.h"
 #include "shapes/miscinf.h"
 #include "shapes/vga_file.h"
@@ -76,6 +82,43 @@ Game::~Game() {
 
 Shape_frame* Game::get_menu_shape() {
 	return menu_shapes != nullptr ? menu_shapes->get_frame(2, 0) : nullptr;
+}
+
+int Game::dim_and_wait_for_speech() {
+	Audio* audio = Audio::get_ptr();
+	if (audio == nullptr || !audio->speech_playing()) {
+		return -1;
+	}
+	const Shape_library* library = Shape_library::get_instance();
+	const uint8_t* shade = library != nullptr ? library->get_xform(8) : nullptr;
+	if (image_window != nullptr && shade != nullptr) {
+		image_window->fill_translucent(0, image_window->get_game_width(), image_window->get_game_height(), 0, 0, shade);
+	}
+	if (image_window != nullptr) {
+		image_window->show_all();
+	}
+	return audio->wait_for_speech([](int ms) { return wait_with_input(ms, 0, 0, 100); });
+}
+
+void Game::show_menu_notice() {
+	const std::shared_ptr<Font> font = Font_registry::get_font("MENU_FONT");
+	if (font != nullptr && draw_buffer != nullptr) {
+		for (const auto& [message, below] : {std::pair{842U, 30}, std::pair{843U, 42}}) {
+			const char* text = Message_table::message_text(message);
+			if (text != nullptr) {
+				font->draw_text_centred(draw_buffer, centre_x, centre_y + below, text);
+			}
+		}
+	}
+	Screen_palette* palette = game_window != nullptr ? game_window->get_pal() : nullptr;
+	if (palette != nullptr) {
+		palette->fade_in(50);
+	}
+	while (wait_with_input(10, 0, 0, 100) == 0) {
+	}
+	if (palette != nullptr) {
+		palette->fade_out(50);
+	}
 }
 
 bool Game::read_game_config(const std::string& path) {

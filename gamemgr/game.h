@@ -101,6 +101,14 @@ public:
 	// a name the built-in table lacks; with it, an empty file and 0.
 	const Game_resource& get_resource(const std::string& name);
 
+	// Waits out the speech that is playing over a darkened screen; -1 when
+	// none plays, else what the wait ended with (1 or 2 for a key or click,
+	// 0 when the speech ended by itself).
+	int dim_and_wait_for_speech();
+	// The notice that the chosen game cannot be started, over the title
+	// picture, till the player answers.
+	void show_menu_notice();
+
 	const std::map<std::string, int>& get_shape_table() const { return shapes; }
 	const std::map<std::string, Game_resource>& get_resource_table() const { return resources; }
 	bool has_game_config() const { return xml != nullptr; }
