@@ -84,6 +84,12 @@ Shape_frame* Game::get_menu_shape() {
 	return menu_shapes != nullptr ? menu_shapes->get_frame(2, 0) : nullptr;
 }
 
+Image_window8* Game::window_now() const {
+	// Asked each time: a resize may give the game window new buffers after
+	// the front end was made.
+	return game_window != nullptr ? game_window->get_win() : nullptr;
+}
+
 int Game::dim_and_wait_for_speech() {
 	Audio* audio = Audio::get_ptr();
 	if (audio == nullptr || !audio->speech_playing()) {
@@ -91,22 +97,23 @@ int Game::dim_and_wait_for_speech() {
 	}
 	const Shape_library* library = Shape_library::get_instance();
 	const uint8_t* shade = library != nullptr ? library->get_xform(8) : nullptr;
-	if (image_window != nullptr && shade != nullptr) {
-		image_window->fill_translucent(0, image_window->get_game_width(), image_window->get_game_height(), 0, 0, shade);
-	}
-	if (image_window != nullptr) {
-		image_window->show_all();
+	if (Image_window8* win = window_now()) {
+		if (shade != nullptr) {
+			win->fill_translucent(0, win->get_game_width(), win->get_game_height(), 0, 0, shade);
+		}
+		win->show_all();
 	}
 	return audio->wait_for_speech([](int ms) { return wait_with_input(ms, 0, 0, 100); });
 }
 
 void Game::show_menu_notice() {
 	const std::shared_ptr<Font> font = Font_registry::get_font("MENU_FONT");
-	if (font != nullptr && draw_buffer != nullptr) {
+	Image_window8* win = window_now();
+	if (font != nullptr && win != nullptr) {
 		for (const auto& [message, below] : {std::pair{842U, 30}, std::pair{843U, 42}}) {
 			const char* text = Message_table::message_text(message);
 			if (text != nullptr) {
-				font->draw_text_centred(draw_buffer, centre_x, centre_y + below, text);
+				font->draw_text_centred(win->get_ibuf(), centre_x, centre_y + below, text);
 			}
 		}
 	}

@@ -127,6 +127,9 @@ protected:
 	// window's geometry.
 	Game();
 
+	// The window the front end draws in as it is now.
+	Image_window8* window_now() const;
+
 	Game_window* game_window = nullptr;
 	Image_window8* image_window = nullptr;
 	Image_buffer8* draw_buffer = nullptr;

@@ -36,10 +36,13 @@ void write_game_xml(Game* game) {
 		xml.set_int_for_key("Game_config/shapes/" + name, num, false);
 	}
 	xml.write_back();
-	if (std::filesystem::exists(fresh, ec)) {
+	// Only a complete new file replaces the old one.
+	if (xml.is_bound_to_file() && std::filesystem::is_regular_file(fresh, ec)) {
 		std::filesystem::rename(fresh, path, ec);
+		if (!ec) {
+			return;
+		}
+		std::filesystem::remove(fresh, ec);
 	}
-	if (ec || !std::filesystem::exists(path)) {
-		std::cerr << "Could not write '" << path << "'" << std::endl;
-	}
+	std::cerr << "Could not write '" << path << "'" << std::endl;
 }

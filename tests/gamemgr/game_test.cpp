@@ -12,12 +12,17 @@
 #include "gamemgr/sigame.h"
 #include "support/archive_fixtures.h"
 #include "support/captured_output.h"
+#include "support/font_fixtures.h"
 #include "support/game_data_fixtures.h"
+#include "shapes/font.h"
+#include "shapes/font_registry.h"
 #include "world/map_patch.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -375,4 +380,186 @@ TEST(New_avatar, name_is_cut_and_empty_is_none) {
 	EXPECT_EQ(get_new_avatar_name(), nullptr);
 	EXPECT_EQ(get_new_avatar_sex(), -1);
 	EXPECT_EQ(get_new_avatar_skin(), -1);
+}
+
+namespace {
+// Font files that tell every font apart: the one glyph of font N in file f
+// stands font_tag(f, N) rows above the base line. Files: 1 entry 29 of the
+// engine archive, 2 its entry 30, 3 <STATIC>/fonts.vga, 4 mainshp.flx,
+// 5 endgame.dat, 6 intro.dat.
+int font_tag(int file, int entry) {
+	return 1 + file * 20 + entry;
+}
+
+Bytes tagged_fonts(int file) {
+	std::vector<Bytes> fonts;
+	for (int n = 0; n < 18; n++) {
+		fonts.push_back(font_shape({{65, 2, font_tag(file, n), 0, 1}}, 128));
+	}
+	return flex_file(fonts);
+}
+
+void write_tagged_fonts(const Game_setup& setup) {
+	std::vector<Bytes> engine(31);
+	engine[29] = tagged_fonts(1);
+	engine[30] = tagged_fonts(2);
+	setup.folders.dir().write("data/orvan.flx", flex_file(engine));
+	setup.folders.write_static("fonts.vga", tagged_fonts(3));
+	setup.folders.write_static("mainshp.flx", tagged_fonts(4));
+	setup.folders.write_static("endgame.dat", tagged_fonts(5));
+	setup.folders.write_static("intro.dat", tagged_fonts(6));
+}
+
+struct Font_expected {
+	const char* name;
+	int file; // 0: not registered
+	int entry;
+	int hor;
+	int ver;
+};
+
+void expect_fonts(const std::vector<Font_expected>& rows) {
+	for (const Font_expected& row : rows) {
+		SCOPED_TRACE(row.name);
+		const std::shared_ptr<Font> font = Font_registry::get_font(row.name);
+		if (row.file == 0) {
+			EXPECT_EQ(font, nullptr);
+			continue;
+		}
+		ASSERT_NE(font, nullptr);
+		EXPECT_EQ(font->get_text_baseline(), font_tag(row.file, row.entry));
+		EXPECT_EQ(font->get_hor_lead(), row.hor);
+		EXPECT_EQ(font->get_ver_lead(), row.ver);
+	}
+}
+} // namespace
+
+TEST(Game_fonts, named_fonts_by_game_and_setting) {
+	struct Case {
+		int game;
+		const char* setting; // null: not set
+		std::vector<Font_expected> fonts;
+	};
+	const Case cases[] = {
+	    {1,
+	     nullptr,
+	     {{"SMALL_BLACK_FONT", 1, 2, 0, 1},
+	      {"TINY_BLACK_FONT", 1, 4, 0, 1},
+	      {"NORMAL_FONT", 1, 0, -1, 1},
+	      {"MENU_FONT", 1, 16, 1, 1},
+	      {"GUARDIAN_FONT", 1, 11, -2, 1},
+	      {"END2_FONT", 1, 12, -1, 1},
+	      {"END3_FONT", 1, 13, -2, -5},
+	      {"ORVAN_END_FONT", 1, 14, -2, -5},
+	      {"ORVAN_AT_FONT", 0, 0, 0, 0},
+	      {"SIINTRO_FONT", 0, 0, 0, 0}}},
+	    {1,
+	     "Serif",
+	     {{"SMALL_BLACK_FONT", 2, 2, 0, 1},
+	      {"NORMAL_FONT", 2, 0, -1, 1},
+	      {"MENU_FONT", 2, 16, 1, 1},
+	      {"END3_FONT", 2, 13, -2, 0},
+	      {"ORVAN_END_FONT", 2, 14, -2, 0},
+	      {"ORVAN_AT_FONT", 0, 0, 0, 0}}},
+	    {1,
+	     "DISABLED",
+	     {{"SMALL_BLACK_FONT", 3, 2, 0, 1},
+	      {"TINY_BLACK_FONT", 3, 4, 0, 1},
+	      {"NORMAL_FONT", 3, 0, -1, 1},
+	      {"MENU_FONT", 4, 9, 1, 1},
+	      {"GUARDIAN_FONT", 4, 3, -2, 1},
+	      {"END2_FONT", 5, 4, -1, 1},
+	      {"END3_FONT", 5, 5, -2, 1},
+	      {"ORVAN_END_FONT", 3, 0, -2, 1},
+	      {"ORVAN_AT_FONT", 1, 14, -2, 1}}},
+	    // Neither of the three: the replacement files, the games' own display fonts.
+	    {1,
+	     "gothic",
+	     {{"SMALL_BLACK_FONT", 1, 2, 0, 1},
+	      {"NORMAL_FONT", 1, 0, -1, 1},
+	      {"MENU_FONT", 4, 9, 1, 1},
+	      {"END3_FONT", 5, 5, -2, 1},
+	      {"ORVAN_END_FONT", 1, 0, -2, 1},
+	      {"ORVAN_AT_FONT", 1, 14, -2, 1}}},
+	    {2,
+	     "original",
+	     {{"SMALL_BLACK_FONT", 1, 2, 0, 1},
+	      {"TINY_BLACK_FONT", 1, 4, 0, 1},
+	      {"NORMAL_FONT", 0, 0, 0, 0},
+	      {"GUARDIAN_FONT", 0, 0, 0, 0},
+	      {"MENU_FONT", 1, 17, 1, 1},
+	      {"SIINTRO_FONT", 1, 15, 0, -10},
+	      {"ORVAN_END_FONT", 1, 14, -2, -10},
+	      {"ORVAN_AT_FONT", 0, 0, 0, 0}}},
+	    {2, "serif", {{"MENU_FONT", 2, 17, 1, 1}, {"SIINTRO_FONT", 2, 15, 0, -5}, {"ORVAN_END_FONT", 2, 14, -2, -5}}},
+	    {2,
+	     "disabled",
+	     {{"SMALL_BLACK_FONT", 3, 2, 0, 1},
+	      {"MENU_FONT", 4, 9, 1, 1},
+	      {"SIINTRO_FONT", 6, 14, 0, -5},
+	      {"ORVAN_END_FONT", 3, 0, -2, 1},
+	      {"ORVAN_AT_FONT", 1, 14, -2, 1},
+	      {"END2_FONT", 0, 0, 0, 0}}},
+	    // Other games: the two black fonts only.
+	    {3,
+	     "disabled",
+	     {{"SMALL_BLACK_FONT", 3, 2, 0, 1},
+	      {"TINY_BLACK_FONT", 3, 4, 0, 1},
+	      {"MENU_FONT", 0, 0, 0, 0},
+	      {"ORVAN_END_FONT", 0, 0, 0, 0},
+	      {"ORVAN_AT_FONT", 0, 0, 0, 0}}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::to_string(c.game) + " " + (c.setting != nullptr ? c.setting : "(none)"));
+		Game_setup setup(c.game);
+		write_tagged_fonts(setup);
+		if (c.setting != nullptr) {
+			setup.store.set_string("config/gameplay/fonts", c.setting, false);
+		}
+		Font_registry::clear();
+		load_named_fonts();
+		expect_fonts(c.fonts);
+		Font_registry::clear();
+	}
+}
+
+TEST(Game_fonts, front_ends_register_their_class_rows_and_a_new_setting_replaces_them) {
+	{
+		Game_setup setup(3);
+		write_tagged_fonts(setup);
+		setup.store.set_string("config/gameplay/fonts", "disabled", false);
+		Font_registry::clear();
+		// The development game is built as Serpent Isle and takes its fonts.
+		const std::unique_ptr<Game> dev = setup.make<DEV_Game>();
+		expect_fonts({{"MENU_FONT", 4, 9, 1, 1}, {"SIINTRO_FONT", 6, 14, 0, -5}, {"ORVAN_AT_FONT", 1, 14, -2, 1}});
+	}
+
+	Game_setup bg(1);
+	write_tagged_fonts(bg);
+	bg.store.set_string("config/gameplay/fonts", "disabled", false);
+	Font_registry::clear();
+	const std::unique_ptr<Game> black_gate = bg.make<BG_Game>();
+	expect_fonts({{"GUARDIAN_FONT", 4, 3, -2, 1}, {"ORVAN_AT_FONT", 1, 14, -2, 1}});
+	// Back to the replacement fonts: the at-sign font goes.
+	bg.store.set_string("config/gameplay/fonts", "original", false);
+	load_named_fonts();
+	expect_fonts({{"GUARDIAN_FONT", 1, 11, -2, 1}, {"ORVAN_AT_FONT", 0, 0, 0, 0}});
+	Font_registry::clear();
+}
+
+TEST(Game_xml, a_failed_write_keeps_the_old_file) {
+	Game_setup setup(1);
+	const std::unique_ptr<Game> builtin = setup.make<BG_Game>();
+	const std::string old_text = "<Game_config>\n <shapes>\n  <gumps>\n   <check>5</check>\n  </gumps>\n </shapes>\n</Game_config>\n";
+	setup.folders.write_patch("orvangame.xml", old_text);
+	// The new text cannot be written beside the old file: a folder is there
+	// in its way.
+	setup.folders.dir().write("patch/orvangame.xml.new/kept", "x");
+	testing::internal::CaptureStderr();
+	write_game_xml(builtin.get());
+	const std::string said = testing::internal::GetCapturedStderr();
+	EXPECT_NE(said, "");
+	std::ifstream in(dir_of(setup, "patch") + "/orvangame.xml");
+	const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	EXPECT_EQ(now, old_text);
 }
