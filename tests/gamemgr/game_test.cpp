@@ -14,9 +14,13 @@
 #include "support/captured_output.h"
 #include "support/font_fixtures.h"
 #include "support/game_data_fixtures.h"
+#include "support/synthetic_world.h"
 #include "shapes/font.h"
 #include "shapes/font_registry.h"
+#include "objs/chunks.h"
+#include "objs/game_object.h"
 #include "world/map_patch.h"
+#include "world/world_map.h"
 
 #include <gtest/gtest.h>
 
@@ -562,4 +566,32 @@ TEST(Game_xml, a_failed_write_keeps_the_old_file) {
 	std::ifstream in(dir_of(setup, "patch") + "/orvangame.xml");
 	const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	EXPECT_EQ(now, old_text);
+}
+
+TEST(Game_front_ends, serpent_isle_patches_mend_a_read_superchunk) {
+	Synthetic_world world(world_files_shapes(), SERPENT_ISLE);
+	printed_by([&] { world.load(); });
+	World_map& map = world.map();
+	// Patches 3 and 4 name one tile: the first takes one object, whatever
+	// its lift, the second every one left; a wrong frame is kept.
+	for (int lift : {5, 5, 6}) {
+		world.place(483, 1034, 2571, lift, 1);
+	}
+	const auto kept = world.place(483, 1034, 2571, 0, 2);
+	const auto moved = world.place(867, 1012, 873, 0, 13);
+	Map_patch_list patches;
+	add_map_patches(patches, SERPENT_ISLE);
+	const auto superchunk = [](int x, int y) { return (y / 256) * 12 + x / 256; };
+	patches.apply(map, superchunk(1034, 2571));
+	patches.apply(map, superchunk(1012, 873));
+	int left = 0;
+	World_chunk* chunk = map.find_chunk(1034 / 16, 2571 / 16);
+	ASSERT_NE(chunk, nullptr);
+	chunk->walk_objects([&](Game_object* obj) { left += obj->get_shapenum() == 483 ? 1 : 0; });
+	EXPECT_EQ(left, 1);
+	EXPECT_EQ(kept->get_framenum(), 2);
+	const Tile_pos to = moved->get_tile_pos();
+	EXPECT_EQ(to.x, 1013);
+	EXPECT_EQ(to.y, 873);
+	EXPECT_EQ(to.z, 1);
 }
