@@ -518,7 +518,7 @@ void Actor::read_npc_record(IDataSource& in, int num, bool trust_usecode, bool& 
 	std::string name_read = rec.text(Npc_record::name_size);
 	name_read.resize(std::min(name_read.size(), name_read.find('\0')));
 	name = name_read;
-	if (num == 0 && !get_new_avatar_name().empty()) {
+	if (num == 0 && get_new_avatar_name() != nullptr) {
 		name = get_new_avatar_name();
 	}
 	// 31: a record outside the superchunks has its contents read against
@@ -549,7 +549,7 @@ void Actor::read_npc_record(IDataSource& in, int num, bool trust_usecode, bool& 
 		}
 	}
 	// 35
-	if (game_type == BLACK_GATE && (num == 0 || num == 1) && !get_new_avatar_name().empty()) {
+	if (game_type == BLACK_GATE && (num == 0 || num == 1) && get_new_avatar_name() != nullptr) {
 		equip_best_weapon();
 	}
 	// 36

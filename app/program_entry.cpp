@@ -59,8 +59,8 @@ int handle_quit_exception(const quit_exception& e) {
 	delete game_list;
 	game_list = nullptr;
 	delete Game_window::get_instance();
-	delete game;
-	game = nullptr;
+	delete current_game;
+	current_game = nullptr;
 	Audio::shut_down();
 	delete config;
 	config = nullptr;

@@ -90,8 +90,8 @@ void shut_down() {
 	config = nullptr;
 	Message_table::clear();
 	Font_registry::clear();
-	delete game;
-	game = nullptr;
+	delete current_game;
+	current_game = nullptr;
 	editor_server_close();
 }
 } // namespace

@@ -241,7 +241,7 @@ void Tester_screen::run() {
 
 	const int area_w = win->get_game_area_width();
 	const int area_h = win->get_game_area_height();
-	scroll = std::make_unique<Scroll_gump>(tester_font, Game::get_shape("gumps/scroll"));
+	scroll = std::make_unique<Scroll_gump>(tester_font, game_shape("gumps/scroll"));
 	scroll->add_text(" ~");
 	const Gump::Rect shape = scroll->get_shape_rect();
 	text_x = area_w / 2 - 68 - shape.x;

@@ -201,8 +201,8 @@ void Game_window::init_game_files(bool show_loading) {
 	if (!clock->in_queue()) {
 		tqueue->add(now, clock.get(), reinterpret_cast<uintptr_t>(this));
 	}
-	const int start_x = game != nullptr ? game->get_start_tile_x() : 0;
-	const int start_y = game != nullptr ? game->get_start_tile_y() : 0;
+	const int start_x = current_game != nullptr ? current_game->get_start_tile_x() : 0;
+	const int start_y = current_game != nullptr ? current_game->get_start_tile_y() : 0;
 	set_scroll(start_x, start_y);
 	glide_state = {start_x, start_y, start_x, start_y, 0, 0, 0, 0};
 	replace_keybinder();
@@ -244,7 +244,7 @@ void Game_window::hide_loading_screen() {
 }
 
 void Game_window::ensure_main_actor() {
-	const bool chosen = get_new_avatar_sex() == 0 || get_new_avatar_sex() == 1 || !get_new_avatar_name().empty() ||
+	const bool chosen = get_new_avatar_sex() == 0 || get_new_avatar_sex() == 1 || get_new_avatar_name() != nullptr ||
 	                    (get_new_avatar_skin() >= 0 && get_new_avatar_skin() <= 2);
 	const auto forget_choices = [] {
 		clear_new_avatar_name();

@@ -159,7 +159,7 @@ void Game_window::read_npcs_from(IDataSource* npc_data, IDataSource* monster_dat
 			LNTF_THROW(file_read_exception, npc_file);
 		}
 		num_npcs1 = 1;
-		if (!get_new_avatar_name().empty()) {
+		if (get_new_avatar_name() != nullptr) {
 			avatar->assign_name(get_new_avatar_name());
 		}
 		avatar->set_npc_num(0);

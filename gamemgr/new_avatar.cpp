@@ -15,8 +15,8 @@ New_avatar& chosen() {
 }
 } // namespace
 
-const std::string& get_new_avatar_name() {
-	return chosen().name;
+const char* get_new_avatar_name() {
+	return chosen().name.empty() ? nullptr : chosen().name.c_str();
 }
 
 int get_new_avatar_sex() {
@@ -27,8 +27,23 @@ int get_new_avatar_skin() {
 	return chosen().skin;
 }
 
+void set_new_avatar_name(const std::string& name) {
+	constexpr size_t longest_name = 31;
+	chosen().name = name.substr(0, longest_name);
+}
+
+void set_new_avatar_sex(int sex) {
+	chosen().sex = sex;
+}
+
+void set_new_avatar_skin(int skin) {
+	chosen().skin = skin;
+}
+
 void set_new_avatar(const std::string& name, int sex, int skin) {
-	chosen() = New_avatar{name, sex, skin};
+	set_new_avatar_name(name);
+	set_new_avatar_sex(sex);
+	set_new_avatar_skin(skin);
 }
 
 void clear_new_avatar_name() {

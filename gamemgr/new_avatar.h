@@ -6,9 +6,15 @@
 // What character creation chose for the Avatar of a new game: its name
 // (empty: none), sex (0 male, 1 female, -1 unset) and skin colour (-1
 // unset). The NPC reader gives them to the Avatar of the first load.
-const std::string& get_new_avatar_name();
+// Null when no name was chosen.
+const char* get_new_avatar_name();
 int get_new_avatar_sex();
 int get_new_avatar_skin();
+// A name longer than 31 characters is cut to 31.
+void set_new_avatar_name(const std::string& name);
+void set_new_avatar_sex(int sex);
+void set_new_avatar_skin(int skin);
+// The three at once.
 void set_new_avatar(const std::string& name, int sex, int skin);
 // Once the new game's NPCs are read: the name goes, and with it the first
 // load's reading mode. The skin stays chosen.

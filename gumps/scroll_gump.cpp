@@ -3,7 +3,7 @@
 #include "gamemgr/game.h"
 
 Scroll_gump::Scroll_gump(int fontnum, int shapenum)
-    : Text_gump(shapenum < 0 ? Game::get_shape("gumps/scroll") : shapenum, fontnum) {}
+    : Text_gump(shapenum < 0 ? game_shape("gumps/scroll") : shapenum, fontnum) {}
 
 void Scroll_gump::paint() {
 	static constexpr Rect page{51, 31, 142, 118};

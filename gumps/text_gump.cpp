@@ -17,7 +17,7 @@ Text_gump::~Text_gump() {
 }
 
 bool Text_gump::is_scroll_shape() const {
-	return get_shapenum() == Game::get_shape("gumps/scroll");
+	return get_shapenum() == game_shape("gumps/scroll");
 }
 
 void Text_gump::add_text(const char* str) {

@@ -94,7 +94,7 @@ void Game_object::activate(int event) {
 		return;
 	}
 	const int gump = get_info().get_gump_shape();
-	if (gump == Game::get_shape("gumps/spell_scroll")) {
+	if (gump == game_shape("gumps/spell_scroll")) {
 		Game_window* gwin = Game_window::get_instance();
 		if (gwin != nullptr && gwin->get_gump_handler() != nullptr) {
 			gwin->get_gump_handler()->add_object_gump(this, gump, false);

@@ -39,7 +39,7 @@ int version_of(const Text_msg_file& text) {
 
 Text_msg_file read_static_section_file(const std::string& name) {
 	if (is_engine_archive_game()) {
-		const Game_resource res = Game::get_resource("config/" + name);
+		const Game_resource res = game_resource("config/" + name);
 		IOrvanDataSource source(File_spec(res.str), static_cast<uint32_t>(std::max(res.num, 0)));
 		return Text_msg_file::read(source, false);
 	}
@@ -110,7 +110,7 @@ public:
 		} else if (word == "si") {
 			lists_.paperdoll_sources.emplace_back("<SERPENT_STATIC>/paperdol.vga", -1);
 		} else if (word == "flx" && bg) {
-			const Game_resource res = Game::get_resource("files/paperdolvga");
+			const Game_resource res = game_resource("files/paperdolvga");
 			lists_.paperdoll_sources.emplace_back(res.str, res.num);
 		}
 	}
@@ -412,6 +412,10 @@ void Misc_shape_tables::reset() {
 	shape_file_lists.reset();
 	avatar_tables.reset();
 	highest_skin = 0;
+}
+
+void release_info_lookup() {
+	Misc_shape_tables::reset();
 }
 
 const Shape_file_lists& Misc_shape_tables::get_paperdoll_sources() {

@@ -154,4 +154,7 @@ public:
 // Whether the shape is one of the skins' imported body shapes.
 bool IsSkinImported(int shape);
 
+// Frees the tables above, so that the next game reads its own.
+void release_info_lookup();
+
 #endif

@@ -322,7 +322,7 @@ void Shape_library::load_sprites() {
 std::vector<File_spec> Shape_library::face_sources() const {
 	std::vector<File_spec> sources{File_spec("<STATIC>/faces.vga")};
 	if (game_type == BLACK_GATE) {
-		const Game_resource faces = Game::get_resource("files/mrfacesvga");
+		const Game_resource faces = game_resource("files/mrfacesvga");
 		sources.emplace_back(faces.str, faces.num);
 	}
 	sources.emplace_back("<PATCH>/faces.vga");
@@ -410,7 +410,7 @@ void Shape_library::load_all() {
 	load_sprites();
 	files[shape_file_faces - 1].load_sources(face_sources());
 	files[shape_file_engine - 1].load_files(File_spec(engine_archive_path()), std::nullopt);
-	const std::string game_archive = Game::get_resource("files/gameflx").str;
+	const std::string game_archive = game_resource("files/gameflx").str;
 	std::cout << "Loading " << game_archive << "..." << std::endl;
 	files[shape_file_game - 1].load_files(File_spec(game_archive), std::nullopt);
 	files[shape_file_shortcuts - 1].load_sources(

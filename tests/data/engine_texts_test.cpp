@@ -106,6 +106,17 @@ TEST(Engine_messages, HoldTheTextsTheEngineReadsByNumber) {
 	// The start menu and the no-game screen.
 	for (uint32_t k : {1712u, 1713u, 1714u, 1715u, 1716u, 1717u, 1718u, 1719u, 1721u, 1722u, 1723u, 1724u, 1729u})
 		EXPECT_NE(text(k), "") << k;
+	// The nine end-game lines of both games, their time line in twelve parts
+	// (the screen drops extra parts and leaves missing ones empty, so a
+	// miscount would lose words silently); the title menu's notice.
+	for (uint32_t first : {1346u, 1407u}) {
+		for (uint32_t k = first; k < first + 9; ++k)
+			EXPECT_NE(text(k), "") << k;
+		const std::string time = text(first + 2);
+		EXPECT_EQ(std::count(time.begin(), time.end(), '|'), 11) << first + 2;
+	}
+	EXPECT_NE(text(1866), "");
+	EXPECT_NE(text(1867), "");
 }
 
 std::vector<std::unique_ptr<Shape_frame>> glyphs_of(uint32_t set, uint32_t font) {

@@ -6,6 +6,7 @@
 #include "files/archive_registry.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
+#include "support/game_data_fixtures.h"
 #include "support/save_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -30,6 +31,8 @@ protected:
 		Path_aliases::set_alias("<SAVEGAME>", savegame.string());
 		Path_aliases::set_alias("<STATIC>", static_dir.string());
 		game_type = SERPENT_ISLE;
+		front_end = test_support::builtin_front_end(SERPENT_ISLE);
+		current_game = front_end.get();
 		game_config_name = "ULTIMA7";
 		game_is_editing = false;
 		save_compression_level = 1;
@@ -38,6 +41,8 @@ protected:
 
 	void TearDown() override {
 		gwin.reset();
+		front_end.reset();
+		current_game = nullptr;
 		game_type = NO_GAME;
 		game_config_name.clear();
 		game_is_editing = false;
@@ -48,6 +53,7 @@ protected:
 		U7file_registry::clear();
 	}
 
+	std::unique_ptr<Game> front_end;
 	std::string save_path(const std::string& name) const { return (savegame / name).string(); }
 	std::string write_save(const std::string& name, const test_support::Bytes& bytes) const {
 		return root.write("save/" + name, bytes);

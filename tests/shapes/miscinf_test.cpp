@@ -149,8 +149,13 @@ TEST(MiscShapeTablesFiles, LeavingAGameReadsTheOtherGamesResource) {
 	EXPECT_EQ(Misc_shape_tables::get_blue_shape(1), 61);
 	game_type = SERPENT_ISLE;
 	EXPECT_EQ(Misc_shape_tables::get_blue_shape(1), 61); // still the game's tables
+	// The next game is its own front end, which names its own resources.
+	const std::unique_ptr<Game> serpent = test_support::builtin_front_end(SERPENT_ISLE);
+	Game* left = current_game;
+	current_game = serpent.get();
 	Misc_shape_tables::reset();
 	EXPECT_EQ(Misc_shape_tables::get_blue_shape(1), 62);
+	current_game = left;
 }
 
 TEST(AvatarTables, SkinTableLines) {

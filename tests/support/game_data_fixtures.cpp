@@ -3,6 +3,7 @@
 #include "files/archive_registry.h"
 #include "files/path_aliases.h"
 #include "gamemgr/game.h"
+#include "gamemgr/game_tables.h"
 #include "shapes/miscinf.h"
 #include "shapes/shapeinf/gump_info.h"
 #include "support/archive_fixtures.h"
@@ -12,6 +13,36 @@
 #include <algorithm>
 
 namespace test_support {
+namespace {
+// The game's built-in tables without its title and intro shapes, which few
+// tests write.
+class Folder_front_end : public Game {
+public:
+	explicit Folder_front_end(int game) : game_(game) {
+		if (game != NO_GAME) {
+			add_builtin_shapes(*this, game);
+			add_builtin_resources(*this, game);
+		}
+	}
+	int get_start_tile_x() const override { return game_ == BLACK_GATE ? 1024 : 400; }
+	int get_start_tile_y() const override { return game_ == BLACK_GATE ? 2176 : 2480; }
+	std::vector<int> get_end_text_ids() const override { return {}; }
+
+private:
+	int game_;
+};
+
+} // namespace
+
+std::unique_ptr<Game> builtin_front_end(int game) {
+	// Without title shapes, as a game being edited may be.
+	const bool editing = game_is_editing;
+	game_is_editing = true;
+	auto made = std::make_unique<Folder_front_end>(game);
+	game_is_editing = editing;
+	return made;
+}
+
 namespace {
 void forget_global_state() {
 	U7file_registry::clear();
@@ -27,10 +58,15 @@ Game_folders::Game_folders(int game, bool editing) {
 	Path_aliases::set_alias("<DATA>", dir_.str() + "/data");
 	Path_aliases::remove_alias("<BUNDLE>");
 	game_type = static_cast<Orvan_Game>(game);
+	saved_game_ = current_game;
+	front_end_ = builtin_front_end(game);
+	current_game = front_end_.get();
 	game_is_editing = editing;
 }
 
 Game_folders::~Game_folders() {
+	front_end_.reset();
+	current_game = saved_game_;
 	forget_global_state();
 	for (const char* alias : {"<STATIC>", "<PATCH>", "<DATA>", "<BUNDLE>"}) {
 		Path_aliases::remove_alias(alias);

@@ -6,19 +6,24 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 // A game's data folders and the whole-file shape tables of its static folder,
 // written byte by byte apart from the engine's readers.
+class Game;
+
 namespace test_support {
 using Bytes = std::vector<uint8_t>;
 
 // "static", "patch" and "data" folders under a temporary folder, made the
 // <STATIC>, <PATCH> and <DATA> aliases (and <BUNDLE> removed) for the
 // object's life; the archive registry and the shape tables' global state are
-// forgotten on the way in and out, and the running game is set.
+// forgotten on the way in and out, and the running game is set: its type
+// and a front end answering its built-in named shapes and resources (none
+// for type 0, whose resources are all refused).
 class Game_folders {
 public:
 	explicit Game_folders(int game, bool editing = false);
@@ -39,7 +44,13 @@ public:
 
 private:
 	Temp_dir dir_;
+	std::unique_ptr<Game> front_end_;
+	Game* saved_game_ = nullptr;
 };
+
+// A front end answering the game's built-in named shapes and resources, for
+// tests that lay out their folders themselves; the caller makes it current.
+std::unique_ptr<Game> builtin_front_end(int game);
 
 using Tfa_record = std::array<uint8_t, 3>;
 // Three bytes per shape; with nibbles, padded with zeros to byte 3072 and

@@ -53,7 +53,10 @@ Bytes initgame_zip(const std::string& identity) {
 }
 
 Bytes mainshp_with_crc(uint32_t crc) {
-	Bytes file = flex_with_slots("mainshp", {bytes_of("a menu shape")});
+	return with_release_crc(flex_with_slots("mainshp", {bytes_of("a menu shape")}), crc);
+}
+
+Bytes with_release_crc(Bytes file, uint32_t crc) {
 	// With the register starting at 0 and no inversion the checksum is linear
 	// in the bits: crc(file + x) = crc(file + 0000) ^ crc(x). So solve for
 	// the four bytes x over GF(2), one column per bit of x.

@@ -25,6 +25,9 @@ Bytes initgame_flex(const std::string& identity);
 Bytes initgame_zip(const std::string& identity);
 // A small Flex archive whose last four bytes force its checksum.
 Bytes mainshp_with_crc(uint32_t crc);
+// The file with four bytes appended that force its checksum; the readers of
+// Flex archives go by the entry table and never see them.
+Bytes with_release_crc(Bytes file, uint32_t crc);
 
 // A temporary GAMEHOME and SAVEHOME (folders "games" and "saves" below one
 // temporary folder), with the engine's settings read from the text given

@@ -3,8 +3,10 @@
 #include "app/main_loop.h"
 #include "files/path_aliases.h"
 #include "game/gamewin.h"
+#include "gamemgr/modmgr.h"
 #include "gamemgr/new_avatar.h"
 #include "support/archive_fixtures.h"
+#include "support/game_list_fixtures.h"
 #include "support/npc_file_fixtures.h"
 #include "support/pointer_shapes.h"
 #include "support/shape_fixtures.h"
@@ -158,21 +160,33 @@ void write_world_tables(const Game_folders& folders) {
 }
 } // namespace
 
+namespace {
+// The releases' own checksums of mainshp.flx, so that the game list takes
+// the folders for the games they are; the development game has none.
+constexpr uint32_t black_gate_mainshp_crc = 0xAFC35523;
+constexpr uint32_t serpent_isle_mainshp_crc = 0xF98F5F3E;
+
+constexpr const char* list_alias_suffixes[] = {"_PATH>", "_STATIC>", "_MODS>", "_PATCH>", "_SOURCE>", "_SAVEGAME>",
+                                               "_GAMEDAT>"};
+} // namespace
+
 Synthetic_game_numbers synthetic_game_numbers(int game) {
 	if (game == BLACK_GATE) {
-		return {1032, 1032, 0x34, "blackgate", "ULTIMA7"};
+		return {1044, 2188, 0x64, "blackgate", "ULTIMA7"};
 	}
 	if (game == SERPENT_ISLE) {
-		return {776, 1544, 0x4b, "serpentisle", "SERPENT ISLE"};
+		return {420, 2492, 0x6d, "serpentisle", "SERPENT ISLE"};
 	}
 	if (game == DEV_GAME) {
-		return {776, 1544, 0x4b, "demo", "demo"};
+		return {420, 2492, 0x6d, "demo", "demo"};
 	}
 	throw std::invalid_argument("a synthetic game is Black Gate, Serpent Isle or the development game");
 }
 
-Synthetic_game::Synthetic_game(int game)
-    : game_(game), numbers_(synthetic_game_numbers(game)), world_(world_files_shapes(), game) {
+Synthetic_game::Synthetic_game(int game, Synthetic_view view)
+    : game_(game), numbers_(synthetic_game_numbers(game)),
+      world_(view == Synthetic_view::shown ? std::make_unique<Synthetic_world>(320, 200, world_files_shapes(), game)
+                                           : std::make_unique<Synthetic_world>(world_files_shapes(), game)) {
 	saved_key_ = game_config_name;
 	saved_ticks_ = main_loop_ticks;
 	game_config_name = numbers_.key;
@@ -181,14 +195,55 @@ Synthetic_game::Synthetic_game(int game)
 	store_.write_back();
 	saved_config_ = config;
 	config = &store_;
-	front_end_.set_start_tile(numbers_.base_x - 20, numbers_.base_y - 12);
-	saved_game_ = ::game;
-	::game = &front_end_;
+	saved_game_ = current_game;
+	make_front_end();
 	window().set_view_size(320, 200);
 }
 
+void Synthetic_game::make_front_end() {
+	// The game as the start menu would choose it: its entry in the game list.
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	std::unique_ptr<Game_list> list;
+	try {
+		list = std::make_unique<Game_list>(true);
+	} catch (...) {
+		testing::internal::GetCapturedStderr();
+		testing::internal::GetCapturedStdout();
+		throw;
+	}
+	testing::internal::GetCapturedStderr();
+	testing::internal::GetCapturedStdout();
+	const ModManager* entry = list->find_game(numbers_.key);
+	if (entry == nullptr || entry->get_game_type() != game_) {
+		throw std::runtime_error(std::string("the game list does not take the synthetic folder for ") + numbers_.key);
+	}
+	alias_prefix_ = entry->get_alias_prefix();
+	testing::internal::CaptureStdout();
+	try {
+		front_end_ = create_game_object(*entry);
+	} catch (...) {
+		testing::internal::GetCapturedStdout();
+		throw;
+	}
+	start_lines_ = testing::internal::GetCapturedStdout();
+	if (front_end_ == nullptr) {
+		throw std::runtime_error("the synthetic game's type makes no front end");
+	}
+}
+
 Synthetic_game::~Synthetic_game() {
-	::game = saved_game_;
+	front_end_.reset();
+	// The front end's end forgets the game type; the folders still hold it.
+	game_type = static_cast<Orvan_Game>(game_);
+	current_game = saved_game_;
+	// The list's aliases of the game and the ones choosing it set.
+	for (const char* suffix : list_alias_suffixes) {
+		Path_aliases::remove_alias("<" + alias_prefix_ + suffix);
+	}
+	for (const char* name : {"<SOURCE>", "<MODS>", "<SAVEGAME>", "<ULTIMA7_STATIC>", "<SERPENT_STATIC>"}) {
+		Path_aliases::remove_alias(name);
+	}
 	main_loop_ticks = saved_ticks_;
 	config = saved_config_;
 	game_config_name = saved_key_;
@@ -197,15 +252,15 @@ Synthetic_game::~Synthetic_game() {
 }
 
 std::string Synthetic_game::config_path() const {
-	return world_.folders().dir().str() + "/orvan.cfg";
+	return world_->folders().dir().str() + "/orvan.cfg";
 }
 
 void Synthetic_game::write_game_files() {
-	const Game_folders& folders = world_.folders();
+	const Game_folders& folders = world_->folders();
 	write_library_game(folders, game_);
 	write_world_tables(folders);
 	write_pointer_shapes(folders);
-	write_usecode_files(folders, world_, game_);
+	write_usecode_files(folders, *world_, game_);
 	std::vector<Bytes> names;
 	for (int s = 0; s < 64; s++) {
 		const std::string name = "shape " + std::to_string(s);
@@ -214,24 +269,31 @@ void Synthetic_game::write_game_files() {
 		names.push_back(text);
 	}
 	folders.write_static("text.flx", flex_file(names));
+	const Art picture(20, std::string(32, colour_char(20)));
+	Bytes mainshp = flex_file({rle_shape_entry({rle_frame(picture, 0, 0, Scanlines::plain)}), ramp_palette(32)});
+	if (game_ == BLACK_GATE) {
+		mainshp = with_release_crc(std::move(mainshp), black_gate_mainshp_crc);
+	} else if (game_ == SERPENT_ISLE) {
+		mainshp = with_release_crc(std::move(mainshp), serpent_isle_mainshp_crc);
+	}
+	folders.write_static("mainshp.flx", mainshp);
 	if (game_ == BLACK_GATE) {
 		folders.write_static("intropal.dat", flex_file({ramp_palette(0), ramp_palette(64), ramp_palette(128)}));
-	} else {
-		const Art picture(20, std::string(32, colour_char(20)));
-		folders.write_static("mainshp.flx",
-		                     flex_file({rle_shape_entry({rle_frame(picture, 0, 0, Scanlines::plain)}), ramp_palette(32)}));
+		folders.write_static("endshape.flx", flex_file({}));
 	}
-	world_.add_initgame_file("identity", bytes_of(std::string(numbers_.identity) + "\x1a"));
-	world_.add_initgame_file("npc.dat", npc_file(numbers_));
-	world_.add_initgame_file("schedule.dat", schedule_file(numbers_));
+	world_->add_initgame_file("identity", bytes_of(std::string(numbers_.identity) + "\x1a"));
+	world_->add_initgame_file("npc.dat", npc_file(numbers_));
+	world_->add_initgame_file("schedule.dat", schedule_file(numbers_));
 	char ireg_name[16];
 	std::snprintf(ireg_name, sizeof ireg_name, "u7ireg%02x", numbers_.superchunk);
-	world_.add_initgame_file(ireg_name, start_view_ireg(numbers_));
-	world_.write_files();
+	world_->add_initgame_file(ireg_name, start_view_ireg(numbers_));
+	world_->write_files();
 	const std::string dir = folders.dir().str();
 	folders.dir().write("orvan.cfg", "<config>\n  <disk>\n    <data_path>" + dir + "/data</data_path>\n"
 	                                     "    <game>\n      <" + numbers_.key + ">\n        <path>" + dir +
-	                                     "</path>\n      </" + numbers_.key + ">\n    </game>\n  </disk>\n</config>\n");
+	                                     "</path>\n        <gamedat_path>" + dir + "/gamedat</gamedat_path>\n"
+	                                     "        <savegame_path>" + dir + "/save</savegame_path>\n      </" +
+	                                     numbers_.key + ">\n    </game>\n  </disk>\n</config>\n");
 }
 
 void Synthetic_game::start() {

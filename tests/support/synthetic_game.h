@@ -21,9 +21,9 @@
 //             sprites.vga, faces.vga (paperdol.vga in Serpent Isle) as
 //             write_library_game has them; text.flx (entry n: "shape n");
 //             u7chunks, u7map (every chunk grass), u7ifix00-8f;
-//             Black Gate intropal.dat (three palettes), Serpent Isle
 //             mainshp.flx (shape 0: a 32 x 20 loading picture, entry 1
-//             its palette); pointers.shp (pointer_shapes.h);
+//             its palette); pointers.shp (pointer_shapes.h); Black Gate
+//             intropal.dat (three palettes) and endshape.flx (empty);
 //             initgame.dat holding
 //               identity       the identity text ended by Ctrl-Z
 //               npc.dat        the Avatar (NPC 0) and the party NPCs 1-3,
@@ -44,13 +44,14 @@
 //   <DATA>    orvan.flx and the game's engine archive (fonts, shortcut
 //             icons, shape and avatar tables)
 //   orvan.cfg the configuration, the engine's `config` while the object
-//             lives: config/disk/game/<key>/path names the folder.
+//             lives: config/disk/game/<key>/path names the folder,
+//             gamedat_path and savegame_path its gamedat and save folders.
 //
 // Tiles and numbers (base = the Avatar's tile):
-//   Black Gate  key "blackgate", identity "ULTIMA7", base (1032, 1032),
-//               superchunk 0x34;
+//   Black Gate  key "blackgate", identity "ULTIMA7", base (1044, 2188),
+//               superchunk 0x64;
 //   Serpent Isle key "serpentisle", identity "SERPENT ISLE", base
-//               (776, 1544), superchunk 0x4b.
+//               (420, 2492), superchunk 0x6d.
 //   The development game (DEV_GAME): laid out as Serpent Isle, key
 //               "demo", identity "demo", which the game list takes for the
 //               demo game under its default key, with no settings of its
@@ -61,7 +62,10 @@
 //   A door (world_shape::door_x) at base + (8, -4), in the next chunk east;
 //   a bag (world_shape::bag, quality 7) at base + (-4, 4) holding a stone;
 //   a stack of 50 coins at base + (-2, -2), flat, last of its chunk.
-//   The start view (Game::get_start_tile_x, _y) is base - (20, 12): the
+//   The front end is the game's own class (BG_Game, SI_Game, DEV_Game), made
+//   by create_game_object from the game list's entry of the folder (Black
+//   Gate's and Serpent Isle's mainshp.flx carry their release's checksum);
+//   its start view (Game::get_start_tile_x, _y) is base - (20, 12): the
 //   Avatar in the middle of a 320 x 200 view.
 //
 // Later tests grow it: more NPCs, eggs, maps, usecode state.
@@ -82,20 +86,27 @@ constexpr int first_member = 1;
 constexpr int last_member = 3;
 } // namespace synthetic_game_npc
 
+// Shown: the game window paints into an image window of 320 x 200 (scale 2,
+// point scaler), so that a test can read back the frame.
+enum class Synthetic_view { hidden, shown };
+
 class Synthetic_game {
 public:
 	// Writes every file; the game is the running game for the object's life.
-	explicit Synthetic_game(int game);
+	explicit Synthetic_game(int game, Synthetic_view view = Synthetic_view::hidden);
 	~Synthetic_game();
 	Synthetic_game(const Synthetic_game&) = delete;
 	Synthetic_game& operator=(const Synthetic_game&) = delete;
 
-	Synthetic_world& world() { return world_; }
-	Game_window& window() { return world_.window(); }
+	Synthetic_world& world() { return *world_; }
+	Game_window& window() { return world_->window(); }
 	Config_store& configuration() { return store_; }
 	const Synthetic_game_numbers& numbers() const { return numbers_; }
 	int game() const { return game_; }
 	std::string config_path() const;
+	// What choosing the game printed: its start line and its folders.
+	const std::string& start_lines() const { return start_lines_; }
+	Game& front_end() { return *front_end_; }
 
 	// A new game, as Init starts it: the gamedat directory from
 	// initgame.dat, the game's files, gamewin.dat, the set-up. Standard
@@ -104,15 +115,19 @@ public:
 
 private:
 	void write_game_files();
+	// From the game list's entry of the folder, as the start menu chooses.
+	void make_front_end();
 
 	int game_;
 	Synthetic_game_numbers numbers_;
-	Synthetic_world world_;
+	std::unique_ptr<Synthetic_world> world_;
 	Config_store store_;
 	Config_store* saved_config_ = nullptr;
-	Game front_end_;
+	std::unique_ptr<Game> front_end_;
 	Game* saved_game_ = nullptr;
 	std::string saved_key_;
+	std::string alias_prefix_;
+	std::string start_lines_;
 	uint32_t saved_ticks_ = 0;
 };
 

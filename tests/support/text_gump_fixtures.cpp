@@ -36,8 +36,8 @@ Text_gump_world::Text_gump_world(int game) {
 	game_folders = std::make_unique<Game_folders>(game, true);
 	write_library_game(*game_folders, game);
 	std::vector<Bytes> gumps(60);
-	gumps[static_cast<size_t>(Game::get_shape("gumps/scroll"))] = solid_shape(scroll_width, scroll_height);
-	gumps[static_cast<size_t>(Game::get_shape("gumps/book"))] = solid_shape(book_width, book_height);
+	gumps[static_cast<size_t>(game_shape("gumps/scroll"))] = solid_shape(scroll_width, scroll_height);
+	gumps[static_cast<size_t>(game_shape("gumps/book"))] = solid_shape(book_width, book_height);
 	game_folders->write_static("gumps.vga", shape_archive(gumps));
 	const Bytes plain = font_shape(ascii_glyphs(), 128);
 	game_folders->write_static("text_fonts.vga", flex_file({plain, plain, plain, plain, plain}));
