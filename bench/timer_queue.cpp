@@ -3,6 +3,7 @@
 // the queue in a scattered order. A std::multimap keyed by due time does the
 // same work beside it: its removal by object has to scan, as any queue
 // ordered only by time must.
+#include "support/paired_rate.h"
 #include "world/timer_queue.h"
 
 #include <benchmark/benchmark.h>
@@ -123,8 +124,35 @@ void BM_Remove(benchmark::State& state) {
 		}
 	});
 }
+// Adding every entry to a new queue and running them all, ours against the
+// multimap in turns on this process's processor time: the ratio stands
+// however busy the machine is.
+void BM_AddActivateAgainstMultimap(benchmark::State& state) {
+	Work work(static_cast<size_t>(state.range(0)));
+	const double n = double(state.range(0));
+	Paired_spread spread;
+	for (auto _ : state) {
+		spread = paired_cpu_rate(
+		    [&] {
+			    Timer_queue queue;
+			    work.fill(queue);
+			    queue.activate(~uint64_t{0});
+			    benchmark::DoNotOptimize(queue.size());
+		    },
+		    n,
+		    [&] {
+			    Reference queue;
+			    work.fill(queue);
+			    run_due(queue, ~uint64_t{0});
+			    benchmark::DoNotOptimize(queue.size());
+		    },
+		    n, 21);
+	}
+	report_spread(state, "x_multimap", spread);
+}
 } // namespace
 
+BENCHMARK(BM_AddActivateAgainstMultimap)->Arg(1000)->Arg(10000)->Iterations(1);
 BENCHMARK(BM_Add<Timer_queue>)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_Add<Reference>)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_Activate<Timer_queue>)->Arg(1000)->Arg(10000);

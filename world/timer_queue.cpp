@@ -5,8 +5,12 @@
 #include "game/gamewin.h"
 #include "tools/cheat.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -20,14 +24,247 @@ const Time_sensitive* avatar_timer() {
 	const Actor* avatar = gwin != nullptr ? gwin->get_main_actor() : nullptr;
 	return avatar;
 }
+
+// Blocks of queues gone, kept for the next queue: a queue made again (a new
+// game, a restore) then neither asks the system for pages nor, when it goes,
+// gives them back one by one. The store lives as long as the process, as
+// queues may still go after static destruction.
+struct Spare_blocks {
+	std::mutex lock;
+	std::vector<std::pair<size_t, void*>> blocks;
+	size_t bytes = 0;
+};
+constexpr size_t spare_bytes_kept = size_t{8} << 20;
+
+Spare_blocks& spare_blocks() {
+	static auto* spares = new Spare_blocks;
+	return *spares;
+}
+
+void* take_block(size_t size) {
+	Spare_blocks& spares = spare_blocks();
+	{
+		const std::lock_guard<std::mutex> hold(spares.lock);
+		for (auto& [spare_size, spare] : spares.blocks) {
+			if (spare_size == size) {
+				void* block = spare;
+				std::swap(spare, spares.blocks.back().second);
+				std::swap(spare_size, spares.blocks.back().first);
+				spares.blocks.pop_back();
+				spares.bytes -= size;
+				return block;
+			}
+		}
+	}
+	return ::operator new(size);
+}
+
+void give_block(void* block, size_t size) {
+	Spare_blocks& spares = spare_blocks();
+	{
+		const std::lock_guard<std::mutex> hold(spares.lock);
+		if (spares.bytes + size <= spare_bytes_kept) {
+			spares.blocks.emplace_back(size, block);
+			spares.bytes += size;
+			return;
+		}
+	}
+	::operator delete(block);
+}
+
+size_t rounded_node_size(size_t size) {
+	return (size + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+}
 } // namespace
+
+Timer_node_pool::~Timer_node_pool() {
+	for (void* block : blocks) {
+		give_block(block, block_size);
+	}
+}
+
+bool Timer_node_pool::pooled(size_t size, size_t align) const {
+	return align <= alignof(std::max_align_t) && size >= sizeof(Free) && rounded_node_size(size) == node_size;
+}
+
+void* Timer_node_pool::take(size_t size, size_t align) {
+	if (node_size == 0 && size >= sizeof(Free)) {
+		node_size = rounded_node_size(size);
+	}
+	if (!pooled(size, align)) {
+		return ::operator new(size);
+	}
+	if (free_nodes == nullptr) {
+		// One block size for every queue, so that spare blocks fit any.
+		block_size = block_nodes * node_size;
+		auto* block = static_cast<std::byte*>(take_block(block_size));
+		blocks.push_back(block);
+		for (size_t i = block_nodes; i-- > 0;) {
+			auto* node = reinterpret_cast<Free*>(block + i * node_size);
+			node->next = free_nodes;
+			free_nodes = node;
+		}
+	}
+	Free* node = free_nodes;
+	free_nodes = node->next;
+	return node;
+}
+
+void Timer_node_pool::give(void* node, size_t size, size_t align) {
+	if (node == nullptr) {
+		return;
+	}
+	if (!pooled(size, align)) {
+		::operator delete(node);
+		return;
+	}
+	auto* free = static_cast<Free*>(node);
+	free->next = free_nodes;
+	free_nodes = free;
+}
+
+Timer_object_table::Slot* Timer_object_table::find(const Time_sensitive* object) {
+	if (capacity == 0) {
+		return nullptr;
+	}
+	const size_t mask = capacity - 1;
+	for (size_t i = home(object);; i = (i + 1) & mask) {
+		Slot& slot = slots[i];
+		if (slot.object == object) {
+			return &slot;
+		}
+		if (slot.object == nullptr) {
+			return nullptr;
+		}
+	}
+}
+
+const Timer_object_table::Slot* Timer_object_table::find(const Time_sensitive* object) const {
+	return const_cast<Timer_object_table*>(this)->find(object);
+}
+
+Timer_object_table::Slot& Timer_object_table::claim(const Time_sensitive* object) {
+	if (Slot* slot = find(object)) {
+		return *slot;
+	}
+	// At most half the slots claimed, so that a probe ends soon.
+	if (2 * (claimed + 1) > capacity) {
+		grow();
+	}
+	const size_t mask = capacity - 1;
+	size_t i = home(object);
+	while (slots[i].object != nullptr) {
+		i = (i + 1) & mask;
+	}
+	++claimed;
+	slots[i].object = object;
+	return slots[i];
+}
+
+void Timer_object_table::grow() {
+	// Objects without entries give their slots up here.
+	Slot* const old = slots;
+	const size_t old_capacity = capacity;
+	size_t live = 0;
+	for (size_t i = 0; i < old_capacity; i++) {
+		live += old[i].first != nullptr ? 1 : 0;
+	}
+	size_t size = 16;
+	unsigned bits = 4;
+	while (size < 3 * (live + 1)) {
+		size *= 2;
+		++bits;
+	}
+	slots = static_cast<Slot*>(take_block(size * sizeof(Slot)));
+	std::uninitialized_fill_n(slots, size, Slot{});
+	capacity = size;
+	shift = 64 - bits;
+	claimed = 0;
+	const size_t mask = size - 1;
+	for (size_t k = 0; k < old_capacity; k++) {
+		const Slot& slot = old[k];
+		if (slot.first == nullptr) {
+			continue;
+		}
+		size_t i = home(slot.object);
+		while (slots[i].object != nullptr) {
+			i = (i + 1) & mask;
+		}
+		slots[i] = slot;
+		++claimed;
+	}
+	if (old != nullptr) {
+		give_block(old, old_capacity * sizeof(Slot));
+	}
+}
+
+void Timer_object_table::clear() {
+	if (slots != nullptr) {
+		give_block(slots, capacity * sizeof(Slot));
+	}
+	slots = nullptr;
+	capacity = 0;
+	claimed = 0;
+	shift = 64;
+}
 
 Timer_queue::~Timer_queue() {
 	// Moved out first: an owned object dying here may still ask this queue
 	// to remove it.
-	Entries old;
-	old.swap(entries);
+	Entries old(std::move(entries));
+	entries.clear();
 	by_object.clear();
+}
+
+// An object's entries run from its slot's first one by next; the first one's
+// prev names the last, so that an entry added after all others, as most are,
+// is linked without a walk.
+void Timer_queue::link(Timer_value& value) {
+	Timer_object_table::Slot& slot = by_object.claim(value.second.target());
+	Timer_entry& entry = value.second;
+	Timer_value* first = slot.first;
+	if (first == nullptr) {
+		slot.first = &value;
+		entry.prev_of_object = &value;
+		entry.next_of_object = nullptr;
+		return;
+	}
+	Timer_value* last = first->second.prev_of_object;
+	Timer_value* after = last;
+	while (after != nullptr && value.first < after->first) {
+		after = after == first ? nullptr : after->second.prev_of_object;
+	}
+	if (after == nullptr) {
+		entry.prev_of_object = last;
+		entry.next_of_object = first;
+		first->second.prev_of_object = &value;
+		slot.first = &value;
+		return;
+	}
+	Timer_value* before = after->second.next_of_object;
+	entry.prev_of_object = after;
+	entry.next_of_object = before;
+	after->second.next_of_object = &value;
+	(before != nullptr ? before->second.prev_of_object : first->second.prev_of_object) = &value;
+}
+
+void Timer_queue::unlink(Timer_value& value) {
+	Timer_object_table::Slot* slot = by_object.find(value.second.target());
+	Timer_entry& entry = value.second;
+	Timer_value* first = slot->first;
+	Timer_value* next = entry.next_of_object;
+	if (&value == first) {
+		if (next != nullptr) {
+			next->second.prev_of_object = entry.prev_of_object;
+		}
+		slot->first = next;
+	} else {
+		Timer_value* prev = entry.prev_of_object;
+		prev->second.next_of_object = next;
+		(next != nullptr ? next->second.prev_of_object : first->second.prev_of_object) = prev;
+	}
+	entry.prev_of_object = nullptr;
+	entry.next_of_object = nullptr;
 }
 
 void Timer_queue::insert(uint64_t time, Time_sensitive* counted, Timer_entry entry) {
@@ -41,8 +278,7 @@ void Timer_queue::insert(uint64_t time, Time_sensitive* counted, Timer_entry ent
 		entry.pause_stamp = pause_start;
 	}
 	const Timer_key key{time, next_seq++};
-	entry.index = by_object.emplace(counted, key).first;
-	entries.emplace(key, std::move(entry));
+	link(*entries.emplace(key, std::move(entry)));
 }
 
 void Timer_queue::add(uint64_t time, Time_sensitive* object, uintptr_t udata) {
@@ -67,25 +303,27 @@ void Timer_queue::add_owned(uint64_t time, std::shared_ptr<Time_sensitive> objec
 }
 
 bool Timer_queue::remove(const Time_sensitive* object) {
-	const auto found = by_object.lower_bound(Object_key{object, Timer_key{}});
-	if (found == by_object.end() || found->first != object) {
+	const Timer_object_table::Slot* slot = by_object.find(object);
+	if (slot == nullptr || slot->first == nullptr) {
 		return false;
 	}
+	const Timer_key key = slot->first->first;
+	unlink(*slot->first);
 	// The entry (and with it an owned object) goes only after the index no
 	// longer names it.
-	auto node = entries.extract(found->second);
-	by_object.erase(found);
+	auto node = entries.extract(key);
 	--node.mapped().target()->queue_count;
 	return true;
 }
 
 int Timer_queue::remove_entry(const Time_sensitive* object, uintptr_t udata) {
-	for (auto it = by_object.lower_bound(Object_key{object, Timer_key{}});
-	     it != by_object.end() && it->first == object; ++it) {
-		const auto entry = entries.find(it->second);
-		if (entry->second.object == object && entry->second.udata == udata) {
-			auto node = entries.extract(entry);
-			by_object.erase(it);
+	const Timer_object_table::Slot* slot = by_object.find(object);
+	for (Timer_value* value = slot != nullptr ? slot->first : nullptr; value != nullptr;
+	     value = value->second.next_of_object) {
+		if (value->second.object == object && value->second.udata == udata) {
+			const Timer_key key = value->first;
+			unlink(*value);
+			auto node = entries.extract(key);
 			--node.mapped().object->queue_count;
 			return 1;
 		}
@@ -94,12 +332,12 @@ int Timer_queue::remove_entry(const Time_sensitive* object, uintptr_t udata) {
 }
 
 int Timer_queue::get_remaining(const Time_sensitive* object, uint64_t now) const {
-	const auto found = by_object.lower_bound(Object_key{object, Timer_key{}});
-	if (found == by_object.end() || found->first != object) {
+	const Timer_object_table::Slot* slot = by_object.find(object);
+	if (slot == nullptr || slot->first == nullptr) {
 		return -1;
 	}
 	const uint64_t from = pause_count > 0 ? pause_start : now;
-	const uint64_t due = found->second.time;
+	const uint64_t due = slot->first->first.time;
 	if (due <= from) {
 		return 0;
 	}
@@ -112,12 +350,12 @@ bool Timer_queue::may_run_while_paused(const Timer_entry& entry) const {
 }
 
 void Timer_queue::run(Entries::iterator it, uint64_t now) {
+	unlink(*it);
 	// The event may drop the last other reference to an owned object: the
 	// object lives until its event has returned.
 	std::shared_ptr<Time_sensitive> keep = std::move(it->second.owned);
 	Time_sensitive* object = it->second.object != nullptr ? it->second.object : keep.get();
 	const uintptr_t udata = it->second.udata;
-	by_object.erase(it->second.index);
 	entries.erase(it);
 	--object->queue_count;
 	object->on_timer(now, udata);
@@ -185,21 +423,20 @@ int Timer_queue::resume(uint64_t now) {
 	// Moved entries take their place among the others by their new times, so
 	// that the entries that fell due during the pause still come first.
 	for (const Timer_key& key : moved) {
-		auto node = entries.extract(key);
-		Time_sensitive* object = node.mapped().target();
-		by_object.erase(node.mapped().index);
+		const auto at = entries.find(key);
+		unlink(*at);
+		auto node = entries.extract(at);
 		node.mapped().stamped = false;
 		node.mapped().pause_stamp = 0;
 		node.key().time = saturating_add(key.time, shift);
-		node.mapped().index = by_object.emplace(object, node.key()).first;
-		entries.insert(std::move(node));
+		link(*entries.insert(std::move(node)));
 	}
 	return 0;
 }
 
 void Timer_queue::clear() {
-	Entries old;
-	old.swap(entries);
+	Entries old(std::move(entries));
+	entries.clear();
 	by_object.clear();
 	for (const auto& [key, entry] : old) {
 		entry.target()->on_dequeue();
@@ -223,15 +460,17 @@ bool Timer_queue_cursor::next(Time_sensitive*& object, uintptr_t& udata) {
 		udata = it->second.udata;
 		return true;
 	}
-	using Object_key = Timer_queue::Object_key;
-	const auto it = started ? queue.by_object.upper_bound(Object_key{filter, last})
-	                        : queue.by_object.lower_bound(Object_key{filter, Timer_key{}});
-	if (it == queue.by_object.end() || it->first != filter) {
+	const Timer_object_table::Slot* slot = queue.by_object.find(filter);
+	const Timer_value* value = slot != nullptr ? slot->first : nullptr;
+	while (value != nullptr && started && !(last < value->first)) {
+		value = value->second.next_of_object;
+	}
+	if (value == nullptr) {
 		return false;
 	}
 	started = true;
-	last = it->second;
-	const Timer_entry& entry = queue.entries.at(last);
+	last = value->first;
+	const Timer_entry& entry = value->second;
 	object = entry.target();
 	udata = entry.udata;
 	return true;

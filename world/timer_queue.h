@@ -3,9 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
-#include <set>
+#include <vector>
 #include <utility>
 
 class Timer_queue;
@@ -53,9 +54,8 @@ struct Timer_key {
 	friend bool operator==(const Timer_key& a, const Timer_key& b) = default;
 };
 
-// The entries again, by object and then in queue order.
-using Timer_object_key = std::pair<const Time_sensitive*, Timer_key>;
-using Timer_object_index = std::set<Timer_object_key>;
+struct Timer_entry;
+using Timer_value = std::pair<const Timer_key, Timer_entry>;
 
 struct Timer_entry {
 	Time_sensitive* object = nullptr;        // a plain entry's object
@@ -65,9 +65,98 @@ struct Timer_entry {
 	// end of that pause moves the entry later by the pause's length.
 	bool stamped = false;
 	uint64_t pause_stamp = 0;
-	Timer_object_index::iterator index;
+	// The object's entries, linked in queue order (the first one's prev is
+	// the last one).
+	Timer_value* prev_of_object = nullptr;
+	Timer_value* next_of_object = nullptr;
 
 	Time_sensitive* target() const { return object != nullptr ? object : owned.get(); }
+};
+
+// Hands the queue's tree its nodes from a few large blocks and takes them
+// back into a free list, so adding and running entries allocate nothing once
+// the queue has been as long before. Nodes of any other size go to the heap.
+class Timer_node_pool {
+public:
+	Timer_node_pool() = default;
+	Timer_node_pool(const Timer_node_pool&) = delete;
+	Timer_node_pool& operator=(const Timer_node_pool&) = delete;
+	~Timer_node_pool();
+
+	void* take(size_t size, size_t align);
+	void give(void* node, size_t size, size_t align);
+
+private:
+	struct Free {
+		Free* next;
+	};
+	bool pooled(size_t size, size_t align) const;
+
+	Free* free_nodes = nullptr;
+	size_t node_size = 0;
+	static constexpr size_t block_nodes = 256;
+	size_t block_size = 0;
+	std::vector<void*> blocks;
+};
+
+template <typename T>
+struct Timer_node_allocator {
+	using value_type = T;
+	Timer_node_pool* pool;
+
+	explicit Timer_node_allocator(Timer_node_pool* pool_) : pool(pool_) {}
+	template <typename U>
+	Timer_node_allocator(const Timer_node_allocator<U>& other) : pool(other.pool) {}
+
+	T* allocate(size_t n) {
+		if (n != 1) {
+			return std::allocator<T>().allocate(n);
+		}
+		return static_cast<T*>(pool->take(sizeof(T), alignof(T)));
+	}
+	void deallocate(T* p, size_t n) {
+		if (n != 1) {
+			std::allocator<T>().deallocate(p, n);
+			return;
+		}
+		pool->give(p, sizeof(T), alignof(T));
+	}
+	template <typename U>
+	bool operator==(const Timer_node_allocator<U>& other) const {
+		return pool == other.pool;
+	}
+};
+
+// Each queued object's first entry, found by the object's address
+// in an open-addressed table. An object whose entries are all gone keeps its
+// slot, empty, until the table next grows: running an entry, the busiest
+// path, then never moves slots about.
+class Timer_object_table {
+public:
+	struct Slot {
+		const Time_sensitive* object = nullptr;  // null: never claimed
+		Timer_value* first = nullptr;
+	};
+	Timer_object_table() = default;
+	Timer_object_table(const Timer_object_table&) = delete;
+	Timer_object_table& operator=(const Timer_object_table&) = delete;
+	~Timer_object_table() { clear(); }
+
+	Slot* find(const Time_sensitive* object);
+	const Slot* find(const Time_sensitive* object) const;
+	Slot& claim(const Time_sensitive* object);
+	void clear();
+
+private:
+	size_t home(const Time_sensitive* object) const {
+		return static_cast<size_t>((reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull) >> shift);
+	}
+	void grow();
+
+	Slot* slots = nullptr;
+	size_t capacity = 0;  // a power of two, or 0
+	size_t claimed = 0;
+	unsigned shift = 64;
 };
 
 // The one queue of timed events, owned by the game window and activated once
@@ -76,7 +165,9 @@ struct Timer_entry {
 // those entries run.
 class Timer_queue {
 public:
-	using Entries = std::map<Timer_key, Timer_entry>;
+	// Keys are unique by their sequence number: a multimap spares the tree
+	// the search for an equal key on every insert.
+	using Entries = std::multimap<Timer_key, Timer_entry, std::less<Timer_key>, Timer_node_allocator<Timer_value>>;
 	using const_iterator = Entries::const_iterator;
 
 	Timer_queue() = default;
@@ -119,15 +210,18 @@ public:
 
 private:
 	friend class Timer_queue_cursor;
-	using Object_key = Timer_object_key;
 
 	void insert(uint64_t time, Time_sensitive* counted, Timer_entry entry);
 	bool may_run_while_paused(const Timer_entry& entry) const;
 	void run(Entries::iterator it, uint64_t now);
 	void walk_due(uint64_t now, bool map_edit);
+	void link(Timer_value& value);
+	void unlink(Timer_value& value);
 
-	Entries entries;
-	Timer_object_index by_object;
+	// Before the tree, which gives its nodes back to it.
+	Timer_node_pool pool;
+	Entries entries{Entries::allocator_type(&pool)};
+	Timer_object_table by_object;
 	uint64_t next_seq = 0;
 	uint64_t pause_start = 0;
 	int pause_count = 0;

@@ -5,6 +5,7 @@
 #include "world/timer_queue.h"
 #include "world_test_actors.h"
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <gtest/gtest.h>
@@ -419,4 +420,74 @@ TEST_F(Queue, DueTimesPastThirtyTwoBitsNeitherRunEarlyNorStall) {
 	ticks.set(wrap + 1000);
 	queue.resume(wrap + 1000);
 	EXPECT_EQ(queue.get_remaining(&b, wrap + 1000), 10);
+}
+
+// Many objects, each with entries added out of their queue order, through
+// the growth of the queue's tables: every object's first entry, its cursor
+// and the running order stay those of a plain sorted list.
+TEST_F(Queue, ManyObjectsWithEntriesOutOfOrderKeepQueueOrder) {
+	struct Count : Time_sensitive {
+		std::vector<std::pair<uint64_t, uintptr_t>>* runs = nullptr;
+		void on_timer(uint64_t now, uintptr_t udata) override { runs->emplace_back(now, udata); }
+	};
+	std::vector<std::pair<uint64_t, uintptr_t>> runs;
+	std::vector<Count> objects(700);
+	// (time, udata) per object, in the order added; udata names object and entry.
+	std::vector<std::vector<std::pair<uint64_t, uintptr_t>>> added(objects.size());
+	uint64_t state = 12345;
+	const auto next_time = [&state] {
+		state = state * 6364136223846793005ull + 1442695040888963407ull;
+		return (state >> 33) % 5000;
+	};
+	for (int round = 0; round < 3; round++) {
+		for (size_t i = 0; i < objects.size(); i++) {
+			objects[i].runs = &runs;
+			const uint64_t time = next_time();
+			const uintptr_t udata = i * 10 + round;
+			queue.add(time, &objects[i], udata);
+			added[i].emplace_back(time, udata);
+		}
+	}
+	// Every third object loses its first entry; every fifth a middle one.
+	for (size_t i = 0; i < objects.size(); i++) {
+		auto& list = added[i];
+		std::stable_sort(list.begin(), list.end(),
+		                 [](const auto& a, const auto& b) { return a.first < b.first; });
+		if (i % 3 == 0) {
+			ASSERT_TRUE(queue.remove(&objects[i]));
+			list.erase(list.begin());
+		}
+		if (i % 5 == 0) {
+			ASSERT_EQ(queue.remove_entry(&objects[i], list[1].second), 1);
+			list.erase(list.begin() + 1);
+		}
+	}
+	std::vector<std::pair<uint64_t, uintptr_t>> expected;
+	for (size_t i = 0; i < objects.size(); i++) {
+		ASSERT_EQ(queue.get_remaining(&objects[i], 0), static_cast<int>(added[i].front().first)) << i;
+		ASSERT_EQ(objects[i].get_queue_count(), static_cast<int>(added[i].size()));
+		Timer_queue_cursor cursor(queue, &objects[i]);
+		Time_sensitive* object = nullptr;
+		uintptr_t udata = 0;
+		for (const auto& [time, want] : added[i]) {
+			ASSERT_TRUE(cursor.next(object, udata));
+			EXPECT_EQ(udata, want);
+		}
+		EXPECT_FALSE(cursor.next(object, udata));
+		expected.insert(expected.end(), added[i].begin(), added[i].end());
+	}
+	// Equal times run in the order added: round first, then object.
+	std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+		return a.first != b.first ? a.first < b.first : a.second % 10 < b.second % 10;
+	});
+	std::vector<std::pair<uint64_t, uintptr_t>> expected_runs;
+	for (const auto& [time, udata] : expected) {
+		expected_runs.emplace_back(5000, udata);
+	}
+	queue.activate(5000);
+	EXPECT_TRUE(queue.empty());
+	EXPECT_EQ(runs, expected_runs);
+	for (const Count& object : objects) {
+		EXPECT_FALSE(object.in_queue());
+	}
 }
