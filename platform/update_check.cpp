@@ -319,8 +319,8 @@ bool updater_init() {
 		if (u.started) {
 			return true;
 		}
+		// Builds without a feed are the usual case: nothing to say.
 		if (u.feed.empty()) {
-			std::cerr << "Update check: no feed address, no check" << std::endl;
 			return false;
 		}
 		if (u.key.size() != key_size) {
