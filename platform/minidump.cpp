@@ -32,7 +32,9 @@ constexpr uint32_t platform_linux = 0x8201;
 constexpr uint64_t red_zone = 128;
 constexpr uint64_t stack_limit = 1024 * 1024;
 constexpr uint64_t guard_reach = 64 * 1024;
-constexpr uint64_t full_mapping_limit = uint64_t{1} << 30;
+// A crash must not fill the disk: sanitizers and allocators reserve writable
+// ranges far beyond what a game uses.
+constexpr uint64_t full_memory_limit = uint64_t{256} << 20;
 
 struct Mapping {
 	uint64_t start = 0;
@@ -351,10 +353,13 @@ bool write_minidump(const std::string& path, Minidump_type type, uint64_t thread
 
 	std::vector<Mapping> memory;
 	if (full) {
+		uint64_t total = 0;
 		for (const Mapping& m : maps) {
-			if (m.readable && m.writable && m.end - m.start <= full_mapping_limit && m.path != "[vvar]" &&
+			const uint64_t size = m.end - m.start;
+			if (m.readable && m.writable && size <= full_memory_limit - total && m.path != "[vvar]" &&
 			    m.path != "[vsyscall]") {
 				memory.push_back(m);
+				total += size;
 			}
 		}
 		out.align(8);

@@ -23,9 +23,10 @@
 //                       mapping, at most 1 MiB) and context
 //   module list         (4) each mapped file: lowest address, extent, name
 //   memory list         (5) the stack's range once more
-//   memory64 list       (9, full dumps only) every readable and writable
-//                       mapping of up to 1 GiB, its bytes at the end of the
-//                       file (unreadable pages as zeros)
+//   memory64 list       (9, full dumps only) the readable and writable
+//                       mappings in address order as far as 256 MiB reach
+//                       (a larger one is passed over), their bytes at the
+//                       end of the file (unreadable pages as zeros)
 namespace platform {
 
 enum class Minidump_type : uint64_t { normal = 0, full = 2 };

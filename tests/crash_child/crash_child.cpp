@@ -42,13 +42,21 @@ namespace {
 volatile int zero = 0;
 int* volatile null_pointer = nullptr;
 
-void null_write() {
+// The undefined-behaviour checks would stop these before the fault; it is
+// the fault that is under test.
+#define LNTF_REAL_FAULT __attribute__((no_sanitize("undefined", "address")))
+
+LNTF_REAL_FAULT void null_write() {
 	*null_pointer = 7;
 }
 
 volatile bool deeper = true;
 
-int recurse(int depth) {
+LNTF_REAL_FAULT int divide(int by) {
+	return 10 / by;
+}
+
+LNTF_REAL_FAULT int recurse(int depth) {
 	volatile char frame[1024];
 	frame[0] = static_cast<char>(depth);
 	return deeper ? recurse(depth + 1) + frame[0] : frame[0];
@@ -68,7 +76,7 @@ int crash(const std::string& mode) {
 		std::vector<int> none;
 		return none.at(3);
 	} else if (mode == "divide_by_zero") {
-		return 10 / zero;
+		return divide(zero);
 	} else if (mode == "thread") {
 		std::thread worker(null_write);
 		worker.join();

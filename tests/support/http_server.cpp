@@ -44,6 +44,12 @@ Http_server::Http_server(std::map<std::string, Http_response> routes, int max_re
 	}
 	port_ = ntohs(address.sin_port);
 	thread_ = std::thread([this] { serve(); });
+	// Tests fork their children while the server runs: a thread still
+	// starting up may hold the allocator's lock, which the child would then
+	// wait on for ever.
+	while (!serving_) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
 }
 
 Http_server::~Http_server() {
@@ -57,6 +63,7 @@ std::string Http_server::url(const std::string& path) const {
 }
 
 void Http_server::serve() {
+	serving_ = true;
 	const auto end = std::chrono::steady_clock::now() + lifetime;
 	while (!stopping_ && requests_ < max_requests_ && std::chrono::steady_clock::now() < end) {
 		pollfd fd{listener_, POLLIN, 0};

@@ -39,6 +39,7 @@ private:
 	int max_requests_;
 	int listener_ = -1;
 	int port_ = 0;
+	std::atomic<bool> serving_{false};
 	std::atomic<bool> stopping_{false};
 	std::atomic<int> requests_{0};
 	std::thread thread_;

@@ -1,8 +1,7 @@
 #include "support/minidump_reader.h"
 
-#include "support/temp_dir.h"
-
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 namespace test_support {
@@ -65,7 +64,19 @@ void read_context(const Cursor& in, uint32_t size, uint32_t at, uint64_t& rip, u
 } // namespace
 
 std::optional<Minidump> read_minidump(const std::string& path, std::string& error) {
-	const std::vector<uint8_t> bytes = read_file(path);
+	// Full dumps run to hundreds of megabytes: read at once, not by bytes.
+	std::ifstream file(path, std::ios::binary | std::ios::ate);
+	if (!file) {
+		error = "cannot open " + path;
+		return std::nullopt;
+	}
+	std::vector<uint8_t> bytes(static_cast<size_t>(file.tellg()));
+	file.seekg(0);
+	file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+	if (!file) {
+		error = "cannot read " + path;
+		return std::nullopt;
+	}
 	const Cursor in(bytes);
 	Minidump dump;
 	try {
