@@ -200,6 +200,13 @@ TEST(Crash_handler, ACrashInsideTheReportEndsWithoutAnotherReport) {
 	EXPECT_FALSE(has(result.err, "Done\n"));
 }
 
+TEST(Crash_handler, AReportThatCannotFinishEndsTheProcessAfterThirtySeconds) {
+	Temp_dir root;
+	const Child_result result = run_crash_child("locked_stderr", root.path() / "work");
+	EXPECT_EQ(result.exit_code, 5);
+	EXPECT_TRUE(has(result.err, "Orvan Crashed\nThe crash report did not finish in time\nDone\n")) << result.err;
+}
+
 TEST(Crash_handler, TheEmergencySaveRestoresTheGameAsItWas) {
 	Temp_dir root;
 	const fs::path work = root.path() / "work";

@@ -13,7 +13,8 @@
 //
 // Modes: null_write, abort, out_of_range, divide_by_zero, thread (a null
 // write on a second thread), in_report (the data-file check reads through a
-// bad pointer), stack_overflow, no_game (nothing started: game type 0).
+// bad pointer), stack_overflow, locked_stderr (the crash holds the lock the
+// report needs), no_game (nothing started: game type 0).
 #include "actors/actor.h"
 #include "app/crash_handler.h"
 #include "app/data_verification.h"
@@ -82,6 +83,11 @@ int crash(const std::string& mode) {
 		worker.join();
 	} else if (mode == "stack_overflow") {
 		return recurse(0);
+	} else if (mode == "locked_stderr") {
+		// Crashed while holding the lock of standard error: the report cannot
+		// write its first line.
+		flockfile(stderr);
+		null_write();
 	} else if (mode == "in_report" || mode == "no_game") {
 		null_write();
 	}
