@@ -1,0 +1,112 @@
+#include "support/http_server.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace test_support {
+namespace {
+constexpr size_t request_limit = 8 * 1024;
+constexpr int request_time_ms = 5000;
+constexpr auto lifetime = std::chrono::seconds(60);
+
+void send_all(int connection, const char* data, size_t n) {
+	while (n > 0) {
+		const ssize_t sent = send(connection, data, n, MSG_NOSIGNAL);
+		if (sent <= 0) {
+			return;
+		}
+		data += sent;
+		n -= static_cast<size_t>(sent);
+	}
+}
+} // namespace
+
+Http_server::Http_server(std::map<std::string, Http_response> routes, int max_requests)
+    : routes_(std::move(routes)), max_requests_(max_requests) {
+	listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (listener_ < 0) {
+		throw std::runtime_error("no socket for the test server");
+	}
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t length = sizeof address;
+	if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 8) != 0 ||
+	    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+		close(listener_);
+		throw std::runtime_error("the test server cannot listen");
+	}
+	port_ = ntohs(address.sin_port);
+	thread_ = std::thread([this] { serve(); });
+	// Tests fork their children while the server runs: a thread still
+	// starting up may hold the allocator's lock, which the child would then
+	// wait on for ever.
+	while (!serving_) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+}
+
+Http_server::~Http_server() {
+	stopping_ = true;
+	thread_.join();
+	close(listener_);
+}
+
+std::string Http_server::url(const std::string& path) const {
+	return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void Http_server::serve() {
+	serving_ = true;
+	const auto end = std::chrono::steady_clock::now() + lifetime;
+	while (!stopping_ && requests_ < max_requests_ && std::chrono::steady_clock::now() < end) {
+		pollfd fd{listener_, POLLIN, 0};
+		if (poll(&fd, 1, 50) <= 0) {
+			continue;
+		}
+		const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+		if (connection < 0) {
+			continue;
+		}
+		++requests_;
+		answer(connection);
+		close(connection);
+	}
+}
+
+void Http_server::answer(int connection) {
+	std::string request;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(request_time_ms);
+	while (request.find("\r\n\r\n") == std::string::npos && request.size() < request_limit) {
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+		pollfd fd{connection, POLLIN, 0};
+		if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
+			return;
+		}
+		char buffer[1024];
+		const ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+		if (n <= 0) {
+			return;
+		}
+		request.append(buffer, static_cast<size_t>(n));
+	}
+	// "GET <path> HTTP/1.1"
+	const size_t first = request.find(' ');
+	const size_t second = first == std::string::npos ? first : request.find(' ', first + 1);
+	const std::string path = second == std::string::npos ? "" : request.substr(first + 1, second - first - 1);
+	const auto route = routes_.find(path);
+	const Http_response missing{"not here", 404};
+	const Http_response& response = route != routes_.end() ? route->second : missing;
+	const std::string head = "HTTP/1.1 " + std::to_string(response.status) + (response.status == 200 ? " OK" : " Error") +
+	                         "\r\nContent-Length: " + std::to_string(response.body.size()) +
+	                         "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
+	send_all(connection, head.data(), head.size());
+	send_all(connection, response.body.data(), std::min(response.cut_at, response.body.size()));
+}
+} // namespace test_support
