@@ -309,6 +309,9 @@ public:
 	int get_saved_alignment() const { return saved_alignment; }
 	void set_saved_alignment(int a) { saved_alignment = static_cast<int16_t>(a); }
 	int effective_alignment() const;
+	// A target of Friend Mode attacks: a hostile numbered NPC, or a creature
+	// the host has numbered for its guests.
+	bool is_foe() const;
 	bool is_able_to_act() const;
 	bool is_controllable() const;
 	bool in_si_hostile_area() const;

@@ -42,6 +42,8 @@ public:
 	virtual void run_function(int, Game_object*, int) {}
 	// Whether a function runs now for the object with the event.
 	virtual bool function_running_for(const Game_object*, int) { return false; }
+	// Whether any function runs now (the machine has active frames).
+	virtual bool is_running() const { return false; }
 	// The function number of a usecode symbol, -1 when the loaded usecode has
 	// none; quiet keeps a miss off the error stream.
 	virtual int function_id_by_name(const char* name, bool quiet) = 0;
