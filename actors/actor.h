@@ -412,6 +412,8 @@ public:
 
 	// Ready spots, equipment and the light carried.
 	void get_ready_spots(const Game_object* obj, int& ready, int& alt1, int& alt2) const;
+	// The spot a pair readiness (18 .. 21) stands for: 3, 4, 10 and 2.
+	static int pair_spot(int spot);
 	bool can_ready_in_spot(const Game_object* obj, int spot) const;
 	int find_best_spot(const Game_object* obj) const;
 	bool add_readied(Game_object* obj, int spot, bool dont_check = false, bool force = false, bool noset = false);

@@ -353,18 +353,7 @@ int free_ready_slot_for(Actor* actor, const Game_object* obj) {
 		if (spot < 0 || !actor->can_ready_in_spot(obj, spot)) {
 			continue;
 		}
-		switch (spot) {
-		case 18:
-			return 3;
-		case 19:
-			return 4;
-		case 20:
-			return 10;
-		case 21:
-			return 2;
-		default:
-			return spot;
-		}
+		return Actor::pair_spot(spot);
 	}
 	return -1;
 }
