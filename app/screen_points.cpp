@@ -335,7 +335,7 @@ void paint_edge_arrow(int x1, int y1, int x2, int y2) {
 
 Shape_picture make_shape_picture_entry(int icon_id) {
 	const std::shared_ptr<const Shortcutbar_icon_info> info = Shortcutbar_icon_info::find(icon_id);
-	if (info == nullptr || !info->variants[0].present) {
+	if (info == nullptr || !info->variants[0].present || info->variants[0].shape < 0) {
 		return {};
 	}
 	const Shortcutbar_icon_variant& icon = info->variants[0];

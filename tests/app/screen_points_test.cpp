@@ -16,11 +16,13 @@
 #include "input/hint_line.h"
 #include "objs/container_game_object.h"
 #include "shapes/message_table.h"
+#include "shapes/shapeinf/shortcutbar_info.h"
 #include "support/pointer_shapes.h"
 #include "support/synthetic_world.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -320,6 +322,61 @@ TEST(Hint_line, ClearingEmptiesItAndAsksForAPaint) {
 	EXPECT_TRUE(line.shown.empty());
 	EXPECT_TRUE(line.changed);
 	EXPECT_TRUE(line.redraw);
+}
+
+TEST_F(Screen_points, ShapePicturesOfShortcutIcons) {
+	const auto icon = [](int file_code, int shape, int frame) {
+		Shortcutbar_icon_info info;
+		info.variants[0].present = true;
+		info.variants[0].file_code = file_code;
+		info.variants[0].shape = shape;
+		info.variants[0].frame = frame;
+		return info;
+	};
+	set_shortcutbar_tables({{1, icon(1, ws::stone, 0)}, {2, icon(2, 3, 1)}, {3, icon(3, 4, 0)}, {4, icon(9, 5, 2)},
+	                        {5, icon(1, -1, 0)}},
+	                       {});
+	struct Case {
+		int id;
+		bool painter;
+		int file;
+		int shape;
+	};
+	const std::vector<Case> cases = {
+	        {1, true, 0, ws::stone}, {2, true, 1, 3}, {3, true, 2, 4}, {4, true, 7, 5}, {5, false, 0, -1}, {6, false, 0, -1},
+	};
+	for (const Case& c : cases) {
+		const Shape_picture picture = make_shape_picture_entry(c.id);
+		EXPECT_EQ(static_cast<bool>(picture.painter), c.painter) << c.id;
+		if (c.painter) {
+			EXPECT_EQ(picture.shape_file, c.file) << c.id;
+			EXPECT_EQ(picture.shape, c.shape) << c.id;
+		}
+	}
+	buffer().fill8(0);
+	ASSERT_TRUE(make_shape_picture_entry(1).painter(60, 60)) << "the stone's frame exists";
+	// The stone's box frame, 12 x 12 pixels, centred on (60, 60): columns
+	// and rows 54 to 65.
+	EXPECT_NE(buffer().get_pixel8(60, 60), 0);
+	int inked_left = 1000;
+	int inked_right = -1;
+	int inked_top = 1000;
+	int inked_bottom = -1;
+	for (int y = 40; y < 80; ++y) {
+		for (int x = 40; x < 80; ++x) {
+			if (buffer().get_pixel8(x, y) != 0) {
+				inked_left = std::min(inked_left, x);
+				inked_right = std::max(inked_right, x);
+				inked_top = std::min(inked_top, y);
+				inked_bottom = std::max(inked_bottom, y);
+			}
+		}
+	}
+	EXPECT_EQ(inked_left, 54);
+	EXPECT_EQ(inked_right, 65);
+	EXPECT_EQ(inked_top, 54);
+	EXPECT_EQ(inked_bottom, 65);
+	clear_shortcutbar_tables();
 }
 
 } // namespace
