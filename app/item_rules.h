@@ -38,7 +38,7 @@ bool is_readable_item(Game_object* obj);
 const char* use_verb_text(const Game_object* obj);
 const char* cast_or_use_text(Game_object* obj);
 
-// The hint a barge part gives (a message index), 0 for none.
+// The hint a barge part gives (a text id, message index + 1024), 0 for none.
 int owner_hint_text(Game_object* obj);
 // The hints already shown, by barge (none for an object on no barge).
 using Barge_hint_set = std::set<std::pair<const Barge_object*, int>>;
