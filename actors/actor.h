@@ -309,6 +309,9 @@ public:
 	int get_saved_alignment() const { return saved_alignment; }
 	void set_saved_alignment(int a) { saved_alignment = static_cast<int16_t>(a); }
 	int effective_alignment() const;
+	// A target of Friend Mode attacks: a hostile numbered NPC, or a creature
+	// the host has numbered for its guests.
+	bool is_foe() const;
 	bool is_able_to_act() const;
 	bool is_controllable() const;
 	bool in_si_hostile_area() const;
@@ -409,6 +412,8 @@ public:
 
 	// Ready spots, equipment and the light carried.
 	void get_ready_spots(const Game_object* obj, int& ready, int& alt1, int& alt2) const;
+	// The spot a pair readiness (18 .. 21) stands for: 3, 4, 10 and 2.
+	static int pair_spot(int spot);
 	bool can_ready_in_spot(const Game_object* obj, int spot) const;
 	int find_best_spot(const Game_object* obj) const;
 	bool add_readied(Game_object* obj, int spot, bool dont_check = false, bool force = false, bool noset = false);

@@ -35,22 +35,6 @@ constexpr int unready_event = 6;
 constexpr int readied_event = 5;
 constexpr int start_value = -20;
 
-// Spot numbers 18 .. 21 stand for the spots of their pair readiness.
-int pair_spot(int spot) {
-	switch (spot) {
-	case 18:
-		return 3;
-	case 19:
-		return 4;
-	case 20:
-		return 10;
-	case 21:
-		return 2;
-	default:
-		return spot;
-	}
-}
-
 // The frame flags of a readied object, keyed by quality for the classes
 // that carry one.
 uint32_t readied_frame_flags(const Game_object& obj) {
@@ -97,6 +81,21 @@ int Actor::spot_of(const Game_object* obj) const {
 		}
 	}
 	return -1;
+}
+
+int Actor::pair_spot(int spot) {
+	switch (spot) {
+	case 18:
+		return 3;
+	case 19:
+		return 4;
+	case 20:
+		return 10;
+	case 21:
+		return 2;
+	default:
+		return spot;
+	}
 }
 
 void Actor::get_ready_spots(const Game_object* obj, int& ready, int& alt1, int& alt2) const {

@@ -2,6 +2,7 @@
 // flags, alignment, daily needs, body shape and polymorph, activation, the
 // hit and casting marks, strikes and blood.
 #include "actors/actor.h"
+#include "actors/monster_actor.h"
 
 #include "actors/clear_casting.h"
 #include "actors/clear_hit.h"
@@ -227,6 +228,14 @@ int Actor::effective_alignment() const {
 		return hostile;
 	}
 	return alignment;
+}
+
+bool Actor::is_foe() const {
+	if (npc_number > 0) {
+		const int align = effective_alignment();
+		return align == hostile || align == unknown_align;
+	}
+	return is_monster() && static_cast<const Monster_actor*>(this)->get_creature_number() != 0;
 }
 
 bool Actor::under_script_control() const {

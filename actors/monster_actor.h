@@ -4,6 +4,7 @@
 #include "actors/npc_actor.h"
 #include "objs/tile_pos.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,11 @@ public:
 	// Needs the monster to be owned by a shared reference.
 	void link_into_list();
 	void unlink_from_list();
+
+	// The number the host's creature replication gives the creature for its
+	// guests; 0 until then.
+	uint32_t get_creature_number() const { return creature_number; }
+	void set_creature_number(uint32_t n) { creature_number = n; }
 	static void clear_monster_list();
 
 	// Joins the live list once placed; leaves it when removed without a
@@ -67,6 +73,7 @@ protected:
 	bool monster_step(Tile_pos dest, int frame, bool force);
 
 private:
+	uint32_t creature_number = 0;
 	static std::shared_ptr<Monster_actor> monster_list_head;
 	std::shared_ptr<Monster_actor> next_monster;
 	Monster_actor* prev_monster = nullptr;

@@ -1,6 +1,7 @@
 #include "friend/friend_play.h"
 
 #include "conf/config_store.h"
+#include "friend/friend_session.h"
 #include "files/random.h"
 
 bool combat_walk_pace = false;
@@ -10,13 +11,26 @@ int walk_pace_delay() {
 }
 
 bool friend_mode_active() {
-	return false;
+	return friend_session().get_role() != 0;
 }
 
 void relay_bark(Game_object*, const std::string&) {}
 
 namespace {
 Actor* acting_actor = nullptr;
+bool unpaused_modal_requested = false;
+} // namespace
+
+void request_unpaused_modal() {
+	if (friend_mode_active()) {
+		unpaused_modal_requested = true;
+	}
+}
+
+bool take_unpaused_modal_request() {
+	const bool requested = unpaused_modal_requested;
+	unpaused_modal_requested = false;
+	return requested;
 }
 
 Actor* swap_acting_actor(Actor* actor) {

@@ -34,6 +34,12 @@ void queue_ammo_recovery(Game_object* dropped, Game_object* attacker);
 // the party.
 bool friendly_fire_enabled();
 
+// An item prompt asks that the next modal gump not pause game time in a
+// session, where the other players play on; the modal loop takes the
+// request (once). Nothing is asked outside a session.
+void request_unpaused_modal();
+bool take_unpaused_modal_request();
+
 // Makes the actor the one on whose behalf usecode runs, and answers the one
 // before. None is set outside a co-op session's requests.
 Actor* swap_acting_actor(Actor* actor);

@@ -8,7 +8,6 @@ Friend_session& friend_session() {
 	return session;
 }
 
-// Without a network transport no session can join another's game.
 bool is_friend_guest() {
-	return false;
+	return friend_session().get_role() == 2;
 }

@@ -6,6 +6,14 @@ class Friend_session {
 public:
 	// Closes every peer and clears the session's queues, peer tables and texts.
 	void reset();
+
+	// 0 off, 1 host, 2 guest. Nothing starts a session yet, so it stays off
+	// until the transports set it.
+	int get_role() const { return role; }
+	void set_role(int r) { role = r; }
+
+private:
+	int role = 0;
 };
 
 // The one session of the program.

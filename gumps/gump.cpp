@@ -51,6 +51,17 @@ void Gump::object_screen_pos(const Game_object* obj, int& sx, int& sy) const {
 	sy = get_y() + obj->get_ty();
 }
 
+Gump::Rect Gump::get_object_rect(const Game_object* obj) const {
+	const Shape_frame* frame = obj != nullptr ? obj->lookup_frame().frame : nullptr;
+	if (!frame) {
+		return {};
+	}
+	int sx = 0;
+	int sy = 0;
+	object_screen_pos(obj, sx, sy);
+	return {sx - frame->get_xleft(), sy - frame->get_yabove(), frame->get_width(), frame->get_height()};
+}
+
 void Gump::paint() {
 	draw_at(x, y);
 	if (Game_window* gwin = Game_window::get_instance()) {

@@ -9,6 +9,7 @@
 
 class Container_game_object;
 class Game_object;
+class Spellbook_gump;
 
 // A window of the game screen: a frame of a shape of the gumps file drawn
 // with its origin at (x, y), and the object whose contents it shows. Widgets,
@@ -49,6 +50,11 @@ public:
 	// Persistent gumps (the portrait and shortcut bars) stay open through a
 	// close of all gumps and never pause the game.
 	virtual bool is_persistent() const { return false; }
+	// Gumps of the heads-up display (minimap, skill bars) and modal gumps
+	// are not among those the player closes or steps through.
+	virtual bool is_hud() const { return false; }
+	virtual bool is_modal() const { return false; }
+	virtual Spellbook_gump* to_spellbook_gump() { return nullptr; }
 
 	virtual int get_x() const { return x; }
 	virtual int get_y() const { return y; }
@@ -59,6 +65,9 @@ public:
 	// Where an object the gump shows has its hot spot: its place inside the
 	// container, from the gump's position.
 	virtual void object_screen_pos(const Game_object* obj, int& sx, int& sy) const;
+	// The screen rectangle of the object's frame where the gump shows it;
+	// empty without a frame.
+	virtual Rect get_object_rect(const Game_object* obj) const;
 	// Draws the frame at the gump's position and asks for the buffer to be
 	// shown.
 	void paint() override;

@@ -25,11 +25,28 @@ std::unique_ptr<Gump> Gump_handler::remove_gump(Gump* gump) {
 	}
 	std::unique_ptr<Gump> taken = std::move(*it);
 	open_gumps.erase(it);
+	if (focus_gump == gump) {
+		focus_gump = nullptr;
+	}
 	return taken;
 }
 
+int Gump_handler::prompt_for_number(int minval, int maxval, int step, int defval, bool& cancelled) {
+	cancelled = false;
+	if (number_chooser) {
+		return number_chooser(minval, maxval, step, defval, cancelled);
+	}
+	return defval;
+}
+
 void Gump_handler::close_all_gumps() {
-	std::erase_if(open_gumps, [](const std::unique_ptr<Gump>& g) { return !g->is_persistent(); });
+	std::erase_if(open_gumps, [this](const std::unique_ptr<Gump>& g) {
+		const bool closes = !g->is_persistent();
+		if (closes && focus_gump == g.get()) {
+			focus_gump = nullptr;
+		}
+		return closes;
+	});
 }
 
 void Gump_handler::add_object_gump(Game_object* obj, int shapenum, bool) {

@@ -1,7 +1,9 @@
 #ifndef LNTF_GUMPS_GUMP_HANDLER_H
 #define LNTF_GUMPS_GUMP_HANDLER_H
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class Game_object;
@@ -48,10 +50,23 @@ public:
 	bool gumps_dont_pause_game() const { return dont_pause_game; }
 	void set_gumps_dont_pause_game(bool on) { dont_pause_game = on; }
 	const std::vector<std::unique_ptr<Gump>>& get_open_gumps() const { return open_gumps; }
+	// The gump that takes the keyboard; none when no gump asked for it.
+	Gump* get_focus_gump() const { return focus_gump; }
+	void set_focus_gump(Gump* gump) { focus_gump = gump; }
+
+	// A modal slider for a number from minval to maxval; cancelled tells
+	// whether the player backed out. The slider comes with the widgets:
+	// until then the prompt takes its default, or asks the installed
+	// chooser (a front end without widgets, or a test, installs one).
+	using Number_chooser = std::function<int(int minval, int maxval, int step, int defval, bool& cancelled)>;
+	int prompt_for_number(int minval, int maxval, int step, int defval, bool& cancelled);
+	void set_number_chooser(Number_chooser chooser) { number_chooser = std::move(chooser); }
 
 private:
 	std::vector<std::unique_ptr<Gump>> open_gumps;
 	bool dont_pause_game = false;
+	Gump* focus_gump = nullptr;
+	Number_chooser number_chooser;
 };
 
 #endif

@@ -10,9 +10,29 @@ bool controller_in_use() {
 	return controller_support_enabled && controller_open;
 }
 
-// No game controller is opened yet, so only the hooks are cleared.
+namespace {
+struct Stick_pointer {
+	bool active = false;
+	float x = 0;
+	float y = 0;
+} stick_pointer;
+} // namespace
+
+bool controller_pointer_position(float& x, float& y) {
+	x = stick_pointer.x;
+	y = stick_pointer.y;
+	return stick_pointer.active;
+}
+
+void set_controller_pointer(bool active, float x, float y) {
+	stick_pointer = Stick_pointer{active, x, y};
+}
+
+// No game controller is opened yet, so only the hooks and the stick pointer
+// are cleared.
 void close_controllers() {
 	controller_pass_hook = nullptr;
 	controller_event_hook = nullptr;
 	controller_open = false;
+	stick_pointer = Stick_pointer{};
 }

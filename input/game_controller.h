@@ -19,6 +19,12 @@ extern bool controller_support_enabled;
 extern bool controller_open;
 bool controller_in_use();
 
+// The pointer the left stick drives, in window coordinates: true while the
+// controller layer steers one. The layer sets it each frame it moves the
+// stick pointer; none is active before it does.
+bool controller_pointer_position(float& x, float& y);
+void set_controller_pointer(bool active, float x, float y);
+
 // Clears the controller callbacks and closes every open game controller.
 void close_controllers();
 

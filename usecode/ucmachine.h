@@ -60,6 +60,8 @@ public:
 	// and the item; fun -1 only deletes the instance, the last argument.
 	// As run_function.
 	virtual int call_function_with_args(int fun, std::vector<Uc_value>& args, Game_object* item);
+	// Whether any function runs now (the machine has active frames).
+	bool is_running() const { return has_active_frames(); }
 	// The function number of a usecode symbol, -1 when the loaded usecode has
 	// none; quiet keeps a miss off the error stream.
 	virtual int function_id_by_name(const char* name, bool quiet) = 0;

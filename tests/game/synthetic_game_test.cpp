@@ -31,6 +31,7 @@
 using namespace test_support;
 namespace fs = std::filesystem;
 namespace ws = world_shape;
+namespace wf = world_files_shape;
 
 namespace {
 struct Npc_state {
@@ -191,6 +192,12 @@ TEST_P(Synthetic_games, StartsWithItsWorldItsPartyAndItsStartView) {
 	    {ws::coins, 0, n.base_x - 2, n.base_y - 2, 0, 50, {}},
 	    {ws::bag, 0, n.base_x - 4, n.base_y + 4, 0, 7, {ws::stone}},
 	    {ws::door_x, 0, n.base_x + 8, n.base_y - 4, 0, 0, {}},
+	    {wf::key, 0, n.base_x - 6, n.base_y - 4, 0, 5, {}},
+	    {wf::key, 0, n.base_x - 7, n.base_y - 4, 0, 6, {}},
+	    {wf::big, 0, n.base_x - 8, n.base_y - 4, 0, 0, {}},
+	    {wf::chest, 2, n.base_x + 6, n.base_y + 4, 0, 5, {}},
+	    {wf::strongbox, 0, n.base_x + 4, n.base_y - 6, 0, 0, {wf::key}},
+	    {wf::locked_door, 0, n.base_x + 10, n.base_y + 6, 0, 255, {}},
 	};
 	std::vector<Object_state> sorted = expected;
 	std::sort(sorted.begin(), sorted.end());

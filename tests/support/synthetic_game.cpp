@@ -5,10 +5,12 @@
 #include "game/gamewin.h"
 #include "gamemgr/modmgr.h"
 #include "gamemgr/new_avatar.h"
+#include "shapes/shapeinf/shape_info.h"
 #include "support/archive_fixtures.h"
 #include "support/game_list_fixtures.h"
 #include "support/npc_file_fixtures.h"
 #include "support/pointer_shapes.h"
+#include "support/shape_data_fixtures.h"
 #include "support/shape_fixtures.h"
 #include "support/shape_library_fixtures.h"
 #include "support/usecode_assembler.h"
@@ -73,6 +75,28 @@ Bytes start_view_ireg(const Synthetic_game_numbers& n) {
 	const Bytes end = ireg_contents_end();
 	bag.insert(bag.end(), end.begin(), end.end());
 	sc.add(chunk(bag_x), chunk(bag_y), bag);
+	// Black Gate's keys and locks: two keys and the keyring on the ground,
+	// the chest that the first key opens, a strongbox of a locked shape
+	// holding the second key, and a door that a lockpick opens.
+	namespace wf = world_files_shape;
+	const int keys_x = n.base_x - 6;
+	const int keys_y = n.base_y - 4;
+	sc.add(chunk(keys_x), chunk(keys_y), ireg_plain(at(keys_x), at(keys_y), wf::key, 0, 0, 5));
+	sc.add(chunk(keys_x - 1), chunk(keys_y), ireg_plain(at(keys_x - 1), at(keys_y), wf::key, 0, 0, 6));
+	sc.add(chunk(keys_x - 2), chunk(keys_y), ireg_plain(at(keys_x - 2), at(keys_y), wf::big, 0, 0, 0));
+	const int chest_x = n.base_x + 6;
+	const int chest_y = n.base_y + 4;
+	sc.add(chunk(chest_x), chunk(chest_y), ireg_container(at(chest_x), at(chest_y), wf::chest, 2, 0, 5, 0));
+	const int box_x = n.base_x + 4;
+	const int box_y = n.base_y - 6;
+	Bytes box = ireg_container(at(box_x), at(box_y), wf::strongbox, 0, 0, 0, wf::key);
+	const Bytes boxed_key = ireg_plain(at(box_x), at(box_y), wf::key, 0, 0, 7);
+	box.insert(box.end(), boxed_key.begin(), boxed_key.end());
+	box.insert(box.end(), end.begin(), end.end());
+	sc.add(chunk(box_x), chunk(box_y), box);
+	const int locked_x = n.base_x + 10;
+	const int locked_y = n.base_y + 6;
+	sc.add(chunk(locked_x), chunk(locked_y), ireg_plain(at(locked_x), at(locked_y), wf::locked_door, 0, 0, 255));
 	const int coins_x = n.base_x - 2;
 	const int coins_y = n.base_y - 2;
 	sc.add(chunk(coins_x), chunk(coins_y), ireg_plain(at(coins_x), at(coins_y), ws::coins, 0, 0, 50));
@@ -157,6 +181,15 @@ void write_world_tables(const Game_folders& folders) {
 	folders.write_static("shapes.vga", world_shapes_archive(shapes));
 	folders.write_static("tfa.dat", tfa);
 	folders.write_static("wgtvol.dat", wgtvol);
+	// The locked shapes, as a patch's shape table gives them.
+	Data_file_writer shape_info;
+	shape_info.version(6).section("locked_containers");
+	for (const World_shape& s : shapes) {
+		if ((s.shape_flags & (1u << Shape_info::locked)) != 0) {
+			shape_info.line(std::to_string(s.shape));
+		}
+	}
+	folders.write_patch("shape_info.txt", shape_info.text());
 }
 } // namespace
 
@@ -184,9 +217,12 @@ Synthetic_game_numbers synthetic_game_numbers(int game) {
 }
 
 Synthetic_game::Synthetic_game(int game, Synthetic_view view)
+    : Synthetic_game(game, view == Synthetic_view::shown ? 320 : 0, view == Synthetic_view::shown ? 200 : 0) {}
+
+Synthetic_game::Synthetic_game(int game, int game_width, int game_height)
     : game_(game), numbers_(synthetic_game_numbers(game)),
-      world_(view == Synthetic_view::shown ? std::make_unique<Synthetic_world>(320, 200, world_files_shapes(), game)
-                                           : std::make_unique<Synthetic_world>(world_files_shapes(), game)) {
+      world_(game_width > 0 ? std::make_unique<Synthetic_world>(game_width, game_height, world_files_shapes(), game)
+                            : std::make_unique<Synthetic_world>(world_files_shapes(), game)) {
 	saved_key_ = game_config_name;
 	saved_ticks_ = main_loop_ticks;
 	game_config_name = numbers_.key;

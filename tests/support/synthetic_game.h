@@ -62,6 +62,12 @@
 //   A door (world_shape::door_x) at base + (8, -4), in the next chunk east;
 //   a bag (world_shape::bag, quality 7) at base + (-4, 4) holding a stone;
 //   a stack of 50 coins at base + (-2, -2), flat, last of its chunk.
+//   Keys and locks (world_files_shape): keys of quality 5 and 6 at
+//   base + (-6, -4) and (-7, -4), the keyring (1100) at base + (-8, -4); the
+//   chest (270, frame 2: locked) of quality 5 at base + (6, 4); the strongbox
+//   (800, a locked shape) holding a key of quality 7 at base + (4, -6); the
+//   door 522 of quality 255 at base + (10, 6). <PATCH>/shape_info.txt lists
+//   the locked shapes (522, 800).
 //   The front end is the game's own class (BG_Game, SI_Game, DEV_Game), made
 //   by create_game_object from the game list's entry of the folder (Black
 //   Gate's and Serpent Isle's mainshp.flx carry their release's checksum);
@@ -94,6 +100,9 @@ class Synthetic_game {
 public:
 	// Writes every file; the game is the running game for the object's life.
 	explicit Synthetic_game(int game, Synthetic_view view = Synthetic_view::hidden);
+	// The same with an image window of that game size (scale 2, point
+	// scaler) that the game window paints into.
+	Synthetic_game(int game, int game_width, int game_height);
 	~Synthetic_game();
 	Synthetic_game(const Synthetic_game&) = delete;
 	Synthetic_game& operator=(const Synthetic_game&) = delete;

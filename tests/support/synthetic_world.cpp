@@ -64,6 +64,30 @@ const std::vector<World_shape>& world_files_shapes() {
 		               .shape_flags = 1u << Shape_info::jawbone});
 		all.push_back({.shape = wf::tooth, .weight = 0, .volume = 1, .frames = 19, .colour = 31});
 		all.push_back({.shape = wf::big, .weight = 1, .volume = 1, .frames = 80, .colour = 6});
+		all.push_back({.shape = wf::lockpick, .shape_class = 2, .weight = 1, .volume = 1, .colour = 24});
+		all.push_back({.shape = wf::key, .shape_class = 2, .weight = 1, .volume = 1, .colour = 25});
+		all.push_back({.shape = wf::chest,
+		               .xtiles = 2,
+		               .shape_class = 6,
+		               .door = true,
+		               .weight = 10,
+		               .volume = 40,
+		               .frames = 4,
+		               .colour = 26});
+		all.push_back({.shape = wf::locked_door,
+		               .xtiles = 2,
+		               .height = 4,
+		               .solid = true,
+		               .door = true,
+		               .frames = 4,
+		               .colour = 27,
+		               .shape_flags = 1u << Shape_info::locked});
+		all.push_back({.shape = wf::strongbox,
+		               .shape_class = 6,
+		               .weight = 5,
+		               .volume = 20,
+		               .colour = 28,
+		               .shape_flags = 1u << Shape_info::locked});
 		return all;
 	}();
 	return shapes;

@@ -51,7 +51,13 @@ constexpr int virtue = 402;    // class 11
 constexpr int plate = 403;     // plain class-5 shape (quality flags)
 constexpr int jawbone = 404;   // container class, shape flag jawbone, 20 frames
 constexpr int tooth = 405;     // plain, 19 frames: the jawbone's teeth
-constexpr int big = 1100;      // a movable shape number beyond ten bits
+constexpr int big = 1100;      // a movable shape number beyond ten bits; Black Gate's keyring
+// Black Gate's keys and locks, by the numbers its rules name.
+constexpr int lockpick = 627;  // class 2
+constexpr int key = 641;       // class 2 (quality: the lock it opens)
+constexpr int chest = 270;     // container class 6, door bit, 4 frames: locked as frame 2 or 3
+constexpr int locked_door = 522; // door bit, 4 frames, 2 x 1 x 4 solid; shape flag locked
+constexpr int strongbox = 800; // container class 6, shape flag locked
 } // namespace world_files_shape
 
 const std::vector<World_shape>& world_files_shapes();

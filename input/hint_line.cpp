@@ -1,0 +1,6 @@
+#include "input/hint_line.h"
+
+Hint_line& hint_line() {
+	static Hint_line line;
+	return line;
+}
