@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
 	std::unique_ptr<test_support::Synthetic_game> game;
 	if (mode != "no_game") {
 		game = std::make_unique<test_support::Synthetic_game>(BLACK_GATE);
+		// The game sets its own save folder from its list entry.
+		Path_aliases::set_alias("<SAVEGAME>", (work / "saves").string());
 		game->start();
 		Game_window& gwin = game->window();
 		gwin.write_gamedat(true);
