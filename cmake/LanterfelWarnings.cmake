@@ -9,6 +9,11 @@ if(LNTF_SANITIZE STREQUAL "thread")
 elseif(LNTF_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # -O1 with frame pointers: the suite runs several times faster than at -O0
+  # and the sanitizers' stacks stay whole (no tail calls folded away).
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_compile_options(-O1 -fno-optimize-sibling-calls)
+  endif()
 endif()
 
 # libFuzzer needs the engine itself instrumented, not only the fuzz entries,

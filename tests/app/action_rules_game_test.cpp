@@ -3,6 +3,7 @@
 // strays across the world's 3071/0 seam, with the frame of its edge arrow
 // against the picture kept beside this test.
 #include "actors/actor.h"
+#include "engine_data_paths.h"
 #include "app/item_rules.h"
 #include "app/pointer_cursor.h"
 #include "app/screen_points.h"
@@ -25,9 +26,6 @@ namespace ts = test_support;
 namespace wf = test_support::world_files_shape;
 
 namespace {
-#ifndef LNTF_APP_TEST_DIR
-#define LNTF_APP_TEST_DIR "."
-#endif
 
 Game_object* object_at(int shape, int x, int y, int quality = c_any_qual) {
 	Game_object_vector found;
@@ -103,7 +101,7 @@ TEST(Action_rules_game, ACompanionAcrossTheSeamIsTooFarAndTheArrowPointsAtIt) {
 	        << "the arrow sits at the west edge";
 	gwin.get_win()->show_all();
 	const ts::Picture frame = ts::composed_frame(*gwin.get_win());
-	ts::expect_golden(frame, std::string(LNTF_APP_TEST_DIR) + "/golden/leash_arrow.png");
+	ts::expect_golden(frame, std::string(Engine_data::source_root) + "/tests/app/golden/leash_arrow.png");
 
 	gwin.get_effects()->remove_texts();
 	testing::internal::CaptureStdout();

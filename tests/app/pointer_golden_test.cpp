@@ -1,6 +1,7 @@
 // The composed frame of the synthetic world with the pointer and the target
 // arrow, against the pictures kept beside this test. The pixels are compared,
 // not the PNG bytes; LNTF_UPDATE_GOLDEN=1 writes the pictures anew.
+#include "engine_data_paths.h"
 #include "app/pointer_cursor.h"
 #include "actors/main_actor.h"
 #include "game/gamewin.h"
@@ -20,9 +21,6 @@
 namespace ts = test_support;
 
 namespace {
-#ifndef LNTF_APP_TEST_DIR
-#define LNTF_APP_TEST_DIR "."
-#endif
 
 TEST(Pointer_golden, PointerAndTargetArrowOverTheWorldAtScaleOneAndTwo) {
 	for (int scale : {1, 2}) {
@@ -64,7 +62,7 @@ TEST(Pointer_golden, PointerAndTargetArrowOverTheWorldAtScaleOneAndTwo) {
 		const ts::Picture frame = ts::composed_frame(*gwin.get_win());
 		ASSERT_EQ(frame.width, 160 * scale);
 		ASSERT_EQ(frame.height, 100 * scale);
-		const std::string golden = std::string(LNTF_APP_TEST_DIR) + "/golden/pointer_scale" + std::to_string(scale) + ".png";
+		const std::string golden = std::string(Engine_data::source_root) + "/tests/app/golden/pointer_scale" + std::to_string(scale) + ".png";
 		SCOPED_TRACE(scale);
 		ts::expect_golden(frame, golden);
 		clear_keyboard_target();
