@@ -4,18 +4,21 @@
 #include "files/archive_registry.h"
 #include "files/exceptions.h"
 #include "files/file_spec.h"
+#include "game/gamewin.h"
 #include "gamemgr/game.h"
+#include "gumps/gump_handler.h"
 #include "shapes/message_table.h"
 #include "support/captured_output.h"
 #include "support/engine_data_folder.h"
 #include "support/temp_dir.h"
+#include "support/text_gump_fixtures.h"
 #include "tools/cheat.h"
 
-#include <SDL3/SDL_events.h>
-#include <SDL3/SDL_keycode.h>
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -256,6 +259,45 @@ TEST_F(Keybinder_test, BrowserHelpNamesAtMostFiveKeys) {
 	          (std::vector<std::string>{"Shape browser", "Arrows: shapes", "No key creates the item. create it."}));
 	parse({"a CREATE_ITEM", "b CREATE_ITEM", "c CREATE_ITEM", "d CREATE_ITEM", "e CREATE_ITEM", "f CREATE_ITEM"});
 	EXPECT_EQ(binder.browser_help_lines().back(), "a, b, c, d, e create it.");
+}
+
+// The help scroll waits for a click before each page and once more at the
+// end of the last; clicks that the scroll does not need stay queued.
+int clicks_taken_by(const std::function<void()>& show) {
+	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	constexpr int pushed = 40;
+	for (int i = 0; i < pushed; ++i) {
+		SDL_Event click{};
+		click.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
+		click.button.button = SDL_BUTTON_LEFT;
+		click.button.x = 10;
+		click.button.y = 10;
+		EXPECT_TRUE(SDL_PushEvent(&click));
+	}
+	show();
+	const int left = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_EVENT_MOUSE_BUTTON_DOWN);
+	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	return pushed - left;
+}
+
+TEST_F(Keybinder_test, HelpScrollsArePagedByClicks) {
+	ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+	{
+		test_support::Text_gump_world world(BLACK_GATE);
+		EXPECT_EQ(clicks_taken_by([&] { binder.show_key_help(); }), 1) << "an empty list shows one empty page";
+		std::vector<std::string> lines;
+		for (int i = 0; i < 40; ++i) {
+			lines.push_back("CTRL-F" + std::to_string(i % 15 + 1) + " TEST # Line " + std::to_string(i));
+		}
+		parse(lines);
+		ASSERT_EQ(binder.get_key_help().size(), 40u);
+		const int pages = clicks_taken_by([&] { binder.show_key_help(); });
+		EXPECT_GT(pages, 2);
+		EXPECT_LT(pages, 40);
+		EXPECT_TRUE(world.window().get_gump_handler()->get_open_gumps().empty());
+		EXPECT_EQ(clicks_taken_by([&] { binder.show_cheat_help(); }), 1);
+	}
+	SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // The key-name table: 48 rows, each name found in any case.
