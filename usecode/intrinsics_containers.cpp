@@ -3,9 +3,12 @@
 // item quantities; and the machine operations they share with the party
 // intrinsics and with Friend Mode purchases.
 #include "actors/actor.h"
+#include "files/random.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
+#include "objs/chunks.h"
 #include "objs/game_object.h"
+#include "objs/object_factory.h"
 #include "usecode/ucinternal.h"
 
 #include <algorithm>
@@ -157,6 +160,108 @@ int Usecode_internal::remove_items_from_party(const Uc_value& count_value, int s
 		}
 	}
 	return remaining != count ? 1 : 0;
+}
+
+Uc_value Usecode_internal::add_items_to_party(int count, int shape, int quality, int frame_number, bool temporary) {
+	std::vector<Uc_value> result;
+	const bool black_gate = game_type != SERPENT_ISLE;
+	const Uc_value party = party_list_value();
+	for (const Uc_value& member : party.get_elements()) {
+		if (count <= 0) {
+			break;
+		}
+		Game_object* obj = member.get_type() == Uc_value::pointer_type ? member.get_object() : nullptr;
+		if (obj == nullptr) {
+			continue;
+		}
+		const int left = obj->add_amount(count, shape, quality, frame_number, false, temporary && black_gate);
+		if (left < count) {
+			result.push_back(object_value(obj));
+		}
+		count = left;
+	}
+	if (black_gate || game_is_beta) {
+		// What fits nobody is lost, as in the games.
+		return Uc_value::make_array(std::move(result));
+	}
+	// The rest goes on the ground near the Avatar.
+	constexpr int spot_distance = 3;
+	constexpr int spot_drop = 2;
+	constexpr int created_flag = 11;
+	constexpr int temporary_flag = 18;
+	Game_window* gwin = Game_window::get_instance();
+	Actor* avatar = gwin != nullptr ? gwin->get_main_actor() : nullptr;
+	int placed = 0;
+	while (count > 0 && avatar != nullptr) {
+		const int frame = frame_number == any_number ? 0 : frame_number;
+		const int dir = Random::between(0, 32767) % 8;
+		const Tile_pos spot =
+		    World_chunk::find_free_spot(avatar->get_tile_pos(), spot_distance, shape, frame, spot_drop, dir);
+		if (spot.x < 0) {
+			break;
+		}
+		const Game_object_shared obj = make_movable_object(shape, frame);
+		if (!obj) {
+			break;
+		}
+		if (quality != any_number) {
+			obj->set_quality(quality);
+		}
+		obj->set_flag(created_flag);
+		if (temporary) {
+			obj->set_flag(temporary_flag);
+		}
+		obj->move(spot.x, spot.y, spot.z);
+		count--;
+		placed++;
+		if (count > 0) {
+			const int left = obj->change_quantity(count);
+			placed += count - left;
+			count = left;
+		}
+	}
+	result.emplace_back(placed);
+	return Uc_value::make_array(std::move(result));
+}
+
+Uc_value Usecode_internal::add_items_to_container(Game_object* container, const Uc_value& count_value, int shape,
+                                                  int quality, int frame_number, bool temporary) {
+	std::vector<Uc_value> result;
+	if (!count_value.is_int() && container == nullptr) {
+		return Uc_value::make_array({});
+	}
+	int count = int_of(count_value);
+	if (container != nullptr) {
+		const int left =
+		    container->add_amount(count, shape, quality, frame_number, false, temporary && game_type != SERPENT_ISLE);
+		if (left < count) {
+			result.push_back(object_value(container));
+		}
+		count = left;
+	}
+	if (count > 0) {
+		const Uc_value more = add_items_to_party(count, shape, quality, frame_number, temporary);
+		for (const Uc_value& e : more.get_elements()) {
+			result.push_back(e);
+		}
+	}
+	return Uc_value::make_array(std::move(result));
+}
+
+bool Usecode_internal::exchange_party_items(const std::vector<Party_item>& take, const std::vector<Party_item>& give,
+                                            Game_object* target) {
+	for (const Party_item& item : take) {
+		if (count_matching_objects(Uc_value(whole_party), item.shape, item.quality, item.frame) < item.count) {
+			return false;
+		}
+	}
+	for (const Party_item& item : take) {
+		remove_items_from_party(Uc_value(item.count), item.shape, item.quality, item.frame);
+	}
+	for (const Party_item& item : give) {
+		add_items_to_container(target, Uc_value(item.count), item.shape, item.quality, item.frame, false);
+	}
+	return true;
 }
 
 Uc_value Usecode_internal::find_nearby_objects(const Uc_value& place, const Uc_value& shape_value, int distance,

@@ -114,6 +114,24 @@ public:
 	int remove_container_items(const Uc_value& container, Uc_value& count_value, int shape, int quality, int frame);
 	// 1 when the party had enough and something was removed.
 	int remove_items_from_party(const Uc_value& count_value, int shape, int quality, int frame);
+	// Into the party members in order: those who took some are listed; in
+	// Serpent Isle the rest goes on the ground near the Avatar and the
+	// number placed there ends the list.
+	Uc_value add_items_to_party(int count, int shape, int quality, int frame, bool temporary);
+	// Into the container first (listed when it took some), the rest to the
+	// party.
+	Uc_value add_items_to_container(Game_object* container, const Uc_value& count_value, int shape, int quality,
+	                                int frame, bool temporary);
+	// A purchase: every take record must be covered by the party before
+	// anything changes; the give records go to the target, then the party.
+	struct Party_item {
+		int32_t count;
+		int32_t shape;
+		int32_t quality;
+		int32_t frame;
+	};
+	bool exchange_party_items(const std::vector<Party_item>& take, const std::vector<Party_item>& give,
+	                          Game_object* target);
 	Uc_value find_nearby_objects(const Uc_value& place, const Uc_value& shape_value, int distance, int mask);
 	Uc_value find_nearest_object(const Uc_value& obj_value, int shape, int distance);
 	bool function_on_call_stack(int fun) const;

@@ -437,6 +437,27 @@ TEST_F(Object_intrinsics, PartyAndContainerAmounts) {
 	}
 }
 
+TEST_F(Object_intrinsics, ExchangesTakeOnlyWhatThePartyHas) {
+	Npc_actor& avatar = party.avatar();
+	auto purse = bag_in(&avatar);
+	coins_in(purse.get(), 10);
+	auto chest = place<Container_game_object>(ws::bag, 104, 104);
+	using Item = Usecode_internal::Party_item;
+	EXPECT_FALSE(machine.exchange_party_items({{20, ws::coins, c_any_qual, c_any_framenum}}, {{2, ws::stone, 0, 0}},
+	                                          chest.get()));
+	EXPECT_EQ(machine.count_matching_objects(Uc_value(-357), ws::coins, c_any_qual, c_any_framenum), 10);
+	EXPECT_EQ(chest->count_contents(ws::stone, c_any_qual, c_any_framenum), 0);
+	EXPECT_TRUE(machine.exchange_party_items({Item{4, ws::coins, c_any_qual, c_any_framenum}},
+	                                         {Item{2, ws::stone, 0, 0}}, chest.get()));
+	EXPECT_EQ(machine.count_matching_objects(Uc_value(-357), ws::coins, c_any_qual, c_any_framenum), 6);
+	EXPECT_EQ(chest->count_contents(ws::stone, c_any_qual, c_any_framenum), 2);
+	// Without a target the party takes the goods: the Avatar first.
+	const Uc_value given = machine.add_items_to_container(nullptr, Uc_value(3), ws::stone, 0, 0, false);
+	ASSERT_EQ(given.count(), 1);
+	EXPECT_EQ(given.element(0).get_object(), &avatar);
+	EXPECT_EQ(machine.add_items_to_container(nullptr, Uc_value("3"), ws::stone, 0, 0, false).count(), 0);
+}
+
 TEST_F(Object_intrinsics, QuantitiesInsideAndOnTheGround) {
 	auto bag = place<Container_game_object>(ws::bag, 104, 104);
 	auto inside = coins_in(bag.get(), 8);
