@@ -262,9 +262,12 @@ TEST_F(Script_steps, FramesOfEveryKind) {
 TEST_F(Script_steps, UsecodeCallsTheirEventsAndRemoval) {
 	test_support::Usecode_recorder usecode;
 	gwin().set_usecode(&usecode);
-	auto stone = party.grid.world().place(ws::stone, 110, 104);
-	start(stone.get(), {Uc_value(85), Uc_value(0x400), Uc_value(85), Uc_value(0x50), Uc_value(0), Uc_value(128),
-	                    Uc_value(0x401), Uc_value(7), Uc_value(45), Uc_value(85), Uc_value(0x402)});
+	auto placed = party.grid.world().place(ws::stone, 110, 104);
+	const Game_object_weak stone_ref = placed;
+	Game_object* stone = placed.get();
+	placed.reset();
+	start(stone, {Uc_value(85), Uc_value(0x400), Uc_value(85), Uc_value(0x50), Uc_value(0), Uc_value(128),
+	              Uc_value(0x401), Uc_value(7), Uc_value(45), Uc_value(85), Uc_value(0x402)});
 	advance(0);
 	advance(200);
 	ASSERT_EQ(usecode.calls.size(), 2u);
@@ -275,8 +278,9 @@ TEST_F(Script_steps, UsecodeCallsTheirEventsAndRemoval) {
 	ASSERT_EQ(usecode.calls.size(), 3u);
 	EXPECT_EQ(usecode.calls[2].function, 0x401);
 	EXPECT_EQ(usecode.calls[2].event, 7);
+	EXPECT_FALSE(stone_ref.expired());
 	advance(200);
-	EXPECT_EQ(stone->get_chunk(), nullptr);
+	EXPECT_TRUE(stone_ref.expired()) << "removed, and nothing else held it";
 	advance(200);
 	EXPECT_EQ(usecode.calls.size(), 3u) << "the object is gone: the script ends";
 	EXPECT_EQ(Usecode_script::get_count_listed(), 0);
@@ -297,12 +301,12 @@ TEST_F(Script_steps, ShortCodeAndUnknownOpcodes) {
 		Usecode_script::clear_all();
 	}
 	EXPECT_EQ(b->get_framenum(), 0) << "frame with its operand cut off reads 0";
-	start(b.get(), {Uc_value(99), Uc_value("text"), Uc_value(2)});
+	start(b.get(), {Uc_value(113), Uc_value("text"), Uc_value(2)});
 	const std::string out = test_support::printed_by([&] {
 		advance(0);
 		advance(200);
 	});
-	EXPECT_EQ(out, "Und sched. opcode 0x63\nUnd sched. opcode 0x00\n");
+	EXPECT_EQ(out, "Und sched. opcode 0x71\nUnd sched. opcode 0x00\n");
 }
 
 TEST_F(Script_steps, StartedFromUsecode) {

@@ -132,8 +132,11 @@ TEST(UsecodeScript, RunsItsCallsAndRemovalWhenDue) {
 	World world;
 	test_support::Usecode_recorder usecode;
 	world.window().set_usecode(&usecode);
-	auto stone = world.place(ws::stone, 5, 5);
-	auto* script = new Usecode_script(stone.get());
+	auto placed = world.place(ws::stone, 5, 5);
+	Game_object* stone = placed.get();
+	const Game_object_weak stone_ref = placed;
+	placed.reset();
+	auto* script = new Usecode_script(stone);
 	EXPECT_EQ(script->get_count(), 0) << "no code, no steps";
 	script->append_pair(Usecode_script::call_function, 0x321);
 	script->append_value(Usecode_script::remove_item);
@@ -145,11 +148,11 @@ TEST(UsecodeScript, RunsItsCallsAndRemovalWhenDue) {
 	world.window().get_tqueue()->activate(clock.now() + 100);
 	ASSERT_EQ(usecode.calls.size(), 1u);
 	EXPECT_EQ(usecode.calls[0].function, 0x321);
-	EXPECT_EQ(usecode.calls[0].item, stone.get());
+	EXPECT_EQ(usecode.calls[0].item, stone);
 	EXPECT_EQ(usecode.calls[0].event, 2) << "an object that is not an egg runs it as used";
 	EXPECT_NE(stone->get_chunk(), nullptr) << "each waits a tick";
 	world.window().get_tqueue()->activate(clock.now() + 300);
-	EXPECT_EQ(stone->get_chunk(), nullptr);
+	EXPECT_TRUE(stone_ref.expired()) << "removed, and nothing else held it";
 	world.window().get_tqueue()->activate(clock.now() + 500);
 	EXPECT_EQ(usecode.calls.size(), 1u);
 	EXPECT_EQ(Usecode_script::get_count_listed(), 0);
