@@ -32,6 +32,8 @@ bool friend_mode_active() {
 
 void relay_bark(Game_object*, const std::string&) {}
 
+void relay_shape_change(Game_object*, int, int) {}
+
 namespace {
 Actor* acting_actor = nullptr;
 bool unpaused_modal_requested = false;

@@ -16,6 +16,9 @@ bool friend_mode_active();
 // companion's barks to the host, a host the barks of everything else to its
 // guests. Nothing without a session.
 void relay_bark(Game_object* obj, const std::string& text);
+// An object in the world took another shape or frame (the old ones given):
+// the guests see it too. Nothing without a session.
+void relay_shape_change(Game_object* obj, int old_shape, int old_frame);
 // A sound effect started at an object (or at a tile, when given) is played
 // for the guests too. Nothing without a session.
 void relay_sound_effect(int sfx, Game_object* obj, const Tile_pos* pos);

@@ -31,6 +31,18 @@ const char* intrinsic_name(int intrinsic);
 Actor* as_actor_or_null(Game_object* obj);
 // Whether the object can walk to the tile.
 bool is_reachable_position(Game_object* obj, const Tile_pos& pos);
+class Shape_info;
+// Numbered shape flag 0-30 of a shape's record, as usecode asks for them;
+// false for any other number.
+bool shape_info_flag(const Shape_info& info, int flag);
+// Search results in position order: greater y first, then greater x, then
+// the higher lift.
+void sort_in_position_order(Game_object_vector& objects);
+// The object's screen rectangle, grown by 5 pixels, joins the dirty area.
+void mark_object_area_dirty(Game_object* obj);
+// In Black Gate the camera eggs (shape 275, frame 7, criterion 0) within 16
+// tiles hatch.
+void activate_camera_eggs(const Tile_pos& pos);
 
 // The usecode machine with the games' functions: the function table read
 // from "<STATIC>/usecode" and "<PATCH>/usecode" in pages of 256 numbers,
@@ -85,6 +97,62 @@ public:
 	LNTF_USECODE_INTRINSICS(LNTF_DECLARE_INTRINSIC)
 #undef LNTF_DECLARE_INTRINSIC
 	Uc_value UNKNOWN(Uc_value* parms, int num_parms);
+
+	// The work of the search and container intrinsics, shared with the
+	// party intrinsics and Friend Mode purchases. A place or container
+	// value is resolved as an object; -357 is the whole party.
+	// The Avatar, then the party members in roster order.
+	Uc_value party_list_value();
+	int count_matching_objects(const Uc_value& place, int shape, int quality, int frame);
+	// The matching contents (nested ones too); a null reference without a
+	// container.
+	Uc_value collect_container_items(const Uc_value& container, int shape, int quality, int frame);
+	// The count that did not fit (the count added in the Serpent Isle beta).
+	int add_container_items(const Uc_value& container, int count, int shape, int quality, int frame, bool temporary);
+	// The number removed; a count of -359 (all) is replaced by the number
+	// there was.
+	int remove_container_items(const Uc_value& container, Uc_value& count_value, int shape, int quality, int frame);
+	// 1 when the party had enough and something was removed.
+	int remove_items_from_party(const Uc_value& count_value, int shape, int quality, int frame);
+	// Into the party members in order: those who took some are listed; in
+	// Serpent Isle the rest goes on the ground near the Avatar and the
+	// number placed there ends the list.
+	Uc_value add_items_to_party(int count, int shape, int quality, int frame, bool temporary);
+	// Into the container first (listed when it took some), the rest to the
+	// party.
+	Uc_value add_items_to_container(Game_object* container, const Uc_value& count_value, int shape, int quality,
+	                                int frame, bool temporary);
+	// A purchase: every take record must be covered by the party before
+	// anything changes; the give records go to the target, then the party.
+	struct Party_item {
+		int32_t count;
+		int32_t shape;
+		int32_t quality;
+		int32_t frame;
+	};
+	bool exchange_party_items(const std::vector<Party_item>& take, const std::vector<Party_item>& give,
+	                          Game_object* target);
+	Uc_value find_nearby_objects(const Uc_value& place, const Uc_value& shape_value, int distance, int mask);
+	Uc_value find_nearest_object(const Uc_value& obj_value, int shape, int distance);
+	bool function_on_call_stack(int fun) const;
+
+	// Creation and change of objects, shared with timed scripts. A new
+	// object lies nowhere, on the last-created stack, until it is placed.
+	Uc_value create_object(int shape, bool equip);
+	void set_object_shape(const Uc_value& obj_value, const Uc_value& shape_value);
+	// whole: the frame as given, else its low five bits with the object's
+	// rotation bit kept; skip_empty leaves frames without pixels alone.
+	void set_object_frame(Game_object* obj, int frame_number, bool skip_empty, bool whole);
+	void remove_object(Game_object* obj);
+	const std::vector<Game_object_shared>& get_last_created() const {
+		return last_created;
+	}
+	int get_telekenesis_fun() const {
+		return telekenesis_fun;
+	}
+	void set_telekenesis_fun(int fun) {
+		telekenesis_fun = fun;
+	}
 
 	void read_usecode_files();
 	// One usecode stream into the table; a patch keeps each function it
@@ -155,6 +223,14 @@ private:
 	Usecode_frame* frame = nullptr;
 	bool map_changed = false;
 	bool answer_found = false;
+	// The object usecode marked with flag 20; one that left the game reads
+	// as none.
+	Game_object_weak flag20_object;
+	// A usecode function a timed script runs next; -1 for none.
+	int32_t telekenesis_fun = -1;
+	// Objects made or taken out by usecode and not yet placed, newest last;
+	// the stack keeps them alive.
+	std::vector<Game_object_shared> last_created;
 	// Set by a fault that ends the run: the next instruction drops the chain.
 	bool stop_requested = false;
 	uint64_t budget = 0;

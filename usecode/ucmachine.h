@@ -121,6 +121,9 @@ public:
 	// What a usecode value names: an object (none when nothing), a tile.
 	Game_object* value_to_object(const Uc_value& val);
 	Tile_pos value_to_position(const Uc_value& val);
+	// A timed script of the code for the object the value names, due after
+	// delay ms; without an object a line on the error stream and nothing.
+	void start_script(const Uc_value& obj, Uc_value code, int delay_ms);
 	// The object the running function runs for, none when nothing runs.
 	Game_object* get_caller_item() const { return caller_item.get(); }
 

@@ -75,6 +75,9 @@ public:
 	std::shared_ptr<Npc_actor> add_npc(const Tile_pos& t);
 	// Doors laid, in reading order.
 	const std::vector<Game_object_shared>& doors() const { return doors_; }
+	// The ground of one tile becomes that flat (water, say), whatever the
+	// picture laid there.
+	void set_ground(int x, int y, int shape, int frame = 0) { set_flat(x, y, shape, frame); }
 
 private:
 	void set_flat(int x, int y, int shape, int frame);

@@ -17,7 +17,6 @@
 #include "support/world_files.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace test_support {
@@ -37,7 +36,7 @@ Bytes ramp_palette(int shift) {
 	return rgb;
 }
 
-Bytes npc_file(const Synthetic_game_numbers& n) {
+Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr) {
 	std::vector<Bytes> records;
 	const int offsets[members + 1][2] = {{0, 0}, {2, 0}, {4, 0}, {0, 2}};
 	for (int num = 0; num <= members; num++) {
@@ -48,7 +47,14 @@ Bytes npc_file(const Synthetic_game_numbers& n) {
 		f.name = num == 0 ? "Avatar" : "Member " + std::to_string(num);
 		records.push_back(npc_record(f));
 	}
-	return npc_dat(members + 1, 0, records);
+	if (townsperson != nullptr) {
+		Npc_fixture f =
+		    npc_fixture(synthetic_game_npc::townsperson, n.base_x + townsperson[0], n.base_y + townsperson[1]);
+		f.schedule_type = 15;
+		f.name = "Townsperson";
+		records.push_back(npc_record(f));
+	}
+	return npc_dat(static_cast<int>(records.size()), 0, records);
 }
 
 Bytes schedule_file(const Synthetic_game_numbers& n) {
@@ -62,7 +68,8 @@ Bytes schedule_file(const Synthetic_game_numbers& n) {
 
 // The start view's movable objects, in the engine's order within each
 // chunk: what stands up, then what lies flat.
-Bytes start_view_ireg(const Synthetic_game_numbers& n) {
+Bytes start_view_ireg(const Synthetic_game_numbers& n,
+                      const std::vector<std::pair<std::pair<int, int>, Bytes>>& extra = {}) {
 	namespace ws = world_shape;
 	const auto at = [](int tile) { return tile % 256; };
 	const auto chunk = [](int tile) { return (tile / 16) % 16; };
@@ -103,6 +110,9 @@ Bytes start_view_ireg(const Synthetic_game_numbers& n) {
 	const int door_x = n.base_x + 8;
 	const int door_y = n.base_y - 4;
 	sc.add(chunk(door_x), chunk(door_y), ireg_plain(at(door_x), at(door_y), ws::door_x, 0, 0));
+	for (const auto& [offset, record] : extra) {
+		sc.add(chunk(n.base_x + offset.first), chunk(n.base_y + offset.second), record);
+	}
 	return sc.bytes();
 }
 
@@ -325,11 +335,29 @@ void Synthetic_game::write_game_files() {
 	world_->add_initgame_file(ireg_name, start_view_ireg(numbers_));
 	world_->write_files();
 	const std::string dir = folders.dir().str();
-	folders.dir().write("orvan.cfg", "<config>\n  <disk>\n    <data_path>" + dir + "/data</data_path>\n"
-	                                     "    <game>\n      <" + numbers_.key + ">\n        <path>" + dir +
-	                                     "</path>\n        <gamedat_path>" + dir + "/gamedat</gamedat_path>\n"
-	                                     "        <savegame_path>" + dir + "/save</savegame_path>\n      </" +
-	                                     numbers_.key + ">\n    </game>\n  </disk>\n</config>\n");
+	folders.dir().write("orvan.cfg", "<config>\n  <disk>\n    <data_path>" + dir +
+	                                     "/data</data_path>\n"
+	                                     "    <game>\n      <" +
+	                                     numbers_.key + ">\n        <path>" + dir + "</path>\n        <gamedat_path>" +
+	                                     dir +
+	                                     "/gamedat</gamedat_path>\n"
+	                                     "        <savegame_path>" +
+	                                     dir + "/save</savegame_path>\n      </" + numbers_.key +
+	                                     ">\n    </game>\n  </disk>\n</config>\n");
+}
+
+void Synthetic_game::add_townsperson(int dx, int dy) {
+	const int at[2] = {dx, dy};
+	world_->add_initgame_file("npc.dat", npc_file(numbers_, at));
+	world_->write_files();
+}
+
+void Synthetic_game::add_start_view_record(int dx, int dy, const Bytes& record) {
+	extra_records_.push_back({{dx, dy}, record});
+	char ireg_name[16];
+	std::snprintf(ireg_name, sizeof ireg_name, "u7ireg%02x", numbers_.superchunk);
+	world_->add_initgame_file(ireg_name, start_view_ireg(numbers_, extra_records_));
+	world_->write_files();
 }
 
 void Synthetic_game::start() {

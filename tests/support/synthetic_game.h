@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A complete synthetic game folder of Black Gate, Serpent Isle or the
 // development game, for the
@@ -90,6 +92,8 @@ namespace synthetic_game_npc {
 constexpr int avatar = 0;
 constexpr int first_member = 1;
 constexpr int last_member = 3;
+// Added by add_townsperson: not in the party.
+constexpr int townsperson = 4;
 } // namespace synthetic_game_npc
 
 // Shown: the game window paints into an image window of 320 x 200 (scale 2,
@@ -117,6 +121,13 @@ public:
 	const std::string& start_lines() const { return start_lines_; }
 	Game& front_end() { return *front_end_; }
 
+	// Grows the game before start(): NPC 4, "Townsperson", of the person
+	// shape at base + (dx, dy), outside the party, standing (schedule 15).
+	void add_townsperson(int dx, int dy);
+	// Grows the game before start(): an object of the start view's
+	// superchunk at base + (dx, dy) in the IREG file, as its record gives it
+	// (ireg_egg, ireg_plain ...).
+	void add_start_view_record(int dx, int dy, const Bytes& record);
 	// A new game, as Init starts it: the gamedat directory from
 	// initgame.dat, the game's files, gamewin.dat, the set-up. Standard
 	// output is swallowed.
@@ -137,6 +148,7 @@ private:
 	std::string saved_key_;
 	std::string alias_prefix_;
 	std::string start_lines_;
+	std::vector<std::pair<std::pair<int, int>, Bytes>> extra_records_;
 	uint32_t saved_ticks_ = 0;
 };
 

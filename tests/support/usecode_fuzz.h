@@ -16,6 +16,10 @@ const std::vector<std::string>& usecode_state_fuzz_files();
 // Frees the class instances the values hold, nested ones included: values
 // read from a file are their only handles.
 void delete_class_instances(std::vector<Uc_value>& values);
+// A timed script's saved body as the map files hold it: count, position,
+// the code values, frame index, no-halt flag and the delay in ms.
+std::vector<unsigned char> saved_script_body(const std::vector<Uc_value>& code, int position, int frame_index,
+                                             bool no_halt, int delay);
 } // namespace test_support
 
 #endif

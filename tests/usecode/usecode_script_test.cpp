@@ -3,6 +3,7 @@
 #include "files/ticks.h"
 #include "game/background_noise.h"
 #include "game/gamewin.h"
+#include "support/captured_output.h"
 #include "support/usecode_recorder.h"
 #include "support/world_shapes.h"
 #include "usecode/ucval.h"
@@ -10,7 +11,6 @@
 #include "world/timer_queue.h"
 
 #include <gtest/gtest.h>
-
 #include <sstream>
 
 namespace ws = test_support::world_shape;
@@ -65,8 +65,13 @@ TEST(UsecodeScript, SavedAndRestored) {
 	back->queue_start(back->get_delay());
 	EXPECT_EQ(Usecode_script::find_for_object(stone.get()), back);
 	EXPECT_EQ(Usecode_script::find_for_object(stone.get(), back), script);
-	// The interpreter is not part of the engine yet: a script due ends.
-	world.window().get_tqueue()->activate(clock.now() + 1000);
+	// Its remaining steps are no opcodes: each says so and waits a tick.
+	const std::string out = test_support::printed_by([&] {
+		world.window().get_tqueue()->activate(clock.now() + 500);
+		world.window().get_tqueue()->activate(clock.now() + 700);
+	});
+	// Both run, the '#' keeping the first from being halted.
+	EXPECT_EQ(out, "Und sched. opcode 0x00\nUnd sched. opcode 0x00\nUnd sched. opcode 0x00\nUnd sched. opcode 0x00\n");
 	EXPECT_EQ(Usecode_script::get_count_listed(), 0);
 }
 
@@ -127,13 +132,15 @@ TEST(UsecodeScript, RunsItsCallsAndRemovalWhenDue) {
 	World world;
 	test_support::Usecode_recorder usecode;
 	world.window().set_usecode(&usecode);
-	auto stone = world.place(ws::stone, 5, 5);
-	auto* script = new Usecode_script(stone.get());
+	auto placed = world.place(ws::stone, 5, 5);
+	Game_object* stone = placed.get();
+	const Game_object_weak stone_ref = placed;
+	placed.reset();
+	auto* script = new Usecode_script(stone);
 	EXPECT_EQ(script->get_count(), 0) << "no code, no steps";
 	script->append_pair(Usecode_script::call_function, 0x321);
 	script->append_value(Usecode_script::remove_item);
-	// A step the script cannot run ends it: the call after it never runs.
-	script->append_value(39);
+	// Once the object is gone the script ends: the call after it never runs.
 	script->append_pair(Usecode_script::call_function, 0x322);
 	script->queue_start(100);
 	world.window().get_tqueue()->activate(clock.now() + 50);
@@ -141,9 +148,13 @@ TEST(UsecodeScript, RunsItsCallsAndRemovalWhenDue) {
 	world.window().get_tqueue()->activate(clock.now() + 100);
 	ASSERT_EQ(usecode.calls.size(), 1u);
 	EXPECT_EQ(usecode.calls[0].function, 0x321);
-	EXPECT_EQ(usecode.calls[0].item, stone.get());
+	EXPECT_EQ(usecode.calls[0].item, stone);
 	EXPECT_EQ(usecode.calls[0].event, 2) << "an object that is not an egg runs it as used";
-	EXPECT_EQ(stone->get_chunk(), nullptr);
+	EXPECT_NE(stone->get_chunk(), nullptr) << "each waits a tick";
+	world.window().get_tqueue()->activate(clock.now() + 300);
+	EXPECT_TRUE(stone_ref.expired()) << "removed, and nothing else held it";
+	world.window().get_tqueue()->activate(clock.now() + 500);
+	EXPECT_EQ(usecode.calls.size(), 1u);
 	EXPECT_EQ(Usecode_script::get_count_listed(), 0);
 	world.window().set_usecode(nullptr);
 }
