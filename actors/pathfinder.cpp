@@ -1,6 +1,7 @@
 #include "actors/pathfinder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <deque>
 #include <limits>
@@ -16,6 +17,7 @@ bool Pathfinder_client::at_goal(const Tile_pos& tile, const Tile_pos& goal) {
 
 namespace {
 int64_t last_expanded = 0;
+std::atomic<int64_t> search_count{0};
 
 struct Search_node {
 	Tile_pos tile;
@@ -109,9 +111,14 @@ int64_t astar_last_expanded() {
 	return last_expanded;
 }
 
+int64_t astar_search_count() {
+	return search_count.load(std::memory_order_relaxed);
+}
+
 bool astar_search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& goal,
                   Pathfinder_client& client) {
 	path.clear();
+	search_count.fetch_add(1, std::memory_order_relaxed);
 	int64_t expanded = 0;
 	Bucket_queue open;
 	std::deque<Search_node> storage;

@@ -80,6 +80,9 @@ bool astar_search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile
 // How many nodes the last search took out of its open list, for the tests
 // and the benchmarks; the search keeps its own count and stores it once.
 int64_t astar_last_expanded();
+// How many searches have run in this process, for the benchmarks that weigh
+// the searches of a whole town.
+int64_t astar_search_count();
 
 // A straight line between two tiles, the short way round the world, with no
 // look at what stands in the way: the walk learns of that when it steps.

@@ -1,6 +1,7 @@
 #include "actors/schedule_entry.h"
 
 #include "files/data_source.h"
+#include "objs/tile_pos.h"
 
 void Schedule_entry::read_old(IDataSource& in) {
 	const uint32_t when = in.read_u8();
@@ -9,8 +10,10 @@ void Schedule_entry::read_old(IDataSource& in) {
 	const uint32_t schunk = in.read_u8();
 	time = static_cast<uint8_t>(when & 7);
 	type = static_cast<uint8_t>(when >> 3);
-	x = static_cast<int16_t>((schunk % 12) * 256 + tx);
-	y = static_cast<int16_t>((schunk / 12) * 256 + ty);
+	// A superchunk byte beyond the 144 of the world still names a tile of
+	// it: the rows wrap as all tile arithmetic does.
+	x = static_cast<int16_t>(wrap_tile(static_cast<int>((schunk % 12) * 256 + tx)));
+	y = static_cast<int16_t>(wrap_tile(static_cast<int>((schunk / 12) * 256 + ty)));
 	z = 0;
 	file_byte = made_at_run_time;
 }

@@ -7,10 +7,12 @@
 #include "schedules/activity_schedules.h"
 #include "schedules/loiter_schedule.h"
 #include "schedules/schedule.h"
+#include "schedules/scripted_schedule.h"
 #include "schedules/walk_to_schedule.h"
 #include "world/world_map.h"
 
 #include <iostream>
+#include <memory>
 
 namespace {
 // What the actor's hands get before a new schedule starts.
@@ -31,8 +33,9 @@ Hands hands_for(const Actor& actor, int type) {
 	}
 }
 
-// The schedule object of a number; null for the numbers without a class.
-Schedule* make_schedule(Actor* actor, int type) {
+// The schedule object of a number; null for the numbers without a class. A
+// scripted number whose class is missing becomes plain loitering.
+Schedule* make_schedule(Actor* actor, int& type) {
 	switch (type) {
 	case 1: return Pace_schedule::create_horizontal(actor);
 	case 2: return Pace_schedule::create_vertical(actor);
@@ -72,7 +75,15 @@ Schedule* make_schedule(Actor* actor, int type) {
 	default:
 		// The fight (0) comes with combat; the street errands (33) only
 		// ready-made.
-		return type >= 128 ? new Scripted_schedule(actor, type) : nullptr;
+		if (type >= 128) {
+			auto scripted = std::make_unique<Scripted_schedule>(actor, type);
+			if (scripted->is_bound()) {
+				return scripted.release();
+			}
+			type = Actor::loiter_schedule;
+			return new Loiter_schedule(actor, 12);
+		}
+		return nullptr;
 	}
 }
 

@@ -1,6 +1,7 @@
 #ifndef LNTF_SCHEDULES_ACTIVITY_SCHEDULES_H
 #define LNTF_SCHEDULES_ACTIVITY_SCHEDULES_H
 
+#include "schedules/loiter_schedule.h"
 #include "schedules/schedule.h"
 
 class Game_object;
@@ -19,7 +20,6 @@ LNTF_ACTIVITY_SCHEDULE(Talk_schedule);
 LNTF_ACTIVITY_SCHEDULE(Hound_schedule);
 LNTF_ACTIVITY_SCHEDULE(Forge_schedule);
 LNTF_ACTIVITY_SCHEDULE(Sleep_schedule);
-LNTF_ACTIVITY_SCHEDULE(Wait_schedule);
 LNTF_ACTIVITY_SCHEDULE(Bake_schedule);
 LNTF_ACTIVITY_SCHEDULE(Sew_schedule);
 LNTF_ACTIVITY_SCHEDULE(Shy_schedule);
@@ -31,7 +31,6 @@ LNTF_ACTIVITY_SCHEDULE(Duel_schedule);
 LNTF_ACTIVITY_SCHEDULE(Preach_schedule);
 LNTF_ACTIVITY_SCHEDULE(Patrol_schedule);
 LNTF_ACTIVITY_SCHEDULE(Desk_schedule);
-LNTF_ACTIVITY_SCHEDULE(Follow_avatar_schedule);
 LNTF_ACTIVITY_SCHEDULE(Arrest_avatar_schedule);
 
 #undef LNTF_ACTIVITY_SCHEDULE

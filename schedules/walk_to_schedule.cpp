@@ -25,10 +25,6 @@ Watched_area watched_area(const Game_window& gwin) {
 	                    (gwin.get_game_width() + 7) / 8 + 2 * margin, (gwin.get_game_height() + 7) / 8 + 2 * margin};
 }
 
-int std_delay() {
-	const Game_window* gwin = Game_window::get_instance();
-	return gwin != nullptr ? gwin->get_std_delay() : 200;
-}
 } // namespace
 
 Walk_to_schedule::Walk_to_schedule(Actor* n, const Tile_pos& d, int new_type, int delay)
@@ -94,11 +90,11 @@ void Walk_to_schedule::now_what() {
 	}
 	set_blocked(Tile_pos(-1, -1, -1));
 	std::cout << "Finding path to schedule for " << npc->get_name() << std::endl;
-	if (npc->walk_to_tile_by_path(start, goal, std_delay(), first_delay + Random::below(1000), 0, 3)) {
+	if (npc->walk_to_tile_by_path(start, goal, standard_delay(), first_delay + Random::below(1000), 0, 3)) {
 		++retries;
 		legs = 0;
 	} else {
-		npc->walk_straight_to_tile(dest, std_delay(), 1000, 3);
+		npc->walk_straight_to_tile(dest, standard_delay(), 1000, 3);
 		++legs;
 	}
 	first_delay = 0;

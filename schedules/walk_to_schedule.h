@@ -13,11 +13,14 @@ public:
 	void now_what() override;
 	// Nobody watches it walk: it ends the walk at once by moving there.
 	void im_dormant() override;
+	// Usecode sees the activity walked toward.
+	int reported_type(const Actor*) const override { return new_schedule; }
 
 	const Tile_pos& get_dest() const { return dest; }
 	int get_new_schedule() const { return new_schedule; }
 	int get_first_delay() const { return first_delay; }
 	int get_retries() const { return retries; }
+	int get_legs() const { return legs; }
 
 private:
 	// Moved straight onto the place, standing as it faced, and switched.

@@ -468,7 +468,9 @@ TEST(MonsterStep, AStepThatRemovesItsOwnMonsterLeavesNothingBehind) {
 		std::weak_ptr<Monster_actor> weak;
 		int alive = 0;
 		{
-			auto m = made(w, {}, {0}, -1, 0, false, Tile_pos(55, 50, 0));
+			// Waiting: a loitering monster would queue walks and idle scripts
+			// of its own.
+			auto m = made(w, {}, {0}, Actor::wait_schedule, 0, false, Tile_pos(55, 50, 0));
 			weak = m;
 			m->set_property_value(Actor::health, 10);
 			auto* act = new test_support::Counting_action({200, 200}, 0, &alive);

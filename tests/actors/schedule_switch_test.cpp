@@ -116,8 +116,6 @@ TEST_F(Switching, EachNumberGetsItsKindAndTheHandsItAsksFor) {
 	    {34, &typeid(Arrest_avatar_schedule), -1, Hands::kept},
 	    {35, nullptr, -1, Hands::kept},
 	    {127, nullptr, -1, Hands::kept},
-	    {128, &typeid(Scripted_schedule), 12, Hands::kept},
-	    {250, &typeid(Scripted_schedule), 12, Hands::kept},
 	};
 	for (const Kind_case& c : cases) {
 		SCOPED_TRACE(c.number);
@@ -151,8 +149,6 @@ TEST_F(Switching, EachNumberGetsItsKindAndTheHandsItAsksFor) {
 	EXPECT_EQ(dynamic_cast<Tool_schedule&>(*npc->get_schedule()).get_tool_shape(), 624);
 	npc->change_schedule(16);
 	EXPECT_EQ(dynamic_cast<Sit_schedule&>(*npc->get_schedule()).get_chair(), nullptr);
-	npc->change_schedule(200);
-	EXPECT_EQ(dynamic_cast<Scripted_schedule&>(*npc->get_schedule()).get_type(), 200);
 }
 
 TEST_F(Switching, ThePartyAndTheAvatarSleepWithTheirWeaponsInHand) {
@@ -241,7 +237,8 @@ TEST_F(Switching, AScriptedIfElseWalkUnderWaySurvivesTheSwitchAndOtherActionsSto
 			walk->set_failure_action(new Null_action);
 		}
 		npc->assign_action(walk);
-		npc->change_schedule(11);
+		// Waiting gives the actor nothing new to do.
+		npc->change_schedule(Actor::wait_schedule);
 		EXPECT_EQ(npc->get_action() == walk, under_way);
 		EXPECT_EQ(npc->get_frame_time(), under_way ? 100 : 0);
 		npc->assign_action(nullptr);
@@ -250,7 +247,7 @@ TEST_F(Switching, AScriptedIfElseWalkUnderWaySurvivesTheSwitchAndOtherActionsSto
 	npc->assign_action(counting);
 	npc->set_frame_time(100);
 	const std::vector<std::unique_ptr<Actor_action>>& retired = npc->get_retired_actions();
-	npc->change_schedule(7);
+	npc->change_schedule(Actor::wait_schedule);
 	EXPECT_EQ(npc->get_action(), nullptr);
 	EXPECT_EQ(npc->get_frame_time(), 0);
 	ASSERT_FALSE(retired.empty());

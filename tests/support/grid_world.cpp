@@ -38,6 +38,18 @@ Grid_world::Grid_world() : world_(std::make_unique<World>(grid_world_shapes())) 
 	slow.set_tfa_byte(1, static_cast<unsigned char>(slow.get_tfa(1) | 0x10));
 }
 
+Grid_world::Grid_world(const std::vector<World_shape>& extra, int game)
+    : world_(std::make_unique<World>(
+          [&extra] {
+	          std::vector<World_shape> all = grid_world_shapes();
+	          all.insert(all.end(), extra.begin(), extra.end());
+	          return all;
+          }(),
+          game)) {
+	Shape_info& slow = world_->library().get_or_create_info(grid_shape::slow_flat);
+	slow.set_tfa_byte(1, static_cast<unsigned char>(slow.get_tfa(1) | 0x10));
+}
+
 Grid_world::~Grid_world() {
 	actors_.clear();
 	doors_.clear();

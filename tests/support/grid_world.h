@@ -55,6 +55,8 @@ const std::vector<World_shape>& grid_world_shapes();
 class Grid_world {
 public:
 	Grid_world();
+	// The grid's shapes joined by the test's own, for the game given.
+	Grid_world(const std::vector<World_shape>& extra, int game);
 	~Grid_world();
 	Grid_world(const Grid_world&) = delete;
 	Grid_world& operator=(const Grid_world&) = delete;
