@@ -89,7 +89,7 @@ TEST_P(Gump_frames, TwoGumpsAndACheckMark) {
 	ASSERT_NO_THROW(g.start());
 	Game_window& gwin = g.window();
 	if (scale != 2) {
-		gwin.resize_window(320 * scale, 200 * scale, false, 320, 200, scale, Scalers::point, 0, Scalers::point);
+		gwin.resize_window(320 * scale, 200 * scale, false, 320, 200, scale, Scalers::point, 2, Scalers::point);
 	}
 	Image_window8& win = *gwin.get_win();
 	ASSERT_EQ(win.get_width(), 320 * scale);
@@ -119,27 +119,42 @@ TEST_P(Gump_frames, TwoGumpsAndACheckMark) {
 	expect_golden(frame, std::string(Engine_data::source_root) + "/tests/gumps/golden/two_gumps_scale" +
 	                         std::to_string(scale) + ".png");
 
-	// A click where the bag's gump shows alone (window pixels) hits it.
-	const float s = static_cast<float>(scale);
+	// Clicks at the window pixel where a point of a gump is shown: its
+	// layer pixel, 4 in from the layer's corner plus the point.
+	const auto shown_at = [&win, scale](const Gump* gump, int px, int py, float& wx, float& wy) {
+		int x = 0;
+		int y = 0;
+		ASSERT_TRUE(win.layer_to_screen(gump->layer_slot(0).layer, 4 + px, 4 + py, x, y));
+		wx = static_cast<float>(x) + static_cast<float>(scale) / 2;
+		wy = static_cast<float>(y) + static_cast<float>(scale) / 2;
+	};
+	float wx = 0;
+	float wy = 0;
 	int x = 0;
 	int y = 0;
 	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-	push_click(40 * s, 25 * s);
+	shown_at(bag_gump, 8, 5, wx, wy); // the bag's alone
+	push_click(wx, wy);
 	ASSERT_TRUE(next_click(win, SDL_EVENT_MOUSE_BUTTON_DOWN, x, y));
 	EXPECT_EQ(gumps.find_gump_at(x, y, false), bag_gump);
-	push_click(70 * s, 50 * s);
+	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	shown_at(chest_gump, 10, 10, wx, wy); // over the bag's
+	push_click(wx, wy);
 	ASSERT_TRUE(next_click(win, SDL_EVENT_MOUSE_BUTTON_DOWN, x, y));
 	EXPECT_EQ(gumps.find_gump_at(x, y, false), chest_gump) << "the one on top";
 
 	// A click on the tick (its pixel at (6, 0) from its origin) closes the
 	// chest's gump, and the bag's stays.
 	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-	push_click((64 + 6 + 6) * s + s / 2, (40 + 36) * s + s / 2);
+	shown_at(chest_gump, 6 + 6, 36 + 1, wx, wy);
+	push_click(wx, wy);
 	click_gump(gumps, win);
 	EXPECT_EQ(gumps.find_gump(chest.get(), 4), nullptr);
 	ASSERT_EQ(gumps.get_open_gumps().size(), 1u);
 	EXPECT_EQ(gumps.get_open_gumps().front().get(), bag_gump);
 	EXPECT_TRUE(chest->has_gump_pos()) << "the chest remembers where its gump was";
+	// The bag's gump goes before the bag.
+	gumps.close_all_gumps(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowScale, Gump_frames, testing::Values(1, 2),
