@@ -24,6 +24,8 @@ public:
 	static constexpr int layer_z_order = 0x50001;
 
 	~Text_gump() override;
+	// Its own paint fills its layer and centres it on the screen.
+	bool uses_ui_layer() const override { return false; }
 
 	// Appends the text, after a mark unless the gump is empty or its text
 	// ends with "*": "*" on a Serpent Isle usecode scroll, else "~".

@@ -90,6 +90,17 @@ public:
 	// The whole nested contents are destroyed unless someone else holds them.
 	void remove_all_contents() override;
 
+	// Where the container's last gump was centred, in window coordinates,
+	// so that the next one opens there.
+	bool has_gump_pos() const { return gump_pos_set; }
+	int get_gump_x() const { return gump_x; }
+	int get_gump_y() const { return gump_y; }
+	void set_gump_pos(int x, int y) {
+		gump_x = x;
+		gump_y = y;
+		gump_pos_set = true;
+	}
+
 private:
 	// The answer of the searches and amounts before they look inside: the
 	// shape may not be sought in this container.
@@ -106,6 +117,9 @@ private:
 	int8_t hit_points = 0;
 	Game_object_shared contents;
 	mutable uint16_t iterating = 0;
+	int32_t gump_x = 0;
+	int32_t gump_y = 0;
+	bool gump_pos_set = false;
 };
 
 template <class F>

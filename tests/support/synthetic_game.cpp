@@ -226,6 +226,36 @@ Synthetic_game_numbers synthetic_game_numbers(int game) {
 	throw std::invalid_argument("a synthetic game is Black Gate, Serpent Isle or the development game");
 }
 
+void write_gump_pictures(const Game_folders& folders) {
+	namespace sg = synthetic_gump;
+	std::vector<Bytes> shapes;
+	for (int n = 0; n < 96; ++n) {
+		if (n == sg::check) {
+			std::vector<Bytes> frames;
+			for (const int colour : {sg::check_colour, sg::check_pressed_colour}) {
+				const char c = colour_char(colour);
+				const Art tick{std::string("......") + c, std::string(".....") + c + c,
+				               c + std::string("...") + c + c + ".", std::string(1, c) + c + "." + c + c + "..",
+				               std::string(".") + c + c + c + "..."};
+				frames.push_back(rle_frame(tick, 0, 0, Scanlines::plain));
+			}
+			shapes.push_back(rle_shape_entry(frames));
+			continue;
+		}
+		const int w = sg::picture_width(n);
+		const int h = sg::picture_height(n);
+		const char edge = colour_char(sg::frame_colour);
+		const char inside = colour_char(sg::inside_colour(n));
+		Art art(static_cast<size_t>(h), edge + std::string(static_cast<size_t>(w - 2), inside) + edge);
+		art.front() = std::string(static_cast<size_t>(w), edge);
+		art.back() = art.front();
+		shapes.push_back(rle_shape_entry({rle_frame(art, 0, 0, Scanlines::plain)}));
+	}
+	const Bytes archive = shape_archive(shapes);
+	folders.write_static("gumps.vga", archive);
+	folders.write_patch("gumps.vga", archive);
+}
+
 Synthetic_game::Synthetic_game(int game, Synthetic_view view)
     : Synthetic_game(game, view == Synthetic_view::shown ? 320 : 0, view == Synthetic_view::shown ? 200 : 0) {}
 
@@ -304,6 +334,7 @@ std::string Synthetic_game::config_path() const {
 void Synthetic_game::write_game_files() {
 	const Game_folders& folders = world_->folders();
 	write_library_game(folders, game_);
+	write_gump_pictures(folders);
 	write_world_tables(folders);
 	write_pointer_shapes(folders);
 	write_usecode_files(folders, *world_, game_);

@@ -100,6 +100,25 @@ constexpr int townsperson = 4;
 // point scaler), so that a test can read back the frame.
 enum class Synthetic_view { hidden, shown };
 
+// The pictures of gumps.vga for the gump tests, written to <STATIC> and
+// <PATCH> over those of write_library_game: every shape 0-95 is a framed
+// rectangle (frame colour 1, inside colour 10 + n % 20) of
+// gump_picture_width(n) x gump_picture_height(n) with its origin at the top
+// left, except shape 2, the check mark ("gumps/check" in both games): a
+// 7 x 5 tick of colour 2 (frame 0) and colour 3 (frame 1, pressed).
+namespace synthetic_gump {
+constexpr int frame_colour = 1;
+constexpr int check = 2;
+constexpr int check_width = 7;
+constexpr int check_height = 5;
+constexpr int check_colour = 2;
+constexpr int check_pressed_colour = 3;
+inline int picture_width(int n) { return 60 + (n % 4) * 8; }
+inline int picture_height(int n) { return 40 + (n % 3) * 6; }
+inline int inside_colour(int n) { return 10 + n % 20; }
+} // namespace synthetic_gump
+void write_gump_pictures(const Game_folders& folders);
+
 class Synthetic_game {
 public:
 	// Writes every file; the game is the running game for the object's life.
