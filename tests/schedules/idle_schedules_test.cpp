@@ -5,9 +5,11 @@
 #include "actors/npc_actor.h"
 #include "files/random.h"
 #include "game/gamewin.h"
+#include "gamemgr/game.h"
 #include "schedules/loiter_schedule.h"
 #include "support/captured_output.h"
 #include "support/town_world.h"
+#include "usecode/usecode_script.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,33 @@ TEST(Loiter, TheWalkStaysWithinTheRadiusOfWhereTheScheduleBegan) {
 		loiter.now_what();
 		EXPECT_EQ(draws.left(), 0u);
 		EXPECT_EQ(npc->destination_tile(), town.at(20 + c.dx, 20 + c.dy));
+	}
+}
+
+TEST(Loiter, InSerpentIsleOneShapeNeverRunsIdleUsecodeWhileLoitering) {
+	struct Shape_case {
+		int game;
+		int shape;
+		bool idle_script;
+	};
+	namespace ts = test_support::town_shape;
+	for (const Shape_case& c : {Shape_case{SERPENT_ISLE, ts::si_exempt_person, false},
+	                            Shape_case{SERPENT_ISLE, ws::person, true},
+	                            Shape_case{BLACK_GATE, ts::si_exempt_person, true}}) {
+		SCOPED_TRACE(c.game * 1000 + c.shape);
+		Town_world town(open_ground(40, 40), c.game);
+		auto npc = town.resident(3, "loiterer", town.at(20, 20));
+		npc->set_shape(c.shape);
+		npc->set_schedule_type(Actor::loiter_schedule);
+		Loiter_schedule loiter(npc.get(), 12);
+		// No errand; then the idle usecode's draw (0: it runs), or else the
+		// walk's.
+		Random::Forced_draws draws{1, 0, 0, 0, 0};
+		loiter.now_what();
+		EXPECT_EQ(Usecode_script::find_for_object(npc.get()) != nullptr, c.idle_script);
+		if (!c.idle_script) {
+			EXPECT_EQ(npc->destination_tile(), town.at(8, 8));
+		}
 	}
 }
 

@@ -23,6 +23,8 @@ const std::vector<World_shape>& town_shapes() {
 			all.push_back({.shape = s, .height = 3, .solid = true, .frames = 4, .colour = 31});
 		}
 		all.push_back({.shape = ts::bell, .height = 1, .frames = 21, .colour = 32});
+		all.push_back({.shape = ts::si_exempt_person, .height = 4, .shape_class = 13, .solid = true, .frames = 32,
+		               .colour = 33});
 		return all;
 	}();
 	return shapes;

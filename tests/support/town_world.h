@@ -30,6 +30,7 @@ constexpr int bell = 675;           // 21 frames; frame 20 is the service bell
 constexpr int bell_frame = 20;
 constexpr int candle = 889;         // 8 frames
 constexpr int lamp_unlit = 997;
+constexpr int si_exempt_person = 853; // a person shape whose loitering runs no idle usecode in Serpent Isle
 } // namespace town_shape
 
 // The grid's shapes and the town's.
