@@ -87,8 +87,11 @@ TEST(Scripted_scene, AnEggMakesACrateAndWalksATownsperson) {
 	                                 egg_function));
 	const Tile_pos crate_tile(static_cast<int16_t>(n.base_x + crate_dx), static_cast<int16_t>(n.base_y + crate_dy), 0);
 	g.world().folders().write_patch("usecode", assemble_usecode(scene_usecode(crate_tile.x, crate_tile.y)));
-	ASSERT_NO_THROW(g.start());
 	Game_window& gwin = g.window();
+	// The manual clock stands still: a fade would wait out its steps in
+	// real time.
+	gwin.get_pal()->set_fades_enabled(false);
+	ASSERT_NO_THROW(g.start());
 	Timer_queue& queue = *gwin.get_tqueue();
 	const auto advance_to = [&](uint64_t t) {
 		while (clock.now() < t) {
