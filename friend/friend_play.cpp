@@ -10,6 +10,22 @@ int walk_pace_delay() {
 	return combat_walk_pace ? 200 : 150;
 }
 
+bool use_matching_key(Game_object*) {
+	return false;
+}
+
+namespace {
+int switch_party_control_calls = 0;
+}
+
+void switch_party_control() {
+	++switch_party_control_calls;
+}
+
+int switch_party_control_count() {
+	return switch_party_control_calls;
+}
+
 bool friend_mode_active() {
 	return friend_session().get_role() != 0;
 }

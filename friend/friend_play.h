@@ -85,4 +85,12 @@ bool try_shield_block(Actor* defender, Game_object* attacker, int damage_type);
 extern bool combat_walk_pace;
 int walk_pace_delay();
 
+// A guest's last try at a lock: a key of the lock's quality that the host's
+// world gives it. Without a session no key is found.
+bool use_matching_key(Game_object* locked);
+// The co-op key that hands the controlled party member on. Without a
+// session there is nobody to hand to; the asking is counted.
+void switch_party_control();
+int switch_party_control_count();
+
 #endif

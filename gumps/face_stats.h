@@ -12,10 +12,16 @@ public:
 	static bool is_shown() { return shown; }
 	static void show() { shown = true; }
 	static void hide() { shown = false; }
+	// The bar's modes (off, then its sizes) go round; the bar keeps its mode
+	// in the configuration once it is drawn, so saving writes nothing yet.
+	static void cycle_mode() { mode = (mode + 1) % 3; }
+	static int get_mode() { return mode; }
+	static void save_config() {}
 
 private:
 	static inline int rebuilds = 0;
 	static inline bool shown = false;
+	static inline int mode = 0;
 };
 
 #endif

@@ -4,8 +4,14 @@
 // The bar of shortcut icons at the top of the screen. Its slots, painting
 // and clicks come with the in-game gumps; here it keeps the flag that makes
 // it rebuild its slots, which the world sets when things the bar counts move.
+class Game_object;
+
 class ShortcutBar_gump {
 public:
+	// The first item of the shape, frame and quality (-359 any) that the
+	// Avatar or a party member carries; null when none does.
+	static Game_object* find_party_item(int shapenum, int framenum, int quality);
+
 	// The bar, or null while there is none.
 	static ShortcutBar_gump* self;
 

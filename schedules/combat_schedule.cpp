@@ -6,6 +6,10 @@
 int combat_difficulty = 0;
 int combat_mode = 0;
 bool combat_paused = false;
+
+void toggle_combat_pause() {
+	combat_paused = !combat_paused;
+}
 bool show_hits = false;
 bool show_health_bars = false;
 

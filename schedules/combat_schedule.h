@@ -30,6 +30,8 @@ extern bool show_health_bars;
 // Set while the combat pause key holds the fight; the key comes with the
 // key actions, so it stays off until then.
 extern bool combat_paused;
+// The combat pause key holds the fight or lets it go on.
+void toggle_combat_pause();
 
 // The shape is the family itself, or its ammunition record names the family.
 bool is_ammo_of_family(int shapenum, int family);

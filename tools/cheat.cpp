@@ -95,3 +95,17 @@ Game_object* Cheat_state::first_selected() const {
 	}
 	return nullptr;
 }
+
+void Cheat_state::toggle_eggs() {
+	if (Game_window* gwin = Game_window::get_instance()) {
+		gwin->set_eggs_shown(!gwin->eggs_shown());
+		gwin->paint_all();
+	}
+}
+
+void Cheat_state::cycle_egg_areas() {
+	if (Game_window* gwin = Game_window::get_instance()) {
+		gwin->set_egg_area_mode(gwin->get_egg_area_mode() == 0 ? -1 : 0);
+		gwin->paint_all();
+	}
+}

@@ -67,6 +67,58 @@ public:
 	std::unique_ptr<Sound_tester> sound_tester;
 	// While cheats are on, runs the sound tester, then repaints the window.
 	void open_sound_tester();
+
+	// The Avatar's look in Serpent Isle: undressed, and Petra's body.
+	bool naked = false;
+	bool petra = false;
+
+	// The cheat keys' switches: each turns its flag over.
+	void toggle_god_mode() { god_mode = !god_mode; }
+	void toggle_infravision() { infravision = !infravision; }
+	void toggle_hack_mover() { hack_mover = !hack_mover; }
+	void toggle_wizard_mode() { wizard_mode = !wizard_mode; }
+	void toggle_pick_pocket() { pick_pocket = !pick_pocket; }
+	void toggle_npc_numbers() { npc_numbers = !npc_numbers; }
+	void toggle_grab_actor() { grab_actor = !grab_actor; }
+	void toggle_naked() { naked = !naked; }
+	void toggle_petra() { petra = !petra; }
+	// Eggs shown on the map; egg areas from none to all and back.
+	void toggle_eggs();
+	void cycle_egg_areas();
+
+	// The cheat commands whose tools (the map and shape browsers, the cheat
+	// screen, the teleports, the editor's selection work) are still to come:
+	// each only notes that it was asked, by its name, in called_operations.
+	void map_teleport() { note("map_teleport"); }
+	void teleport_to_cursor() { note("teleport_to_cursor"); }
+	void teleport_next_map() { note("teleport_next_map"); }
+	void next_time_period() { note("next_time_period"); }
+	void heal_party() { note("heal_party"); }
+	void party_increase_level() { note("party_increase_level"); }
+	void open_cheat_screen() { note("open_cheat_screen"); }
+	void change_skin() { note("change_skin"); }
+	void change_gender() { note("change_gender"); }
+	void open_shape_browser() { note("open_shape_browser"); }
+	void create_last_browsed_item() { note("create_last_browsed_item"); }
+	void delete_object_under_cursor() { note("delete_object_under_cursor"); }
+	void cut_or_copy_selected(bool cut) { note(cut ? "cut_selected" : "copy_selected"); }
+	void paste_at_click() { note("paste_at_click"); }
+	void delete_selected() { note("delete_selected"); }
+	void move_selected(int dx, int dy, int dz) {
+		static_cast<void>(dx);
+		static_cast<void>(dy);
+		static_cast<void>(dz);
+		note("move_selected");
+	}
+	void cycle_selected_frames(int step) {
+		static_cast<void>(step);
+		note("cycle_selected_frames");
+	}
+	void rotate_selected_frames() { note("rotate_selected_frames"); }
+	std::vector<const char*> called_operations;
+
+private:
+	void note(const char* operation) { called_operations.push_back(operation); }
 };
 
 extern Cheat_state cheat;

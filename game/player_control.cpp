@@ -1,0 +1,32 @@
+#include "game/player_control.h"
+
+namespace {
+Player_walk_request request;
+}
+
+void walk_player_actor_toward(Game_window&, int x, int y, int delay) {
+	request.x = x;
+	request.y = y;
+	request.delay = delay;
+	request.walking = true;
+	++request.walks;
+}
+
+void stop_player_actor(Game_window&) {
+	request.walking = false;
+	++request.stops;
+}
+
+void double_click_at(Game_window&, int x, int y) {
+	request.x = x;
+	request.y = y;
+	++request.double_clicks;
+}
+
+const Player_walk_request& last_player_walk_request() {
+	return request;
+}
+
+void reset_player_walk_request() {
+	request = Player_walk_request{};
+}

@@ -1,0 +1,27 @@
+#ifndef LNTF_GAME_PLAYER_CONTROL_H
+#define LNTF_GAME_PLAYER_CONTROL_H
+
+class Game_window;
+
+// The player's steering of its actor by keys and clicks: a walk toward a
+// point of the game area with a step delay in ms, the stop when the key is
+// let go, and a double click at a point. The walking itself comes with the
+// player's actor control; until then the window's last request is kept, so
+// that the keys' choices can be seen.
+struct Player_walk_request {
+	int x = 0;
+	int y = 0;
+	int delay = 0;
+	bool walking = false;
+	int walks = 0;
+	int stops = 0;
+	int double_clicks = 0;
+};
+
+void walk_player_actor_toward(Game_window& gwin, int x, int y, int delay);
+void stop_player_actor(Game_window& gwin);
+void double_click_at(Game_window& gwin, int x, int y);
+const Player_walk_request& last_player_walk_request();
+void reset_player_walk_request();
+
+#endif
