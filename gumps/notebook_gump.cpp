@@ -1,5 +1,7 @@
 #include "gumps/notebook_gump.h"
 
+#include "gumps/gump.h"
+
 #include <algorithm>
 
 void Notebook_gump::read_autonotes() {
@@ -13,4 +15,9 @@ void Notebook_gump::add_gflag_note(int flag) {
 	if (std::find(added.begin(), added.end(), flag) == added.end()) {
 		added.push_back(flag);
 	}
+}
+
+std::unique_ptr<Gump> Notebook_gump::open_notebook() {
+	++opened;
+	return nullptr;
 }

@@ -21,10 +21,7 @@ public:
 	static Gump* get_instance() { return nullptr; }
 	// A new notebook gump for the gump handler to add. The notebook's pages
 	// are still to come: none is made, and the asking is counted.
-	static std::unique_ptr<Gump> open_notebook() {
-		++opened;
-		return nullptr;
-	}
+	static std::unique_ptr<Gump> open_notebook();
 	static int get_opened() { return opened; }
 
 private:

@@ -371,8 +371,7 @@ TEST_F(Key_actions, PartyKeysOpenTheLockOfTheirQuality) {
 	give(1, key_shape, 3);
 	EXPECT_FALSE(try_party_keys(door.get())) << "a key of another lock";
 	// A key in a locked strongbox stays there.
-	auto box = std::dynamic_pointer_cast<Container_game_object>(world.item(strongbox_shape));
-	ASSERT_NE(box, nullptr);
+	auto box = Game_object::create<Container_game_object>(strongbox_shape, 0, 0, 0, 0);
 	ASSERT_TRUE(packs[0]->add(box.get(), true));
 	auto boxed = world.item(key_shape, 0, 7);
 	ASSERT_TRUE(box->add(boxed.get(), true));
@@ -394,6 +393,9 @@ TEST_F(Key_actions, HealingItemsWithoutAWoundedTargetUseNothing) {
 	avatar->set_property_value(Actor::strength, 10);
 	avatar->set_property_value(Actor::health, 10);
 	ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS));
+	// Nobody else under the pointer.
+	members[0]->move(120, 120, 0);
+	members[1]->move(124, 120, 0);
 	gwin().set_scroll_tile(90, 90);
 	int sx = 0;
 	int sy = 0;
