@@ -144,6 +144,10 @@ public:
 	bool get_handles_kbd() const { return handles_kbd; }
 	void set_handles_kbd(bool on) { handles_kbd = on; }
 
+	// The container is going away: the gump no longer shows it, nor
+	// remembers its place in it.
+	void forget_container() { container = nullptr; }
+
 	// The position without repainting, for a paint that moves the gump for
 	// the time being.
 	void place(int new_x, int new_y) {

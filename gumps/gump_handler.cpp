@@ -215,6 +215,27 @@ void Gump_handler::close_all_gumps(bool force) {
 	}
 }
 
+void Gump_handler::container_gone(const Game_object* obj) {
+	if (obj == nullptr) {
+		return;
+	}
+	for (const std::unique_ptr<Gump>& gump : closed) {
+		if (gump->get_container() == obj) {
+			gump->forget_container();
+		}
+	}
+	std::vector<Gump*> showing;
+	for (const Node& node : open_gumps) {
+		if (node->get_container() == obj) {
+			node->forget_container();
+			showing.push_back(node.get());
+		}
+	}
+	for (Gump* gump : showing) {
+		close_gump(gump);
+	}
+}
+
 void Gump_handler::set_kbd_gump(Gump* gump) {
 	kbd_gump = gump != nullptr && gump->get_handles_kbd() ? gump : nullptr;
 }

@@ -68,6 +68,9 @@ public:
 	// Closes every gump that is not modal; persistent ones stay unless
 	// forced.
 	void close_all_gumps(bool force = false);
+	// An object is being destroyed: the gumps that show it forget it and
+	// close, so that none outlives it holding its address.
+	void container_gone(const Game_object* obj);
 	// Opens the gump of that shape for the object, or brings the open one to
 	// the front.
 	void add_object_gump(Game_object* obj, int shapenum, bool actor_gump = false);

@@ -2,6 +2,7 @@
 
 #include "actors/actor.h"
 #include "game/gamewin.h"
+#include "gumps/gump_handler.h"
 #include "gumps/shortcut_bar_gump.h"
 #include "objs/studio_edit.h"
 #include "shapes/shapeinf/shape_info.h"
@@ -32,6 +33,11 @@ void note_item_shape(int shapenum) {
 } // namespace
 
 Container_game_object::~Container_game_object() {
+	if (Game_window* gwin = Game_window::get_instance()) {
+		if (Gump_handler* gumps = gwin->get_gump_handler()) {
+			gumps->container_gone(this);
+		}
+	}
 	// The contents that nothing else holds go with it, one by one.
 	ring_release(contents, [](Game_object* obj) { obj->set_owner(nullptr); });
 }

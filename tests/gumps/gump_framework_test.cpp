@@ -791,3 +791,51 @@ TEST_F(Gumps, TouchInterfaceHearsOfGumpsAndCarriesText) {
 	EXPECT_EQ(e.user.data2, nullptr);
 	SDL_free(e.user.data1);
 }
+
+TEST_F(Gumps, TextInputAreaGoesToSdlInWindowPixels) {
+	SDL_Window* window = win().get_window();
+	ASSERT_NE(window, nullptr);
+	EXPECT_TRUE(start_text_input(window));
+	struct Case {
+		int x1, y1, x2, y2;
+	};
+	// The second corner left of and above the first gives SDL a negative
+	// size unchanged.
+	for (const Case& c : {Case{10, 20, 60, 30}, Case{60, 30, 10, 20}}) {
+		ASSERT_TRUE(set_text_input_area(window, c.x1, c.y1, c.x2, c.y2));
+		int wx1 = 0;
+		int wy1 = 0;
+		int wx2 = 0;
+		int wy2 = 0;
+		win().game_to_screen(c.x1, c.y1, false, wx1, wy1);
+		win().game_to_screen(c.x2, c.y2, false, wx2, wy2);
+		float fx1 = 0;
+		float fy1 = 0;
+		float fx2 = 0;
+		float fy2 = 0;
+		SDL_RenderCoordinatesToWindow(win().get_renderer(), static_cast<float>(wx1), static_cast<float>(wy1), &fx1,
+		                              &fy1);
+		SDL_RenderCoordinatesToWindow(win().get_renderer(), static_cast<float>(wx2), static_cast<float>(wy2), &fx2,
+		                              &fy2);
+		SDL_Rect area{};
+		int cursor = -1;
+		ASSERT_TRUE(SDL_GetTextInputArea(window, &area, &cursor));
+		EXPECT_EQ(area.x, static_cast<int>(fx1));
+		EXPECT_EQ(area.y, static_cast<int>(fy1));
+		EXPECT_EQ(area.w, static_cast<int>(fx2 - fx1));
+		EXPECT_EQ(area.h, static_cast<int>(fy2 - fy1));
+		EXPECT_EQ(area.w < 0, c.x2 < c.x1);
+		EXPECT_EQ(cursor, 0);
+	}
+	SDL_StopTextInput(window);
+}
+
+TEST_F(Gumps, AGumpGoesWithItsContainer) {
+	auto chest = Game_object::create<Container_game_object>(400, 0, 0, 0);
+	gumps().add_object_gump(chest.get(), 9);
+	ASSERT_NE(gumps().find_gump(chest.get(), 9), nullptr);
+	const int paused = time().get_pause_count();
+	chest.reset();
+	EXPECT_TRUE(gumps().get_open_gumps().empty()) << "no gump outlives the object it shows";
+	EXPECT_EQ(time().get_pause_count(), paused - 1);
+}
