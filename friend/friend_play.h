@@ -85,4 +85,15 @@ bool try_shield_block(Actor* defender, Game_object* attacker, int damage_type);
 extern bool combat_walk_pace;
 int walk_pace_delay();
 
+// The lobby that joins by code go through: "config/friend/lobby_url", the
+// built-in address when unset, empty for "off".
+std::string lobby_url();
+// The folder that holds the host's world of the last co-op session: the
+// gamedat folder's path with ".coop" appended.
+std::string coop_save_name();
+// Starts hosting on the port with the session's player name and the lobby.
+// There is no network transport yet: the attempt and its failure are logged
+// and the session stays off. False when not hosting.
+bool start_hosting(int port);
+
 #endif
