@@ -84,7 +84,8 @@ void shut_down() {
 	close_controllers();
 	delete Game_window::get_instance();
 	Audio::shut_down();
-	delete keybinder;
+	// The binder's own module holds it and frees it at exit; deleting it
+	// here as well freed it twice.
 	keybinder = nullptr;
 	delete config;
 	config = nullptr;

@@ -1,6 +1,39 @@
 #include "friend/companion_classes.h"
 
 #include "actors/actor.h"
+#include "conf/config_store.h"
+#include "files/path_aliases.h"
+#include "friend/friend_session.h"
+
+#include <filesystem>
+#include <system_error>
+
+Companion_class_options companion_class_options;
+bool friendbar_layout_stored = false;
+
+void read_class_options() {
+	Companion_class_options o;
+	if (config != nullptr) {
+		const std::string root = "config/friend/class/";
+		config->get_bool(root + "enabled", o.enabled, o.enabled);
+		config->get_bool(root + "ai", o.ai, o.ai);
+		config->get_string(root + "bar_position", o.bar_position, o.bar_position);
+		config->get_bool(root + "show_ranges", o.show_ranges, o.show_ranges);
+		config->get_bool(root + "auto_foe", o.auto_foe, o.auto_foe);
+		config->get_bool(root + "class_items", o.class_items, o.class_items);
+		config->get_bool(root + "shared_exp", o.shared_exp, o.shared_exp);
+		config->get_string(root + "icon_style", o.icon_style, o.icon_style);
+	}
+	companion_class_options = o;
+}
+
+void load_friendbar() {
+	if (is_friend_guest()) {
+		return;
+	}
+	std::error_code ec;
+	friendbar_layout_stored = std::filesystem::is_regular_file(Path_aliases::expand_path("<GAMEDAT>/friendbar.dat"), ec);
+}
 
 int companion_class_bonus(const Actor*, int) {
 	return 0;

@@ -1,6 +1,8 @@
 #ifndef LNTF_FRIEND_COMPANION_CLASSES_H
 #define LNTF_FRIEND_COMPANION_CLASSES_H
 
+#include <string>
+
 class Actor;
 class Game_object;
 
@@ -20,5 +22,26 @@ void apply_class_combat_modifiers(Game_object* attacker, Actor* defender, int& d
 // Experience for a fight: without shared experience (which comes with the
 // classes) all of it goes to the attacker.
 void award_combat_experience(Actor* attacker, int experience);
+
+// The companion-class options of "config/friend/class/...", as the start of
+// each game reads them.
+struct Companion_class_options {
+	bool enabled = false;
+	bool ai = false;
+	std::string bar_position = "bottom";
+	bool show_ranges = false;
+	bool auto_foe = false;
+	bool class_items = false;
+	bool shared_exp = false;
+	std::string icon_style = "default";
+};
+extern Companion_class_options companion_class_options;
+void read_class_options();
+
+// The skill-bar layout of "<GAMEDAT>/friendbar.dat" (never on a guest, whose
+// host sends its own). No skill bar is drawn yet, so only whether a layout
+// is stored is kept.
+void load_friendbar();
+extern bool friendbar_layout_stored;
 
 #endif

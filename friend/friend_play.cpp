@@ -2,7 +2,10 @@
 
 #include "conf/config_store.h"
 #include "friend/friend_session.h"
+#include "files/path_aliases.h"
 #include "files/random.h"
+
+#include <iostream>
 
 bool combat_walk_pace = false;
 
@@ -130,3 +133,25 @@ bool try_shield_block(Actor*, Game_object*, int) {
 }
 
 void prepare_world_for_save(bool) {}
+
+namespace {
+constexpr const char builtin_lobby_url[] = "https://lobby.lanterfel.org";
+} // namespace
+
+std::string lobby_url() {
+	std::string url = builtin_lobby_url;
+	if (config != nullptr) {
+		config->get_string("config/friend/lobby_url", url, builtin_lobby_url);
+	}
+	return url == "off" ? std::string() : url;
+}
+
+std::string coop_save_name() {
+	return Path_aliases::expand_path("<GAMEDAT>") + ".coop";
+}
+
+bool start_hosting(int port) {
+	std::cout << "Friend Mode: hosting on port " << port << std::endl;
+	std::cout << "Friend Mode: could not listen on port " << port << std::endl;
+	return false;
+}

@@ -95,5 +95,15 @@ bool use_matching_key(Game_object* locked);
 // session there is nobody to hand to; the asking is counted.
 void switch_party_control();
 int switch_party_control_count();
+// The lobby that joins by code go through: "config/friend/lobby_url", the
+// built-in address when unset, empty for "off".
+std::string lobby_url();
+// The folder that holds the host's world of the last co-op session: the
+// gamedat folder's path with ".coop" appended.
+std::string coop_save_name();
+// Starts hosting on the port with the session's player name and the lobby.
+// There is no network transport yet: the attempt and its failure are logged
+// and the session stays off. False when not hosting.
+bool start_hosting(int port);
 
 #endif

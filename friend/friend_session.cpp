@@ -1,7 +1,26 @@
 #include "friend/friend_session.h"
 
+#include <iostream>
+
+std::string connect_dialog_player_name;
+std::string connect_dialog_password;
+
 // Without a network transport no peer is ever connected: nothing to close.
-void Friend_session::reset() {}
+void Friend_session::reset() {
+	friendbar_resend = false;
+}
+
+bool Friend_session::join(const std::string& target, int port, uint32_t game_identity, const std::string& lobby) {
+	reset();
+	join_target = target;
+	join_port = port;
+	join_identity = game_identity;
+	const std::string where = target + ":" + std::to_string(port);
+	std::cout << "Friend Mode: joining " << where << " through " << lobby << std::endl;
+	// No transport can reach the host yet.
+	std::cout << "Friend Mode: could not connect to " << where << std::endl;
+	return false;
+}
 
 Friend_session& friend_session() {
 	static Friend_session session;

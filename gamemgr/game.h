@@ -4,6 +4,7 @@
 #include "shapes/game_singletons.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,6 +73,13 @@ public:
 		static_cast<void>(within_game);
 	}
 	virtual void top_menu() {}
+	// The title menu: true when a game is to start (the game in the gamedat
+	// folder, or a new one when it holds none of this game), false when the
+	// player went back to the start menu. No game draws its own menu yet:
+	// the menu's player answers, and without one the game starts.
+	virtual bool run_title_menu(bool no_menu, bool joining);
+	using Title_menu_player = std::function<bool(bool no_menu, bool joining)>;
+	static void set_title_menu_player(Title_menu_player player);
 	virtual void show_quotes() {}
 	virtual void show_credits() {}
 	// Character creation; true when a new game was made.

@@ -1,5 +1,7 @@
 #include "input/game_controller.h"
 
+#include <SDL3/SDL.h>
+
 Controller_pass_hook controller_pass_hook = nullptr;
 Controller_event_hook controller_event_hook = nullptr;
 
@@ -28,11 +30,47 @@ void set_controller_pointer(bool active, float x, float y) {
 	stick_pointer = Stick_pointer{active, x, y};
 }
 
+namespace {
+Controller_button_handler button_handler = nullptr;
+Controller_menu_callback menu_callback = nullptr;
+Controller_action_callback action_callback = nullptr;
+} // namespace
+
+void set_controller_hints() {
+	SDL_SetHint("SDL_JOYSTICK_HIDAPI_STEAM", "1");
+}
+
+void open_attached_controllers() {}
+
+void set_controller_button_hooks(Controller_button_handler handler, Controller_menu_callback menu) {
+	button_handler = handler;
+	menu_callback = menu;
+}
+
+void set_controller_action_hook(Controller_action_callback action) {
+	action_callback = action;
+}
+
+Controller_button_handler controller_button_handler() {
+	return button_handler;
+}
+
+Controller_action_callback controller_action_callback() {
+	return action_callback;
+}
+
+bool controller_device_watch(void*, SDL_Event*) {
+	return true;
+}
+
 // No game controller is opened yet, so only the hooks and the stick pointer
 // are cleared.
 void close_controllers() {
 	controller_pass_hook = nullptr;
 	controller_event_hook = nullptr;
+	button_handler = nullptr;
+	menu_callback = nullptr;
+	action_callback = nullptr;
 	controller_open = false;
 	stick_pointer = Stick_pointer{};
 }

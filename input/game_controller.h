@@ -25,6 +25,27 @@ bool controller_in_use();
 bool controller_pointer_position(float& x, float& y);
 void set_controller_pointer(bool active, float x, float y);
 
+// Before SDL starts: the hints the controller layer needs (Steam controllers
+// through HIDAPI).
+void set_controller_hints();
+// Opens the game controllers already attached. The controller layer does not
+// drive a controller yet, so none is opened and controller_open stays false.
+void open_attached_controllers();
+// The layer's callbacks: a button handler with the callback that opens the
+// game menu, and the callback of a controller-bound action. Kept until
+// close_controllers.
+using Controller_button_handler = void (*)(int button, bool pressed);
+using Controller_menu_callback = void (*)();
+using Controller_action_callback = void (*)(const char* action);
+void set_controller_button_hooks(Controller_button_handler handler, Controller_menu_callback menu);
+void set_controller_action_hook(Controller_action_callback action);
+Controller_button_handler controller_button_handler();
+Controller_action_callback controller_action_callback();
+// An SDL event watch: a game controller added or removed is opened or closed
+// (nothing is opened yet, see open_attached_controllers). Always lets the
+// event through.
+bool controller_device_watch(void* userdata, SDL_Event* event);
+
 // Clears the controller callbacks and closes every open game controller.
 void close_controllers();
 

@@ -37,6 +37,8 @@ int editor_send_message(int, int type, const unsigned char* payload, int length)
 	return sent == length + 5 ? 0 : -1;
 }
 
+void editor_server_open() {}
+
 // The link's listener is not opened yet; the client, when one was given,
 // is closed.
 void editor_server_close() {

@@ -29,6 +29,10 @@ int editor_get_client_socket();
 // otherwise (a payload over 818 bytes is refused whole).
 int editor_send_message(int connection, int type, const unsigned char* payload, int length);
 
+// The map-editor link's listener. The studio's side of the link does not
+// exist yet, so no listener is opened and no port is published: the link
+// stays closed until an editor socket is handed over.
+void editor_server_open();
 // The map-editor link: closes its listener and its client.
 void editor_server_close();
 

@@ -17,6 +17,9 @@
 #include "support/world_files.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace test_support {
@@ -364,17 +367,36 @@ void Synthetic_game::write_game_files() {
 	char ireg_name[16];
 	std::snprintf(ireg_name, sizeof ireg_name, "u7ireg%02x", numbers_.superchunk);
 	world_->add_initgame_file(ireg_name, start_view_ireg(numbers_));
+	// A second map, whose first chunk is water, for what names a map.
+	world_->set_chunk_pattern(0, 0, 1, 1);
 	world_->write_files();
-	const std::string dir = folders.dir().str();
-	folders.dir().write("orvan.cfg", "<config>\n  <disk>\n    <data_path>" + dir +
-	                                     "/data</data_path>\n"
-	                                     "    <game>\n      <" +
-	                                     numbers_.key + ">\n        <path>" + dir + "</path>\n        <gamedat_path>" +
-	                                     dir +
-	                                     "/gamedat</gamedat_path>\n"
-	                                     "        <savegame_path>" +
-	                                     dir + "/save</savegame_path>\n      </" + numbers_.key +
-	                                     ">\n    </game>\n  </disk>\n</config>\n");
+	folders.dir().write("orvan.cfg", synthetic_game_config(numbers_.key, folders.dir().str(), ""));
+}
+
+std::string synthetic_game_config(const std::string& key, const std::string& dir, const std::string& data_path) {
+	const std::string data = data_path.empty() ? dir + "/data" : data_path;
+	return "<config>\n  <disk>\n    <data_path>" + data + "</data_path>\n" +
+	       "    <game>\n      <" + key + ">\n        <path>" + dir + "</path>\n        <gamedat_path>" + dir +
+	       "/gamedat</gamedat_path>\n        <savegame_path>" + dir + "/save</savegame_path>\n      </" + key +
+	       ">\n    </game>\n  </disk>\n</config>\n";
+}
+
+void write_synthetic_game_folder(int game, const std::filesystem::path& folder, const std::string& data_path,
+                                 const std::string& key) {
+	namespace fs = std::filesystem;
+	{
+		Synthetic_game made(game);
+		const fs::path from = made.world().folders().dir().path();
+		fs::create_directories(folder);
+		fs::copy(from, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+	}
+	// The copy's own folders, not those of the writer's temporary one.
+	const std::string dir = fs::absolute(folder).lexically_normal().string();
+	std::ofstream cfg(folder / "orvan.cfg", std::ios::binary | std::ios::trunc);
+	cfg << synthetic_game_config(key.empty() ? synthetic_game_numbers(game).key : key, dir, data_path);
+	if (!cfg.flush()) {
+		throw std::runtime_error("cannot write " + (folder / "orvan.cfg").string());
+	}
 }
 
 void Synthetic_game::add_townsperson(int dx, int dy) {

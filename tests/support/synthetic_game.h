@@ -6,6 +6,7 @@
 #include "support/synthetic_world.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,7 +23,9 @@
 //             world_files_shapes), palettes.flx, xform.tbl, gumps.vga,
 //             sprites.vga, faces.vga (paperdol.vga in Serpent Isle) as
 //             write_library_game has them; text.flx (entry n: "shape n");
-//             u7chunks, u7map (every chunk grass), u7ifix00-8f;
+//             u7chunks, u7map (every chunk grass), u7ifix00-8f; map01/
+//             u7map and u7ifix00-8f (map 1: chunk (0, 0) water, the rest
+//             grass);
 //             mainshp.flx (shape 0: a 32 x 20 loading picture, entry 1
 //             its palette); pointers.shp (pointer_shapes.h); Black Gate
 //             intropal.dat (three palettes) and endshape.flx (empty);
@@ -170,6 +173,18 @@ private:
 	std::vector<std::pair<std::pair<int, int>, Bytes>> extra_records_;
 	uint32_t saved_ticks_ = 0;
 };
+
+// The configuration naming the game of that key in dir (its gamedat and save
+// folders below it) and the data folder (dir/data when empty).
+std::string synthetic_game_config(const std::string& key, const std::string& dir, const std::string& data_path);
+
+// The same game folder, written by Synthetic_game and kept in `folder` with
+// an orvan.cfg naming it there, for a program started on it (a child
+// process, the development game). Nothing of the writer stays behind: no
+// window, no running game. data_path as for synthetic_game_config; key: the
+// game's key in orvan.cfg (empty: the game's own).
+void write_synthetic_game_folder(int game, const std::filesystem::path& folder, const std::string& data_path = {},
+                                 const std::string& key = {});
 
 } // namespace test_support
 

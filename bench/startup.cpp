@@ -1,0 +1,123 @@
+// The built program's start on the development game, from process start to
+// the end of its first main-loop pass (the first frame is presented by then;
+// the pass ends the process while the main loop plays no further), under the
+// dummy video and audio drivers, warm: beside it a bare SDL start in a child
+// of the same kind (init, window, renderer, one present). Both report the
+// child's peak resident memory. Goal: at most 500 ms and 256 MB.
+#include "engine_data_paths.h"
+#include "gamemgr/game.h"
+#include "support/build_paths.h"
+#include "support/dev_game_art.h"
+#include "support/temp_dir.h"
+
+#include <SDL3/SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Child_run {
+	double seconds = 0;
+	long peak_kb = 0;
+	int status = -1;
+};
+
+// Forks, runs the body in the child (its answer is the exit code), and
+// times the child until it is reaped.
+template <class Body>
+Child_run time_child(Body body) {
+	const auto start = std::chrono::steady_clock::now();
+	const pid_t pid = fork();
+	if (pid == 0) {
+		setenv("SDL_VIDEO_DRIVER", "dummy", 1);
+		setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+		_exit(body());
+	}
+	Child_run run;
+	int status = 0;
+	rusage usage{};
+	wait4(pid, &status, 0, &usage);
+	run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	run.peak_kb = usage.ru_maxrss;
+	run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	return run;
+}
+
+const std::string& dev_game_config() {
+	static test_support::Temp_dir dir;
+	static const std::string cfg = [] {
+		test_support::write_dev_game(dir.path() / "dev-game", Engine_data::built_data_dir);
+		return (dir.path() / "dev-game" / "orvan.cfg").string();
+	}();
+	return cfg;
+}
+
+void report(benchmark::State& state, const std::vector<Child_run>& runs) {
+	long peak = 0;
+	for (const Child_run& r : runs) {
+		peak = std::max(peak, r.peak_kb);
+		if (r.status != 0) {
+			state.SkipWithError("the child did not end with 0");
+		}
+	}
+	state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+}
+
+void BM_ProgramStartOnTheDevelopmentGame(benchmark::State& state) {
+	const std::string cfg = dev_game_config();
+	const std::string home = (std::filesystem::path(cfg).parent_path() / "home").string();
+	std::vector<Child_run> runs;
+	for (auto _ : state) {
+		const Child_run run = time_child([&] {
+			setenv("XDG_DATA_HOME", home.c_str(), 1);
+			const char* argv[] = {test_support::program_file, "-c", cfg.c_str(), "--bg", "--skip-intro", nullptr};
+			const int null_fd = open("/dev/null", O_WRONLY);
+			dup2(null_fd, 1);
+			dup2(null_fd, 2);
+			execv(test_support::program_file, const_cast<char* const*>(argv));
+			return 97;
+		});
+		state.SetIterationTime(run.seconds);
+		runs.push_back(run);
+	}
+	report(state, runs);
+}
+BENCHMARK(BM_ProgramStartOnTheDevelopmentGame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_BareSdlStart(benchmark::State& state) {
+	std::vector<Child_run> runs;
+	for (auto _ : state) {
+		const Child_run run = time_child([] {
+			if (!SDL_Init(SDL_INIT_VIDEO)) {
+				return 1;
+			}
+			SDL_Window* window = nullptr;
+			SDL_Renderer* renderer = nullptr;
+			if (!SDL_CreateWindowAndRenderer("bare", 640, 400, 0, &window, &renderer)) {
+				return 2;
+			}
+			SDL_RenderClear(renderer);
+			SDL_RenderPresent(renderer);
+			SDL_DestroyRenderer(renderer);
+			SDL_DestroyWindow(window);
+			SDL_Quit();
+			return 0;
+		});
+		state.SetIterationTime(run.seconds);
+		runs.push_back(run);
+	}
+	report(state, runs);
+}
+BENCHMARK(BM_BareSdlStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace

@@ -1,0 +1,473 @@
+// Init, each run in a process of its own under the dummy drivers, on
+// synthetic game folders: the game chosen, the window prepared, the intro
+// rules, the co-op leftovers, Friend Mode joining and the modes that end
+// inside Init (map images, data-file verification).
+#include "app/data_verification.h"
+#include "app/game_border.h"
+#include "app/program_init.h"
+#include "app/program_options.h"
+#include "audio/audio.h"
+#include "audio/music_player.h"
+#include "conf/config_store.h"
+#include "engine_data_paths.h"
+#include "files/path_aliases.h"
+#include "files/sha1.h"
+#include "friend/friend_session.h"
+#include "game/gamewin.h"
+#include "gamemgr/game.h"
+#include "shapes/message_table.h"
+#include "support/child_process.h"
+#include "support/dev_game_art.h"
+#include "support/game_list_fixtures.h"
+#include "support/synthetic_game.h"
+#include "support/temp_dir.h"
+
+#include <SDL3/SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <tuple>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::Child_result;
+using test_support::run_in_child;
+using test_support::Temp_dir;
+
+// The releases' checksums of mainshp.flx that make a folder the expansion.
+constexpr uint32_t forge_of_virtue_crc = 0x8A74C26B;
+constexpr uint32_t silver_seed_crc = 0x3E18F9A0;
+
+struct Game_folder {
+	std::string key;
+	fs::path dir;
+};
+
+class Program_init : public ::testing::Test {
+public:
+	// A synthetic game folder under the test's folder, configured under key;
+	// with a checksum, its mainshp.flx names that release.
+	Game_folder add_game(int game, const std::string& key, uint32_t crc = 0) {
+		const fs::path dir = root.path() / key;
+		test_support::write_synthetic_game_folder(game, dir, "", key);
+		if (crc != 0) {
+			const fs::path mainshp = dir / "static" / "mainshp.flx";
+			const test_support::Bytes forced = test_support::with_release_crc(test_support::read_file(mainshp), crc);
+			root.write(fs::relative(mainshp, root.path()).string(), forced);
+		}
+		games.push_back({key, dir});
+		return games.back();
+	}
+
+	// The configuration of every game added, the first one's data folder, and
+	// the other sections given.
+	std::string write_config(const std::string& others = "") {
+		std::string text = "<config>\n  <disk>\n";
+		if (!data_folder.empty()) {
+			text += "    <data_path>" + data_folder + "</data_path>\n";
+		} else if (!games.empty()) {
+			text += "    <data_path>" + (games.front().dir / "data").string() + "</data_path>\n";
+		}
+		text += "    <game>\n";
+		for (const Game_folder& g : games) {
+			const std::string d = g.dir.string();
+			text += "      <" + g.key + ">\n        <path>" + d + "</path>\n        <gamedat_path>" + d +
+			        "/gamedat</gamedat_path>\n        <savegame_path>" + d + "/save</savegame_path>\n      </" +
+			        g.key + ">\n";
+		}
+		text += "    </game>\n  </disk>\n" + others + "</config>\n";
+		return root.write("orvan.cfg", text);
+	}
+
+	// Init with the arguments parsed as the command line, after the set-up
+	// the start-up driver does before it; then the body's report.
+	Child_result run(std::vector<std::string> args, const std::function<int()>& after = {},
+	                 const std::function<void()>& before = {}) {
+		const std::string cfg = config_file.empty() ? (root.path() / "orvan.cfg").string() : config_file;
+		const std::string config_folder = (root.path() / "config").string();
+		fs::create_directories(config_folder);
+		return run_in_child([&] {
+			args.insert(args.begin(), "lanterfel");
+			std::vector<const char*> argv;
+			for (const std::string& a : args) {
+				argv.push_back(a.c_str());
+			}
+			Option_table table;
+			Entry_flags flags;
+			add_program_options(table, flags);
+			table.parse(static_cast<int>(argv.size()), argv.data());
+			if (!check_option_combinations().message.empty()) {
+				return 98;
+			}
+			Path_aliases::set_alias("<CONFIG>", config_folder);
+			config = new Config_store("config");
+			config->read_file(cfg);
+			std::string data;
+			config->get_string("config/disk/data_path", data, "data");
+			Path_aliases::set_alias("<DATA>", data);
+			Path_aliases::set_alias("<STATIC>", "static");
+			Path_aliases::set_alias("<GAMEDAT>", "gamedat");
+			Path_aliases::set_alias("<PATCH>", "patch");
+			Path_aliases::set_alias("<SAVEGAME>", ".");
+			Path_aliases::set_alias("<MODS>", "mods");
+			if (before) {
+				before();
+			}
+			init_program();
+			std::cout << "\nchosen=" << game_config_name << " type=" << game_type
+			          << " expansion=" << game_has_expansion << std::endl;
+			return after ? after() : 0;
+		});
+	}
+
+	static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+	Temp_dir root;
+	std::vector<Game_folder> games;
+	std::string config_file; // empty: the test folder's orvan.cfg
+	std::string data_folder; // empty: the first game's own
+};
+
+TEST_F(Program_init, ChoosesTheGameByTheTableAndTheStartMenuAfterANameNotFound) {
+	struct Case {
+		const char* what;
+		std::vector<Game_folder (*)(Program_init&)> folders;
+		std::vector<std::string> args;
+		const char* chosen;
+		const char* not_found; // the key named in the not-found line, or null
+	};
+	const auto fov = [](Program_init& t) { return t.add_game(BLACK_GATE, "forgeofvirtue", forge_of_virtue_crc); };
+	const auto ss = [](Program_init& t) { return t.add_game(SERPENT_ISLE, "silverseed", silver_seed_crc); };
+	const auto si = [](Program_init& t) { return t.add_game(SERPENT_ISLE, "serpentisle"); };
+	const auto bg = [](Program_init& t) { return t.add_game(BLACK_GATE, "blackgate"); };
+	const std::vector<Case> cases = {
+	    {"--bg with only Forge of Virtue", {+fov}, {"--bg"}, "forgeofvirtue", nullptr},
+	    {"--si with only Silver Seed", {+ss}, {"--si"}, "silverseed", nullptr},
+	    {"--bg with neither", {+si}, {"--bg"}, "serpentisle", "blackgate"},
+	    {"an unknown --game", {+bg}, {"--game", "nosuch"}, "blackgate", "nosuch"},
+	    {"--si with both", {+bg, +si}, {"--si"}, "serpentisle", nullptr},
+	};
+	for (const Case& c : cases) {
+		games.clear();
+		for (const auto& make : c.folders) {
+			make(*this);
+		}
+		write_config();
+		const Child_result r = run(c.args);
+		EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.err;
+		EXPECT_TRUE(has(r.out, std::string("chosen=") + c.chosen + " ")) << c.what << "\n" << r.out;
+		if (c.not_found != nullptr) {
+			EXPECT_TRUE(has(r.err, std::string("Game '") + c.not_found + "' not found.\n")) << c.what << r.err;
+		} else {
+			EXPECT_FALSE(has(r.err, "not found.")) << c.what << r.err;
+		}
+		fs::remove_all(root.path() / "config");
+		for (const Game_folder& g : games) {
+			fs::remove_all(g.dir);
+		}
+	}
+}
+
+namespace {
+int title_menus = 0;
+int menu_timbre_set = -1;
+
+int timbre_set_now() {
+	Music_player* music = Audio::get_ptr() != nullptr ? Audio::get_ptr()->music_player() : nullptr;
+	return music != nullptr ? music->get_timbre_set() : -1;
+}
+} // namespace
+
+TEST_F(Program_init, ASecondTurnAfterBackUsesNoGameFlagAgain) {
+	add_game(BLACK_GATE, "blackgate");
+	add_game(SERPENT_ISLE, "serpentisle");
+	write_config();
+	const Child_result r = run(
+	    {"--si"},
+	    [] {
+		    std::cout << "menus=" << title_menus << std::endl;
+		    return 0;
+	    },
+	    [] {
+		    // The player goes back from the first title menu only.
+		    Game::set_title_menu_player([](bool, bool) { return ++title_menus > 1; });
+	    });
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	// The start menu takes the first game of the list, Black Gate, not the
+	// Serpent Isle that --si chose in the first turn.
+	EXPECT_TRUE(has(r.out, "Starting a SERPENT ISLE game")) << r.out;
+	EXPECT_TRUE(has(r.out, "chosen=blackgate ")) << r.out;
+	EXPECT_TRUE(has(r.out, "menus=2\n")) << r.out;
+}
+
+TEST_F(Program_init, TimbreSetsGoIntroThenMenuThenGame) {
+	add_game(BLACK_GATE, "blackgate");
+	write_config();
+	for (const bool no_menu : {false, true}) {
+		std::vector<std::string> args = {"--bg"};
+		if (no_menu) {
+			args.push_back("--nomenu");
+		}
+		const Child_result r = run(
+		    args,
+		    [] {
+			    std::cout << "menu=" << menu_timbre_set << " game=" << timbre_set_now() << std::endl;
+			    return 0;
+		    },
+		    [] {
+			    Game::set_title_menu_player([](bool, bool) {
+				    menu_timbre_set = timbre_set_now();
+				    return true;
+			    });
+		    });
+		ASSERT_EQ(r.exit_code, 0) << r.err;
+		if (has(r.out, "menu=-1 game=-1")) {
+			GTEST_SKIP() << "no music player under this audio driver";
+		}
+		EXPECT_TRUE(has(r.out, no_menu ? "menu=1 game=3\n" : "menu=2 game=3\n")) << no_menu << r.out;
+	}
+}
+
+TEST_F(Program_init, TheDevelopmentGameIsSetUpWithTheAvatarAndTheParty) {
+	const fs::path dir = root.path() / "dev-game";
+	test_support::write_dev_game(dir, Engine_data::built_data_dir);
+	config_file = (dir / "orvan.cfg").string();
+	const Child_result r = run({"--bg", "--skip-intro"}, [] {
+		Game_window* gwin = Game_window::get_instance();
+		if (gwin == nullptr || gwin->get_main_actor() == nullptr) {
+			return 3;
+		}
+		int people = 0;
+		for (int n = 0; n <= test_support::synthetic_game_npc::last_member; n++) {
+			people += gwin->npc_by_number(n) != nullptr ? 1 : 0;
+		}
+		std::cout << "people=" << people << std::endl;
+		return 0;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+	EXPECT_TRUE(has(r.out, "Creating 'gamedat' files.\n")) << r.out;
+	EXPECT_TRUE(has(r.out, "people=4\n")) << r.out;
+	EXPECT_FALSE(has(r.out, "played intro")) << r.out;
+}
+
+TEST_F(Program_init, NoGameToChooseEndsWithAClearLineAndOne) {
+	write_config();
+	const Child_result r = run({});
+	EXPECT_EQ(r.exit_code, 1);
+	EXPECT_TRUE(has(r.err, "No game to play")) << r.err;
+	EXPECT_FALSE(has(r.out, "chosen=")) << r.out;
+}
+
+TEST_F(Program_init, ThePasswordLeavesTheFileAndTheBorderIsClamped) {
+	add_game(BLACK_GATE, "blackgate");
+	const std::string cfg = write_config("  <friend>\n    <password>secret</password>\n  </friend>\n"
+	                                     "  <video>\n    <game>\n      <border>\n        <red>-4</red>\n"
+	                                     "        <green>300</green>\n        <blue>7</blue>\n      </border>\n"
+	                                     "    </game>\n  </video>\n");
+	const Child_result r = run({"--bg"}, [] {
+		std::cout << "border=" << int(game_border_colour.red) << "," << int(game_border_colour.green) << ","
+		          << int(game_border_colour.blue) << std::endl;
+		return 0;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_TRUE(has(r.out, "border=0,255,7\n")) << r.out;
+	Config_store stored("config");
+	stored.read_file(cfg);
+	EXPECT_FALSE(stored.has_key("config/friend/password"));
+	int value = -1;
+	stored.get_int("config/video/game/border/red", value, -1);
+	EXPECT_EQ(value, 0);
+	stored.get_int("config/video/game/border/green", value, -1);
+	EXPECT_EQ(value, 255);
+	EXPECT_EQ(test_support::read_text(cfg).find("secret"), std::string::npos);
+}
+
+TEST_F(Program_init, TheIntroPlaysUnlessSkippedOrADevelopmentGameHasNone) {
+	struct Case {
+		const char* what;
+		int game;
+		const char* key;
+		std::vector<std::string> args;
+		const char* settings;
+		bool intro_dat;
+		bool plays;
+	};
+	const std::vector<Case> cases = {
+	    {"Black Gate", BLACK_GATE, "blackgate", {"--bg"}, "", false, true},
+	    {"--skip-intro", BLACK_GATE, "blackgate", {"--bg", "--skip-intro"}, "", false, false},
+	    {"skip_splash", BLACK_GATE, "blackgate", {"--bg"},
+	     "  <gameplay>\n    <skip_splash>yes</skip_splash>\n  </gameplay>\n", false, false},
+	    {"development game without intro.dat", DEV_GAME, "demo", {"--game", "demo"}, "", false, false},
+	    {"development game with intro.dat", DEV_GAME, "demo", {"--game", "demo"}, "", true, true},
+	};
+	for (const Case& c : cases) {
+		games.clear();
+		const Game_folder g = add_game(c.game, c.key);
+		if (c.intro_dat) {
+			root.write(fs::relative(g.dir / "static" / "intro.dat", root.path()).string(), "intro");
+		}
+		write_config(c.settings);
+		const Child_result r = run(c.args);
+		EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.err;
+		EXPECT_EQ(has(r.out, "played intro\n"), c.plays) << c.what << "\n" << r.out;
+		fs::remove_all(g.dir);
+	}
+}
+
+TEST_F(Program_init, SdlThatCannotStartEndsWithMinusOne) {
+	add_game(BLACK_GATE, "blackgate");
+	write_config();
+	const Child_result r = run({"--bg"}, {}, [] {
+		// Earlier tests of this process may have left SDL's video running.
+		SDL_Quit();
+		setenv("SDL_VIDEO_DRIVER", "no-such-driver", 1);
+	});
+	EXPECT_EQ(r.exit_code, 255) << r.err;
+	EXPECT_TRUE(has(r.err, "Unable to initialize SDL: ")) << r.err;
+}
+
+TEST_F(Program_init, SetsTheGameUpAndJoinsUnderTheUnnamedPlayersName) {
+	add_game(BLACK_GATE, "blackgate");
+	// The engine's own messages, which name the unnamed player.
+	data_folder = Engine_data::built_data_dir;
+	write_config();
+	const Child_result r = run({"--bg", "--friend-join", "192.0.2.7"}, [] {
+		const Friend_session& s = friend_session();
+		Game_window* gwin = Game_window::get_instance();
+		std::cout << "name=" << s.get_player_name() << "|expected=" << Message_table::message_text(5728)
+		          << "|password=" << s.get_password() << "|target=" << s.get_join_target()
+		          << "|port=" << s.get_join_port() << "|identity=" << s.get_join_identity()
+		          << "|avatar=" << (gwin != nullptr && gwin->get_main_actor() != nullptr) << std::endl;
+		return 0;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_TRUE(has(r.out, "name=Traveller|expected=Traveller|password=|target=192.0.2.7|port=1992|identity=1|avatar=1"))
+	    << r.out;
+	EXPECT_TRUE(has(r.out, "Friend Mode: joining 192.0.2.7:1992")) << r.out;
+}
+
+TEST_F(Program_init, MapImagesAreWrittenForEverySuperchunkOfTheChosenMap) {
+	const Game_folder g = add_game(BLACK_GATE, "blackgate");
+	write_config();
+	const fs::path save = g.dir / "save";
+	for (const char* mapnum : {"0", "1"}) {
+		fs::remove_all(save);
+		fs::create_directories(save);
+		const Child_result r = run({"--bg", "--buildmap", "2", "--mapnum", mapnum});
+		ASSERT_EQ(r.exit_code, 0) << r.err;
+		EXPECT_TRUE(has(r.out, "--buildmap saved the map screenshots in " + save.string() + "\n")) << r.out;
+		// Row by row down each column of superchunks.
+		EXPECT_TRUE(has(r.err, "0,0: 0,1: ")) << r.err.substr(0, 200);
+		EXPECT_TRUE(has(r.err, "11,11: ")) << r.err.substr(0, 200);
+		int images = 0;
+		for (int n = 0; n < 144; n++) {
+			char name[16];
+			std::snprintf(name, sizeof name, "u7map%02x.png", n);
+			images += fs::is_regular_file(save / name) ? 1 : 0;
+		}
+		EXPECT_EQ(images, 144) << "map " << mapnum;
+		EXPECT_FALSE(fs::exists(save / "u7map90.png"));
+	}
+}
+
+TEST_F(Program_init, TheModesWithoutAWindowEndOnANameNotFound) {
+	add_game(BLACK_GATE, "blackgate");
+	write_config();
+	for (const std::vector<std::string>& args :
+	     {std::vector<std::string>{"--game", "nosuch", "--buildmap", "0"},
+	      std::vector<std::string>{"--game", "nosuch", "--verify-files"}}) {
+		const Child_result r = run(args);
+		EXPECT_EQ(r.exit_code, 1) << args[2] << "\n" << r.err;
+		EXPECT_TRUE(has(r.err, "Game 'nosuch' not found.\n")) << r.err;
+		EXPECT_FALSE(has(r.out, "chosen=")) << r.out;
+	}
+}
+
+TEST_F(Program_init, VerifyFilesChecksTheChosenGameAndAnswersTheFailures) {
+	const Game_folder g = add_game(BLACK_GATE, "blackgate");
+	write_config();
+	const std::vector<uint8_t> chunks = test_support::read_file(g.dir / "static" / "u7chunks");
+	uint8_t digest[20];
+	sha1_digest(digest, chunks.data(), static_cast<uint32_t>(chunks.size()));
+	static char hex[41];
+	sha1_to_hex(hex, digest);
+	const Child_result r = run({"--bg", "--verify-files"}, {}, [] {
+		static const Verification_entry table[] = {
+		    {"<STATIC>/u7chunks", hex},
+		    {"<STATIC>/u7map", "0000000000000000000000000000000000000000"},
+		    {"<STATIC>/nosuch.dat", "0000000000000000000000000000000000000000"},
+		};
+		set_verification_table(Verification_edition::black_gate, table);
+	});
+	EXPECT_EQ(r.exit_code, 2) << r.out << r.err;
+	EXPECT_FALSE(has(r.out, "chosen=")) << r.out;
+}
+
+TEST_F(Program_init, ComesOverTheCoopWorldOfTheLastSession) {
+	const Game_folder g = add_game(BLACK_GATE, "blackgate");
+	write_config();
+	fs::create_directories(g.dir / "gamedat.coop" / "inner");
+	root.write(fs::relative(g.dir / "gamedat.coop" / "inner" / "npc.dat", root.path()).string(), "old");
+	const Child_result r = run({"--bg"});
+	ASSERT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_TRUE(has(r.out, "Friend Mode: threw away the host's world from the last Co-Op session\n")) << r.out;
+	EXPECT_FALSE(fs::exists(g.dir / "gamedat.coop"));
+	const Child_result again = run({"--bg"});
+	EXPECT_FALSE(has(again.out, "threw away")) << again.out;
+}
+
+TEST(Coop_world_removal, TakesOnlyThatFolderAndLinksAsLinks) {
+	Temp_dir dir;
+	const fs::path outside = dir.path() / "outside";
+	fs::create_directories(outside);
+	dir.write("outside/keep.txt", "keep");
+
+	// A folder holding a link to another folder: the link goes, not the other.
+	fs::create_directories(dir.path() / "a" / "gamedat.coop");
+	fs::create_directory_symlink(outside, dir.path() / "a" / "gamedat.coop" / "link");
+	dir.write("a/gamedat.coop/file", "x");
+	EXPECT_TRUE(remove_coop_world((dir.path() / "a" / "gamedat").string()));
+	EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "a" / "gamedat.coop")));
+	EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+
+	// The name itself a link: only the link goes.
+	fs::create_directories(dir.path() / "b");
+	fs::create_directory_symlink(outside, dir.path() / "b" / "gamedat.coop");
+	EXPECT_TRUE(remove_coop_world((dir.path() / "b" / "gamedat/").string()));
+	EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "b" / "gamedat.coop")));
+	EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+
+	// A file of that name is no co-op folder; nothing there is nothing done.
+	dir.write("c/gamedat.coop", "not a folder");
+	EXPECT_FALSE(remove_coop_world((dir.path() / "c" / "gamedat").string()));
+	EXPECT_TRUE(fs::exists(dir.path() / "c" / "gamedat.coop"));
+	EXPECT_FALSE(remove_coop_world((dir.path() / "d" / "gamedat").string()));
+
+	// Empty paths and roots name no gamedat folder.
+	for (const char* path : {"", "/", "//", ".", ".."}) {
+		EXPECT_FALSE(remove_coop_world(path)) << '"' << path << '"';
+	}
+}
+
+TEST(Running_game_identity, PutsTheFlagsLanguageAndTypeInTheirBits) {
+	const auto saved = std::make_tuple(game_type, game_language, game_has_expansion, game_is_beta);
+	game_type = SERPENT_ISLE;
+	game_language = 3;
+	game_has_expansion = true;
+	game_is_beta = true;
+	EXPECT_EQ(running_game_identity_word(), 0x80000000u ^ 0x40000000u ^ 2u ^ (3u << 24));
+	game_has_expansion = false;
+	game_is_beta = false;
+	game_type = BLACK_GATE;
+	game_language = 0;
+	EXPECT_EQ(running_game_identity_word(), 1u);
+	std::tie(game_type, game_language, game_has_expansion, game_is_beta) = saved;
+}
+
+} // namespace

@@ -1,0 +1,374 @@
+#include "support/dev_game_art.h"
+
+#include "gamemgr/game.h"
+#include "support/archive_fixtures.h"
+#include "support/shape_fixtures.h"
+#include "support/synthetic_game.h"
+#include "support/synthetic_world.h"
+#include "support/temp_dir.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+namespace test_support {
+namespace {
+
+// First palette entry of each ramp of 16 shades, dark to light.
+enum Ramp : int {
+	grass_ramp = 64,
+	water_ramp = 80,
+	stone_ramp = 96,
+	wood_ramp = 112,
+	skin_ramp = 128,
+	red_ramp = 144,
+	gold_ramp = 160,
+	cloth_ramp = 176,
+	leaf_ramp = 192,
+	hair_ramp = 208,
+};
+
+struct Ramp_colours {
+	Ramp first;
+	std::array<uint8_t, 3> dark;
+	std::array<uint8_t, 3> light;
+};
+
+constexpr Ramp_colours ramps[] = {
+    {grass_ramp, {4, 14, 3}, {26, 50, 12}},  {water_ramp, {2, 6, 22}, {22, 40, 60}},
+    {stone_ramp, {10, 10, 12}, {50, 50, 52}}, {wood_ramp, {12, 6, 2}, {48, 32, 16}},
+    {skin_ramp, {28, 16, 10}, {63, 48, 38}}, {red_ramp, {22, 2, 2}, {63, 24, 12}},
+    {gold_ramp, {28, 20, 0}, {63, 58, 22}},  {cloth_ramp, {4, 6, 20}, {22, 30, 60}},
+    {leaf_ramp, {2, 10, 2}, {16, 40, 10}},   {hair_ramp, {8, 4, 2}, {36, 22, 8}},
+};
+
+Bytes dev_palette() {
+	// The synthetic game's special entries stay where its texts look for them.
+	Bytes rgb(768, 32);
+	const uint8_t special[7][3] = {{0, 0, 0}, {4, 63, 4}, {62, 62, 55}, {62, 62, 5},
+	                               {30, 40, 63}, {60, 8, 8}, {49, 27, 49}};
+	for (int i = 0; i < 7; i++) {
+		for (int k = 0; k < 3; k++) {
+			rgb[static_cast<size_t>(3 * (10 + i) + k)] = special[i][k];
+		}
+	}
+	rgb[0] = rgb[1] = rgb[2] = 0;
+	for (const Ramp_colours& r : ramps) {
+		for (int s = 0; s < 16; s++) {
+			for (int k = 0; k < 3; k++) {
+				const int v = r.dark[static_cast<size_t>(k)] +
+				              (r.light[static_cast<size_t>(k)] - r.dark[static_cast<size_t>(k)]) * s / 15;
+				rgb[static_cast<size_t>(3 * (r.first + s) + k)] = static_cast<uint8_t>(v);
+			}
+		}
+	}
+	rgb[3 * 240] = 63;
+	rgb[3 * 240 + 1] = 4;
+	rgb[3 * 240 + 2] = 4;
+	return rgb;
+}
+
+// A small deterministic noise of a pixel, 0 .. 255.
+int grain(int x, int y, int seed) {
+	uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
+	             static_cast<uint32_t>(seed) * 2246822519u;
+	h = (h ^ (h >> 13)) * 1274126177u;
+	return static_cast<int>((h ^ (h >> 16)) & 255);
+}
+
+uint8_t shade(Ramp ramp, int level) {
+	return static_cast<uint8_t>(ramp + std::clamp(level, 0, 15));
+}
+
+// -1: a pixel the frame does not cover.
+using Picture = std::vector<std::vector<int>>;
+
+Bytes frame_of(const Picture& pic, int xleft, int yabove) {
+	Bytes scanlines;
+	for (size_t r = 0; r < pic.size(); r++) {
+		size_t c = 0;
+		while (c < pic[r].size()) {
+			if (pic[r][c] < 0) {
+				c++;
+				continue;
+			}
+			Bytes colours;
+			const size_t start = c;
+			while (c < pic[r].size() && pic[r][c] >= 0) {
+				colours.push_back(static_cast<uint8_t>(pic[r][c]));
+				c++;
+			}
+			const Bytes rec = plain_record(static_cast<int>(start) - xleft, static_cast<int>(r) - yabove, colours);
+			scanlines.insert(scanlines.end(), rec.begin(), rec.end());
+		}
+	}
+	const Bytes end = end_word();
+	scanlines.insert(scanlines.end(), end.begin(), end.end());
+	const int w = pic.empty() ? 0 : static_cast<int>(pic[0].size());
+	return rle_frame_raw(xleft, w - xleft - 1, yabove, static_cast<int>(pic.size()) - yabove - 1, scanlines);
+}
+
+enum class Face { none, top, east, south };
+
+// Where a pixel of a box's picture lies: on its top, its east or its south
+// side, or outside the solid.
+Face face_of(const World_shape& s, int x, int y) {
+	const int lift = 4 * s.height;
+	const int lo = std::max({0, x - 8 * s.xtiles + 1, y - 8 * s.ytiles + 1});
+	const int hi = std::min({lift, x, y});
+	if (lo > hi) {
+		return Face::none;
+	}
+	if (x < 8 * s.xtiles && y < 8 * s.ytiles) {
+		return Face::top;
+	}
+	return x - 8 * s.xtiles > y - 8 * s.ytiles ? Face::east : Face::south;
+}
+
+// The look of a surface, by the material of the shape.
+enum class Material { stone, wood, bricks, gold, cloth, leaf };
+
+Material material_of(int shape) {
+	namespace ws = world_shape;
+	namespace wf = world_files_shape;
+	switch (shape) {
+	case ws::door_x:
+	case ws::door_y:
+	case ws::open_door:
+	case ws::crate:
+	case ws::bed:
+	case wf::chest:
+	case wf::strongbox:
+	case wf::locked_door:
+		return Material::wood;
+	case ws::wall:
+	case ws::pillar:
+	case ws::tower:
+	case ws::slab:
+		return Material::bricks;
+	case ws::coins:
+	case ws::lamp:
+	case wf::key:
+	case wf::big:
+	case wf::lockpick:
+		return Material::gold;
+	case ws::bag:
+	case ws::rug:
+		return Material::cloth;
+	case ws::hill:
+	case ws::roof:
+		return Material::leaf;
+	default:
+		return Material::stone;
+	}
+}
+
+int surface_colour(Material m, Face face, int x, int y, int seed) {
+	const int light = face == Face::top ? 11 : face == Face::south ? 7 : 4;
+	const int n = grain(x, y, seed) % 3 - 1;
+	switch (m) {
+	case Material::wood: {
+		// Planks three pixels wide, a dark seam between them.
+		const int along = face == Face::east ? y : x;
+		if (along % 4 == 3) {
+			return shade(wood_ramp, light - 4);
+		}
+		return shade(wood_ramp, light + n + (grain(along / 4, 0, seed) % 3 - 1));
+	}
+	case Material::bricks: {
+		const int row = y / 4;
+		const int offset = row % 2 == 0 ? 0 : 3;
+		if (y % 4 == 3 || (x + offset) % 6 == 5) {
+			return shade(stone_ramp, light - 5);
+		}
+		return shade(stone_ramp, light + n);
+	}
+	case Material::gold:
+		return shade(gold_ramp, light + 2 + n);
+	case Material::cloth:
+		return shade(red_ramp, light + n);
+	case Material::leaf:
+		return shade(leaf_ramp, light + 2 * n);
+	case Material::stone:
+	default:
+		return shade(stone_ramp, light + 2 * n);
+	}
+}
+
+Picture box_picture(const World_shape& s, int frame) {
+	const int w = 8 * s.xtiles + 4 * s.height;
+	const int h = 8 * s.ytiles + 4 * s.height;
+	Picture pic(static_cast<size_t>(h), std::vector<int>(static_cast<size_t>(w), -1));
+	const Material m = material_of(s.shape);
+	for (int y = 0; y < h; y++) {
+		for (int x = 0; x < w; x++) {
+			const Face face = face_of(s, x, y);
+			if (face == Face::none) {
+				continue;
+			}
+			pic[static_cast<size_t>(y)][static_cast<size_t>(x)] = surface_colour(m, face, x, y, s.shape * 64 + frame);
+		}
+	}
+	// A lit lamp glows; a chest and a strongbox carry a band and a lock.
+	if (s.shape == world_shape::lamp && frame == 1) {
+		for (auto& row : pic) {
+			for (int& px : row) {
+				if (px >= 0) {
+					px = shade(gold_ramp, 15);
+				}
+			}
+		}
+	}
+	if (s.shape == world_files_shape::chest || s.shape == world_files_shape::strongbox) {
+		const int band = 8 * s.ytiles + 2 * s.height;
+		for (int x = 0; x < w; x++) {
+			int& px = pic[static_cast<size_t>(std::min(band, h - 1))][static_cast<size_t>(x)];
+			if (px >= 0) {
+				px = shade(gold_ramp, 9);
+			}
+		}
+	}
+	return pic;
+}
+
+// A person standing on its tile: legs, a tunic, arms, a head. Frames step
+// (stand, left foot, right foot) and face round (front, side, back).
+Picture person_picture(const World_shape& s, int frame) {
+	const int w = 8 * s.xtiles + 4 * s.height;
+	const int h = 8 * s.ytiles + 4 * s.height;
+	Picture pic(static_cast<size_t>(h), std::vector<int>(static_cast<size_t>(w), -1));
+	const auto put = [&](int x, int y, int colour) {
+		if (x >= 0 && x < w && y >= 0 && y < h) {
+			pic[static_cast<size_t>(y)][static_cast<size_t>(x)] = colour;
+		}
+	};
+	const int step = frame % 3;
+	const int facing = (frame / 4) % 4; // 0 front, 1 right, 2 back, 3 left
+	const int cx = w - 9;               // the figure stands over its tile
+	const int feet = h - 2;
+	// Legs.
+	for (int y = feet - 6; y <= feet; y++) {
+		const int swing = y > feet - 3 ? (step == 1 ? -1 : step == 2 ? 1 : 0) : 0;
+		put(cx - 2 + swing, y, shade(hair_ramp, 5));
+		put(cx - 1 + swing, y, shade(hair_ramp, 7));
+		put(cx + 1 - swing, y, shade(hair_ramp, 5));
+		put(cx + 2 - swing, y, shade(hair_ramp, 7));
+	}
+	// Tunic, shaded from the left.
+	for (int y = feet - 15; y <= feet - 7; y++) {
+		const int half = y < feet - 13 ? 3 : 4;
+		for (int x = cx - half; x <= cx + half; x++) {
+			put(x, y, shade(cloth_ramp, 6 + (cx + half - x) + (y == feet - 7 ? -3 : 0)));
+		}
+	}
+	// Belt.
+	for (int x = cx - 4; x <= cx + 4; x++) {
+		put(x, feet - 9, shade(gold_ramp, 8));
+	}
+	// Arms swing against the legs.
+	for (int y = feet - 14; y <= feet - 9; y++) {
+		const int swing = y > feet - 11 ? (step == 1 ? 1 : step == 2 ? -1 : 0) : 0;
+		put(cx - 5 + swing, y, shade(skin_ramp, 8));
+		put(cx + 5 - swing, y, shade(skin_ramp, 6));
+	}
+	// Head: hair behind, face in front, eyes by the direction faced.
+	for (int y = feet - 21; y <= feet - 16; y++) {
+		for (int x = cx - 2; x <= cx + 2; x++) {
+			const bool hair = y <= feet - 20 || facing == 2 || (facing == 1 && x == cx - 2) ||
+			                  (facing == 3 && x == cx + 2);
+			put(x, y, hair ? shade(hair_ramp, 9) : shade(skin_ramp, 11 - (x - cx + 2)));
+		}
+	}
+	if (facing != 2) {
+		const int eye_x = facing == 1 ? cx + 1 : facing == 3 ? cx - 1 : cx - 1;
+		put(eye_x, feet - 18, shade(stone_ramp, 0));
+		if (facing == 0) {
+			put(cx + 1, feet - 18, shade(stone_ramp, 0));
+		}
+	}
+	// Lying down (frame 13): legs, tunic and head along the ground.
+	if (frame % 16 == 13) {
+		Picture flat(static_cast<size_t>(h), std::vector<int>(static_cast<size_t>(w), -1));
+		for (int y = h - 5; y < h - 1; y++) {
+			for (int x = 2; x < w - 2; x++) {
+				const int colour = x < 8 ? shade(hair_ramp, 6) : x < w - 7 ? shade(cloth_ramp, 8 + (y - h + 5))
+				                                                           : shade(skin_ramp, 10);
+				flat[static_cast<size_t>(y)][static_cast<size_t>(x)] = colour;
+			}
+		}
+		return flat;
+	}
+	return pic;
+}
+
+Bytes flat_tile_of(int shape, int frame) {
+	Bytes tile(64);
+	for (int y = 0; y < 8; y++) {
+		for (int x = 0; x < 8; x++) {
+			const int n = grain(x, y, shape * 16 + frame);
+			uint8_t c = 0;
+			if (shape == world_shape::grass) {
+				// Grain, and a blade of light grass here and there.
+				c = shade(grass_ramp, 5 + n % 4 + (n > 235 ? 5 : 0));
+			} else if (shape == world_shape::water) {
+				const bool crest = (x + 2 * y + 2 * frame) % 8 == 0;
+				c = shade(water_ramp, crest ? 12 : 5 + n % 3);
+			} else {
+				c = shade(stone_ramp, 5 + n % 5);
+			}
+			tile[static_cast<size_t>(8 * y + x)] = c;
+		}
+	}
+	return tile;
+}
+
+Bytes dev_shape_entry(const World_shape& s) {
+	if (s.art == World_shape::Art::flat) {
+		std::vector<Bytes> tiles;
+		for (int f = 0; f < s.frames; f++) {
+			tiles.push_back(flat_tile_of(s.shape, f));
+		}
+		return flat_shape_entry(tiles);
+	}
+	const int xleft = 8 * s.xtiles - 1 + 4 * s.height;
+	const int yabove = 8 * s.ytiles - 1 + 4 * s.height;
+	std::vector<Bytes> frames;
+	const bool person = s.shape == world_shape::person || s.shape == world_shape::monster;
+	for (int f = 0; f < s.frames; f++) {
+		frames.push_back(frame_of(person ? person_picture(s, f) : box_picture(s, f), xleft, yabove));
+	}
+	return rle_shape_entry(frames);
+}
+
+void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+	if (!out.flush()) {
+		throw std::runtime_error("cannot write " + path.string());
+	}
+}
+} // namespace
+
+void apply_dev_game_art(const std::filesystem::path& folder) {
+	const std::vector<World_shape>& shapes = world_files_shapes();
+	int count = 0;
+	for (const World_shape& s : shapes) {
+		count = std::max(count, s.shape + 1);
+	}
+	std::vector<Bytes> entries(static_cast<size_t>(count));
+	for (const World_shape& s : shapes) {
+		entries[static_cast<size_t>(s.shape)] = dev_shape_entry(s);
+	}
+	write_bytes(folder / "static" / "shapes.vga", shape_archive(entries));
+	write_bytes(folder / "static" / "palettes.flx", flex_file({dev_palette()}));
+}
+
+void write_dev_game(const std::filesystem::path& folder, const std::string& data_path) {
+	write_synthetic_game_folder(BLACK_GATE, folder, data_path);
+	apply_dev_game_art(folder);
+}
+
+} // namespace test_support
