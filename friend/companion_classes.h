@@ -21,4 +21,7 @@ void apply_class_combat_modifiers(Game_object* attacker, Actor* defender, int& d
 // classes) all of it goes to the attacker.
 void award_combat_experience(Actor* attacker, int experience);
 
+// The companion skill bar's per-pass update; no bar is shown yet.
+void update_skill_bar();
+
 #endif

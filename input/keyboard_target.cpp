@@ -23,3 +23,7 @@ void set_keyboard_target(Game_object* obj, bool in_gump) {
 void clear_keyboard_target() {
 	set_keyboard_target(nullptr, false);
 }
+
+void update_keyboard_target() {}
+void update_container_target() {}
+void attack_keyboard_target() {}

@@ -11,4 +11,11 @@ bool keyboard_target_in_gump();
 void set_keyboard_target(Game_object* obj, bool in_gump);
 void clear_keyboard_target();
 
+// The per-pass upkeep of the keyboard target and of the container target;
+// and, when keyboard walking begins, the attack on the current target in
+// combat. Target cycling is not built yet, so there is nothing to keep up.
+void update_keyboard_target();
+void update_container_target();
+void attack_keyboard_target();
+
 #endif

@@ -29,6 +29,10 @@ int editor_get_client_socket();
 // otherwise (a payload over 818 bytes is refused whole).
 int editor_send_message(int connection, int type, const unsigned char* payload, int length);
 
+// Once a pass: the editor's messages read and dispatched. The link's
+// server is not listening yet, so no editor can have sent any.
+void editor_server_poll();
+
 // The map-editor link: closes its listener and its client.
 void editor_server_close();
 
