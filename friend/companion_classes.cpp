@@ -54,3 +54,5 @@ void award_combat_experience(Actor* attacker, int experience) {
 		attacker->set_property_value(Actor::exp, attacker->property_value(Actor::exp) + experience);
 	}
 }
+
+void update_skill_bar() {}

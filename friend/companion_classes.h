@@ -43,5 +43,7 @@ void read_class_options();
 // is stored is kept.
 void load_friendbar();
 extern bool friendbar_layout_stored;
+// The companion skill bar's per-pass update; no bar is shown yet.
+void update_skill_bar();
 
 #endif

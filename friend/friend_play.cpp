@@ -4,6 +4,7 @@
 #include "friend/friend_session.h"
 #include "files/path_aliases.h"
 #include "files/random.h"
+#include "game/gamewin.h"
 
 #include <iostream>
 
@@ -154,4 +155,48 @@ bool start_hosting(int port) {
 	std::cout << "Friend Mode: hosting on port " << port << std::endl;
 	std::cout << "Friend Mode: could not listen on port " << port << std::endl;
 	return false;
+}
+
+void relay_player_states(bool) {}
+void update_chat() {}
+void companion_fight_update() {}
+void update_frame_overlays() {}
+void paint_players_overlay() {}
+void idle_npc_behaviour() {}
+void ambient_party_remark() {}
+void place_recovered_ammo() {}
+void settle_released_companion() {}
+
+Actor* controlled_companion() {
+	const Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr) {
+		return nullptr;
+	}
+	Actor* actor = gwin->get_controlled_actor();
+	return actor != gwin->get_main_actor() ? actor : nullptr;
+}
+
+namespace {
+bool hosting_on = false;
+
+std::string& join_address() {
+	static std::string address;
+	return address;
+}
+} // namespace
+
+bool hosting_wanted() {
+	return hosting_on;
+}
+
+void set_hosting_wanted(bool on) {
+	hosting_on = on;
+}
+
+const std::string& friend_join_address() {
+	return join_address();
+}
+
+void set_friend_join_address(const std::string& address) {
+	join_address() = address;
 }

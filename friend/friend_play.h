@@ -82,6 +82,34 @@ std::string positional_damage_name();
 bool is_blocking_shield(const Actor* actor, const Game_object* item);
 bool try_shield_block(Actor* defender, Game_object* attacker, int damage_type);
 
+// The per-pass duties of a session, called by the main loop: the players'
+// state flags when they changed (all of them when forced), the chat line's
+// traffic, the companions fighting under orders for their players, and the
+// overlays of the frame (minimap, hints, players). Nothing without a
+// session, and no overlay is on yet.
+void relay_player_states(bool force);
+void update_chat();
+void companion_fight_update();
+void update_frame_overlays();
+void paint_players_overlay();
+// The world's upkeep everywhere but on a guest, once a pass: idle NPCs,
+// the party's remarks, recovered ammunition and released companions. None
+// of them has anything to do before the companions' skills exist.
+void idle_npc_behaviour();
+void ambient_party_remark();
+void place_recovered_ammo();
+void settle_released_companion();
+// The party member the local player steers instead of the Avatar; null
+// while the Avatar is steered.
+Actor* controlled_companion();
+// Hosting is on: the main loop runs the host's duties.
+bool hosting_wanted();
+void set_hosting_wanted(bool on);
+// The host address or lobby code to join (--friend-join or the connect
+// dialog); while it is set and hosting is off, the guest's duties run.
+const std::string& friend_join_address();
+void set_friend_join_address(const std::string& address);
+
 // The step delay of party walking in combat: 200 ms when the companions'
 // combat walk-pace option is on, else 150 ms. The option is off until the
 // companion-class settings read it.

@@ -9,6 +9,9 @@ class Friend_session {
 public:
 	// Closes every peer and clears the session's queues, peer tables and texts.
 	void reset();
+	// The per-pass pump: accepting, reading and dispatching the peers'
+	// records into the queues. Without a transport nothing ever arrives.
+	void poll() {}
 
 	// 0 off, 1 host, 2 guest. Nothing starts a session yet, so it stays off
 	// until the transports set it.

@@ -321,6 +321,20 @@ public:
 	// The awake party members that nobody steers from afar go back to
 	// following the player's actor.
 	void party_follow_player_actor();
+
+	// ---- Walking the player's actor (game/gamewin_walking.cpp) ----
+	// Mouse steering toward a window point, one aimed step at a time; speed
+	// is the step delay. A moving barge heads there instead (at half the
+	// delay) while the Avatar rides it.
+	void walk_player_actor_toward(int x, int y, int speed);
+	// One steering decision toward the window point: straight, a
+	// neighbouring direction, a shut door opened, an object asked aside, or
+	// a stop with a drop to a lower floor.
+	void aim_player_actor(int x, int y, int speed);
+	// A walk along a found path to the tile under the window point.
+	void path_player_actor_to(int x, int y, int speed);
+	// Stops the player's actor, or the party's barge.
+	void stop_player_actor();
 	// A walk that opened the door has passed it: true when the passage is
 	// the window's to remember (the Avatar or a party member), so that the
 	// walk leaves the door alone; false when the walker must close it.

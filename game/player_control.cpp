@@ -1,10 +1,13 @@
 #include "game/player_control.h"
 
+#include "game/gamewin.h"
+
 namespace {
 Player_walk_request request;
 }
 
-void walk_player_actor_toward(Game_window&, int x, int y, int delay) {
+void walk_player_actor_toward(Game_window& gwin, int x, int y, int delay) {
+	gwin.walk_player_actor_toward(x, y, delay);
 	request.x = x;
 	request.y = y;
 	request.delay = delay;
@@ -12,7 +15,8 @@ void walk_player_actor_toward(Game_window&, int x, int y, int delay) {
 	++request.walks;
 }
 
-void stop_player_actor(Game_window&) {
+void stop_player_actor(Game_window& gwin) {
+	gwin.stop_player_actor();
 	request.walking = false;
 	++request.stops;
 }

@@ -3,11 +3,11 @@
 
 class Game_window;
 
-// The player's steering of its actor by keys and clicks: a walk toward a
-// point of the game area with a step delay in ms, the stop when the key is
-// let go, and a double click at a point. The walking itself comes with the
-// player's actor control; until then the window's last request is kept, so
-// that the keys' choices can be seen.
+// The key actions' steering of the player's actor: a walk toward a point of
+// the game area with a step delay in ms and the stop when the key is let go
+// go to the window's own walking; the last request is kept as well, so that
+// the keys' choices can be seen. The double click at a point comes with the
+// event handler's use of objects; until then only its asking is kept.
 struct Player_walk_request {
 	int x = 0;
 	int y = 0;

@@ -38,6 +38,9 @@ void reload_settings();
 void store_settings(const Relight_settings& s);
 
 bool lighting_active();
+// Lighting is on and the daylight (the clock's hour and minute, or the
+// weather shade) moved on since the frame last lit.
+bool daylight_changed(Game_window* gwin);
 // 0 normal, 1 height view, 2 light view.
 int debug_view();
 void next_debug_view();

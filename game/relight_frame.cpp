@@ -398,6 +398,20 @@ void finish(Game_window* gwin) {
 	                       last_changed + 1);
 }
 
+bool daylight_changed(Game_window* gwin) {
+	if (!lighting_active()) {
+		return false;
+	}
+	if (overcast_changing()) {
+		return true;
+	}
+	const Game_clock* clock = gwin ? gwin->get_clock() : nullptr;
+	if (!key_valid || clock == nullptr) {
+		return false;
+	}
+	return clock->get_hour() != last_key.hour || clock->get_minute() != last_key.minute;
+}
+
 void light_frame(Game_window* gwin, int x, int y, int w, int h) {
 	if (lightning_flash_showing()) {
 		pending = false;

@@ -74,3 +74,19 @@ void close_controllers() {
 	controller_open = false;
 	stick_pointer = Stick_pointer{};
 }
+
+void poll_controller() {}
+void update_controller_hints() {}
+
+bool left_stick_centered() {
+	return !controller_open;
+}
+
+void show_controller_prompt(const std::string&, int, int) {}
+
+bool ring_menu_open() {
+	return false;
+}
+
+void cancel_ring_menu() {}
+void update_ring_menu(int, int) {}

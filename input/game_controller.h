@@ -1,6 +1,8 @@
 #ifndef LNTF_INPUT_GAME_CONTROLLER_H
 #define LNTF_INPUT_GAME_CONTROLLER_H
 
+#include <string>
+
 union SDL_Event;
 
 // What loops that poll SDL events themselves (menus, waits, modal screens)
@@ -48,5 +50,17 @@ bool controller_device_watch(void* userdata, SDL_Event* event);
 
 // Clears the controller callbacks and closes every open game controller.
 void close_controllers();
+
+// The per-pass work of the controller layer: the first open controller
+// polled, its hints kept up, its on-screen prompt (an empty text hides it)
+// and its ring menu. Nothing runs while no controller is open.
+void poll_controller();
+void update_controller_hints();
+// No controller is open, or its left stick rests in the dead zone.
+bool left_stick_centered();
+void show_controller_prompt(const std::string& text, int x, int y);
+bool ring_menu_open();
+void cancel_ring_menu();
+void update_ring_menu(int centre_x, int centre_y);
 
 #endif

@@ -4,3 +4,6 @@ Hint_line& hint_line() {
 	static Hint_line line;
 	return line;
 }
+
+void update_gump_close_hint() {}
+void update_pointer_hint() {}

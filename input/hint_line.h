@@ -18,4 +18,9 @@ struct Hint_line {
 
 Hint_line& hint_line();
 
+// The per-pass hints of the hint line: closing a gump, and what lies under
+// the pointer. No hint is written by them yet.
+void update_gump_close_hint();
+void update_pointer_hint();
+
 #endif

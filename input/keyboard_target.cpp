@@ -27,3 +27,6 @@ void clear_keyboard_target() {
 bool try_keys_on_target() {
 	return false;
 }
+void update_keyboard_target() {}
+void update_container_target() {}
+void attack_keyboard_target() {}

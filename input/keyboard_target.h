@@ -15,4 +15,11 @@ void clear_keyboard_target();
 // layer, so no target is handled yet.
 bool try_keys_on_target();
 
+// The per-pass upkeep of the keyboard target and of the container target;
+// and, when keyboard walking begins, the attack on the current target in
+// combat. Target cycling is not built yet, so there is nothing to keep up.
+void update_keyboard_target();
+void update_container_target();
+void attack_keyboard_target();
+
 #endif

@@ -257,6 +257,10 @@ bool Barge_object::step(Tile_pos t, int, bool force) {
 	return true;
 }
 
+void Barge_object::stop_moving() {
+	step_delay = 0;
+}
+
 void Barge_object::head_for(const Tile_pos& dest, int delay) {
 	if (!path) {
 		path = std::make_unique<Zombie>();

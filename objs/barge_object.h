@@ -66,6 +66,8 @@ public:
 	void place_riders(const std::vector<Tile_pos>& positions, int map);
 	// Travels toward the tile, a step every delay ms.
 	void head_for(const Tile_pos& dest, int delay);
+	// Speed 0: the next tick ends the journey.
+	void stop_moving();
 	// Faces the direction (0-7, by quarter turns); the quarter turns answer
 	// false when the space they sweep is taken.
 	bool turn_to(int d);

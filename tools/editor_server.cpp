@@ -45,3 +45,5 @@ void editor_server_close() {
 	platform::socket_close(client_socket);
 	editor_set_client_socket(-1);
 }
+
+void editor_server_poll() {}

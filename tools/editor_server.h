@@ -33,6 +33,10 @@ int editor_send_message(int connection, int type, const unsigned char* payload, 
 // exist yet, so no listener is opened and no port is published: the link
 // stays closed until an editor socket is handed over.
 void editor_server_open();
+// Once a pass: the editor's messages read and dispatched. The link's
+// server is not listening yet, so no editor can have sent any.
+void editor_server_poll();
+
 // The map-editor link: closes its listener and its client.
 void editor_server_close();
 

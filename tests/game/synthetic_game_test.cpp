@@ -188,7 +188,7 @@ TEST_P(Synthetic_games, StartsWithItsWorldItsPartyAndItsStartView) {
 	EXPECT_FALSE(gwin.is_loading_screen_up());
 
 	const Game_state s = snapshot(g);
-	const std::vector<Object_state> expected{
+	std::vector<Object_state> expected{
 	    {ws::coins, 0, n.base_x - 2, n.base_y - 2, 0, 50, {}},
 	    {ws::bag, 0, n.base_x - 4, n.base_y + 4, 0, 7, {ws::stone}},
 	    {ws::door_x, 0, n.base_x + 8, n.base_y - 4, 0, 0, {}},
@@ -199,6 +199,11 @@ TEST_P(Synthetic_games, StartsWithItsWorldItsPartyAndItsStartView) {
 	    {wf::strongbox, 0, n.base_x + 4, n.base_y - 6, 0, 0, {wf::key}},
 	    {wf::locked_door, 0, n.base_x + 10, n.base_y + 6, 0, 255, {}},
 	};
+	// The wall across the way east, with its open door.
+	for (int dy = synthetic_game_wall::first_dy; dy <= synthetic_game_wall::last_dy; dy++) {
+		expected.push_back({dy == synthetic_game_wall::door_dy ? ws::open_door : ws::pillar, 0,
+		                    n.base_x + synthetic_game_wall::dx, n.base_y + dy, 0, 0, {}});
+	}
 	std::vector<Object_state> sorted = expected;
 	std::sort(sorted.begin(), sorted.end());
 	EXPECT_EQ(s.objects, sorted);

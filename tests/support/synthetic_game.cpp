@@ -48,6 +48,8 @@ Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr
 		f.status = num == 0 ? 1u << 3 : 1u << 11;
 		f.alignment = num == 0 ? 1 : 0;
 		f.name = num == 0 ? "Avatar" : "Member " + std::to_string(num);
+		// Everyone walks, as a started game's actors do.
+		f.type_flags = 1u << 5;
 		records.push_back(npc_record(f));
 	}
 	if (townsperson != nullptr) {
@@ -67,6 +69,19 @@ Bytes schedule_file(const Synthetic_game_numbers& n) {
 		                 {.time = 3, .type = 11, .x = n.base_x + num, .y = n.base_y + 6}});
 	}
 	return schedule_dat(Schedule_form::full, lists);
+}
+
+// A wall of pillars down the first column of the chunk east of the
+// Avatar's (base x + 12, from base y - 8 to base y + 6), with an open door
+// in it at base y - 2: the way east leads through the door.
+void add_wall_with_open_door(Ireg_superchunk& sc, const Synthetic_game_numbers& n) {
+	namespace ws = world_shape;
+	const int x = n.base_x + synthetic_game_wall::dx;
+	for (int dy = synthetic_game_wall::first_dy; dy <= synthetic_game_wall::last_dy; dy++) {
+		const int y = n.base_y + dy;
+		const int shape = dy == synthetic_game_wall::door_dy ? ws::open_door : ws::pillar;
+		sc.add((x / 16) % 16, (y / 16) % 16, ireg_plain(x % 256, y % 256, shape, 0, 0));
+	}
 }
 
 // The start view's movable objects, in the engine's order within each
@@ -113,6 +128,7 @@ Bytes start_view_ireg(const Synthetic_game_numbers& n,
 	const int door_x = n.base_x + 8;
 	const int door_y = n.base_y - 4;
 	sc.add(chunk(door_x), chunk(door_y), ireg_plain(at(door_x), at(door_y), ws::door_x, 0, 0));
+	add_wall_with_open_door(sc, n);
 	for (const auto& [offset, record] : extra) {
 		sc.add(chunk(n.base_x + offset.first), chunk(n.base_y + offset.second), record);
 	}

@@ -73,6 +73,10 @@
 //   (800, a locked shape) holding a key of quality 7 at base + (4, -6); the
 //   door 522 of quality 255 at base + (10, 6). <PATCH>/shape_info.txt lists
 //   the locked shapes (522, 800).
+//   A wall of pillars (world_shape::pillar, 1 x 1 x 3) down the first column
+//   of the chunk east of the Avatar's, base x + 12, from base y - 8 to
+//   base y + 6, with an open door (world_shape::open_door) in it at
+//   base y - 2: walking north two tiles and then east leads through it.
 //   The front end is the game's own class (BG_Game, SI_Game, DEV_Game), made
 //   by create_game_object from the game list's entry of the folder (Black
 //   Gate's and Serpent Isle's mainshp.flx carry their release's checksum);
@@ -98,6 +102,14 @@ constexpr int last_member = 3;
 // Added by add_townsperson: not in the party.
 constexpr int townsperson = 4;
 } // namespace synthetic_game_npc
+
+// The wall across the way east, as offsets from base.
+namespace synthetic_game_wall {
+constexpr int dx = 12;
+constexpr int first_dy = -8;
+constexpr int last_dy = 6;
+constexpr int door_dy = -2;
+} // namespace synthetic_game_wall
 
 // Shown: the game window paints into an image window of 320 x 200 (scale 2,
 // point scaler), so that a test can read back the frame.

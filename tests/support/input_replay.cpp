@@ -1,0 +1,511 @@
+#include "support/input_replay.h"
+
+#include "app/input_state.h"
+#include "app/main_loop.h"
+#include "app/pointer_cursor.h"
+#include "app/run_program.h"
+#include "files/random.h"
+#include "files/ticks.h"
+#include "game/gamewin.h"
+#include "imagewin/image_window8.h"
+#include "shapes/palette.h"
+#include "support/golden_picture.h"
+#include "support/synthetic_game.h"
+
+#include <SDL3/SDL_gamepad.h>
+#include <SDL3/SDL_keyboard.h>
+#include <SDL3/SDL_mouse.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+namespace test_support {
+namespace {
+struct Name_value {
+	const char* name;
+	int value;
+};
+
+constexpr Name_value modifier_names[] = {
+    {"lshift", SDL_KMOD_LSHIFT}, {"rshift", SDL_KMOD_RSHIFT}, {"lctrl", SDL_KMOD_LCTRL}, {"rctrl", SDL_KMOD_RCTRL},
+    {"lalt", SDL_KMOD_LALT},     {"ralt", SDL_KMOD_RALT},     {"lgui", SDL_KMOD_LGUI},   {"rgui", SDL_KMOD_RGUI},
+    {"num", SDL_KMOD_NUM},       {"caps", SDL_KMOD_CAPS},
+};
+
+constexpr Name_value button_names[] = {
+    {"left", SDL_BUTTON_LEFT}, {"middle", SDL_BUTTON_MIDDLE}, {"right", SDL_BUTTON_RIGHT},
+    {"x1", SDL_BUTTON_X1},     {"x2", SDL_BUTTON_X2},
+};
+
+template <size_t N>
+bool find_value(const Name_value (&table)[N], const std::string& name, int& value) {
+	for (const Name_value& e : table) {
+		if (name == e.name) {
+			value = e.value;
+			return true;
+		}
+	}
+	return false;
+}
+
+template <size_t N>
+const char* find_name(const Name_value (&table)[N], int value) {
+	for (const Name_value& e : table) {
+		if (value == e.value) {
+			return e.name;
+		}
+	}
+	return nullptr;
+}
+
+std::string with_underscores(std::string s) {
+	std::replace(s.begin(), s.end(), ' ', '_');
+	return s;
+}
+
+[[noreturn]] void bad_line(int number, const std::string& why) {
+	throw std::runtime_error("replay line " + std::to_string(number) + ": " + why);
+}
+
+// The words of a line; the text step keeps the rest of its line.
+std::vector<std::string> words_of(const std::string& line) {
+	std::vector<std::string> words;
+	std::istringstream in(line);
+	for (std::string w; in >> w;) {
+		words.push_back(w);
+	}
+	return words;
+}
+
+float number_of(const std::string& word, int line) {
+	char* end = nullptr;
+	const float v = std::strtof(word.c_str(), &end);
+	if (end == word.c_str() || *end != '\0') {
+		bad_line(line, "not a number: " + word);
+	}
+	return v;
+}
+
+bool down_or_up(const std::string& word, int line) {
+	if (word == "down") {
+		return true;
+	}
+	if (word != "up") {
+		bad_line(line, "down or up expected, not " + word);
+	}
+	return false;
+}
+
+void need(const std::vector<std::string>& w, size_t count, int line) {
+	if (w.size() < count) {
+		bad_line(line, "too few words");
+	}
+}
+
+Replay_step parse_step(const std::string& line, int number) {
+	const std::vector<std::string> w = words_of(line);
+	Replay_step step;
+	need(w, 2, number);
+	char* end = nullptr;
+	const unsigned long time = std::strtoul(w[0].c_str(), &end, 10);
+	if (end == w[0].c_str() || *end != '\0' || time > UINT32_MAX) {
+		bad_line(number, "a time in ms comes first");
+	}
+	step.time = static_cast<uint32_t>(time);
+	SDL_Event& e = step.event;
+	const std::string& kind = w[1];
+	if (kind == "shot") {
+		need(w, 3, number);
+		if (w[2].find_first_of("/\\.") != std::string::npos) {
+			bad_line(number, "a shot's name is a plain file name");
+		}
+		step.shot = w[2];
+	} else if (kind == "key") {
+		need(w, 4, number);
+		const bool down = down_or_up(w[2], number);
+		std::string name = w[3];
+		std::replace(name.begin(), name.end(), '_', ' ');
+		const SDL_Scancode code = SDL_GetScancodeFromName(name.c_str());
+		if (code == SDL_SCANCODE_UNKNOWN) {
+			bad_line(number, "no such key: " + w[3]);
+		}
+		int mod = 0;
+		for (size_t i = 4; i < w.size(); i++) {
+			int m = 0;
+			if (!find_value(modifier_names, w[i], m)) {
+				bad_line(number, "no such modifier: " + w[i]);
+			}
+			mod |= m;
+		}
+		e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+		e.key.scancode = code;
+		e.key.mod = static_cast<SDL_Keymod>(mod);
+		e.key.key = SDL_GetKeyFromScancode(code, e.key.mod, false);
+		e.key.down = down;
+	} else if (kind == "text") {
+		const size_t at = line.find("text");
+		std::string text = line.substr(at + 4);
+		if (!text.empty() && text[0] == ' ') {
+			text.erase(0, 1);
+		}
+		if (text.empty() || text.size() > 255) {
+			bad_line(number, "a text of 1 to 255 bytes");
+		}
+		e.type = SDL_EVENT_TEXT_INPUT;
+		step.text = text;
+	} else if (kind == "motion") {
+		need(w, 4, number);
+		e.type = SDL_EVENT_MOUSE_MOTION;
+		e.motion.x = number_of(w[2], number);
+		e.motion.y = number_of(w[3], number);
+	} else if (kind == "button") {
+		need(w, 6, number);
+		const bool down = down_or_up(w[2], number);
+		int button = 0;
+		if (!find_value(button_names, w[3], button)) {
+			bad_line(number, "no such button: " + w[3]);
+		}
+		e.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+		e.button.button = static_cast<Uint8>(button);
+		e.button.down = down;
+		e.button.x = number_of(w[4], number);
+		e.button.y = number_of(w[5], number);
+		const float clicks = w.size() > 6 ? number_of(w[6], number) : 1;
+		e.button.clicks = static_cast<Uint8>(std::clamp(clicks, 1.0f, 255.0f));
+	} else if (kind == "wheel") {
+		need(w, 4, number);
+		e.type = SDL_EVENT_MOUSE_WHEEL;
+		e.wheel.x = number_of(w[2], number);
+		e.wheel.y = number_of(w[3], number);
+	} else if (kind == "finger") {
+		need(w, 6, number);
+		if (w[2] == "down") {
+			e.type = SDL_EVENT_FINGER_DOWN;
+		} else if (w[2] == "up") {
+			e.type = SDL_EVENT_FINGER_UP;
+		} else if (w[2] == "motion") {
+			e.type = SDL_EVENT_FINGER_MOTION;
+		} else {
+			bad_line(number, "down, up or motion expected, not " + w[2]);
+		}
+		e.tfinger.fingerID = static_cast<SDL_FingerID>(number_of(w[3], number));
+		e.tfinger.x = std::clamp(number_of(w[4], number), 0.0f, 1.0f);
+		e.tfinger.y = std::clamp(number_of(w[5], number), 0.0f, 1.0f);
+	} else if (kind == "axis") {
+		need(w, 4, number);
+		const SDL_GamepadAxis axis = SDL_GetGamepadAxisFromString(w[2].c_str());
+		if (axis == SDL_GAMEPAD_AXIS_INVALID) {
+			bad_line(number, "no such gamepad axis: " + w[2]);
+		}
+		e.type = SDL_EVENT_GAMEPAD_AXIS_MOTION;
+		e.gaxis.axis = static_cast<Uint8>(axis);
+		e.gaxis.value = static_cast<Sint16>(std::clamp(number_of(w[3], number), -32768.0f, 32767.0f));
+	} else if (kind == "focus") {
+		need(w, 3, number);
+		if (w[2] == "lost") {
+			e.type = SDL_EVENT_WINDOW_FOCUS_LOST;
+		} else if (w[2] == "gained") {
+			e.type = SDL_EVENT_WINDOW_FOCUS_GAINED;
+		} else {
+			bad_line(number, "lost or gained expected, not " + w[2]);
+		}
+	} else if (kind == "quit") {
+		e.type = SDL_EVENT_QUIT;
+	} else {
+		bad_line(number, "no such step: " + kind);
+	}
+	return step;
+}
+
+std::string number_text(float v) {
+	char buf[32];
+	std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+	return buf;
+}
+
+// Stands in for the window's id, which SDL gives pushed events of its own.
+void address_to_game_window(SDL_Event& e) {
+	Game_window* gwin = Game_window::get_instance();
+	Image_window8* win = gwin != nullptr ? gwin->get_win() : nullptr;
+	const SDL_WindowID id = win != nullptr && win->get_window() != nullptr ? SDL_GetWindowID(win->get_window()) : 0;
+	switch (e.type) {
+	case SDL_EVENT_KEY_DOWN:
+	case SDL_EVENT_KEY_UP:
+		e.key.windowID = id;
+		break;
+	case SDL_EVENT_MOUSE_MOTION:
+		e.motion.windowID = id;
+		break;
+	case SDL_EVENT_MOUSE_BUTTON_DOWN:
+	case SDL_EVENT_MOUSE_BUTTON_UP:
+		e.button.windowID = id;
+		break;
+	case SDL_EVENT_MOUSE_WHEEL:
+		e.wheel.windowID = id;
+		break;
+	case SDL_EVENT_TEXT_INPUT:
+		e.text.windowID = id;
+		break;
+	case SDL_EVENT_WINDOW_FOCUS_LOST:
+	case SDL_EVENT_WINDOW_FOCUS_GAINED:
+		e.window.windowID = id;
+		break;
+	default:
+		break;
+	}
+}
+} // namespace
+
+std::vector<Replay_step> parse_replay(const std::string& text) {
+	std::vector<Replay_step> steps;
+	std::istringstream in(text);
+	int number = 0;
+	for (std::string line; std::getline(in, line);) {
+		++number;
+		if (!line.empty() && line.back() == '\r') {
+			line.pop_back();
+		}
+		const size_t first = line.find_first_not_of(" \t");
+		if (first == std::string::npos || line[first] == '#') {
+			continue;
+		}
+		Replay_step step = parse_step(line.substr(first), number);
+		if (!steps.empty() && step.time < steps.back().time) {
+			bad_line(number, "the time falls back");
+		}
+		steps.push_back(std::move(step));
+	}
+	return steps;
+}
+
+std::string format_replay_step(const Replay_step& step) {
+	std::string out = std::to_string(step.time) + " ";
+	if (!step.shot.empty()) {
+		return out + "shot " + step.shot;
+	}
+	const SDL_Event& e = step.event;
+	switch (e.type) {
+	case SDL_EVENT_KEY_DOWN:
+	case SDL_EVENT_KEY_UP: {
+		const char* name = SDL_GetScancodeName(e.key.scancode);
+		if (name == nullptr || *name == '\0') {
+			return "";
+		}
+		out += std::string("key ") + (e.type == SDL_EVENT_KEY_DOWN ? "down " : "up ") + with_underscores(name);
+		for (const Name_value& m : modifier_names) {
+			if ((e.key.mod & m.value) != 0) {
+				out += std::string(" ") + m.name;
+			}
+		}
+		return out;
+	}
+	case SDL_EVENT_TEXT_INPUT:
+		if (!step.text.empty()) {
+			return out + "text " + step.text;
+		}
+		return e.text.text != nullptr && *e.text.text != '\0' ? out + "text " + e.text.text : "";
+	case SDL_EVENT_MOUSE_MOTION:
+		return out + "motion " + number_text(e.motion.x) + " " + number_text(e.motion.y);
+	case SDL_EVENT_MOUSE_BUTTON_DOWN:
+	case SDL_EVENT_MOUSE_BUTTON_UP: {
+		const char* name = find_name(button_names, e.button.button);
+		if (name == nullptr) {
+			return "";
+		}
+		return out + "button " + (e.type == SDL_EVENT_MOUSE_BUTTON_DOWN ? "down " : "up ") + name + " " +
+		       number_text(e.button.x) + " " + number_text(e.button.y) + " " + std::to_string(e.button.clicks);
+	}
+	case SDL_EVENT_MOUSE_WHEEL:
+		return out + "wheel " + number_text(e.wheel.x) + " " + number_text(e.wheel.y);
+	case SDL_EVENT_FINGER_DOWN:
+	case SDL_EVENT_FINGER_UP:
+	case SDL_EVENT_FINGER_MOTION:
+		return out + "finger " +
+		       (e.type == SDL_EVENT_FINGER_DOWN ? "down " : e.type == SDL_EVENT_FINGER_UP ? "up " : "motion ") +
+		       std::to_string(e.tfinger.fingerID) + " " + number_text(e.tfinger.x) + " " + number_text(e.tfinger.y);
+	case SDL_EVENT_GAMEPAD_AXIS_MOTION: {
+		const char* name = SDL_GetGamepadStringForAxis(static_cast<SDL_GamepadAxis>(e.gaxis.axis));
+		return name != nullptr ? out + "axis " + name + " " + std::to_string(e.gaxis.value) : "";
+	}
+	case SDL_EVENT_WINDOW_FOCUS_LOST:
+		return out + "focus lost";
+	case SDL_EVENT_WINDOW_FOCUS_GAINED:
+		return out + "focus gained";
+	case SDL_EVENT_QUIT:
+		return out + "quit";
+	default:
+		return "";
+	}
+}
+
+std::string format_replay(const std::vector<Replay_step>& steps) {
+	std::string out;
+	for (const Replay_step& s : steps) {
+		const std::string line = format_replay_step(s);
+		if (!line.empty()) {
+			out += line + "\n";
+		}
+	}
+	return out;
+}
+
+Replay_game::Replay_game() = default;
+Replay_game::Replay_game(Replay_game&&) noexcept = default;
+Replay_game& Replay_game::operator=(Replay_game&&) noexcept = default;
+Replay_game::~Replay_game() {
+	// The pointer's layer goes with the window it lies on.
+	pointer.reset();
+	game.reset();
+}
+
+// The one place where a replay's game is set up. It starts the synthetic
+// game with the calls a new game makes today (the game list's entry, the
+// game object, the game window, init_gamedat, init_game_files,
+// read_gamewin_dat, setup_game); once Init can start a given game folder,
+// this is the call to route through it.
+Replay_game start_replay_game(const Replay_options& options) {
+	Replay_game r;
+	r.game = std::make_unique<Synthetic_game>(options.game, options.width, options.height);
+	r.game->start();
+	Game_window& gwin = r.game->window();
+	// The synthetic games' palettes give the world's shapes one grey: a
+	// palette of distinct colours tells them apart in the frames.
+	for (int i = 0; i < 256; ++i) {
+		gwin.get_pal()->set_colour(i, static_cast<uint8_t>(i % 64), static_cast<uint8_t>((i * 7) % 64),
+		                           static_cast<uint8_t>((i * 13) % 64));
+	}
+	gwin.get_pal()->apply(false);
+	r.pointer = std::make_unique<Pointer_cursor>(&gwin);
+	if (r.pointer->get_shape() != 0) {
+		r.pointer->set_shape(0);
+	}
+	gwin.set_all_dirty();
+	return r;
+}
+
+int play_replay(const std::vector<Replay_step>& steps, const std::string& shots_dir, const Replay_options& options,
+                const Replay_check& check) {
+	Ticks::Manual_clock clock(options.clock_start);
+	Random::seed(options.seed);
+	Replay_game r = start_replay_game(options);
+	Game_window& gwin = r.game->window();
+	main_loop_state() = Main_loop_state{};
+	input_state().clear();
+	quit_state = 0;
+	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	std::filesystem::create_directories(shots_dir);
+	const uint64_t t0 = clock.now();
+	for (const Replay_step& step : steps) {
+		// Full passes move the clock on by their sleeps, 10 ms every second
+		// pass, until the step is due.
+		while (clock.now() - t0 < step.time && quit_state == 0) {
+			main_loop_pass(true);
+		}
+		if (quit_state != 0) {
+			std::cerr << "replay: the game ended before the step at " << step.time << " ms" << std::endl;
+			return 1;
+		}
+		if (!step.shot.empty()) {
+			write_png(composed_frame(*gwin.get_win()), shots_dir + "/" + step.shot + ".png");
+			continue;
+		}
+		SDL_Event e = step.event;
+		if (e.type == SDL_EVENT_TEXT_INPUT) {
+			// The steps outlive the replay's passes that read the text.
+			e.text.text = step.text.c_str();
+		}
+		address_to_game_window(e);
+		if (!SDL_PushEvent(&e)) {
+			std::cerr << "replay: SDL refused the event at " << step.time << " ms: " << SDL_GetError() << std::endl;
+			return 1;
+		}
+	}
+	// The last events are handled before the replay ends.
+	for (int i = 0; i < 2 && quit_state == 0; i++) {
+		main_loop_pass(true);
+	}
+	return check ? check(gwin) : 0;
+}
+
+Child_result play_replay_in_child(const std::vector<Replay_step>& steps, const std::string& shots_dir,
+                                  const Replay_options& options, const Replay_check& check) {
+	return run_in_child([&] {
+		// The game's own lines stay out of what the check reports.
+		std::ostringstream game_lines;
+		std::streambuf* saved = std::cout.rdbuf(game_lines.rdbuf());
+		const int code = play_replay(steps, shots_dir, options, [&](Game_window& gwin) {
+			std::cout.rdbuf(saved);
+			return check ? check(gwin) : 0;
+		});
+		std::cout.rdbuf(saved);
+		std::cout.flush();
+		if (code != 0) {
+			std::cerr << game_lines.str();
+		}
+		return code;
+	});
+}
+
+void expect_replay_golden(const std::vector<Replay_step>& steps, const std::string& shots_dir,
+                          const std::string& golden_dir) {
+	for (const Replay_step& step : steps) {
+		if (step.shot.empty()) {
+			continue;
+		}
+		Picture frame;
+		ASSERT_TRUE(read_png(shots_dir + "/" + step.shot + ".png", frame)) << step.shot;
+		expect_golden(frame, golden_dir + "/" + step.shot + ".png");
+	}
+}
+
+namespace {
+bool SDLCALL watch_event(void* data, SDL_Event* event) {
+	static_cast<Replay_recorder*>(data)->note(*event);
+	return true;
+}
+} // namespace
+
+Replay_recorder::Replay_recorder() : start_(Ticks::now_ms()) {
+	SDL_AddEventWatch(watch_event, this);
+}
+
+Replay_recorder::~Replay_recorder() {
+	SDL_RemoveEventWatch(watch_event, this);
+}
+
+void Replay_recorder::note(const SDL_Event& event) {
+	Replay_step step;
+	step.time = static_cast<uint32_t>(Ticks::now_ms() - start_);
+	if (!steps_.empty() && step.time < steps_.back().time) {
+		step.time = steps_.back().time;
+	}
+	if ((event.type == SDL_EVENT_KEY_DOWN || event.type == SDL_EVENT_KEY_UP) && event.key.scancode == SDL_SCANCODE_F12) {
+		if (event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat) {
+			step.shot = "shot" + std::to_string(++shots_);
+			steps_.push_back(step);
+		}
+		return;
+	}
+	if ((event.type == SDL_EVENT_KEY_DOWN && event.key.repeat)) {
+		return;
+	}
+	step.event = event;
+	if (format_replay_step(step).empty()) {
+		return;
+	}
+	if (event.type == SDL_EVENT_TEXT_INPUT) {
+		// The event's text is SDL's only until the next poll.
+		step.text = event.text.text;
+		step.event.text.text = nullptr;
+	}
+	steps_.push_back(step);
+}
+
+} // namespace test_support

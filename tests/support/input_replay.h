@@ -1,0 +1,114 @@
+#ifndef LNTF_TESTS_SUPPORT_INPUT_REPLAY_H
+#define LNTF_TESTS_SUPPORT_INPUT_REPLAY_H
+
+#include "gamemgr/game.h"
+#include "support/child_process.h"
+
+#include <SDL3/SDL_events.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Game_window;
+class Pointer_cursor;
+
+// Recorded input for the end-to-end tests: timed SDL events in a text form,
+// played into the main loop of the synthetic game on a hand-stepped clock,
+// with the composed frame written at each mark.
+//
+// One step a line: the time in ms since the replay's start (never falling),
+// then what happens. '#' starts a comment; blank lines are skipped.
+//
+//   T key down|up SCANCODE [MOD...]   SDL's scancode name, spaces as '_'
+//                                     (W, Left_Shift, Keypad_1); MOD one of
+//                                     lshift rshift lctrl rctrl lalt ralt
+//                                     lgui rgui num caps
+//   T text TEXT                       the rest of the line is the text
+//   T motion X Y                      window pixels
+//   T button down|up left|middle|right|x1|x2 X Y [CLICKS]
+//   T wheel DX DY
+//   T finger down|up|motion ID X Y    X and Y 0 .. 1 of the touch surface
+//   T axis AXIS VALUE                 a gamepad axis (leftx, righty,
+//                                     lefttrigger, ...), -32768 .. 32767
+//   T focus lost|gained
+//   T quit
+//   T shot NAME                       the frame as NAME.png
+namespace test_support {
+
+class Synthetic_game;
+
+struct Replay_step {
+	uint32_t time = 0;
+	std::string shot; // a mark when not empty
+	SDL_Event event{};
+	std::string text; // a text step's text, which the event points into when pushed
+};
+
+// std::runtime_error naming the line for a step it cannot read.
+std::vector<Replay_step> parse_replay(const std::string& text);
+// One line, without its line end; empty for an event the form does not keep.
+std::string format_replay_step(const Replay_step& step);
+std::string format_replay(const std::vector<Replay_step>& steps);
+
+struct Replay_options {
+	int game = DEV_GAME;
+	int width = 320;  // game area; the window is twice as large
+	int height = 200;
+	uint64_t clock_start = 100000;
+	uint32_t seed = 1;
+};
+
+// The synthetic game a replay plays in, started as a new game with its
+// pointer; the window shows it with a palette of distinct colours.
+struct Replay_game {
+	Replay_game();
+	Replay_game(Replay_game&&) noexcept;
+	Replay_game& operator=(Replay_game&&) noexcept;
+	~Replay_game();
+	std::unique_ptr<Synthetic_game> game;
+	std::unique_ptr<Pointer_cursor> pointer;
+};
+Replay_game start_replay_game(const Replay_options& options);
+
+// What a test checks in the game once the steps have run: its answer is
+// the replay's.
+using Replay_check = std::function<int(Game_window& gwin)>;
+
+// In this process: the manual clock from clock_start and the seed, the
+// game started, then each step at its time with full main-loop passes
+// between; each mark writes shots_dir/NAME.png. 0 when every step ran (and
+// the check, when given, answered 0).
+int play_replay(const std::vector<Replay_step>& steps, const std::string& shots_dir,
+                const Replay_options& options = {}, const Replay_check& check = nullptr);
+// The same in a child process, so that the game's process-wide state stays
+// there; what the check prints comes back in the result.
+Child_result play_replay_in_child(const std::vector<Replay_step>& steps, const std::string& shots_dir,
+                                  const Replay_options& options = {}, const Replay_check& check = nullptr);
+// Each mark's frame of shots_dir against golden_dir/NAME.png
+// (LNTF_UPDATE_GOLDEN=1 writes them anew).
+void expect_replay_golden(const std::vector<Replay_step>& steps, const std::string& shots_dir,
+                          const std::string& golden_dir);
+
+// Writes the form from a real window while alive: an SDL event watch, the
+// real clock. F12 is taken as a mark ("shot shotN") instead of a key.
+class Replay_recorder {
+public:
+	Replay_recorder();
+	~Replay_recorder();
+	Replay_recorder(const Replay_recorder&) = delete;
+	Replay_recorder& operator=(const Replay_recorder&) = delete;
+	const std::vector<Replay_step>& steps() const { return steps_; }
+	void note(const SDL_Event& event);
+
+private:
+	uint64_t start_;
+	int shots_ = 0;
+	std::vector<Replay_step> steps_;
+};
+
+} // namespace test_support
+
+#endif
