@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <thread>
 
 namespace {
 const char* const static_palettes = "<STATIC>/palettes.flx";
@@ -69,10 +70,9 @@ void put_border(uint8_t* colour255) {
 	colour255[2] = static_cast<uint8_t>(game_border_colour.blue * 63 / 255);
 }
 
-// Polls the engine clock, napping in between through the engine's sleep so
-// that a fade does not spin; a hand-stepped clock advances by the naps, so a
-// test or a replay does not wait out the fade in real time. A clock that
-// stands still otherwise holds the game no longer than the wait would take.
+// Polls the engine clock, napping in between so that a fade does not spin.
+// An engine clock that stands still (a test's or a replay's hand-stepped
+// one) holds the game no longer than the wait would take in real time.
 void wait_past(uint64_t deadline) {
 	uint64_t seen = Ticks::now_ms();
 	const auto patience = std::chrono::milliseconds(deadline >= seen ? deadline - seen + 1 : 0);
@@ -88,7 +88,7 @@ void wait_past(uint64_t deadline) {
 		} else if (std::chrono::steady_clock::now() - still_since > patience) {
 			return;
 		}
-		Ticks::sleep_ms(1);
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
 }
 

@@ -1,6 +1,5 @@
 #include "actors/actor.h"
 #include "files/random.h"
-#include "files/ticks.h"
 #include "objs/chunks.h"
 #include "objs/field_object.h"
 #include "objs/object_factory.h"
@@ -14,8 +13,6 @@ using test_support::World;
 namespace {
 
 struct Fields : testing::Test {
-	// The Avatar's hurt flashes the palette for 100 ms of the engine clock.
-	Ticks::Manual_clock clock;
 	World world;
 	std::shared_ptr<Actor> avatar = world.place<Actor>(ws::person, 100, 100);
 
