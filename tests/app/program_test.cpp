@@ -49,7 +49,7 @@ protected:
 	Child_result run(const std::vector<std::string>& args) {
 		const std::string home = (root.path() / "home").string();
 		const std::string work = (root.path() / "work").string();
-		return test_support::run_in_child([&] {
+		return test_support::run_game_in_child([&] {
 			setenv("HOME", home.c_str(), 1);
 			setenv("XDG_DATA_HOME", (home + "/share").c_str(), 1);
 			unsetenv("LNTF_HOLD_LOG");

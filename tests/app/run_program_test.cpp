@@ -61,7 +61,7 @@ protected:
 		const std::string config_folder = (root.path() / "config").string();
 		const std::string games = (root.path() / "games").string();
 		const std::string saves = (root.path() / "saves").string();
-		return run_in_child([&] {
+		return test_support::run_game_in_child([&] {
 			args.insert(args.begin(), "lanterfel");
 			std::vector<const char*> argv;
 			for (const std::string& a : args) {

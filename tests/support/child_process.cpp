@@ -1,6 +1,9 @@
 #include "support/child_process.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -35,7 +38,43 @@ std::string take_file(const std::string& path) {
 }
 } // namespace
 
-Child_result run_in_child(const std::function<int()>& body, Child_streams streams) {
+namespace {
+// Whether the process catches SIGTERM: the "SigCgt" mask of its status.
+bool catches_sigterm(pid_t pid) {
+	std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+	std::string line;
+	while (std::getline(in, line)) {
+		if (line.rfind("SigCgt:", 0) == 0) {
+			const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+			return (mask & (1ull << (SIGTERM - 1))) != 0;
+		}
+	}
+	return false;
+}
+
+int wait_for_child(pid_t pid, bool close_window) {
+	int status = 0;
+	if (!close_window) {
+		while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+		}
+		return status;
+	}
+	auto last_sent = std::chrono::steady_clock::time_point{};
+	for (;;) {
+		const pid_t done = waitpid(pid, &status, WNOHANG);
+		if (done == pid || (done < 0 && errno != EINTR)) {
+			return status;
+		}
+		const auto now = std::chrono::steady_clock::now();
+		if (now - last_sent >= std::chrono::milliseconds(500) && catches_sigterm(pid)) {
+			kill(pid, SIGTERM);
+			last_sent = now;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+}
+
+Child_result run_child(const std::function<int()>& body, Child_streams streams, bool close_window) {
 	const std::string out_path = capture_file();
 	const std::string err_path = capture_file();
 	std::cout.flush();
@@ -74,14 +113,21 @@ Child_result run_in_child(const std::function<int()>& body, Child_streams stream
 		std::fflush(nullptr);
 		_exit(code);
 	}
-	int status = 0;
-	while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-	}
+	const int status = wait_for_child(pid, close_window);
 	Child_result result;
 	result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	result.out = take_file(out_path);
 	result.err = take_file(err_path);
 	return result;
+}
+} // namespace
+
+Child_result run_in_child(const std::function<int()>& body, Child_streams streams) {
+	return run_child(body, streams, false);
+}
+
+Child_result run_game_in_child(const std::function<int()>& body) {
+	return run_child(body, Child_streams::captured, true);
 }
 
 bool running_as_superuser() {

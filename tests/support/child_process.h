@@ -25,6 +25,11 @@ struct Child_result {
 // expectations inside the body are not seen by the parent: the body reports
 // through its exit code or its output, and the parent checks those.
 Child_result run_in_child(const std::function<int()>& body, Child_streams streams = Child_streams::captured);
+// The same for a body that starts the game and plays until its window is
+// closed: once the child has SDL's handler of SIGTERM in place, it is sent
+// SIGTERM every half second (SDL turns it into the quit event, as closing the
+// window does) until it ends.
+Child_result run_game_in_child(const std::function<int()>& body);
 
 // The superuser reads and writes every file, so tests of what a user may not
 // do run as a user id that no account holds (its group the same number).
