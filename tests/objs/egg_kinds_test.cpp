@@ -301,6 +301,9 @@ TEST_F(Kinds, UsecodeEggsRunTheirFunction) {
 	run_queue(static_cast<uint64_t>(world.window().get_std_delay()));
 	ASSERT_EQ(usecode.calls.size(), 2u);
 	EXPECT_EQ(usecode.calls[1].function, 0x777);
+	// The removal is the script's next step, one wait after the call.
+	EXPECT_NE(later->get_chunk(), nullptr);
+	run_queue(static_cast<uint64_t>(world.window().get_std_delay()));
 	EXPECT_EQ(later->get_chunk(), nullptr);
 
 	// A name the usecode lacks leaves the function 0.
