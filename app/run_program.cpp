@@ -84,8 +84,9 @@ void shut_down() {
 	close_controllers();
 	delete Game_window::get_instance();
 	Audio::shut_down();
-	// The binder's own module holds it and frees it at exit; deleting it
-	// here as well freed it twice.
+	// The binder is held through this one pointer (replace_keybinder makes
+	// it), so the shut-down frees it here.
+	delete keybinder;
 	keybinder = nullptr;
 	delete config;
 	config = nullptr;
