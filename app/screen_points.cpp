@@ -4,6 +4,7 @@
 #include "app/party_queries.h"
 #include "app/pointer_cursor.h"
 #include "files/ticks.h"
+#include "friend/companion_classes.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
 #include "gumps/gump.h"
@@ -365,6 +366,41 @@ Shape_picture make_shape_picture_entry(int icon_id) {
 		return true;
 	};
 	return picture;
+}
+
+bool paint_skill_entry_picture(int entry, int x, int y) {
+	if (!skill_bar_entries || entry < 0 || entry >= static_cast<int>(skill_bar_entries->size())) {
+		return false;
+	}
+	const Skill_bar_entry& slot = (*skill_bar_entries)[static_cast<size_t>(entry)];
+	if (slot.hidden) {
+		return false;
+	}
+	const Shape_frame* icon = nullptr;
+	if (slot.is_spell) {
+		icon = Spellbook_gump::spell_icon_shape(slot.id);
+	} else {
+		const auto style = skill_icon_shapes().find(companion_class_options.icon_style);
+		const int index = skill_icon_index(slot.id);
+		if (style != skill_icon_shapes().end() && style->second.shape >= 0 && index >= 0) {
+			icon = ShapeID(style->second.shape, index, style->second.shape_file).lookup_frame().frame;
+		}
+	}
+	if (icon == nullptr) {
+		return false;
+	}
+	draw_centred(*icon, x, y);
+	if (slot.ready == 0) {
+		const Shape_library* library = Shape_library::get_instance();
+		const uint8_t* dim = library != nullptr ? library->get_xform(8) : nullptr;
+		Image_buffer8* buffer = current_paint_buffer();
+		if (dim != nullptr && buffer != nullptr && icon->is_rle()) {
+			const int left = x - (icon->get_xleft() + icon->get_xright() + 1) / 2;
+			const int top = y - (icon->get_yabove() + icon->get_ybelow() + 1) / 2;
+			icon->draw_rle_silhouette(buffer, left + icon->get_xleft(), top + icon->get_yabove(), dim);
+		}
+	}
+	return true;
 }
 
 void clear_hint_line() {

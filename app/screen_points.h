@@ -91,6 +91,11 @@ struct Shape_picture {
 	std::function<bool(int x, int y)> painter;
 };
 Shape_picture make_shape_picture_entry(int icon_id);
+// The painter of the controller ring's skill entries: entry i of the skill
+// bar drawn centred on the point, its spell's icon or its skill's icon of
+// the current icon style, dimmed while the entry is not ready. False when
+// nothing was drawn (no bar, no such entry, a hidden one, no icon).
+bool paint_skill_entry_picture(int entry, int x, int y);
 
 void clear_hint_line();
 // The text's printable characters, after mapping to the fonts' codes, up to

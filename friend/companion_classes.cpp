@@ -56,3 +56,28 @@ void award_combat_experience(Actor* attacker, int experience) {
 }
 
 void update_skill_bar() {}
+
+std::optional<std::vector<Skill_bar_entry>> skill_bar_entries;
+
+std::vector<Companion_class>& class_table() {
+	static std::vector<Companion_class> table;
+	return table;
+}
+
+int skill_icon_index(int skill) {
+	int index = 0;
+	for (const Companion_class& entry : class_table()) {
+		for (const int listed : entry.skills) {
+			if (listed == skill) {
+				return index;
+			}
+			++index;
+		}
+	}
+	return -1;
+}
+
+std::map<std::string, Skill_icon_shape>& skill_icon_shapes() {
+	static std::map<std::string, Skill_icon_shape> shapes;
+	return shapes;
+}

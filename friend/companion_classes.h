@@ -1,7 +1,10 @@
 #ifndef LNTF_FRIEND_COMPANION_CLASSES_H
 #define LNTF_FRIEND_COMPANION_CLASSES_H
 
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 class Actor;
 class Game_object;
@@ -45,5 +48,38 @@ void load_friendbar();
 extern bool friendbar_layout_stored;
 // The companion skill bar's per-pass update; no bar is shown yet.
 void update_skill_bar();
+
+// A class of the class table with its skills, in class order.
+struct Companion_class {
+	std::string name;
+	std::vector<int> skills;
+};
+// The table of classes. Empty until the classes are defined; the skill
+// pictures read it through skill_icon_index.
+std::vector<Companion_class>& class_table();
+// The skill's position in the table's overall order of skills (classes in
+// table order, skills in class order); -1 for a skill the table lacks.
+int skill_icon_index(int skill);
+
+// Where the skill icons of an icon style lie: a shape of one shape file,
+// one frame per skill in the overall order.
+struct Skill_icon_shape {
+	int shape = -1;
+	int shape_file = 0;
+};
+// The icon shapes by style ("config/friend/class/icon_style"); none until
+// the classes define their icons.
+std::map<std::string, Skill_icon_shape>& skill_icon_shapes();
+
+// One entry of the Avatar's skill bar: a skill id or a spell number, hidden
+// or shown, and its ready value (0: not ready yet).
+struct Skill_bar_entry {
+	bool is_spell = false;
+	int id = 0;
+	bool hidden = false;
+	int ready = 1;
+};
+// The skill bar's entries; none while no bar exists (the classes build it).
+extern std::optional<std::vector<Skill_bar_entry>> skill_bar_entries;
 
 #endif

@@ -8,6 +8,7 @@
 #include "app/pointer_cursor.h"
 #include "app/screen_points.h"
 #include "files/ticks.h"
+#include "friend/companion_classes.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
 #include "imagewin/image_buffer8.h"
@@ -15,12 +16,16 @@
 #include "objs/game_object.h"
 #include "shapes/message_table.h"
 #include "shapes/palette.h"
+#include "shapes/shape_library.h"
+#include "support/archive_fixtures.h"
 #include "support/golden_picture.h"
+#include "support/shape_library_fixtures.h"
 #include "support/synthetic_game.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace ts = test_support;
 namespace wf = test_support::world_files_shape;
@@ -116,3 +121,55 @@ TEST(Action_rules_game, ACompanionAcrossTheSeamIsTooFarAndTheArrowPointsAtIt) {
 }
 
 } // namespace
+
+TEST(Action_rules_game, ASkillEntryNotReadyIsDimmedThroughTableEight) {
+	ts::Synthetic_game g(BLACK_GATE, 160, 100);
+	// Nine blend colours give nine translucency tables; xform.tbl's first
+	// entry is the last of them, table 8, which here halves every colour.
+	const std::vector<ts::Blend_record> nine(9, ts::Blend_record{10, 10, 10, 50});
+	g.world().folders().write_patch("blends.dat", ts::flex_file({ts::blends_file_entry(9, nine)}));
+	ts::Bytes halves(256);
+	for (int c = 0; c < 256; ++c) {
+		halves[static_cast<size_t>(c)] = static_cast<uint8_t>(c / 2);
+	}
+	g.world().folders().write_static("xform.tbl", ts::flex_file({halves}));
+	ASSERT_NO_THROW(g.start());
+	const uint8_t* dim = Shape_library::get_instance()->get_xform(8);
+	ASSERT_NE(dim, nullptr);
+	ASSERT_EQ(dim[200], 100);
+	class_table() = {{"Fighter", {5}}};
+	skill_icon_shapes()["default"] = Skill_icon_shape{test_support::world_shape::coins, 0};
+	companion_class_options.icon_style = "default";
+	Image_buffer8& buffer = *g.window().get_win()->get_ib8();
+	const auto picture = [&](int ready) {
+		skill_bar_entries = std::vector<Skill_bar_entry>{{false, 5, false, ready}};
+		buffer.fill8(0);
+		EXPECT_TRUE(paint_skill_entry_picture(0, 80, 50));
+		std::vector<uint8_t> pixels;
+		for (int y = 0; y < 100; ++y) {
+			for (int x = 0; x < 160; ++x) {
+				pixels.push_back(buffer.get_pixel8(x, y));
+			}
+		}
+		return pixels;
+	};
+	const std::vector<uint8_t> ready = picture(1);
+	const std::vector<uint8_t> waiting = picture(0);
+	int inked = 0;
+	int changed = 0;
+	for (size_t i = 0; i < ready.size(); ++i) {
+		if (ready[i] != 0) {
+			++inked;
+			EXPECT_EQ(waiting[i], dim[ready[i]]) << i;
+			changed += waiting[i] != ready[i];
+		} else {
+			EXPECT_EQ(waiting[i], 0) << i;
+		}
+	}
+	EXPECT_GT(inked, 0);
+	EXPECT_GT(changed, 0) << "table 8 changes the icon's colours";
+	skill_bar_entries.reset();
+	class_table().clear();
+	skill_icon_shapes().clear();
+	companion_class_options = Companion_class_options{};
+}

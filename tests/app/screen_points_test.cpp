@@ -5,6 +5,7 @@
 #include "app/party_queries.h"
 #include "app/pointer_cursor.h"
 #include "files/ticks.h"
+#include "friend/companion_classes.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
 #include "gumps/gump.h"
@@ -16,6 +17,8 @@
 #include "input/hint_line.h"
 #include "objs/container_game_object.h"
 #include "shapes/message_table.h"
+#include "shapes/shape_frame.h"
+#include "shapes/shapeid.h"
 #include "shapes/shapeinf/shortcutbar_info.h"
 #include "support/pointer_shapes.h"
 #include "support/synthetic_world.h"
@@ -24,6 +27,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -380,3 +384,80 @@ TEST_F(Screen_points, ShapePicturesOfShortcutIcons) {
 }
 
 } // namespace
+
+TEST_F(Screen_points, SkillEntryPicturesFollowTheBarAndTheClassTable) {
+	class_table() = {{"Fighter", {5, 7}}, {"Mage", {9}}};
+	skill_icon_shapes()["default"] = Skill_icon_shape{ws::person, 0};
+	skill_icon_shapes()["runes"] = Skill_icon_shape{-1, 0};
+	companion_class_options.icon_style = "default";
+	const auto inked = [this] {
+		int n = 0;
+		for (int y = 0; y < 200; ++y) {
+			for (int x = 0; x < 320; ++x) {
+				n += buffer().get_pixel8(x, y) != 0;
+			}
+		}
+		return n;
+	};
+	struct Case {
+		const char* what;
+		std::optional<std::vector<Skill_bar_entry>> bar;
+		int entry;
+		const char* style;
+		bool drawn;
+	};
+	const std::vector<Case> cases = {
+	        {"no bar", std::nullopt, 0, "default", false},
+	        {"an entry past the bar", std::vector<Skill_bar_entry>{{false, 5, false, 1}}, 1, "default", false},
+	        {"a negative entry", std::vector<Skill_bar_entry>{{false, 5, false, 1}}, -1, "default", false},
+	        {"a hidden entry", std::vector<Skill_bar_entry>{{false, 5, true, 1}}, 0, "default", false},
+	        {"the first skill", std::vector<Skill_bar_entry>{{false, 5, false, 1}}, 0, "default", true},
+	        {"the second class's skill", std::vector<Skill_bar_entry>{{false, 9, false, 1}}, 0, "default", true},
+	        {"a skill the table lacks", std::vector<Skill_bar_entry>{{false, 11, false, 1}}, 0, "default", false},
+	        {"a style without a shape", std::vector<Skill_bar_entry>{{false, 5, false, 1}}, 0, "runes", false},
+	        {"a style not defined", std::vector<Skill_bar_entry>{{false, 5, false, 1}}, 0, "plain", false},
+	        {"a spell without its book's icons", std::vector<Skill_bar_entry>{{true, 3, false, 1}}, 0, "default", false},
+	        {"a skill not ready", std::vector<Skill_bar_entry>{{false, 7, false, 0}}, 0, "default", true},
+	};
+	for (const Case& c : cases) {
+		skill_bar_entries = c.bar;
+		companion_class_options.icon_style = c.style;
+		buffer().fill8(0);
+		EXPECT_EQ(paint_skill_entry_picture(c.entry, 100, 100), c.drawn) << c.what;
+		EXPECT_EQ(inked() != 0, c.drawn) << c.what;
+	}
+
+	// The icon is the frame of the skill's place in the overall order,
+	// centred on the point: skill 9 is the third skill, frame 2.
+	companion_class_options.icon_style = "default";
+	skill_bar_entries = std::vector<Skill_bar_entry>{{false, 9, false, 1}};
+	buffer().fill8(0);
+	ASSERT_TRUE(paint_skill_entry_picture(0, 100, 100));
+	std::vector<uint8_t> drawn(320 * 200);
+	for (int y = 0; y < 200; ++y) {
+		for (int x = 0; x < 320; ++x) {
+			drawn[static_cast<size_t>(y * 320 + x)] = buffer().get_pixel8(x, y);
+		}
+	}
+	buffer().fill8(0);
+	const Shape_picture frame_two{ws::person, 2, 0, nullptr};
+	const Shape_frame* expected = ShapeID(frame_two.shape, frame_two.frame, frame_two.shape_file).lookup_frame().frame;
+	ASSERT_NE(expected, nullptr);
+	expected->draw(&buffer(), 100 - (expected->get_xleft() + expected->get_xright() + 1) / 2 + expected->get_xleft(),
+	               100 - (expected->get_yabove() + expected->get_ybelow() + 1) / 2 + expected->get_yabove());
+	bool same = true;
+	for (int y = 0; y < 200 && same; ++y) {
+		for (int x = 0; x < 320; ++x) {
+			if (drawn[static_cast<size_t>(y * 320 + x)] != buffer().get_pixel8(x, y)) {
+				same = false;
+				break;
+			}
+		}
+	}
+	EXPECT_TRUE(same) << "frame 2 of the icon shape, centred on the point";
+
+	skill_bar_entries.reset();
+	class_table().clear();
+	skill_icon_shapes().clear();
+	companion_class_options = Companion_class_options{};
+}
