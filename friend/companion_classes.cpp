@@ -77,6 +77,24 @@ int skill_icon_index(int skill) {
 	return -1;
 }
 
+int selected_bar_slot = -1;
+std::array<int, 3> avatar_bar_slots = {-1, -1, -1};
+
+bool select_bar_slot(int slot) {
+	if (!skill_bar_entries || slot < 0 || slot > 2 || slot >= static_cast<int>(skill_bar_entries->size())) {
+		return false;
+	}
+	selected_bar_slot = slot;
+	return true;
+}
+
+void set_avatar_bar_slot(int slot, int skill) {
+	if (is_friend_guest() || slot < 0 || slot > 2) {
+		return;
+	}
+	avatar_bar_slots[static_cast<size_t>(slot)] = skill;
+}
+
 std::map<std::string, Skill_icon_shape>& skill_icon_shapes() {
 	static std::map<std::string, Skill_icon_shape> shapes;
 	return shapes;

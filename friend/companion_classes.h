@@ -1,6 +1,7 @@
 #ifndef LNTF_FRIEND_COMPANION_CLASSES_H
 #define LNTF_FRIEND_COMPANION_CLASSES_H
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -81,5 +82,14 @@ struct Skill_bar_entry {
 };
 // The skill bar's entries; none while no bar exists (the classes build it).
 extern std::optional<std::vector<Skill_bar_entry>> skill_bar_entries;
+
+// Selects button 0-2 of the skill bar; false when the bar or that button
+// does not exist. The selected one is kept in selected_bar_slot (-1: none).
+bool select_bar_slot(int slot);
+extern int selected_bar_slot;
+// Puts a spell or skill number into the Avatar's bar slot 0-2 (never on a
+// guest, whose host keeps the bar); -1 leaves a slot empty.
+void set_avatar_bar_slot(int slot, int skill);
+extern std::array<int, 3> avatar_bar_slots;
 
 #endif

@@ -10,6 +10,11 @@ void Friend_session::reset() {
 	friendbar_resend = false;
 }
 
+void Friend_session::shutdown() {
+	reset();
+	role = 0;
+}
+
 bool Friend_session::join(const std::string& target, int port, uint32_t game_identity, const std::string& lobby) {
 	reset();
 	join_target = target;

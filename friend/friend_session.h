@@ -9,6 +9,8 @@ class Friend_session {
 public:
 	// Closes every peer and clears the session's queues, peer tables and texts.
 	void reset();
+	// At the program's end: the session is reset and off.
+	void shutdown();
 	// The per-pass pump: accepting, reading and dispatching the peers'
 	// records into the queues. Without a transport nothing ever arrives.
 	void poll() {}

@@ -2,6 +2,8 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
+
 Controller_pass_hook controller_pass_hook = nullptr;
 Controller_event_hook controller_event_hook = nullptr;
 
@@ -59,8 +61,33 @@ Controller_action_callback controller_action_callback() {
 	return action_callback;
 }
 
-bool controller_device_watch(void*, SDL_Event*) {
+namespace {
+std::vector<uint32_t> attached_ids;
+} // namespace
+
+bool controller_device_watch(void*, SDL_Event* event) {
+	if (event != nullptr) {
+		if (event->type == SDL_EVENT_GAMEPAD_ADDED) {
+			attach_controller(event->gdevice.which);
+		} else if (event->type == SDL_EVENT_GAMEPAD_REMOVED) {
+			detach_controller(event->gdevice.which);
+		}
+	}
 	return true;
+}
+
+void attach_controller(uint32_t device_id) {
+	if (std::find(attached_ids.begin(), attached_ids.end(), device_id) == attached_ids.end()) {
+		attached_ids.push_back(device_id);
+	}
+}
+
+void detach_controller(uint32_t device_id) {
+	attached_ids.erase(std::remove(attached_ids.begin(), attached_ids.end(), device_id), attached_ids.end());
+}
+
+const std::vector<uint32_t>& attached_controller_ids() {
+	return attached_ids;
 }
 
 // No game controller is opened yet, so only the hooks and the stick pointer

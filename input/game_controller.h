@@ -1,7 +1,9 @@
 #ifndef LNTF_INPUT_GAME_CONTROLLER_H
 #define LNTF_INPUT_GAME_CONTROLLER_H
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 union SDL_Event;
 
@@ -47,6 +49,12 @@ Controller_action_callback controller_action_callback();
 // (nothing is opened yet, see open_attached_controllers). Always lets the
 // event through.
 bool controller_device_watch(void* userdata, SDL_Event* event);
+// A game controller that came or went, by its device id. The controller
+// layer opens and closes them; until it drives one, the ids are only kept
+// (attached_controller_ids), in the order they came.
+void attach_controller(uint32_t device_id);
+void detach_controller(uint32_t device_id);
+const std::vector<uint32_t>& attached_controller_ids();
 
 // Clears the controller callbacks and closes every open game controller.
 void close_controllers();

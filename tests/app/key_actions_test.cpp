@@ -1,6 +1,7 @@
 #include "app/key_actions.h"
 
 #include "actors/actor.h"
+#include "app/action_callbacks.h"
 #include "app/keybinder.h"
 #include "app/party_queries.h"
 #include "audio/audio.h"
@@ -460,3 +461,14 @@ TEST_F(Key_actions, CreateItemGivesTheAvatarItemsAndRunBindingChecksTheGame) {
 }
 
 } // namespace
+
+TEST_F(Key_actions, AControllerEntryRunsItsActionAsItsKeyWould) {
+	EXPECT_TRUE(run_key_action_entry("TOGGLE_GOD_MODE"));
+	EXPECT_FALSE(cheat.god_mode) << "a cheat key does nothing while cheats are off";
+	cheat.enabled = true;
+	EXPECT_TRUE(run_key_action_entry("TOGGLE_GOD_MODE"));
+	EXPECT_TRUE(cheat.god_mode) << "no number: the switch toggles, as from a key without numbers";
+	EXPECT_TRUE(run_key_action_entry("TOGGLE_GOD_MODE"));
+	EXPECT_FALSE(cheat.god_mode);
+	EXPECT_FALSE(run_key_action_entry("NO_SUCH_ACTION"));
+}
