@@ -306,7 +306,8 @@ void Game_window::show_loading_picture() {
 		}
 		set_paint_buffer(previous);
 	}
-	scene.give_back_paint_buffer();
+	// The loading steps place the view for the game's own size.
+	scene.give_back_game_view();
 	if (scene.get_layer() >= 0) {
 		win->set_layer_visible(scene.get_layer(), true);
 		win->mark_layer_dirty(scene.get_layer());

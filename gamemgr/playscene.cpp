@@ -4,6 +4,12 @@
 #include "files/exceptions.h"
 #include "files/file_spec.h"
 #include "files/utils.h"
+#include "input/game_controller.h"
+#include "shapes/engine_archive.h"
+#include "shapes/font.h"
+#include "shapes/font_registry.h"
+
+#include <SDL3/SDL_events.h>
 
 #include <cerrno>
 #include <climits>
@@ -127,7 +133,59 @@ std::pair<std::string, int> parse_alignment_prefix(const std::string& line) {
 
 Play_Scene::Play_Scene(const std::string& name)
     : scene_name(name), archive_path(patch_or_static(name + ".flx")),
-      script_path(patch_or_static(name + "_info.txt")) {}
+      script_path(patch_or_static(name + "_info.txt")) {
+	const File_spec fonts(engine_archive_path(), 29);
+	const File_spec patch("<PATCH>/fonts_original.vga");
+	try {
+		Font_registry::add_font("CREDITS_FONT", fonts, patch, 18, 1, 1);
+		Font_registry::add_font("HOT_FONT", fonts, patch, 19, 1, 1);
+	} catch (const orvan_exception& e) {
+		// Texts in a missing font are not drawn; the scene plays on.
+		std::cerr << e.what() << std::endl;
+	}
+}
+
+bool scene_available(const std::string& name) {
+	const Play_Scene scene(name);
+	return file_exists(scene.get_archive_path()) && file_exists(scene.get_script_path());
+}
+
+int poll_scene_key() {
+	SDL_Event event;
+	while (SDL_PollEvent(&event)) {
+		if (controller_event_hook != nullptr) {
+			controller_event_hook(event, 0);
+		}
+		if (event.type != SDL_EVENT_KEY_DOWN) {
+			continue;
+		}
+		if (event.key.key == SDLK_RETURN || event.key.key == SDLK_SPACE) {
+			return 1;
+		}
+		if (event.key.key == SDLK_ESCAPE) {
+			return 2;
+		}
+	}
+	return 0;
+}
+
+int aligned_text_x(int alignment, const std::string& text, const Font& font, int centre_x) {
+	const int width = font.span_width(text.data(), text.size());
+	switch (alignment) {
+	case 1:
+		return centre_x - width / 2;
+	case 2:
+		return centre_x + 10;
+	case 3:
+		return centre_x - width - 10;
+	default:
+		return 10;
+	}
+}
+
+std::shared_ptr<Font> scene_font(int selector) {
+	return Font_registry::get_font(selector == 1 ? "HOT_FONT" : "CREDITS_FONT");
+}
 
 bool Play_Scene::read_script() {
 	std::unique_ptr<std::istream> in;

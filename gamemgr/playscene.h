@@ -1,6 +1,7 @@
 #ifndef LNTF_GAMEMGR_PLAYSCENE_H
 #define LNTF_GAMEMGR_PLAYSCENE_H
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -79,9 +80,23 @@ std::string trim_whitespace(const std::string& text);
 // 0 without one).
 std::pair<std::string, int> parse_alignment_prefix(const std::string& line);
 
+class Font;
+
+// Whether the scene's archive and script both exist.
+bool scene_available(const std::string& name);
+// The skip keys waiting: 1 for Return or Space, 2 for Escape, 0 for none;
+// every other event is taken and dropped.
+int poll_scene_key();
+// The left edge of a line of that alignment (0 none, 1 centred, 2 right of
+// the centre, 3 left of it) about the centre x.
+int aligned_text_x(int alignment, const std::string& text, const Font& font, int centre_x);
+// 1 HOT_FONT, any other selector CREDITS_FONT; empty when not registered.
+std::shared_ptr<Font> scene_font(int selector);
+
 class Play_Scene {
 public:
-	// Chooses the archive and the script of the scene by the patch rule.
+	// Chooses the archive and the script of the scene by the patch rule and
+	// registers the scene fonts (CREDITS_FONT, HOT_FONT) anew.
 	explicit Play_Scene(const std::string& name);
 
 	// Reads the script afresh; false when it cannot be opened.

@@ -95,3 +95,11 @@ void Scene_screen::give_back_paint_buffer() {
 		buffer_swapped = false;
 	}
 }
+
+void Scene_screen::give_back_game_view() {
+	give_back_paint_buffer();
+	if (win != nullptr) {
+		win->set_game_layer(saved_view_active, saved_view_width, saved_view_height,
+		                    saved_view_active ? saved_view_layer : -1);
+	}
+}

@@ -38,6 +38,9 @@ public:
 	// Gives the game window its own paint target back while the scene stays
 	// on screen (a picture that waits behind further work).
 	void give_back_paint_buffer();
+	// The same, and the window reports the game's own size again: the scene
+	// stays on screen over work that places the game view.
+	void give_back_game_view();
 
 private:
 	void undo();

@@ -12,7 +12,9 @@
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "shapes/palette.h"
+#include "files/file_spec.h"
 #include "support/flic_writer.h"
+#include "support/game_data_fixtures.h"
 #include "support/text_gump_fixtures.h"
 
 #include <SDL3/SDL.h>
@@ -442,5 +444,21 @@ TEST_F(Flic_player_test, plays_into_a_scene_screen) {
 	draw->fill8(0);
 	player->put_buffer(&win());
 	EXPECT_EQ(area_of(*draw, 0, 0, 320, 200), pictures[2]);
+}
+// An archive entry, the patch file's first; an entry without bytes is no
+// animation.
+TEST_F(Flic_player_test, from_intro_data_takes_the_patch_entry_first) {
+	Game_folders folders(0);
+	const Bytes small = flc_of_pictures({flic_test_picture(8, 4, 1)}, flic_test_palette(1), 8, 4, 10);
+	const Bytes wide = flc_of_pictures({flic_test_picture(16, 4, 1)}, flic_test_palette(1), 16, 4, 10);
+	folders.write_static("intro.dat", flex_file({small, small, small}));
+	folders.write_patch("intro.dat", flex_file({{}, wide}));
+	Flic_info info;
+	Flic_player::from_intro_data(File_spec("<STATIC>/intro.dat"), File_spec("<PATCH>/intro.dat"), 1)->get_info(&info);
+	EXPECT_EQ(info.width, 16);
+	Flic_player::from_intro_data(File_spec("<STATIC>/intro.dat"), File_spec("<PATCH>/intro.dat"), 0)->get_info(&info);
+	EXPECT_EQ(info.width, 8);
+	EXPECT_THROW(Flic_player::from_intro_data(File_spec("<STATIC>/intro.dat"), File_spec("<PATCH>/intro.dat"), 7),
+	             orvan_exception);
 }
 } // namespace

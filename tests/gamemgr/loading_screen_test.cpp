@@ -64,8 +64,10 @@ TEST(Loading_screen, serpent_isle_shows_its_picture_on_the_scene_layer) {
 	ASSERT_GE(layer, 0);
 	EXPECT_TRUE(win.is_layer_visible(layer));
 	EXPECT_EQ(win.get_visible_groups(), 1u << Scene_screen::scene_group);
-	// The window paints into its own buffer again while the picture shows.
+	// The window paints into its own buffer again while the picture shows,
+	// at the game's own size.
 	EXPECT_EQ(current_paint_buffer(), win.get_ib8());
+	EXPECT_FALSE(win.layer_view().active);
 	Shape_frame* picture = g.front_end().get_menu_shapes()->get_frame(0, 0);
 	ASSERT_NE(picture, nullptr);
 	Image_buffer8 expected(320, 200);

@@ -3,9 +3,13 @@
 // taken from the scene archive, and the messages on standard error.
 #include "gamemgr/playscene.h"
 
+#include "files/data_source.h"
+#include "shapes/font.h"
 #include "support/archive_fixtures.h"
+#include "support/font_fixtures.h"
 #include "support/game_data_fixtures.h"
 
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -255,4 +259,54 @@ TEST_F(Scene_script, subtitle_keys_and_the_patch_rule) {
 	EXPECT_FALSE(missing.read_script());
 	EXPECT_TRUE(missing.get_sections().empty());
 }
+TEST(Scene_player_parts, aligned_text_x_places_a_line_about_the_centre) {
+	Font font;
+	std::unique_ptr<IDataSource> source = memory_source(font_shape({{'x', 6, 3, 1, 1}}, 128));
+	font.read_from_source(*source, 0, 0);
+	const std::string text(10, 'x');
+	ASSERT_EQ(font.span_width(text.data(), text.size()), 60);
+	EXPECT_EQ(aligned_text_x(1, text, font, 160), 130);
+	EXPECT_EQ(aligned_text_x(2, text, font, 160), 170);
+	EXPECT_EQ(aligned_text_x(3, text, font, 160), 90);
+	EXPECT_EQ(aligned_text_x(0, text, font, 160), 10);
+	EXPECT_EQ(aligned_text_x(7, text, font, 160), 10);
+}
+
+TEST(Scene_player_parts, skip_keys_and_dropped_events) {
+	ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS));
+	const auto push_key = [](SDL_Keycode key) {
+		SDL_Event e{};
+		e.type = SDL_EVENT_KEY_DOWN;
+		e.key.key = key;
+		ASSERT_TRUE(SDL_PushEvent(&e));
+	};
+	const auto push_click = [] {
+		SDL_Event e{};
+		e.type = SDL_EVENT_MOUSE_BUTTON_UP;
+		e.button.button = SDL_BUTTON_LEFT;
+		ASSERT_TRUE(SDL_PushEvent(&e));
+	};
+	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	EXPECT_EQ(poll_scene_key(), 0);
+	push_click();
+	push_key(SDLK_A);
+	push_key(SDLK_RETURN);
+	push_key(SDLK_ESCAPE);
+	EXPECT_EQ(poll_scene_key(), 1);
+	EXPECT_EQ(poll_scene_key(), 2);
+	EXPECT_EQ(poll_scene_key(), 0);
+	push_key(SDLK_SPACE);
+	EXPECT_EQ(poll_scene_key(), 1);
+	SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+TEST_F(Scene_script, available_only_with_archive_and_script) {
+	EXPECT_FALSE(scene_available("intro"));
+	write_script("%%section scene\n:flic\n");
+	EXPECT_FALSE(scene_available("intro"));
+	write_archive(true);
+	EXPECT_TRUE(scene_available("intro"));
+	EXPECT_FALSE(scene_available("credits"));
+}
+
 } // namespace
