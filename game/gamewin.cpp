@@ -268,11 +268,11 @@ void Game_window::use_map(int num) {
 }
 
 int Game_window::get_game_width() const {
-	return win ? win->get_game_width() : view_width;
+	return win ? win->get_game_area_width() : view_width;
 }
 
 int Game_window::get_game_height() const {
-	return win ? win->get_game_height() : view_height;
+	return win ? win->get_game_area_height() : view_height;
 }
 
 std::vector<int> Game_window::list_map_numbers() const {

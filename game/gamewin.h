@@ -14,6 +14,7 @@
 // The party the window owns.
 #include "actors/party_roster.h"
 
+class Held_scene_screen;
 class Actor;
 struct Tile_pos;
 class Dead_body;
@@ -420,7 +421,11 @@ public:
 	void loading_animation_step();
 	// Gives back the paint buffer the screen saved and stops the animation.
 	void hide_loading_screen();
+	// Serpent Isle's loading picture on its scene layer.
+	void show_loading_picture();
 	bool is_loading_screen_up() const { return loading.last_step != 0; }
+	// The scene that holds the loading picture; null when none shows.
+	const Held_scene_screen* get_loading_scene() const { return loading.scene.get(); }
 
 	// Saved games (game/savegame.cpp): the gamedat directory packed into one
 	// file of <SAVEGAME>, as a Flex or as a zip behind an 80-byte title.
@@ -657,6 +662,8 @@ public:
 	void clear_game_state(bool restore_map_editing);
 	// Colour 0 over the whole buffer; shown (and counted) when asked.
 	void clear_screen(bool show);
+	// Shows the whole window buffer, guard band included, and counts it.
+	void present_all();
 
 	// ---- gamewin.dat (gamewin_dat.cpp) ----
 	// The view, the time, the special light, the music and four flags.
@@ -827,6 +834,8 @@ private:
 		int busy_first = 0;
 		int busy_count = 0;
 		Image_buffer8* saved_buffer = nullptr;
+		// Serpent Isle's loading picture, on a scene layer until set-up ends.
+		std::shared_ptr<Held_scene_screen> scene;
 	} loading;
 	std::array<std::string, 10> save_names;
 	int num_npcs1 = 0;

@@ -226,3 +226,12 @@ void Game_window::clear_screen(bool show) {
 		painted = false;
 	}
 }
+
+void Game_window::present_all() {
+	if (win) {
+		const Image_buffer8* ib = win->get_ib8();
+		win->show(-ib->get_offset_x(), -ib->get_offset_y(), ib->get_width(), ib->get_height());
+	}
+	shown_frames++;
+	painted = false;
+}

@@ -29,6 +29,9 @@
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "gamemgr/game_identity.h"
+#include "gamemgr/scene_screen.h"
+#include "shapes/shape_frame.h"
+#include "shapes/vga_file.h"
 #include "gumps/gump_handler.h"
 #include "tools/cheat.h"
 #include "world/world_map.h"
@@ -175,6 +178,28 @@ int companion_schedule_to_write(int schedule) {
 }
 } // namespace
 
+namespace {
+// The Serpent Isle beta's busy colours: a ramp of blues between six stops
+// (8-bit components), 16 colours from each stop to the next, then one
+// colour for the last 16.
+void set_beta_loading_colours(Screen_palette& pal) {
+	static constexpr int stops[6][3] = {{0, 0, 252},   {0, 44, 252},  {0, 92, 252},
+	                                    {0, 144, 252}, {0, 144, 252}, {0, 68, 252}};
+	for (int i = 0; i < 80; ++i) {
+		const int s = i / 16;
+		const int t = i % 16;
+		uint8_t rgb[3];
+		for (int c = 0; c < 3; ++c) {
+			rgb[c] = static_cast<uint8_t>((stops[s + 1][c] * 16 + (stops[s][c] - stops[s + 1][c]) * t) / 16 / 4);
+		}
+		pal.set_colour(16 + i, rgb[0], rgb[1], rgb[2]);
+	}
+	for (int i = 96; i < 112; ++i) {
+		pal.set_colour(i, 0, 17, 63);
+	}
+}
+} // namespace
+
 void Game_window::read_frame_rate() {
 	int32_t fps = 5;
 	if (config != nullptr) {
@@ -225,7 +250,12 @@ void Game_window::show_loading_screen() {
 		if (black_gate) {
 			pal->load_from_file_or_patch(File_spec("<STATIC>/intropal.dat"), File_spec("<PATCH>/intropal.dat"), 2);
 		} else if (game_type == SERPENT_ISLE) {
-			pal->load_from_file_or_patch(File_spec("<STATIC>/mainshp.flx"), File_spec("<PATCH>/mainshp.flx"), 1);
+			show_loading_picture();
+			if (game_is_beta) {
+				set_beta_loading_colours(*pal);
+			} else {
+				pal->load_from_file_or_patch(File_spec("<STATIC>/mainshp.flx"), File_spec("<PATCH>/mainshp.flx"), 1);
+			}
 		}
 	} catch (const orvan_exception& e) {
 		// A missing picture palette leaves the one there is: the load goes on.
@@ -239,8 +269,49 @@ void Game_window::hide_loading_screen() {
 	if (loading.last_step == 0) {
 		return;
 	}
+	// The picture's scene gives back the layer view and paint target. The
+	// groups it found come back too, unless someone has chosen the groups to
+	// show since it opened (a loader that hid every group while it worked).
+	if (loading.scene) {
+		const uint32_t groups = win ? win->get_visible_groups() : 0;
+		const bool chosen_since = groups != loading.scene->screen.get_shown_groups();
+		loading.scene.reset();
+		if (win && chosen_since) {
+			win->set_visible_groups(groups);
+		}
+	}
 	set_paint_buffer(loading.saved_buffer);
 	loading = Loading_screen{};
+}
+
+// Frame 0 of shape 0 of the menu shapes on a scene layer of its own, which
+// stays on screen until the set-up ends while the window paints as before.
+void Game_window::show_loading_picture() {
+	Vga_file* menu = current_game != nullptr ? current_game->get_menu_shapes() : nullptr;
+	Shape_frame* frame = menu != nullptr ? menu->get_frame(0, 0) : nullptr;
+	if (frame == nullptr || !win) {
+		return;
+	}
+	loading.scene.reset();
+	loading.scene = std::make_shared<Held_scene_screen>(false, 320, 200);
+	Scene_screen& scene = loading.scene->screen;
+	clear_screen(false);
+	if (Image_buffer8* buffer = scene.get_buffer()) {
+		buffer->fill8(0);
+		Image_buffer8* previous = swap_paint_buffer(buffer);
+		if (frame->is_rle()) {
+			frame->draw_rle(buffer, 0, 0);
+		} else {
+			frame->draw(buffer, 0, 0);
+		}
+		set_paint_buffer(previous);
+	}
+	// The loading steps place the view for the game's own size.
+	scene.give_back_game_view();
+	if (scene.get_layer() >= 0) {
+		win->set_layer_visible(scene.get_layer(), true);
+		win->mark_layer_dirty(scene.get_layer());
+	}
 }
 
 void Game_window::ensure_main_actor() {

@@ -85,6 +85,15 @@ public:
 	// is shown in one, else the game size.
 	int get_game_area_width() const { return game_in_layer ? game_layer_width : game_width; }
 	int get_game_area_height() const { return game_in_layer ? game_layer_height : game_height; }
+	// The layer view as set_game_layer left it: whether the game is shown
+	// through a render layer, that layer's size and its index.
+	struct Layer_view {
+		bool active = false;
+		int width = 0;
+		int height = 0;
+		int layer = -1;
+	};
+	Layer_view layer_view() const { return {game_in_layer, game_layer_width, game_layer_height, game_layer}; }
 
 	// Display probing.
 	static void probe_display_modes();
@@ -106,6 +115,8 @@ public:
 	// Presenting.
 	void show(int x, int y, int w, int h);
 	void show_all();
+	// How many times show reached the screen since the window was made.
+	uint64_t get_show_count() const { return show_count; }
 	bool present(const SDL_FRect* update, const SDL_FRect* source, bool reuse);
 	bool screen_to_game(int x, int y, bool unscaled, int& gx, int& gy);
 	void game_to_screen(int gx, int gy, bool unscaled, int& x, int& y);
@@ -286,6 +297,7 @@ protected:
 	SDL_Rect saved_clip{};
 	SDL_FRect last_source{};
 	bool has_last_source = false;
+	uint64_t show_count = 0;
 
 private:
 	// Lays the game buffer over the draw surface, its game area centred.

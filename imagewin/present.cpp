@@ -108,6 +108,7 @@ void Image_window::show(int x, int y, int w, int h) {
 	if (!buf.get_pixels()) {
 		return;
 	}
+	++show_count;
 	if (game_in_layer) {
 		mark_all_layers_dirty();
 	}

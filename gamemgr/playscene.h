@@ -1,0 +1,125 @@
+#ifndef LNTF_GAMEMGR_PLAYSCENE_H
+#define LNTF_GAMEMGR_PLAYSCENE_H
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+// A scripted scene: the archive NAME.flx of FLIC animations, texts and
+// sounds, and the script NAME_info.txt of "scene" (timed animation) and
+// "text" (scrolled or paged text) sections. Each is taken from the patch
+// folder when it is there, else from the static folder.
+
+// Plays entry `entry` of the archive.
+struct Flic_command {
+	int entry = 0;
+	int speed = 0;    // above 0: the animation's speed becomes speed / 10
+	int fade_in = 0;  // ms
+	int fade_out = 0; // ms
+	int hold = 0;     // ms after the animation and its fade-out
+};
+
+struct Audio_command {
+	enum Kind { track = 0, sfx = 1, ogg = 2, wave = 3, voc = 4 };
+	int kind = track;
+	int number = 0;   // track, effect, or archive entry for the samples
+	int start = 0;    // ms on the section's clock
+	int duration = 0; // ms after the start; 0: not stopped by time
+	int keep = 0;     // not 0: plays on past the section's end
+};
+
+struct Subtitle_command {
+	int entry = 0;
+	int start = 0;
+	int text_number = 0;
+	int font = 0;     // 1 HOT_FONT, else CREDITS_FONT
+	int colour = 0;   // 0 stands for 172
+	int position = 0; // 1 centred, 2 top, else bottom
+	int duration = 2000;
+	std::string text;
+	int halign = 0;
+};
+
+struct Scene_command {
+	std::variant<Flic_command, Audio_command, Subtitle_command> command;
+};
+
+struct Text_line {
+	std::string text;
+	int alignment = 0;
+};
+
+struct Text_section {
+	std::vector<Text_line> lines;
+	std::vector<Scene_command> commands;
+	bool scroll = false;
+	int palette = 0;
+	int font = 0;  // 1 HOT_FONT, else CREDITS_FONT
+	int delay = 0; // ms a page stays
+};
+
+struct Scene_section {
+	enum Kind { animation = 0, text_kind = 1 };
+	int kind = animation;
+	std::vector<Scene_command> commands;
+	Text_section text;
+};
+
+// The fields of a command line after its colon, split at every '/'; a '/'
+// at the very end gives no empty last field.
+std::vector<std::string> split_fields(const std::string& text);
+// Field `index` as a decimal int; `fallback` when there is no such field,
+// and with a message when the field holds no number or one outside the int
+// range.
+int parse_int_field(const std::vector<std::string>& fields, size_t index, int fallback);
+// Without blanks, tabs, carriage returns and line feeds at either end.
+std::string trim_whitespace(const std::string& text);
+// The line without a leading "\C", "\L" or "\R" and its alignment (1, 2, 3;
+// 0 without one).
+std::pair<std::string, int> parse_alignment_prefix(const std::string& line);
+
+class Font;
+
+// Whether the scene's archive and script both exist.
+bool scene_available(const std::string& name);
+// The skip keys waiting: 1 for Return or Space, 2 for Escape, 0 for none;
+// every other event is taken and dropped.
+int poll_scene_key();
+// The left edge of a line of that alignment (0 none, 1 centred, 2 right of
+// the centre, 3 left of it) about the centre x.
+int aligned_text_x(int alignment, const std::string& text, const Font& font, int centre_x);
+// 1 HOT_FONT, any other selector CREDITS_FONT; empty when not registered.
+std::shared_ptr<Font> scene_font(int selector);
+
+class Play_Scene {
+public:
+	// Chooses the archive and the script of the scene by the patch rule and
+	// registers the scene fonts (CREDITS_FONT, HOT_FONT) anew.
+	explicit Play_Scene(const std::string& name);
+
+	// Reads the script afresh; false when it cannot be opened.
+	bool read_script();
+	void add_section(const std::string& name, const std::string& content);
+	void parse_scene_section(const std::string& content, std::vector<Scene_command>& commands);
+	void parse_text_section(const std::string& content, Text_section& text);
+	static Audio_command parse_audio_command(const std::vector<std::string>& fields);
+	// The bytes of an archive entry as a text; false for none.
+	bool load_flex_text(int entry, std::string& out);
+	// Text `number` of the entry's keyed lines ("007:" ...), without its
+	// alignment prefix, "\n" standing for line feeds.
+	bool load_subtitle_text(int entry, int number, std::string& out, int& alignment);
+
+	const std::vector<Scene_section>& get_sections() const { return sections; }
+	const std::string& get_archive_path() const { return archive_path; }
+	const std::string& get_script_path() const { return script_path; }
+
+private:
+	std::string scene_name;
+	std::string archive_path;
+	std::string script_path;
+	std::vector<Scene_section> sections;
+};
+
+#endif
