@@ -383,7 +383,7 @@ std::string member_1_conversation(int game) {
     pushi 0
     pushi -1
     calli )" + show_face + R"( 2
-    pushs @hello
+    addsi @hello
     say
     pushs @bye
     pushs @job
@@ -396,19 +396,19 @@ std::string member_1_conversation(int game) {
     calli )" + error_message + R"( 1
     pushs @name
     cmps 1 notname
-    pushs @myname
+    addsi @myname
     say
     pushs @name
     calli )" + remove_answer + R"( 1
   notname:
     pushs @job
     cmps 1 notjob
-    pushs @myjob
+    addsi @myjob
     say
   notjob:
     pushs @bye
     cmps 1 notbye
-    pushs @farewell
+    addsi @farewell
     say
     jmp done
   notbye:

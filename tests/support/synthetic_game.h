@@ -136,7 +136,8 @@ void write_gump_pictures(const Game_folders& folders);
 
 // The portraits of <PATCH>/faces.vga for the conversation tests: solid
 // rectangles of the sizes below with their hot spot at the top left, frame
-// f of colour colour + f; shape 2 stays the 17-pixel row of the library
+// f of colour colour + f (the special colours of the library palette, so
+// that they show); shape 2 stays the 17-pixel row of the library
 // game. Shape 0 is the Avatar's portrait (its skin record names face 0),
 // shape 1 that of NPC 1.
 namespace synthetic_face {
@@ -147,12 +148,12 @@ struct Portrait {
 	int frames;
 	int colour;
 };
-constexpr Portrait avatar{0, 24, 28, 1, 20};
-constexpr Portrait member_1{1, 40, 46, 2, 21};
-constexpr Portrait large{3, 130, 60, 1, 24};
-constexpr Portrait tall{4, 50, 150, 1, 25};
-constexpr Portrait just_large{5, 119, 40, 1, 26};
-constexpr Portrait widest_small{6, 118, 40, 1, 27};
+constexpr Portrait avatar{0, 24, 28, 1, 11};
+constexpr Portrait member_1{1, 40, 46, 2, 15};
+constexpr Portrait large{3, 130, 60, 1, 14};
+constexpr Portrait tall{4, 50, 150, 1, 14};
+constexpr Portrait just_large{5, 119, 40, 1, 16};
+constexpr Portrait widest_small{6, 118, 40, 1, 11};
 constexpr Portrait portraits[] = {avatar, member_1, large, tall, just_large, widest_small};
 } // namespace synthetic_face
 void write_face_portraits(const Game_folders& folders);
