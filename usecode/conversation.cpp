@@ -263,28 +263,28 @@ void Conversation::place_layers() {
 	}
 }
 
-void Conversation::begin_layer_paint(int layer) {
+Conversation::Layer_paint Conversation::begin_layer_paint(int layer) {
 	Image_window8* win = window();
 	Game_window* gwin = Game_window::get_instance();
 	Image_buffer8* buf = win != nullptr ? win->get_layer_buffer(layer) : nullptr;
 	if (buf == nullptr || gwin == nullptr) {
-		return;
+		return Layer_paint{};
 	}
-	saved_target = gwin->swap_paint_buffer(buf);
+	Layer_paint p{true, gwin->swap_paint_buffer(buf)};
 	buf->clear_clip();
 	buf->fill8(clear_colour);
+	return p;
 }
 
-void Conversation::end_layer_paint(int layer, bool visible) {
+void Conversation::end_layer_paint(int layer, const Layer_paint& paint, bool visible) {
 	Image_window8* win = window();
 	Game_window* gwin = Game_window::get_instance();
 	Image_buffer8* buf = win != nullptr ? win->get_layer_buffer(layer) : nullptr;
-	if (buf == nullptr || gwin == nullptr) {
+	if (!paint.begun || buf == nullptr || gwin == nullptr) {
 		return;
 	}
 	buf->clear_clip();
-	gwin->set_paint_buffer(saved_target);
-	saved_target = nullptr;
+	gwin->set_paint_buffer(paint.previous);
 	win->mark_layer_dirty(layer);
 	win->set_layer_visible(layer, visible);
 }
@@ -304,11 +304,15 @@ void Conversation::repaint() {
 	if (!make_layers()) {
 		return;
 	}
+	// In Serpent Isle the answers take the second face's place.
+	if (answers_shown && game_type == SERPENT_ISLE && num_faces == 2) {
+		drop_face_slot(1);
+	}
 	place_layers();
 	const int bg = text_background();
 	const bool shown = num_faces > 0 || answers_shown;
 	if (background_layer >= 0) {
-		begin_layer_paint(background_layer);
+		const Layer_paint p = begin_layer_paint(background_layer);
 		if (bg >= 0) {
 			for (const auto& slot : face_slots) {
 				if (slot && !slot->text.empty()) {
@@ -317,16 +321,16 @@ void Conversation::repaint() {
 				}
 			}
 		}
-		end_layer_paint(background_layer, shown && bg >= 0);
+		end_layer_paint(background_layer, p, shown && bg >= 0);
 	}
-	begin_layer_paint(conv_layer);
+	const Layer_paint p = begin_layer_paint(conv_layer);
 	if (num_faces > 0) {
 		paint_faces(true);
 	}
 	if (answers_shown) {
 		paint_answers();
 	}
-	end_layer_paint(conv_layer, shown);
+	end_layer_paint(conv_layer, p, shown);
 }
 
 void Conversation::paint_faces(bool with_texts) {
@@ -494,6 +498,15 @@ void Conversation::remove_face_slot(int slot) {
 	if ((slot != 0 && slot != 1) || !face_slots[slot]) {
 		return;
 	}
+	drop_face_slot(slot);
+	if (num_faces > 0 || answers_shown) {
+		repaint();
+	} else {
+		hide_layers();
+	}
+}
+
+void Conversation::drop_face_slot(int slot) {
 	Face_slot& face = *face_slots[slot];
 	if (Game_window* gwin = Game_window::get_instance()) {
 		if (face.large) {
@@ -510,11 +523,6 @@ void Conversation::remove_face_slot(int slot) {
 	}
 	if (num_faces == 0) {
 		bars_back();
-	}
-	if (num_faces > 0 || answers_shown) {
-		repaint();
-	} else {
-		hide_layers();
 	}
 }
 
@@ -606,7 +614,7 @@ void Conversation::show_npc_text(const std::string& given, bool no_wait) {
 	while (true) {
 		face->text.clear();
 		if (background_layer >= 0 && window() != nullptr) {
-			begin_layer_paint(background_layer);
+			const Layer_paint p = begin_layer_paint(background_layer);
 			if (bg >= 0) {
 				const Face_slot* other = face_slots[1 - slot].get();
 				if (other != nullptr && !other->text.empty()) {
@@ -615,10 +623,11 @@ void Conversation::show_npc_text(const std::string& given, bool no_wait) {
 				}
 				paint_text_background(face->text_rect.x, face->text_rect.y, face->text_rect.w, face->text_rect.h, bg);
 			}
-			end_layer_paint(background_layer, bg >= 0);
+			end_layer_paint(background_layer, p, bg >= 0);
 		}
+		Layer_paint conv_paint;
 		if (layers) {
-			begin_layer_paint(conv_layer);
+			conv_paint = begin_layer_paint(conv_layer);
 			paint_faces(true);
 		}
 		used = lib != nullptr ? lib->draw_font_text_box(font, text.c_str(), face->text_rect.x, face->text_rect.y,
@@ -629,7 +638,7 @@ void Conversation::show_npc_text(const std::string& given, bool no_wait) {
 			if (answers_shown) {
 				paint_answers();
 			}
-			end_layer_paint(conv_layer, true);
+			end_layer_paint(conv_layer, conv_paint, true);
 		}
 		if (used >= 0) {
 			break;
@@ -810,7 +819,7 @@ void Conversation::paint_answers() {
 	int bottom;
 	if (game_type == SERPENT_ISLE) {
 		if (num_faces == 2) {
-			remove_face_slot(1);
+			drop_face_slot(1);
 		}
 		x = 8;
 		y = 198 - fh;

@@ -145,8 +145,15 @@ private:
 	void place_layers();
 	void lay_out_face(int slot);
 	void paint_answers();
-	void begin_layer_paint(int layer);
-	void end_layer_paint(int layer, bool visible);
+	// A layer made the paint target, cleared; the target before it.
+	struct Layer_paint {
+		bool begun = false;
+		class Image_buffer8* previous = nullptr;
+	};
+	Layer_paint begin_layer_paint(int layer);
+	void end_layer_paint(int layer, const Layer_paint& paint, bool visible);
+	// A slot's face taken away without painting.
+	void drop_face_slot(int slot);
 	void hide_layers();
 	void bars_back();
 	void reset_bright_palette();
@@ -165,8 +172,6 @@ private:
 	std::map<std::string, uint8_t> answer_marks;
 	int highlighted = -1;
 	std::string last_text;
-	// The paint target before a layer paint.
-	class Image_buffer8* saved_target = nullptr;
 };
 
 #endif

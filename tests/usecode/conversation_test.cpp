@@ -18,6 +18,7 @@
 #include "support/archive_fixtures.h"
 #include "support/font_fixtures.h"
 #include "support/synthetic_game.h"
+#include "support/usecode_assembler.h"
 #include "usecode/conversation.h"
 #include "usecode/ucinternal.h"
 #include "usecode/usecode_script.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,8 +100,11 @@ struct Wait_counter {
 
 class Conversation_game : public testing::Test {
 protected:
-	void start(int game) {
+	void start(int game, const std::string& patch_usecode = {}) {
 		g = std::make_unique<Synthetic_game>(game, Synthetic_view::shown);
+		if (!patch_usecode.empty()) {
+			g->world().folders().write_patch("usecode", assemble_usecode(patch_usecode));
+		}
 		const Bytes font = conversation_font();
 		g->world().folders().write_patch("fonts_original.vga",
 		                                 flex_file({font, font, font, font, font, font, font, font, font}));
@@ -292,6 +297,7 @@ TEST_F(Conversation_game, SerpentIsleKeepsTheAnswersInTheCorner) {
 	conv().add_answer_text("bye");
 	conv().show_answers();
 	EXPECT_EQ(conv().get_num_faces_on_screen(), 1) << "the second face goes";
+	EXPECT_EQ(current_paint_buffer(), g->window().get_win()->get_ib8()) << "painting ends on the game's buffer";
 	const int y = 198 - sf::avatar.height;
 	EXPECT_EQ(conv().get_answer_boxes().front(), (Conv_rect{40, y + 4, A("bye"), L}));
 }
@@ -666,6 +672,49 @@ TEST_F(Conversation_intrinsics, SpeechBelowZeroEndsTheConversation) {
 	EXPECT_EQ(call(&Usecode_internal::start_blocking_speech, {Uc_value(3)}).to_int(), 1);
 	EXPECT_EQ(call(&Usecode_internal::get_speech_track, {}).to_int(), 3);
 	EXPECT_EQ(call(&Usecode_internal::start_blocking_speech, {Uc_value(-2)}).to_int(), 0);
+}
+
+TEST_F(Conversation_intrinsics, SubtitlesComeFromFunction0x614) {
+	// The subtitle function keeps the track it was run for.
+	start(BLACK_GATE, "function 0x614\n  code\n    callis 0x69 0\n    pop static 0\n    ret\nend\n");
+	Usecode_internal& m = machine();
+	EXPECT_EQ(call(&Usecode_internal::start_speech, {Uc_value(7)}).to_int(), 1);
+	std::ostringstream out;
+	m.find_function(0x614)->statics.at(0).print(out);
+	EXPECT_EQ(out.str(), "0007") << "no speech played: the subtitles show";
+	EXPECT_FALSE(m.has_active_frames());
+}
+
+TEST_F(Conversation_intrinsics, BooksAndScrollsByShape) {
+	start(BLACK_GATE);
+	Usecode_internal& m = machine();
+	Game_window& gwin = g->window();
+	struct Case {
+		int shape;
+		bool scroll;
+		int font; // without and with the Avatar's flag 34
+		int font34;
+	};
+	const Case cases[] = {{707, true, 8, 4}, {705, false, 8, 4}, {797, true, 4, 4}, {642, false, 4, 4}};
+	Game_object* held = gwin.npc_by_number(2);
+	for (const Case& c : cases) {
+		for (const bool flag : {false, true}) {
+			SCOPED_TRACE(std::to_string(c.shape) + (flag ? " flag 34" : ""));
+			if (flag) {
+				gwin.get_main_actor()->set_flag(34);
+			} else {
+				gwin.get_main_actor()->clear_flag(34);
+			}
+			const int saved = held->get_shapenum();
+			held->set_shape(c.shape);
+			call(&Usecode_internal::book_mode, {Uc_value(held)});
+			held->set_shape(saved);
+			ASSERT_NE(m.get_book(), nullptr);
+			EXPECT_EQ(dynamic_cast<Scroll_gump*>(m.get_book()) != nullptr, c.scroll);
+			EXPECT_EQ(m.get_book()->get_font(), flag ? c.font34 : c.font);
+		}
+	}
+	m.set_book(nullptr);
 }
 
 TEST_F(Conversation_intrinsics, SerpentIsleSpeechShowsItsFaceUntilAClick) {
