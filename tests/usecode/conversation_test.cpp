@@ -685,6 +685,42 @@ TEST_F(Conversation_intrinsics, SubtitlesComeFromFunction0x614) {
 	EXPECT_FALSE(m.has_active_frames());
 }
 
+TEST_F(Conversation_intrinsics, AGuestsShopOffersOnlyItsListedAnswers) {
+	start(BLACK_GATE, R"(function 0x900
+  data buy "buy"
+  data sell "sell"
+  data bye "bye"
+  code
+    pushs @bye
+    pushs @sell
+    pushs @buy
+    arrc 3
+    calli 0x05 1
+    pushs @sell
+    calli 0x05 1
+    ret
+end
+function 0x901
+  data sell "sell"
+  code
+    pushs @sell
+    calli 0x05 1
+    ret
+end
+)");
+	Usecode_internal& m = machine();
+	m.guest_purchase_actor = g->window().npc_by_number(2);
+	m.guest_shop_function = 0x900;
+	m.guest_shop_answers = {"buy", "bye"};
+	m.run_function(0x900, nullptr, 1);
+	EXPECT_EQ(conv().get_answers(), (std::vector<std::string>{"buy", "bye"}));
+	// Another function offers what it likes.
+	m.run_function(0x901, nullptr, 1);
+	EXPECT_EQ(conv().get_answers(), (std::vector<std::string>{"sell"}));
+	m.guest_purchase_actor = nullptr;
+	m.guest_shop_function = -1;
+}
+
 TEST_F(Conversation_intrinsics, BooksAndScrollsByShape) {
 	start(BLACK_GATE);
 	Usecode_internal& m = machine();
