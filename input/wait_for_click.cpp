@@ -126,6 +126,9 @@ bool wait_for_click(int& x, int& y, int, char* key, bool, Paintable* paint, bool
 		}
 		switch (event.type) {
 		case SDL_EVENT_QUIT:
+			// Left for the main loop, which ends the program once usecode
+			// has given up waiting.
+			SDL_PushEvent(&event);
 			done = true;
 			break;
 		case SDL_EVENT_KEY_DOWN: {

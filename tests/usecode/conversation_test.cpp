@@ -482,6 +482,13 @@ TEST_F(Conversation_game, RecordedKeysAndClicksChooseAnswers) {
 	// Nothing more comes: no pick, and no chosen answer.
 	EXPECT_EQ(m.get_user_choice(), -1);
 	EXPECT_FALSE(m.get_chosen_answer().has_value());
+	// A quit request ends the wait and stays for the main loop.
+	SDL_Event quit{};
+	quit.type = SDL_EVENT_QUIT;
+	SDL_PushEvent(&quit);
+	EXPECT_EQ(m.get_user_choice(), -1);
+	SDL_PumpEvents();
+	EXPECT_TRUE(SDL_HasEvent(SDL_EVENT_QUIT));
 }
 
 TEST_F(Conversation_game, SayTextsShowPieceByPiece) {
