@@ -3,6 +3,11 @@
 #include "game/gamewin.h"
 #include "imagewin/image_window8.h"
 
+#include "gumps/paintable.h"
+#include "input/game_controller.h"
+#include "files/ticks.h"
+#include "world/timer_queue.h"
+
 #include <SDL3/SDL.h>
 
 bool wait_for_click(int& x, int& y, int, Paintable*) {
@@ -40,3 +45,133 @@ bool wait_for_click(int& x, int& y, int, Paintable*) {
 	}
 	return false;
 }
+
+int wait_for_click_idle_limit_ms = 0;
+bool wait_for_click_gave_up = false;
+void (*wait_for_click_observer)() = nullptr;
+
+namespace {
+// The code of a pressed key as the waits hand it on; 0 for none.
+char key_code(const SDL_KeyboardEvent& key) {
+	switch (key.key) {
+	case SDLK_LEFT:
+		return 28;
+	case SDLK_RIGHT:
+		return 29;
+	case SDLK_UP:
+		return 30;
+	case SDLK_DOWN:
+		return 31;
+	default:
+		break;
+	}
+	if (key.key >= 128 || key.key == 0) {
+		return 0;
+	}
+	auto c = static_cast<char>(key.key);
+	if ((key.mod & SDL_KMOD_SHIFT) != 0 && c >= 'a' && c <= 'z') {
+		c = static_cast<char>(c - 'a' + 'A');
+	}
+	return c;
+}
+
+void show_with(Game_window* gwin, Paintable* paint, bool whole) {
+	if (gwin == nullptr) {
+		return;
+	}
+	if (whole) {
+		gwin->paint_all();
+		if (paint != nullptr) {
+			paint->paint();
+		}
+		gwin->set_painted();
+	}
+	gwin->show_if_painted();
+}
+} // namespace
+
+bool wait_for_click(int& x, int& y, int, char* key, bool, Paintable* paint, bool) {
+	wait_for_click_gave_up = true;
+	if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
+		return false;
+	}
+	Game_window* gwin = Game_window::get_instance();
+	Timer_queue* queue = gwin != nullptr ? gwin->get_tqueue() : nullptr;
+	if (queue != nullptr) {
+		queue->pause(Ticks::now_ms());
+	}
+	show_with(gwin, paint, true);
+	if (wait_for_click_observer != nullptr) {
+		wait_for_click_observer();
+	}
+	bool result = false;
+	bool done = false;
+	uint64_t idle_since = SDL_GetTicks();
+	while (!done) {
+		if (controller_pass_hook != nullptr) {
+			controller_pass_hook();
+		}
+		SDL_Event event;
+		if (!SDL_WaitEventTimeout(&event, 50)) {
+			if (wait_for_click_idle_limit_ms > 0 &&
+			    SDL_GetTicks() - idle_since >= static_cast<uint64_t>(wait_for_click_idle_limit_ms)) {
+				break;
+			}
+			show_with(gwin, paint, gwin != nullptr && gwin->get_dirty().w > 0);
+			continue;
+		}
+		idle_since = SDL_GetTicks();
+		if (controller_event_hook != nullptr) {
+			controller_event_hook(event, 0);
+		}
+		switch (event.type) {
+		case SDL_EVENT_QUIT:
+			// Left for the main loop, which ends the program once usecode
+			// has given up waiting.
+			SDL_PushEvent(&event);
+			done = true;
+			break;
+		case SDL_EVENT_KEY_DOWN: {
+			if (event.key.key == SDLK_ESCAPE) {
+				wait_for_click_gave_up = false;
+				done = true;
+				break;
+			}
+			const char c = key_code(event.key);
+			if (key != nullptr && c != 0) {
+				*key = c;
+				wait_for_click_gave_up = false;
+				result = done = true;
+			}
+			break;
+		}
+		case SDL_EVENT_MOUSE_BUTTON_DOWN: {
+			if (event.button.button != SDL_BUTTON_LEFT) {
+				break;
+			}
+			int gx = static_cast<int>(event.button.x);
+			int gy = static_cast<int>(event.button.y);
+			Image_window8* win = gwin ? gwin->get_win() : nullptr;
+			if (win) {
+				win->screen_to_game(gx, gy, false, gx, gy);
+			}
+			x = gx;
+			y = gy;
+			if (key != nullptr) {
+				*key = 0;
+			}
+			wait_for_click_gave_up = false;
+			result = done = true;
+			break;
+		}
+		default:
+			break;
+		}
+	}
+	if (queue != nullptr) {
+		queue->resume(Ticks::now_ms());
+	}
+	return result;
+}
+
+void on_conversation_start(int, int, int) {}

@@ -10,3 +10,28 @@ class Paintable;
 bool wait_for_click(int& x, int& y, int mode, Paintable* paint = nullptr);
 
 #endif
+
+// The full wait of usecode and the conversation: the game stays painted
+// with the Paintable over it, the timer queue is held until it returns, and
+// the game-controller hook runs once a pass. True with the clicked point in
+// game pixels (key 0) or, when key is given, with a key: arrows as 28 left,
+// 29 right, 30 up, 31 down; letters upper-cased with Shift. False on Escape,
+// a quit request, or when no events can arrive. pointer 1000 keeps the
+// pointer shape; tracking and palette cycling are asked for by the callers
+// and come with the pointer and palette code.
+bool wait_for_click(int& x, int& y, int pointer, char* key, bool tracking, Paintable* paint, bool cycle_palette);
+
+// Tests that feed the wait recorded events end it (as cancelled) after
+// this many milliseconds without an event; 0, the default, waits for ever.
+extern int wait_for_click_idle_limit_ms;
+// The last full wait ended without the player: no events can arrive, the
+// program is asked to quit, or the idle limit passed.
+extern bool wait_for_click_gave_up;
+// Called once by every full wait when its first frame is shown, before any
+// event is taken: what a test that plays recorded events looks at.
+extern void (*wait_for_click_observer)();
+
+// A face appears in a conversation: the skill bar and the target hint close
+// and a steered companion is handed back; on a Friend Mode host the guests
+// are told. Nothing of those is open or steered before their code comes.
+void on_conversation_start(int face, int frame, int slot);

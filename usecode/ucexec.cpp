@@ -72,43 +72,6 @@ const Tile_pos* Usecode_machine::click_tile_override() {
 	return overrides.has_tile ? &overrides.tile : nullptr;
 }
 
-void Usecode_machine::append_text(const char* text) {
-	if (text == nullptr) {
-		return;
-	}
-	if (pending_text) {
-		*pending_text += text;
-	} else {
-		pending_text = text;
-	}
-}
-
-void Usecode_machine::show_pending_text() {
-	if (pending_text) {
-		conversation.show_npc_text(*pending_text);
-		pending_text.reset();
-	}
-	flush_text_displays();
-}
-
-int Usecode_machine::get_user_choice() {
-	if (!conversation.has_answers()) {
-		return -1;
-	}
-	conversation.show_answers();
-	const int choice = wait_for_answer();
-	const std::vector<std::string>& answers = conversation.get_answers();
-	if (choice < 0 || static_cast<size_t>(choice) >= answers.size()) {
-		return -1;
-	}
-	chosen_answer = answers[static_cast<size_t>(choice)];
-	return choice;
-}
-
-void Usecode_machine::set_book(Text_gump* b) {
-	book = b;
-}
-
 Game_object* Usecode_machine::value_to_object(const Uc_value& val) {
 	const Uc_value& v = val.is_array() ? val.element(0) : val;
 	if (val.is_array() && val.count() == 0) {

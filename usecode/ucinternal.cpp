@@ -1,4 +1,5 @@
 #include "usecode/ucinternal.h"
+#include "usecode/shop_keyring.h"
 
 #include "files/data_source.h"
 #include "files/exceptions.h"
@@ -35,8 +36,9 @@ void Usecode_internal::read_usecode_files() {
 	const char* static_path = "<STATIC>/usecode";
 	try {
 		read_file(*this, static_path, false);
-		// The shop keyring offers of Black Gate come with the interpreter's
-		// instructions; nothing to patch in until then.
+		if (game_type == BLACK_GATE && !game_is_editing) {
+			add_keyring_shop_offers(*this);
+		}
 	} catch (const file_open_exception&) {
 		if (!game_is_editing) {
 			throw;

@@ -24,8 +24,14 @@ int instruction_length(int opcode);
 const char* intrinsic_name(int intrinsic);
 // The mnemonic of an opcode (two-word ones with a tab), null for none.
 const char* instruction_mnemonic(int opcode);
+// The operand kind code of an opcode's row in the instruction table, -1
+// above the table.
+int instruction_operand_kind(int opcode);
 // The name in the running game's intrinsic table, null beyond it.
 const char* intrinsic_name(int intrinsic);
+
+// In Serpent Isle the face that shows while speech n plays; -1 for none.
+int si_speech_for_kind(int n);
 
 // The object as an actor, none when it is not one.
 Actor* as_actor_or_null(Game_object* obj);
@@ -66,6 +72,9 @@ public:
 	static constexpr size_t most_frames = 4096;
 
 	int run_function(int fun, Game_object* item, int event) override;
+	// Speech entry n, and its subtitles through usecode function 0x614
+	// when no speech plays or subtitles are wanted with it.
+	void play_speech_line(int n) override;
 	bool has_active_frames() const override { return !call_stack.empty(); }
 	bool event_running_for(const Game_object* obj, int event) override;
 	bool call_method(Uc_value& instance, int fun, Game_object* item) override;

@@ -165,6 +165,10 @@ int instruction_length(int opcode) {
 	return opcode_table[opcode].operand_bytes + 1;
 }
 
+int instruction_operand_kind(int opcode) {
+	return opcode >= 0 && opcode < opcode_count ? opcode_table[opcode].kind : -1;
+}
+
 const char* instruction_mnemonic(int opcode) {
 	return opcode >= 0 && opcode < opcode_count ? opcode_table[opcode].mnemonic : nullptr;
 }

@@ -1,12 +1,15 @@
 #include "usecode/ucmachine.h"
 
 #include "audio/audio.h"
+#include "gumps/text_gump.h"
 #include "objs/game_object.h"
 #include "usecode/ucinternal.h"
 
 #include <utility>
 
 Usecode_machine::Usecode_machine() : usecode_global_flags(flag_block, 0) {}
+
+Usecode_machine::~Usecode_machine() = default;
 
 std::unique_ptr<Usecode_machine> make_usecode_machine() {
 	return std::make_unique<Usecode_internal>();

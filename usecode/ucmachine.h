@@ -13,6 +13,7 @@
 
 #include "usecode/conversation.h"
 
+class Actor;
 class Game_object;
 class Text_gump;
 class Uc_value;
@@ -43,7 +44,7 @@ public:
 	Usecode_machine();
 	Usecode_machine(const Usecode_machine&) = delete;
 	Usecode_machine& operator=(const Usecode_machine&) = delete;
-	virtual ~Usecode_machine() = default;
+	virtual ~Usecode_machine();
 
 	// Runs the function at once with the object as its item, until it
 	// returns. Events: 1 double-click, 2 field or mirror, 3 egg, 4 hit or
@@ -105,18 +106,44 @@ public:
 	void append_text(const char* text);
 	void append_text(const std::string& text) { append_text(text.c_str()); }
 	const std::optional<std::string>& get_pending_text() const { return pending_text; }
+	// The say instruction: the pending text into the book when one is open,
+	// else beside the current face, piece by piece: '~' ends a piece and
+	// '*' waits for a click.
 	virtual void show_pending_text();
-	// Output waiting for a page or a click is shown before usecode goes on.
-	virtual void flush_text_displays() {}
+	// The pending text into the open book.
+	void text_to_book();
+	// Output waiting for a page or a click is shown before usecode goes on:
+	// the book page by page, or a face text the player has not clicked away.
+	virtual void flush_text_displays();
+	// Waits for a click or key unless the screen is faded out; the face
+	// texts count as read afterwards.
+	void click_to_continue();
 	// Waits for the player to pick one of the shown answers; its index, or
-	// -1 when there are none or none was picked. The pick becomes the
+	// -1 when there are none or no pick can come. The pick becomes the
 	// chosen answer.
 	int get_user_choice();
 	const std::optional<std::string>& get_chosen_answer() const { return chosen_answer; }
 	void forget_chosen_answer() { chosen_answer.reset(); }
-	// The book or scroll that conversation text goes to; none closes it.
+	// The book or scroll that conversation text goes to, owned from here on;
+	// the one open before is deleted, and none closes it.
 	void set_book(Text_gump* book);
-	Text_gump* get_book() const { return book; }
+	Text_gump* get_book() const { return book.get(); }
+	// The face shape of an NPC value (an object or an NPC number; 356 and
+	// -356 the Avatar), negative for none; the actor it names, and the frame
+	// of the Avatar's portrait.
+	int face_shape_for(const Uc_value& v, Actor*& actor, int& frame);
+	void show_npc_face(const Uc_value& v, const Uc_value& frame, int slot);
+	void remove_npc_face(const Uc_value& v);
+	// The text over the object as a text effect.
+	void say_over_item(const Uc_value& obj, const Uc_value& text);
+	int get_speech_track() const { return speech_track; }
+	void set_speech_track(int track) { speech_track = track; }
+
+	// Friend Mode: the guest's own actor while it runs a Black Gate shop
+	// NPC's usecode locally, that function, and the answers it may offer.
+	Actor* guest_purchase_actor = nullptr;
+	int guest_shop_function = -1;
+	std::vector<std::string> guest_shop_answers;
 
 	// What a usecode value names: an object (none when nothing), a tile.
 	Game_object* value_to_object(const Uc_value& val);
@@ -156,9 +183,9 @@ public:
 	}
 
 protected:
-	// The nested input loop of a choice: the index of the picked answer, -1
-	// for none. The conversation display is not built yet, so nobody picks.
-	virtual int wait_for_answer() { return -1; }
+	// The nested input loop of a choice, with the answers shown: the index
+	// of the picked answer, -1 when no pick can come (no events arrive).
+	virtual int wait_for_answer();
 
 	Game_object_shared caller_item;
 
@@ -174,7 +201,8 @@ private:
 	Conversation conversation;
 	std::optional<std::string> pending_text;
 	std::optional<std::string> chosen_answer;
-	Text_gump* book = nullptr;
+	std::unique_ptr<Text_gump> book;
+	int speech_track = 0;
 	std::vector<uint8_t> usecode_global_flags;
 	std::map<int, int32_t> timers;
 	Tile_pos saved_pos{-1, -1, -1};

@@ -1,11 +1,18 @@
 // Any bytes as a usecode stream: read into a function table (a symbol table
 // that is not whole is refused), then every function's code scanned for
-// intrinsic calls and the symbol lookups asked.
+// intrinsic calls and the symbol lookups asked; every function body also
+// goes through the shop keyring rewrite, and a rewritten body must read
+// again as a whole body.
 #include "files/data_source.h"
 #include "files/exceptions.h"
+#include "usecode/shop_keyring.h"
+#include "usecode/ucframe.h"
 #include "usecode/ucinternal.h"
 
+#include <algorithm>
 #include <iostream>
+#include <memory>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	std::streambuf* err = std::cerr.rdbuf(nullptr);
@@ -28,6 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		}
 		for (const int intrinsic : {0, 0x20, 0x38, 0xffff}) {
 			machine.calls_intrinsic(id, intrinsic);
+		}
+		std::vector<unsigned char> rewritten;
+		bool refused = false;
+		if (rewrite_shop_body(id, fun->body.get(), fun->length, fun->extended, rewritten, refused)) {
+			Usecode_function copy;
+			copy.id = id;
+			copy.length = static_cast<int32_t>(rewritten.size());
+			copy.body = std::make_unique<uint8_t[]>(rewritten.size());
+			std::copy(rewritten.begin(), rewritten.end(), copy.body.get());
+			if (refused || rewritten.size() > 0xffff || !read_body_layout(copy).whole) {
+				__builtin_trap();
+			}
 		}
 		if (const char* name = machine.function_name(id)) {
 			if (machine.function_id_by_name(name, true) < 0) {

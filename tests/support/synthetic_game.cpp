@@ -350,9 +350,79 @@ std::string Synthetic_game::config_path() const {
 	return world_->folders().dir().str() + "/orvan.cfg";
 }
 
+void write_face_portraits(const Game_folders& folders) {
+	std::vector<Bytes> shapes(7);
+	shapes[2] = one_row_shape(17, 1);
+	for (const synthetic_face::Portrait& p : synthetic_face::portraits) {
+		std::vector<Bytes> frames;
+		for (int f = 0; f < p.frames; f++) {
+			const Art art(static_cast<size_t>(p.height),
+			              std::string(static_cast<size_t>(p.width), colour_char(p.colour + f)));
+			frames.push_back(rle_frame(art, 0, 0, Scanlines::plain));
+		}
+		shapes[static_cast<size_t>(p.shape)] = rle_shape_entry(frames);
+	}
+	folders.write_patch("faces.vga", shape_archive(shapes));
+}
+
+std::string member_1_conversation(int game) {
+	const std::string error_message = game == SERPENT_ISLE ? "0x40" : "0x34";
+	const std::string show_face = game == SERPENT_ISLE ? "0x03" : "0x03";
+	const std::string add_answer = game == SERPENT_ISLE ? "0x0c" : "0x05";
+	const std::string remove_answer = game == SERPENT_ISLE ? "0x0d" : "0x06";
+	return R"(function 1025
+  args 1
+  data hello "Well met.~I keep the lamps of the town."
+  data name "name"
+  data job "job"
+  data bye "bye"
+  data myname "My name is Member One."
+  data myjob "I tend the lamps."
+  data farewell "Farewell."
+  code
+    pushi 0
+    pushi -1
+    calli )" + show_face + R"( 2
+    addsi @hello
+    say
+    pushs @bye
+    pushs @job
+    pushs @name
+    arrc 3
+    calli )" + add_answer + R"( 1
+  talk:
+    startconv done
+    push choice
+    calli )" + error_message + R"( 1
+    pushs @name
+    cmps 1 notname
+    addsi @myname
+    say
+    pushs @name
+    calli )" + remove_answer + R"( 1
+  notname:
+    pushs @job
+    cmps 1 notjob
+    addsi @myjob
+    say
+  notjob:
+    pushs @bye
+    cmps 1 notbye
+    addsi @farewell
+    say
+    jmp done
+  notbye:
+    jmp talk
+  done:
+    ret
+end
+)";
+}
+
 void Synthetic_game::write_game_files() {
 	const Game_folders& folders = world_->folders();
 	write_library_game(folders, game_);
+	write_face_portraits(folders);
 	write_gump_pictures(folders);
 	write_world_tables(folders);
 	write_pointer_shapes(folders);

@@ -134,6 +134,39 @@ inline int inside_colour(int n) { return 10 + n % 20; }
 } // namespace synthetic_gump
 void write_gump_pictures(const Game_folders& folders);
 
+// The portraits of <PATCH>/faces.vga for the conversation tests: solid
+// rectangles of the sizes below with their hot spot at the top left, frame
+// f of colour colour + f (the special colours of the library palette, so
+// that they show); shape 2 stays the 17-pixel row of the library
+// game. Shape 0 is the Avatar's portrait (its skin record names face 0),
+// shape 1 that of NPC 1.
+namespace synthetic_face {
+struct Portrait {
+	int shape;
+	int width;
+	int height;
+	int frames;
+	int colour;
+};
+constexpr Portrait avatar{0, 24, 28, 1, 11};
+constexpr Portrait member_1{1, 40, 46, 2, 15};
+constexpr Portrait large{3, 130, 60, 1, 14};
+constexpr Portrait tall{4, 50, 150, 1, 14};
+constexpr Portrait just_large{5, 119, 40, 1, 16};
+constexpr Portrait widest_small{6, 118, 40, 1, 11};
+constexpr Portrait portraits[] = {avatar, member_1, large, tall, just_large, widest_small};
+} // namespace synthetic_face
+void write_face_portraits(const Game_folders& folders);
+
+// A conversation for NPC 1's function 1025 in assembler text (a patch
+// usecode that replaces the game's): its face (frame 0), the greeting
+// "Well met.~I keep the lamps of the town." said in two pieces, the
+// answers "name", "job" and "bye", and a converse loop whose cases say
+// "My name is Member One.", "I tend the lamps." and "Farewell." (which
+// ends the loop); every picked answer is written with error_message, and
+// the name answer is removed once asked.
+std::string member_1_conversation(int game);
+
 class Synthetic_game {
 public:
 	// Writes every file; the game is the running game for the object's life.

@@ -42,6 +42,31 @@ function 0x10000 ext32
 end
 raw 10 00 ff ff 01
 )"),
+	    // A shop whose names, shapes and values gain the keyring.
+	    assemble_usecode(R"(
+function 0x85a
+  data a "Sword"
+  data b "bow"
+  code
+    jmp lists
+  back:
+    ret
+  lists:
+    pushs @b
+    pushs @a
+    pushs @b
+    arrc 3
+    pushi 0
+    pushi 627
+    pushi 801
+    arrc 3
+    pushi 0
+    pushi 7
+    pushi 9
+    arrc 3
+    jmp back
+end
+)"),
 	    assemble_usecode(R"(
 symbols
   shape Torch 0x500 1500

@@ -1,0 +1,14 @@
+#include "friend/conversation_share.h"
+
+void share_face_change(int, int) {}
+void share_face_removal(int) {}
+void share_conversation_text(const std::string&) {}
+void share_answer_list(const std::vector<std::string>&) {}
+void share_conversation_cleared() {}
+void share_number_prompt(int, int, int) {}
+void share_number_prompt_end() {}
+
+Game_object* take_clicked_item(bool& wait_allowed) {
+	wait_allowed = true;
+	return nullptr;
+}
