@@ -320,8 +320,10 @@ Uc_value Usecode_internal::fire_projectile(Uc_value* parms, int) {
 	}
 	// Folded into 0 .. 7 whatever its sign.
 	const int dir = ((int_of(parms[1]) % 8) + 8) % 8;
-	// The missile leaves from the middle of the attacker's footprint.
-	const Tile_pos start = attacker->footprint_center();
+	// The missile leaves from the middle of the attacker's footprint, at its
+	// lift.
+	const Tile_pos centre = attacker->footprint_center();
+	const Tile_pos start(centre.x, centre.y, attacker->get_lift());
 	const Tile_pos target(wrap_tile(start.x + missile_reach * step_dx[dir]),
 	                      wrap_tile(start.y + missile_reach * step_dy[dir]), start.z);
 	add_effect(std::make_unique<Projectile_effect>(attacker, target, int_of(parms[4]), int_of(parms[5]),

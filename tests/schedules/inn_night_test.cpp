@@ -4,6 +4,7 @@
 // the morning they get up. The run's trace of (hour, NPC, schedule type,
 // tile, pose) is kept as a golden file.
 #include "actors/npc_actor.h"
+#include "actors/npc_proximity.h"
 #include "engine_data_paths.h"
 #include "files/random.h"
 #include "game/gamewin.h"
@@ -57,6 +58,9 @@ TEST(InnNight, TheInnServesItsDinersAndTheTownSleepsAndRises) {
 	const Orvan_Game saved = game_type;
 	game_type = BLACK_GATE;
 	Random::seed(20261218);
+	// Shared among the desks and the sleepers: as a fresh game has them.
+	Desk_schedule::shared_frame_counter() = 0;
+	Npc_proximity_handler::woken_by_proximity = false;
 	{
 		Town_world town(open_ground(56, 26));
 		const Town_world::Inn inn = town.inn(22, 9);
