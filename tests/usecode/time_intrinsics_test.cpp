@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -138,6 +139,28 @@ TEST_F(Time_intrinsics, LightFlagsAndTheSpecialLight) {
 	EXPECT_EQ(gwin.get_special_light(), 1440 + 6 * 60 + 10 + 20);
 	call(&Usecode_internal::cause_light, {Uc_value(200)});
 	EXPECT_EQ(gwin.get_special_light(), 1440 + 6 * 60 + 10 + 30);
+}
+
+TEST_F(Time_intrinsics, SetLightRecountsTheCarriersLightAndOffTakesTheObjectsAway) {
+	auto bearer = town.resident(3, "bearer", town.at(5, 5));
+	auto lamp = town.furniture(ws::lamp, town.at(20, 10), 1);
+	lamp->remove_self();
+	ASSERT_TRUE(bearer->add_readied(lamp.get(), Actor::lhand, true, true));
+	bearer->set_light_count(0);
+	call(&Usecode_internal::set_light, {ref(lamp), Uc_value(1)});
+	const int lit = bearer->get_light_count();
+	EXPECT_GT(lit, 0);
+	// Off: recounted, then the lamp's own light taken away once.
+	const int own = lamp->get_info().get_object_light(lamp->get_framenum());
+	ASSERT_GT(own, 0);
+	bearer->set_light_count(0);
+	call(&Usecode_internal::set_light, {ref(lamp), Uc_value(0)});
+	EXPECT_EQ(bearer->get_light_count(), std::max(0, lit - own));
+	// An object no actor carries: nothing.
+	auto loose = town.furniture(ws::lamp, town.at(21, 10), 1);
+	bearer->set_light_count(7);
+	call(&Usecode_internal::set_light, {ref(loose), Uc_value(1)});
+	EXPECT_EQ(bearer->get_light_count(), 7);
 }
 
 TEST_F(Time_intrinsics, MissilesFlyThirtyOneTilesInTheFoldedDirection) {
