@@ -204,6 +204,20 @@ public:
 	bool walk_to_tile_by_path(const Tile_pos& src, const Tile_pos& dest, int delay, int start_delay = 0,
 	                          int dist = 0, int max_blocked = 3);
 	void walk_straight_to_tile(const Tile_pos& dest, int delay, int start_delay = 0, int max_blocked = 3);
+	// One step of pacing along an axis (which: along x), shared by the
+	// pacing schedule and the patrol: walking on while nothing was in the
+	// way; at an obstacle an actor in it is asked aside, anything else makes
+	// the pacer stand, turn left twice and walk back. phase and blocked are
+	// the caller's, carried from step to step.
+	static void pace_step(Actor* actor, bool which, int& phase, Tile_pos& blocked, int delay);
+	// Walks to a chair (the nearest free one within 24 tiles when none is
+	// given) and sits down on it; out is the chair. False when no seat is
+	// free or none can be reached.
+	static bool sit_down_on(Actor* actor, Game_object* chair, int delay, Game_object*& out);
+	// A plate on a table within a tile, on the actor's floor band.
+	Game_object* find_table_plate() const;
+	// Food in the weapon hand, taken from the contents or made.
+	void ready_food();
 	int get_walk_frame_index() const { return walk_frame_index; }
 	void set_walk_frame_index(int i) { walk_frame_index = i; }
 

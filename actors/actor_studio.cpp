@@ -148,11 +148,7 @@ void Actor::update_from_studio(const unsigned char* data, int length) {
 	std::vector<Schedule_entry> list;
 	for (const Editor_schedule_entry& e : d.schedules) {
 		Schedule_entry entry;
-		entry.time = static_cast<uint8_t>(e.time);
-		entry.type = static_cast<uint8_t>(e.type);
-		entry.x = static_cast<int16_t>(e.tx);
-		entry.y = static_cast<int16_t>(e.ty);
-		entry.z = static_cast<int16_t>(e.lift);
+		entry.set(e.tx, e.ty, e.lift, e.type, e.time);
 		list.push_back(entry);
 	}
 	a.set_schedule_list(list);

@@ -122,16 +122,15 @@ Schedule_entry& Npc_actor::entry_at(int period, int type) {
 
 void Npc_actor::set_schedule_type_at(int period, int type) {
 	if (period >= 0 && period < 8) {
-		entry_at(period, type).type = static_cast<uint8_t>(type);
+		Schedule_entry& entry = entry_at(period, type);
+		entry.set(entry.x, entry.y, entry.z, type, period);
 	}
 }
 
 void Npc_actor::set_schedule_place_at(int period, const Tile_pos& place) {
 	if (period >= 0 && period < 8) {
 		Schedule_entry& entry = entry_at(period, 0);
-		entry.x = place.x;
-		entry.y = place.y;
-		entry.z = place.z;
+		entry.set(place.x, place.y, place.z, entry.type, period);
 	}
 }
 

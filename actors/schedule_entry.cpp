@@ -35,3 +35,11 @@ void Schedule_entry::write_new(ODataSource& out) const {
 	out.write_u8(type);
 	out.write_u8(file_byte);
 }
+
+void Schedule_entry::set(int tx, int ty, int tz, int stype, int stime) {
+	x = static_cast<int16_t>(tx);
+	y = static_cast<int16_t>(ty);
+	z = static_cast<int16_t>(tz);
+	type = static_cast<uint8_t>(stype);
+	time = static_cast<uint8_t>(stime & 7);
+}

@@ -28,6 +28,9 @@ struct Schedule_entry {
 	void read_old(IDataSource& in);
 	void read_new(IDataSource& in);
 	void write_new(ODataSource& out) const;
+	// The place, type and period (its low three bits) of the entry; the
+	// file's byte stays.
+	void set(int tx, int ty, int tz, int stype, int stime);
 
 	friend bool operator==(const Schedule_entry&, const Schedule_entry&) = default;
 };

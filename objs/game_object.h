@@ -93,6 +93,12 @@ public:
 	int direction_to(const Game_object& other) const;
 	int direction_to_tile(const Tile_pos& tile) const;
 	int direction_to_rect(const Game_object& other) const;
+	// Whether an actor other than ignore stands on this object's ground
+	// rectangle at its floor band (a bed someone already lies in).
+	bool footprint_taken_by_other(const Actor* ignore) const;
+	// Whether the tile in front of this object by its frame (a chair's
+	// seat) is no place for the actor to sit.
+	bool front_tile_blocked(const Actor* actor) const;
 
 	// Searches of the current map around a tile; each appends to the vector
 	// and answers how many it added. Masks: 4 NPC shapes only, 8 living NPC

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+class Actor;
+
 // The world's geometry: a map is 192 x 192 chunks of 16 x 16 tiles, in
 // 12 x 12 superchunks of 16 x 16 chunks, and wraps at both edges.
 constexpr int c_tiles_per_chunk = 16;
@@ -55,6 +57,9 @@ struct Tile_pos {
 	// Whether a roof lies above the tile's lift on the current map (outside
 	// the world: no).
 	bool has_roof_above() const;
+	// Whether the actor cannot take a seat on the tile: another actor sits
+	// or is sitting down there, or the actor's height does not fit.
+	static bool seat_blocked(const Tile_pos& tile, const Actor* actor);
 };
 
 // A rectangle of tiles: the top-left tile, width and height. Footprints,

@@ -1,8 +1,11 @@
 #ifndef LNTF_SCHEDULES_ACTIVITY_SCHEDULES_H
 #define LNTF_SCHEDULES_ACTIVITY_SCHEDULES_H
 
+#include "schedules/desk_schedule.h"
 #include "schedules/loiter_schedule.h"
+#include "schedules/rest_schedules.h"
 #include "schedules/schedule.h"
+#include "schedules/waiter_schedule.h"
 
 class Game_object;
 
@@ -19,31 +22,16 @@ class Game_object;
 LNTF_ACTIVITY_SCHEDULE(Talk_schedule);
 LNTF_ACTIVITY_SCHEDULE(Hound_schedule);
 LNTF_ACTIVITY_SCHEDULE(Forge_schedule);
-LNTF_ACTIVITY_SCHEDULE(Sleep_schedule);
 LNTF_ACTIVITY_SCHEDULE(Bake_schedule);
 LNTF_ACTIVITY_SCHEDULE(Sew_schedule);
 LNTF_ACTIVITY_SCHEDULE(Shy_schedule);
 LNTF_ACTIVITY_SCHEDULE(Lab_schedule);
 LNTF_ACTIVITY_SCHEDULE(Thief_schedule);
-LNTF_ACTIVITY_SCHEDULE(Waiter_schedule);
-LNTF_ACTIVITY_SCHEDULE(Eat_at_inn_schedule);
 LNTF_ACTIVITY_SCHEDULE(Duel_schedule);
 LNTF_ACTIVITY_SCHEDULE(Preach_schedule);
 LNTF_ACTIVITY_SCHEDULE(Patrol_schedule);
-LNTF_ACTIVITY_SCHEDULE(Desk_schedule);
 LNTF_ACTIVITY_SCHEDULE(Arrest_avatar_schedule);
 
 #undef LNTF_ACTIVITY_SCHEDULE
-
-// Sitting on a chair; with none given the NPC looks for one.
-class Sit_schedule : public Schedule {
-public:
-	Sit_schedule(Actor* n, Game_object* chair) : Schedule(n), chair(chair) {}
-	void now_what() override {}
-	Game_object* get_chair() const { return chair; }
-
-private:
-	Game_object* chair;
-};
 
 #endif

@@ -1,6 +1,5 @@
 #include "actors/actor.h"
 #include "actors/actor_action.h"
-#include "actors/pace_step.h"
 #include "actors/path_walk.h"
 #include "actors/pathfinder.h"
 #include "actors/pathfinder_clients.h"
@@ -212,7 +211,7 @@ void Pace_schedule::now_what() {
 		}
 		return;
 	}
-	pace_step(npc, which, phase, blocked_tile(), d);
+	Actor::pace_step(npc, which, phase, blocked_tile(), d);
 }
 
 // Follow_avatar_schedule

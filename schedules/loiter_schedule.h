@@ -41,11 +41,6 @@ public:
 	static std::vector<int8_t> figure(int k, int dir, int n);
 };
 
-class Eat_schedule : public Loiter_schedule {
-public:
-	explicit Eat_schedule(Actor* n) : Loiter_schedule(n, 8) {}
-};
-
 // Animals that walk a bit, stand, then graze for a few rounds.
 class Graze_schedule : public Loiter_schedule {
 public:

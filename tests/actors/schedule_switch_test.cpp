@@ -119,6 +119,9 @@ TEST_F(Switching, EachNumberGetsItsKindAndTheHandsItAsksFor) {
 	};
 	for (const Kind_case& c : cases) {
 		SCOPED_TRACE(c.number);
+		// The last case's schedule goes without its ending (a waiter's
+		// takes away what its hands hold).
+		npc->set_schedule(nullptr);
 		// In the hand: only stowing puts it away.
 		ASSERT_TRUE(npc->add_readied(sword.get(), Actor::lhand, true, true));
 		npc->change_schedule(c.number);

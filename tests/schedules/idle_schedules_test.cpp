@@ -18,14 +18,11 @@
 #include <vector>
 
 using test_support::Captured_stream;
+using test_support::open_ground;
 using test_support::Town_world;
 namespace ws = test_support::world_shape;
 
 namespace {
-
-std::vector<std::string> open_ground(int w, int h) {
-	return std::vector<std::string>(static_cast<size_t>(h), std::string(static_cast<size_t>(w), '.'));
-}
 
 struct Figure_case {
 	const char* name;
@@ -243,6 +240,53 @@ TEST(Pace, APacerWalksItsAxisAndTurnsBackAtAWall) {
 	}
 	EXPECT_EQ(most_east, 2); // the wall is at +3
 	EXPECT_LT(most_west, -1);
+}
+
+TEST(Pace, AnNpcInTheWayIsAskedAsideAndAnotherPacerIsNot) {
+	struct Case {
+		const char* name;
+		int pacer_type; // the schedule the pacer reports
+		bool asks;
+	};
+	for (const Case& c : {Case{"a patrol asks", 29, true}, Case{"a pacer turns", 1, false}}) {
+		SCOPED_TRACE(c.name);
+		Town_world town(open_ground(20, 5));
+		auto npc = town.resident(3, "guard", town.at(7, 2));
+		auto other = town.resident(4, "idler", town.at(8, 2));
+		npc->change_frame(48); // facing east
+		npc->set_schedule_type(c.pacer_type);
+		int phase = 1;
+		Tile_pos blocked = town.at(8, 2);
+		Actor::pace_step(npc.get(), true, phase, blocked, 100);
+		if (c.asks) {
+			EXPECT_EQ(phase, 1);
+			EXPECT_EQ(blocked, town.at(8, 2));
+			EXPECT_NE(other->get_tile_pos(), town.at(8, 2)); // it stepped aside
+		} else {
+			EXPECT_EQ(phase, 2);
+			EXPECT_EQ(blocked, Tile_pos(-1, -1, -1));
+			EXPECT_EQ(other->get_tile_pos(), town.at(8, 2));
+		}
+		npc->set_schedule_type(11);
+	}
+}
+
+TEST(Pace, AcrossTheAxisThePacerTurnsOnceAndWalks) {
+	Town_world town(open_ground(20, 5));
+	auto npc = town.resident(3, "guard", town.at(7, 2));
+	npc->change_frame(0); // facing north, across the x axis
+	int phase = 1;
+	Tile_pos blocked(-1, -1, -1);
+	Actor::pace_step(npc.get(), true, phase, blocked, 100);
+	EXPECT_EQ(phase, 4);
+	Actor::pace_step(npc.get(), true, phase, blocked, 100);
+	EXPECT_EQ(phase, 5);
+	EXPECT_EQ(npc->get_framenum(), 32); // a quarter turn left: west
+	Actor::pace_step(npc.get(), true, phase, blocked, 100);
+	EXPECT_EQ(phase, 1);
+	EXPECT_EQ(npc->get_walk_frame_index(), 0);
+	Actor::pace_step(npc.get(), true, phase, blocked, 100);
+	EXPECT_EQ(npc->get_tile_pos(), town.at(6, 2));
 }
 
 TEST(Wait, AWaiterDoesNothing) {

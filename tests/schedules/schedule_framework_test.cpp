@@ -18,19 +18,13 @@
 #include <string>
 #include <vector>
 
+using test_support::open_ground;
+using test_support::probe;
+using test_support::Probe_schedule;
 using test_support::Town_world;
 namespace ws = test_support::world_shape;
 
 namespace {
-
-// A schedule that does nothing by itself, so that a test calls the shared
-// operations one at a time.
-class Probe_schedule : public Schedule {
-public:
-	explicit Probe_schedule(Actor* n) : Schedule(n) {}
-	void now_what() override { ++asked; }
-	int asked = 0;
-};
 
 // Counts the work objects the test hands it.
 class Table_schedule : public Schedule_with_objects {
@@ -41,29 +35,8 @@ public:
 	std::vector<Game_object*> work;
 };
 
-const std::vector<std::string> open_square = {
-    "..............................",
-    "..............................",
-    "..............................",
-    "..............................",
-    "..............................",
-    "..............................",
-    "..............................",
-    "..............................",
-    "..............................",
-    "..............................",
-};
-
-Probe_schedule* probe(const std::shared_ptr<Npc_actor>& npc, int type) {
-	npc->set_schedule_type(type);
-	auto s = std::make_unique<Probe_schedule>(npc.get());
-	Probe_schedule* raw = s.get();
-	npc->set_schedule(std::move(s));
-	return raw;
-}
-
 TEST(ScheduleBase, AFreshScheduleNotesWhereItBeganAndTheTypeBeforeIt) {
-	Town_world town(open_square);
+	Town_world town(open_ground(30, 10));
 	auto npc = town.resident(5, "Iolo", town.at(4, 3));
 	npc->set_schedule_type(14);
 	Probe_schedule s(npc.get());
@@ -102,7 +75,7 @@ TEST(ScheduleBase, TheNearestEligibleNpcByPathAnswersTheBell) {
 	};
 	for (const Call_case& c : cases) {
 		SCOPED_TRACE(c.name);
-		Town_world town(open_square);
+		Town_world town(open_ground(30, 10));
 		auto bell = town.bell(town.at(20, 5));
 		auto first = town.resident(3, "first", town.at(c.first_x, 5));
 		Probe_schedule* s = probe(first, 7);
@@ -135,7 +108,7 @@ TEST(ScheduleBase, TheNearestEligibleNpcByPathAnswersTheBell) {
 }
 
 TEST(ScheduleBase, ABellOutOfReachOrWithTheOptionOffIsLeftForOthers) {
-	Town_world town(open_square);
+	Town_world town(open_ground(30, 10));
 	auto bell = town.bell(town.at(25, 5));
 	auto npc = town.resident(3, "far", town.at(2, 5));
 	Probe_schedule* s = probe(npc, 7);
@@ -155,7 +128,7 @@ TEST(ScheduleBase, ABellOutOfReachOrWithTheOptionOffIsLeftForOthers) {
 TEST(ScheduleBase, TheAnswererWalksToTheBellAndBackToItsPost) {
 	for (const bool option : {true, false}) {
 		SCOPED_TRACE(option);
-		Town_world town(open_square);
+		Town_world town(open_ground(30, 10));
 		auto bell = town.bell(town.at(20, 5));
 		auto npc = town.resident(3, "shopkeeper", town.at(10, 5));
 		Probe_schedule* s = probe(npc, 7);
@@ -185,7 +158,7 @@ TEST(ScheduleBase, TheAnswererWalksToTheBellAndBackToItsPost) {
 }
 
 TEST(ScheduleBase, IdleUsecodeRunsOneTimeInNAsAScriptOfTheActorsOwnFunction) {
-	Town_world town(open_square);
+	Town_world town(open_ground(30, 10));
 	auto npc = town.resident(3, "idler", town.at(10, 5));
 	Probe_schedule* s = probe(npc, 11);
 	{
@@ -201,7 +174,7 @@ TEST(ScheduleBase, IdleUsecodeRunsOneTimeInNAsAScriptOfTheActorsOwnFunction) {
 }
 
 TEST(ScheduleBase, TheClosestObjectCountsOnlyDistancesBelowAThousand) {
-	Town_world town(open_square);
+	Town_world town(open_ground(30, 10));
 	auto npc = town.resident(3, "finder", town.at(10, 5));
 	auto near = town.furniture(ws::stone, town.at(13, 5));
 	auto nearer = town.furniture(ws::stone, town.at(11, 7));
@@ -212,7 +185,7 @@ TEST(ScheduleBase, TheClosestObjectCountsOnlyDistancesBelowAThousand) {
 }
 
 TEST(ScheduleBase, AnItemIsPutOnTheTableTopOrNotAtAll) {
-	Town_world town(open_square);
+	Town_world town(open_ground(30, 10));
 	auto npc = town.resident(3, "waiter", town.at(10, 3));
 	auto table = town.furniture(ws::slab, town.at(13, 8)); // 4 x 4 x 1: x 10..13, y 5..8
 	auto plate = town.furniture(ws::coins, town.at(2, 2));
@@ -231,7 +204,7 @@ TEST(ScheduleBase, AnItemIsPutOnTheTableTopOrNotAtAll) {
 }
 
 TEST(ScheduleBase, MadeObjectsTheActorStillOwnsGoWithTheSchedule) {
-	Town_world town(open_square);
+	Town_world town(open_ground(30, 10));
 	auto npc = town.resident(3, "cook", town.at(10, 3));
 	auto kept = town.furniture(ws::stone, town.at(1, 1));
 	auto on_ground = town.furniture(ws::coins, town.at(2, 1));
@@ -251,7 +224,7 @@ TEST(ScheduleBase, MadeObjectsTheActorStillOwnsGoWithTheSchedule) {
 }
 
 TEST(ScheduleBase, AWalkToARandomWorkObjectEndsBesideIt) {
-	Town_world town(open_square);
+	Town_world town(open_ground(30, 10));
 	auto npc = town.resident(3, "clerk", town.at(2, 2));
 	auto desk = town.furniture(ws::block, town.at(20, 6));
 	Table_schedule s(npc.get());
@@ -285,6 +258,44 @@ TEST(ScheduleEntry, TheOldFormPlacesTheTileBySuperchunkAndWrapsBeyondTheWorld) {
 		EXPECT_EQ(e, c.want);
 		EXPECT_EQ(e.file_byte, 127);
 	}
+}
+
+TEST(ScheduleEntry, SetFillsPlaceTypeAndPeriodAndKeepsTheFilesByte) {
+	struct Set_case {
+		int time;
+		int want_time;
+	};
+	for (const Set_case& c : {Set_case{3, 3}, Set_case{7, 7}, Set_case{8, 0}, Set_case{13, 5}, Set_case{-1, 7}}) {
+		SCOPED_TRACE(c.time);
+		Schedule_entry e;
+		e.file_byte = 42;
+		e.set(1200, 2900, 4, 23, c.time);
+		EXPECT_EQ(e.x, 1200);
+		EXPECT_EQ(e.y, 2900);
+		EXPECT_EQ(e.z, 4);
+		EXPECT_EQ(e.type, 23);
+		EXPECT_EQ(e.time, c.want_time);
+		EXPECT_EQ(e.file_byte, 42);
+	}
+}
+
+TEST(ScheduleEntry, UsecodeAndTheEditorChangeEntriesThroughSet) {
+	Town_world town(open_ground(10, 5));
+	auto npc = town.resident(3, "Iolo", town.at(2, 2));
+	std::vector<Schedule_entry> list = {test_support::town_entry(2, 7, town.at(4, 4))};
+	list[0].file_byte = 9;
+	npc->set_schedule_list(list);
+	npc->set_schedule_type_at(2, 11);
+	npc->set_schedule_place_at(2, town.at(5, 1));
+	const std::vector<Schedule_entry>& now = *npc->schedule_list();
+	ASSERT_EQ(now.size(), 1u);
+	EXPECT_EQ(now[0].type, 11);
+	EXPECT_EQ(Tile_pos(now[0].x, now[0].y, now[0].z), town.at(5, 1));
+	EXPECT_EQ(now[0].file_byte, 9);
+	// A period not yet listed gets an entry of its own.
+	npc->set_schedule_type_at(5, 14);
+	EXPECT_EQ(npc->schedule_list()->size(), 2u);
+	EXPECT_EQ(npc->schedule_list()->back().time, 5);
 }
 
 } // namespace

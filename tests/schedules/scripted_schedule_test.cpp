@@ -1,17 +1,12 @@
 // Schedules written as usecode classes, run through the interpreter on an
 // assembled program.
 #include "actors/npc_actor.h"
-#include "actors/script_schedule_names.h"
-#include "files/data_source.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "schedules/loiter_schedule.h"
 #include "schedules/scripted_schedule.h"
 #include "support/captured_output.h"
 #include "support/town_world.h"
-#include "support/usecode_assembler.h"
-#include "usecode/ucfunction.h"
-#include "usecode/ucinternal.h"
 
 #include <gtest/gtest.h>
 
@@ -78,32 +73,13 @@ end
 
 class Scripted : public testing::Test {
 protected:
-	Scripted() : town({"....................", "....................", "...................."}) {
-		const test_support::Bytes bytes = test_support::assemble_usecode(program);
-		IBufferDataView in(bytes.data(), bytes.size());
-		machine.read_usecode_stream(in, false, "test usecode");
-		town.window().set_usecode(&machine);
-		script_schedule_names() = {"Walker", "Mute", "Lone", "Ghost"};
+	Scripted() : town(test_support::open_ground(20, 3)), usecode(town, program, {"Walker", "Mute", "Lone", "Ghost"}) {
 		npc = town.resident(3, "Scripted", town.at(5, 1));
 	}
-	~Scripted() override {
-		npc->set_schedule(nullptr);
-		town.window().set_usecode(nullptr);
-	}
-	int static_of(int fun, int n) {
-		const Usecode_function* f = machine.find_function(fun);
-		if (f == nullptr) {
-			return -1;
-		}
-		// A static never stored is 0 to usecode.
-		if (static_cast<size_t>(n) >= f->statics.size()) {
-			return 0;
-		}
-		return f->statics[static_cast<size_t>(n)].to_int();
-	}
+	int static_of(int fun, int n) { return usecode.static_of(fun, n); }
 
 	Town_world town;
-	Usecode_internal machine{Usecode_internal::Empty_table{}};
+	test_support::Town_usecode usecode;
 	std::shared_ptr<Npc_actor> npc;
 };
 

@@ -1,5 +1,6 @@
 // The walk to a new activity's place and the street errands that idle NPCs
 // take on: lamps and shutters by the hour and the game.
+#include "actors/actor_action.h"
 #include "actors/npc_actor.h"
 #include "files/random.h"
 #include "game/gamewin.h"
@@ -13,36 +14,14 @@
 
 #include <vector>
 
+using test_support::open_ground;
+using test_support::probe;
+using test_support::Probe_schedule;
 using test_support::Town_world;
 using test_support::town_entry;
 namespace ts = test_support::town_shape;
 
 namespace {
-
-class Probe_schedule : public Schedule {
-public:
-	explicit Probe_schedule(Actor* n) : Schedule(n) {}
-	void now_what() override {}
-};
-
-const std::vector<std::string> street = {
-    "..............................",
-    "..............................",
-    "..............................",
-    "..............................",
-    "..............................",
-    "..............................",
-    "..............................",
-    "..............................",
-};
-
-Probe_schedule* probe(const std::shared_ptr<Npc_actor>& npc, int type) {
-	npc->set_schedule_type(type);
-	auto s = std::make_unique<Probe_schedule>(npc.get());
-	Probe_schedule* raw = s.get();
-	npc->set_schedule(std::move(s));
-	return raw;
-}
 
 struct Hour_case {
 	int hour;
@@ -92,7 +71,7 @@ struct Lamp_case {
 TEST(StreetErrands, ALampIsLitAndTheNpcGoesBackToItsDailyActivity) {
 	for (const Lamp_case& c : {Lamp_case{10, ts::lamp_lit_day}, Lamp_case{20, ts::lamp_lit_night}}) {
 		SCOPED_TRACE(c.hour);
-		Town_world town(street);
+		Town_world town(open_ground(30, 8));
 		town.set_time(c.hour);
 		const Tile_pos home = town.at(4, 4);
 		std::vector<Schedule_entry> list;
@@ -123,7 +102,7 @@ TEST(StreetErrands, ALampIsLitAndTheNpcGoesBackToItsDailyActivity) {
 }
 
 TEST(StreetErrands, NoErrandInTheMorningHoursNorTwiceWithinThePause) {
-	Town_world town(street);
+	Town_world town(open_ground(30, 8));
 	auto npc = town.resident(3, "idler", town.at(4, 4));
 	town.furniture(ts::lamp_unlit, town.at(10, 4));
 	Probe_schedule* s = probe(npc, 11);
@@ -155,7 +134,7 @@ TEST(StreetErrands, AnObjectWithoutAPathCountsAFailureAndLengthensThePause) {
 }
 
 TEST(StreetErrands, AnNpcFarOutsideTheViewTakesNoErrand) {
-	Town_world town(street);
+	Town_world town(open_ground(30, 8));
 	auto npc = town.resident(3, "idler", town.at(4, 4));
 	town.furniture(ts::lamp_unlit, town.at(8, 4));
 	Probe_schedule* s = probe(npc, 11);
@@ -173,7 +152,7 @@ struct Game_case {
 TEST(StreetErrands, ASignLightInFrameFourIsTendedOnlyInBlackGate) {
 	for (const Game_case& c : {Game_case{BLACK_GATE, true}, Game_case{SERPENT_ISLE, false}}) {
 		SCOPED_TRACE(c.game);
-		Town_world town(street, c.game);
+		Town_world town(open_ground(30, 8), c.game);
 		auto npc = town.resident(3, "idler", town.at(4, 4));
 		town.furniture(ts::sign_light, town.at(10, 4), 4);
 		Probe_schedule* s = probe(npc, 11);
@@ -184,7 +163,7 @@ TEST(StreetErrands, ASignLightInFrameFourIsTendedOnlyInBlackGate) {
 }
 
 TEST(StreetErrands, AnObjectChangedMeanwhileEndsTheErrandUntended) {
-	Town_world town(street);
+	Town_world town(open_ground(30, 8));
 	town.set_time(12);
 	auto npc = town.resident(3, "idler", town.at(4, 4), {town_entry(4, 7, town.at(4, 4))});
 	auto shutter = town.furniture(ts::shutter, town.at(6, 4), 1);
@@ -199,7 +178,7 @@ TEST(StreetErrands, AnObjectChangedMeanwhileEndsTheErrandUntended) {
 }
 
 TEST(WalkTo, ItReportsTheTypeItWalksTowardAndAParalysedNpcWaitsOneStep) {
-	Town_world town(street);
+	Town_world town(open_ground(30, 8));
 	auto npc = town.resident(3, "walker", town.at(2, 2));
 	npc->set_flag(Actor::paralyzed);
 	npc->set_schedule_and_place(7, town.at(25, 6), 0);
@@ -222,6 +201,44 @@ TEST(WalkTo, ItReportsTheTypeItWalksTowardAndAParalysedNpcWaitsOneStep) {
 	testing::internal::GetCapturedStdout();
 	EXPECT_EQ(npc->get_schedule_type(), 7);
 	EXPECT_LT(npc->distance_to_tile(town.at(25, 6)), 4);
+}
+
+TEST(WalkTo, APlaceOutOfSightIsWalkedTowardThroughTheBorderOfTheWatchedArea) {
+	// The view shows x 95 .. 134 and y 95 .. 119; watched, six tiles more on
+	// every side: x 89 .. 140, y 89 .. 125.
+	struct Case {
+		const char* name;
+		int dest_x;
+		int dest_y;
+		int goal_x; // -1: any
+		int goal_y;
+	};
+	const std::vector<Case> cases = {
+	    {"east", 300, 104, 140, -1},
+	    {"west", 20, 104, 89, -1},
+	    {"south", 110, 300, -1, 125},
+	    {"north", 110, 40, -1, 89},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		Town_world town(open_ground(30, 8));
+		auto npc = town.resident(3, "walker", town.at(10, 4));
+		Walk_to_schedule walk(npc.get(), Tile_pos(c.dest_x, c.dest_y, 0), 11, 0);
+		testing::internal::CaptureStdout();
+		walk.now_what();
+		testing::internal::GetCapturedStdout();
+		ASSERT_EQ(walk.get_retries(), 1);
+		Tile_pos goal;
+		ASSERT_NE(npc->get_action(), nullptr);
+		ASSERT_TRUE(npc->get_action()->get_destination(goal));
+		if (c.goal_x >= 0) {
+			EXPECT_EQ(goal.x, c.goal_x);
+		}
+		if (c.goal_y >= 0) {
+			EXPECT_EQ(goal.y, c.goal_y);
+		}
+		npc->assign_action(nullptr);
+	}
 }
 
 TEST(WalkTo, TwoWalksWithoutAPathInARowEndByMovingTheNpc) {

@@ -4,17 +4,12 @@
 // post, and a scripted resident runs its class's methods. The day's trace
 // of (hour, NPC, schedule type, tile) is kept as a golden file.
 #include "actors/npc_actor.h"
-#include "actors/script_schedule_names.h"
 #include "engine_data_paths.h"
-#include "files/data_source.h"
 #include "files/random.h"
 #include "game/gamewin.h"
 #include "schedules/schedule.h"
 #include "support/captured_output.h"
 #include "support/town_world.h"
-#include "support/usecode_assembler.h"
-#include "usecode/ucfunction.h"
-#include "usecode/ucinternal.h"
 
 #include <gtest/gtest.h>
 
@@ -88,12 +83,7 @@ struct Day_plan {
 TEST(TownDay, EveryResidentFollowsItsDayAndTheDayMatchesItsTrace) {
 	Random::seed(20261217);
 	Town_world town(town_picture());
-	Usecode_internal machine{Usecode_internal::Empty_table{}};
-	const test_support::Bytes bytes = test_support::assemble_usecode(program);
-	IBufferDataView in(bytes.data(), bytes.size());
-	machine.read_usecode_stream(in, false, "town usecode");
-	town.window().set_usecode(&machine);
-	script_schedule_names() = {"Stroller"};
+	test_support::Town_usecode usecode(town, program, {"Stroller"});
 
 	const std::vector<Day_plan> plans = {
 	    {"lamplighter", 30, 12, {{{14, 30, 3}}, {{14, 30, 3}}, {{11, 30, 12}}, {{11, 30, 12}}, {{11, 30, 12}},
@@ -178,15 +168,10 @@ TEST(TownDay, EveryResidentFollowsItsDayAndTheDayMatchesItsTrace) {
 			EXPECT_LE(npcs[i]->get_tile_pos().distance(town.at(e[1], e[2])), reach);
 		}
 	}
-	town.window().set_usecode(nullptr);
-
 	EXPECT_EQ(lamp->get_shapenum(), ts::lamp_lit_night);
 	EXPECT_TRUE(bell_answered);
 	EXPECT_TRUE(back_at_post);
-	const Usecode_function* stroll = machine.find_function(0x810);
-	ASSERT_NE(stroll, nullptr);
-	ASSERT_FALSE(stroll->statics.empty());
-	EXPECT_GT(stroll->statics[0].to_int(), 0);
+	EXPECT_GT(usecode.static_of(0x810, 0), 0);
 	for (const auto& npc : npcs) {
 		npc->set_schedule(nullptr);
 	}

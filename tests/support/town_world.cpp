@@ -1,9 +1,14 @@
 #include "support/town_world.h"
 
+#include "actors/main_actor.h"
 #include "actors/script_schedule_names.h"
 #include "schedules/schedule.h"
 #include "game/gamewin.h"
+#include "support/usecode_assembler.h"
+#include "usecode/ucfunction.h"
+#include "usecode/ucinternal.h"
 #include "usecode/usecode_script.h"
+#include "files/data_source.h"
 #include "world/game_clock.h"
 #include "world/timer_queue.h"
 #include "world/world_map.h"
@@ -25,6 +30,28 @@ const std::vector<World_shape>& town_shapes() {
 		all.push_back({.shape = ts::bell, .height = 1, .frames = 21, .colour = 32});
 		all.push_back({.shape = ts::si_exempt_person, .height = 4, .shape_class = 13, .solid = true, .frames = 32,
 		               .colour = 33});
+		for (const int s : {ts::bed, ts::bg_bed, ts::bg_bed_other}) {
+			all.push_back({.shape = s, .xtiles = 2, .ytiles = 3, .height = 1, .solid = true, .frames = 24, .colour = 34});
+		}
+		all.push_back({.shape = ts::bed_wide, .xtiles = 3, .ytiles = 3, .height = 1, .solid = true, .frames = 24,
+		               .colour = 34});
+		for (const int s : {ts::chair, ts::chair_other}) {
+			all.push_back({.shape = s, .height = 1, .frames = 8, .colour = 35});
+		}
+		for (const int s : {ts::table, ts::table_long, ts::counter, ts::table_round, ts::table_small, ts::office_table}) {
+			all.push_back({.shape = s, .xtiles = 3, .ytiles = 2, .height = 2, .solid = true, .frames = 4, .colour = 20});
+		}
+		for (const int s : {ts::desk, ts::desk_other, ts::prep_table, ts::prep_cutting, ts::prep_oven, 1018, 1003, 872}) {
+			all.push_back({.shape = s, .xtiles = 2, .height = 2, .solid = true, .frames = 4, .colour = 21});
+		}
+		for (const int s : {ts::food, ts::food_other}) {
+			all.push_back({.shape = s, .height = 0, .weight = 1, .volume = 1, .frames = 32, .colour = 22});
+		}
+		for (const int s : {ts::tableware, ts::tableware_other}) {
+			all.push_back({.shape = s, .height = 0, .weight = 1, .volume = 1, .frames = 8, .colour = 23});
+		}
+		all.push_back({.shape = ts::plate, .height = 0, .weight = 1, .volume = 1, .frames = 6, .colour = 24});
+		all.push_back({.shape = ts::barge, .height = 0, .frames = 1, .colour = 25});
 		return all;
 	}();
 	return shapes;
@@ -32,12 +59,49 @@ const std::vector<World_shape>& town_shapes() {
 
 Schedule_entry town_entry(int period, int type, const Tile_pos& place) {
 	Schedule_entry e;
-	e.time = static_cast<uint8_t>(period);
-	e.type = static_cast<uint8_t>(type);
-	e.x = static_cast<int16_t>(place.x);
-	e.y = static_cast<int16_t>(place.y);
-	e.z = static_cast<int16_t>(place.z);
+	e.set(place.x, place.y, place.z, type, period);
 	return e;
+}
+
+std::vector<std::string> open_ground(int w, int h) {
+	return std::vector<std::string>(static_cast<size_t>(h), std::string(static_cast<size_t>(w), '.'));
+}
+
+Probe_schedule* probe(const std::shared_ptr<Npc_actor>& npc, int type) {
+	npc->set_schedule_type(type);
+	auto s = std::make_unique<Probe_schedule>(npc.get());
+	Probe_schedule* raw = s.get();
+	npc->set_schedule(std::move(s));
+	return raw;
+}
+
+Town_usecode::Town_usecode(Town_world& town, const char* program, std::vector<std::string> schedule_names)
+    : town_(town), machine_(std::make_unique<Usecode_internal>(Usecode_internal::Empty_table{})) {
+	const Bytes bytes = assemble_usecode(program);
+	IBufferDataView in(bytes.data(), bytes.size());
+	machine_->read_usecode_stream(in, false, "town usecode");
+	town_.window().set_usecode(machine_.get());
+	if (!schedule_names.empty()) {
+		script_schedule_names() = std::move(schedule_names);
+	}
+}
+
+Town_usecode::~Town_usecode() {
+	for (const auto& npc : town_.residents()) {
+		npc->set_schedule(nullptr);
+	}
+	town_.window().set_usecode(nullptr);
+}
+
+int Town_usecode::static_of(int fun, int n) {
+	const Usecode_function* f = machine_->find_function(fun);
+	if (f == nullptr) {
+		return -1;
+	}
+	if (static_cast<size_t>(n) >= f->statics.size()) {
+		return 0;
+	}
+	return f->statics[static_cast<size_t>(n)].to_int();
 }
 
 Town_world::Town_world(const std::vector<std::string>& picture, int game, int x, int y)
@@ -74,6 +138,12 @@ Town_world::~Town_world() {
 		npc->assign_action(nullptr);
 	}
 	residents_.clear();
+	if (avatar_) {
+		avatar_->set_schedule(nullptr);
+		avatar_->assign_action(nullptr);
+		window().set_main_actor(nullptr);
+		avatar_.reset();
+	}
 	furniture_.clear();
 	service_call_object.reset();
 	clear_script_schedule_names();
@@ -105,6 +175,16 @@ std::shared_ptr<Npc_actor> Town_world::resident(int num, const std::string& name
 	return npc;
 }
 
+std::shared_ptr<Main_actor> Town_world::avatar(const Tile_pos& t) {
+	avatar_ = Game_object::create<Main_actor>("Avatar", world_shape::person, 0);
+	avatar_->set_type_flag(5);
+	avatar_->set_property_value(Actor::strength, 20);
+	avatar_->set_property_value(Actor::health, 20);
+	window().set_main_actor(avatar_.get());
+	avatar_->move(t.x, t.y, t.z);
+	return avatar_;
+}
+
 Game_object_shared Town_world::furniture(int shape, const Tile_pos& t, int frame, int quality) {
 	Game_object_shared obj = grid_.world().place(shape, t.x, t.y, t.z, frame);
 	if (quality != 0) {
@@ -112,6 +192,42 @@ Game_object_shared Town_world::furniture(int shape, const Tile_pos& t, int frame
 	}
 	furniture_.push_back(obj);
 	return obj;
+}
+
+Town_world::Dining_table Town_world::dining_table(const Tile_pos& t, int shape) {
+	Dining_table d;
+	d.table = furniture(shape, t);
+	// (dx, dy) of each chair from the table's corner and its frame.
+	struct Side {
+		int dx;
+		int dy;
+		int frame;
+	};
+	static constexpr Side sides[4] = {{-1, -3, 2}, {2, 0, 3}, {-1, 2, 0}, {-4, 0, 1}};
+	static constexpr int seat_dx[4] = {0, 1, 0, -1};
+	static constexpr int seat_dy[4] = {-1, 0, 1, 0};
+	for (const Side& side : sides) {
+		const Tile_pos at(wrap_tile(t.x + side.dx), wrap_tile(t.y + side.dy), t.z);
+		d.chairs.push_back(furniture(town_shape::chair, at, side.frame));
+		d.seats.emplace_back(wrap_tile(at.x + seat_dx[side.frame]), wrap_tile(at.y + seat_dy[side.frame]), t.z);
+	}
+	return d;
+}
+
+Town_world::Inn Town_world::inn(int dx, int dy) {
+	Inn inn;
+	inn.dining = dining_table(at(dx, dy));
+	inn.prep_table = furniture(town_shape::prep_table, at(dx + 6, dy));
+	inn.counter = furniture(town_shape::counter, at(dx - 8, dy));
+	return inn;
+}
+
+Town_world::Office Town_world::office(const Tile_pos& t) {
+	Office o;
+	o.desk = furniture(town_shape::desk, t);
+	o.chair = furniture(town_shape::chair, Tile_pos(t.x, wrap_tile(t.y + 2), t.z), 0);
+	o.table = furniture(town_shape::office_table, Tile_pos(wrap_tile(t.x + 4), t.y, t.z));
+	return o;
 }
 
 void Town_world::set_time(int hour, int minute) {

@@ -4,12 +4,16 @@
 #include "actors/npc_actor.h"
 #include "actors/schedule_entry.h"
 #include "files/ticks.h"
+#include "schedules/schedule.h"
 #include "support/grid_world.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+class Main_actor;
+class Usecode_internal;
 
 // A small town for the schedule tests, over the grid world: residents with
 // daily schedule lists, the lamps and shutters of the street errands, a
@@ -31,6 +35,31 @@ constexpr int bell_frame = 20;
 constexpr int candle = 889;         // 8 frames
 constexpr int lamp_unlit = 997;
 constexpr int si_exempt_person = 853; // a person shape whose loitering runs no idle usecode in Serpent Isle
+// The inn, the bedrooms and the office.
+constexpr int bed = 696;          // 2 x 3, 24 frames; every game's
+constexpr int bed_wide = 1011;    // 3 x 3, 24 frames; every game's
+constexpr int bg_bed = 363;       // 2 x 3, 24 frames; Black Gate's
+constexpr int bg_bed_other = 312; // 2 x 3, 24 frames; Black Gate's
+constexpr int chair = 873;        // 8 frames: frame mod 4 the facing (0 north, clockwise)
+constexpr int chair_other = 292;
+constexpr int table = 971; // 3 x 2 x 2: eating tables (with a chair near), 847 without one a counter
+constexpr int table_long = 633;
+constexpr int counter = 847;
+constexpr int table_round = 890;
+constexpr int table_small = 964;
+constexpr int office_table = 1000;
+constexpr int desk = 283; // 2 x 1 x 2
+constexpr int desk_other = 407;
+constexpr int prep_table = 333;    // 2 x 1 x 2, 4 frames
+constexpr int prep_cutting = 664;  // 2 x 1 x 2, 4 frames: a random picture while worked at
+constexpr int prep_oven = 995;     // 2 x 1 x 2, 4 frames: 0 and 2 while worked at
+constexpr int food = 377;          // 32 frames
+constexpr int food_other = 944;    // also tableware
+constexpr int tableware = 616;     // 8 frames
+constexpr int tableware_other = 628;
+constexpr int plate = 717;         // 6 frames
+constexpr int barge = 961;
+constexpr int desk_item = 675;     // the bell's shape: frames 0-9 and 12-15 are desk items
 } // namespace town_shape
 
 // The grid's shapes and the town's.
@@ -39,6 +68,21 @@ const std::vector<World_shape>& town_shapes();
 // One entry of a daily list: from the period (0 .. 7, three hours each) the
 // schedule type at the tile.
 Schedule_entry town_entry(int period, int type, const Tile_pos& place);
+
+// An open picture of w x h ground tiles.
+std::vector<std::string> open_ground(int w, int h);
+
+// A schedule that does nothing by itself but count the times it was asked,
+// so that a test calls the shared operations one at a time.
+class Probe_schedule : public Schedule {
+public:
+	explicit Probe_schedule(Actor* n) : Schedule(n) {}
+	void now_what() override { ++asked; }
+	int asked = 0;
+};
+
+// The NPC gets the schedule type and a probe as its schedule.
+Probe_schedule* probe(const std::shared_ptr<Npc_actor>& npc, int type);
 
 class Town_world {
 public:
@@ -59,9 +103,37 @@ public:
 	std::shared_ptr<Npc_actor> resident(int num, const std::string& name, const Tile_pos& t,
 	                                    std::vector<Schedule_entry> list = {});
 	const std::vector<std::shared_ptr<Npc_actor>>& residents() const { return residents_; }
+	// The Avatar (NPC 0, the window's main actor) at the tile.
+	std::shared_ptr<Main_actor> avatar(const Tile_pos& t);
 	// An object of the shape put at the tile.
 	Game_object_shared furniture(int shape, const Tile_pos& t, int frame = 0, int quality = 0);
 	Game_object_shared bell(const Tile_pos& t) { return furniture(town_shape::bell, t, town_shape::bell_frame); }
+
+	// An eating table (3 x 2, its corner tile t) with a chair on every side
+	// facing it, north, east, south and west of it in that order; each
+	// chair's seat is the tile between it and the table.
+	struct Dining_table {
+		Game_object_shared table;
+		std::vector<Game_object_shared> chairs;
+		std::vector<Tile_pos> seats;
+	};
+	Dining_table dining_table(const Tile_pos& t, int shape = town_shape::table);
+	// The inn: a dining table at (dx, dy) of the town, a preparation table
+	// six tiles east of it and a counter six tiles west.
+	struct Inn {
+		Dining_table dining;
+		Game_object_shared prep_table;
+		Game_object_shared counter;
+	};
+	Inn inn(int dx, int dy);
+	// A desk (2 x 1, corner tile t) with its chair two tiles south facing
+	// north, and a table four tiles east.
+	struct Office {
+		Game_object_shared desk;
+		Game_object_shared chair;
+		Game_object_shared table;
+	};
+	Office office(const Tile_pos& t);
 
 	// The game clock at day 0, that hour and minute.
 	void set_time(int hour, int minute = 0);
@@ -80,7 +152,27 @@ private:
 	int y0;
 	std::vector<std::shared_ptr<Npc_actor>> residents_;
 	std::vector<Game_object_shared> furniture_;
+	std::shared_ptr<Main_actor> avatar_;
 	bool saved_enhancements;
+};
+
+// An assembled usecode program as the town's machine, with the names of the
+// scripted schedule classes; the machine leaves the window at the end.
+class Town_usecode {
+public:
+	Town_usecode(Town_world& town, const char* program, std::vector<std::string> schedule_names = {});
+	~Town_usecode();
+	Town_usecode(const Town_usecode&) = delete;
+	Town_usecode& operator=(const Town_usecode&) = delete;
+
+	Usecode_internal& machine() { return *machine_; }
+	// Static n of the function: -1 without the function, 0 when never
+	// stored.
+	int static_of(int fun, int n);
+
+private:
+	Town_world& town_;
+	std::unique_ptr<Usecode_internal> machine_;
 };
 
 } // namespace test_support
