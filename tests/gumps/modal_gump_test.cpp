@@ -16,6 +16,7 @@
 #include "objs/game_object.h"
 #include "shapes/font.h"
 #include "shapes/font_registry.h"
+#include "shapes/shape_library.h"
 #include "shapes/shape_frame.h"
 #include "support/font_fixtures.h"
 #include "support/synthetic_game.h"
@@ -525,4 +526,28 @@ TEST_F(Dialogs, ADialogButtonPressesAndActivatesOverItself) {
 	EXPECT_TRUE(owner.mouse_up(r.x + 1, r.y + 1, 1));
 	EXPECT_EQ(owner.calls, std::vector<std::string>{"click"});
 	EXPECT_EQ(owner.get_pushed_button(), nullptr);
+}
+
+TEST_F(Dialogs, ANumberEndsJustLeftOfItsRightEdge) {
+	Gump_handler& handler = *gwin().get_gump_handler();
+	Image_buffer8& buffer = *gwin().get_win()->get_ib8();
+	buffer.fill8(255);
+	std::shared_ptr<Font> slot = font();
+	handler.paint_num(42, 100, 20, slot);
+	const auto column_drawn = [&buffer](int x) {
+		for (int y = 10; y < 40; ++y) {
+			if (buffer.get_pixel8(x, y) != 255) {
+				return true;
+			}
+		}
+		return false;
+	};
+	EXPECT_TRUE(column_drawn(99)) << "the last column of the 2";
+	EXPECT_FALSE(column_drawn(100));
+	EXPECT_TRUE(column_drawn(100 - font()->text_width("42")));
+	EXPECT_FALSE(column_drawn(100 - font()->text_width("42") - 1));
+	// An empty slot takes font 2 of the shape library.
+	std::shared_ptr<Font> empty;
+	handler.paint_num(7, 50, 20, empty);
+	EXPECT_EQ(empty, Shape_library::get_instance()->font_by_number(2));
 }

@@ -9,6 +9,7 @@
 #include "files/path_aliases.h"
 #include "files/ticks.h"
 #include "friend/friend_play.h"
+#include "friend/friend_session.h"
 #include "game/gamewin.h"
 #include "gumps/countdown_gump.h"
 #include "gumps/gump_button.h"
@@ -544,4 +545,26 @@ TEST_F(Modal_loop, ABackgroundPaintsUnderTheGumpsOnlyDuringTheRun) {
 	handler.do_modal_gump(&other, 1000, &overlay);
 	EXPECT_EQ(during, nullptr) << "any other paintable is no background";
 	EXPECT_GT(overlay.paints, 0);
+}
+
+TEST_F(Modal_loop, ALiveRequestKeepsGameTimeRunningForOneRun) {
+	struct Session_off {
+		~Session_off() { friend_session().set_role(0); }
+	} session_off;
+	const int paused = time().get_pause_count();
+	request_live_modal();
+	EXPECT_FALSE(modal_keeps_world_running()) << "outside a session nothing is asked";
+	friend_session().set_role(1);
+	int during = -1;
+	feed.look = [&] { during = time().get_pause_count(); };
+	request_live_modal();
+	Probe live;
+	batches({{}, {key_d}});
+	EXPECT_TRUE(gumps().do_modal_gump(&live, 1000));
+	EXPECT_EQ(during, paused) << "the world runs on, main-loop passes and all";
+	Probe held;
+	batches({{}, {key_d}});
+	EXPECT_TRUE(gumps().do_modal_gump(&held, 1000));
+	EXPECT_EQ(during, paused + 1) << "the request was taken once";
+	EXPECT_EQ(time().get_pause_count(), paused);
 }
