@@ -568,3 +568,48 @@ TEST_F(Modal_loop, ALiveRequestKeepsGameTimeRunningForOneRun) {
 	EXPECT_EQ(during, paused + 1) << "the request was taken once";
 	EXPECT_EQ(time().get_pause_count(), paused);
 }
+
+TEST_F(Modal_loop, TheMouseDragsTheDialogAndTurnsItsWheel) {
+	Modal_gump::set_drag_policy(Modal_gump::drag_always);
+	struct Wheel_probe : Probe {
+		bool mouse_wheel_up(int, int) override { return ++ups, true; }
+		bool mouse_wheel_down(int, int) override { return ++downs, true; }
+		int ups = 0;
+		int downs = 0;
+	} probe;
+	float wx = 0;
+	float wy = 0;
+	float tx = 0;
+	float ty = 0;
+	feed.look = [&] {
+		if (feed.cycles != 1) {
+			return;
+		}
+		// Press inside the dialog, move 10 game pixels right and 6 down
+		// (20 and 12 in the window), release.
+		shown_at(&probe, probe.get_x() + 10, probe.get_y() + 10, wx, wy);
+		tx = wx + 20;
+		ty = wy + 12;
+		SDL_Event motion{};
+		motion.type = SDL_EVENT_MOUSE_MOTION;
+		motion.motion.x = tx;
+		motion.motion.y = ty;
+		motion.motion.state = SDL_BUTTON_LMASK;
+		SDL_Event wheel{};
+		wheel.type = SDL_EVENT_MOUSE_WHEEL;
+		wheel.wheel.y = 1;
+		SDL_Event wheel_down = wheel;
+		wheel_down.wheel.y = -2;
+		feed.batches.push_back({button(true, SDL_BUTTON_LEFT, wx, wy), motion, button(false, SDL_BUTTON_LEFT, tx, ty)});
+		feed.batches.push_back({wheel, wheel_down, wheel_down});
+		feed.batches.push_back({key_d});
+	};
+	const int x = probe.get_x();
+	const int y = probe.get_y();
+	EXPECT_TRUE(gumps().do_modal_gump(&probe, 1000));
+	EXPECT_EQ(probe.get_x(), x + 10);
+	EXPECT_EQ(probe.get_y(), y + 6);
+	EXPECT_FALSE(probe.is_dragging());
+	EXPECT_EQ(probe.ups, 1);
+	EXPECT_EQ(probe.downs, 2);
+}
