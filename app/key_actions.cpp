@@ -49,7 +49,6 @@
 #include <vector>
 
 namespace {
-constexpr int text_quit_question = 413;
 constexpr int text_save_failed = 762;
 constexpr int text_saved = 763;
 constexpr int text_restore_failed = 764;
@@ -184,8 +183,8 @@ void action_volume_mixer(const int32_t*) {
 }
 
 void action_quit(const int32_t*) {
-	if (Yesno_gump::ask(Message_table::message_text(text_quit_question))) {
-		quit_state = 1;
+	if (Game_window* gwin = window(); gwin != nullptr && gwin->get_gump_handler() != nullptr) {
+		gwin->get_gump_handler()->okay_to_quit();
 	}
 }
 

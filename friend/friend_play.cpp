@@ -5,6 +5,7 @@
 #include "files/path_aliases.h"
 #include "files/random.h"
 #include "game/gamewin.h"
+#include "app/main_loop.h"
 
 #include <iostream>
 
@@ -199,4 +200,31 @@ const std::string& friend_join_address() {
 
 void set_friend_join_address(const std::string& address) {
 	join_address() = address;
+}
+
+namespace {
+bool party_hold_asked = false;
+} // namespace
+
+void guest_modal_hold(bool hold) {
+	party_hold_asked = hold && is_friend_guest();
+}
+
+bool guest_modal_hold_held() {
+	return party_hold_asked;
+}
+
+void serve_guests_during_modal() {
+	if (friend_session().get_role() == 1) {
+		friend_session().poll();
+	}
+}
+
+void request_live_modal() {
+	request_unpaused_modal();
+}
+
+bool modal_keeps_world_running() {
+	const bool requested = take_unpaused_modal_request();
+	return requested && friend_mode_active() && !main_loop_state().in_modal_pass;
 }

@@ -134,4 +134,18 @@ std::string coop_save_name();
 // and the session stays off. False when not hosting.
 bool start_hosting(int port);
 
+// Around modal runs. A guest that holds the party lead asks the host to hold
+// the party while its first modal run is open (true) and releases it when
+// the last one ends (false); with no transport the wish is only kept. A
+// host serves its guests from inside the run; nothing arrives without a
+// transport, so it only pumps the session.
+void guest_modal_hold(bool hold);
+bool guest_modal_hold_held();
+void serve_guests_during_modal();
+// Raised just before a modal run that must not stop the world (the item
+// quantity prompt, the choice list); the run takes it once: true only when
+// it was raised, a session runs and no reduced main-loop pass is under way.
+void request_live_modal();
+bool modal_keeps_world_running();
+
 #endif

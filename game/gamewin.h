@@ -408,6 +408,9 @@ public:
 	Background_noise* get_background_noise() { return background_noise.get(); }
 	// The mouse drag in progress; the input code starts and ends it.
 	Drag_state* get_drag() { return drag.get(); }
+	// Ends the drag in progress, dropping nothing: what it held (a gump
+	// that closed, say) is no longer dragged.
+	void free_drag();
 
 	// The numbers of the maps made so far, in map-list order.
 	std::vector<int> list_map_numbers() const;
@@ -653,6 +656,9 @@ public:
 	bool get_extended_intro() const { return extended_intro; }
 	bool get_item_menu() const { return item_menu; }
 	void set_item_menu(bool on) { item_menu = on; }
+	// The game menu is running (its dialogs come and go meanwhile).
+	bool is_game_menu_running() const { return game_menu_running; }
+	void set_game_menu_running(bool on) { game_menu_running = on; }
 	// 0 none, 1 left, 2 right.
 	int get_dpad_location() const { return dpad_location; }
 	bool get_touch_pathfind() const { return touch_pathfind; }
@@ -856,6 +862,7 @@ private:
 	bool hide_missing_items = false;
 	bool extended_intro = false;
 	bool item_menu = false;
+	bool game_menu_running = false;
 	int dpad_location = 0;
 	bool touch_pathfind = false;
 	std::array<int, 8> glide_state{};

@@ -1,22 +1,30 @@
 #ifndef LNTF_GUMPS_COUNTDOWN_GUMP_H
 #define LNTF_GUMPS_COUNTDOWN_GUMP_H
 
+#include "gumps/yesno_gump.h"
+
+#include <cstdint>
+#include <string>
+
 // A yes-or-no question that answers no by itself once its seconds have run
-// out. The dialog is still to come: ask answers as if the time ran out at
-// once, and counts that it was asked.
-class Countdown_gump {
+// out, showing the seconds left after the prompt ("Keep? 9...").
+class Countdown_gump : public Yesno_gump {
 public:
-	static bool ask(const char* text, int seconds, const char* font = "SMALL_BLACK_FONT") {
-		static_cast<void>(text);
-		static_cast<void>(seconds);
-		static_cast<void>(font);
-		++asked;
-		return false;
-	}
-	static int get_asked() { return asked; }
+	Countdown_gump(const std::string& prompt, int seconds, const char* font_name = "SMALL_BLACK_FONT");
+
+	static bool ask(const char* prompt, int seconds, const char* font = "SMALL_BLACK_FONT");
+
+	// Every cycle of the loop: the text anew, and no once the time is up.
+	bool run() override;
+
+	uint64_t get_start_ms() const { return start_ms; }
 
 private:
-	static inline int asked = 0;
+	std::string prompt;
+	int32_t seconds;
+	// The engine clock at construction, kept whole: 32 bits would wrap
+	// after 24.8 days of running.
+	uint64_t start_ms;
 };
 
 #endif

@@ -1,7 +1,6 @@
 #include "gumps/gump_handler.h"
 
 #include "actors/npc_proximity.h"
-#include "app/drag_state.h"
 #include "audio/audio.h"
 #include "conf/config_store.h"
 #include "files/ticks.h"
@@ -10,6 +9,8 @@
 #include "gamemgr/game.h"
 #include "gumps/gump.h"
 #include "gumps/gump_button.h"
+#include "gumps/modal_gump.h"
+#include "gumps/shortcut_bar_gump.h"
 #include "gumps/spellbook_gump.h"
 #include "gumps/text_gump.h"
 #include "gumps/touchui.h"
@@ -102,7 +103,11 @@ Gump_handler::~Gump_handler() {
 	// The gumps' destructors may still ask the handler for its list.
 	while (!open_gumps.empty()) {
 		std::unique_ptr<Gump> last = std::move(open_gumps.back().gump);
+		const bool borrowed = open_gumps.back().borrowed;
 		open_gumps.pop_back();
+		if (borrowed) {
+			static_cast<void>(last.release());
+		}
 		last.reset();
 	}
 	closed.clear();
@@ -117,11 +122,20 @@ void Gump_handler::release_closed() {
 }
 
 void Gump_handler::add_gump(std::unique_ptr<Gump> gump) {
+	link(std::move(gump), false);
+}
+
+bool Gump_handler::is_borrowed(const Gump* gump) const {
+	return std::any_of(open_gumps.begin(), open_gumps.end(),
+	                   [gump](const Node& n) { return n.gump.get() == gump && n.borrowed; });
+}
+
+void Gump_handler::link(std::unique_ptr<Gump> gump, bool borrowed) {
 	if (!gump) {
 		return;
 	}
 	Gump* added = gump.get();
-	open_gumps.push_back(Node{std::move(gump), false});
+	open_gumps.push_back(Node{std::move(gump), false, borrowed});
 	kbd_gump = added->get_handles_kbd() ? added : nullptr;
 	if (added->is_persistent()) {
 		return;
@@ -147,6 +161,7 @@ std::unique_ptr<Gump> Gump_handler::remove_gump(Gump* gump) {
 	}
 	std::unique_ptr<Gump> taken = std::move(it->gump);
 	const bool paused = it->paused;
+	const bool borrowed = it->borrowed;
 	open_gumps.erase(it);
 	if (!taken->is_persistent()) {
 		open_count = std::max(0, open_count - 1);
@@ -154,19 +169,28 @@ std::unique_ptr<Gump> Gump_handler::remove_gump(Gump* gump) {
 			resume_time();
 		}
 	}
+	if (borrowed) {
+		// Its caller owns it.
+		static_cast<void>(taken.release());
+	}
 	return taken;
 }
 
 void Gump_handler::close_gump(Gump* gump) {
+	if (gump != nullptr && is_borrowed(gump)) {
+		// A modal run shows it: the run ends and its caller deletes it.
+		if (auto* modal = dynamic_cast<Modal_gump*>(gump)) {
+			modal->set_done(true);
+		}
+		return;
+	}
 	std::unique_ptr<Gump> taken = remove_gump(gump);
 	if (!taken) {
 		return;
 	}
-	if (Drag_state* drag = Drag_state::active(); drag && drag->get_gump() == gump) {
+	if (Game_window* gwin = Game_window::get_instance(); gwin && gwin->dragged_gump() == gump) {
 		// The drag of a gump that is gone ends, dropping nothing.
-		drag->set_gump(nullptr);
-		drag->set_object(nullptr);
-		Drag_state::set_active(nullptr);
+		gwin->free_drag();
 	}
 	if (event_depth > 0) {
 		closed.push_back(std::move(taken));
@@ -182,7 +206,7 @@ void Gump_handler::close_all_gumps(bool force) {
 	bool any = false;
 	for (auto it = open_gumps.begin(); it != open_gumps.end();) {
 		Gump* gump = it->gump.get();
-		if (gump->is_modal() || (!force && gump->is_persistent())) {
+		if (gump->is_modal() || it->borrowed || (!force && gump->is_persistent())) {
 			++it;
 			continue;
 		}
@@ -210,7 +234,7 @@ void Gump_handler::close_all_gumps(bool force) {
 			gwin->paint_all();
 		}
 	}
-	if (touchui != nullptr && open_count == 0) {
+	if (touchui != nullptr && open_count == 0 && !(gwin && gwin->is_game_menu_running())) {
 		touchui->gumps_closed();
 	}
 }
@@ -280,7 +304,7 @@ void Gump_handler::add_object_gump(Game_object* obj, int shapenum, bool actor_gu
 		}
 	}
 	if (Gump* open = find_gump(obj, shapenum); open && (gwin == nullptr || open != gwin->dragged_gump())) {
-		if (open != open_gumps.back().get()) {
+		if (open != open_gumps.back().get() && !is_borrowed(open)) {
 			add_gump(remove_gump(open));
 		} else {
 			set_kbd_gump(open);
@@ -673,6 +697,15 @@ void Gump_handler::paint_layer(Gump* gump, int i, int z) {
 	}
 	win->set_layer_dest_rect(slot.layer, dx, dy, sw, sh, false);
 	win->set_layer_visible(slot.layer, true);
-	win->set_layer_palette(slot.layer, nullptr);
+	// The shortcut bar has colours of its own once they are loaded; every
+	// other layer shows with the window's palette.
+	const uint32_t* colours = nullptr;
+	if (dynamic_cast<const ShortcutBar_gump*>(gump) != nullptr) {
+		if (const Shape_library* shapes = Shape_library::get_instance();
+		    shapes != nullptr && shapes->get_shortcutbar_palette().size() >= 256) {
+			colours = shapes->get_shortcutbar_palette().data();
+		}
+	}
+	win->set_layer_palette(slot.layer, colours);
 	win->mark_layer_dirty(slot.layer);
 }

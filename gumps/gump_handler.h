@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+class Font;
 class Game_object;
 class Gump;
+class Modal_gump;
 class Paintable;
 
 // Whether container gumps lay out their sort button; the keyboard-targeting
@@ -28,10 +30,13 @@ extern bool container_sort_enabled;
 // memory.
 class Gump_handler {
 public:
-	// One open gump; paused tells whether adding it paused game time.
+	// One open gump; paused tells whether adding it paused game time. A
+	// modal gump that a run shows stays its caller's (borrowed): the handler
+	// never deletes it.
 	struct Node {
 		std::unique_ptr<Gump> gump;
 		bool paused = false;
+		bool borrowed = false;
 		Gump* get() const { return gump.get(); }
 		Gump* operator->() const { return gump.get(); }
 	};
@@ -61,9 +66,11 @@ public:
 	};
 
 	void add_gump(std::unique_ptr<Gump> gump);
-	// Unlinks the gump and gives it back; empty when it is not open.
+	// Unlinks the gump and gives it back; empty when it is not open, or when
+	// a modal run shows it (its caller keeps it).
 	std::unique_ptr<Gump> remove_gump(Gump* gump);
-	// Unlinks and deletes the gump; ends a drag of it.
+	// Unlinks and deletes the gump; ends a drag of it. A gump that a modal
+	// run shows is told to close instead, which ends the run.
 	void close_gump(Gump* gump);
 	// Closes every gump that is not modal; persistent ones stay unless
 	// forced.
@@ -119,6 +126,24 @@ public:
 	const std::vector<Node>& get_open_gumps() const { return open_gumps; }
 	// Where the next opened gump goes, 0 to 7.
 	int get_cascade() const { return cascade; }
+	bool is_borrowed(const Gump* gump) const;
+
+	// Runs the modal gump in an event loop of its own until it is done (true,
+	// also when the program is quitting) or cancelled (false: Escape it did
+	// not take, a confirmed quit, a right click when right clicks close
+	// gumps). Game time waits unless the caller asked for a live run;
+	// pointer_shape 1000 keeps the pointer. A BackgroundPaintable is painted
+	// under the modal gumps meanwhile, any other paintable over each full
+	// repaint. The gump stays the caller's.
+	bool do_modal_gump(Modal_gump* gump, int pointer_shape, Paintable* paintable = nullptr);
+	// One event of a modal run: false ends the run cancelled.
+	bool handle_modal_event(Modal_gump* gump, const SDL_Event& event);
+	// Asks whether to quit unless the question is open already; yes sets
+	// the quit state to 1.
+	bool okay_to_quit(Paintable* paintable = nullptr);
+	// The number in the font of the slot (font 2 when it is empty) so that
+	// it ends at right_x.
+	void paint_num(int value, int right_x, int y, std::shared_ptr<Font>& font_slot);
 
 	// A modal slider for a number from minval to maxval; cancelled tells
 	// whether the player backed out. The slider comes with the widgets:
@@ -130,8 +155,11 @@ public:
 
 	// The opening sound of gumps.
 	static constexpr int open_sound = 14;
+	// The quit question.
+	static constexpr int quit_message = 413;
 
 private:
+	void link(std::unique_ptr<Gump> gump, bool borrowed);
 	void release_closed();
 	void paint_layer(Gump* gump, int i, int z);
 
@@ -147,5 +175,10 @@ private:
 	std::vector<std::unique_ptr<Gump>> closed;
 	Number_chooser number_chooser;
 };
+
+// Puts the quit question (over the paintable): true when the player said
+// yes, which sets the quit state to 1, or when the program is quitting
+// anyway.
+bool ask_quit(Paintable* paintable);
 
 #endif

@@ -1,13 +1,26 @@
 #ifndef LNTF_GUMPS_SHORTCUT_BAR_GUMP_H
 #define LNTF_GUMPS_SHORTCUT_BAR_GUMP_H
 
-// The bar of shortcut icons at the top of the screen. Its slots, painting
-// and clicks come with the in-game gumps; here it keeps the flag that makes
-// it rebuild its slots, which the world sets when things the bar counts move.
+#include "gumps/gump.h"
+
 class Game_object;
 
-class ShortcutBar_gump {
+// The bar of shortcut icons at the top of the screen: a persistent gump on
+// shape 19 of the engine's archive, shown in a layer of the HUD with the
+// shape library's shortcut-bar colours. Its slots, painting and clicks come
+// with the in-game gumps; here it keeps the flag that makes it rebuild its
+// slots, which the world sets when things the bar counts move.
+class ShortcutBar_gump : public Gump {
 public:
+	static constexpr int bar_shape = 19;
+
+	ShortcutBar_gump() : Gump(nullptr, 0, 0, bar_shape, shape_file_engine) {}
+
+	bool is_draggable() const override { return false; }
+	bool is_persistent() const override { return true; }
+	bool is_pointer_transparent() const override { return true; }
+	bool uses_ui_layer() const override { return true; }
+
 	// The first item of the shape, frame and quality (-359 any) that the
 	// Avatar or a party member carries; null when none does.
 	static Game_object* find_party_item(int shapenum, int framenum, int quality);

@@ -6,6 +6,8 @@
 
 Controller_pass_hook controller_pass_hook = nullptr;
 Controller_event_hook controller_event_hook = nullptr;
+Controller_pass_hook controller_cycle_hook = nullptr;
+Controller_modal_event_hook controller_modal_event_hook = nullptr;
 
 bool controller_support_enabled = true;
 bool controller_open = false;
@@ -95,6 +97,8 @@ const std::vector<uint32_t>& attached_controller_ids() {
 void close_controllers() {
 	controller_pass_hook = nullptr;
 	controller_event_hook = nullptr;
+	controller_cycle_hook = nullptr;
+	controller_modal_event_hook = nullptr;
 	button_handler = nullptr;
 	menu_callback = nullptr;
 	action_callback = nullptr;

@@ -15,6 +15,11 @@ using Controller_pass_hook = void (*)();
 using Controller_event_hook = void (*)(const SDL_Event& event, int menu);
 extern Controller_pass_hook controller_pass_hook;
 extern Controller_event_hook controller_event_hook;
+// The same for the modal loops of the gumps: the hook run once a cycle, and
+// the one that sees each event before the loop handles it.
+using Controller_modal_event_hook = void (*)(const SDL_Event& event);
+extern Controller_pass_hook controller_cycle_hook;
+extern Controller_modal_event_hook controller_modal_event_hook;
 
 // Game-controller support is on, and the controller layer holds an open
 // controller. Controllers are not opened yet, so none is open until that

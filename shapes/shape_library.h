@@ -85,6 +85,10 @@ public:
 	bool are_paperdolls_enabled() const { return paperdolls_enabled; }
 	void set_paperdolls_enabled(bool enabled) { paperdolls_enabled = enabled; }
 	bool is_multiracial_available() const { return multiracial_available; }
+	// The colours the shortcut bar is shown with, 256 of them; empty while
+	// none is loaded (the bar then uses the window's palette).
+	const std::vector<uint32_t>& get_shortcutbar_palette() const { return shortcutbar_palette; }
+	void set_shortcutbar_palette(std::vector<uint32_t> colours) { shortcutbar_palette = std::move(colours); }
 
 	// Fonts by number. Outside the loaded fonts nothing is drawn and every
 	// measure is 0.
@@ -147,6 +151,7 @@ private:
 	bool paperdolls_available = false;
 	bool paperdolls_enabled = false;
 	bool multiracial_available = false;
+	std::vector<uint32_t> shortcutbar_palette;
 	std::array<Frame_cache, shape_file_count> frame_caches;
 };
 

@@ -61,7 +61,7 @@ TEST_F(Engine_message_table, AccentedLettersBecomeTheEngineFontsCodes) {
 	EXPECT_EQ(line(1431), "Schlie\xDF"
 	                      "en");
 	Message_table::load(false, false, false, 1, true);
-	EXPECT_EQ(line(1434), "Activ\xE9");
+	EXPECT_EQ(line(1435), "Activ\xE9");
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The gump framework on the synthetic game: widgets and their coordinates,
 // buttons, the gump handler's list, pauses, cascade and settings, and the
 // render layers the open gumps are painted into.
+#include "app/drag_state.h"
 #include "conf/config_store.h"
 #include "files/data_source.h"
 #include "files/ticks.h"
+#include "friend/friend_session.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "gumps/checkmark_button.h"
@@ -11,6 +13,7 @@
 #include "gumps/gump_button.h"
 #include "gumps/gump_handler.h"
 #include "gumps/gump_widget.h"
+#include "gumps/shortcut_bar_gump.h"
 #include "gumps/text_button.h"
 #include "gumps/touchui.h"
 #include "imagewin/image_buffer8.h"
@@ -18,6 +21,7 @@
 #include "imagewin/scaler_registry.h"
 #include "objs/container_game_object.h"
 #include "shapes/font.h"
+#include "shapes/shape_library.h"
 #include "support/font_fixtures.h"
 #include "support/synthetic_game.h"
 #include "world/timer_queue.h"
@@ -838,4 +842,111 @@ TEST_F(Gumps, AGumpGoesWithItsContainer) {
 	chest.reset();
 	EXPECT_TRUE(gumps().get_open_gumps().empty()) << "no gump outlives the object it shows";
 	EXPECT_EQ(time().get_pause_count(), paused - 1);
+}
+
+TEST_F(Gumps, InFriendModeGumpsNeverPauseTheGame) {
+	struct Session_off {
+		~Session_off() { friend_session().set_role(0); }
+	} session_off;
+	const int base = time().get_pause_count();
+	for (const int role : {1, 2}) {
+		friend_session().set_role(role);
+		auto a = std::make_unique<Kind_gump>(10, 10, 0);
+		Gump* first = a.get();
+		gumps().add_gump(std::move(a));
+		gumps().add_gump(std::make_unique<Kind_gump>(20, 20, 0));
+		EXPECT_EQ(time().get_pause_count(), base) << "the others play on";
+		EXPECT_EQ(gumps().get_open_count(), 2);
+		// Switching the setting either way pauses nothing while the session
+		// runs.
+		gumps().set_gumps_dont_pause_game(true);
+		gumps().set_gumps_dont_pause_game(false);
+		EXPECT_EQ(time().get_pause_count(), base) << role;
+		gumps().close_gump(first);
+		EXPECT_EQ(time().get_pause_count(), base);
+		// The session ends with a gump open: the next switch of the setting
+		// pauses for it, once.
+		friend_session().set_role(0);
+		gumps().set_gumps_dont_pause_game(true);
+		gumps().set_gumps_dont_pause_game(false);
+		EXPECT_EQ(time().get_pause_count(), base + 1) << role;
+		gumps().close_all_gumps(true);
+		EXPECT_EQ(time().get_pause_count(), base);
+	}
+}
+
+TEST_F(Gumps, TheShortcutBarShowsWithItsOwnColours) {
+	Shape_library& shapes = *Shape_library::get_instance();
+	const std::vector<uint32_t> saved = shapes.get_shortcutbar_palette();
+	struct Restore {
+		Shape_library& shapes;
+		std::vector<uint32_t> colours;
+		~Restore() { shapes.set_shortcutbar_palette(colours); }
+	} restore{shapes, saved};
+	// The bar's picture is the engine's; the test gives it a frame to show.
+	struct Bar : ShortcutBar_gump {
+		Bar() {
+			set_file(shape_file_gumps);
+			set_shape(0);
+		}
+	};
+	auto bar = std::make_unique<Bar>();
+	Gump* b = bar.get();
+	gumps().add_gump(std::move(bar));
+	auto other = std::make_unique<Kind_gump>(100, 100, 4);
+	Gump* o = other.get();
+	gumps().add_gump(std::move(other));
+	EXPECT_EQ(gumps().get_open_count(), 1) << "the bar is persistent";
+
+	shapes.set_shortcutbar_palette({});
+	gumps().paint(false);
+	ASSERT_GE(b->layer_slot(0).layer, 0);
+	EXPECT_TRUE(win().get_layer(b->layer_slot(0).layer)->palette.empty()) << "none loaded: the window's palette";
+	EXPECT_EQ(win().get_layer(b->layer_slot(0).layer)->group, 4) << "a layer of the HUD";
+
+	std::vector<uint32_t> colours(256);
+	for (size_t i = 0; i < colours.size(); ++i) {
+		colours[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x010203u);
+	}
+	shapes.set_shortcutbar_palette(colours);
+	gumps().paint(false);
+	EXPECT_EQ(win().get_layer(b->layer_slot(0).layer)->palette, colours);
+	EXPECT_TRUE(win().get_layer(o->layer_slot(0).layer)->palette.empty()) << "other gumps keep the window's";
+	// A short list is no palette to show with.
+	shapes.set_shortcutbar_palette({1, 2, 3});
+	gumps().paint(false);
+	EXPECT_TRUE(win().get_layer(b->layer_slot(0).layer)->palette.empty());
+}
+
+TEST_F(Gumps, ACheckMarkClickOnTheDraggedGumpEndsTheDragAndFreesTheGumpAfter) {
+	bool deleted = false;
+	auto gump = std::make_unique<Kind_gump>(40, 40, 9, false, false, &deleted);
+	Gump* g = gump.get();
+	auto* check = static_cast<Gump_button*>(g->add_elem(std::make_unique<Checkmark_button>(g, 8, 30)));
+	gumps().add_gump(std::move(gump));
+	// The press on the check mark made the gump the one being dragged, as
+	// the drag code does for a press on a gump.
+	Drag_state dragging;
+	Drag_state* drag = &dragging;
+	drag->set_gump(g);
+	Drag_state::set_active(drag);
+	ASSERT_EQ(gwin().dragged_gump(), g);
+	{
+		const Gump_handler::Event_scope scope(gumps());
+		ASSERT_TRUE(check->push(1));
+		// The release: unpushed, then activated over the button.
+		check->unpush(1);
+		EXPECT_TRUE(check->activate(1));
+		EXPECT_EQ(gwin().dragged_gump(), nullptr) << "the drag ended with the gump";
+		EXPECT_EQ(Drag_state::active(), nullptr);
+		EXPECT_FALSE(deleted);
+		// What the drag code reads after the release is still there.
+		EXPECT_FALSE(check->is_pushed());
+		EXPECT_EQ(gumps().find_gump_at(50, 50, false), nullptr);
+	}
+	EXPECT_TRUE(deleted);
+	EXPECT_EQ(drag->get_gump(), nullptr);
+	// free_drag with no drag under way does nothing.
+	gwin().free_drag();
+	EXPECT_EQ(Drag_state::active(), nullptr);
 }

@@ -1,7 +1,11 @@
 #include "support/font_fixtures.h"
 
+#include "files/file_spec.h"
+#include "shapes/font_registry.h"
+#include "support/archive_fixtures.h"
 #include "support/shape_fixtures.h"
 
+#include <fstream>
 #include <string>
 
 namespace test_support {
@@ -31,5 +35,13 @@ std::vector<Glyph_spec> ascii_glyphs() {
 	}
 	glyphs.push_back({' ', 4, 0, 0, -1});
 	return glyphs;
+}
+void register_ascii_font(const char* name, const std::string& folder) {
+	const std::string path = folder + "/" + name + ".flx";
+	const Bytes flex = flex_file({font_shape(ascii_glyphs(), 128)});
+	std::ofstream out(path, std::ios::binary);
+	out.write(reinterpret_cast<const char*>(flex.data()), static_cast<std::streamsize>(flex.size()));
+	out.close();
+	Font_registry::add_font_from_entry(name, File_spec(path), 0, 0, 0);
 }
 } // namespace test_support

@@ -2,6 +2,7 @@
 #define LNTF_TESTS_SUPPORT_FONT_FIXTURES_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Synthetic fonts: shapes whose frame N is a solid block standing for the
@@ -25,6 +26,11 @@ Bytes font_shape(const std::vector<Glyph_spec>& glyphs, int slots, bool with_hea
 // Printable ASCII (32-126) in glyphs of width 3 + code % 4, 7 rows above the
 // base line and 2 below; blank 4 wide and clear.
 std::vector<Glyph_spec> ascii_glyphs();
+
+// Writes the font of ascii_glyphs as entry 0 of folder/NAME.flx and
+// registers it under the name, for the buttons and dialogs that draw in a
+// named font ("SMALL_BLACK_FONT").
+void register_ascii_font(const char* name, const std::string& folder);
 } // namespace test_support
 
 #endif

@@ -264,11 +264,19 @@ void write_gump_pictures(const Game_folders& folders) {
 		const int w = sg::picture_width(n);
 		const int h = sg::picture_height(n);
 		const char edge = colour_char(sg::frame_colour);
-		const char inside = colour_char(sg::inside_colour(n));
-		Art art(static_cast<size_t>(h), edge + std::string(static_cast<size_t>(w - 2), inside) + edge);
-		art.front() = std::string(static_cast<size_t>(w), edge);
-		art.back() = art.front();
-		shapes.push_back(rle_shape_entry({rle_frame(art, 0, 0, Scanlines::plain)}));
+		std::vector<Bytes> frames;
+		std::vector<int> insides{sg::inside_colour(n)};
+		if (sg::is_yesno_button(n)) {
+			insides.push_back(sg::pressed_colour(n));
+		}
+		for (const int colour : insides) {
+			const char inside = colour_char(colour);
+			Art art(static_cast<size_t>(h), edge + std::string(static_cast<size_t>(w - 2), inside) + edge);
+			art.front() = std::string(static_cast<size_t>(w), edge);
+			art.back() = art.front();
+			frames.push_back(rle_frame(art, 0, 0, Scanlines::plain));
+		}
+		shapes.push_back(rle_shape_entry(frames));
 	}
 	const Bytes archive = shape_archive(shapes);
 	folders.write_static("gumps.vga", archive);

@@ -120,7 +120,9 @@ enum class Synthetic_view { hidden, shown };
 // rectangle (frame colour 1, inside colour 10 + n % 20) of
 // gump_picture_width(n) x gump_picture_height(n) with its origin at the top
 // left, except shape 2, the check mark ("gumps/check" in both games): a
-// 7 x 5 tick of colour 2 (frame 0) and colour 3 (frame 1, pressed).
+// 7 x 5 tick of colour 2 (frame 0) and colour 3 (frame 1, pressed). Black
+// Gate's yes/no box (69) is 128 x 64, its yes and no buttons (70, 71) are
+// 18 x 10 with a second, pressed frame whose inside is pressed_colour(n).
 namespace synthetic_gump {
 constexpr int frame_colour = 1;
 constexpr int check = 2;
@@ -128,9 +130,18 @@ constexpr int check_width = 7;
 constexpr int check_height = 5;
 constexpr int check_colour = 2;
 constexpr int check_pressed_colour = 3;
-inline int picture_width(int n) { return 60 + (n % 4) * 8; }
-inline int picture_height(int n) { return 40 + (n % 3) * 6; }
+constexpr int yesno_box = 69;
+constexpr int yes_button = 70;
+constexpr int no_button = 71;
+inline bool is_yesno_button(int n) { return n == yes_button || n == no_button; }
+inline int picture_width(int n) {
+	return n == yesno_box ? 128 : is_yesno_button(n) ? 18 : 60 + (n % 4) * 8;
+}
+inline int picture_height(int n) {
+	return n == yesno_box ? 64 : is_yesno_button(n) ? 10 : 40 + (n % 3) * 6;
+}
 inline int inside_colour(int n) { return 10 + n % 20; }
+inline int pressed_colour(int n) { return 30 + n % 6; }
 } // namespace synthetic_gump
 void write_gump_pictures(const Game_folders& folders);
 

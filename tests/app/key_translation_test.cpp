@@ -1,0 +1,115 @@
+// Key and text events turned into the key code and character that gumps and
+// text fields take.
+#include "app/key_translation.h"
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+namespace {
+class Key_translation : public testing::Test {
+protected:
+	static void SetUpTestSuite() { ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError(); }
+	static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+};
+
+SDL_Event key_event(SDL_Scancode code, SDL_Keymod mod = SDL_KMOD_NONE, bool down = true) {
+	SDL_Event e{};
+	e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
+	e.key.scancode = code;
+	e.key.key = SDL_GetKeyFromScancode(code, SDL_KMOD_NONE, false);
+	e.key.mod = mod;
+	e.key.down = down;
+	return e;
+}
+
+SDL_Event text_event(const char* text) {
+	SDL_Event e{};
+	e.type = SDL_EVENT_TEXT_INPUT;
+	e.text.text = text;
+	return e;
+}
+} // namespace
+
+TEST_F(Key_translation, TextGivesItsFirstCharacter) {
+	struct Case {
+		const char* text;
+		int chr;
+	};
+	const Case cases[] = {
+	    {"a", 'a'},
+	    {"\xC3\xA9t\xC3\xA9", 0xE9},
+	    {"\xE2\x82\xAC", 0x20AC},
+	    {"\xF0\x9F\x98\x80", 0x1F600},
+	    {"\xA9x", 0},     // a continuation byte first
+	    {"\xC3", 0},      // cut short
+	    {"\xE2\x82", 0},  // cut short
+	    {"\xFF\x80", 0},  // no lead byte
+	    {"", 0},
+	};
+	for (const Case& c : cases) {
+		int key = 99;
+		int chr = -1;
+		EXPECT_TRUE(translate_key_event(text_event(c.text), key, chr, false)) << c.text;
+		EXPECT_EQ(key, 0);
+		EXPECT_EQ(chr, c.chr) << c.text;
+	}
+}
+
+TEST_F(Key_translation, KeysGiveTheirShiftedCharacters) {
+	struct Case {
+		SDL_Scancode code;
+		SDL_Keymod mod;
+		bool keypad;
+		int key;
+		int chr;
+		bool acted_on;
+	};
+	const Case cases[] = {
+	    {SDL_SCANCODE_A, SDL_KMOD_NONE, false, 'a', 'a', true},
+	    {SDL_SCANCODE_A, SDL_KMOD_LSHIFT, false, 'a', 'A', true},
+	    {SDL_SCANCODE_A, SDL_KMOD_CAPS, false, 'a', 'A', true},
+	    {SDL_SCANCODE_A, SDL_KMOD_LCTRL, false, 'a', 'a', true},
+	    {SDL_SCANCODE_1, SDL_KMOD_LSHIFT, false, '1', '!', true},
+	    {SDL_SCANCODE_RETURN, SDL_KMOD_NONE, false, SDLK_RETURN, 13, true},
+	    {SDL_SCANCODE_F1, SDL_KMOD_NONE, false, static_cast<int>(SDLK_F1), 0, true},
+	    {SDL_SCANCODE_LSHIFT, SDL_KMOD_LSHIFT, false, static_cast<int>(SDLK_LSHIFT), 0, false},
+	    {SDL_SCANCODE_RCTRL, SDL_KMOD_NONE, false, static_cast<int>(SDLK_RCTRL), 0, false},
+	    {SDL_SCANCODE_CAPSLOCK, SDL_KMOD_NONE, false, static_cast<int>(SDLK_CAPSLOCK), 0, false},
+	    {SDL_SCANCODE_NUMLOCKCLEAR, SDL_KMOD_NONE, false, static_cast<int>(SDLK_NUMLOCKCLEAR), 0, false},
+	    // The keypad: its characters with Num Lock, where it moves without.
+	    {SDL_SCANCODE_KP_8, SDL_KMOD_NUM, true, '8', '8', true},
+	    {SDL_SCANCODE_KP_8, SDL_KMOD_NONE, true, static_cast<int>(SDLK_UP), 0, true},
+	    {SDL_SCANCODE_KP_0, SDL_KMOD_NONE, true, static_cast<int>(SDLK_INSERT), 0, true},
+	    {SDL_SCANCODE_KP_PERIOD, SDL_KMOD_NONE, true, static_cast<int>(SDLK_DELETE), 0, true},
+	    {SDL_SCANCODE_KP_PERIOD, SDL_KMOD_NUM, true, '.', '.', true},
+	    {SDL_SCANCODE_KP_ENTER, SDL_KMOD_NONE, true, 13, 13, true},
+	    {SDL_SCANCODE_KP_MINUS, SDL_KMOD_NONE, true, '-', '-', true},
+	    {SDL_SCANCODE_KP_ENTER, SDL_KMOD_NONE, false, static_cast<int>(SDLK_KP_ENTER), 0, true},
+	};
+	for (const Case& c : cases) {
+		int key = 0;
+		int chr = 0;
+		const bool acted_on = translate_key_event(key_event(c.code, c.mod), key, chr, c.keypad);
+		const char* name = SDL_GetScancodeName(c.code);
+		EXPECT_EQ(acted_on, c.acted_on) << name;
+		EXPECT_EQ(key, c.key) << name;
+		if (c.code != SDL_SCANCODE_KP_ENTER || c.keypad) {
+			EXPECT_EQ(chr, c.chr) << name;
+		}
+	}
+	// A release translates as a press does.
+	int key = 0;
+	int chr = 0;
+	EXPECT_TRUE(translate_key_event(key_event(SDL_SCANCODE_B, SDL_KMOD_NONE, false), key, chr, false));
+	EXPECT_EQ(chr, 'b');
+}
+
+TEST_F(Key_translation, OtherEventsAreNoKeys) {
+	SDL_Event motion{};
+	motion.type = SDL_EVENT_MOUSE_MOTION;
+	int key = 42;
+	int chr = 7;
+	EXPECT_FALSE(translate_key_event(motion, key, chr, true));
+	EXPECT_EQ(key, 42) << "left as it was";
+	EXPECT_EQ(chr, 0);
+}
