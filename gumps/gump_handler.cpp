@@ -2,6 +2,7 @@
 
 #include "actors/npc_proximity.h"
 #include "app/drag_state.h"
+#include "app/run_program.h"
 #include "audio/audio.h"
 #include "conf/config_store.h"
 #include "files/ticks.h"
@@ -675,4 +676,13 @@ void Gump_handler::paint_layer(Gump* gump, int i, int z) {
 	win->set_layer_visible(slot.layer, true);
 	win->set_layer_palette(slot.layer, nullptr);
 	win->mark_layer_dirty(slot.layer);
+}
+
+void Gump_handler::okay_to_quit() {
+	++quit_requests;
+	quit_state = 1;
+}
+
+Actor* Gump_handler::portrait_actor_at(int, int) const {
+	return nullptr;
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+class Actor;
 class Game_object;
 class Gump;
 class Paintable;
@@ -98,6 +99,15 @@ public:
 	bool double_clicked(int x, int y, Game_object*& obj);
 	bool forward_event(const SDL_Event& event);
 	bool mouse_wheel(float dy, int x, int y);
+	// The player asked to quit. The yes/no box of the modal dialogs comes
+	// later, and its least form answers no: until it asks, the program
+	// quits at once (quit_state 1). Each call is counted.
+	void okay_to_quit();
+	int get_quit_requests() const { return quit_requests; }
+	// The party member whose portrait lies at the game point (persistent
+	// gumps included); the portraits come with the in-game gumps, so none
+	// is found yet.
+	Actor* portrait_actor_at(int x, int y) const;
 	void update_gumps();
 
 	// Paints the open gumps of that kind.
@@ -144,6 +154,7 @@ private:
 	Paintable* background = nullptr;
 	int cascade = 0;
 	int event_depth = 0;
+	int quit_requests = 0;
 	std::vector<std::unique_ptr<Gump>> closed;
 	Number_chooser number_chooser;
 };
