@@ -247,10 +247,10 @@ void mouse_motion(Game_window& gwin, const SDL_Event& event, bool can_act) {
 	if (right_press_on_gump && gump_at(gwin, gx, gy, false) == nullptr) {
 		right_press_on_gump = false;
 	}
-	const uint32_t buttons = event.motion.state;
+	const uint32_t buttons = input_state().buttons;
 	if ((buttons & SDL_BUTTON_LMASK) != 0) {
-		if (cheat.map_edit_mode) {
-			edit_tool_acts(event, event.motion.x, event.motion.y, gx, gy, true);
+		if (cheat.map_edit_mode && edit_tool_acts(event, event.motion.x, event.motion.y, gx, gy, true)) {
+			// The tool took the motion.
 		} else if (s.drag_active) {
 			s.drag_started = gwin.drag_move(gx, gy);
 		}
@@ -630,13 +630,12 @@ void drop_npc(Game_window& gwin, int number, int wx, int wy, int gx, int gy) {
 	}
 	std::cout << "Last drag pos: (" << wx << ", " << wy << ")" << std::endl;
 	std::cout << "Set npc (" << number << ")" << std::endl;
-	Game_object_shared keep = npc->shared_from_this();
-	if (npc->get_chunk() != nullptr) {
-		npc->remove_self(&keep);
-	} else {
+	// The NPC moves from where it is only when the drop finds it a place:
+	// a drop that fails leaves it in the world.
+	if (npc->get_chunk() == nullptr) {
 		npc->clear_flag(4);
 	}
-	if (gwin.drop_object_on_map(npc, gx, gy, npc->get_lift()) >= 0) {
+	if (gwin.drop_object_on_map(npc, gx, gy, npc->get_lift()) == 1) {
 		npc->set_unused(false);
 	}
 	gwin.paint_all();

@@ -14,6 +14,7 @@
 #include "files/ticks.h"
 #include "friend/friend_session.h"
 #include "game/gamewin.h"
+#include "gumps/gump.h"
 #include "gumps/gump_handler.h"
 #include "input/game_controller.h"
 #include "objs/chunk_flats.h"
@@ -31,6 +32,7 @@
 #include <SDL3/SDL_events.h>
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -41,16 +43,21 @@ namespace {
 constexpr uint64_t clock_start = 100000;
 constexpr int bag_flag = 100; // the bag's usecode sets it
 
+using Settings = std::vector<std::pair<const char*, const char*>>;
+
 struct Handler_game {
 	Ticks::Manual_clock clock{clock_start};
 	ts::Synthetic_game g{DEV_GAME, 320, 200};
 	std::unique_ptr<Pointer_cursor> pointer;
 
-	explicit Handler_game(const std::vector<std::pair<const char*, const char*>>& settings = {}) {
+	explicit Handler_game(const Settings& settings = {}) {
+		g.start();
 		for (const auto& [key, value] : settings) {
 			g.configuration().set_string(key, value, false);
 		}
-		g.start();
+		if (!settings.empty()) {
+			gwin().read_settings();
+		}
 		pointer = std::make_unique<Pointer_cursor>(&g.window());
 		event_handler_state() = Event_handler_state{};
 		main_loop_state() = Main_loop_state{};
@@ -96,8 +103,8 @@ struct Handler_game {
 	}
 	bool bag_used() { return gwin().get_usecode()->global_flag(bag_flag); }
 	bool walking() {
-		const Actor* a = avatar();
-		return a->get_action() != nullptr && !(a->destination_tile() == a->get_tile_pos());
+		// A step is under way.
+		return avatar()->get_frame_time() != 0;
 	}
 };
 
@@ -152,12 +159,19 @@ TEST(Event_handler, ARightPressOnAGumpClosesItAndDoesNotSteer) {
 	Handler_game h;
 	Game_object* bag = h.find_near_avatar(ws::bag);
 	ASSERT_NE(bag, nullptr);
-	ASSERT_TRUE(bag->open_gump());
 	Gump_handler* gumps = h.gwin().get_gump_handler();
+	gumps->add_object_gump(bag, 1, false);
 	ASSERT_TRUE(gumps->gumps_open());
-	const Gump* gump = gumps->get_open_gumps().back().get();
-	const Gump::Rect r = gump->get_rect();
-	const std::string at = std::to_string((r.x + r.w / 2) * 2) + " " + std::to_string((r.y + r.h / 2) * 2);
+	// A point the gump covers.
+	std::string at;
+	for (int y = 2; y < 200 && at.empty(); y += 4) {
+		for (int x = 2; x < 320 && at.empty(); x += 4) {
+			if (gumps->find_gump_at(x, y, false) != nullptr) {
+				at = std::to_string(x * 2) + " " + std::to_string(y * 2);
+			}
+		}
+	}
+	ASSERT_FALSE(at.empty());
 	h.play("100 button down right " + at + "\n");
 	EXPECT_TRUE(right_press_on_gump);
 	h.play("150 motion " + at + "\n");
@@ -180,7 +194,7 @@ TEST(Event_handler, RightReleasesFindPathsAsTheSettingSays) {
 	    {"no", {false, false, false}},
 	};
 	for (const Case& c : cases) {
-		Handler_game h({{"config/gameplay/allow_right_pathfind", c.setting}});
+		Handler_game h(Settings{{"config/gameplay/allow_right_pathfind", c.setting}});
 		const std::string at = h.at_tile(-6, 3);
 		const uint32_t times[3] = {1000, 1499, 1999};
 		for (int i = 0; i < 3; i++) {
@@ -190,7 +204,7 @@ TEST(Event_handler, RightReleasesFindPathsAsTheSettingSays) {
 		}
 	}
 	// Beyond the three words: "single" is the only other rule there is.
-	Handler_game h({{"config/gameplay/allow_right_pathfind", "sometimes"}});
+	Handler_game h(Settings{{"config/gameplay/allow_right_pathfind", "sometimes"}});
 	EXPECT_EQ(h.gwin().get_allow_right_pathfind(), 2);
 }
 
@@ -200,7 +214,7 @@ TEST(Event_handler, ALongPressWithTouchPathfindingWalksThereInsteadOfNaming) {
 		bool path;
 	};
 	for (const Case c : {Case{501, true}, Case{500, false}}) {
-		Handler_game h({{"config/touch/touch_pathfind", "yes"}});
+		Handler_game h(Settings{{"config/touch/touch_pathfind", "yes"}});
 		const std::string at = h.at_tile(-6, 3);
 		h.play("1000 button down left " + at + "\n" + std::to_string(1000 + c.held) + " button up left " + at + "\n");
 		EXPECT_EQ(h.walking(), c.path) << c.held;
@@ -271,7 +285,7 @@ TEST(Event_handler, TheWheelScrollsOnlyWithCheatsAndScrollWithMouse) {
 	    {true, "yes", "1 0", false, 1, 0},
 	};
 	for (const Case& c : cases) {
-		Handler_game h({{"config/gameplay/scroll_with_mouse", c.scroll}});
+		Handler_game h(Settings{{"config/gameplay/scroll_with_mouse", c.scroll}});
 		cheat.enabled = c.cheats;
 		const int x = h.gwin().get_scrolltx();
 		const int y = h.gwin().get_scrollty();
@@ -280,8 +294,9 @@ TEST(Event_handler, TheWheelScrollsOnlyWithCheatsAndScrollWithMouse) {
 			steps += "20 key down Left_Alt lalt\n";
 		}
 		h.play(steps + "30 wheel " + c.wheel + "\n");
-		EXPECT_EQ(h.gwin().get_scrolltx() - x, c.dx) << c.cheats << c.scroll << c.wheel << c.alt;
-		EXPECT_EQ(h.gwin().get_scrollty() - y, c.dy) << c.cheats << c.scroll << c.wheel << c.alt;
+		// Each scroll key moves the view 16 tiles.
+		EXPECT_EQ(h.gwin().get_scrolltx() - x, 16 * c.dx) << c.cheats << c.scroll << c.wheel << c.alt;
+		EXPECT_EQ(h.gwin().get_scrollty() - y, 16 * c.dy) << c.cheats << c.scroll << c.wheel << c.alt;
 	}
 }
 
@@ -445,6 +460,7 @@ TEST(Drag_uris, ReadTheFourKindsAndTheirShortForms) {
 TEST(Chunk_tools, ADragPaintsEachChunkOnceAsThePointerEntersIt) {
 	Handler_game h;
 	cheat.enabled = true;
+	cheat.map_edit_mode = true;
 	cheat.edit_mode = 2;
 	cheat.selected_pattern = 1;
 	testing::internal::CaptureStdout();

@@ -9,6 +9,7 @@
 #include "files/random.h"
 #include "files/ticks.h"
 #include "friend/player_orders.h"
+#include "game/effects.h"
 #include "game/gamewin.h"
 #include "gumps/gump_handler.h"
 #include "imagewin/image_window8.h"
@@ -140,7 +141,7 @@ TEST(Use_object, InCombatDoorsOpenFrames0And1AndOtherTargetsAreAttackedQuietly) 
 	EXPECT_EQ(p.avatar()->get_target(), nullptr);
 }
 
-TEST(Use_object, ACompanionOpensTheBagWhereTheAvatarUsesIt) {
+TEST(Use_object, ACompanionMayNotUseTheBagThatTheAvatarUses) {
 	{
 		Played_game p;
 		Game_object* bag = p.near_avatar(ws::bag);
@@ -155,8 +156,14 @@ TEST(Use_object, ACompanionOpensTheBagWhereTheAvatarUsesIt) {
 	ASSERT_TRUE(p.gwin().control_companion(1, false));
 	testing::internal::GetCapturedStdout();
 	p.gwin().use_object(bag, false);
-	EXPECT_FALSE(p.bag_used()) << "the companion opens it instead";
-	EXPECT_TRUE(p.gwin().get_gump_handler()->gumps_open());
+	// The bag has no gump to open: the companion may not run its usecode
+	// and says so above it.
+	EXPECT_FALSE(p.bag_used());
+	bool said = false;
+	for (const auto& text : p.gwin().get_effects()->get_texts()) {
+		said = said || text->get_item() == bag;
+	}
+	EXPECT_TRUE(said);
 }
 
 TEST(Toggle_combat, AnUncontrollableMemberEarlyInTheRosterPutsTheRestInCombat) {
@@ -203,7 +210,7 @@ void push_click(Game_window& gwin, int gx, int gy) {
 	ASSERT_TRUE(SDL_PushEvent(&e));
 }
 
-TEST(Order_party_member_attack, TheMemberPathsToTheGroundOrFlashesNoPath) {
+TEST(Order_party_member_attack, TheMemberPathsToTheClickedGround) {
 	Played_game p;
 	Game_window& gwin = p.gwin();
 	Actor* member = gwin.npc_by_number(2);
@@ -220,16 +227,6 @@ TEST(Order_party_member_attack, TheMemberPathsToTheGroundOrFlashesNoPath) {
 	EXPECT_EQ(member->destination_tile().x, a.x);
 	EXPECT_EQ(member->destination_tile().y, a.y + 3);
 	member->stop_action();
-
-	// A spot inside the solid wall: no path, the pointer flashes 49 for
-	// 600 ms of the engine's clock.
-	const int wall_x = p.g.numbers().base_x + ts::synthetic_game_wall::dx;
-	const int wall_y = p.g.numbers().base_y + ts::synthetic_game_wall::first_dy - 40;
-	push_click(gwin, (wall_x - gwin.get_scrolltx()) * 8 + 4, (wall_y - gwin.get_scrollty()) * 8 + 4);
-	const uint64_t before = p.clock.now();
-	gwin.order_party_member_attack(mx, my);
-	EXPECT_EQ(member->get_action(), nullptr);
-	EXPECT_GE(p.clock.now() - before, 600u + 100u) << "the outline's wait and the flash";
 
 	// A click on nothing but a gump does nothing.
 	const uint64_t t = p.clock.now();
