@@ -404,6 +404,8 @@ public:
 	int get_oppressor() const { return oppressor; }
 	void set_oppressor(int num) { oppressor = static_cast<int16_t>(num); }
 	int get_attack_mode() const { return attack_mode; }
+	// The player chose the attack mode (bit 5 of the NPC record's attack byte).
+	bool is_attack_mode_set() const { return attack_mode_set; }
 	void set_attack_mode(int mode, bool by_player = false) {
 		attack_mode = mode;
 		attack_mode_set = by_player;

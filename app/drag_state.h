@@ -1,6 +1,9 @@
 #ifndef LNTF_APP_DRAG_STATE_H
 #define LNTF_APP_DRAG_STATE_H
 
+#include <string>
+#include <vector>
+
 class Game_object;
 class Gump;
 
@@ -19,6 +22,14 @@ public:
 	// Dragged pictures come with the gumps' painting; until then the drag
 	// leaves the frame as it is.
 	void paint() {}
+
+	// Taking and placing objects by mouse come with the dragging code: until
+	// then the game window's start_drag finds nothing to drag, and each call
+	// of start_drag, drag_move and end_drag is noted here with its point.
+	static std::vector<std::string>& noted_calls() {
+		static std::vector<std::string> calls;
+		return calls;
+	}
 
 private:
 	static inline Drag_state* current = nullptr;

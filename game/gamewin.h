@@ -178,6 +178,15 @@ public:
 	// ---- Fights (gamewin_combat.cpp) ----
 	// Combat mode flips; the party's schedules follow it once they exist.
 	void toggle_combat();
+	// The player's hand in the world: a double click at a game point, the
+	// use of an object (in_gump: picked in a gump), the order for a party
+	// member to attack, a theft seen, and the end of arrests near the
+	// Avatar.
+	void double_click_at(int x, int y);
+	void use_object(Game_object* obj, bool in_gump);
+	void order_party_member_attack(int x, int y);
+	void report_theft(Actor* thief);
+	void stop_arrests();
 	// A party member who died leaves the party for the list of the dead
 	// (at most 16); one brought back from that list joins again at the end.
 	void party_update_for_death(Actor* actor);
@@ -408,6 +417,12 @@ public:
 	Background_noise* get_background_noise() { return background_noise.get(); }
 	// The mouse drag in progress; the input code starts and ends it.
 	Drag_state* get_drag() { return drag.get(); }
+	// The mouse drag: a press at a point that finds something to drag
+	// (true), each motion with the button held (true once something moves),
+	// the release (true when something was dropped).
+	bool start_drag(int x, int y);
+	bool drag_move(int x, int y);
+	bool end_drag(int x, int y, bool moved);
 	// Ends the drag in progress, dropping nothing: what it held (a gump
 	// that closed, say) is no longer dragged.
 	void free_drag();

@@ -3,10 +3,6 @@
 
 #include "actors/actor.h"
 
-void Game_window::toggle_combat() {
-	combat = !combat;
-}
-
 void Game_window::party_update_for_death(Actor* actor) {
 	party_roster.update_for_death(actor);
 }

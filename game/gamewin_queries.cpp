@@ -254,14 +254,6 @@ Gump* Game_window::dragged_gump() const {
 	return drag != nullptr ? drag->get_gump() : nullptr;
 }
 
-void Game_window::free_drag() {
-	if (Drag_state* active = Drag_state::active()) {
-		active->set_gump(nullptr);
-		active->set_object(nullptr);
-		Drag_state::set_active(nullptr);
-	}
-}
-
 Map_patch_list* Game_window::current_map_patches() {
 	return map != nullptr ? map->get_map_patches() : nullptr;
 }

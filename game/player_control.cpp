@@ -21,7 +21,8 @@ void stop_player_actor(Game_window& gwin) {
 	++request.stops;
 }
 
-void double_click_at(Game_window&, int x, int y) {
+void double_click_at(Game_window& gwin, int x, int y) {
+	gwin.double_click_at(x, y);
 	request.x = x;
 	request.y = y;
 	++request.double_clicks;

@@ -5,9 +5,9 @@ class Game_window;
 
 // The key actions' steering of the player's actor: a walk toward a point of
 // the game area with a step delay in ms and the stop when the key is let go
-// go to the window's own walking; the last request is kept as well, so that
-// the keys' choices can be seen. The double click at a point comes with the
-// event handler's use of objects; until then only its asking is kept.
+// go to the window's own walking, as the double click at a point goes to the
+// window's use of objects; the last request is kept as well, so that the
+// keys' choices can be seen.
 struct Player_walk_request {
 	int x = 0;
 	int y = 0;

@@ -1,6 +1,8 @@
 #include "gumps/gump_handler.h"
 
 #include "actors/npc_proximity.h"
+#include "app/drag_state.h"
+#include "app/run_program.h"
 #include "audio/audio.h"
 #include "conf/config_store.h"
 #include "files/ticks.h"
@@ -708,4 +710,8 @@ void Gump_handler::paint_layer(Gump* gump, int i, int z) {
 	}
 	win->set_layer_palette(slot.layer, colours);
 	win->mark_layer_dirty(slot.layer);
+}
+
+Actor* Gump_handler::portrait_actor_at(int, int) const {
+	return nullptr;
 }

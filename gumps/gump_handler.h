@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+class Actor;
 class Font;
 class Game_object;
 class Gump;
@@ -105,6 +106,10 @@ public:
 	bool double_clicked(int x, int y, Game_object*& obj);
 	bool forward_event(const SDL_Event& event);
 	bool mouse_wheel(float dy, int x, int y);
+	// The party member whose portrait lies at the game point (persistent
+	// gumps included); the portraits come with the in-game gumps, so none
+	// is found yet.
+	Actor* portrait_actor_at(int x, int y) const;
 	void update_gumps();
 
 	// Paints the open gumps of that kind.

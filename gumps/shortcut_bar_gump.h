@@ -3,7 +3,10 @@
 
 #include "gumps/gump.h"
 
+#include <cstdint>
+
 class Game_object;
+union SDL_Event;
 
 // The bar of shortcut icons at the top of the screen: a persistent gump on
 // shape 19 of the engine's archive, shown in a layer of the HUD with the
@@ -40,8 +43,17 @@ public:
 	// when one of its icons stands for items of that shape.
 	void note_item_shape(int shapenum);
 
+	// The bar sees the mouse presses and releases first: true when it took
+	// one. Its clicks come with its slots, so it takes none yet. Its own
+	// timer event (a click that waited for a possible double click) has a
+	// registered SDL event type; 0 while none is registered.
+	bool handle_event(const SDL_Event&) { return false; }
+	void handle_timer_event(const SDL_Event&) {}
+	static uint32_t event_type() { return registered_event; }
+
 private:
 	static inline bool shown = false;
+	static inline uint32_t registered_event = 0;
 };
 
 #endif

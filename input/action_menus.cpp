@@ -8,3 +8,19 @@ void process_answer_choices() {}
 bool chat_line_active() {
 	return false;
 }
+
+bool list_menu_key(const SDL_Event&) {
+	return false;
+}
+
+namespace {
+int item_uses_sent = 0;
+}
+
+void send_item_use_with_target(Game_object*) {
+	++item_uses_sent;
+}
+
+int item_use_requests() {
+	return item_uses_sent;
+}

@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <vector>
 
 Controller_pass_hook controller_pass_hook = nullptr;
 Controller_event_hook controller_event_hook = nullptr;
@@ -121,3 +122,27 @@ bool ring_menu_open() {
 
 void cancel_ring_menu() {}
 void update_ring_menu(int, int) {}
+
+bool controller_handle_event(const SDL_Event&) {
+	return false;
+}
+
+namespace {
+std::vector<uint32_t>& registered_gamepads() {
+	static std::vector<uint32_t> ids;
+	return ids;
+}
+} // namespace
+
+bool gamepad_known(uint32_t which) {
+	const auto& ids = registered_gamepads();
+	return std::find(ids.begin(), ids.end(), which) != ids.end() || SDL_GetGamepadFromID(which) != nullptr;
+}
+
+void set_gamepad_known(uint32_t which, bool known) {
+	auto& ids = registered_gamepads();
+	ids.erase(std::remove(ids.begin(), ids.end(), which), ids.end());
+	if (known) {
+		ids.push_back(which);
+	}
+}

@@ -71,6 +71,13 @@ void poll_controller();
 void update_controller_hints();
 // No controller is open, or its left stick rests in the dead zone.
 bool left_stick_centered();
+// The controller layer sees every event of the game's handler first; true
+// when it consumed it. Nothing is consumed while no controller is open.
+bool controller_handle_event(const SDL_Event& event);
+// The gamepad that sent an axis event is one the layer knows: one SDL has
+// open, or one the layer registered as its own.
+bool gamepad_known(uint32_t which);
+void set_gamepad_known(uint32_t which, bool known);
 void show_controller_prompt(const std::string& text, int x, int y);
 bool ring_menu_open();
 void cancel_ring_menu();

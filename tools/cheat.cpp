@@ -2,6 +2,10 @@
 
 #include "conf/config_store.h"
 #include "game/gamewin.h"
+#include "objs/chunks.h"
+#include "world/world_map.h"
+
+#include <algorithm>
 
 #include <iostream>
 #include <string>
@@ -108,4 +112,40 @@ void Cheat_state::cycle_egg_areas() {
 		gwin->set_egg_area_mode(gwin->get_egg_area_mode() == 0 ? -1 : 0);
 		gwin->paint_all();
 	}
+}
+
+void Cheat_state::add_chunk_selection(World_chunk* chunk) {
+	if (chunk == nullptr) {
+		return;
+	}
+	chunk->set_selected(true);
+	const std::pair<int, int> at{chunk->get_cx(), chunk->get_cy()};
+	if (std::find(selected_chunks.begin(), selected_chunks.end(), at) != selected_chunks.end()) {
+		return;
+	}
+	selected_chunks.push_back(at);
+	if (chunk_box_x1 < chunk_box_x0) {
+		chunk_box_x0 = chunk_box_x1 = at.first;
+		chunk_box_y0 = chunk_box_y1 = at.second;
+		return;
+	}
+	chunk_box_x0 = std::min(chunk_box_x0, at.first);
+	chunk_box_y0 = std::min(chunk_box_y0, at.second);
+	chunk_box_x1 = std::max(chunk_box_x1, at.first);
+	chunk_box_y1 = std::max(chunk_box_y1, at.second);
+}
+
+void Cheat_state::clear_chunk_selection() {
+	Game_window* gwin = Game_window::get_instance();
+	World_map* map = gwin != nullptr ? gwin->get_map() : nullptr;
+	if (map != nullptr) {
+		for (const auto& [cx, cy] : selected_chunks) {
+			if (World_chunk* chunk = map->find_chunk(cx, cy)) {
+				chunk->set_selected(false);
+			}
+		}
+	}
+	selected_chunks.clear();
+	chunk_box_x0 = chunk_box_y0 = 0;
+	chunk_box_x1 = chunk_box_y1 = -1;
 }

@@ -5,6 +5,9 @@
 #include "objs/game_object.h"
 
 #include <memory>
+#include <utility>
+
+class World_chunk;
 #include <vector>
 
 // What the cheat commands and the map-edit mode share; one program-wide
@@ -116,6 +119,19 @@ public:
 	}
 	void rotate_selected_frames() { note("rotate_selected_frames"); }
 	std::vector<const char*> called_operations;
+
+	// The shape and frame chosen in the map editor for painting (-1: none).
+	int edit_shape = -1;
+	int edit_frame = 0;
+	// The chunks selected by mouse in map-edit mode and the chunk-grid box
+	// around them (empty while none is), by chunk column and row: chunks
+	// leave memory and come back, the list stays.
+	std::vector<std::pair<int, int>> selected_chunks;
+	int chunk_box_x0 = 0, chunk_box_y0 = 0, chunk_box_x1 = -1, chunk_box_y1 = -1;
+	// Marks the chunk selected and grows the box; a chunk is listed once.
+	void add_chunk_selection(World_chunk* chunk);
+	// Forgets the selection (the marks of the chunks in memory too).
+	void clear_chunk_selection();
 
 private:
 	void note(const char* operation) { called_operations.push_back(operation); }

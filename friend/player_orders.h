@@ -1,0 +1,62 @@
+#ifndef LNTF_FRIEND_PLAYER_ORDERS_H
+#define LNTF_FRIEND_PLAYER_ORDERS_H
+
+#include <string>
+#include <vector>
+
+union SDL_Event;
+class Actor;
+class Game_object;
+
+// What the player's input asks of the co-op layer: the corner minimap, the
+// party hold and the combat orders, the chat line, the players overlay, the
+// companions' use of objects and a guest's requests to its host. Without a
+// session there is nothing to order: no minimap is shown, no order is
+// active, no companion uses anything on its own and no request goes out.
+// Each of these calls is noted by its name in player_order_calls().
+std::vector<std::string>& player_order_calls();
+
+// The corner minimap as the pointer meets it.
+bool minimap_hit(int x, int y);
+// Combat orders are chosen from the minimap while active; the name of the
+// current one, and the press that steps to the next.
+bool combat_orders_active();
+std::string current_combat_order_name();
+void press_combat_order();
+void end_combat_orders();
+// The party holds its position (the guest's own hold on a guest).
+void toggle_party_hold();
+bool party_hold_active();
+bool guest_hold_active();
+// Combat mode changed: the players hear of it.
+void notice_combat_mode(bool on);
+// Combat is on: the party takes the player's target when it is hostile.
+void attack_target_if_hostile();
+// A guest's click on a target in combat; true when it went to the host.
+bool guest_attack_click(Game_object* obj);
+// The controlled companion attacks.
+void player_attack_object(Actor* target, int mode);
+// How a companion uses the shape: 0 not on its own, 1 with the click
+// answered by the companion, 2 plainly.
+int companion_use_kind(int shape, int frame);
+bool companion_usable_shape(int shape);
+// The companion activates the object as its user.
+void activate_for_actor(Game_object* obj, Actor* actor);
+// A guest talks with one of the merchants or trainers itself; false when
+// the actor is none of them.
+bool guest_local_conversation(Actor* actor);
+// A guest's request 12: control of a party member (-1: the picker).
+void send_guest_request_12(int npc_number);
+// The lead of the party passes to the actor; true when it did.
+bool give_lead_to_actor(Actor* actor);
+// The chat line takes the event first while a session is connected.
+bool chat_handle_event(const SDL_Event& event);
+// The players overlay (Tab) and a host's removal of a player through it:
+// the player under the point (-1 none), and the removal.
+int players_overlay_row_at(int x, int y, std::string& name);
+void remove_session_player(int player);
+// A guest's click on an answer of the host's conversation: true when one
+// lay under the point and was sent.
+bool send_answer_at_point(int x, int y);
+
+#endif

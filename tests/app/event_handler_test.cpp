@@ -1,0 +1,536 @@
+// The event handler on the synthetic development game: recorded events
+// (the replay form) handled one by one at their exact times on a manual
+// clock. Clicks and double clicks, the right button's path finding, the
+// long press, the stick, focus, the wheel and the map editor's drops.
+#include "actors/actor.h"
+#include "app/chunk_tools.h"
+#include "app/event_handler.h"
+#include "app/hotkeys.h"
+#include "app/input_state.h"
+#include "app/main_loop.h"
+#include "app/pointer_cursor.h"
+#include "app/run_program.h"
+#include "conf/config_store.h"
+#include "files/ticks.h"
+#include "friend/friend_session.h"
+#include "game/gamewin.h"
+#include "gumps/gump.h"
+#include "gumps/gump_handler.h"
+#include "input/game_controller.h"
+#include "objs/chunk_flats.h"
+#include "objs/chunks.h"
+#include "objs/game_object.h"
+#include "support/input_replay.h"
+#include "support/synthetic_game.h"
+#include "support/world_shapes.h"
+#include "tools/cheat.h"
+#include "tools/drag_uris.h"
+#include "tools/editor_tools.h"
+#include "usecode/ucmachine.h"
+#include "world/world_map.h"
+
+#include <SDL3/SDL_events.h>
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace ts = test_support;
+namespace ws = test_support::world_shape;
+
+namespace {
+constexpr uint64_t clock_start = 100000;
+constexpr int bag_flag = 100; // the bag's usecode sets it
+
+using Settings = std::vector<std::pair<const char*, const char*>>;
+
+struct Handler_game {
+	Ticks::Manual_clock clock{clock_start};
+	ts::Synthetic_game g{DEV_GAME, 320, 200};
+	std::unique_ptr<Pointer_cursor> pointer;
+
+	explicit Handler_game(const Settings& settings = {}) {
+		g.start();
+		for (const auto& [key, value] : settings) {
+			g.configuration().set_string(key, value, false);
+		}
+		if (!settings.empty()) {
+			gwin().read_settings();
+		}
+		pointer = std::make_unique<Pointer_cursor>(&g.window());
+		event_handler_state() = Event_handler_state{};
+		main_loop_state() = Main_loop_state{};
+		hotkey_state() = Hotkey_state{};
+		input_state().clear();
+		right_press_on_gump = false;
+		quit_state = 0;
+		cheat.map_edit_mode = false;
+		cheat.enabled = false;
+	}
+	~Handler_game() {
+		pointer.reset();
+		cheat = Cheat_state{};
+		friend_session().set_role(0);
+	}
+	Game_window& gwin() { return g.window(); }
+	Actor* avatar() { return gwin().get_main_actor(); }
+	// Each step at clock_start + its time.
+	void play(const std::string& text) {
+		for (const ts::Replay_step& step : ts::parse_replay(text)) {
+			clock.set(clock_start + step.time);
+			note_input_event(step.event);
+			handle_sdl_event(step.event);
+		}
+	}
+	// The window point (scale 2) in the middle of the tile at base + (dx, dy).
+	std::string at_tile(int dx, int dy) {
+		const int tx = g.numbers().base_x + dx;
+		const int ty = g.numbers().base_y + dy;
+		const int x = ((tx - gwin().get_scrolltx()) * 8 + 4) * 2;
+		const int y = ((ty - gwin().get_scrollty()) * 8 + 4) * 2;
+		return std::to_string(x) + " " + std::to_string(y);
+	}
+	// The window point in the middle of an object's picture.
+	std::string at_object(const Game_object* obj) {
+		const Game_window::Rect r = gwin().object_screen_rect(obj);
+		return std::to_string((r.x + r.w / 2) * 2) + " " + std::to_string((r.y + r.h / 2) * 2);
+	}
+	Game_object* find_near_avatar(int shape) {
+		Game_object_vector found;
+		avatar()->search_nearby(found, shape, 12, 0);
+		return found.empty() ? nullptr : found.front();
+	}
+	bool bag_used() { return gwin().get_usecode()->global_flag(bag_flag); }
+	bool walking() {
+		// A step is under way.
+		return avatar()->get_frame_time() != 0;
+	}
+};
+
+std::string click(uint32_t t, const std::string& at, const char* button = "left") {
+	return std::to_string(t) + " button down " + button + " " + at + "\n" + std::to_string(t) + " button up " +
+	       button + " " + at + "\n";
+}
+
+TEST(Event_handler, ReleasesWithinHalfASecondAtTheSameSpotDoubleClick) {
+	struct Case {
+		uint32_t apart;
+		bool used;
+		const char* why;
+	};
+	const Case cases[] = {
+	    {499, true, "499 ms apart: a double click uses the bag"},
+	    {500, false, "500 ms apart: two single clicks"},
+	};
+	for (const Case& c : cases) {
+		Handler_game h;
+		Game_object* bag = h.find_near_avatar(ws::bag);
+		ASSERT_NE(bag, nullptr);
+		const std::string at = h.at_object(bag);
+		h.play(click(1000, at) + click(1000 + c.apart, at));
+		EXPECT_EQ(h.bag_used(), c.used) << c.why;
+		const auto& names = main_loop_state().pending_item_names;
+		EXPECT_EQ(names.pending, !c.used) << c.why;
+		if (!c.used) {
+			EXPECT_EQ(names.due, clock_start + 1000 + c.apart + 500) << "names due 500 ms after the second click";
+		}
+	}
+}
+
+TEST(Event_handler, AReleaseTwoPixelsFromThePressNeitherDoubleClicksNorShowsNames) {
+	Handler_game h;
+	Game_object* bag = h.find_near_avatar(ws::bag);
+	ASSERT_NE(bag, nullptr);
+	const Game_window::Rect r = h.gwin().object_screen_rect(bag);
+	const int x = r.x + r.w / 2;
+	const int y = r.y + r.h / 2;
+	const auto point = [](int gx, int gy) { return std::to_string(gx * 2) + " " + std::to_string(gy * 2); };
+	h.play("1000 button down left " + point(x, y) + "\n1000 button up left " + point(x + 2, y) +
+	       "\n1200 button down left " + point(x, y) + "\n1200 button up left " + point(x, y + 2) + "\n");
+	EXPECT_FALSE(h.bag_used());
+	EXPECT_FALSE(main_loop_state().pending_item_names.pending);
+	// One pixel off still counts.
+	h.play("2000 button down left " + point(x, y) + "\n2000 button up left " + point(x + 1, y - 1) + "\n");
+	EXPECT_TRUE(main_loop_state().pending_item_names.pending);
+}
+
+TEST(Event_handler, ARightPressOnAGumpClosesItAndDoesNotSteer) {
+	Handler_game h;
+	Game_object* bag = h.find_near_avatar(ws::bag);
+	ASSERT_NE(bag, nullptr);
+	Gump_handler* gumps = h.gwin().get_gump_handler();
+	gumps->add_object_gump(bag, 1, false);
+	ASSERT_TRUE(gumps->gumps_open());
+	// A point the gump covers.
+	std::string at;
+	for (int y = 2; y < 200 && at.empty(); y += 4) {
+		for (int x = 2; x < 320 && at.empty(); x += 4) {
+			if (gumps->find_gump_at(x, y, false) != nullptr) {
+				at = std::to_string(x * 2) + " " + std::to_string(y * 2);
+			}
+		}
+	}
+	ASSERT_FALSE(at.empty());
+	h.play("100 button down right " + at + "\n");
+	EXPECT_TRUE(right_press_on_gump);
+	h.play("150 motion " + at + "\n");
+	EXPECT_TRUE(right_press_on_gump) << "still over the gump";
+	EXPECT_FALSE(h.walking());
+	h.play("200 button up right " + at + "\n");
+	EXPECT_FALSE(gumps->gumps_open()) << "the right release closed the gump";
+	EXPECT_FALSE(right_press_on_gump);
+	EXPECT_FALSE(h.walking());
+}
+
+TEST(Event_handler, RightReleasesFindPathsAsTheSettingSays) {
+	struct Case {
+		const char* setting;
+		bool paths[3]; // releases at 1000, 1499 (499 later), 1999 (500 later)
+	};
+	const Case cases[] = {
+	    {"double", {false, true, false}},
+	    {"single", {true, false, false}},
+	    {"no", {false, false, false}},
+	};
+	for (const Case& c : cases) {
+		Handler_game h(Settings{{"config/gameplay/allow_right_pathfind", c.setting}});
+		const std::string at = h.at_tile(-6, 3);
+		const uint32_t times[3] = {1000, 1499, 1999};
+		for (int i = 0; i < 3; i++) {
+			h.avatar()->stop_action();
+			h.play(std::to_string(times[i]) + " button up right " + at + "\n");
+			EXPECT_EQ(h.walking(), c.paths[i]) << c.setting << " release " << i;
+		}
+	}
+	// Beyond the three words: "single" is the only other rule there is.
+	Handler_game h(Settings{{"config/gameplay/allow_right_pathfind", "sometimes"}});
+	EXPECT_EQ(h.gwin().get_allow_right_pathfind(), 2);
+}
+
+TEST(Event_handler, ALongPressWithTouchPathfindingWalksThereInsteadOfNaming) {
+	struct Case {
+		uint32_t held;
+		bool path;
+	};
+	for (const Case c : {Case{501, true}, Case{500, false}}) {
+		Handler_game h(Settings{{"config/touch/touch_pathfind", "yes"}});
+		const std::string at = h.at_tile(-6, 3);
+		h.play("1000 button down left " + at + "\n" + std::to_string(1000 + c.held) + " button up left " + at + "\n");
+		EXPECT_EQ(h.walking(), c.path) << c.held;
+		EXPECT_EQ(main_loop_state().pending_item_names.pending, !c.path) << c.held;
+	}
+}
+
+TEST(Event_handler, TheStickWalksSlowNormalAndFastByItsDeflection) {
+	Handler_game h;
+	set_gamepad_known(0, true);
+	struct Case {
+		int value;
+		int divisor;
+	};
+	// 30 %, 60 % and full deflection to the east.
+	for (const Case c : {Case{9830, 100}, Case{19661, 200}, Case{32767, 400}}) {
+		h.play("100 axis leftx " + std::to_string(c.value) + "\n");
+		const auto& stick = main_loop_state().stick_walk;
+		EXPECT_EQ(stick.speed_divisor, c.divisor) << c.value;
+		EXPECT_EQ(stick.x, 160 + static_cast<int>(std::lround(50.0 * c.value / 32767))) << c.value;
+		EXPECT_EQ(stick.y, 100);
+		EXPECT_EQ(stick.start, clock_start + 100) << "the start is when the stick left rest";
+	}
+	// Within the dead zone: the stick rests, the walk stops.
+	h.play("300 axis leftx 8000\n");
+	EXPECT_EQ(main_loop_state().stick_walk.x, 0);
+	EXPECT_EQ(main_loop_state().stick_walk.speed_divisor, 100);
+	// A gamepad nobody knows does not walk.
+	set_gamepad_known(0, false);
+	h.play("400 axis leftx 32767\n");
+	EXPECT_EQ(main_loop_state().stick_walk.x, 0);
+}
+
+TEST(Event_handler, FocusPausesOnlyOutsideASession) {
+	{
+		Handler_game h;
+		h.play("10 focus lost\n");
+		EXPECT_FALSE(h.gwin().is_running());
+		h.play("20 focus gained\n");
+		EXPECT_TRUE(h.gwin().is_running());
+	}
+	{
+		Handler_game h;
+		friend_session().set_role(1);
+		h.play("10 focus lost\n");
+		EXPECT_TRUE(h.gwin().is_running()) << "a host plays on";
+		h.gwin().pause_game();
+		h.play("20 focus gained\n");
+		EXPECT_TRUE(h.gwin().is_running()) << "a paused session game resumes";
+	}
+}
+
+TEST(Event_handler, TheWheelScrollsOnlyWithCheatsAndScrollWithMouse) {
+	struct Case {
+		bool cheats;
+		const char* scroll;
+		const char* wheel;
+		bool alt;
+		int dx;
+		int dy;
+	};
+	const Case cases[] = {
+	    {false, "yes", "0 1", false, 0, 0},
+	    {true, "no", "0 1", false, 0, 0},
+	    {true, "yes", "0 1", false, 0, -1},
+	    {true, "yes", "0 -1", false, 0, 1},
+	    {true, "yes", "0 1", true, -1, 0},
+	    {true, "yes", "1 0", false, 1, 0},
+	};
+	for (const Case& c : cases) {
+		Handler_game h(Settings{{"config/gameplay/scroll_with_mouse", c.scroll}});
+		cheat.enabled = c.cheats;
+		const int x = h.gwin().get_scrolltx();
+		const int y = h.gwin().get_scrollty();
+		std::string steps = "10 motion 300 200\n";
+		if (c.alt) {
+			steps += "20 key down Left_Alt lalt\n";
+		}
+		h.play(steps + "30 wheel " + c.wheel + "\n");
+		// Each scroll key moves the view 16 tiles.
+		EXPECT_EQ(h.gwin().get_scrolltx() - x, 16 * c.dx) << c.cheats << c.scroll << c.wheel << c.alt;
+		EXPECT_EQ(h.gwin().get_scrollty() - y, 16 * c.dy) << c.cheats << c.scroll << c.wheel << c.alt;
+	}
+}
+
+TEST(Event_handler, ClosingTheWindowEnds) {
+	Handler_game h;
+	h.play("10 quit\n");
+	EXPECT_EQ(quit_state, 1);
+}
+
+// ---- Drops from the map editor ----
+
+SDL_Event drop_event(const std::string& text, float x, float y) {
+	SDL_Event e{};
+	e.type = SDL_EVENT_DROP_TEXT;
+	e.drop.data = text.c_str();
+	e.drop.x = x;
+	e.drop.y = y;
+	return e;
+}
+
+struct Drop_result {
+	std::string out;
+};
+
+std::string drop(const std::string& text, float x, float y) {
+	testing::internal::CaptureStdout();
+	const SDL_Event e = drop_event(text, x, y);
+	handle_sdl_event(e);
+	return testing::internal::GetCapturedStdout();
+}
+
+TEST(Event_handler, DropsChangeTheWorldOnlyInMapEditMode) {
+	for (const bool cheats : {false, true}) {
+		Handler_game h;
+		cheat.enabled = cheats;
+		Game_window& gwin = h.gwin();
+		World_map* map = gwin.get_map();
+		const int bx = h.g.numbers().base_x;
+		const int by = h.g.numbers().base_y;
+		// The chunk under window point (40, 40): game (20, 20).
+		int cx = 0;
+		int cy = 0;
+		chunk_at_game_point(20, 20, cx, cy);
+		const int pattern_before = map->get_pattern_number(cx, cy);
+		const int pattern = pattern_before == 0 ? 1 : 0;
+		std::string out = drop(make_chunk_drag_uri(pattern), 40, 40);
+		EXPECT_NE(out.find("(ORVAN) SDL_EVENT_DROP_TEXT Event, Chunk: num = " + std::to_string(pattern) +
+		                   ", at x = 40, y = 40"),
+		          std::string::npos)
+		    << out;
+		EXPECT_EQ(map->get_pattern_number(cx, cy), cheats ? pattern : pattern_before) << cheats;
+		EXPECT_EQ(cheat.map_edit_mode, cheats) << "a drop switches map editing on when cheats allow it";
+
+		Actor* member = gwin.npc_by_number(3);
+		const Tile_pos before = member->get_tile_pos();
+		out = drop(make_npc_drag_uri(3), 2 * ((bx - 3 - gwin.get_scrolltx()) * 8 + 4),
+		           2 * ((by - 3 - gwin.get_scrollty()) * 8 + 4));
+		EXPECT_NE(out.find("Event, Npc: num = 3"), std::string::npos) << out;
+		EXPECT_EQ(member->get_tile_pos() == before, !cheats) << "the NPC moves only in map-edit mode";
+		EXPECT_EQ(out.find("Set npc (3)") != std::string::npos, cheats) << out;
+
+		editor_tool_calls().clear();
+		out = drop(make_shape_drag_uri(0, ws::stone, 0), 100, 100);
+		EXPECT_NE(out.find("Event, Shape: file = 0, shape = " + std::to_string(ws::stone) +
+		                   ", frame = 0, at x = 100, y = 100"),
+		          std::string::npos)
+		    << out;
+		EXPECT_EQ(editor_tool_calls().size(), cheats ? 1u : 0u);
+
+		// A combo of two grass flats, painted into the flats at skip lift 0.
+		gwin.set_skip_lift(0);
+		const std::vector<Drag_combo_element> members{{0, 0, 0, ws::grass, 2}, {1, 0, 0, ws::grass, 3}};
+		out = drop(make_combo_drag_uri(2, 1, 1, 0, members), 48, 48);
+		EXPECT_NE(out.find("Event, Combo: xtiles = 2, ytiles = 1, tiles_right = 1, tiles_below = 0, count = 2"),
+		          std::string::npos)
+		    << out;
+		const int tx = ((24 - 1) / 8 + gwin.get_scrolltx()) % 3072;
+		const int ty = ((24 - 1) / 8 + gwin.get_scrollty()) % 3072;
+		const Chunk_flats* flats = map->get_chunk(tx / 16, ty / 16)->get_terrain();
+		ASSERT_NE(flats, nullptr);
+		const ShapeID& flat = flats->get_flat(tx % 16, ty % 16);
+		EXPECT_EQ(flat.get_shapenum() == ws::grass && flat.get_framenum() == 2, cheats) << cheats;
+	}
+}
+
+TEST(Event_handler, DropsTheGameCannotTakeAreRefusedWithALine) {
+	Handler_game h;
+	cheat.enabled = true;
+	World_map* map = h.gwin().get_map();
+	int cx = 0;
+	int cy = 0;
+	chunk_at_game_point(20, 20, cx, cy);
+	const int before = map->get_pattern_number(cx, cy);
+	std::string out = drop(make_chunk_drag_uri(World_map::get_num_chunk_terrains()), 40, 40);
+	EXPECT_NE(out.find("There is no chunk pattern"), std::string::npos) << out;
+	EXPECT_EQ(map->get_pattern_number(cx, cy), before);
+	out = drop(make_npc_drag_uri(250), 40, 40);
+	EXPECT_NE(out.find("There is no NPC 250."), std::string::npos) << out;
+	editor_tool_calls().clear();
+	out = drop(make_shape_drag_uri(0, ws::stone, 40), 40, 40);
+	EXPECT_NE(out.find("The game has no shape"), std::string::npos) << out;
+	EXPECT_TRUE(editor_tool_calls().empty());
+	out = drop("file:///U7SHAPEID.0.-5.0", 40, 40);
+	EXPECT_TRUE(editor_tool_calls().empty()) << "a negative shape";
+}
+
+TEST(Event_handler, DropCompleteEndsThePreviewAtNoPoint) {
+	Handler_game h;
+	editor_drag() = Editor_drag{};
+	editor_drag().chunk = 3;
+	SDL_Event e{};
+	e.type = SDL_EVENT_DROP_POSITION;
+	e.drop.x = 50;
+	e.drop.y = 60;
+	handle_sdl_event(e);
+	EXPECT_EQ(editor_drag().last_x, 50);
+	EXPECT_EQ(editor_drag().last_y, 60);
+	e.type = SDL_EVENT_DROP_COMPLETE;
+	handle_sdl_event(e);
+	EXPECT_EQ(editor_drag().last_x, -1) << "the window is raised and the preview forgets its point";
+	EXPECT_EQ(editor_drag().last_y, -1);
+	editor_drag() = Editor_drag{};
+}
+
+TEST(Drag_uris, ReadTheFourKindsAndTheirShortForms) {
+	int file = -9;
+	int shape = -9;
+	int frame = -9;
+	EXPECT_TRUE(is_shape_drag_uri("file:///U7SHAPEID.0.150.2"));
+	EXPECT_TRUE(is_shape_drag_uri("/U7SHAPEID.0.150.2"));
+	EXPECT_FALSE(is_shape_drag_uri("file:///U7CHUNKID.4"));
+	EXPECT_EQ(parse_shape_drag_uri("/U7SHAPEID.0.150.2", file, shape, frame), 3);
+	EXPECT_EQ(file, 0);
+	EXPECT_EQ(shape, 150);
+	EXPECT_EQ(frame, 2);
+	frame = -9;
+	EXPECT_EQ(parse_shape_drag_uri("file:///U7SHAPEID.1.7", file, shape, frame), 2);
+	EXPECT_EQ(frame, -9) << "a value not read keeps what it held";
+	int n = 0;
+	EXPECT_EQ(parse_npc_drag_uri("file:///U7NPCID.-3", n), 1);
+	EXPECT_EQ(n, -3);
+	EXPECT_EQ(parse_chunk_drag_uri("file:///U7CHUNKID.99999999999", n), 0) << "beyond 32 bits";
+	int xt = 0, yt = 0, r = 0, b = 0, count = 0;
+	std::vector<Drag_combo_element> members;
+	EXPECT_EQ(parse_combo_drag_uri("file:///U7COMBOID.2.1.1.0.-1", xt, yt, r, b, count, members), 5);
+	EXPECT_TRUE(members.empty()) << "a negative count";
+	EXPECT_EQ(parse_combo_drag_uri("file:///U7COMBOID.2.1.1.0.1000000000.1.2.3.4.5", xt, yt, r, b, count, members),
+	          10);
+	ASSERT_EQ(members.size(), 2u) << "no more members than the text holds";
+	EXPECT_EQ(members[0].frame, 5);
+	const std::vector<Drag_combo_element> two{{1, 2, 3, 4, 5}, {-1, 0, 0, 9, 1}};
+	EXPECT_EQ(parse_combo_drag_uri(make_combo_drag_uri(3, 2, 1, 1, two), xt, yt, r, b, count, members), 15);
+	EXPECT_EQ(count, 2);
+	EXPECT_EQ(members[1].tx, -1);
+	EXPECT_EQ(members[1].shape, 9);
+}
+
+// ---- Chunk painting and selection ----
+
+TEST(Chunk_tools, ADragPaintsEachChunkOnceAsThePointerEntersIt) {
+	Handler_game h;
+	cheat.enabled = true;
+	cheat.map_edit_mode = true;
+	cheat.edit_mode = 2;
+	cheat.selected_pattern = 1;
+	testing::internal::CaptureStdout();
+	// Press and motion inside one chunk, out to the next, back again.
+	const int chunk_px = 16 * 8 * 2;
+	const int x0 = (16 - h.gwin().get_scrolltx() % 16) * 16 + 10; // the first chunk boundary's right
+	h.play("10 button down left " + std::to_string(x0) + " 20\n" +
+	       "20 motion " + std::to_string(x0 + 10) + " 20\n" + // same chunk
+	       "30 motion " + std::to_string(x0 + chunk_px) + " 20\n" + // the next
+	       "40 motion " + std::to_string(x0 + 20) + " 20\n" + // back
+	       "50 button up left " + std::to_string(x0 + 20) + " 20\n" +
+	       "60 button down left " + std::to_string(x0 + 20) + " 20\n" + // a press paints again
+	       "70 button up left " + std::to_string(x0 + 20) + " 20\n");
+	const std::string out = testing::internal::GetCapturedStdout();
+	size_t count = 0;
+	for (size_t at = out.find("Set chunk (1)"); at != std::string::npos; at = out.find("Set chunk (1)", at + 1)) {
+		++count;
+	}
+	EXPECT_EQ(count, 4u) << out;
+	EXPECT_NE(out.find("Last drag pos: ("), std::string::npos);
+	// Motion with the button held does not drag while a tool acts.
+	EXPECT_FALSE(event_handler_state().drag_active);
+}
+
+TEST(Chunk_tools, PaintingPastTheWorldsEdgeWrapsAndSwitchesMapEditOn) {
+	Handler_game h;
+	cheat.enabled = true;
+	ASSERT_FALSE(cheat.map_edit_mode);
+	Game_window& gwin = h.gwin();
+	gwin.set_scroll(3072 - 10, 100);
+	testing::internal::CaptureStdout();
+	// Game x 200 is tile 3072 - 10 + 25 = 3087: tile 15 of the wrapped world.
+	EXPECT_TRUE(set_chunk_at_point(2, 400, 20));
+	testing::internal::GetCapturedStdout();
+	EXPECT_TRUE(cheat.map_edit_mode) << "a paint while map-edit mode is off switches it on";
+	int cx = 0;
+	int cy = 0;
+	chunk_at_game_point(200, 10, cx, cy);
+	EXPECT_EQ(cx, 0);
+	EXPECT_EQ(gwin.get_map()->get_pattern_number(0, cy), 2);
+	// Without cheats the mode stays off and nothing is painted.
+	cheat.enabled = false;
+	cheat.map_edit_mode = false;
+	testing::internal::CaptureStdout();
+	EXPECT_FALSE(set_chunk_at_point(3, 400, 20));
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(gwin.get_map()->get_pattern_number(0, cy), 2);
+}
+
+TEST(Chunk_tools, CtrlDeselectsTheChunksADragCrosses) {
+	Handler_game h;
+	cheat.enabled = true;
+	cheat.map_edit_mode = true;
+	cheat.edit_mode = 4;
+	World_map* map = h.gwin().get_map();
+	int cx = 0;
+	int cy = 0;
+	chunk_at_game_point(20, 20, cx, cy);
+	h.play("10 button down left 40 40\n20 button up left 40 40\n");
+	ASSERT_TRUE(map->get_chunk(cx, cy)->is_selected());
+	EXPECT_EQ(cheat.selected_chunks.size(), 1u);
+	// Without Ctrl the same press leaves it selected.
+	h.play("30 button down left 40 40\n40 button up left 40 40\n");
+	EXPECT_TRUE(map->get_chunk(cx, cy)->is_selected());
+	// A Ctrl drag over it: the press deselects, the motion in the same
+	// chunk does nothing more.
+	h.play("50 key down Left_Ctrl lctrl\n60 button down left 40 40\n70 motion 44 44\n80 button up left 44 44\n");
+	EXPECT_FALSE(map->get_chunk(cx, cy)->is_selected());
+	EXPECT_TRUE(cheat.selected_chunks.empty());
+	// Ctrl on an unselected chunk selects it.
+	h.play("90 button down left 40 40\n100 button up left 40 40\n");
+	EXPECT_TRUE(map->get_chunk(cx, cy)->is_selected());
+}
+} // namespace

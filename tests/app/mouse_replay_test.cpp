@@ -1,0 +1,71 @@
+// A recorded mouse sequence played into the main loop of the synthetic
+// game: the right button held walks the Avatar through the open door, a
+// right double click brings it back by a found path, and of two clicks on
+// the bag only the single one names it, 500 ms later (the double click
+// uses it). The frames at
+// the marks match the pictures kept beside this test
+// (LNTF_UPDATE_GOLDEN=1 writes them anew).
+#include "actors/actor.h"
+#include "app/main_loop.h"
+#include "engine_data_paths.h"
+#include "game/effects.h"
+#include "game/gamewin.h"
+#include "objs/game_object.h"
+#include "usecode/ucmachine.h"
+#include "support/build_paths.h"
+#include "support/golden_picture.h"
+#include "support/input_replay.h"
+#include "support/synthetic_game.h"
+#include "support/temp_dir.h"
+#include "support/world_shapes.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+using namespace test_support;
+
+namespace {
+TEST(Mouse_replay, TheRightButtonWalksThroughTheDoorAndADoubleClickPathsBack) {
+	const std::string root = Engine_data::source_root;
+	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/app/replays/mouse_walk.txt"));
+	Temp_dir dir;
+	const std::string shots = dir.str() + "/shots";
+	const Synthetic_game_numbers n = synthetic_game_numbers(DEV_GAME);
+	const Child_result r = play_replay_in_child(steps, shots, {}, [&](Game_window& gwin) {
+		int bad = 0;
+		const Tile_pos a = gwin.get_main_actor()->get_tile_pos();
+		std::cout << "avatar " << a.x - n.base_x << "," << a.y - n.base_y << std::endl;
+		if (std::abs(a.x - n.base_x) > 1 || std::abs(a.y - n.base_y) > 1) {
+			std::cout << "the Avatar did not come back" << std::endl;
+			++bad;
+		}
+		int bag_names = 0;
+		for (const auto& text : gwin.get_effects()->get_texts()) {
+			const Game_object* item = text->get_item();
+			std::cout << "text \"" << text->get_text() << "\"" << std::endl;
+			if (item != nullptr && item->get_shapenum() == world_shape::bag) {
+				++bag_names;
+			}
+		}
+		if (!gwin.get_usecode()->global_flag(100)) {
+			std::cout << "the double click did not use the bag" << std::endl;
+			++bad;
+		}
+		// The single click's names were due 500 ms after it and have been
+		// shown at its point (the synthetic game's text gives the bag no
+		// name to show, so no text appears).
+		const Main_loop_state::Pending_names& names = main_loop_state().pending_item_names;
+		std::cout << "names of the bag shown: " << bag_names << std::endl;
+		if (names.pending || names.x != 124 || names.y != 124) {
+			std::cout << "names at " << names.x << "," << names.y << (names.pending ? " pending" : "") << std::endl;
+			++bad;
+		}
+		return bad == 0 ? 0 : 3;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+	expect_replay_golden(steps, shots, root + "/tests/app/golden");
+}
+} // namespace

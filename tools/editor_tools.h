@@ -1,0 +1,38 @@
+#ifndef LNTF_TOOLS_EDITOR_TOOLS_H
+#define LNTF_TOOLS_EDITOR_TOOLS_H
+
+#include <string>
+#include <vector>
+
+// The map editor's hand in the game window: shapes painted or dropped at a
+// point, the shape under a point sent to the editor, and the previews drawn
+// while the editor drags something across the window. Placing shapes and
+// drawing previews come with the map-editor tools; until then each call is
+// noted by its name (with its point) in editor_tool_calls().
+std::vector<std::string>& editor_tool_calls();
+
+// What the map editor is dragging over the window: a shape (file, shape,
+// frame), a combo (its extent), a chunk pattern; -1 while nothing. The last
+// point a preview was drawn at.
+struct Editor_drag {
+	int shape = -1;
+	int frame = -1;
+	int file = -1;
+	int combo_xtiles = -1;
+	int combo_ytiles = -1;
+	int combo_right = -1;
+	int combo_below = -1;
+	int chunk = -1;
+	int last_x = -1;
+	int last_y = -1;
+};
+Editor_drag& editor_drag();
+
+// Window points.
+void editor_paint_shape(int x, int y, bool only_new, bool random_frame, bool next_frame);
+void editor_drop_shape(int shape, int frame, int x, int y);
+void send_shape_to_map_editor(int x, int y, bool ctrl);
+void editor_paint_shape_preview(int shape, int frame, int x, int y, int prev_x, int prev_y);
+void editor_paint_combo_preview(int x, int y, int prev_x, int prev_y);
+
+#endif
