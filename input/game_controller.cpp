@@ -2,6 +2,8 @@
 
 #include <SDL3/SDL.h>
 
+#include <iterator>
+
 Controller_pass_hook controller_pass_hook = nullptr;
 Controller_event_hook controller_event_hook = nullptr;
 
@@ -83,6 +85,15 @@ bool left_stick_centered() {
 }
 
 void show_controller_prompt(const std::string&, int, int) {}
+
+std::string gamepad_button_label(int button) {
+	static const char* const labels[] = {"A",  "B",  "X",  "Y",  "Back", "Guide", "Start", "LS",
+	                                     "RS", "LB", "RB", "Up", "Down", "Left",  "Right"};
+	if (button < 0 || button >= static_cast<int>(std::size(labels))) {
+		return "";
+	}
+	return labels[button];
+}
 
 bool ring_menu_open() {
 	return false;

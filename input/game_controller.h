@@ -59,6 +59,9 @@ void update_controller_hints();
 // No controller is open, or its left stick rests in the dead zone.
 bool left_stick_centered();
 void show_controller_prompt(const std::string& text, int x, int y);
+// The short label of a gamepad button (SDL's numbering) for prompts: "A",
+// "LB", "Start" ...; empty for a number that names no button.
+std::string gamepad_button_label(int button);
 bool ring_menu_open();
 void cancel_ring_menu();
 void update_ring_menu(int centre_x, int centre_y);

@@ -398,10 +398,13 @@ std::string synthetic_game_config(const std::string& key, const std::string& dir
 }
 
 void write_synthetic_game_folder(int game, const std::filesystem::path& folder, const std::string& data_path,
-                                 const std::string& key) {
+                                 const std::string& key, const std::function<void(Synthetic_game&)>& grow) {
 	namespace fs = std::filesystem;
 	{
 		Synthetic_game made(game);
+		if (grow) {
+			grow(made);
+		}
 		const fs::path from = made.world().folders().dir().path();
 		fs::create_directories(folder);
 		fs::copy(from, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);

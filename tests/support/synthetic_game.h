@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -194,9 +195,11 @@ std::string synthetic_game_config(const std::string& key, const std::string& dir
 // an orvan.cfg naming it there, for a program started on it (a child
 // process, the development game). Nothing of the writer stays behind: no
 // window, no running game. data_path as for synthetic_game_config; key: the
-// game's key in orvan.cfg (empty: the game's own).
+// game's key in orvan.cfg (empty: the game's own). grow, when given, adds to
+// the game before its files are copied (it writes what it changes).
 void write_synthetic_game_folder(int game, const std::filesystem::path& folder, const std::string& data_path = {},
-                                 const std::string& key = {});
+                                 const std::string& key = {},
+                                 const std::function<void(Synthetic_game&)>& grow = {});
 
 } // namespace test_support
 
