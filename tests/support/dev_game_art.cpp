@@ -446,6 +446,7 @@ void grow_dev_world(Synthetic_game& game) {
 	namespace ws = world_shape;
 	Synthetic_world& world = game.world();
 	const Synthetic_game_numbers& n = game.numbers();
+	game.make_party_follow();
 	const auto varied_grass = [](int seed, const std::function<bool(int, int)>& wet = {}) {
 		Pattern p = uniform_pattern(ws::grass, 0);
 		for (int ty = 0; ty < 16; ty++) {
