@@ -89,7 +89,18 @@ Child_run time_child(Body body, bool close_window = false) {
 const std::string& dev_game_config() {
 	static test_support::Temp_dir dir;
 	static const std::string cfg = [] {
-		test_support::write_dev_game(dir.path() / "dev-game", Engine_data::built_data_dir);
+		// Written in a child: the writer starts SDL for its own window, and a
+		// process that has started SDL would hand it half made to the
+		// children forked after it.
+		const pid_t pid = fork();
+		if (pid == 0) {
+			setenv("SDL_VIDEO_DRIVER", "dummy", 1);
+			setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+			test_support::write_dev_game(dir.path() / "dev-game", Engine_data::built_data_dir);
+			_exit(0);
+		}
+		int status = 0;
+		waitpid(pid, &status, 0);
 		return (dir.path() / "dev-game" / "orvan.cfg").string();
 	}();
 	return cfg;
