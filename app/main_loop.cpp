@@ -17,7 +17,11 @@
 #include "game/gamewin.h"
 #include "game/relight.h"
 #include "imagewin/image_window8.h"
+#include "gumps/gump.h"
 #include "gumps/gump_handler.h"
+#include "gumps/notebook_gump.h"
+#include "gumps/spellbook_gump.h"
+#include "app/text_helpers.h"
 #include "input/action_menus.h"
 #include "input/game_controller.h"
 #include "input/hint_line.h"
@@ -31,6 +35,7 @@
 #include "world/timer_queue.h"
 
 #include <SDL3/SDL_events.h>
+#include <SDL3/SDL_gamepad.h>
 #include <SDL3/SDL_keycode.h>
 #include <SDL3/SDL_mouse.h>
 #include <SDL3/SDL_scancode.h>
@@ -49,6 +54,7 @@ constexpr uint32_t speed_cursor_interval = 100;
 constexpr int idle_stand_ms = 2000;
 constexpr uint32_t companion_hint_interval = 3000;
 constexpr int leash_message = 5916;
+constexpr int controller_page_message = 6181;
 constexpr int walk_key_reach = 50;
 // Shift, Ctrl, Alt and GUI on either side: a held one leaves W, A, S and D
 // to the key bindings.
@@ -153,9 +159,50 @@ void stick_walking(Game_window& gwin, uint32_t now) {
 }
 
 void update_open_gumps(Game_window& gwin) {
-	// The open gumps' own per-frame updates come with the gump framework;
-	// none of the gumps open so far has one.
-	(void)gwin;
+	if (Gump_handler* gumps = gwin.get_gump_handler()) {
+		gumps->update_gumps();
+	}
+}
+
+// The gump whose pages the controller's shoulder buttons turn: an open
+// spellbook while the Avatar is steered and nothing is dragged, or the
+// notebook on top of the gumps.
+const Gump* paged_gump(Game_window& gwin) {
+	const Gump_handler* gumps = gwin.get_gump_handler();
+	if (gumps == nullptr || gumps->get_open_gumps().empty()) {
+		return nullptr;
+	}
+	const Gump* top = gumps->get_open_gumps().back().get();
+	if (top != nullptr && top == Notebook_gump::get_instance()) {
+		return top;
+	}
+	const Actor* steered = gwin.get_controlled_actor();
+	if ((steered == nullptr || steered == gwin.get_main_actor()) && !drag_in_progress()) {
+		for (const Gump_handler::Node& node : gumps->get_open_gumps()) {
+			if (dynamic_cast<const Spellbook_gump*>(node.get()) != nullptr) {
+				return node.get();
+			}
+		}
+	}
+	return nullptr;
+}
+
+void update_controller_page_prompt(Game_window& gwin) {
+	const Gump* gump = controller_in_use() ? paged_gump(gwin) : nullptr;
+	if (gump == nullptr) {
+		show_controller_prompt("", 0, 0);
+		return;
+	}
+	const Gump::Rect r = gump->get_rect();
+	int x = r.x + r.w / 2;
+	int y = r.y + r.h + 8;
+	if (Image_window8* win = gwin.get_win()) {
+		win->game_to_screen(x, y, false, x, y);
+	}
+	show_controller_prompt(format_message_args(controller_page_message + 1024,
+	                                           {gamepad_button_label(SDL_GAMEPAD_BUTTON_LEFT_SHOULDER),
+	                                            gamepad_button_label(SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER)}),
+	                       x, y);
 }
 
 void paint_dirty_area(Game_window& gwin) {
@@ -386,9 +433,7 @@ void main_loop_pass(bool full) {
 	run_list_menu();
 	paint_target_hint(true);
 	paint_players_overlay();
-	// The page prompt of the controller over an open spellbook or notebook
-	// comes with the gumps' controller support; until then it stays hidden.
-	show_controller_prompt("", 0, 0);
+	update_controller_page_prompt(*gwin);
 	if (ring_menu_open() && (gwin->usecode_hold() || gwin->session_hold())) {
 		cancel_ring_menu();
 	}

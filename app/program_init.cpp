@@ -246,16 +246,14 @@ void build_map_images(const ModManager& entry) {
 	std::exit(0);
 }
 
-bool intro_skipped_by_mod() {
+// The description of the mod the current game runs, when its key names an
+// entry of the game list and the mod is one of that entry's.
+const ModInfo* current_mod() {
 	if (game_list == nullptr || game_mod_name.empty()) {
-		return false;
+		return nullptr;
 	}
 	ModManager* entry = game_list->find_game(game_config_name);
-	if (entry == nullptr) {
-		return false;
-	}
-	const ModInfo* mod = entry->find_mod(game_mod_name, false);
-	return mod != nullptr && mod->has_skip_splash() && mod->get_skip_splash();
+	return entry != nullptr ? entry->find_mod(game_mod_name, false) : nullptr;
 }
 
 File_spec engine_archive() {
@@ -333,7 +331,14 @@ bool choose_and_open_game() {
 	config->get_bool("config/gameplay/running", run_pace_flag, true);
 	load_targeting_settings();
 	read_class_options();
-	skip_splash = skip_splash || intro_skipped_by_mod();
+	if (const ModInfo* mod = current_mod()) {
+		if (mod->has_skip_splash()) {
+			skip_splash = skip_splash || mod->get_skip_splash();
+		}
+		if (mod->has_force_digital_music() && mod->get_force_digital_music() && music != nullptr) {
+			music->force_digital_music();
+		}
+	}
 
 	Game_window* gwin = Game_window::get_instance();
 	gwin->get_pal()->load_from_file(engine_archive(), 3);

@@ -90,6 +90,9 @@ public:
 	const std::string& get_driver_name() const { return driver_name; }
 	bool is_initialised() const { return initialised; }
 	bool is_digital() const { return digital; }
+	// A mod that ships its music as digital tracks asks for them whatever
+	// the music settings say.
+	void force_digital_music() { digital = true; }
 	int get_conversion() const { return conversion; }
 	int get_timbre_set() const { return timbre_set; }
 	const std::string& get_timbre_file() const { return timbre_file; }

@@ -1,9 +1,13 @@
-// The built program's start on the development game, from process start to
-// the end of its first main-loop pass (the first frame is presented by then;
-// the pass ends the process while the main loop plays no further), under the
-// dummy video and audio drivers, warm: beside it a bare SDL start in a child
-// of the same kind (init, window, renderer, one present). Both report the
-// child's peak resident memory. Goal: at most 500 ms and 256 MB.
+// The built program's start on the development game under the dummy video
+// and audio drivers, warm: from process start until the process has ended
+// after its first main-loop pass. The program plays until its window is
+// closed, so it is closed as a player does, with SIGTERM (which SDL turns into
+// the quit event) as soon as SDL's handler is in place: the first pass takes
+// the quit event, paints, presents its frame, and the program shuts down. So
+// the figure is the start to the first presented frame plus the shut-down.
+// Beside it a bare SDL start in a child of the same kind (init, window,
+// renderer, one present). Both report the child's peak resident memory.
+// Goal: at most 500 ms and 256 MB.
 #include "engine_data_paths.h"
 #include "gamemgr/game.h"
 #include "support/build_paths.h"
@@ -15,7 +19,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <filesystem>
 #include <cstdlib>
 #include <string>
@@ -34,8 +40,23 @@ struct Child_run {
 
 // Forks, runs the body in the child (its answer is the exit code), and
 // times the child until it is reaped.
+// Whether the process catches SIGTERM: the "SigCgt" mask of its status.
+bool catches_sigterm(pid_t pid) {
+	std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+	std::string line;
+	while (std::getline(in, line)) {
+		if (line.rfind("SigCgt:", 0) == 0) {
+			const unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+			return (mask & (1ull << (SIGTERM - 1))) != 0;
+		}
+	}
+	return false;
+}
+
+// close_window: the child is sent SIGTERM once it catches it (and again
+// every 200 ms until it ends), as a player closes the window.
 template <class Body>
-Child_run time_child(Body body) {
+Child_run time_child(Body body, bool close_window = false) {
 	const auto start = std::chrono::steady_clock::now();
 	const pid_t pid = fork();
 	if (pid == 0) {
@@ -46,7 +67,19 @@ Child_run time_child(Body body) {
 	Child_run run;
 	int status = 0;
 	rusage usage{};
-	wait4(pid, &status, 0, &usage);
+	if (close_window) {
+		auto last_sent = std::chrono::steady_clock::time_point{};
+		while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+			const auto now = std::chrono::steady_clock::now();
+			if (now - last_sent > std::chrono::milliseconds(200) && catches_sigterm(pid)) {
+				kill(pid, SIGTERM);
+				last_sent = now;
+			}
+			usleep(200);
+		}
+	} else {
+		wait4(pid, &status, 0, &usage);
+	}
 	run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	run.peak_kb = usage.ru_maxrss;
 	run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -56,7 +89,18 @@ Child_run time_child(Body body) {
 const std::string& dev_game_config() {
 	static test_support::Temp_dir dir;
 	static const std::string cfg = [] {
-		test_support::write_dev_game(dir.path() / "dev-game", Engine_data::built_data_dir);
+		// Written in a child: the writer starts SDL for its own window, and a
+		// process that has started SDL would hand it half made to the
+		// children forked after it.
+		const pid_t pid = fork();
+		if (pid == 0) {
+			setenv("SDL_VIDEO_DRIVER", "dummy", 1);
+			setenv("SDL_AUDIO_DRIVER", "dummy", 1);
+			test_support::write_dev_game(dir.path() / "dev-game", Engine_data::built_data_dir);
+			_exit(0);
+		}
+		int status = 0;
+		waitpid(pid, &status, 0);
 		return (dir.path() / "dev-game" / "orvan.cfg").string();
 	}();
 	return cfg;
@@ -67,7 +111,7 @@ void report(benchmark::State& state, const std::vector<Child_run>& runs) {
 	for (const Child_run& r : runs) {
 		peak = std::max(peak, r.peak_kb);
 		if (r.status != 0) {
-			state.SkipWithError("the child did not end with 0");
+			state.SkipWithError(("the child ended with " + std::to_string(r.status)).c_str());
 		}
 	}
 	state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
@@ -86,7 +130,7 @@ void BM_ProgramStartOnTheDevelopmentGame(benchmark::State& state) {
 			dup2(null_fd, 2);
 			execv(test_support::program_file, const_cast<char* const*>(argv));
 			return 97;
-		});
+		}, true);
 		state.SetIterationTime(run.seconds);
 		runs.push_back(run);
 	}

@@ -15,6 +15,8 @@
 #include "files/path_aliases.h"
 #include "game/effects.h"
 #include "game/map_painter.h"
+#include "game/owned_shape_library.h"
+#include "shapes/shape_library.h"
 #include "gamemgr/game.h"
 #include "gumps/gump_handler.h"
 #include "files/ticks.h"
@@ -41,7 +43,33 @@ bool gameplay_enhancements = false;
 
 namespace {
 Image_buffer8* paint_buffer = nullptr;
+
+struct Owned_shape_library {
+	const Game_window* owner = nullptr;
+	std::unique_ptr<Shape_library> library;
+};
+Owned_shape_library& owned_shape_library() {
+	static Owned_shape_library owned;
+	return owned;
+}
 } // namespace
+
+void make_shape_library_for(const Game_window* owner) {
+	Owned_shape_library& owned = owned_shape_library();
+	if (Shape_library::get_instance() != nullptr || owned.library) {
+		return;
+	}
+	owned.library = std::make_unique<Shape_library>();
+	owned.owner = owner;
+}
+
+void free_shape_library_of(const Game_window* owner) {
+	Owned_shape_library& owned = owned_shape_library();
+	if (owned.library && owned.owner == owner) {
+		owned.library.reset();
+		owned.owner = nullptr;
+	}
+}
 
 Image_buffer8* current_paint_buffer() {
 	return paint_buffer;
@@ -110,6 +138,8 @@ Game_window::~Game_window() {
 	clock.reset();
 	tqueue.reset();
 	pal.reset();
+	// Nothing that paints a shape is left.
+	free_shape_library_of(this);
 	if (instance == this) {
 		instance = nullptr;
 	}

@@ -6,6 +6,7 @@
 #include "conf/config_store.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
+#include "game/owned_shape_library.h"
 #include "gumps/gump_handler.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
@@ -97,6 +98,9 @@ Game_window::Game_window(int window_width, int window_height, bool fullscreen, i
                          int scale, int scaler, int fill_mode, int fill_scaler)
     : Game_window(std::make_unique<Image_window8>(window_width, window_height, game_width, game_height, scale,
                                                   fullscreen, scaler, fill_mode, fill_scaler)) {
+	// The program's window holds the game's shapes (a library made before
+	// it, as tools and tests make theirs, stays in use).
+	make_shape_library_for(this);
 	win->set_title("Orvan Ultima VII Engine");
 	Game_singletons::set_singletons(this);
 	read_settings();

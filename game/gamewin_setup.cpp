@@ -414,8 +414,11 @@ void Game_window::setup_game(bool map_editing) {
 	if (clock) {
 		clock->refresh_palette_faded();
 	}
+	// The clock chose its palette while the screen was faded out, which only
+	// records the number: the fade in loads that palette and ends the faded
+	// state, so that the game shows its own colours and later choices load.
 	if (pal) {
-		pal->fade_in(6);
+		pal->fade(6, true, -1);
 	}
 }
 

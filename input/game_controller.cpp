@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 Controller_pass_hook controller_pass_hook = nullptr;
@@ -115,6 +116,15 @@ bool left_stick_centered() {
 }
 
 void show_controller_prompt(const std::string&, int, int) {}
+
+std::string gamepad_button_label(int button) {
+	static const char* const labels[] = {"A",  "B",  "X",  "Y",  "Back", "Guide", "Start", "LS",
+	                                     "RS", "LB", "RB", "Up", "Down", "Left",  "Right"};
+	if (button < 0 || button >= static_cast<int>(std::size(labels))) {
+		return "";
+	}
+	return labels[button];
+}
 
 bool ring_menu_open() {
 	return false;

@@ -79,6 +79,9 @@ bool controller_handle_event(const SDL_Event& event);
 bool gamepad_known(uint32_t which);
 void set_gamepad_known(uint32_t which, bool known);
 void show_controller_prompt(const std::string& text, int x, int y);
+// The short label of a gamepad button (SDL's numbering) for prompts: "A",
+// "LB", "Start" ...; empty for a number that names no button.
+std::string gamepad_button_label(int button);
 bool ring_menu_open();
 void cancel_ring_menu();
 void update_ring_menu(int centre_x, int centre_y);

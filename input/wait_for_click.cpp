@@ -1,5 +1,7 @@
 #include "input/wait_for_click.h"
 
+#include "app/main_loop.h"
+#include "app/run_program.h"
 #include "game/gamewin.h"
 #include "imagewin/image_window8.h"
 
@@ -15,7 +17,24 @@ bool wait_for_click(int& x, int& y, int, Paintable*) {
 		return false;
 	}
 	SDL_Event event;
-	while (SDL_WaitEvent(&event)) {
+	for (;;) {
+		// The world, the session and the map-editor link go on while the
+		// player chooses: a reduced pass each turn, unless one runs already.
+		Main_loop_state& pass = main_loop_state();
+		if (!pass.in_modal_pass && quit_state == 0) {
+			pass.in_modal_pass = true;
+			main_loop_pass(false);
+			pass.in_modal_pass = false;
+		}
+		if (quit_state != 0) {
+			return false;
+		}
+		if (!SDL_WaitEventTimeout(&event, 10)) {
+			if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
+				return false;
+			}
+			continue;
+		}
 		switch (event.type) {
 		case SDL_EVENT_QUIT:
 			return false;
@@ -43,7 +62,6 @@ bool wait_for_click(int& x, int& y, int, Paintable*) {
 			break;
 		}
 	}
-	return false;
 }
 
 int wait_for_click_idle_limit_ms = 0;

@@ -94,6 +94,12 @@ TEST(Action_rules_game, ACompanionAcrossTheSeamIsTooFarAndTheArrowPointsAtIt) {
 	EXPECT_EQ(text->get_text(), Message_table::message_text(leash_too_far_message));
 
 	Pointer_cursor pointer(&gwin);
+	// The synthetic game's own palette shows its shapes in greys alike: a
+	// palette of distinct colours makes the arrow stand out in the frame.
+	for (int i = 0; i < 256; ++i) {
+		gwin.get_pal()->set_colour(i, static_cast<uint8_t>(i % 64), static_cast<uint8_t>((i * 7) % 64),
+		                           static_cast<uint8_t>((i * 13) % 64));
+	}
 	gwin.get_pal()->apply(false);
 	testing::internal::CaptureStdout();
 	gwin.paint_all();

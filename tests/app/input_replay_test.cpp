@@ -3,6 +3,8 @@
 // through the open door in the wall, and the frames at the marks match the
 // pictures kept beside this test (LNTF_UPDATE_GOLDEN=1 writes them anew).
 #include "actors/actor.h"
+#include "app/main_loop.h"
+#include "app/run_program.h"
 #include "engine_data_paths.h"
 #include "game/gamewin.h"
 #include "support/build_paths.h"
@@ -16,6 +18,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -114,17 +117,67 @@ TEST(Input_replay, WDAndSWalkTheAvatarThroughTheOpenDoor) {
 			std::cout << "the Avatar did not walk south" << std::endl;
 			++bad;
 		}
-		// Where the party got to; following through the door is not asked
-		// of it yet.
+		// The party followed through the door.
 		for (int m = synthetic_game_npc::first_member; m <= synthetic_game_npc::last_member; m++) {
-			const Tile_pos t = gwin.npc_by_number(m)->get_tile_pos();
-			std::cout << "member " << m << " " << t.x - n.base_x << "," << t.y - n.base_y << std::endl;
+			report(("member " + std::to_string(m)).c_str(), gwin.npc_by_number(m));
 		}
 		return bad == 0 ? 0 : 3;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 	expect_replay_golden(steps, shots, root + "/tests/app/golden");
 }
+
+// The recorder on the game started through Init, under the dummy driver:
+// what reaches the window (here pushed, as SDL queues what the player does)
+// is written in the text form; F12 marks a shot, key repeats are left out.
+TEST(Input_replay, TheRecorderWritesWhatReachesTheWindow) {
+	Temp_dir dir;
+	const Child_result r = run_in_child([&] {
+		std::ostringstream game_lines;
+		std::streambuf* saved = std::cout.rdbuf(game_lines.rdbuf());
+		Replay_game game = start_replay_game_through_init({});
+		Replay_recorder recorder;
+		main_loop_state() = Main_loop_state{};
+		quit_state = 0;
+		const auto key = [](SDL_EventType type, SDL_Scancode code, bool repeat = false) {
+			SDL_Event e{};
+			e.type = type;
+			e.key.scancode = code;
+			e.key.repeat = repeat;
+			e.key.down = type == SDL_EVENT_KEY_DOWN;
+			SDL_PushEvent(&e);
+		};
+		key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W);
+		key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W, true);
+		key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_F12);
+		key(SDL_EVENT_KEY_UP, SDL_SCANCODE_F12);
+		key(SDL_EVENT_KEY_UP, SDL_SCANCODE_W);
+		SDL_Event motion{};
+		motion.type = SDL_EVENT_MOUSE_MOTION;
+		motion.motion.x = 100;
+		motion.motion.y = 50;
+		SDL_PushEvent(&motion);
+		SDL_Event quit{};
+		quit.type = SDL_EVENT_QUIT;
+		SDL_PushEvent(&quit);
+		for (int i = 0; i < 200 && quit_state == 0; i++) {
+			main_loop_pass(true);
+		}
+		std::cout.rdbuf(saved);
+		std::string text = format_replay(recorder.steps());
+		// The times are the real clock's: only the steps are compared.
+		std::string steps;
+		std::istringstream in(text);
+		for (std::string line; std::getline(in, line);) {
+			steps += line.substr(line.find(' ') + 1) + "\n";
+		}
+		std::cout << steps;
+		return quit_state == 1 ? 0 : 4;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_EQ(r.out, "key down W\nshot shot1\nkey up W\nmotion 100 50\nquit\n");
+}
+
 Child_result run_replay_program(const std::vector<std::string>& args, const Temp_dir& dir) {
 	return run_in_child([&] {
 		setenv("TMPDIR", dir.str().c_str(), 1);

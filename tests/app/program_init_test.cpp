@@ -4,6 +4,7 @@
 // inside Init (map images, data-file verification).
 #include "app/data_verification.h"
 #include "app/game_border.h"
+#include "app/main_loop.h"
 #include "app/program_init.h"
 #include "app/program_options.h"
 #include "audio/audio.h"
@@ -12,6 +13,7 @@
 #include "engine_data_paths.h"
 #include "files/path_aliases.h"
 #include "files/sha1.h"
+#include "files/ticks.h"
 #include "friend/friend_session.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
@@ -19,6 +21,7 @@
 #include "support/child_process.h"
 #include "support/dev_game_art.h"
 #include "support/game_list_fixtures.h"
+#include "support/golden_picture.h"
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
 
@@ -26,6 +29,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <tuple>
 #include <gtest/gtest.h>
@@ -60,6 +64,17 @@ public:
 			const fs::path mainshp = dir / "static" / "mainshp.flx";
 			const test_support::Bytes forced = test_support::with_release_crc(test_support::read_file(mainshp), crc);
 			root.write(fs::relative(mainshp, root.path()).string(), forced);
+		}
+		// The data folder of the configuration is the first game's: it gets
+		// the engine archive of every game added, which the chosen game's
+		// shapes are loaded with.
+		if (!games.empty()) {
+			for (const fs::directory_entry& e : fs::directory_iterator(dir / "data")) {
+				const fs::path to = games.front().dir / "data" / e.path().filename();
+				if (e.is_regular_file() && !fs::exists(to)) {
+					fs::copy_file(e.path(), to);
+				}
+			}
 		}
 		games.push_back({key, dir});
 		return games.back();
@@ -234,26 +249,58 @@ TEST_F(Program_init, TimbreSetsGoIntroThenMenuThenGame) {
 	}
 }
 
+// The development game's configuration with a window of 640 x 400: its game
+// area of 320 x 200 at scale 2 through the point scaler.
+std::string dev_game_config_with_window(const fs::path& dir) {
+	const fs::path cfg = dir / "orvan.cfg";
+	std::string text = test_support::read_text(cfg.string());
+	const std::string video = "  <video>\n    <display>\n      <width>640</width>\n      <height>400</height>\n"
+	                          "    </display>\n    <game>\n      <width>320</width>\n      <height>200</height>\n"
+	                          "    </game>\n    <scale>2</scale>\n    <scale_method>point</scale_method>\n"
+	                          "    <disable_fades>yes</disable_fades>\n  </video>\n";
+	text.insert(text.rfind("</config>"), video);
+	std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+	return cfg.string();
+}
+
 TEST_F(Program_init, TheDevelopmentGameIsSetUpWithTheAvatarAndTheParty) {
 	const fs::path dir = root.path() / "dev-game";
 	test_support::write_dev_game(dir, Engine_data::built_data_dir);
-	config_file = (dir / "orvan.cfg").string();
-	const Child_result r = run({"--bg", "--skip-intro"}, [] {
-		Game_window* gwin = Game_window::get_instance();
-		if (gwin == nullptr || gwin->get_main_actor() == nullptr) {
-			return 3;
-		}
-		int people = 0;
-		for (int n = 0; n <= test_support::synthetic_game_npc::last_member; n++) {
-			people += gwin->npc_by_number(n) != nullptr ? 1 : 0;
-		}
-		std::cout << "people=" << people << std::endl;
-		return 0;
-	});
+	config_file = dev_game_config_with_window(dir);
+	const std::string shot = (root.path() / "first_frame.png").string();
+	const Child_result r = run(
+	    {"--bg", "--skip-intro"},
+	    [&] {
+		    Game_window* gwin = Game_window::get_instance();
+		    if (gwin == nullptr || gwin->get_main_actor() == nullptr) {
+			    return 3;
+		    }
+		    int people = 0;
+		    for (int n = 0; n <= test_support::synthetic_game_npc::last_member; n++) {
+			    people += gwin->npc_by_number(n) != nullptr ? 1 : 0;
+		    }
+		    std::cout << "people=" << people << std::endl;
+		    // The first pass of the main loop paints and presents the start.
+		    main_loop_pass(true);
+		    test_support::write_png(test_support::composed_frame(*gwin->get_win()), shot);
+		    return 0;
+	    },
+	    [] {
+		    // A clock that stands still: the frame shows the start as Init
+		    // left it, not what the first milliseconds changed.
+		    new Ticks::Manual_clock(100000);
+	    });
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 	EXPECT_TRUE(has(r.out, "Creating 'gamedat' files.\n")) << r.out;
 	EXPECT_TRUE(has(r.out, "people=4\n")) << r.out;
 	EXPECT_FALSE(has(r.out, "played intro")) << r.out;
+	// The start view: the Avatar and the party on the grass, the pond, the
+	// hut, the trees and the camp fire round them.
+	test_support::Picture frame;
+	ASSERT_TRUE(test_support::read_png(shot, frame));
+	EXPECT_EQ(frame.width, 640);
+	EXPECT_EQ(frame.height, 400);
+	test_support::expect_golden(frame, std::string(Engine_data::source_root) + "/tests/app/golden/dev_game_start.png");
 }
 
 TEST_F(Program_init, NoGameToChooseEndsWithAClearLineAndOne) {
@@ -353,13 +400,17 @@ TEST_F(Program_init, SetsTheGameUpAndJoinsUnderTheUnnamedPlayersName) {
 }
 
 TEST_F(Program_init, MapImagesAreWrittenForEverySuperchunkOfTheChosenMap) {
-	const Game_folder g = add_game(BLACK_GATE, "blackgate");
-	write_config();
-	const fs::path save = g.dir / "save";
-	for (const char* mapnum : {"0", "1"}) {
+	// The development game: its land has fixed objects to show (the hut,
+	// the trees, the camp fire) and a pond in its ground.
+	const fs::path dir = root.path() / "dev-game";
+	test_support::write_dev_game(dir, Engine_data::built_data_dir);
+	config_file = (dir / "orvan.cfg").string();
+	const fs::path save = dir / "save";
+	uint32_t first_image[2] = {0, 0};
+	for (const int mapnum : {0, 1}) {
 		fs::remove_all(save);
 		fs::create_directories(save);
-		const Child_result r = run({"--bg", "--buildmap", "2", "--mapnum", mapnum});
+		const Child_result r = run({"--bg", "--buildmap", "2", "--mapnum", std::to_string(mapnum)});
 		ASSERT_EQ(r.exit_code, 0) << r.err;
 		EXPECT_TRUE(has(r.out, "--buildmap saved the map screenshots in " + save.string() + "\n")) << r.out;
 		// Row by row down each column of superchunks.
@@ -373,7 +424,27 @@ TEST_F(Program_init, MapImagesAreWrittenForEverySuperchunkOfTheChosenMap) {
 		}
 		EXPECT_EQ(images, 144) << "map " << mapnum;
 		EXPECT_FALSE(fs::exists(save / "u7map90.png"));
+		test_support::Picture corner;
+		ASSERT_TRUE(test_support::read_png((save / "u7map00.png").string(), corner));
+		EXPECT_EQ(corner.width, 2048);
+		first_image[mapnum] = test_support::picture_checksum(corner);
+		if (mapnum == 0) {
+			// The start's superchunk: the land west of the Avatar.
+			test_support::Picture start;
+			ASSERT_TRUE(test_support::read_png((save / "u7map64.png").string(), start));
+			ASSERT_EQ(start.width, 2048);
+			ASSERT_EQ(start.height, 2048);
+			test_support::Picture part{400, 260, {}};
+			for (int y = 0; y < part.height; y++) {
+				const auto row = start.xrgb.begin() + static_cast<std::ptrdiff_t>(1000 + y) * start.width;
+				part.xrgb.insert(part.xrgb.end(), row, row + part.width);
+			}
+			test_support::expect_golden(part,
+			                            std::string(Engine_data::source_root) + "/tests/app/golden/dev_game_map.png");
+		}
 	}
+	// Map 1's first chunk is water, map 0's grass.
+	EXPECT_NE(first_image[0], first_image[1]);
 }
 
 TEST_F(Program_init, TheModesWithoutAWindowEndOnANameNotFound) {

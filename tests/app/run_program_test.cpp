@@ -231,11 +231,13 @@ TEST_F(Run_program, ArchiveChecksWithAndWithoutNocrc) {
 		EXPECT_EQ(r.err.find("This usually means"), std::string::npos) << args.back();
 	}
 
-	fs::remove(data / "orvan_si.flx");
+	// An archive that is missing fails the check as well; the development
+	// game, which the start sets up, does without Black Gate's.
+	fs::remove(data / "orvan_bg.flx");
 	r = run({"-c", plain});
 	EXPECT_EQ(r.exit_code, 1);
 	EXPECT_NE(r.err.find("Could not open file '"), std::string::npos) << r.err;
-	EXPECT_NE(r.err.find("orvan_si.flx has a wrong checksum!\n"), std::string::npos) << r.err;
+	EXPECT_NE(r.err.find("orvan_bg.flx has a wrong checksum!\n"), std::string::npos) << r.err;
 	r = run({"-c", no_crc});
 	EXPECT_EQ(r.exit_code, 0) << r.err;
 }

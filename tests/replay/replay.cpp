@@ -29,7 +29,7 @@ int usage() {
 }
 
 int record(const std::string& file, const Replay_options& options) {
-	Replay_game r = start_replay_game(options);
+	Replay_game r = start_replay_game_through_init(options);
 	Replay_recorder recorder;
 	main_loop_state() = Main_loop_state{};
 	quit_state = 0;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -245,6 +246,8 @@ Picture person_picture(const World_shape& s, int frame) {
 			pic[static_cast<size_t>(y)][static_cast<size_t>(x)] = colour;
 		}
 	};
+	// The Avatar wears red, the others blue.
+	const Ramp tunic = s.shape == dev_game_shape::avatar ? red_ramp : cloth_ramp;
 	const int step = frame % 3;
 	const int facing = (frame / 4) % 4; // 0 front, 1 right, 2 back, 3 left
 	const int cx = w - 9;               // the figure stands over its tile
@@ -261,7 +264,7 @@ Picture person_picture(const World_shape& s, int frame) {
 	for (int y = feet - 15; y <= feet - 7; y++) {
 		const int half = y < feet - 13 ? 3 : 4;
 		for (int x = cx - half; x <= cx + half; x++) {
-			put(x, y, shade(cloth_ramp, 6 + (cx + half - x) + (y == feet - 7 ? -3 : 0)));
+			put(x, y, shade(tunic, 6 + (cx + half - x) + (y == feet - 7 ? -3 : 0)));
 		}
 	}
 	// Belt.
@@ -304,6 +307,82 @@ Picture person_picture(const World_shape& s, int frame) {
 	return pic;
 }
 
+// A tree on its 2 x 2 tiles: a trunk standing on the middle of its ground
+// and a round crown of leaves, lit from the upper left.
+Picture tree_picture(const World_shape& s) {
+	const int w = 8 * s.xtiles + 4 * s.height;
+	const int h = 8 * s.ytiles + 4 * s.height;
+	Picture pic(static_cast<size_t>(h), std::vector<int>(static_cast<size_t>(w), -1));
+	const int foot_x = w - 8 * s.xtiles / 2;
+	const int foot_y = h - 8 * s.ytiles / 2;
+	for (int y = foot_y - 18; y <= foot_y + 1; y++) {
+		for (int x = foot_x - 2; x <= foot_x + 1; x++) {
+			pic[static_cast<size_t>(y)][static_cast<size_t>(x)] =
+			    shade(wood_ramp, 4 + (foot_x + 1 - x) * 2 + grain(x, y, 7) % 2);
+		}
+	}
+	const int cx = foot_x - 5;
+	const int cy = foot_y - 20;
+	const int rx = 13;
+	const int ry = 12;
+	for (int y = 0; y < h; y++) {
+		for (int x = 0; x < w; x++) {
+			const int dx = x - cx;
+			const int dy = y - cy;
+			// A ragged edge: the outline wanders by a pixel or two.
+			const int edge = rx * rx * ry * ry - (dx * dx * ry * ry + dy * dy * rx * rx);
+			if (edge < -(grain(x, y, 11) % 3) * rx * ry * 6) {
+				continue;
+			}
+			// Lighter toward the upper left, clumps of leaves in the grain.
+			const int light = 9 - (dx + dy) / 4 + (grain(x / 2, y / 2, 13) % 5) - 2;
+			pic[static_cast<size_t>(y)][static_cast<size_t>(x)] = shade(leaf_ramp, light);
+		}
+	}
+	return pic;
+}
+
+// A camp fire: two logs crossed on the ground and flames that flicker from
+// frame to frame, yellow at the heart and red at their tips.
+Picture fire_picture(const World_shape& s, int frame) {
+	const int w = 8 * s.xtiles + 4 * s.height;
+	const int h = 8 * s.ytiles + 4 * s.height;
+	Picture pic(static_cast<size_t>(h), std::vector<int>(static_cast<size_t>(w), -1));
+	const int ground = h - 3;
+	for (int x = w - 12; x < w - 1; x++) {
+		pic[static_cast<size_t>(ground)][static_cast<size_t>(x)] = shade(wood_ramp, 3 + (x % 3));
+		pic[static_cast<size_t>(ground + 1)][static_cast<size_t>(x)] = shade(wood_ramp, 2);
+	}
+	const int mid = w - 7;
+	for (int x = mid - 4; x <= mid + 4; x++) {
+		const int reach = 9 - std::abs(x - mid) * 2 + grain(x, frame, 17) % 4;
+		for (int k = 0; k < reach && ground - 1 - k >= 0; k++) {
+			const int heat = 15 - 15 * k / std::max(1, reach);
+			const uint8_t c = heat > 9 ? shade(gold_ramp, 6 + heat - 9 + 4) : shade(red_ramp, 6 + heat);
+			pic[static_cast<size_t>(ground - 1 - k)][static_cast<size_t>(x)] = c;
+		}
+	}
+	return pic;
+}
+
+// The shapes of the development game beyond the synthetic ones.
+const std::vector<World_shape>& dev_game_shapes() {
+	static const std::vector<World_shape> shapes = [] {
+		std::vector<World_shape> all = world_files_shapes();
+		// The Avatar's body: the engine's table of Avatar skins names no
+		// shape of its own, so the Avatar is shape 0.
+		all.push_back({.shape = dev_game_shape::avatar, .height = 4, .shape_class = 13, .solid = true, .frames = 32});
+		all.push_back({.shape = dev_game_shape::tree, .xtiles = 2, .ytiles = 2, .height = 6, .solid = true});
+		all.push_back({.shape = dev_game_shape::fire,
+		               .height = 2,
+		               .animated = true,
+		               .light_source = true,
+		               .frames = 8});
+		return all;
+	}();
+	return shapes;
+}
+
 Bytes flat_tile_of(int shape, int frame) {
 	Bytes tile(64);
 	for (int y = 0; y < 8; y++) {
@@ -336,9 +415,14 @@ Bytes dev_shape_entry(const World_shape& s) {
 	const int xleft = 8 * s.xtiles - 1 + 4 * s.height;
 	const int yabove = 8 * s.ytiles - 1 + 4 * s.height;
 	std::vector<Bytes> frames;
-	const bool person = s.shape == world_shape::person || s.shape == world_shape::monster;
+	const bool person =
+	    s.shape == world_shape::person || s.shape == world_shape::monster || s.shape == dev_game_shape::avatar;
 	for (int f = 0; f < s.frames; f++) {
-		frames.push_back(frame_of(person ? person_picture(s, f) : box_picture(s, f), xleft, yabove));
+		const Picture pic = person                            ? person_picture(s, f)
+		                    : s.shape == dev_game_shape::tree ? tree_picture(s)
+		                    : s.shape == dev_game_shape::fire ? fire_picture(s, f)
+		                                                      : box_picture(s, f);
+		frames.push_back(frame_of(pic, xleft, yabove));
 	}
 	return rle_shape_entry(frames);
 }
@@ -350,24 +434,103 @@ void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
 		throw std::runtime_error("cannot write " + path.string());
 	}
 }
+
+// Black Gate's global flag of a started game.
+constexpr size_t dev_game_started_flag = 59;
+
+// The land round the start: a pond south-west, a hut of stone with a wooden
+// door north-west, trees about, a camp fire between the pond and the
+// Avatar, and grass whose tiles vary (the synthetic game's grass is one
+// tile everywhere).
+void grow_dev_world(Synthetic_game& game) {
+	namespace ws = world_shape;
+	Synthetic_world& world = game.world();
+	const Synthetic_game_numbers& n = game.numbers();
+	game.make_party_follow();
+	const auto varied_grass = [](int seed, const std::function<bool(int, int)>& wet = {}) {
+		Pattern p = uniform_pattern(ws::grass, 0);
+		for (int ty = 0; ty < 16; ty++) {
+			for (int tx = 0; tx < 16; tx++) {
+				Flat& f = p[static_cast<size_t>(16 * ty + tx)];
+				f = wet && wet(tx, ty) ? Flat{ws::water, 0} : Flat{ws::grass, grain(tx, ty, seed) % 4};
+			}
+		}
+		return p;
+	};
+	const int grass = world.add_pattern(varied_grass(3));
+	// The pond: an oval in the chunk south-west of the Avatar's.
+	const int pond_cx = (n.base_x - 20) / 16;
+	const int pond_cy = (n.base_y + 4) / 16;
+	const int pond = world.add_pattern(varied_grass(5, [](int tx, int ty) {
+		const int dx = 2 * tx - 11;
+		const int dy = 2 * ty - 11;
+		return dx * dx * 16 + dy * dy * 25 <= 16 * 25 * 4 * 3 / 2;
+	}));
+	for (int cy = 0; cy < 192; cy++) {
+		for (int cx = 0; cx < 192; cx++) {
+			world.set_chunk_pattern(cx, cy, cx == pond_cx && cy == pond_cy ? pond : grass);
+		}
+	}
+	// The hut: stone walls round a floor of 6 x 4 tiles, a shut wooden door
+	// in the south wall, a rug and a lit lamp inside.
+	const int hut_west = n.base_x - 18;
+	const int hut_north = n.base_y - 11;
+	const int hut_east = hut_west + 7;
+	const int hut_south = hut_north + 5;
+	const int door_x = hut_west + 4; // the door covers door_x - 1 and door_x
+	for (int x = hut_west; x <= hut_east; x++) {
+		for (int y = hut_north; y <= hut_south; y++) {
+			const bool wall = x == hut_west || x == hut_east || y == hut_north || y == hut_south;
+			const bool doorway = y == hut_south && (x == door_x || x == door_x - 1);
+			if (wall && !doorway) {
+				world.add_fixed(x, y, 0, ws::pillar);
+			}
+		}
+	}
+	game.add_start_view_record(door_x - n.base_x, hut_south - n.base_y,
+	                           ireg_plain(door_x % 256, hut_south % 256, ws::door_x, 0, 0));
+	world.add_fixed(hut_west + 3, hut_north + 3, 0, ws::rug);
+	game.add_start_view_record(hut_east - 1 - n.base_x, hut_north + 1 - n.base_y,
+	                           ireg_plain((hut_east - 1) % 256, (hut_north + 1) % 256, ws::lamp, 1, 0));
+	// Trees, each by the south-east tile of its 2 x 2.
+	const int trees[][2] = {{-7, -9}, {-2, -10}, {-19, 0}, {-6, 10}, {2, 11}, {16, -9}, {18, -5}, {15, 4}, {18, 10}};
+	for (const auto& t : trees) {
+		world.add_fixed(n.base_x + t[0], n.base_y + t[1], 0, dev_game_shape::tree);
+	}
+	world.add_fixed(n.base_x - 4, n.base_y + 9, 0, dev_game_shape::fire);
+	// The game has begun: Black Gate holds the Avatar still until its
+	// opening scene sets this flag, and this game has no opening scene.
+	Bytes flags(2048, 0);
+	flags[dev_game_started_flag] = 1;
+	world.add_initgame_file("flaginit", flags);
+	world.write_files();
+}
 } // namespace
 
 void apply_dev_game_art(const std::filesystem::path& folder) {
-	const std::vector<World_shape>& shapes = world_files_shapes();
+	const std::vector<World_shape>& shapes = dev_game_shapes();
 	int count = 0;
 	for (const World_shape& s : shapes) {
 		count = std::max(count, s.shape + 1);
 	}
 	std::vector<Bytes> entries(static_cast<size_t>(count));
+	Bytes tfa(static_cast<size_t>(3 * count), 0);
+	Bytes wgtvol(static_cast<size_t>(2 * count), 0);
 	for (const World_shape& s : shapes) {
 		entries[static_cast<size_t>(s.shape)] = dev_shape_entry(s);
+		const std::array<uint8_t, 3> rec = world_tfa(s);
+		std::copy(rec.begin(), rec.end(), tfa.begin() + 3 * s.shape);
+		wgtvol[static_cast<size_t>(2 * s.shape)] = static_cast<uint8_t>(s.weight);
+		wgtvol[static_cast<size_t>(2 * s.shape + 1)] = static_cast<uint8_t>(s.volume);
 	}
 	write_bytes(folder / "static" / "shapes.vga", shape_archive(entries));
+	write_bytes(folder / "static" / "tfa.dat", tfa);
+	write_bytes(folder / "static" / "wgtvol.dat", wgtvol);
 	write_bytes(folder / "static" / "palettes.flx", flex_file({dev_palette()}));
 }
 
 void write_dev_game(const std::filesystem::path& folder, const std::string& data_path) {
-	write_synthetic_game_folder(BLACK_GATE, folder, data_path);
+	write_synthetic_game_folder(BLACK_GATE, folder, data_path, {}, grow_dev_world);
 	apply_dev_game_art(folder);
 }
 

@@ -18,11 +18,24 @@
 // that step in every frame of every direction.
 namespace test_support {
 
-// Rewrites the palette and shapes of a synthetic game folder.
+// The development game's own shapes beyond the synthetic ones: the Avatar's
+// body (a figure like the people's, in red), a tree (2 x 2
+// tiles, 6 high, solid) and a camp fire (animated, a light, 8 frames).
+namespace dev_game_shape {
+constexpr int avatar = 0;
+constexpr int tree = 990;
+constexpr int fire = 991;
+} // namespace dev_game_shape
+
+// Rewrites the palette, the shapes and their tables of a synthetic game
+// folder, with the development game's own shapes.
 void apply_dev_game_art(const std::filesystem::path& folder);
 
-// The whole development game in folder: the synthetic Black Gate game, its
-// orvan.cfg naming it with that data folder, and its art.
+// The whole development game in folder: the synthetic Black Gate game with
+// land of its own round the start (a pond to the south-west, a stone hut
+// with a wooden door to the north-west, trees, a camp fire south of the
+// Avatar, grass tiles that vary), its orvan.cfg naming it with that data
+// folder, and its art.
 void write_dev_game(const std::filesystem::path& folder, const std::string& data_path);
 
 } // namespace test_support

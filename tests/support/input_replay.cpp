@@ -11,6 +11,11 @@
 #include "shapes/palette.h"
 #include "support/golden_picture.h"
 #include "support/synthetic_game.h"
+#include "support/temp_dir.h"
+#include "app/program_init.h"
+#include "app/program_options.h"
+#include "conf/config_store.h"
+#include "files/path_aliases.h"
 
 #include <SDL3/SDL_gamepad.h>
 #include <SDL3/SDL_keyboard.h>
@@ -365,18 +370,11 @@ Replay_game::~Replay_game() {
 	game.reset();
 }
 
-// The one place where a replay's game is set up. It starts the synthetic
-// game with the calls a new game makes today (the game list's entry, the
-// game object, the game window, init_gamedat, init_game_files,
-// read_gamewin_dat, setup_game); once Init can start a given game folder,
-// this is the call to route through it.
-Replay_game start_replay_game(const Replay_options& options) {
-	Replay_game r;
-	r.game = std::make_unique<Synthetic_game>(options.game, options.width, options.height);
-	r.game->start();
-	Game_window& gwin = r.game->window();
-	// The synthetic games' palettes give the world's shapes one grey: a
-	// palette of distinct colours tells them apart in the frames.
+namespace {
+// What both starts do once the game is set up: the pointer, and a palette
+// of distinct colours (the synthetic games' palettes give the world's
+// shapes one grey).
+void finish_replay_start(Replay_game& r, Game_window& gwin) {
 	for (int i = 0; i < 256; ++i) {
 		gwin.get_pal()->set_colour(i, static_cast<uint8_t>(i % 64), static_cast<uint8_t>((i * 7) % 64),
 		                           static_cast<uint8_t>((i * 13) % 64));
@@ -387,6 +385,56 @@ Replay_game start_replay_game(const Replay_options& options) {
 		r.pointer->set_shape(0);
 	}
 	gwin.set_all_dirty();
+}
+} // namespace
+
+Replay_game start_replay_game(const Replay_options& options) {
+	Replay_game r;
+	r.game = std::make_unique<Synthetic_game>(options.game, options.width, options.height);
+	r.game->make_party_follow();
+	r.game->start();
+	finish_replay_start(r, r.game->window());
+	return r;
+}
+
+Replay_game start_replay_game_through_init(const Replay_options& options) {
+	namespace fs = std::filesystem;
+	Replay_game r;
+	r.folder = std::make_unique<Temp_dir>();
+	const fs::path dir = r.folder->path() / "game";
+	write_synthetic_game_folder(options.game, dir, {}, {}, [](Synthetic_game& game) { game.make_party_follow(); });
+	// As the program reads it: the configuration, the folders of the start-up
+	// driver, the window of the options' game area at scale 2.
+	const std::string config_folder = (r.folder->path() / "config").string();
+	fs::create_directories(config_folder);
+	Path_aliases::set_alias("<CONFIG>", config_folder);
+	config = new Config_store("config");
+	config->read_file((dir / "orvan.cfg").string());
+	config->set_int("config/video/game/width", options.width, false);
+	config->set_int("config/video/game/height", options.height, false);
+	config->set_int("config/video/display/width", 2 * options.width, false);
+	config->set_int("config/video/display/height", 2 * options.height, false);
+	config->set_int("config/video/scale", 2, false);
+	config->set_string("config/video/scale_method", "point", false);
+	config->set_string("config/video/fill_mode", "fit", false);
+	config->set_string("config/video/fullscreen", "no", false);
+	config->set_string("config/video/disable_fades", "yes", false);
+	std::string data;
+	config->get_string("config/disk/data_path", data, "data");
+	Path_aliases::set_alias("<DATA>", data);
+	Path_aliases::set_alias("<STATIC>", "static");
+	Path_aliases::set_alias("<GAMEDAT>", "gamedat");
+	Path_aliases::set_alias("<PATCH>", "patch");
+	Path_aliases::set_alias("<SAVEGAME>", ".");
+	Path_aliases::set_alias("<MODS>", "mods");
+	option_game = synthetic_game_numbers(options.game).key;
+	option_skip_intro = true;
+	init_program();
+	Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr || gwin->get_main_actor() == nullptr) {
+		throw std::runtime_error("Init set up no game with an Avatar");
+	}
+	finish_replay_start(r, *gwin);
 	return r;
 }
 
@@ -394,8 +442,8 @@ int play_replay(const std::vector<Replay_step>& steps, const std::string& shots_
                 const Replay_check& check) {
 	Ticks::Manual_clock clock(options.clock_start);
 	Random::seed(options.seed);
-	Replay_game r = start_replay_game(options);
-	Game_window& gwin = r.game->window();
+	Replay_game r = start_replay_game_through_init(options);
+	Game_window& gwin = *Game_window::get_instance();
 	main_loop_state() = Main_loop_state{};
 	input_state().clear();
 	quit_state = 0;

@@ -39,6 +39,7 @@ class Pointer_cursor;
 namespace test_support {
 
 class Synthetic_game;
+class Temp_dir;
 
 struct Replay_step {
 	uint32_t time = 0;
@@ -68,19 +69,32 @@ struct Replay_game {
 	Replay_game(Replay_game&&) noexcept;
 	Replay_game& operator=(Replay_game&&) noexcept;
 	~Replay_game();
+	// Set by start_replay_game: the game written and set up in this process.
 	std::unique_ptr<Synthetic_game> game;
+	// Set by start_replay_game_through_init: the folder of the game Init
+	// set up (the game window is then the program's own).
+	std::unique_ptr<Temp_dir> folder;
 	std::unique_ptr<Pointer_cursor> pointer;
 };
+// The game started with the set-up calls of a new game (the game window of
+// the synthetic game, init_gamedat, init_game_files, read_gamewin_dat,
+// setup_game); it can be made again in the same process (the benchmarks).
 Replay_game start_replay_game(const Replay_options& options);
+// The game started as the program starts it: its folder and orvan.cfg
+// written, the configuration read (the game area of the options at scale 2,
+// point scaler), the game chosen by its key, then init_program. Once per
+// process: Init's window and SDL stay until the process ends.
+Replay_game start_replay_game_through_init(const Replay_options& options);
 
 // What a test checks in the game once the steps have run: its answer is
 // the replay's.
 using Replay_check = std::function<int(Game_window& gwin)>;
 
-// In this process: the manual clock from clock_start and the seed, the
-// game started, then each step at its time with full main-loop passes
-// between; each mark writes shots_dir/NAME.png. 0 when every step ran (and
-// the check, when given, answered 0).
+// In this process, once: the manual clock from clock_start and the seed,
+// the game started through Init (start_replay_game_through_init), then each
+// step at its time with full main-loop passes between; each mark writes
+// shots_dir/NAME.png. 0 when every step ran (and the check, when given,
+// answered 0).
 int play_replay(const std::vector<Replay_step>& steps, const std::string& shots_dir,
                 const Replay_options& options = {}, const Replay_check& check = nullptr);
 // The same in a child process, so that the game's process-wide state stays

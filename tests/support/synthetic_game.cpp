@@ -39,7 +39,7 @@ Bytes ramp_palette(int shift) {
 	return rgb;
 }
 
-Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr) {
+Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr, int member_schedule = 11) {
 	std::vector<Bytes> records;
 	const int offsets[members + 1][2] = {{0, 0}, {2, 0}, {4, 0}, {0, 2}};
 	for (int num = 0; num <= members; num++) {
@@ -50,6 +50,9 @@ Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr
 		f.name = num == 0 ? "Avatar" : "Member " + std::to_string(num);
 		// Everyone walks, as a started game's actors do.
 		f.type_flags = 1u << 5;
+		if (num != 0) {
+			f.schedule_type = static_cast<unsigned>(member_schedule);
+		}
 		records.push_back(npc_record(f));
 	}
 	if (townsperson != nullptr) {
@@ -476,10 +479,13 @@ std::string synthetic_game_config(const std::string& key, const std::string& dir
 }
 
 void write_synthetic_game_folder(int game, const std::filesystem::path& folder, const std::string& data_path,
-                                 const std::string& key) {
+                                 const std::string& key, const std::function<void(Synthetic_game&)>& grow) {
 	namespace fs = std::filesystem;
 	{
 		Synthetic_game made(game);
+		if (grow) {
+			grow(made);
+		}
 		const fs::path from = made.world().folders().dir().path();
 		fs::create_directories(folder);
 		fs::copy(from, folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -494,8 +500,16 @@ void write_synthetic_game_folder(int game, const std::filesystem::path& folder, 
 }
 
 void Synthetic_game::add_townsperson(int dx, int dy) {
-	const int at[2] = {dx, dy};
-	world_->add_initgame_file("npc.dat", npc_file(numbers_, at));
+	townsperson_ = {dx, dy};
+	has_townsperson_ = true;
+	world_->add_initgame_file("npc.dat", npc_file(numbers_, townsperson_.data(), member_schedule_));
+	world_->write_files();
+}
+
+void Synthetic_game::make_party_follow() {
+	member_schedule_ = synthetic_game_follow_schedule;
+	world_->add_initgame_file("npc.dat",
+	                          npc_file(numbers_, has_townsperson_ ? townsperson_.data() : nullptr, member_schedule_));
 	world_->write_files();
 }
 

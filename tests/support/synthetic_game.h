@@ -5,8 +5,10 @@
 #include "gamemgr/game.h"
 #include "support/synthetic_world.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -94,6 +96,9 @@ struct Synthetic_game_numbers {
 	const char* identity;
 };
 Synthetic_game_numbers synthetic_game_numbers(int game);
+
+// The schedule of a party member following the Avatar.
+constexpr int synthetic_game_follow_schedule = 31;
 
 namespace synthetic_game_npc {
 constexpr int avatar = 0;
@@ -202,6 +207,10 @@ public:
 	// Grows the game before start(): NPC 4, "Townsperson", of the person
 	// shape at base + (dx, dy), outside the party, standing (schedule 15).
 	void add_townsperson(int dx, int dy);
+	// Grows the game before start(): the party members follow the Avatar
+	// (schedule 31), as the members of a party under way do; without it
+	// they loiter (schedule 11), and the party stays where it stands.
+	void make_party_follow();
 	// Grows the game before start(): an object of the start view's
 	// superchunk at base + (dx, dy) in the IREG file, as its record gives it
 	// (ireg_egg, ireg_plain ...).
@@ -228,6 +237,9 @@ private:
 	std::string start_lines_;
 	std::vector<std::pair<std::pair<int, int>, Bytes>> extra_records_;
 	uint32_t saved_ticks_ = 0;
+	int member_schedule_ = 11;
+	bool has_townsperson_ = false;
+	std::array<int, 2> townsperson_{};
 };
 
 // The configuration naming the game of that key in dir (its gamedat and save
@@ -238,9 +250,11 @@ std::string synthetic_game_config(const std::string& key, const std::string& dir
 // an orvan.cfg naming it there, for a program started on it (a child
 // process, the development game). Nothing of the writer stays behind: no
 // window, no running game. data_path as for synthetic_game_config; key: the
-// game's key in orvan.cfg (empty: the game's own).
+// game's key in orvan.cfg (empty: the game's own). grow, when given, adds to
+// the game before its files are copied (it writes what it changes).
 void write_synthetic_game_folder(int game, const std::filesystem::path& folder, const std::string& data_path = {},
-                                 const std::string& key = {});
+                                 const std::string& key = {},
+                                 const std::function<void(Synthetic_game&)>& grow = {});
 
 } // namespace test_support
 
