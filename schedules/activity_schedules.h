@@ -27,7 +27,6 @@ LNTF_ACTIVITY_SCHEDULE(Lab_schedule);
 LNTF_ACTIVITY_SCHEDULE(Thief_schedule);
 LNTF_ACTIVITY_SCHEDULE(Waiter_schedule);
 LNTF_ACTIVITY_SCHEDULE(Eat_at_inn_schedule);
-LNTF_ACTIVITY_SCHEDULE(Duel_schedule);
 LNTF_ACTIVITY_SCHEDULE(Preach_schedule);
 LNTF_ACTIVITY_SCHEDULE(Patrol_schedule);
 LNTF_ACTIVITY_SCHEDULE(Desk_schedule);
