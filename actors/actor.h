@@ -297,12 +297,6 @@ public:
 	bool has_live_target() const;
 	// The experience killing the actor is worth.
 	int kill_experience() const;
-	// Fighting moves (schedules/combat_*.cpp): the weapon in the spot when it
-	// can be used; the arms of a duel readied (ammunition -1: none); a step
-	// back from the attacker's blow.
-	Game_object* weapon_in_spot_usable(int spot);
-	void ready_duel_weapon(int weapon_shape, int ammo_shape);
-	void back_off_from(Actor* attacker);
 	// For tests: no cry for the guards has been heard yet.
 	static void forget_last_guard_cry();
 	// Death and revival (actor_death.cpp): back to life at the body (none:

@@ -724,12 +724,6 @@ public:
 	void summon_guards(Actor* speaker, bool caught);
 	// A watched NPC that is hostile and fighting, or arresting the Avatar.
 	bool hostile_npc_nearby() const;
-	// The object's tile lies outside the view widened by 2 tiles on each
-	// side (the world wraps).
-	bool is_off_view(const Game_object* obj) const;
-	// Every running arrest of the Avatar ends: the arresting NPCs go back to
-	// what they did before.
-	void stop_arrests();
 	// Whether the track is one of the game's combat tracks.
 	static bool is_combat_music(int track);
 	static int attack_music_track();

@@ -2,9 +2,13 @@
 #include "game/gamewin.h"
 
 #include "actors/actor.h"
+#include "schedules/combat_pause.h"
 
 void Game_window::toggle_combat() {
 	combat = !combat;
+	if (!combat) {
+		resume_combat_if_paused();
+	}
 }
 
 void Game_window::party_update_for_death(Actor* actor) {

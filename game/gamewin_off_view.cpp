@@ -2,6 +2,7 @@
 #include "game/gamewin.h"
 
 #include "objs/game_object.h"
+#include "schedules/combat_schedule.h"
 
 namespace {
 // Outside the range of tiles from first, count long, on the world that
@@ -17,12 +18,12 @@ bool outside(int first, int count, int pos) {
 }
 } // namespace
 
-bool Game_window::is_off_view(const Game_object* obj) const {
+bool is_off_view(const Game_window& gwin, const Game_object* obj) {
 	if (obj == nullptr) {
 		return true;
 	}
 	const Tile_pos t = obj->get_tile_pos();
-	const int wide = (get_game_width() + 7) / 8;
-	const int high = (get_game_height() + 7) / 8;
-	return outside(scrolltx, wide, t.x) || outside(scrollty, high, t.y);
+	const int wide = (gwin.get_game_width() + 7) / 8;
+	const int high = (gwin.get_game_height() + 7) / 8;
+	return outside(gwin.get_scrolltx(), wide, t.x) || outside(gwin.get_scrollty(), high, t.y);
 }

@@ -156,12 +156,12 @@ void Duel_schedule::gather_opponents() {
 		Game_object* dummy = Game_object::nearest_of_shapes_at(npc->get_tile_pos(), {practice_dummy}, duel_reach);
 		if (dummy != nullptr) {
 			practice_target = dummy->weak_from_this();
-			npc->ready_duel_weapon(duel_bow, duel_arrows);
+			ready_duel_weapon(*npc, duel_bow, duel_arrows);
 		} else {
-			npc->ready_duel_weapon(duel_staff, -1);
+			ready_duel_weapon(*npc, duel_staff, -1);
 		}
 	} else {
-		npc->ready_duel_weapon(duel_staff, -1);
+		ready_duel_weapon(*npc, duel_staff, -1);
 		if (r == 1) {
 			Game_object* post = Game_object::nearest_of_shapes_at(npc->get_tile_pos(), {practice_post}, duel_reach);
 			if (post != nullptr) {
@@ -187,11 +187,11 @@ void Duel_schedule::gather_opponents() {
 	}
 }
 
-void Actor::ready_duel_weapon(int weapon_shape, int ammo_shape) {
-	Game_object* hand = object_in_spot(lhand);
+void ready_duel_weapon(Actor& actor, int weapon_shape, int ammo_shape) {
+	Game_object* hand = actor.object_in_spot(Actor::lhand);
 	if (hand == nullptr || hand->get_shapenum() != weapon_shape) {
 		Game_object_shared weapon;
-		if (Game_object* have = find_content(weapon_shape, c_any_qual, c_any_framenum)) {
+		if (Game_object* have = actor.find_content(weapon_shape, c_any_qual, c_any_framenum)) {
 			weapon = have->shared_from_this();
 			if (Container_game_object* owner = have->get_owner()) {
 				owner->remove(have);
@@ -202,19 +202,19 @@ void Actor::ready_duel_weapon(int weapon_shape, int ammo_shape) {
 		Game_object_shared former;
 		if (hand != nullptr) {
 			former = hand->shared_from_this();
-			remove(hand);
+			actor.remove(hand);
 		}
 		if (weapon) {
-			add(weapon.get(), true);
+			actor.add(weapon.get(), true);
 		}
 		if (former) {
-			add(former.get(), true);
+			actor.add(former.get(), true);
 		}
 	}
 	if (ammo_shape == -1) {
 		return;
 	}
-	if (Game_object* old = object_in_spot(ammo_spot)) {
+	if (Game_object* old = actor.object_in_spot(Actor::ammo_spot)) {
 		old->remove_self();
 	}
 	Game_object_shared ammo = make_movable_object(ammo_shape, 0);
@@ -225,7 +225,7 @@ void Actor::ready_duel_weapon(int weapon_shape, int ammo_shape) {
 	if (d != 0) {
 		ammo->change_quantity(d);
 	}
-	add(ammo.get(), true);
+	actor.add(ammo.get(), true);
 }
 
 Game_object* Combat_schedule::find_foe(int mode) {

@@ -67,7 +67,7 @@ bool too_far(const Actor* actor, const Game_object* target) {
 	if (gwin->is_guest_actor(actor)) {
 		return actor->distance_to(*target) > far_for_guest;
 	}
-	return gwin->is_off_view(target) && !gwin->is_off_view(actor);
+	return is_off_view(*gwin, target) && !is_off_view(*gwin, actor);
 }
 
 // The swing of a blow: three frames for a shape with attack frames (not a
@@ -218,7 +218,12 @@ void Combat_schedule::now_what() {
 		actor->begin_stepping_std();
 		swing(actor, sd);
 		actor->begin_stepping(sd, sd);
-		if (strike_target(actor, target, Tile_pos(-1, -1, 0), weapon_shape, true)) {
+		const bool struck = strike_target(actor, target, Tile_pos(-1, -1, 0), weapon_shape, true);
+		// The blow may have ended this fight (a death changes schedules).
+		if (actor->get_schedule() != this) {
+			return;
+		}
+		if (struck) {
 			Game_object* t = actor->get_target();
 			if (t != nullptr && t->to_actor() == nullptr) {
 				actor->set_attack_target(nullptr, false);

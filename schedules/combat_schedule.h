@@ -175,4 +175,16 @@ void end_combat_pause();
 // The shape is the family itself, or its ammunition record names the family.
 bool is_ammo_of_family(int shapenum, int family);
 
+// The fighting moves of an actor: the weapon in the spot when it can be
+// used (none otherwise); the arms of a duel readied (ammunition -1: none);
+// a step back from the attacker's blow.
+Game_object* weapon_in_spot_usable(Actor& actor, int spot);
+void ready_duel_weapon(Actor& actor, int weapon_shape, int ammo_shape);
+void back_off_from(Actor& actor, Actor* attacker);
+
+class Game_window;
+// The object's tile lies outside the view widened by 2 tiles on each side
+// (the world wraps at 3072 tiles).
+bool is_off_view(const Game_window& gwin, const Game_object* obj);
+
 #endif

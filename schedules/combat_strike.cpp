@@ -149,7 +149,7 @@ bool target_far(const Actor* actor, const Game_object* target) {
 	if (gwin->is_guest_actor(actor)) {
 		return actor->distance_to(*target) > far_for_guest;
 	}
-	return gwin->is_off_view(target);
+	return is_off_view(*gwin, target);
 }
 
 Combat_schedule* combat_of(Actor* actor) {
@@ -222,7 +222,9 @@ void Combat_schedule::unready_hand_object() {
 			return;
 		}
 	}
-	npc->add(hand, true);
+	// Into the contents as they are: the actor's own adding would ready it
+	// in the free hand again.
+	npc->Container_game_object::add(hand, true);
 }
 
 Game_object* Combat_schedule::hand_spellbook_check() {
@@ -240,8 +242,8 @@ Game_object* Combat_schedule::hand_spellbook_check() {
 	return obj;
 }
 
-Game_object* Actor::weapon_in_spot_usable(int spot) {
-	Game_object* obj = object_in_spot(spot);
+Game_object* weapon_in_spot_usable(Actor& actor, int spot) {
+	Game_object* obj = actor.object_in_spot(spot);
 	if (obj == nullptr) {
 		return nullptr;
 	}
@@ -251,12 +253,12 @@ Game_object* Actor::weapon_in_spot_usable(int spot) {
 	}
 	const int shape = obj->get_shapenum();
 	Game_object* found = nullptr;
-	const bool ranged_fails = check_ammo(shape, winf->ammo, winf->projectile, true, &found, true) > 0 && found == nullptr;
-	const bool close_fails = check_ammo(shape, winf->ammo, winf->projectile, false, &found, true) > 0 && found == nullptr;
+	const bool ranged_fails = actor.check_ammo(shape, winf->ammo, winf->projectile, true, &found, true) > 0 && found == nullptr;
+	const bool close_fails = actor.check_ammo(shape, winf->ammo, winf->projectile, false, &found, true) > 0 && found == nullptr;
 	if (ranged_fails && close_fails) {
 		return nullptr;
 	}
-	if (obj->get_info().get_ready_type() == two_handed_ready_type && object_in_spot(rhand) != nullptr) {
+	if (obj->get_info().get_ready_type() == two_handed_ready_type && actor.object_in_spot(Actor::rhand) != nullptr) {
 		return nullptr;
 	}
 	return obj;
@@ -451,7 +453,7 @@ void Combat_schedule::attack() {
 			Game_object* found = nullptr;
 			int from_spot = -1;
 			for (const int spot : {2, 12}) {
-				if ((found = npc->weapon_in_spot_usable(spot)) != nullptr) {
+				if ((found = weapon_in_spot_usable(*npc, spot)) != nullptr) {
 					from_spot = spot;
 					break;
 				}
@@ -678,23 +680,23 @@ bool Combat_schedule::strike_target(Game_object* attacker, Game_object* target, 
 	combat_hooks::set_positional_hit_kind(combat_hooks::normal_hit);
 	combat_hooks::show_positional_hit_text(hit, kind);
 	if (Actor* victim = target->to_actor(); victim != nullptr && att != nullptr) {
-		victim->back_off_from(att);
+		back_off_from(*victim, att);
 	}
 	return true;
 }
 
-void Actor::back_off_from(Actor* attacker) {
-	if (attacker == nullptr || !is_able_to_act()) {
+void back_off_from(Actor& actor, Actor* attacker) {
+	if (attacker == nullptr || !actor.is_able_to_act()) {
 		return;
 	}
 	int points = 0;
 	int shape = -1;
-	const Weapon_info* winf = weapon_info(points, shape);
+	const Weapon_info* winf = actor.weapon_info(points, shape);
 	const int reach = winf != nullptr ? winf->range : 3;
-	if (get_target() == attacker && distance_to(*attacker) >= reach) {
+	if (actor.get_target() == attacker && actor.distance_to(*attacker) >= reach) {
 		return;
 	}
-	const Tile_pos at = get_tile_pos();
+	const Tile_pos at = actor.get_tile_pos();
 	const Tile_pos from = attacker->get_tile_pos();
 	const int sx = sign(wrap_delta(at.x, from.x));
 	const int sy = sign(wrap_delta(at.y, from.y));
@@ -712,14 +714,14 @@ void Actor::back_off_from(Actor* attacker) {
 	for (int i = 0; i < 3; i++) {
 		const auto& c = cand[static_cast<size_t>((first + i) % 3)];
 		Tile_pos t(wrap_tile(at.x + c[0]), wrap_tile(at.y + c[1]), at.z);
-		if (!tile_is_blocked(t)) {
-			move_to_tile(t);
-			change_frame(standing_frame_for(direction_to_rect(*attacker)));
+		if (!actor.tile_is_blocked(t)) {
+			actor.move_to_tile(t);
+			actor.change_frame(standing_frame_for(actor.direction_to_rect(*attacker)));
 			break;
 		}
 	}
 	if (combat_trace_flag) {
-		std::cout << get_name() << " is backing off" << std::endl;
+		std::cout << actor.get_name() << " is backing off" << std::endl;
 	}
 }
 

@@ -47,6 +47,24 @@ int16_t element16(const Uc_value& v, int i) {
 	return static_cast<int16_t>(integer(v.element(i)));
 }
 
+// Every running arrest of the Avatar ends: the arresting NPCs go back to
+// what they did before.
+void stop_arrests(Game_window& gwin) {
+	constexpr int arrest_avatar_schedule = 34;
+	std::vector<Actor*> arresting;
+	for (int num = 0; num < gwin.get_num_npcs(); num++) {
+		Actor* npc = gwin.npc_by_number(num);
+		if (npc != nullptr && npc->get_schedule_type() == arrest_avatar_schedule) {
+			arresting.push_back(npc);
+		}
+	}
+	for (Actor* npc : arresting) {
+		const Schedule* s = npc->get_schedule();
+		const int before = s != nullptr ? s->get_prev_type() : -1;
+		npc->change_schedule(before >= 0 && before != arrest_avatar_schedule ? before : Actor::loiter_schedule);
+	}
+}
+
 int wrap_distance(int a, int b) {
 	int d = std::abs(a - b) % c_num_tiles;
 	return std::min(d, c_num_tiles - d);
@@ -489,7 +507,7 @@ Uc_value Usecode_internal::attack_avatar(Uc_value*, int) {
 
 Uc_value Usecode_internal::stop_arresting(Uc_value*, int) {
 	if (Game_window* gwin = window()) {
-		gwin->stop_arrests();
+		stop_arrests(*gwin);
 	}
 	return Uc_value();
 }

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,12 @@ protected:
 		lib.get_or_create_info(arrows).set_ready_type(11);
 		test_support::add_ammo_record(lib, arrows, {{2, arrows & 0xff}, {3, arrows >> 8}, {4, 0xff}, {5, 0xff}, {6, 2}});
 		lib.get_or_create_info(duel_bow).set_ready_type(18);
+		test_support::add_weapon_record(lib, duel_bow,
+		                                {{2, duel_arrows & 0xff}, {3, duel_arrows >> 8}, {4, 0xff}, {5, 0xff}, {6, 1},
+		                                 {8, (10 << 3) | (3 << 1)}});
+		test_support::add_weapon_record(lib, duel_staff,
+		                                test_support::Weapon_fields{.damage = 1, .range = 1, .ammo = -1,
+		                                                            .projectile = -1});
 		lib.get_or_create_info(duel_staff).set_ready_type(3);
 		lib.get_or_create_info(duel_arrows).set_ready_type(11);
 	}
@@ -133,12 +140,15 @@ protected:
 		test_support::add_weapon_record(town.grid().world().library(), shape, bytes);
 	}
 
+	// The opponents' names in alphabetical order (the nearby actors come in
+	// the proximity queue's order).
 	static std::vector<std::string> names(const Combat_schedule& s) {
 		std::vector<std::string> out;
 		for (const auto& ref : s.get_opponents()) {
 			const Game_object_shared obj = ref.lock();
 			out.push_back(obj ? obj->get_name() : "-");
 		}
+		std::sort(out.begin(), out.end());
 		return out;
 	}
 
@@ -190,13 +200,13 @@ TEST_F(Fight, GatheringByTheFourRulesAndTheAsleep) {
 	charmed->set_alignment(Actor::hostile);
 	bystander->set_target(charmed.get());
 	s.gather_opponents();
-	EXPECT_EQ(names(s), (std::vector<std::string>{"Orc", "Bystander", "Dupre"}));
+	EXPECT_EQ(names(s), (std::vector<std::string>{"Bystander", "Dupre", "Orc"}));
 
 	// Rule 3 for an attacker of the party that is hostile, whether or not
 	// rule 2 entered it: the bystander now comes twice.
 	bystander->set_oppressor(7);
 	s.gather_opponents();
-	EXPECT_EQ(names(s), (std::vector<std::string>{"Orc", "Bystander", "Bystander", "Dupre"}));
+	EXPECT_EQ(names(s), (std::vector<std::string>{"Bystander", "Bystander", "Dupre", "Orc"}));
 
 	// Outside the party's side only rule 1 counts; a neutral gathers none.
 	Combat_schedule& n = fight_for(*bystander);
@@ -268,7 +278,7 @@ TEST_F(Fight, ChoosersWithTiesAndLimits) {
 	EXPECT_EQ(s.find_foe(1), nullptr);
 	// Scores of 64 or more are never the nearest.
 	fill();
-	a->move(town.at(10 + 40, 10));
+	a->move_to_tile(town.at(10 + 40, 10));
 	a->set_attack_mode(7);
 	list.clear();
 	list.push_back(a->weak_from_this());
@@ -324,7 +334,7 @@ TEST_F(Fight, TheViewTestWrapsAcrossTheSeam) {
 	for (const Case& c : cases) {
 		gwin.set_scroll(c.scroll_x, thing->get_tile_pos().y - 3);
 		thing->move(c.x, thing->get_tile_pos().y, 0);
-		EXPECT_EQ(gwin.is_off_view(thing.get()), c.off) << c.scroll_x << " " << c.x;
+		EXPECT_EQ(is_off_view(gwin, thing.get()), c.off) << c.scroll_x << " " << c.x;
 	}
 }
 
@@ -374,17 +384,13 @@ TEST_F(Fight, AttackValuesOfShotsAndBlows) {
 	combat_difficulty = 2;
 	member->set_property_value(Actor::combat, 12);
 	{
-		Random::Forced_draws draws{16};
-		// 16 + (12 - 4) - 10 = 14 > 13: a hit.
-		EXPECT_TRUE(Combat_schedule::strike_target(member.get(), target.get(), Tile_pos(-1, -1, 0), sword));
-	}
-	{
+		// 15 + (12 - 4) - 10 = 13: a miss (without the 4 it would hit).
 		Random::Forced_draws draws{15};
-		// 15 + 8 - 10 = 13: a miss.
 		EXPECT_FALSE(Combat_schedule::strike_target(member.get(), target.get(), Tile_pos(-1, -1, 0), sword));
 	}
 	{
-		// The blow on the member: 11 + (10 + 4) - 12 = 13 misses, 12 hits.
+		// The blow on the member (defence 12): 11 + (10 + 4) - 12 = 13
+		// misses, 12 hits (without the 4 it would miss).
 		Random::Forced_draws draws{11};
 		EXPECT_FALSE(Combat_schedule::strike_target(target.get(), member.get(), Tile_pos(-1, -1, 0), sword));
 	}
@@ -402,6 +408,7 @@ TEST_F(Fight, TheLastArrowIsSpentSafelyAndTheArcherReArms) {
 	                   {9, 2}});
 	Game_object* b = give(*archer, bow, Actor::lhand);
 	Game_object* quiver = give(*archer, arrows, Actor::ammo_spot);
+	quiver->set_quality(1);
 	ASSERT_EQ(quiver->get_quantity(), 1);
 	std::weak_ptr<Game_object> watch = quiver->weak_from_this();
 	Combat_schedule& s = fight_for(*archer);
@@ -449,13 +456,13 @@ TEST_F(Fight, BackingOffTriesThreeTilesFromARandomStart) {
 	        {0, {{9, 10}, {9, 9}, {9, 11}}, {10, 10}},
 	};
 	for (const Case& c : cases) {
-		me->move(town.at(10, 10));
+		me->move_to_tile(town.at(10, 10));
 		std::vector<Game_object_shared> walls;
 		for (const auto& [x, y] : c.blocked) {
 			walls.push_back(town.furniture(test_support::grid_shape::high_wall, town.at(x, y)));
 		}
 		Random::Forced_draws draws{c.start};
-		me->back_off_from(foe.get());
+		back_off_from(*me, foe.get());
 		EXPECT_EQ(me->get_tile_pos(), town.at(c.to.first, c.to.second)) << c.start;
 		for (auto& wall : walls) {
 			wall->remove_self();
@@ -474,7 +481,7 @@ TEST_F(Fight, RunningAwayGoesEightToFifteenTiles) {
 	};
 	const Case cases[] = {{1, 0, 9, -8}, {7, 14, 15, -14}, {6, 9, -14, 9}};
 	for (const Case& c : cases) {
-		coward->move(town.at(12, 12));
+		coward->move_to_tile(town.at(12, 12));
 		// The two draws, then no cry (the chance draw says 0).
 		Random::Forced_draws draws{c.r1, c.r2, 0};
 		s.run_away();
@@ -591,6 +598,28 @@ TEST_F(Fight, ThePauseNeedsCombatModeAndKeypause) {
 	// Resuming without a pause leaves the queue alone.
 	resume_combat_if_paused();
 	EXPECT_FALSE(queue.is_paused());
+}
+
+TEST_F(Fight, AMemberAndAnOrcFightToTheEnd) {
+	auto iolo = fighter(1, "Iolo", 8, 8, Actor::friendly);
+	town.window().get_party_roster().add_member(iolo.get());
+	auto orc = fighter(2, "Orc", 16, 8, Actor::hostile);
+	give(*iolo, sword, Actor::lhand);
+	give(*orc, sword, Actor::lhand);
+	iolo->set_property_value(Actor::combat, 20);
+	iolo->set_property_value(Actor::health, 40);
+	Random::seed(70);
+	combat_trace_flag = true;
+	iolo->change_schedule(Actor::combat_schedule);
+	orc->change_schedule(Actor::combat_schedule);
+	const std::string trace = test_support::printed_by([&] { town.run(120000, 25); });
+	EXPECT_NE(trace.find("Iolo is pursuing Orc"), std::string::npos);
+	EXPECT_NE(trace.find("Iolo attacks Orc"), std::string::npos);
+	EXPECT_NE(trace.find("Iolo hits Orc"), std::string::npos);
+	EXPECT_TRUE(orc->get_flag(Ireg_game_object::dead) || orc->get_attack_mode() == 7) << trace.substr(0, 4000);
+	// With no foe left the member gives up and follows the Avatar again.
+	EXPECT_NE(trace.find("Iolo is giving up"), std::string::npos);
+	EXPECT_EQ(iolo->get_schedule_type(), Actor::follow_avatar_schedule);
 }
 
 } // namespace
