@@ -176,6 +176,8 @@ constexpr int melee_rounds = 20;
 void BM_CombatMelee(benchmark::State& state) {
 	double total = 0;
 	int rounds = 0;
+	int lost = 0;
+	int fallen = 0;
 	for (auto _ : state) {
 		Town_world field(std::vector<std::string>(40, std::string(60, '.')),
 		                 {{.shape = melee_sword, .weight = 3, .volume = 3}}, BLACK_GATE, 100, 100);
@@ -215,11 +217,16 @@ void BM_CombatMelee(benchmark::State& state) {
 			++rounds;
 		}
 		for (const auto& npc : fighters) {
+			lost += 60 - npc->property_value(Actor::health);
+			fallen += npc->get_flag(Ireg_game_object::dead) || npc->get_flag(Ireg_game_object::asleep) ? 1 : 0;
 			npc->set_schedule(nullptr);
 			npc->assign_action(nullptr);
 		}
 	}
 	state.counters["cpu_ms_per_combat_round"] = total / rounds;
+	// That the fight was fought: the health lost and the fighters down.
+	state.counters["health_lost"] = lost / static_cast<double>(state.iterations());
+	state.counters["fighters_down"] = fallen / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CombatMelee)->Iterations(1)->Unit(benchmark::kMillisecond);
 
