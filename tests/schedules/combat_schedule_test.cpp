@@ -622,4 +622,20 @@ TEST_F(Fight, AMemberAndAnOrcFightToTheEnd) {
 	EXPECT_EQ(iolo->get_schedule_type(), Actor::follow_avatar_schedule);
 }
 
+TEST_F(Fight, AFighterOffTheWindowLeavesTheQueueFromItsOwnTurn) {
+	// Off the window (it shows 40 tiles from 5 west of the town) but near
+	// enough to the camera actor to fight.
+	auto stray = fighter(1, "Stray", 45, 8, Actor::neutral);
+	Combat_schedule& s = fight_for(*stray);
+	s.set_state(Combat_schedule::decide);
+	s.set_failures(5);
+	Timer_queue& queue = *town.window().get_tqueue();
+	stray->begin_stepping(200, 0);
+	ASSERT_GE(queue.get_remaining(stray.get(), town.clock.now()), 0);
+	town.run(1000);
+	EXPECT_EQ(queue.get_remaining(stray.get(), town.clock.now()), -1);
+	EXPECT_TRUE(stray->is_dormant());
+	EXPECT_EQ(stray->get_schedule(), &s);
+}
+
 } // namespace
