@@ -638,4 +638,28 @@ TEST_F(Fight, AFighterOffTheWindowLeavesTheQueueFromItsOwnTurn) {
 	EXPECT_EQ(stray->get_schedule(), &s);
 }
 
+TEST(Combat_music, TheKindsAndTheirTracks) {
+	const int tracks[] = {9, 11, 12, 15, 16, 10, 18, 17};
+	for (int kind = 0; kind < 8; kind++) {
+		EXPECT_EQ(combat_music_track(kind), tracks[kind]) << kind;
+	}
+	EXPECT_EQ(combat_music_track(8), -1);
+	EXPECT_EQ(combat_music_track(-1), -1);
+	// Without an audio object nothing plays, and nothing breaks.
+	play_combat_music(1, true);
+	play_combat_music(9, true);
+}
+
+TEST_F(Fight, APracticeTargetTakesEveryCloseBlow) {
+	auto duellist = fighter(1, "Duellist", 10, 10, Actor::neutral);
+	auto post = town.furniture(dummy, town.at(11, 10));
+	// No roll: a dummy has no hit roll of its own, so even the worst draw
+	// lands.
+	Random::Forced_draws draws{0, 0, 0};
+	EXPECT_TRUE(Combat_schedule::strike_target(duellist.get(), post.get(), Tile_pos(-1, -1, 0), sword));
+	// Out of the sword's reach the blow does not land.
+	post->move(town.at(14, 10).x, town.at(14, 10).y, 0);
+	EXPECT_FALSE(Combat_schedule::strike_target(duellist.get(), post.get(), Tile_pos(-1, -1, 0), sword));
+}
+
 } // namespace
