@@ -662,4 +662,27 @@ TEST_F(Fight, APracticeTargetTakesEveryCloseBlow) {
 	EXPECT_FALSE(Combat_schedule::strike_target(duellist.get(), post.get(), Tile_pos(-1, -1, 0), sword));
 }
 
+TEST_F(Fight, ASidestepGoesAcrossTheLineToTheTarget) {
+	auto me = fighter(1, "Me", 8, 12, Actor::hostile);
+	auto foe = fighter(2, "Foe", 18, 12, Actor::friendly);
+	Combat_schedule& s = fight_for(*me);
+	me->set_target(foe.get());
+	struct Case {
+		int side_draw;
+		int dy;
+	};
+	// The target lies east (direction 2): an odd draw steps south (2 + 2),
+	// an even one north (2 + 6); the first try moves 2 tiles.
+	for (const Case& c : {Case{1, 2}, Case{0, -2}}) {
+		me->move_to_tile(town.at(8, 12));
+		me->assign_action(nullptr);
+		Random::Forced_draws draws{c.side_draw, 0};
+		s.sidestep_around_target();
+		ASSERT_NE(me->get_action(), nullptr) << c.side_draw;
+		const Tile_pos goal = me->destination_tile();
+		EXPECT_LE(goal.distance_2d(town.at(8, 12 + c.dy)), 3) << c.side_draw;
+		EXPECT_EQ(goal.y > town.at(8, 12).y, c.dy > 0) << c.side_draw;
+	}
+}
+
 } // namespace
