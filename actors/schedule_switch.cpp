@@ -5,6 +5,7 @@
 #include "objs/ireg_game_object.h"
 #include "objs/tile_pos.h"
 #include "schedules/activity_schedules.h"
+#include "schedules/combat_schedule.h"
 #include "schedules/loiter_schedule.h"
 #include "schedules/schedule.h"
 #include "schedules/scripted_schedule.h"
@@ -37,6 +38,7 @@ Hands hands_for(const Actor& actor, int type) {
 // scripted number whose class is missing becomes plain loitering.
 Schedule* make_schedule(Actor* actor, int& type) {
 	switch (type) {
+	case Actor::combat_schedule: return new Combat_schedule(actor, actor->get_schedule_type());
 	case 1: return Pace_schedule::create_horizontal(actor);
 	case 2: return Pace_schedule::create_vertical(actor);
 	case 3: return new Talk_schedule(actor);
@@ -73,8 +75,7 @@ Schedule* make_schedule(Actor* actor, int& type) {
 		return nullptr;
 	case 34: return new Arrest_avatar_schedule(actor);
 	default:
-		// The fight (0) comes with combat; the street errands (33) only
-		// ready-made.
+		// The street errands (33) only ready-made.
 		if (type >= 128) {
 			auto scripted = std::make_unique<Scripted_schedule>(actor, type);
 			if (scripted->is_bound()) {

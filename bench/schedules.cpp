@@ -9,7 +9,11 @@
 #include "actors/pathfinder_clients.h"
 #include "files/random.h"
 #include "game/gamewin.h"
+#include "schedules/combat_schedule.h"
 #include "schedules/schedule.h"
+#include "shapes/shape_library.h"
+#include "shapes/shapeinf/shape_info.h"
+#include "support/shape_records.h"
 #include "support/town_world.h"
 
 #include <benchmark/benchmark.h>
@@ -159,5 +163,71 @@ void BM_BareAstar(benchmark::State& state) {
 	state.counters["cpu_ms_for_day_searches"] = total / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BareAstar)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A melee of 40 fighters, 20 on each side, with swords on open ground: the
+// processor time of a combat round. A round is one second of game time
+// (five ticks of 200 ms), in which every fighter takes its turns: choosing
+// a foe, closing in, swinging and striking.
+constexpr int melee_fighters = 40;
+constexpr int melee_sword = 100;
+constexpr int round_ms = 1000;
+constexpr int melee_rounds = 20;
+
+void BM_CombatMelee(benchmark::State& state) {
+	double total = 0;
+	int rounds = 0;
+	int lost = 0;
+	int fallen = 0;
+	for (auto _ : state) {
+		Town_world field(std::vector<std::string>(40, std::string(60, '.')),
+		                 {{.shape = melee_sword, .weight = 3, .volume = 3}}, BLACK_GATE, 100, 100);
+		auto& lib = field.grid().world().library();
+		lib.get_or_create_info(melee_sword).set_ready_type(3);
+		test_support::add_weapon_record(lib, melee_sword,
+		                                test_support::Weapon_fields{.damage = 3, .range = 1, .ammo = -1,
+		                                                            .projectile = -1});
+		field.window().set_view_size(640, 400);
+		Random::seed(40);
+		std::vector<std::shared_ptr<Npc_actor>> fighters;
+		std::vector<Game_object_shared> swords;
+		for (int i = 0; i < melee_fighters; ++i) {
+			const int side = i % 2;
+			const Tile_pos at = field.at(10 + 30 * side + Random::below(8), 5 + (i / 2) * 3 % 30);
+			auto npc = field.resident(i + 1, "fighter " + std::to_string(i), at);
+			for (const int p : {Actor::strength, Actor::dexterity, Actor::intelligence, Actor::combat}) {
+				npc->set_property_value(p, 12);
+			}
+			npc->set_property_value(Actor::health, 60);
+			npc->set_type_flag(5);
+			npc->set_alignment(side == 0 ? Actor::friendly : Actor::hostile);
+			auto sword = Game_object::create<Ireg_game_object>(melee_sword, 0, 0, 0, 0);
+			npc->add_readied(sword.get(), Actor::lhand, true, true);
+			swords.push_back(sword);
+			field.window().watch_npc_proximity(npc.get());
+			npc->set_dormant(false);
+			fighters.push_back(npc);
+		}
+		for (const auto& npc : fighters) {
+			npc->change_schedule(Actor::combat_schedule);
+		}
+		for (int r = 0; r < melee_rounds; ++r) {
+			const double start = cpu_ms();
+			field.run(round_ms, 25);
+			total += cpu_ms() - start;
+			++rounds;
+		}
+		for (const auto& npc : fighters) {
+			lost += 60 - npc->property_value(Actor::health);
+			fallen += npc->get_flag(Ireg_game_object::dead) || npc->get_flag(Ireg_game_object::asleep) ? 1 : 0;
+			npc->set_schedule(nullptr);
+			npc->assign_action(nullptr);
+		}
+	}
+	state.counters["cpu_ms_per_combat_round"] = total / rounds;
+	// That the fight was fought: the health lost and the fighters down.
+	state.counters["health_lost"] = lost / static_cast<double>(state.iterations());
+	state.counters["fighters_down"] = fallen / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_CombatMelee)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

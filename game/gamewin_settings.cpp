@@ -10,6 +10,7 @@
 #include "gumps/gump_handler.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
+#include "schedules/combat_pause.h"
 #include "schedules/combat_schedule.h"
 #include "shapes/game_singletons.h"
 #include "tools/cheat.h"
@@ -166,6 +167,7 @@ void Game_window::clear_game_state(bool restore_map_editing) {
 	if (was_editing) {
 		cheat.map_edit_mode = false;
 	}
+	resume_combat_if_paused();
 	tqueue->clear();
 	Monster_actor::clear_monster_list();
 	dirty.w = 0;

@@ -27,7 +27,6 @@ LNTF_ACTIVITY_SCHEDULE(Sew_schedule);
 LNTF_ACTIVITY_SCHEDULE(Shy_schedule);
 LNTF_ACTIVITY_SCHEDULE(Lab_schedule);
 LNTF_ACTIVITY_SCHEDULE(Thief_schedule);
-LNTF_ACTIVITY_SCHEDULE(Duel_schedule);
 LNTF_ACTIVITY_SCHEDULE(Preach_schedule);
 LNTF_ACTIVITY_SCHEDULE(Patrol_schedule);
 LNTF_ACTIVITY_SCHEDULE(Arrest_avatar_schedule);

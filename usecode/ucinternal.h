@@ -144,6 +144,13 @@ public:
 	Uc_value find_nearby_objects(const Uc_value& place, const Uc_value& shape_value, int distance, int mask);
 	Uc_value find_nearest_object(const Uc_value& obj_value, int shape, int distance);
 	bool function_on_call_stack(int fun) const;
+	// The walk of the path intrinsics: the NPC goes to the position and then
+	// runs the function on the item (none: it only walks); 1 when a route
+	// was planned.
+	int path_run(const Uc_value& npc_value, const Uc_value& pos, const Uc_value& fun_value, const Uc_value& item_value,
+	             const Uc_value& event_value, bool find_free, bool always, bool party_follows);
+	// The actor the last path intrinsic sent walking; none once it is gone.
+	Game_object* get_path_npc() const { return path_npc.lock().get(); }
 
 	// Creation and change of objects, shared with timed scripts. A new
 	// object lies nowhere, on the last-created stack, until it is placed.
@@ -235,6 +242,8 @@ private:
 	// The object usecode marked with flag 20; one that left the game reads
 	// as none.
 	Game_object_weak flag20_object;
+	// The actor the last path intrinsic sent walking (replaced, never cleared).
+	Game_object_weak path_npc;
 	// A usecode function a timed script runs next; -1 for none.
 	int32_t telekenesis_fun = -1;
 	// Objects made or taken out by usecode and not yet placed, newest last;

@@ -5,6 +5,7 @@
 #include "actors/path_walk.h"
 #include "game/gamewin.h"
 #include "schedules/activity_schedules.h"
+#include "schedules/combat_schedule.h"
 #include "schedules/loiter_schedule.h"
 #include "schedules/walk_to_schedule.h"
 #include "support/actor_fixtures.h"
@@ -81,6 +82,7 @@ struct Kind_case {
 
 TEST_F(Switching, EachNumberGetsItsKindAndTheHandsItAsksFor) {
 	const std::vector<Kind_case> cases = {
+	    {0, &typeid(Combat_schedule), -1, Hands::armed}, // the fight readies the best weapon itself
 	    {1, &typeid(Pace_schedule), -1, Hands::armed},
 	    {2, &typeid(Pace_schedule), -1, Hands::armed},
 	    {3, &typeid(Talk_schedule), -1, Hands::kept},

@@ -104,8 +104,20 @@ int Town_usecode::static_of(int fun, int n) {
 	return f->statics[static_cast<size_t>(n)].to_int();
 }
 
+namespace {
+std::vector<World_shape> with_town(const std::vector<World_shape>& extra) {
+	std::vector<World_shape> all = town_shapes();
+	all.insert(all.end(), extra.begin(), extra.end());
+	return all;
+}
+} // namespace
+
 Town_world::Town_world(const std::vector<std::string>& picture, int game, int x, int y)
-    : grid_(town_shapes(), game), x0(x), y0(y), saved_enhancements(gameplay_enhancements) {
+    : Town_world(picture, {}, game, x, y) {}
+
+Town_world::Town_world(const std::vector<std::string>& picture, const std::vector<World_shape>& extra, int game, int x,
+                       int y)
+    : grid_(with_town(extra), game), x0(x), y0(y), saved_enhancements(gameplay_enhancements) {
 	gameplay_enhancements = true;
 	service_call_object.reset();
 	clear_script_schedule_names();

@@ -90,6 +90,9 @@ public:
 	// (320 x 200 pixels from 5 tiles up-left of it) and its superchunks are
 	// read. Picture characters as the grid world's.
 	explicit Town_world(const std::vector<std::string>& picture, int game = BLACK_GATE, int x = 100, int y = 100);
+	// The same with the test's own shapes joining the town's.
+	Town_world(const std::vector<std::string>& picture, const std::vector<World_shape>& extra, int game = BLACK_GATE,
+	           int x = 100, int y = 100);
 	~Town_world();
 	Town_world(const Town_world&) = delete;
 	Town_world& operator=(const Town_world&) = delete;
