@@ -5,6 +5,13 @@
 #include "friend/friend_session.h"
 #include "game/gamewin.h"
 
+void use_chosen_item(Game_object* obj) {
+	Game_window* gwin = Game_window::get_instance();
+	if (gwin != nullptr && obj != nullptr) {
+		gwin->use_object(obj, true);
+	}
+}
+
 bool use_party_item_entry(int shape, int frame) {
 	Game_window* gwin = Game_window::get_instance();
 	return gwin != nullptr && gwin->activate_party_item(shape, -359, frame);

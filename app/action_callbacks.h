@@ -3,9 +3,13 @@
 
 #include <string>
 
+class Game_object;
+
 // What the entries of the action menus and the controller's rings do when
 // chosen; the menus register these.
 
+// The item menu's use entry: the object is used as from a gump.
+void use_chosen_item(Game_object* obj);
 // A controller utility entry of an item: the party's first item of the
 // shape and frame (any quality) is used.
 bool use_party_item_entry(int shape, int frame);

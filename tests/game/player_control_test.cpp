@@ -5,6 +5,7 @@
 #include "actors/main_actor.h"
 #include "actors/monster_actor.h"
 #include "actors/npc_actor.h"
+#include "app/action_callbacks.h"
 #include "app/pointer_cursor.h"
 #include "files/random.h"
 #include "files/ticks.h"
@@ -97,6 +98,16 @@ TEST(Use_object, HoldsAndAHeldAvatarLeaveTheBagUnused) {
 	int y = 0;
 	p.centre_of(p.near_avatar(ws::bag), x, y);
 	p.gwin().double_click_at(x, y);
+	EXPECT_TRUE(p.bag_used());
+}
+
+TEST(Use_object, TheItemMenusUseEntryUsesTheObject) {
+	Played_game p;
+	Game_object* bag = p.near_avatar(ws::bag);
+	ASSERT_NE(bag, nullptr);
+	use_chosen_item(nullptr);
+	EXPECT_FALSE(p.bag_used());
+	use_chosen_item(bag);
 	EXPECT_TRUE(p.bag_used());
 }
 
