@@ -212,12 +212,8 @@ TEST_F(Object_intrinsics, BargeFlagsByGame) {
 
 TEST_F(Object_intrinsics, ShapeFlagsOfShapesObjectsAndPlaces) {
 	// A door of height 2 at lift 1, and a carpet (height 0) at lift 0.
-	Shape_info& door = info(ws::tall);
-	door.set_tfa_byte(1, static_cast<unsigned char>(door.get_tfa(1) | 0x20));
-	auto post = place(ws::tall, 104, 104, 1);
-	Shape_info& carpet = info(ws::rug);
-	carpet.set_tfa_byte(0, static_cast<unsigned char>(carpet.get_tfa(0) | 0x04));
-	place(ws::rug, 107, 104, 0);
+	auto post = test_support::place_tall_door(party.grid, 104, 104, 1);
+	test_support::place_carpet(party.grid, 107, 104);
 	party.grid.set_ground(103, 103, ws::water);
 	info(ws::stone).set_shape_flag(Shape_info::jawbone, true);
 	const int shapes = Shape_library::get_instance()->get_num_shapes();
