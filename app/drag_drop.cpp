@@ -22,7 +22,7 @@ bool drop_object_at(const Game_object_shared& obj, int x, int y, int lift) {
 	const int ytiles = info.get_3d_ytiles(obj->get_framenum());
 	int new_lift = lift;
 	if (World_chunk::is_area_blocked(std::max(info.get_3d_height(), 1), lift, tx - xtiles + 1, ty - ytiles + 1, xtiles,
-	                                 ytiles, new_lift, 0, lift, 0)) {
+	                                 ytiles, new_lift, 0x60, lift, 0)) {
 		return false;
 	}
 	obj->move(tx, ty, lift);

@@ -193,6 +193,8 @@ bool clip_before(const Cheat_state::Clip& a, const Cheat_state::Clip& b) {
 
 Cheat_state::Cheat_state() = default;
 Cheat_state::~Cheat_state() = default;
+Cheat_state::Cheat_state(Cheat_state&&) noexcept = default;
+Cheat_state& Cheat_state::operator=(Cheat_state&&) noexcept = default;
 
 // ---- Settings, start-up and the switches ----
 

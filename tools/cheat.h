@@ -21,6 +21,9 @@ public:
 	~Cheat_state();
 	Cheat_state(const Cheat_state&) = delete;
 	Cheat_state& operator=(const Cheat_state&) = delete;
+	// A fresh state moved in puts every setting back to its start.
+	Cheat_state(Cheat_state&&) noexcept;
+	Cheat_state& operator=(Cheat_state&&) noexcept;
 
 	// The shape browser, the sound tester's choices and the cheat screen:
 	// made by init and kept for the program's life.

@@ -47,10 +47,13 @@ protected:
 	template <class T = Ireg_game_object> std::shared_ptr<T> place(int shape, int x, int y, int z = 0, int frame = 0) {
 		return party.grid.world().place<T>(shape, x, y, z, frame);
 	}
-	// The selection notices the editor received: their two bytes each.
+	// The selection notices the editor received since the last look: their
+	// two bytes each. A closing frame of a type of its own ends the look.
 	std::vector<std::vector<uint8_t>> notices(test_support::Editor_link& link) {
+		constexpr int closing = 99;
+		EXPECT_EQ(editor_send_message(editor_client_state, closing, nullptr, 0), 0);
 		std::vector<std::vector<uint8_t>> out;
-		for (auto frame = link.receive(); frame.first != -1; frame = link.receive()) {
+		for (auto frame = link.receive(); frame.first != -1 && frame.first != closing; frame = link.receive()) {
 			if (frame.first == 30) {
 				out.push_back(frame.second);
 			}

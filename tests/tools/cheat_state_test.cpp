@@ -338,6 +338,12 @@ TEST_F(Cheats, TeleportsToThePointerAndTheMapPictureWrap) {
 	state.teleport_to_cursor();
 	EXPECT_EQ(party.avatar().get_tile_pos(), Tile_pos(100, 98, 0));
 	EXPECT_EQ(said(), "t787");
+	// Left of the view's left edge at the world's seam: the tile wraps.
+	gwin().set_scroll(0, 0);
+	input_state().pointer_x = -16;
+	input_state().pointer_y = 8;
+	state.teleport_to_cursor();
+	EXPECT_EQ(party.avatar().get_tile_pos(), Tile_pos(3070, 1, 0));
 
 	// A map picture 196 pixels wide: its frame of 2 pixels is left out.
 	EXPECT_EQ(Cheat_map::layer_to_tile(2, 196), 8);

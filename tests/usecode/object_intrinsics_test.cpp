@@ -6,6 +6,8 @@
 #include "actors/npc_actor.h"
 #include "gamemgr/game.h"
 #include "gumps/face_stats.h"
+#include "gumps/shortcut_bar_gump.h"
+#include "gumps/touchui.h"
 #include "objs/barge_object.h"
 #include "objs/container_game_object.h"
 #include "shapes/shape_library.h"
@@ -177,6 +179,50 @@ TEST_F(Object_intrinsics, FlagsWithTheirSideEffects) {
 	EXPECT_EQ(text(call(&Usecode_internal::get_item_flag, {Uc_value(-356), Uc_value(23)})), "0001");
 	EXPECT_EQ(text(call(&Usecode_internal::get_item_flag, {ref(stone), Uc_value(23)})), "0000");
 	party.window().set_dungeon_level(0);
+}
+
+namespace {
+// A touch front end that counts its game controls shown and hidden.
+struct Touch_controls : TouchUI {
+	void gumps_closed() override {}
+	void gump_opened() override {}
+	void modal_ended() override {}
+	void prompt_for_name(const char*) override {}
+	void show_game_controls() override { ++shown; }
+	void hide_game_controls() override { ++hidden; }
+	void show_button_controls() override {}
+	void hide_button_controls() override {}
+	int shown = 0;
+	int hidden = 0;
+};
+} // namespace
+
+TEST_F(Object_intrinsics, TheAvatarHeldOrHiddenTakesTheControlsAway) {
+	Touch_controls touch;
+	touchui = &touch;
+	for (const int flag : {16, 22}) {
+		touch.shown = touch.hidden = 0;
+		Face_stats::show();
+		ShortcutBar_gump::show();
+		call(&Usecode_internal::set_item_flag, {ref(&party.follower(1)), Uc_value(flag)});
+		EXPECT_EQ(touch.hidden, 0) << flag << ": only the Avatar's flag";
+		EXPECT_TRUE(Face_stats::is_shown());
+		call(&Usecode_internal::set_item_flag, {Uc_value(-356), Uc_value(flag)});
+		EXPECT_EQ(touch.hidden, 1) << flag;
+		EXPECT_FALSE(Face_stats::is_shown()) << flag;
+		EXPECT_FALSE(ShortcutBar_gump::is_shown()) << flag;
+		EXPECT_TRUE(party.avatar().get_flag(flag));
+		call(&Usecode_internal::clear_item_flag, {Uc_value(-356), Uc_value(flag)});
+		EXPECT_EQ(touch.shown, 1) << flag;
+		EXPECT_TRUE(Face_stats::is_shown()) << flag;
+		EXPECT_TRUE(ShortcutBar_gump::is_shown()) << flag;
+		EXPECT_FALSE(party.avatar().get_flag(flag));
+	}
+	touchui = nullptr;
+	// Without a front end the same calls skip the controls.
+	call(&Usecode_internal::set_item_flag, {Uc_value(-356), Uc_value(22)});
+	call(&Usecode_internal::clear_item_flag, {Uc_value(-356), Uc_value(22)});
+	EXPECT_TRUE(Face_stats::is_shown());
 }
 
 TEST_F(Object_intrinsics, BargeFlagsByGame) {
