@@ -97,7 +97,7 @@ void drag_paint_chunk(float x, float y, bool only_new) {
 		return;
 	}
 	last_painted_chunk = pos;
-	set_chunk_at_point(cheat.selected_pattern, static_cast<int>(x), static_cast<int>(y));
+	set_chunk_at_point(cheat.paint_chunk, static_cast<int>(x), static_cast<int>(y));
 }
 
 void drag_select_chunk(float x, float y, bool only_new, bool deselect) {
@@ -111,12 +111,10 @@ void drag_select_chunk(float x, float y, bool only_new, bool deselect) {
 	}
 	last_selected_chunk = pos;
 	World_chunk* chunk = gwin->get_map()->get_chunk(pos.cx, pos.cy);
-	if (deselect && chunk->is_selected()) {
-		chunk->set_selected(false);
-		auto& list = cheat.selected_chunks;
-		list.erase(std::remove(list.begin(), list.end(), std::pair<int, int>{pos.cx, pos.cy}), list.end());
+	if (deselect && chunk->get_mark()) {
+		chunk->set_mark(false);
 	} else {
-		cheat.add_chunk_selection(chunk);
+		widen_chunk_bounds(chunk);
 	}
 	gwin->set_all_dirty();
 }

@@ -179,7 +179,7 @@ void handle_key(Game_window* gwin, const SDL_Event& event) {
 bool edit_tool_acts(const SDL_Event& event, float wx, float wy, int gx, int gy, bool motion) {
 	const uint16_t m = mods();
 	const bool ctrl = (m & ctrl_mods) != 0;
-	if (cheat.edit_shape >= 0 && (cheat.edit_mode == 1 || (m & shift_mods) != 0)) {
+	if (cheat.paint_shape >= 0 && (cheat.edit_mode == 1 || (m & shift_mods) != 0)) {
 		Event_handler_state& s = event_handler_state();
 		const int tx = gx / 8;
 		const int ty = gy / 8;
@@ -193,7 +193,7 @@ bool edit_tool_acts(const SDL_Event& event, float wx, float wy, int gx, int gy, 
 	(void)event;
 	switch (cheat.edit_mode) {
 	case 2:
-		if (cheat.selected_pattern >= 0) {
+		if (cheat.paint_chunk >= 0) {
 			drag_paint_chunk(wx, wy, motion);
 			return true;
 		}
@@ -259,9 +259,9 @@ void mouse_motion(Game_window& gwin, const SDL_Event& event, bool can_act) {
 		if (can_act && gwin.player_has_control()) {
 			gwin.walk_player_actor_toward(gx, gy, pointer_walk_delay(gwin));
 		}
-	} else if (cheat.map_edit_mode && cheat.edit_shape >= 0 && (cheat.edit_mode == 1 || (mods() & shift_mods) != 0)) {
+	} else if (cheat.map_edit_mode && cheat.paint_shape >= 0 && (cheat.edit_mode == 1 || (mods() & shift_mods) != 0)) {
 		Editor_drag& d = editor_drag();
-		editor_paint_shape_preview(cheat.edit_shape, cheat.edit_frame, static_cast<int>(event.motion.x),
+		editor_paint_shape_preview(cheat.paint_shape, cheat.paint_frame, static_cast<int>(event.motion.x),
 		                           static_cast<int>(event.motion.y), d.last_x, d.last_y);
 		d.last_x = static_cast<int>(event.motion.x);
 		d.last_y = static_cast<int>(event.motion.y);

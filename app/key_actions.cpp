@@ -777,11 +777,11 @@ void action_skiplift_decrement(const int32_t* args) {
 }
 
 void action_cut(const int32_t*) {
-	cheat.cut_or_copy_selected(true);
+	cheat.cut_or_copy_selected(false);
 }
 
 void action_copy(const int32_t*) {
-	cheat.cut_or_copy_selected(false);
+	cheat.cut_or_copy_selected(true);
 }
 
 void action_paste(const int32_t*) {

@@ -149,6 +149,6 @@ void Game_window::show_item_names_at(int x, int y, bool ctrl) {
 	}
 	effects->add_text(text, obj);
 	if (cheat.grab_actor && actor != nullptr && (actor->get_npc_num() != 0 || actor == main_actor)) {
-		cheat.grabbed_actor = actor->weak_from_this();
+		cheat.set_grabbed_actor(actor);
 	}
 }

@@ -58,9 +58,6 @@ public:
 	int get_from_east() const { return from_east; }
 	int get_from_southeast() const { return from_southeast; }
 	int get_roof_quadrants() const { return roof_quadrants; }
-	// Marked by the map editor's chunk selection.
-	bool is_selected() const { return selected; }
-	void set_selected(bool on) { selected = on; }
 	bool is_high_building() const { return high_building; }
 	bool get_mark() const { return mark; }
 	void set_mark(bool on) { mark = on; }
@@ -244,7 +241,6 @@ private:
 	                              Actor* new_actor, bool new_lying);
 
 	World_map* map;
-	bool selected = false;
 	Chunk_flats* terrain = nullptr;
 	std::unique_ptr<Overlap_index> overlap_index;
 	Game_object_shared first_object;

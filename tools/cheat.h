@@ -4,138 +4,170 @@
 #include "audio/sound_tester.h"
 #include "objs/game_object.h"
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 
 class World_chunk;
 #include <vector>
 
+class Actor;
+class CheatScreen;
+class Shape_browser;
+class World_chunk;
+
 // What the cheat commands and the map-edit mode share; one program-wide
 // object. Other subsystems read the flags directly.
 class Cheat_state {
 public:
+	Cheat_state();
+	~Cheat_state();
+	Cheat_state(const Cheat_state&) = delete;
+	Cheat_state& operator=(const Cheat_state&) = delete;
+	// A fresh state moved in puts every setting back to its start.
+	Cheat_state(Cheat_state&&) noexcept;
+	Cheat_state& operator=(Cheat_state&&) noexcept;
+
+	// The shape browser, the sound tester's choices and the cheat screen:
+	// made by init and kept for the program's life.
+	std::unique_ptr<Shape_browser> browser;
+	std::unique_ptr<Sound_tester> sound_tester;
+	std::unique_ptr<CheatScreen> cheat_screen;
+
+	// The health of the Avatar and the party never falls.
+	bool god_mode = false;
+	// Spells cast at no circle cost and without reagents.
+	bool wizard_mode = false;
 	// Switched only by launch_map_editor. While on, only the Avatar's and
 	// run-while-paused timers run, and the clock stops.
 	bool map_edit_mode = false;
-	bool enabled = false;       // cheats on
+	// Map-edit overlays and tools: the tile grid (painted in map-edit mode
+	// only), what a left click does (0 play, 1 paint the paint shape, 2 paint
+	// the paint chunk, 3 select and send, 4 select chunks, 5 select), the
+	// lift the painting and the grid work at, and what is painted (a
+	// negative shape or chunk is none).
+	bool tile_grid = false;
+	uint32_t edit_mode = 0;
+	int edit_lift = 0;
+	int paint_shape = 0;
+	int paint_frame = 0;
+	int paint_chunk = 0;
+	// The editor's selection, in the order of selecting (an object may be
+	// in it twice). Entries are weak: an object that left the world meanwhile
+	// is skipped and dropped by every operation.
+	std::vector<Game_object_weak> selected;
+	// Objects cut or copied, outside the world, in clipboard order; each with
+	// the world position it had when it was cut or copied.
+	struct Clip {
+		Game_object_shared obj;
+		Tile_pos pos;
+	};
+	std::vector<Clip> clipboard;
 	// Counts as infravision for the palette choice.
 	bool infravision = false;
-	// Spells cast at no circle cost and without reagents.
-	bool wizard_mode = false;
-	// Locked containers open.
+	// Locked containers and other actors' packs open.
 	bool pick_pocket = false;
-	// The health of the Avatar and the party never falls.
-	bool god_mode = false;
-	// 0 the party eats as usual, 1 it feeds itself, 2 it never hungers.
-	int feeding_mode = 0;
+	// Clicked actors are grabbed for the cheat screen.
+	bool grab_actor = true;
+	// Clicked actors show their NPC numbers.
+	bool npc_numbers = false;
 	// Objects move without the usual limits: containers skip the burning
 	// and volume rules.
 	bool hack_mover = false;
-	// Clicked actors show their NPC numbers; a clicked actor is grabbed for
-	// the cheat screen.
-	bool npc_numbers = false;
-	bool grab_actor = false;
-	Game_object_weak grabbed_actor;
-	// The chunk pattern chosen in the map editor; -1 while none is.
-	int selected_pattern = -1;
+	bool enabled = false; // cheats on
+	// The rectangle of the selected chunks (chunk coordinates 0-191); the
+	// chunks carry their own marks. (192, -1, 192, -1) is none.
+	int chunk_min_x = 192;
+	int chunk_max_x = -1;
+	int chunk_min_y = 192;
+	int chunk_max_y = -1;
+	// 0 the party eats as usual, 1 it feeds itself, 2 it never hungers.
+	int feeding_mode = 0;
 
-	// Map-edit overlays: the tile grid, the editor's edit mode (4 chunk
-	// selection) and edit lift, the objects selected in the editor, and the
-	// painted roof level the roof keys step.
-	bool tile_grid = false;
-	int edit_mode = 0;
-	int edit_lift = 0;
-	std::vector<Game_object_weak> selected;
-	// The editor's selection: emptied, grown at its end (an object at most
-	// once), an object put in or taken out, and its first live member (null
-	// when none).
-	void clear_selected() { selected.clear(); }
-	void append_selected(Game_object* obj);
-	void toggle_selected(Game_object* obj);
-	bool is_selected(const Game_object* obj) const;
-	Game_object* first_selected() const;
-	void set_skip_lift(int lift);
-	void decrement_skip_lift();
-
-	// Reads "config/gameplay/cheat": cheats are on only for the exact text "yes".
+	// Reads "config/gameplay/cheat" (on only for the exact text "yes") and
+	// "config/gameplay/feeding".
 	void load_settings();
-	// Once the game is set up: makes the sound tester's record (kept from
-	// an earlier call); says "Cheats enabled." when they are.
+	// Once the game is set up: makes the owned objects (kept from an earlier
+	// call); says "Cheats enabled." when they are.
 	void init();
+	// Saved at once; a Friend Mode guest can change neither.
+	void set_enabled(bool on);
+	void set_feeding_mode(int mode, bool write_back);
+	// A guest about to load the host's world: leaves map-edit mode and turns
+	// every cheat switch off.
+	void disable_all();
 	// While cheats are on, switches map-edit mode over.
 	void launch_map_editor();
 
-	// The sound tester's choices, made by init and kept for the program's
-	// life.
-	std::unique_ptr<Sound_tester> sound_tester;
-	// While cheats are on, runs the sound tester, then repaints the window.
-	void open_sound_tester();
-
-	// The Avatar's look in Serpent Isle: undressed, and Petra's body.
-	bool naked = false;
-	bool petra = false;
-
-	// The cheat keys' switches: each turns its flag over.
-	void toggle_god_mode() { god_mode = !god_mode; }
-	void toggle_infravision() { infravision = !infravision; }
-	void toggle_hack_mover() { hack_mover = !hack_mover; }
-	void toggle_wizard_mode() { wizard_mode = !wizard_mode; }
-	void toggle_pick_pocket() { pick_pocket = !pick_pocket; }
-	void toggle_npc_numbers() { npc_numbers = !npc_numbers; }
-	void toggle_grab_actor() { grab_actor = !grab_actor; }
-	void toggle_naked() { naked = !naked; }
-	void toggle_petra() { petra = !petra; }
-	// Eggs shown on the map; egg areas from none to all and back.
+	// The switches: while cheats are on, each flips its flag and says so.
+	void toggle_god_mode();
+	void toggle_wizard_mode();
+	void toggle_infravision();
+	void toggle_pick_pocket();
+	void toggle_hack_mover();
+	void toggle_grab_actor();
+	void toggle_npc_numbers();
+	// Eggs shown on the map; egg areas from none through all and each kind.
 	void toggle_eggs();
 	void cycle_egg_areas();
+	// The Avatar's looks.
+	void change_gender();
+	void toggle_petra();
+	void toggle_naked();
+	void change_skin();
+	// Map-edit settings.
+	void toggle_tile_grid();
+	void set_edit_mode(uint32_t mode);
+	void set_edit_lift(int lift);
+	void set_paint_shape_frame(int shape, int frame);
+	// The owned tools.
+	void open_shape_browser();
+	bool get_browsed_shape(int& shape, int& frame) const;
+	void open_sound_tester();
+	void open_cheat_screen();
+	void set_grabbed_actor(Actor* actor);
 
-	// The cheat commands whose tools (the map and shape browsers, the cheat
-	// screen, the teleports, the editor's selection work) are still to come:
-	// each only notes that it was asked, by its name, in called_operations.
-	void map_teleport() { note("map_teleport"); }
-	void teleport_to_cursor() { note("teleport_to_cursor"); }
-	void teleport_next_map() { note("teleport_next_map"); }
-	void next_time_period() { note("next_time_period"); }
-	void heal_party() { note("heal_party"); }
-	void party_increase_level() { note("party_increase_level"); }
-	void open_cheat_screen() { note("open_cheat_screen"); }
-	void change_skin() { note("change_skin"); }
-	void change_gender() { note("change_gender"); }
-	void open_shape_browser() { note("open_shape_browser"); }
-	void create_last_browsed_item() { note("create_last_browsed_item"); }
-	void delete_object_under_cursor() { note("delete_object_under_cursor"); }
-	void cut_or_copy_selected(bool cut) { note(cut ? "cut_selected" : "copy_selected"); }
-	void paste_at_click() { note("paste_at_click"); }
-	void delete_selected() { note("delete_selected"); }
-	void move_selected(int dx, int dy, int dz) {
-		static_cast<void>(dx);
-		static_cast<void>(dy);
-		static_cast<void>(dz);
-		note("move_selected");
-	}
-	void cycle_selected_frames(int step) {
-		static_cast<void>(step);
-		note("cycle_selected_frames");
-	}
-	void rotate_selected_frames() { note("rotate_selected_frames"); }
-	std::vector<const char*> called_operations;
+	// One-shot actions.
+	void heal_party();
+	void party_increase_level();
+	void set_skip_lift(int lift);
+	void decrement_skip_lift();
+	void next_time_period();
+	void teleport_to_cursor();
+	void map_teleport();
+	void teleport_next_map();
+	void create_last_browsed_item();
 
-	// The shape and frame chosen in the map editor for painting (-1: none).
-	int edit_shape = -1;
-	int edit_frame = 0;
-	// The chunks selected by mouse in map-edit mode and the chunk-grid box
-	// around them (empty while none is), by chunk column and row: chunks
-	// leave memory and come back, the list stays.
-	std::vector<std::pair<int, int>> selected_chunks;
-	int chunk_box_x0 = 0, chunk_box_y0 = 0, chunk_box_x1 = -1, chunk_box_y1 = -1;
-	// Marks the chunk selected and grows the box; a chunk is listed once.
-	void add_chunk_selection(World_chunk* chunk);
-	// Forgets the selection (the marks of the chunks in memory too).
+	// The selection.
+	bool is_selected(const Game_object* obj) const;
+	// Its first live member (null when none).
+	Game_object* first_selected() const;
+	void append_selected(Game_object* obj);
+	void toggle_selected(Game_object* obj);
+	void clear_selected();
+	void send_selection_status() const;
+	void cycle_selected_frames(int step);
+	void rotate_selected_frames();
+	void delete_object_under_cursor();
+	void delete_selected();
+	void move_selected(int dx, int dy, int dz);
+	void move_selected_objects(int dx, int dy, int dz);
+	void move_selected_chunks(int dx, int dy);
+	void move_chunk(World_chunk* chunk, int dx, int dy);
 	void clear_chunk_selection();
+	// copy false: a cut.
+	void cut_or_copy_selected(bool copy);
+	void paste_at_click();
+	// At a game-window point.
+	void paste_at(int x, int y);
 
 private:
-	void note(const char* operation) { called_operations.push_back(operation); }
+	// The live members, dropping the entries whose objects left the world.
+	std::vector<Game_object_shared> live_selected();
 };
+
+// Marks the chunk selected and widens the rectangle of the selected chunks.
+void widen_chunk_bounds(World_chunk* chunk);
 
 extern Cheat_state cheat;
 

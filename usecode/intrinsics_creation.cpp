@@ -95,6 +95,7 @@ Uc_value Usecode_internal::create_object(int shape, bool equip) {
 		monster->add_dirty();
 		if (gwin != nullptr) {
 			gwin->watch_npc_proximity(monster.get());
+			gwin->show_if_painted();
 		}
 		obj = monster;
 	} else {
@@ -416,6 +417,7 @@ Uc_value Usecode_internal::set_lift(Uc_value* parms, int) {
 	}
 	if (Game_window* gwin = Game_window::get_instance()) {
 		gwin->paint_all();
+		gwin->show_if_painted();
 	}
 	map_changed = true;
 	return Uc_value();

@@ -6,6 +6,7 @@
 #include "gamemgr/game.h"
 #include "gumps/face_stats.h"
 #include "gumps/shortcut_bar_gump.h"
+#include "gumps/touchui.h"
 #include "objs/barge_object.h"
 #include "objs/chunks.h"
 #include "objs/directions.h"
@@ -368,8 +369,15 @@ Uc_value Usecode_internal::set_item_flag(Uc_value* parms, int) {
 				if (gwin->in_combat()) {
 					gwin->toggle_combat();
 				}
-				Face_stats::hide();
-				ShortcutBar_gump::hide();
+				if (touchui != nullptr) {
+					touchui->hide_game_controls();
+				}
+				if (Face_stats::is_shown()) {
+					Face_stats::hide();
+				}
+				if (ShortcutBar_gump::is_shown()) {
+					ShortcutBar_gump::hide();
+				}
 			}
 			gwin->set_all_dirty();
 		}
@@ -409,6 +417,9 @@ Uc_value Usecode_internal::clear_item_flag(Uc_value* parms, int) {
 	}
 	if ((flag == flag_dont_render || flag == flag_dont_move) && gwin != nullptr) {
 		if (obj == gwin->get_main_actor()) {
+			if (touchui != nullptr) {
+				touchui->show_game_controls();
+			}
 			if (!Face_stats::is_shown()) {
 				Face_stats::show();
 			}

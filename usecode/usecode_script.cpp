@@ -307,6 +307,7 @@ void Usecode_script::step_object(int dir, int dz) {
 	const int dx = dir >= 0 && dir < 8 ? dir_dx[dir] : 0;
 	const int dy = dir >= 0 && dir < 8 ? dir_dy[dir] : 0;
 	if (Actor* actor = item->to_actor()) {
+		actor->set_rest_time(0);
 		const Tile_pos at = actor->get_tile_pos();
 		const Tile_pos to(static_cast<int16_t>(wrap_tile(at.x + dx)), static_cast<int16_t>(wrap_tile(at.y + dy)),
 		                  static_cast<int16_t>(std::max(at.z + dz, 0)));
@@ -418,6 +419,9 @@ int Usecode_script::run_steps(bool finish) {
 		case delay_ticks:
 			delay_ms *= int_or_zero(operand(1));
 			position++;
+			if (actor != nullptr) {
+				actor->set_rest_time(0);
+			}
 			break;
 		case delay_minutes:
 			delay_ms *= int_or_zero(operand(1)) * ticks_per_minute;

@@ -375,7 +375,7 @@ bool World_map::insert_pattern(int n, bool duplicate) {
 	std::vector<uint8_t> record(Chunk_flats::c_wide_record_size, 0);
 	int source = n;
 	if (n == -2) {
-		source = duplicate ? cheat.selected_pattern : -1;
+		source = duplicate ? cheat.paint_chunk : -1;
 		if (duplicate && (source < 0 || source >= count)) {
 			return false;
 		}

@@ -461,7 +461,7 @@ TEST(Chunk_tools, ADragPaintsEachChunkOnceAsThePointerEntersIt) {
 	cheat.enabled = true;
 	cheat.map_edit_mode = true;
 	cheat.edit_mode = 2;
-	cheat.selected_pattern = 1;
+	cheat.paint_chunk = 1;
 	testing::internal::CaptureStdout();
 	// Press and motion inside one chunk, out to the next, back again.
 	const int chunk_px = 16 * 8 * 2;
@@ -519,18 +519,20 @@ TEST(Chunk_tools, CtrlDeselectsTheChunksADragCrosses) {
 	int cy = 0;
 	chunk_at_game_point(20, 20, cx, cy);
 	h.play("10 button down left 40 40\n20 button up left 40 40\n");
-	ASSERT_TRUE(map->get_chunk(cx, cy)->is_selected());
-	EXPECT_EQ(cheat.selected_chunks.size(), 1u);
+	ASSERT_TRUE(map->get_chunk(cx, cy)->get_mark());
+	EXPECT_EQ(cheat.chunk_min_x, cx);
+	EXPECT_EQ(cheat.chunk_max_x, cx);
+	EXPECT_EQ(cheat.chunk_min_y, cy);
+	EXPECT_EQ(cheat.chunk_max_y, cy);
 	// Without Ctrl the same press leaves it selected.
 	h.play("30 button down left 40 40\n40 button up left 40 40\n");
-	EXPECT_TRUE(map->get_chunk(cx, cy)->is_selected());
+	EXPECT_TRUE(map->get_chunk(cx, cy)->get_mark());
 	// A Ctrl drag over it: the press deselects, the motion in the same
 	// chunk does nothing more.
 	h.play("50 key down Left_Ctrl lctrl\n60 button down left 40 40\n70 motion 44 44\n80 button up left 44 44\n");
-	EXPECT_FALSE(map->get_chunk(cx, cy)->is_selected());
-	EXPECT_TRUE(cheat.selected_chunks.empty());
+	EXPECT_FALSE(map->get_chunk(cx, cy)->get_mark());
 	// Ctrl on an unselected chunk selects it.
 	h.play("90 button down left 40 40\n100 button up left 40 40\n");
-	EXPECT_TRUE(map->get_chunk(cx, cy)->is_selected());
+	EXPECT_TRUE(map->get_chunk(cx, cy)->get_mark());
 }
 } // namespace

@@ -313,6 +313,7 @@ TEST_F(Key_actions, PlayMusicStepsItsCounter) {
 }
 
 TEST_F(Key_actions, CheatSwitchesToggleOrSetQuietly) {
+	cheat.enabled = true;
 	press("TOGGLE_GOD_MODE", 1);
 	EXPECT_TRUE(cheat.god_mode);
 	press("TOGGLE_GOD_MODE", 1);
@@ -454,9 +455,8 @@ TEST_F(Key_actions, CreateItemGivesTheAvatarItemsAndRunBindingChecksTheGame) {
 	cheat.enabled = true;
 	Key_binding naked;
 	naked.action = Keybinder::action_of("TOGGLE_NAKED");
-	cheat.naked = false;
 	EXPECT_TRUE(Keybinder::run_binding(naked, true));
-	EXPECT_FALSE(cheat.naked);
+	EXPECT_FALSE(avatar->get_flag(38)) << "the Avatar stays dressed";
 	Message_table::clear();
 }
 

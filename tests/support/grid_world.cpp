@@ -2,6 +2,8 @@
 
 #include "actors/actor.h"
 #include "actors/npc_actor.h"
+#include "objs/barge_object.h"
+#include "objs/container_game_object.h"
 #include "objs/chunk_flats.h"
 #include "objs/chunks.h"
 #include "shapes/shape_library.h"
@@ -171,6 +173,49 @@ std::shared_ptr<Toggle_door> place_toggle_door(Grid_world& grid, char c, int qua
 	auto door = grid.world().place<Toggle_door>(grid_shape::door_along_y, south.x, south.y, 0);
 	door->set_quality(quality);
 	return door;
+}
+
+Barge_pair place_overlapping_barges(Grid_world& grid, int x, int y) {
+	Barge_pair pair;
+	pair.low = Game_object::create<Barge_object>(world_shape::barge, 0, 0, 0, 0, 8, 8, 0);
+	pair.low->move(x, y, 0);
+	pair.high = Game_object::create<Barge_object>(world_shape::barge, 0, 0, 0, 0, 4, 4, 0);
+	pair.high->move(x - 1, y - 1, 5);
+	static_cast<void>(grid);
+	return pair;
+}
+
+std::shared_ptr<Ireg_game_object> place_tall_door(Grid_world& grid, int x, int y, int lift) {
+	Shape_info& door = grid.world().library().get_or_create_info(world_shape::tall);
+	door.set_tfa_byte(1, static_cast<unsigned char>(door.get_tfa(1) | 0x20));
+	return grid.world().place(world_shape::tall, x, y, lift);
+}
+
+std::shared_ptr<Ireg_game_object> place_carpet(Grid_world& grid, int x, int y, int lift) {
+	Shape_info& carpet = grid.world().library().get_or_create_info(world_shape::rug);
+	carpet.set_tfa_byte(0, static_cast<unsigned char>(carpet.get_tfa(0) | 0x04));
+	return grid.world().place(world_shape::rug, x, y, lift);
+}
+
+std::shared_ptr<Container_game_object> place_chest(Grid_world& grid, int x, int y, int n) {
+	auto chest = grid.world().place<Container_game_object>(world_shape::bag, x, y, 0);
+	for (int i = 0; n < 0 || i < n; i++) {
+		auto crate = Game_object::create<Ireg_game_object>(world_shape::crate, 0, 0, 0, 0);
+		if (!chest->add(crate.get(), n >= 0) || (n < 0 && i >= 500)) {
+			break;
+		}
+	}
+	return chest;
+}
+
+std::shared_ptr<Counting_egg> place_egg(Grid_world& grid, const Tile_pos& t, int frame, int type, int criterion,
+                                        int distance) {
+	constexpr int egg_shape = 275;
+	const unsigned word = static_cast<unsigned>((type & 15) | ((criterion & 7) << 4) | ((distance & 31) << 10));
+	auto egg = Game_object::create<Counting_egg>(egg_shape, frame, 0, 0, 0, word, 100, 0, 0, 0);
+	egg->move(t.x, t.y, t.z);
+	static_cast<void>(grid);
+	return egg;
 }
 
 } // namespace test_support

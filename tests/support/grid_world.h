@@ -1,6 +1,7 @@
 #ifndef LNTF_TESTS_SUPPORT_GRID_WORLD_H
 #define LNTF_TESTS_SUPPORT_GRID_WORLD_H
 
+#include "objs/egg_object.h"
 #include "objs/ireg_game_object.h"
 #include "support/world_shapes.h"
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 class Actor;
+class Barge_object;
+class Container_game_object;
 class Chunk_flats;
 class Npc_actor;
 
@@ -106,6 +109,40 @@ public:
 
 // A shut toggle door on the three tiles of the marks of that character.
 std::shared_ptr<Toggle_door> place_toggle_door(Grid_world& grid, char c, int quality = 0);
+
+// World furniture for the object tests, each with its shape data filled in
+// code where the standard shapes lack it.
+//
+// Two barges overlapping: an 8 x 8 one at lift 0 whose south-east corner is
+// (x, y), and a 4 x 4 deck at lift 5 with its corner at (x - 1, y - 1).
+struct Barge_pair {
+	std::shared_ptr<Barge_object> low;
+	std::shared_ptr<Barge_object> high;
+};
+Barge_pair place_overlapping_barges(Grid_world& grid, int x, int y);
+// A door post two lifts high (tfa byte 1 bit 5 set, shape flag 18).
+std::shared_ptr<Ireg_game_object> place_tall_door(Grid_world& grid, int x, int y, int lift);
+// A carpet: height 0, tfa byte 0 bit 2 set (shape flag 10).
+std::shared_ptr<Ireg_game_object> place_carpet(Grid_world& grid, int x, int y, int lift = 0);
+// A chest holding n crates; n -1 fills it until it takes no more.
+std::shared_ptr<Container_game_object> place_chest(Grid_world& grid, int x, int y, int n = 0);
+
+// An egg that counts its activations and the events they came with.
+class Counting_egg : public Egg_object {
+public:
+	using Egg_object::Egg_object;
+	void activate(int event) override { events.push_back(event); }
+	void hatch(Game_object*, bool) override { hatches++; }
+	std::vector<int> events;
+	int hatches = 0;
+};
+// An egg of shape 275 with that type, criterion and distance.
+std::shared_ptr<Counting_egg> place_egg(Grid_world& grid, const Tile_pos& t, int frame, int type, int criterion = 0,
+                                        int distance = 1);
+// A camera egg: shape 275, frame 7, woken when the view is moved near it.
+inline std::shared_ptr<Counting_egg> place_camera_egg(Grid_world& grid, const Tile_pos& t, int criterion = 0) {
+	return place_egg(grid, t, 7, 5, criterion);
+}
 
 } // namespace test_support
 

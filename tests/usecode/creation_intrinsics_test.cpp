@@ -6,6 +6,10 @@
 #include "objs/barge_object.h"
 #include "objs/container_game_object.h"
 #include "objs/egg_object.h"
+#include "game/effects.h"
+#include "files/ticks.h"
+#include "game/gamewin.h"
+#include "world/timer_queue.h"
 #include "support/captured_output.h"
 #include "support/party_world.h"
 #include "usecode/ucinternal.h"
@@ -184,10 +188,7 @@ TEST_F(Creation_intrinsics, BargesUnderObjectsAndTheParty) {
 	EXPECT_TRUE(barge->get_flag(11));
 
 	// Two barges overlap at lifts 0 and 5; a crate at lift 6 is on the upper.
-	auto low = Game_object::create<Barge_object>(ws::barge, 0, 0, 0, 0, 8, 8, 0);
-	low->move(112, 108, 0);
-	auto high = Game_object::create<Barge_object>(ws::barge, 0, 0, 0, 0, 4, 4, 0);
-	high->move(111, 107, 5);
+	const auto [low, high] = test_support::place_overlapping_barges(party.grid, 112, 108);
 	auto deck = place(ws::stone, 110, 106, 6);
 	auto hold = place(ws::stone, 110, 106, 2);
 	auto outside = place(ws::stone, 100, 108, 0);
@@ -261,6 +262,78 @@ TEST_F(Creation_intrinsics, ClickOverridesAndTelekinesis) {
 	EXPECT_EQ(machine.get_telekenesis_fun(), -1);
 	call(&Usecode_internal::telekenesis, {Uc_value(0x612)});
 	EXPECT_EQ(machine.get_telekenesis_fun(), 0x612);
+}
+
+TEST_F(Creation_intrinsics, CameraEggsWakeOnlyInBlackGate) {
+	auto& grid = party.grid;
+	const Tile_pos view(104, 104, 0);
+	auto near = test_support::place_camera_egg(grid, Tile_pos(110, 108, 0));
+	auto other_criterion = test_support::place_camera_egg(grid, Tile_pos(106, 104, 0), 1);
+	auto path_egg = test_support::place_egg(grid, Tile_pos(105, 105, 0), 6, 9);
+	auto far = test_support::place_camera_egg(grid, Tile_pos(130, 104, 0));
+	activate_camera_eggs(view);
+	EXPECT_EQ(near->events, std::vector<int>{1});
+	EXPECT_TRUE(other_criterion->events.empty()) << "only criterion 0 wakes";
+	EXPECT_TRUE(path_egg->events.empty()) << "only frame 7";
+	EXPECT_TRUE(far->events.empty()) << "26 tiles off";
+
+	game_type = SERPENT_ISLE;
+	activate_camera_eggs(view);
+	EXPECT_EQ(near->events.size(), 1u) << "Serpent Isle has no camera eggs";
+}
+
+TEST_F(Creation_intrinsics, BargesTurnByQuarters) {
+	auto barge = Game_object::create<Barge_object>(ws::barge, 0, 0, 0, 0, 4, 8, 0);
+	barge->move(112, 110, 0);
+	struct Case {
+		int dir;
+		int facing;
+		int xtiles;
+	};
+	// Directions 0-7 give quarter turns dir / 2: a right, a half or a left turn.
+	for (const Case& c : {Case{2, 1, 8}, Case{3, 1, 8}, Case{4, 2, 4}, Case{7, 3, 8}, Case{0, 0, 4}, Case{9, 0, 4}}) {
+		call(&Usecode_internal::set_barge_dir, {ref(barge), Uc_value(c.dir)});
+		EXPECT_EQ(barge->get_dir(), c.facing) << c.dir;
+		EXPECT_EQ(barge->get_xtiles(), c.xtiles) << c.dir;
+	}
+	auto stone = place(ws::stone, 104, 104);
+	call(&Usecode_internal::set_barge_dir, {ref(stone), Uc_value(2)});
+	EXPECT_EQ(stone->get_framenum(), 0) << "not a barge: nothing";
+	call(&Usecode_internal::set_barge_dir, {Uc_value(0), Uc_value(2)});
+}
+
+TEST_F(Creation_intrinsics, EarthquakesShakeTheirLengthAndEnd) {
+	Timer_queue& queue = *party.window().get_tqueue();
+	const size_t before = queue.size();
+	call(&Usecode_internal::earthquake, {Uc_value(3)});
+	ASSERT_EQ(queue.size(), before + 1) << "queued for its first shake";
+	uint64_t t = Ticks::now_ms();
+	for (int shake = 0; shake < 3; shake++) {
+		EXPECT_EQ(queue.size(), before + 1) << shake;
+		t += 200;
+		queue.activate(t);
+	}
+	EXPECT_EQ(queue.size(), before) << "gone after three shakes";
+	EXPECT_FALSE(Earthquake::sound_playing());
+}
+
+TEST_F(Creation_intrinsics, LiftsAndMonstersShowAtOnce) {
+	Game_window& gwin = party.window();
+	auto stone = place(ws::stone, 104, 104);
+	gwin.set_painted();
+	int shown = gwin.get_shown_frames();
+	call(&Usecode_internal::set_lift, {ref(stone), Uc_value(2)});
+	EXPECT_FALSE(gwin.was_painted());
+	EXPECT_EQ(gwin.get_shown_frames(), shown + 1);
+
+	gwin.set_painted();
+	shown = gwin.get_shown_frames();
+	const Uc_value made = call(&Usecode_internal::create_new_object, {Uc_value(ws::monster)});
+	ASSERT_NE(made.get_object(), nullptr);
+	EXPECT_NE(made.get_object()->to_actor(), nullptr);
+	EXPECT_FALSE(gwin.was_painted()) << "a new monster is shown at once";
+	EXPECT_EQ(gwin.get_shown_frames(), shown + 1);
+	EXPECT_EQ(made.get_object()->get_chunk(), nullptr) << "not placed yet";
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "actors/npc_actor.h"
 #include "gamemgr/game.h"
 #include "gumps/face_stats.h"
+#include "gumps/shortcut_bar_gump.h"
+#include "gumps/touchui.h"
 #include "objs/barge_object.h"
 #include "objs/container_game_object.h"
 #include "shapes/shape_library.h"
@@ -179,6 +181,50 @@ TEST_F(Object_intrinsics, FlagsWithTheirSideEffects) {
 	party.window().set_dungeon_level(0);
 }
 
+namespace {
+// A touch front end that counts its game controls shown and hidden.
+struct Touch_controls : TouchUI {
+	void gumps_closed() override {}
+	void gump_opened() override {}
+	void modal_ended() override {}
+	void prompt_for_name(const char*) override {}
+	void show_game_controls() override { ++shown; }
+	void hide_game_controls() override { ++hidden; }
+	void show_button_controls() override {}
+	void hide_button_controls() override {}
+	int shown = 0;
+	int hidden = 0;
+};
+} // namespace
+
+TEST_F(Object_intrinsics, TheAvatarHeldOrHiddenTakesTheControlsAway) {
+	Touch_controls touch;
+	touchui = &touch;
+	for (const int flag : {16, 22}) {
+		touch.shown = touch.hidden = 0;
+		Face_stats::show();
+		ShortcutBar_gump::show();
+		call(&Usecode_internal::set_item_flag, {ref(&party.follower(1)), Uc_value(flag)});
+		EXPECT_EQ(touch.hidden, 0) << flag << ": only the Avatar's flag";
+		EXPECT_TRUE(Face_stats::is_shown());
+		call(&Usecode_internal::set_item_flag, {Uc_value(-356), Uc_value(flag)});
+		EXPECT_EQ(touch.hidden, 1) << flag;
+		EXPECT_FALSE(Face_stats::is_shown()) << flag;
+		EXPECT_FALSE(ShortcutBar_gump::is_shown()) << flag;
+		EXPECT_TRUE(party.avatar().get_flag(flag));
+		call(&Usecode_internal::clear_item_flag, {Uc_value(-356), Uc_value(flag)});
+		EXPECT_EQ(touch.shown, 1) << flag;
+		EXPECT_TRUE(Face_stats::is_shown()) << flag;
+		EXPECT_TRUE(ShortcutBar_gump::is_shown()) << flag;
+		EXPECT_FALSE(party.avatar().get_flag(flag));
+	}
+	touchui = nullptr;
+	// Without a front end the same calls skip the controls.
+	call(&Usecode_internal::set_item_flag, {Uc_value(-356), Uc_value(22)});
+	call(&Usecode_internal::clear_item_flag, {Uc_value(-356), Uc_value(22)});
+	EXPECT_TRUE(Face_stats::is_shown());
+}
+
 TEST_F(Object_intrinsics, BargeFlagsByGame) {
 	// Two barges overlap; the crate stands on the upper one's deck.
 	auto low = Game_object::create<Barge_object>(ws::barge, 0, 0, 0, 0, 6, 6, 0);
@@ -212,12 +258,8 @@ TEST_F(Object_intrinsics, BargeFlagsByGame) {
 
 TEST_F(Object_intrinsics, ShapeFlagsOfShapesObjectsAndPlaces) {
 	// A door of height 2 at lift 1, and a carpet (height 0) at lift 0.
-	Shape_info& door = info(ws::tall);
-	door.set_tfa_byte(1, static_cast<unsigned char>(door.get_tfa(1) | 0x20));
-	auto post = place(ws::tall, 104, 104, 1);
-	Shape_info& carpet = info(ws::rug);
-	carpet.set_tfa_byte(0, static_cast<unsigned char>(carpet.get_tfa(0) | 0x04));
-	place(ws::rug, 107, 104, 0);
+	auto post = test_support::place_tall_door(party.grid, 104, 104, 1);
+	test_support::place_carpet(party.grid, 107, 104);
 	party.grid.set_ground(103, 103, ws::water);
 	info(ws::stone).set_shape_flag(Shape_info::jawbone, true);
 	const int shapes = Shape_library::get_instance()->get_num_shapes();

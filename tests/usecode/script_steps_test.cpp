@@ -3,6 +3,7 @@
 // halting, distant purges, bounded runs and a script read back from its
 // IREG entry.
 #include "actors/npc_actor.h"
+#include "objs/barge_object.h"
 #include "files/data_source.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
@@ -358,6 +359,110 @@ TEST_F(Script_steps, RestoredFromItsIregEntry) {
 	EXPECT_EQ(b->get_framenum(), 2);
 	advance(200);
 	EXPECT_EQ(b->get_framenum(), 3);
+	EXPECT_EQ(Usecode_script::get_count_listed(), 0);
+}
+
+TEST_F(Script_steps, RestartRunsTheScriptAgain) {
+	auto b = bed(110, 104);
+	Usecode_script* s = start(b.get(), ints({78, 10}));
+	for (int call = 0; call < 6; call++) {
+		advance(call == 0 ? 0 : 200);
+	}
+	EXPECT_EQ(b->get_framenum(), 3) << "a frame every other call";
+	EXPECT_TRUE(listed(s)) << "a restarting script never ends by itself";
+	s->halt();
+	advance(200);
+	EXPECT_EQ(Usecode_script::get_count_listed(), 0);
+}
+
+TEST_F(Script_steps, StepsInEveryDirection) {
+	struct Case {
+		int op;
+		int dx;
+		int dy;
+	};
+	const Case cases[] = {{48, 0, -1}, {49, 1, -1}, {50, 1, 0}, {51, 1, 1},
+	                      {52, 0, 1},  {53, -1, 1}, {54, -1, 0}, {55, -1, -1}};
+	auto npc = party.grid.add_npc(Tile_pos(108, 103, 0));
+	for (const Case& c : cases) {
+		const Tile_pos at = npc->get_tile_pos();
+		npc->set_rest_time(5000);
+		start(npc.get(), ints({c.op, 2}));
+		advance(0);
+		EXPECT_EQ(npc->get_tile_pos(), Tile_pos(at.x + c.dx, at.y + c.dy, 0)) << c.op;
+		EXPECT_EQ(npc->get_rest_time(), 0) << "a step resets the idle time " << c.op;
+		Usecode_script::clear_all();
+	}
+	// A delay resets it too.
+	npc->set_rest_time(5000);
+	start(npc.get(), ints({39, 2, 2}));
+	advance(0);
+	EXPECT_EQ(npc->get_rest_time(), 0);
+}
+
+TEST_F(Script_steps, BargesStepFourTilesAtATime) {
+	auto barge = Game_object::create<Barge_object>(ws::barge, 0, 0, 0, 0, 4, 4, 0);
+	barge->move(112, 106, 0);
+	start(barge.get(), ints({50, 2, 83, 4, 1}));
+	advance(0);
+	EXPECT_EQ(barge->get_tile_pos(), Tile_pos(116, 106, 0)) << "step_e moves a barge four tiles";
+	advance(200);
+	advance(200);
+	const Tile_pos at = barge->get_tile_pos();
+	EXPECT_EQ(Tile_pos(at.x, at.y, 0), Tile_pos(116, 110, 0)) << "step south: four tiles";
+}
+
+TEST_F(Script_steps, FacingEggsAndHits) {
+	auto npc = party.grid.add_npc(Tile_pos(108, 103, 0));
+	npc->set_frame(3);
+	start(npc.get(), ints({89, 2, 89, 13, 89, 6}));
+	advance(0);
+	EXPECT_EQ(npc->get_framenum(), 3 + 48);
+	EXPECT_EQ(npc->get_facing_dir(), 2);
+	advance(200);
+	EXPECT_EQ(npc->get_framenum(), 3 + 16) << "the low three bits: direction 5";
+	advance(200);
+	EXPECT_EQ(npc->get_framenum(), 3 + 32);
+
+	auto egg = test_support::place_egg(party.grid, Tile_pos(112, 104, 0), 0, 1, 2, 4);
+	auto other = test_support::place_egg(party.grid, Tile_pos(113, 104, 0), 0, 2);
+	start(egg.get(), ints({72, 73, 5, 9}));
+	start(other.get(), ints({72}));
+	advance(200);
+	EXPECT_EQ(egg->hatches, 1) << "kind 1 hatches";
+	EXPECT_EQ(other->hatches, 0) << "kind 2 does not";
+	advance(200);
+	EXPECT_EQ(egg->get_criteria(), 5);
+	EXPECT_EQ(egg->get_distance(), 9);
+
+	npc->set_property_value(Actor::health, 20);
+	const int health = npc->property_value(Actor::health);
+	start(npc.get(), ints({120, 2, 0}));
+	advance(200);
+	EXPECT_LT(npc->property_value(Actor::health), health);
+}
+
+TEST_F(Script_steps, MusicTakesItsRepeatFlagOnlyWhenItIsOne) {
+	auto b = bed(110, 104);
+	// The 0 after the track is its repeat flag; a 78 is the next opcode.
+	start(b.get(), ints({84, 5, 0, 78, 84, 300, 78, 84, 5, 78}));
+	const std::string out = test_support::printed_by([&] {
+		for (int call = 0; call < 6; call++) {
+			advance(call == 0 ? 0 : 200);
+		}
+	});
+	EXPECT_EQ(out, "");
+	EXPECT_EQ(b->get_framenum(), 3);
+	EXPECT_EQ(Usecode_script::get_count_listed(), 0);
+}
+
+TEST_F(Script_steps, CastingShowsWhileTheScriptRuns) {
+	auto npc = party.grid.add_npc(Tile_pos(108, 103, 0));
+	npc->set_casting_mode(1);
+	start(npc.get(), ints({2, 2}));
+	advance(0);
+	EXPECT_EQ(npc->get_casting_mode(), 2);
+	advance(200);
 	EXPECT_EQ(Usecode_script::get_count_listed(), 0);
 }
 

@@ -19,8 +19,8 @@ using test_support::Synthetic_world;
 
 namespace {
 struct Cheat_selection {
-	explicit Cheat_selection(int n) { cheat.selected_pattern = n; }
-	~Cheat_selection() { cheat.selected_pattern = -1; }
+	explicit Cheat_selection(int n) { cheat.paint_chunk = n; }
+	~Cheat_selection() { cheat.paint_chunk = 0; }
 };
 } // namespace
 
