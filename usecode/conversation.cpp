@@ -551,6 +551,20 @@ void Conversation::clear_text_pending() {
 	}
 }
 
+void conversation_idle_step() {
+	if (controller_pass_hook != nullptr) {
+		controller_pass_hook();
+	}
+	for (int i = 0; i < 10; i++) {
+		SDL_PumpEvents();
+		SDL_Event ev;
+		if (SDL_PeepEvents(&ev, 1, SDL_PEEKEVENT, SDL_EVENT_FIRST, SDL_EVENT_LAST) > 0) {
+			break;
+		}
+		SDL_Delay(1);
+	}
+}
+
 namespace {
 // Lets the sprite effects that run end before a text shows, with game time
 // held.
@@ -564,17 +578,7 @@ void wait_for_sprites() {
 	queue->pause(Ticks::now_ms());
 	effects->set_sprites_run_while_paused(true);
 	while (effects->sprites_running()) {
-		if (controller_pass_hook != nullptr) {
-			controller_pass_hook();
-		}
-		for (int i = 0; i < 10; i++) {
-			SDL_PumpEvents();
-			SDL_Event ev;
-			if (SDL_PeepEvents(&ev, 1, SDL_PEEKEVENT, SDL_EVENT_FIRST, SDL_EVENT_LAST) > 0) {
-				break;
-			}
-			SDL_Delay(1);
-		}
+		conversation_idle_step();
 		queue->activate(Ticks::now_ms());
 		gwin->paint_all();
 		gwin->show_if_painted();

@@ -174,4 +174,9 @@ private:
 	std::string last_text;
 };
 
+// One idle step of a loop that waits with the world held (sprites ending,
+// speech playing): the controller's pass, then up to 10 ms, cut short by an
+// event waiting in the queue.
+void conversation_idle_step();
+
 #endif

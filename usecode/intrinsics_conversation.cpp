@@ -18,6 +18,7 @@
 #include "input/game_controller.h"
 #include "input/wait_for_click.h"
 #include "shapes/font_map.h"
+#include "usecode/conversation.h"
 #include "usecode/ucinternal.h"
 #include "usecode/usecode_script.h"
 
@@ -442,17 +443,7 @@ Uc_value Usecode_internal::start_blocking_speech(Uc_value* parms, int) {
 	Audio* audio = Audio::get_ptr();
 	uint64_t paint_mark = SDL_GetTicks();
 	do {
-		if (controller_pass_hook != nullptr) {
-			controller_pass_hook();
-		}
-		for (int i = 0; i < 10; i++) {
-			SDL_PumpEvents();
-			SDL_Event ev;
-			if (SDL_PeepEvents(&ev, 1, SDL_PEEKEVENT, SDL_EVENT_FIRST, SDL_EVENT_LAST) > 0) {
-				break;
-			}
-			SDL_Delay(1);
-		}
+		conversation_idle_step();
 		SDL_Event ev;
 		while (SDL_PollEvent(&ev)) {
 		}
