@@ -34,7 +34,10 @@ TEST(Mouse_replay, TheRightButtonWalksThroughTheDoorAndADoubleClickPathsBack) {
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";
 	const Synthetic_game_numbers n = synthetic_game_numbers(DEV_GAME);
-	const Child_result r = play_replay_in_child(steps, shots, {}, [&](Game_window& gwin) {
+	// The party loiters: followers would stand in the doorway on the way back.
+	Replay_options options;
+	options.party_follows = false;
+	const Child_result r = play_replay_in_child(steps, shots, options, [&](Game_window& gwin) {
 		int bad = 0;
 		const Tile_pos a = gwin.get_main_actor()->get_tile_pos();
 		std::cout << "avatar " << a.x - n.base_x << "," << a.y - n.base_y << std::endl;

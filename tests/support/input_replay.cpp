@@ -391,7 +391,9 @@ void finish_replay_start(Replay_game& r, Game_window& gwin) {
 Replay_game start_replay_game(const Replay_options& options) {
 	Replay_game r;
 	r.game = std::make_unique<Synthetic_game>(options.game, options.width, options.height);
-	r.game->make_party_follow();
+	if (options.party_follows) {
+		r.game->make_party_follow();
+	}
 	r.game->start();
 	finish_replay_start(r, r.game->window());
 	return r;
@@ -402,7 +404,11 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 	Replay_game r;
 	r.folder = std::make_unique<Temp_dir>();
 	const fs::path dir = r.folder->path() / "game";
-	write_synthetic_game_folder(options.game, dir, {}, {}, [](Synthetic_game& game) { game.make_party_follow(); });
+	write_synthetic_game_folder(options.game, dir, {}, {}, [&options](Synthetic_game& game) {
+		if (options.party_follows) {
+			game.make_party_follow();
+		}
+	});
 	// As the program reads it: the configuration, the folders of the start-up
 	// driver, the window of the options' game area at scale 2.
 	const std::string config_folder = (r.folder->path() / "config").string();

@@ -60,6 +60,8 @@ struct Replay_options {
 	int height = 200;
 	uint64_t clock_start = 100000;
 	uint32_t seed = 1;
+	// The party follows the Avatar (schedule 31) rather than loitering.
+	bool party_follows = true;
 };
 
 // The synthetic game a replay plays in, started as a new game with its
