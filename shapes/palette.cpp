@@ -7,6 +7,7 @@
 #include "gamemgr/game.h"
 #include "imagewin/image_window8.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -72,10 +73,14 @@ void put_border(uint8_t* colour255) {
 
 // Polls the engine clock, napping in between so that a fade does not spin.
 // An engine clock that stands still (a test's or a replay's hand-stepped
-// one) holds the game no longer than the wait would take in real time.
-void wait_past(uint64_t deadline) {
+// one) holds the game no longer than the wait would take in real time, and
+// no longer than one step (step_ms) of the fade or flash waiting: its later
+// steps' deadlines lie further from the standing clock, and would otherwise
+// each wait the whole fade again.
+void wait_past(uint64_t deadline, uint64_t step_ms) {
 	uint64_t seen = Ticks::now_ms();
-	const auto patience = std::chrono::milliseconds(deadline >= seen ? deadline - seen + 1 : 0);
+	const uint64_t left = deadline >= seen ? deadline - seen + 1 : 0;
+	const auto patience = std::chrono::milliseconds(std::min(left, step_ms + 1));
 	auto still_since = std::chrono::steady_clock::now();
 	for (;;) {
 		const uint64_t now = Ticks::now_ms();
@@ -265,7 +270,7 @@ void Screen_palette::run_fade(int steps, bool in) {
 		if (i == steps || Ticks::now_ms() <= deadline) {
 			window->show_all();
 		}
-		wait_past(deadline);
+		wait_past(deadline, fade_step_ms);
 	}
 }
 
@@ -320,7 +325,7 @@ void Screen_palette::flash() {
 	if (window != nullptr) {
 		window->show_all();
 	}
-	wait_past(Ticks::now_ms() + flash_ms - 1);
+	wait_past(Ticks::now_ms() + flash_ms - 1, flash_ms);
 	select_palette(previous, -1, true);
 	if (Game_window* gwin = Game_window::get_instance()) {
 		gwin->set_painted();
