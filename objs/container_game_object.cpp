@@ -121,8 +121,10 @@ void Container_game_object::remove(Game_object* obj) {
 	volume_used -= obj->get_volume();
 	obj->set_owner(nullptr);
 	obj->chunk = nullptr;
+	// Unlinking may drop the last hold on the object: its shape is read first.
+	const int shapenum = obj->get_shapenum();
 	ring_unlink(contents, obj);
-	note_item_shape(obj->get_shapenum());
+	note_item_shape(shapenum);
 }
 
 int Container_game_object::reshape_content(Game_object* obj, int shapenum) {

@@ -363,7 +363,15 @@ std::string format_replay(const std::vector<Replay_step>& steps) {
 
 Replay_game::Replay_game() = default;
 Replay_game::Replay_game(Replay_game&&) noexcept = default;
-Replay_game& Replay_game::operator=(Replay_game&&) noexcept = default;
+Replay_game& Replay_game::operator=(Replay_game&& other) noexcept {
+	// The pointer's layer goes with the window it lies on: the old pointer
+	// before the old game.
+	pointer.reset();
+	game = std::move(other.game);
+	folder = std::move(other.folder);
+	pointer = std::move(other.pointer);
+	return *this;
+}
 Replay_game::~Replay_game() {
 	// The pointer's layer goes with the window it lies on.
 	pointer.reset();
