@@ -66,7 +66,11 @@ Controller_action_callback controller_action_callback() {
 }
 
 namespace {
-std::vector<uint32_t> attached_ids;
+// The game controllers the event code knows of, in the order they came.
+std::vector<uint32_t>& registered_gamepads() {
+	static std::vector<uint32_t> ids;
+	return ids;
+}
 } // namespace
 
 bool controller_device_watch(void*, SDL_Event* event) {
@@ -81,17 +85,18 @@ bool controller_device_watch(void*, SDL_Event* event) {
 }
 
 void attach_controller(uint32_t device_id) {
-	if (std::find(attached_ids.begin(), attached_ids.end(), device_id) == attached_ids.end()) {
-		attached_ids.push_back(device_id);
+	const auto& ids = registered_gamepads();
+	if (std::find(ids.begin(), ids.end(), device_id) == ids.end()) {
+		set_gamepad_known(device_id, true);
 	}
 }
 
 void detach_controller(uint32_t device_id) {
-	attached_ids.erase(std::remove(attached_ids.begin(), attached_ids.end(), device_id), attached_ids.end());
+	set_gamepad_known(device_id, false);
 }
 
 const std::vector<uint32_t>& attached_controller_ids() {
-	return attached_ids;
+	return registered_gamepads();
 }
 
 // No game controller is opened yet, so only the hooks and the stick pointer
@@ -136,13 +141,6 @@ void update_ring_menu(int, int) {}
 bool controller_handle_event(const SDL_Event&) {
 	return false;
 }
-
-namespace {
-std::vector<uint32_t>& registered_gamepads() {
-	static std::vector<uint32_t> ids;
-	return ids;
-}
-} // namespace
 
 bool gamepad_known(uint32_t which) {
 	const auto& ids = registered_gamepads();
