@@ -6,6 +6,7 @@
 #include "files/data_source.h"
 #include "files/exceptions.h"
 #include "files/path_aliases.h"
+#include "files/random.h"
 #include "game/gamewin.h"
 #include "game/npc_files.h"
 #include "gamemgr/game.h"
@@ -566,6 +567,9 @@ TEST_F(NpcFiles, AWholeGameWrittenAndReadBackGivesTheSameFiles) {
 	}
 	put("schedule.dat", test_support::schedule_dat(Schedule_form::with_names, lists, {"patrol", "feast"}));
 
+	// Loitering NPCs may start their idle usecode as their schedules resume,
+	// by chance: both reads draw the same chances.
+	Random::seed(7);
 	gwin().read_npcs();
 	ASSERT_EQ(gwin().get_num_npcs(), 400);
 	ASSERT_EQ(live_monsters(), 150);
@@ -580,6 +584,7 @@ TEST_F(NpcFiles, AWholeGameWrittenAndReadBackGivesTheSameFiles) {
 
 	Monster_actor::clear_monster_list();
 	clear_script_schedule_names();
+	Random::seed(7);
 	gwin().read_npcs();
 	ASSERT_EQ(live_monsters(), 150);
 	gwin().write_npcs();
