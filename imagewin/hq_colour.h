@@ -11,7 +11,11 @@
 
 #include <cstdint>
 
+#if defined(LNTF_HQ_NO_FORCE_INLINE)
+#define LNTF_HQ_INLINE inline
+#else
 #define LNTF_HQ_INLINE [[gnu::always_inline]] inline
+#endif
 
 // Byte 0 of the entry in bits 16-23 and byte 1 in bits 8-15, each with its
 // two low bits cleared, byte 2 whole in bits 0-7. The cleared bits are what
