@@ -17,7 +17,7 @@
 namespace {
 // Entries are copied through this much memory at a time, whatever size their
 // headers claim.
-constexpr size_t copy_chunk = 64 * 1024;
+constexpr size_t copy_chunk = zip_copy_piece;
 constexpr const char* temporary_suffix = ".lntf-unzip";
 
 void report_extract_error(const std::string& name) {
@@ -49,26 +49,24 @@ int extract_entry(unzFile zip, const std::string& name, const std::string& out_p
 		unzCloseCurrentFile(zip);
 		return code;
 	};
-	uint64_t total = 0;
-	for (;;) {
-		const int count = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
-		if (count < 0) {
-			report_extract_error(name);
-			return give_up(count);
-		}
-		if (count == 0) {
-			break;
-		}
-		total += static_cast<uint64_t>(count);
-		out->write(buffer.data(), count);
-		if (!out->good()) {
-			std::cerr << "ExtractZip: error trying to write file " << Path_aliases::expand_path(out_path) << std::endl;
-			return give_up(-106);
-		}
-	}
-	// minizip checks the CRC only of an entry read to its stated end, so a
-	// shorter one is caught here.
-	if (total != stated_size) {
+	int read_code = 0;
+	uint64_t budget = UINT64_MAX;
+	const Zip_read_end end = read_zip_entry(zip, stated_size, buffer, budget, read_code, [&](const char* data, size_t n) {
+		out->write(data, static_cast<std::streamsize>(n));
+		return out->good();
+	});
+	switch (end) {
+	case Zip_read_end::whole:
+		break;
+	case Zip_read_end::sink_refused:
+		std::cerr << "ExtractZip: error trying to write file " << Path_aliases::expand_path(out_path) << std::endl;
+		return give_up(-106);
+	case Zip_read_end::read_error:
+		report_extract_error(name);
+		return give_up(read_code);
+	default:
+		// minizip checks the CRC only of an entry read to its stated end, so
+		// a shorter one is caught here, a longer one as soon as it is.
 		report_extract_error(name);
 		return give_up(UNZ_BADZIPFILE);
 	}
@@ -91,6 +89,39 @@ int extract_entry(unzFile zip, const std::string& name, const std::string& out_p
 	return 0;
 }
 } // namespace
+
+Zip_read_end read_zip_entry(void* zip, uint64_t stated_size, std::vector<char>& buffer, uint64_t& budget, int& code,
+                            const std::function<bool(const char*, size_t)>& sink) {
+	uint64_t total = 0;
+	for (;;) {
+		const int count = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+		if (count < 0) {
+			code = count;
+			return Zip_read_end::read_error;
+		}
+		if (count == 0) {
+			return total == stated_size ? Zip_read_end::whole : Zip_read_end::short_data;
+		}
+		const auto n = static_cast<uint64_t>(count);
+		if (n > budget) {
+			return Zip_read_end::over_budget;
+		}
+		budget -= n;
+		total += n;
+		if (total > stated_size) {
+			return Zip_read_end::past_stated;
+		}
+		if (!sink(buffer.data(), static_cast<size_t>(count))) {
+			return Zip_read_end::sink_refused;
+		}
+	}
+}
+
+bool zip_entry_is_link(unsigned long external_attributes) {
+	constexpr unsigned long type_bits = 0170000;
+	constexpr unsigned long link_type = 0120000;
+	return ((external_attributes >> 16) & type_bits) == link_type;
+}
 
 bool zip_entry_name_is_safe(std::string_view name) {
 	if (name.empty() || name.front() == '/' || name.front() == '\\' || name.find(':') != std::string_view::npos) {

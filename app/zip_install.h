@@ -1,8 +1,11 @@
 #ifndef LNTF_APP_ZIP_INSTALL_H
 #define LNTF_APP_ZIP_INSTALL_H
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Unpacking zip archives: game data with --installdata, and mods.
 
@@ -10,6 +13,29 @@
 // empty, no leading '/' or '\', no ':' anywhere, and no ".." component
 // between either separator.
 bool zip_entry_name_is_safe(std::string_view name);
+
+// Whether an entry's external attributes carry a Unix mode of a symbolic
+// link (whose data is then the link's target, not a file to write).
+bool zip_entry_is_link(unsigned long external_attributes);
+
+// How reading the open current entry of a zip in pieces ended.
+enum class Zip_read_end {
+	whole,        // exactly the stated size arrived
+	read_error,   // minizip gave an error (damaged data, a CRC error)
+	short_data,   // fewer bytes than stated (none for a non-empty entry)
+	past_stated,  // more bytes than stated
+	over_budget,  // more than the budget left
+	sink_refused, // the receiver could not take a piece
+};
+// Reads the zip's open current entry through `buffer` (its size is the
+// piece; never a buffer of the size the entry states), handing each piece to
+// `sink`, and stops at the first piece past the stated size or past
+// `budget`, which is lowered by what was read. The entry stays open; on a
+// read error `code` is minizip's.
+Zip_read_end read_zip_entry(void* zip, uint64_t stated_size, std::vector<char>& buffer, uint64_t& budget, int& code,
+                            const std::function<bool(const char*, size_t)>& sink);
+// The piece entries are copied in.
+inline constexpr size_t zip_copy_piece = 64 * 1024;
 
 // Writes every entry of an opened zip archive (a Zip_reader's handle) under
 // the destination, which may begin with a path alias. Each file is written

@@ -62,6 +62,12 @@ Zip_entry Zip_entry::folder(std::string name) {
 	return e;
 }
 
+Zip_entry Zip_entry::symlink(std::string name, const std::string& target) {
+	Zip_entry e = file(std::move(name), target);
+	e.unix_mode = 0120777;
+	return e;
+}
+
 std::vector<uint8_t> build_zip(const std::vector<Zip_entry>& entries, const Zip_options& options) {
 	std::vector<uint8_t> out;
 	std::vector<Written> written;
@@ -94,7 +100,7 @@ std::vector<uint8_t> build_zip(const std::vector<Zip_entry>& entries, const Zip_
 		const Zip_entry& e = entries[i];
 		const Written& w = written[i];
 		put32(out, 0x02014b50);
-		put16(out, 20); // made by
+		put16(out, e.unix_mode ? (3u << 8) | 20u : 20u); // made by (host 3: Unix)
 		put16(out, 20); // needed
 		put16(out, 0);  // flags
 		put16(out, w.method);
@@ -108,7 +114,7 @@ std::vector<uint8_t> build_zip(const std::vector<Zip_entry>& entries, const Zip_
 		put16(out, 0);                                // comment
 		put16(out, 0);                                // disk
 		put16(out, 0);                                // internal attributes
-		put32(out, e.name.ends_with('/') ? 0x10 : 0); // external: folder
+		put32(out, (e.unix_mode ? *e.unix_mode << 16 : 0) | (e.name.ends_with('/') ? 0x10 : 0)); // external
 		put32(out, w.offset);
 		put_text(out, e.name);
 	}

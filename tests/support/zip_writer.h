@@ -19,9 +19,14 @@ struct Zip_entry {
 	// The compression method in both headers, the data written as it is
 	// (deflated first when `deflate` is set): bzip2 (12), LZMA (14), ...
 	std::optional<uint16_t> stated_method;
+	// A Unix mode in the high half of the external attributes, the archive
+	// then saying it was made on Unix: 0120777 makes a symbolic link whose
+	// target is the data, 0100644 a plain file.
+	std::optional<uint32_t> unix_mode;
 
 	static Zip_entry file(std::string name, const std::string& text, bool deflate = false);
 	static Zip_entry folder(std::string name);
+	static Zip_entry symlink(std::string name, const std::string& target);
 };
 
 // What the archive as a whole says.

@@ -1,7 +1,8 @@
-// initgame.dat as Flex and zip archives, and mod descriptions, written by
+// initgame.dat as Flex and zip archives, mod descriptions and mod zips, written by
 // the fixture writers.
 #include "seeds.h"
 #include "support/game_list_fixtures.h"
+#include "support/zip_writer.h"
 
 namespace {
 using namespace test_support;
@@ -24,3 +25,20 @@ std::vector<fuzz_seeds::Seed> descriptions() {
 
 LNTF_FUZZ_SEEDS(fuzz_game_identity, identities);
 LNTF_FUZZ_SEEDS(fuzz_mod_description, descriptions);
+
+namespace {
+std::vector<fuzz_seeds::Seed> mod_zips() {
+	using test_support::Zip_entry;
+	const std::string cfg = "<mod_info>\n <required_version>2.10.0</required_version>\n"
+	                        " <game_identity>SERPENT ISLE</game_identity>\n</mod_info>\n";
+	return {test_support::build_zip({Zip_entry::file("mymod.cfg", cfg), Zip_entry::folder("mymod/"),
+	                                 Zip_entry::folder("mymod/patch/"),
+	                                 Zip_entry::file("mymod/patch/usecode", std::string(200, 'u'), true),
+	                                 Zip_entry::file("readme.txt", "root")}),
+	        test_support::build_zip({Zip_entry::file("a.cfg", "<mod_info>\n <patch>__MOD_PATH__/data</patch>\n</mod_info>\n"),
+	                                 Zip_entry::folder("a/"), Zip_entry::file("a/data/initgame.dat", "x"),
+	                                 Zip_entry::file("b.CFG", cfg), Zip_entry::folder("b/")})};
+}
+} // namespace
+
+LNTF_FUZZ_SEEDS(fuzz_mod_zip, mod_zips);
