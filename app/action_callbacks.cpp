@@ -4,6 +4,7 @@
 #include "friend/companion_classes.h"
 #include "friend/friend_session.h"
 #include "game/gamewin.h"
+#include "objs/game_object.h"
 
 void use_chosen_item(Game_object* obj) {
 	Game_window* gwin = Game_window::get_instance();
@@ -14,7 +15,7 @@ void use_chosen_item(Game_object* obj) {
 
 bool use_party_item_entry(int shape, int frame) {
 	Game_window* gwin = Game_window::get_instance();
-	return gwin != nullptr && gwin->activate_party_item(shape, -359, frame);
+	return gwin != nullptr && gwin->activate_party_item(shape, c_any_qual, frame);
 }
 
 bool run_key_action_entry(const std::string& action) {
