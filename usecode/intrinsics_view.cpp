@@ -329,7 +329,20 @@ Uc_value Usecode_internal::remove_from_area(Uc_value* parms, int) {
 		return Uc_value();
 	}
 	Game_object_vector found;
-	find_objects_in_rect(found, Tile_rect{fx, fy, tx - fx + 1, ty - fy + 1}, shape, frame);
+	World_map* map = window() != nullptr ? window()->get_map() : nullptr;
+	if (map == nullptr) {
+		return Uc_value();
+	}
+	for_each_chunk_in(*map, Tile_rect{fx, fy, tx - fx + 1, ty - fy + 1}, [&](World_chunk& chunk, const Tile_rect& part) {
+		chunk.walk_objects([&](Game_object* obj) {
+			const bool kind = (shape == any_number || obj->get_shapenum() == shape) &&
+			                  (frame == any_number || obj->get_framenum() == frame);
+			if (kind && obj->get_tx() >= part.x && obj->get_tx() < part.x + part.w && obj->get_ty() >= part.y &&
+			    obj->get_ty() < part.y + part.h) {
+				found.push_back(obj);
+			}
+		});
+	}, false);
 	for (Game_object* obj : found) {
 		mark_object_area_dirty(obj);
 		Game_object_shared keep = obj->shared_from_this();
