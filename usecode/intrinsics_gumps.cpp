@@ -2,10 +2,12 @@
 // closing gumps, whether any are open) and of the keyring.
 #include "friend/purchase_changes.h"
 #include "game/gamewin.h"
+#include "gumps/dynamic_widgets.h"
 #include "gumps/gump.h"
 #include "gumps/gump_handler.h"
 #include "objs/container_game_object.h"
 #include "objs/ireg_game_object.h"
+#include "shapes/font_map.h"
 #include "usecode/keyring.h"
 #include "usecode/ucinternal.h"
 
@@ -42,6 +44,16 @@ void close_gump_of(Game_object* obj) {
 		handler->close_gump(gump);
 		Game_window::get_instance()->set_all_dirty();
 	}
+}
+template <class W>
+W* widget_of(Usecode_internal& uc, const Uc_value& obj, const Uc_value& field) {
+	Game_object* found = uc.value_to_object(obj);
+	return found != nullptr ? find_dynamic_widget<W>(gump_for_dynamic_widgets(found), int_of(field)) : nullptr;
+}
+
+Uc_value changed() {
+	Game_window::get_instance()->set_all_dirty();
+	return Uc_value(1);
 }
 } // namespace
 
@@ -109,4 +121,48 @@ Uc_value Usecode_internal::add_to_keyring(Uc_value* parms, int) {
 
 Uc_value Usecode_internal::remove_from_keyring(Uc_value* parms, int) {
 	return Uc_value(get_keyring().remove(int_of(parms[0])));
+}
+
+Uc_value Usecode_internal::set_gump_text(Uc_value* parms, int) {
+	const std::string* text = parms[2].text_or_null();
+	auto* w = text != nullptr ? widget_of<Dynamic_text_widget>(*this, parms[0], parms[1]) : nullptr;
+	if (w == nullptr) {
+		return Uc_value(0);
+	}
+	std::string mapped = *text;
+	map_text_for_fonts(mapped);
+	w->set_text(std::move(mapped));
+	return changed();
+}
+
+Uc_value Usecode_internal::set_gump_text_font(Uc_value* parms, int) {
+	auto* w = widget_of<Dynamic_text_widget>(*this, parms[0], parms[1]);
+	if (w == nullptr) {
+		return Uc_value(0);
+	}
+	w->set_font(int_of(parms[2]));
+	return changed();
+}
+
+Uc_value Usecode_internal::set_gump_shape(Uc_value* parms, int) {
+	auto* w = widget_of<Dynamic_shape_widget>(*this, parms[0], parms[1]);
+	if (w == nullptr) {
+		return Uc_value(0);
+	}
+	w->show_shape(int_of(parms[2]), int_of(parms[3]));
+	return changed();
+}
+
+Uc_value Usecode_internal::set_slider_value(Uc_value* parms, int) {
+	auto* w = widget_of<Dynamic_slider>(*this, parms[0], parms[1]);
+	if (w == nullptr) {
+		return Uc_value(0);
+	}
+	w->set_value(int_of(parms[2]));
+	return changed();
+}
+
+Uc_value Usecode_internal::get_slider_value(Uc_value* parms, int) {
+	auto* w = widget_of<Dynamic_slider>(*this, parms[0], parms[1]);
+	return Uc_value(w != nullptr ? w->get_value() : 0);
 }

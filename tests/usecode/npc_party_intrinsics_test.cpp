@@ -8,6 +8,10 @@
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "gamemgr/scene_run.h"
+#include "gumps/dynamic_widgets.h"
+#include "gumps/gump.h"
+#include "gumps/gump_handler.h"
+#include "objs/container_game_object.h"
 #include "input/wizard_eye.h"
 #include "objs/chunks.h"
 #include "objs/spellbook_object.h"
@@ -450,6 +454,116 @@ TEST_F(Npc_party_intrinsics, ViewMapNumbersAndClearingAnArea) {
 	const int w = gwin().get_game_width() / c_tilesize;
 	EXPECT_NEAR(gwin().get_scrolltx() + w / 2, 200, 1);
 	EXPECT_EQ(call_int(&U::mouse_exists), 1);
+}
+
+class Field_gump : public Gump {
+public:
+	Field_gump(Game_object* shown, bool persistent = false) : Gump(shown, 0), persistent(persistent) {}
+	bool is_persistent() const override { return persistent; }
+	bool persistent;
+};
+
+TEST_F(Npc_party_intrinsics, GumpFieldsAreFoundThroughAnItemsOwner) {
+	auto chest = Game_object::create<Container_game_object>(ws::bag, 0, 0, 0, 0);
+	chest->move(town.at(12, 12).x, town.at(12, 12).y, 0);
+	auto coin = town.furniture(ws::stone, town.at(20, 20));
+	coin->remove_self();
+	ASSERT_TRUE(chest->add(coin.get(), true));
+	Gump_handler& gumps = *gwin().get_gump_handler();
+	EXPECT_EQ(call(&U::get_item_gump_position, {ref(coin)}).count(), 0);
+	EXPECT_EQ(call_int(&U::set_gump_text, {ref(coin), Uc_value(1), Uc_value("x")}), 0);
+
+	auto gump = std::make_unique<Field_gump>(chest.get());
+	Gump* shown = gump.get();
+	auto* text = static_cast<Dynamic_text_widget*>(
+	    gump->add_elem(std::make_unique<Dynamic_text_widget>(shown, 1, 0, 0, "old", 2)));
+	auto* picture = static_cast<Dynamic_shape_widget*>(gump->add_elem(std::make_unique<Dynamic_shape_widget>(shown, 2, 0, 0)));
+	auto* text3 = static_cast<Dynamic_text_widget*>(gump->add_elem(std::make_unique<Dynamic_text_widget>(shown, 3, 0, 0)));
+	auto* slider = static_cast<Dynamic_slider*>(gump->add_elem(std::make_unique<Dynamic_slider>(shown, 3, 0, 0, 0, 50, 7)));
+	gumps.add_gump(std::move(gump));
+
+	EXPECT_EQ(call_int(&U::set_gump_text, {ref(coin), Uc_value(1), Uc_value("new")}), 1);
+	EXPECT_EQ(text->get_text(), "new");
+	EXPECT_EQ(call_int(&U::set_gump_text, {ref(coin), Uc_value(1), Uc_value(5)}), 0);
+	EXPECT_EQ(text->get_text(), "new");
+	EXPECT_EQ(call_int(&U::set_gump_text, {ref(coin), Uc_value(1), Uc_value()}), 1);
+	EXPECT_EQ(text->get_text(), "");
+	EXPECT_EQ(call_int(&U::set_gump_text, {ref(coin), Uc_value(9), Uc_value("no")}), 0);
+	EXPECT_EQ(call_int(&U::set_gump_text_font, {ref(chest), Uc_value(1), Uc_value(4)}), 1);
+	EXPECT_EQ(text->get_font(), 4);
+	EXPECT_EQ(call_int(&U::set_gump_shape, {ref(coin), Uc_value(2), Uc_value(0x10005), Uc_value(0x103)}), 1);
+	EXPECT_EQ(picture->get_shapenum(), 5);
+	EXPECT_EQ(picture->get_framenum(), 3);
+	// Field 3 is a text and a slider: each kind finds its own.
+	EXPECT_EQ(call_int(&U::get_slider_value, {ref(coin), Uc_value(3)}), 7);
+	EXPECT_EQ(call_int(&U::set_slider_value, {ref(coin), Uc_value(3), Uc_value(20)}), 1);
+	EXPECT_EQ(slider->get_value(), 20);
+	EXPECT_EQ(text3->get_text(), "");
+	EXPECT_EQ(call_int(&U::get_slider_value, {ref(coin), Uc_value(1)}), 0);
+	EXPECT_EQ(call_int(&U::set_slider_value, {ref(coin), Uc_value(2), Uc_value(1)}), 0);
+
+	EXPECT_EQ(call_int(&U::set_item_gump_position, {ref(coin), Uc_value(-1), Uc_value(5)}), 0);
+	EXPECT_EQ(call_int(&U::set_item_gump_position, {ref(coin), Uc_value(300), Uc_value(6)}), 1);
+	const Uc_value at = call(&U::get_item_gump_position, {ref(coin)});
+	ASSERT_EQ(at.count(), 2);
+	EXPECT_EQ(at.element(0).to_int(), 44);
+	EXPECT_EQ(at.element(1).to_int(), 6);
+	EXPECT_EQ(call(&U::get_item_gump_position, {ref(chest)}).count(), 0) << "the chest lies in nothing";
+
+	gumps.add_gump(std::make_unique<Field_gump>(nullptr, true));
+	EXPECT_EQ(call_int(&U::in_gump_mode), 1);
+	call(&U::close_gump, {ref(chest)});
+	EXPECT_EQ(gumps.find_gump(chest.get(), -359), nullptr);
+	EXPECT_EQ(call_int(&U::in_gump_mode), 0) << "only a persistent gump is open";
+	gumps.add_gump(std::make_unique<Field_gump>(chest.get()));
+	call(&U::close_gumps2);
+	EXPECT_EQ(call_int(&U::in_gump_mode), 0);
+	EXPECT_TRUE(gumps.gumps_open()) << "the persistent one stays";
+	gumps.close_all_gumps(true);
+}
+
+TEST(Intrinsic_tables, EverySlotThatNamesAnIntrinsicRunsItsOwnHandler) {
+	const Orvan_Game saved_type = game_type;
+	const bool saved_beta = game_is_beta;
+	using Handler = Uc_value (Usecode_internal::*)(Uc_value*, int);
+	struct Game_case {
+		Orvan_Game game;
+		bool beta;
+	};
+	for (const Game_case& g : {Game_case{BLACK_GATE, false}, Game_case{SERPENT_ISLE, false}, Game_case{SERPENT_ISLE, true}}) {
+		SCOPED_TRACE(testing::Message() << g.game << (g.beta ? " beta" : ""));
+		game_type = g.game;
+		game_is_beta = g.beta;
+		Handler unknown = &Usecode_internal::UNKNOWN;
+		std::map<std::string, Handler> by_name;
+		int named = 0;
+		for (int slot = 0; slot < 256; slot++) {
+			const std::string name = intrinsic_name(slot);
+			Handler h = nullptr;
+			ASSERT_TRUE(intrinsic_handler(slot, h));
+			if (name == "UNKNOWN") {
+				EXPECT_EQ(h, unknown) << slot;
+				continue;
+			}
+			named++;
+			EXPECT_NE(h, unknown) << name;
+			const auto& neutral = neutral_intrinsic_names();
+			EXPECT_EQ(std::find(neutral.begin(), neutral.end(), name), neutral.end()) << name << " is still neutral";
+			// One name, one handler; another name never shares it.
+			auto [it, fresh] = by_name.emplace(name, h);
+			EXPECT_EQ(it->second, h) << name;
+			for (const auto& [other, oh] : by_name) {
+				if (other != name) {
+					EXPECT_NE(oh, h) << name << " and " << other;
+				}
+			}
+		}
+		EXPECT_GT(named, 200);
+		Handler out = nullptr;
+		EXPECT_FALSE(intrinsic_handler(256, out));
+	}
+	game_type = saved_type;
+	game_is_beta = saved_beta;
 }
 
 } // namespace
