@@ -4,7 +4,10 @@
 #include "actors/main_actor.h"
 #include "actors/npc_actor.h"
 #include "actors/party_roster.h"
+#include "app/run_program.h"
+#include "audio/audio.h"
 #include "friend/purchase_changes.h"
+#include "game/effects.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "gamemgr/scene_run.h"
@@ -454,6 +457,83 @@ TEST_F(Npc_party_intrinsics, ViewMapNumbersAndClearingAnArea) {
 	const int w = gwin().get_game_width() / c_tilesize;
 	EXPECT_NEAR(gwin().get_scrolltx() + w / 2, 200, 1);
 	EXPECT_EQ(call_int(&U::mouse_exists), 1);
+}
+
+struct Music_call {
+	bool playing;
+	int track;
+	bool repeat;
+	std::string file;
+};
+std::vector<Music_call>& music_calls() {
+	static std::vector<Music_call> calls;
+	return calls;
+}
+bool record_music(bool playing, int track, bool repeat, int, const std::string& file) {
+	music_calls().push_back(Music_call{playing, track, repeat, file});
+	return true;
+}
+
+TEST_F(Npc_party_intrinsics, MusicTracksTheirRepeatBitAndTheFollowingSprite) {
+	testing::internal::CaptureStdout();
+	Audio::start_up();
+	testing::internal::GetCapturedStdout();
+	ASSERT_NE(Audio::get_ptr(), nullptr);
+	Audio::get_ptr()->set_music_enabled(false);
+	Audio::get_ptr()->set_music_relay(&record_music);
+	music_calls().clear();
+	auto npc = town.resident(5, "Iolo", town.at(12, 10));
+	Effect_list& effects = *gwin().get_effects();
+	effects.remove_all(false);
+	struct Case {
+		Uc_value track;
+		Uc_value who;
+		int played;
+		bool repeat;
+		bool sprite;
+	};
+	const std::vector<Case> cases = {
+	    {Uc_value(0x105), Uc_value(0), 5, true, false},
+	    {Uc_value(7), Uc_value(-5), 7, false, true},
+	    {Uc_value(0x20a), Uc_value(-356), 10, false, true},
+	    {Uc_value("x"), ref(npc), 0, false, true},
+	    {Uc_value(3), Uc_value(-40), 3, false, false}, // no such NPC
+	    {Uc_value(255), ref(npc), -1, false, false},   // only the mixer is silenced
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.played);
+		music_calls().clear();
+		effects.remove_all(false);
+		call(&U::play_music, {c.track, c.who});
+		if (c.played < 0) {
+			EXPECT_TRUE(music_calls().empty());
+		} else {
+			ASSERT_EQ(music_calls().size(), 1u);
+			EXPECT_TRUE(music_calls()[0].playing);
+			EXPECT_EQ(music_calls()[0].track, c.played);
+			EXPECT_EQ(music_calls()[0].repeat, c.repeat);
+			EXPECT_EQ(music_calls()[0].file, "<STATIC>/mt32mus.dat");
+		}
+		bool sprite = false;
+		for (const auto& e : effects.get_effects()) {
+			if (const auto* s = dynamic_cast<const Sprites_effect*>(e.get())) {
+				sprite = s->get_sprite() == 24;
+			}
+		}
+		EXPECT_EQ(sprite, c.sprite);
+	}
+	// Restarting stops the music and asks for the restart.
+	music_calls().clear();
+	const int32_t saved_quit = quit_state;
+	call(&U::restart_game);
+	EXPECT_EQ(quit_state, 2);
+	ASSERT_EQ(music_calls().size(), 1u);
+	EXPECT_FALSE(music_calls()[0].playing);
+	quit_state = saved_quit;
+	effects.remove_all(false);
+	testing::internal::CaptureStdout();
+	Audio::destroy();
+	testing::internal::GetCapturedStdout();
 }
 
 class Field_gump : public Gump {
