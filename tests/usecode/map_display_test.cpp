@@ -15,6 +15,12 @@
 #include "support/golden_picture.h"
 #include "support/shape_fixtures.h"
 #include "support/synthetic_game.h"
+#include "support/usecode_assembler.h"
+#include "actors/party_roster.h"
+#include "gumps/dynamic_widgets.h"
+#include "gumps/gump.h"
+#include "gumps/gump_handler.h"
+#include "objs/container_game_object.h"
 #include "usecode/map_painters.h"
 #include "usecode/ucinternal.h"
 
@@ -45,6 +51,57 @@ Bytes map_sprites() {
 	const Bytes entry = rle_shape_entry({rle_frame(art, 0, 0, Scanlines::plain)});
 	return shape_archive(std::vector<Bytes>(map_sprite + 1, entry));
 }
+
+constexpr int quest_start = 0x500;
+constexpr int quest_return = 0x501;
+constexpr int orrery_shape = 765;
+constexpr int planet_shape = 988;
+constexpr int slider_field = 3;
+
+// The quest, Black Gate's slots: the first part hires NPC 4, gives the
+// party a sextant, shows the map and saves the Avatar's place; the second
+// brings the party back to it, sets the orrery at the item's place to
+// state 4 and puts the item's gump slider at 42.
+std::string quest_usecode() {
+	return R"(function 0x500
+  args 1
+  code
+    pushi -4
+    calli 0x1e 1
+    pushi 0
+    pushi 0
+    pushi -359
+    pushi 650
+    pushi 1
+    calli 0x2c 5
+    calli 0x48 0
+    pushi -356
+    calli 0xba 1
+    ret
+end
+function 0x501
+  args 1
+  code
+    pushi 1
+    pushi -356
+    calli 0xbb 2
+    pushi 4
+    push itemref
+    callis 0x18 1
+    calli 0x63 2
+    pushi 42
+    pushi 3
+    push itemref
+    calli 0xe1 3
+    ret
+end
+)";
+}
+
+class Quest_gump : public Gump {
+public:
+	explicit Quest_gump(Game_object* shown) : Gump(shown, 0) {}
+};
 
 // What the wait saw: the map layer's pixels and the composed frame.
 struct Seen {
@@ -77,8 +134,12 @@ struct Seen {
 
 class Map_display : public testing::Test {
 protected:
-	Map_display() : g(BLACK_GATE, Synthetic_view::shown) {
+	explicit Map_display(bool with_quest = false) : g(BLACK_GATE, Synthetic_view::shown) {
 		g.world().folders().write_static("sprites.vga", map_sprites());
+		if (with_quest) {
+			g.add_townsperson(3, 3);
+			g.world().folders().write_patch("usecode", assemble_usecode(quest_usecode()));
+		}
 		g.window().get_pal()->set_fades_enabled(false);
 		g.start();
 		g.window().get_pal()->fade(0, true, -1);
@@ -157,6 +218,70 @@ TEST_F(Map_display, TheAvatarsCrossNeedsASextantAndTheOpenSky) {
 	call(&Usecode_internal::display_map_ex, {Uc_value(map_sprite), Uc_value(1)});
 	EXPECT_EQ(Seen::cross.size(), 9u);
 	EXPECT_EQ(Seen::waits, 5);
+}
+
+class Quest : public Map_display {
+protected:
+	Quest() : Map_display(true) {}
+};
+
+TEST_F(Quest, AQuestHiresGivesShowsTheMapAndBringsThePartyBack) {
+	Game_window& gwin = g.window();
+	Actor* avatar = gwin.get_main_actor();
+	Actor* townsperson = gwin.npc_by_number(4);
+	ASSERT_NE(avatar, nullptr);
+	ASSERT_NE(townsperson, nullptr);
+	gwin.set_roof_lift(255);
+	const Tile_pos home = avatar->get_tile_pos();
+
+	machine().run_function(quest_start, nullptr, 1);
+	// Hired: in the party, following.
+	const std::vector<int> members = gwin.get_party_roster().numbers();
+	EXPECT_NE(std::find(members.begin(), members.end(), 4), members.end());
+	EXPECT_EQ(townsperson->get_schedule_type(), 31);
+	// The sextant went to the party, and so the map shows the cross.
+	int sextants = avatar->count_contents(sextant, c_any_qual, c_any_framenum);
+	for (int n : members) {
+		sextants += gwin.npc_by_number(n)->count_contents(sextant, c_any_qual, c_any_framenum);
+	}
+	EXPECT_EQ(sextants, 1);
+	ASSERT_EQ(Seen::waits, 1);
+	EXPECT_EQ(Seen::cross.size(), 9u);
+	expect_golden(Seen::frame, golden_dir + "quest_map.png");
+	EXPECT_EQ(machine().get_saved_pos(), home);
+	EXPECT_EQ(machine().get_saved_map(), 0);
+
+	// Far away, the second part brings the party back.
+	gwin.teleport_party(Tile_pos(home.x + 40, home.y + 30, 0), true, -1, true);
+	ASSERT_NE(avatar->get_tile_pos(), home);
+	auto bag = Game_object::create<Container_game_object>(world_shape::bag, 0, 0, 0, 0);
+	const Tile_pos centre(home.x + 40, home.y + 30, 0);
+	bag->move(centre.x, centre.y - 12, 0);
+	auto orrery = Game_object::create<Ireg_game_object>(orrery_shape, 0, 0, 0, 0);
+	orrery->move(centre.x, centre.y - 12, 0);
+	auto gump = std::make_unique<Quest_gump>(bag.get());
+	auto* slider = static_cast<Dynamic_slider*>(
+	    gump->add_elem(std::make_unique<Dynamic_slider>(gump.get(), slider_field, 10, 10, 0, 100, 5)));
+	gwin.get_gump_handler()->add_gump(std::move(gump));
+
+	machine().run_function(quest_return, bag.get(), 1);
+	EXPECT_EQ(avatar->get_tile_pos(), home);
+	EXPECT_LE(townsperson->distance_to(*avatar), 8) << "the new member came along";
+	Game_object_vector planets;
+	orrery->search_nearby(planets, planet_shape, 24, 0, c_any_qual, c_any_framenum);
+	ASSERT_EQ(planets.size(), 8u);
+	for (Game_object* p : planets) {
+		if (p->get_framenum() == 0) {
+			EXPECT_EQ(p->get_tile_pos(), Tile_pos(centre.x - 2, centre.y - 12 + 3, 0));
+		}
+	}
+	EXPECT_EQ(slider->get_value(), 42);
+	gwin.get_gump_handler()->close_all_gumps(true);
+	for (Game_object* p : planets) {
+		p->remove_self();
+	}
+	orrery->remove_self();
+	bag->remove_self();
 }
 
 } // namespace
