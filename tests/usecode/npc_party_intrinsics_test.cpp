@@ -287,6 +287,35 @@ TEST_F(Npc_party_intrinsics, DeadMembersBodiesCountOnlyNearTheObject) {
 	}
 }
 
+TEST_F(Npc_party_intrinsics, ClonesNeedAFreeSpotBesideTheNpc) {
+	auto npc = town.resident(5, "Iolo", town.at(20, 15));
+	npc->set_alignment(0);
+	const Uc_value copy = call(&U::clone, {ref(npc)});
+	ASSERT_NE(copy.get_object(), nullptr);
+	Actor* clone = copy.get_object()->to_actor();
+	ASSERT_NE(clone, nullptr);
+	EXPECT_EQ(clone->get_shapenum(), npc->get_shapenum());
+	EXPECT_EQ(clone->get_alignment(), 1);
+	EXPECT_EQ(clone->get_schedule_type(), 0);
+	EXPECT_LE(clone->distance_to(*npc), 1);
+	EXPECT_TRUE(machine.get_map_changed());
+	Game_object_shared keep = clone->shared_from_this();
+	clone->remove_self(&keep);
+
+	// Walled in by pillars: no clone.
+	auto boxed = town.resident(6, "Boxed", town.at(30, 20));
+	std::vector<Game_object_shared> walls;
+	for (int dy = -1; dy <= 1; dy++) {
+		for (int dx = -1; dx <= 1; dx++) {
+			if (dx != 0 || dy != 0) {
+				walls.push_back(town.furniture(ws::pillar, town.at(30 + dx, 20 + dy)));
+			}
+		}
+	}
+	EXPECT_EQ(call(&U::clone, {ref(boxed)}).get_object(), nullptr);
+	EXPECT_EQ(call(&U::clone, {Uc_value(0)}).get_object(), nullptr);
+}
+
 TEST_F(Npc_party_intrinsics, RemovingAnNpcTakesItOutOfTheWorldButKeepsIt) {
 	auto npc = town.resident(5, "Iolo", town.at(12, 10));
 	npc->set_npc_id(31);
