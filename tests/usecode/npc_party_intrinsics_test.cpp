@@ -631,6 +631,42 @@ TEST_F(Npc_party_intrinsics, GumpFieldsAreFoundThroughAnItemsOwner) {
 	gumps.close_all_gumps(true);
 }
 
+// The party list each function sees: its size into static 0.
+constexpr const char* party_size_program = R"(function 0x90d
+  args 1
+  code
+    callis 0x23 0
+    callis 0x5e 1
+    pop static 0
+    ret
+end
+function 0x700
+  args 1
+  code
+    callis 0x23 0
+    callis 0x5e 1
+    pop static 0
+    ret
+end
+)";
+
+TEST(Guest_purchase, InsideTheBlackGateShopTheGuestBuyerIsTheWholeParty) {
+	Town_world town(open_ground(20, 10));
+	auto avatar = town.avatar(town.at(5, 5));
+	auto member = town.resident(3, "Member", town.at(6, 5));
+	auto guest = town.resident(4, "Guest", town.at(7, 5));
+	ASSERT_TRUE(town.window().get_party_roster().add_member(member.get()));
+	test_support::Town_usecode usecode(town, party_size_program);
+	usecode.machine().guest_purchase_actor = guest.get();
+	usecode.machine().run_function(0x90d, avatar.get(), 1);
+	usecode.machine().run_function(0x700, avatar.get(), 1);
+	EXPECT_EQ(usecode.static_of(0x90d, 0), 1) << "the guest buyer alone";
+	EXPECT_EQ(usecode.static_of(0x700, 0), 2) << "the party, outside the shop";
+	usecode.machine().guest_purchase_actor = nullptr;
+	usecode.machine().run_function(0x90d, avatar.get(), 1);
+	EXPECT_EQ(usecode.static_of(0x90d, 0), 2);
+}
+
 TEST(Intrinsic_tables, EverySlotThatNamesAnIntrinsicRunsItsOwnHandler) {
 	const Orvan_Game saved_type = game_type;
 	const bool saved_beta = game_is_beta;
