@@ -12,7 +12,9 @@
 #include "input/wait_for_click.h"
 #include "objs/ireg_game_object.h"
 #include "shapes/palette.h"
+#include "support/captured_output.h"
 #include "support/golden_picture.h"
+#include "world/world_map.h"
 #include "support/shape_fixtures.h"
 #include "support/synthetic_game.h"
 #include "support/usecode_assembler.h"
@@ -38,7 +40,7 @@ constexpr int map_sprite = 22; // "sprites/map" of the games' tables
 constexpr int map_size = 200;
 constexpr int sextant = 650;
 
-// Sprites 0 .. 22, each a map of map_size pixels square: colour 12 with a
+// Sprites 0 .. 60, each a map of map_size pixels square: colour 12 with a
 // border of colour 3.
 Bytes map_sprites() {
 	Art art(map_size, std::string(map_size, 'c'));
@@ -49,7 +51,7 @@ Bytes map_sprites() {
 		art[static_cast<size_t>(i)][map_size - 1] = '3';
 	}
 	const Bytes entry = rle_shape_entry({rle_frame(art, 0, 0, Scanlines::plain)});
-	return shape_archive(std::vector<Bytes>(map_sprite + 1, entry));
+	return shape_archive(std::vector<Bytes>(61, entry));
 }
 
 constexpr int quest_start = 0x500;
@@ -282,6 +284,33 @@ TEST_F(Quest, AQuestHiresGivesShowsTheMapAndBringsThePartyBack) {
 	}
 	orrery->remove_self();
 	bag->remove_self();
+}
+
+TEST_F(Map_display, SerpentIsleMapsAndDistantViews) {
+	g.window().set_roof_lift(255);
+	call(&Usecode_internal::si_display_map, {Uc_value(6)});
+	EXPECT_EQ(Seen::waits, 0) << "no sixth map";
+	call(&Usecode_internal::si_display_map, {Uc_value("main")});
+	EXPECT_EQ(Seen::waits, 1) << "a text shows the main map";
+	call(&Usecode_internal::si_display_map, {Uc_value(3)});
+	EXPECT_EQ(Seen::waits, 2);
+	EXPECT_TRUE(Seen::layer_shown);
+	EXPECT_FALSE(map_layer_left());
+
+	Actor* avatar = g.window().get_main_actor();
+	const Tile_pos t = avatar->get_tile_pos();
+	call(&Usecode_internal::display_area, {Uc_value::make_ints({t.x, t.y})});
+	EXPECT_EQ(Seen::waits, 2) << "a position needs three elements";
+	test_support::Captured_stream err(std::cerr);
+	call(&Usecode_internal::display_area, {Uc_value::make_ints({t.x + 50, t.y, 0, 300})});
+	EXPECT_EQ(Seen::waits, 2);
+	EXPECT_NE(err.text().find("display_area: map 300 does not exist"), std::string::npos);
+	call(&Usecode_internal::display_area, {Uc_value::make_ints({t.x + 50, t.y, 0, -1})});
+	EXPECT_EQ(Seen::waits, 3);
+	EXPECT_EQ(g.window().get_map()->get_num(), 0);
+	// Afterwards the view is on the Avatar again.
+	const int w = g.window().get_game_width() / c_tilesize;
+	EXPECT_NEAR(g.window().get_scrolltx() + w / 2, t.x, 1);
 }
 
 } // namespace
