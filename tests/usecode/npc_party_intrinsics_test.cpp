@@ -650,6 +650,27 @@ function 0x700
 end
 )";
 
+TEST_F(Npc_party_intrinsics, TheCameraFollowsAnActorAndWakesTheEggsNearIt) {
+	ASSERT_EQ(game_type, BLACK_GATE);
+	auto npc = town.resident(5, "Iolo", town.at(30, 20));
+	auto egg = test_support::place_camera_egg(town.grid(), town.at(32, 21));
+	auto stone = town.furniture(ws::stone, town.at(4, 4));
+	gwin().get_gump_handler()->add_gump(std::make_unique<Field_gump>(stone.get()));
+	call(&U::set_camera, {ref(npc)});
+	EXPECT_EQ(gwin().get_camera_actor(), npc.get());
+	EXPECT_EQ(egg->events, std::vector<int>{1});
+	EXPECT_FALSE(gwin().get_gump_handler()->gumps_open(true)) << "the open gumps close";
+	// An object only moves the view there.
+	call(&U::set_camera, {ref(stone)});
+	EXPECT_EQ(gwin().get_camera_actor(), npc.get());
+	EXPECT_NEAR(gwin().get_scrolltx() + gwin().get_game_width() / c_tilesize / 2, stone->get_tile_pos().x, 1);
+	call(&U::center_view, {ref(npc)});
+	EXPECT_EQ(egg->events.size(), 2u);
+	call(&U::center_view, {Uc_value(0)});
+	EXPECT_EQ(egg->events.size(), 2u);
+	call(&U::set_camera, {ref(avatar)});
+}
+
 TEST(Guest_purchase, InsideTheBlackGateShopTheGuestBuyerIsTheWholeParty) {
 	Town_world town(open_ground(20, 10));
 	auto avatar = town.avatar(town.at(5, 5));
