@@ -1,6 +1,7 @@
 // The usecode state of the gamedat directory: flaginit, usecode.dat,
 // usecode.var and keyring.dat, written and read back, in both usecode.dat
 // forms, with missing, short and hostile files.
+#include "app/run_program.h"
 #include "files/data_source.h"
 #include "files/exceptions.h"
 #include "files/path_aliases.h"
@@ -468,4 +469,19 @@ TEST_F(Usecode_state, NoSavedPositionReadsBackAsNone) {
 	back->set_saved_pos(Tile_pos(1, 2, 3), 4);
 	back->read_state();
 	EXPECT_EQ(back->get_saved_map(), -1) << "the -1 written as 0xffff";
+}
+
+TEST_F(Usecode_state, AWonGameLeavesItsEndMarkAndEveryEndQuits) {
+	Path_aliases::set_alias("<SAVEGAME>", dir.str());
+	auto m = machine();
+	const int32_t saved_quit = quit_state;
+	call_intrinsic(*m, &Usecode_internal::run_endgame, 0);
+	EXPECT_EQ(quit_state, 1);
+	EXPECT_FALSE(exists("endgame.flg")) << "a lost game leaves no mark";
+	quit_state = 0;
+	call_intrinsic(*m, &Usecode_internal::run_endgame, 1);
+	EXPECT_EQ(quit_state, 1);
+	EXPECT_TRUE(exists("endgame.flg"));
+	EXPECT_EQ(file("endgame.flg").size(), 0u);
+	quit_state = saved_quit;
 }
