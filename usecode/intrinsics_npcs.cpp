@@ -454,7 +454,7 @@ Uc_value Usecode_internal::get_dead_party(Uc_value* parms, int) {
 		return Uc_value();
 	}
 	const Party_roster& roster = gwin->get_party_roster();
-	std::vector<Uc_value> list(static_cast<size_t>(roster.get_dead_count()), Uc_value(0));
+	std::vector<Uc_value> list(static_cast<size_t>(roster.get_dead_count()));
 	for (int i = 0; i < roster.get_dead_count(); i++) {
 		Dead_body* body = gwin->body_of(roster.get_dead_number(i));
 		if (body != nullptr && body->distance_to(*obj) <= body_reach) {

@@ -493,8 +493,9 @@ Uc_value Usecode_internal::recall_virtue_stone(Uc_value* parms, int) {
 		return Uc_value();
 	}
 	close_open_gumps();
+	// Held here: a stone nobody could take is not lost before its place is read.
+	Game_object_shared keep = stone->shared_from_this();
 	if (stone->get_owner() == nullptr) {
-		Game_object_shared keep = stone->shared_from_this();
 		stone->remove_self(&keep);
 		bool taken = false;
 		const Uc_value party = party_list_value();

@@ -268,8 +268,8 @@ TEST_F(Npc_party_intrinsics, DeadMembersBodiesCountOnlyNearTheObject) {
 	const Uc_value dead = call(&U::get_dead_party, {ref(avatar)});
 	ASSERT_EQ(dead.count(), 3);
 	EXPECT_EQ(dead.element(0).get_object(), body_near.get());
-	EXPECT_TRUE(dead.element(1).is_int());
-	EXPECT_TRUE(dead.element(2).is_int());
+	EXPECT_TRUE(dead.element(1).is_unset()) << "too far";
+	EXPECT_TRUE(dead.element(2).is_unset()) << "no body";
 	EXPECT_TRUE(call(&U::get_dead_party, {Uc_value(0)}).is_unset());
 
 	EXPECT_EQ(call_int(&U::get_body_npc, {ref(body_near)}), -5);
