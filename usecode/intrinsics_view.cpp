@@ -435,7 +435,10 @@ Uc_value Usecode_internal::play_scene(Uc_value* parms, int num_parms) {
 	run_scene(*name);
 	repaint();
 	if (pal != nullptr) {
-		pal->fade_in(fade_in ? scene_fade_steps : 0);
+		// The game's palette comes back and the screen no longer counts as
+		// faded out (a plain fade-in leaves that mark, which holds back the
+		// scripts that wait for the screen).
+		pal->fade(fade_in ? scene_fade_steps : 0, true, -1);
 	}
 	if (queue != nullptr) {
 		queue->resume(Ticks::now_ms());

@@ -14,6 +14,8 @@
 #include "shapes/palette.h"
 #include "support/captured_output.h"
 #include "support/golden_picture.h"
+#include "gamemgr/scene_run.h"
+#include "world/timer_queue.h"
 #include "world/world_map.h"
 #include "support/shape_fixtures.h"
 #include "support/synthetic_game.h"
@@ -311,6 +313,26 @@ TEST_F(Map_display, SerpentIsleMapsAndDistantViews) {
 	// Afterwards the view is on the Avatar again.
 	const int w = g.window().get_game_width() / c_tilesize;
 	EXPECT_NEAR(g.window().get_scrolltx() + w / 2, t.x, 1);
+}
+
+TEST_F(Map_display, AnAvailableSceneRunsWithTheTimersHeld) {
+	g.world().folders().write_patch("quest.flx", Bytes{0});
+	g.world().folders().write_patch("quest_info.txt", std::string("% empty\n"));
+	Timer_queue& queue = *g.window().get_tqueue();
+	const int pauses = queue.get_pause_count();
+	const int before = scenes_run();
+	for (const std::vector<Uc_value>& args : {std::vector<Uc_value>{Uc_value("quest")},
+	                                          std::vector<Uc_value>{Uc_value("quest"), Uc_value(0)},
+	                                          std::vector<Uc_value>{Uc_value("quest"), Uc_value(1), Uc_value(0)}}) {
+		call(&Usecode_internal::play_scene, args);
+		EXPECT_EQ(queue.get_pause_count(), pauses);
+		EXPECT_FALSE(g.window().get_pal()->is_faded_out());
+	}
+	EXPECT_EQ(scenes_run(), before + 3);
+	EXPECT_EQ(last_scene_run(), "quest");
+	call(&Usecode_internal::play_scene, {Uc_value("missing")});
+	call(&Usecode_internal::play_scene, {Uc_value(5)});
+	EXPECT_EQ(scenes_run(), before + 3);
 }
 
 } // namespace
