@@ -671,6 +671,33 @@ TEST_F(Npc_party_intrinsics, TheCameraFollowsAnActorAndWakesTheEggsNearIt) {
 	call(&U::set_camera, {ref(avatar)});
 }
 
+TEST_F(Npc_party_intrinsics, TheAvatarsSexSkinMedallionAndRoof) {
+	EXPECT_EQ(call_int(&U::is_pc_female), 0);
+	avatar->set_type_flag(9);
+	EXPECT_EQ(call_int(&U::is_pc_female), 1);
+	avatar->set_skin_color(2);
+	EXPECT_EQ(call_int(&U::get_skin_colour), 2);
+
+	EXPECT_EQ(call_int(&U::wearing_fellowship), 0);
+	struct Case {
+		int frame;
+		int wearing;
+	};
+	for (const Case& c : {Case{0, 0}, Case{1, 1}}) {
+		auto medallion = Game_object::create<Ireg_game_object>(955, c.frame, 0, 0, 0);
+		ASSERT_TRUE(avatar->add_readied(medallion.get(), 10, true, true));
+		EXPECT_EQ(call_int(&U::wearing_fellowship), c.wearing) << c.frame;
+		avatar->remove(medallion.get());
+	}
+
+	for (const auto& [roof, inside] : {std::pair{30, 1}, std::pair{31, 0}, std::pair{255, 0}, std::pair{4, 1}}) {
+		gwin().set_roof_lift(roof);
+		EXPECT_EQ(call_int(&U::is_pc_inside), inside) << roof;
+	}
+	EXPECT_EQ(call_int(&U::is_dead, {ref(avatar)}), 0);
+	EXPECT_EQ(call_int(&U::get_npc_id, {Uc_value(0)}), 0);
+}
+
 TEST(Guest_purchase, InsideTheBlackGateShopTheGuestBuyerIsTheWholeParty) {
 	Town_world town(open_ground(20, 10));
 	auto avatar = town.avatar(town.at(5, 5));
