@@ -239,7 +239,11 @@ bool Barge_object::step(Tile_pos t, int, bool force) {
 		flags = on_water != 0 ? move_swim : move_walk;
 	}
 	const Tile_pos old = get_tile_pos();
-	if (World_chunk::is_move_blocked(xtiles, ytiles, barge_height, old, t, flags, 0, 0)) {
+	// The strip is tested at the barge's own lift (the test answers that
+	// lift); a step asked to rise or sink, as a timed script's, keeps its
+	// own.
+	Tile_pos tested = t;
+	if (World_chunk::is_move_blocked(xtiles, ytiles, barge_height, old, tested, flags, 0, 0)) {
 		return false;
 	}
 	move(t.x, t.y, t.z);

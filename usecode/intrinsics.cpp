@@ -516,6 +516,14 @@ const char* intrinsic_name(int intrinsic) {
 	return intrinsic >= 0 && intrinsic < table_size ? current_table()[static_cast<size_t>(intrinsic)].name : nullptr;
 }
 
+bool intrinsic_handler(int intrinsic, Intrinsic& handler) {
+	if (intrinsic < 0 || intrinsic >= table_size) {
+		return false;
+	}
+	handler = current_table()[static_cast<size_t>(intrinsic)].handler;
+	return true;
+}
+
 Uc_value Usecode_internal::dispatch_intrinsic(int intrinsic, int num_args) {
 	const int n = std::max(num_args, 0);
 	std::vector<Uc_value> parms(static_cast<size_t>(std::max(n, least_parms)));

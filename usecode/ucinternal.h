@@ -29,6 +29,12 @@ const char* instruction_mnemonic(int opcode);
 int instruction_operand_kind(int opcode);
 // The name in the running game's intrinsic table, null beyond it.
 const char* intrinsic_name(int intrinsic);
+class Usecode_internal;
+// The handler in the running game's intrinsic table; false beyond it.
+bool intrinsic_handler(int intrinsic, Uc_value (Usecode_internal::*&handler)(Uc_value*, int));
+// The intrinsics that still give the neutral answer while their subsystem
+// is missing.
+const std::vector<std::string>& neutral_intrinsic_names();
 
 // In Serpent Isle the face that shows while speech n plays; -1 for none.
 int si_speech_for_kind(int n);

@@ -184,7 +184,8 @@ void Usecode_machine::read_usecode_dat() {
 		saved_pos = Tile_pos(x, y, z);
 	}
 	const auto map = static_cast<int>(in.read_u16());
-	saved_map = in.has_failed() ? -1 : map;
+	// The -1 of no saved map is written as 0xffff.
+	saved_map = in.has_failed() || map == 0xffff ? -1 : map;
 }
 
 void Usecode_machine::write_usecode_dat() {

@@ -2,7 +2,11 @@
 // the markers, near and far waits, steps and lifts, frames, usecode calls,
 // halting, distant purges, bounded runs and a script read back from its
 // IREG entry.
+#include "actors/dead_body.h"
 #include "actors/npc_actor.h"
+#include "game/effects.h"
+#include "objs/egg_object.h"
+#include "files/random.h"
 #include "objs/barge_object.h"
 #include "files/data_source.h"
 #include "files/ticks.h"
@@ -464,6 +468,169 @@ TEST_F(Script_steps, CastingShowsWhileTheScriptRuns) {
 	EXPECT_EQ(npc->get_casting_mode(), 2);
 	advance(200);
 	EXPECT_EQ(Usecode_script::get_count_listed(), 0);
+}
+
+
+// A barge that records the places of its steps.
+class Step_recording_barge : public Barge_object {
+public:
+	using Barge_object::Barge_object;
+	bool step(Tile_pos t, int frame, bool force) override {
+		steps.push_back(t);
+		return Barge_object::step(t, frame, force);
+	}
+	std::vector<Tile_pos> steps;
+};
+
+// An object that counts the moves made on it.
+class Move_counting_object : public Ireg_game_object {
+public:
+	using Ireg_game_object::Ireg_game_object;
+	void move(int newtx, int newty, int newlift, int newmap = -1) override {
+		moves.emplace_back(newtx, newty, newlift);
+		Ireg_game_object::move(newtx, newty, newlift, newmap);
+	}
+	std::vector<Tile_pos> moves;
+};
+
+std::string text_over(Effect_list& effects, const Game_object* obj) {
+	for (const auto& t : effects.get_texts()) {
+		if (t->get_item() == obj) {
+			return t->get_text();
+		}
+	}
+	return {};
+}
+
+TEST_F(Script_steps, SaySpeechSoundWeatherAndNop2EachWaitATick) {
+	auto b = bed(110, 104);
+	Effect_list& effects = *gwin().get_effects();
+	effects.remove_all(false);
+	std::vector<Uc_value> code = {Uc_value(82), Uc_value("Hark!"), Uc_value(86), Uc_value(-3), Uc_value(88),
+	                              Uc_value(7),  Uc_value(90),      Uc_value(2),  Uc_value(33), Uc_value(70),
+	                              Uc_value(4)};
+	start(b.get(), code);
+	advance(0);
+	EXPECT_EQ(text_over(effects, b.get()), "Hark!");
+	// Speech, sound, weather and nop2 wait a tick each; no weather was
+	// active, so none starts.
+	for (int call = 0; call < 4; call++) {
+		advance(200);
+		EXPECT_NE(b->get_framenum(), 4) << call;
+	}
+	EXPECT_EQ(effects.current_weather(), 0);
+	advance(200);
+	EXPECT_EQ(b->get_framenum(), 4);
+	EXPECT_EQ(Usecode_script::get_count_listed(), 0);
+
+	// Silenced, the say opcode shows nothing.
+	effects.remove_all(false);
+	Usecode_script* quiet = start(b.get(), {Uc_value(82), Uc_value("Hush")});
+	quiet->silence_barks();
+	advance(0);
+	EXPECT_EQ(text_over(effects, b.get()), "");
+	// A say without a text shows nothing either.
+	start(b.get(), {Uc_value(82), Uc_value(5)});
+	advance(200);
+	EXPECT_EQ(text_over(effects, b.get()), "");
+	effects.remove_all(false);
+}
+
+TEST_F(Script_steps, WeatherChangesOnlyWhileSomeWeatherIsActiveAnd255EndsIt) {
+	auto b = bed(110, 104);
+	Effect_list& effects = *gwin().get_effects();
+	effects.remove_all(false);
+	Egg_object::apply_weather(2, 15, nullptr);
+	ASSERT_EQ(effects.current_weather(), 2);
+	start(b.get(), ints({90, 3}));
+	advance(0);
+	EXPECT_EQ(effects.current_weather(), 3);
+	start(b.get(), ints({90, 255}));
+	advance(200);
+	EXPECT_EQ(effects.current_weather(), 0);
+	start(b.get(), ints({90, 3}));
+	advance(200);
+	EXPECT_EQ(effects.current_weather(), 0) << "no weather was active";
+	effects.remove_all(false);
+}
+
+TEST_F(Script_steps, TheLyingFrameIsPlacedAgainAtItsOwnTile) {
+	auto obj = Game_object::create<Move_counting_object>(ws::bed, 40, 0, 0, 0);
+	obj->move(110, 104, 0);
+	obj->moves.clear();
+	start(obj.get(), ints({109, 110}));
+	advance(0);
+	EXPECT_EQ(obj->get_framenum(), 32 + 12);
+	EXPECT_TRUE(obj->moves.empty()) << "frame 12 stays where it lies";
+	advance(200);
+	EXPECT_EQ(obj->get_framenum(), 32 + 13);
+	ASSERT_EQ(obj->moves.size(), 1u);
+	EXPECT_EQ(obj->moves[0], Tile_pos(110, 104, 0));
+	EXPECT_NE(obj->get_chunk(), nullptr);
+	obj->remove_self();
+}
+
+TEST_F(Script_steps, ABargesLiftChangesOverItsFourSteps) {
+	struct Case {
+		int dz;
+		std::vector<int> lifts;
+	};
+	for (const Case& c : {Case{6, {3, 4, 5, 6}}, Case{-5, {3, 2, 1, 0}}, Case{3, {3, 3, 3, 3}}, Case{4, {1, 2, 3, 4}}}) {
+		SCOPED_TRACE(c.dz);
+		auto barge = Game_object::create<Step_recording_barge>(ws::barge, 0, 0, 0, 0, 4, 4, 0);
+		barge->move(112, 106, c.dz < 0 ? 5 : 0);
+		start(barge.get(), {Uc_value(83), Uc_value(2), Uc_value(c.dz)});
+		advance(200);
+		ASSERT_EQ(barge->steps.size(), 4u);
+		for (size_t k = 0; k < 4; k++) {
+			EXPECT_EQ(barge->steps[k].x, 113 + static_cast<int>(k)) << k;
+			EXPECT_EQ(barge->steps[k].z, c.lifts[k]) << k;
+		}
+		Usecode_script::clear_all();
+		barge->remove_self();
+	}
+}
+
+TEST_F(Script_steps, RevivalBringsTheBodysNpcBack) {
+	auto npc = party.grid.add_npc(Tile_pos(108, 103, 0));
+	const int num = gwin().get_num_npcs();
+	npc->set_npc_num(num);
+	gwin().set_npc(npc.get(), num);
+	// A body as a death leaves it: the NPC out of the world, marked dead.
+	npc->put_flag_bit(Ireg_game_object::dead, true);
+	npc->remove_self();
+	auto body = std::make_shared<Dead_body>(ws::stone, 0, 0, 0, 0, num);
+	body->move(108, 103, 0);
+	gwin().set_body(num, body.get());
+	start(body.get(), ints({129}));
+	advance(0);
+	EXPECT_FALSE(npc->get_flag(Ireg_game_object::dead));
+	EXPECT_NE(npc->get_chunk(), nullptr);
+	// On anything but a body the opcode does nothing.
+	auto b = bed(110, 104);
+	start(b.get(), ints({129, 70, 2}));
+	advance(200);
+	advance(200);
+	EXPECT_EQ(b->get_framenum(), 2);
+}
+
+TEST_F(Script_steps, AttackStrikesTheStoredTarget) {
+	auto npc = party.grid.add_npc(Tile_pos(108, 103, 0));
+	auto victim = party.grid.add_npc(Tile_pos(109, 103, 0));
+	victim->set_property_value(Actor::health, 20);
+	npc->set_strike(victim.get(), Tile_pos(-1, -1, 0), -1);
+	{
+		Random::Forced_draws draws{28, 28, 28, 28, 28, 28};
+		start(npc.get(), ints({122}));
+		advance(0);
+	}
+	EXPECT_LT(victim->property_value(Actor::health), 20);
+	// Not an actor: nothing.
+	auto b = bed(110, 104);
+	start(b.get(), ints({122, 70, 3}));
+	advance(200);
+	advance(200);
+	EXPECT_EQ(b->get_framenum(), 3);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The usecode state of the gamedat directory: flaginit, usecode.dat,
 // usecode.var and keyring.dat, written and read back, in both usecode.dat
 // forms, with missing, short and hostile files.
+#include "app/run_program.h"
 #include "files/data_source.h"
 #include "files/exceptions.h"
 #include "files/path_aliases.h"
@@ -436,3 +437,51 @@ TEST_F(Usecode_state, TheSerpentIsleBetaKeepsItsRingOnReading) {
 }
 
 } // namespace
+
+namespace {
+Uc_value call_intrinsic(Usecode_internal& m, Uc_value (Usecode_internal::*h)(Uc_value*, int), int arg) {
+	Uc_value parms[13];
+	parms[0] = Uc_value(arg);
+	return (m.*h)(parms, 1);
+}
+} // namespace
+
+TEST_F(Usecode_state, KeysUsecodePutOnTheRingComeBackWithTheSave) {
+	auto m = machine();
+	call_intrinsic(*m, &Usecode_internal::add_to_keyring, 12);
+	call_intrinsic(*m, &Usecode_internal::add_to_keyring, 3);
+	call_intrinsic(*m, &Usecode_internal::add_to_keyring, 12);
+	call_intrinsic(*m, &Usecode_internal::add_to_keyring, 40);
+	EXPECT_EQ(call_intrinsic(*m, &Usecode_internal::remove_from_keyring, 40).to_int(), 1);
+	m->write_state();
+	auto back = machine();
+	back->read_state();
+	EXPECT_EQ(call_intrinsic(*back, &Usecode_internal::is_on_keyring, 3).to_int(), 1);
+	EXPECT_EQ(call_intrinsic(*back, &Usecode_internal::is_on_keyring, 12).to_int(), 1);
+	EXPECT_EQ(call_intrinsic(*back, &Usecode_internal::is_on_keyring, 40).to_int(), 0);
+	EXPECT_EQ(back->get_keyring().size(), 2u);
+}
+
+TEST_F(Usecode_state, NoSavedPositionReadsBackAsNone) {
+	auto m = machine();
+	m->write_state();
+	auto back = machine();
+	back->set_saved_pos(Tile_pos(1, 2, 3), 4);
+	back->read_state();
+	EXPECT_EQ(back->get_saved_map(), -1) << "the -1 written as 0xffff";
+}
+
+TEST_F(Usecode_state, AWonGameLeavesItsEndMarkAndEveryEndQuits) {
+	Path_aliases::set_alias("<SAVEGAME>", dir.str());
+	auto m = machine();
+	const int32_t saved_quit = quit_state;
+	call_intrinsic(*m, &Usecode_internal::run_endgame, 0);
+	EXPECT_EQ(quit_state, 1);
+	EXPECT_FALSE(exists("endgame.flg")) << "a lost game leaves no mark";
+	quit_state = 0;
+	call_intrinsic(*m, &Usecode_internal::run_endgame, 1);
+	EXPECT_EQ(quit_state, 1);
+	EXPECT_TRUE(exists("endgame.flg"));
+	EXPECT_EQ(file("endgame.flg").size(), 0u);
+	quit_state = saved_quit;
+}

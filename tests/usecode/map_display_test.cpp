@@ -1,0 +1,338 @@
+// The map displays of a running synthetic game on the dummy driver: the
+// map sprite in its own layer while the wait for a click holds usecode,
+// the Avatar's cross only with a sextant carried outdoors, and the layer
+// gone afterwards.
+#include "actors/actor.h"
+#include "engine_data_paths.h"
+#include "game/gamewin.h"
+#include "gamemgr/game.h"
+#include "imagewin/image_buffer8.h"
+#include "imagewin/image_window8.h"
+#include "imagewin/render_layer.h"
+#include "input/wait_for_click.h"
+#include "objs/ireg_game_object.h"
+#include "shapes/palette.h"
+#include "support/captured_output.h"
+#include "support/golden_picture.h"
+#include "gamemgr/scene_run.h"
+#include "world/timer_queue.h"
+#include "world/world_map.h"
+#include "support/shape_fixtures.h"
+#include "support/synthetic_game.h"
+#include "support/usecode_assembler.h"
+#include "actors/party_roster.h"
+#include "gumps/dynamic_widgets.h"
+#include "gumps/gump.h"
+#include "gumps/gump_handler.h"
+#include "objs/container_game_object.h"
+#include "usecode/map_painters.h"
+#include "usecode/ucinternal.h"
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace test_support;
+
+namespace {
+const std::string golden_dir = std::string(Engine_data::source_root) + "/tests/usecode/golden/";
+constexpr int map_sprite = 22; // "sprites/map" of the games' tables
+constexpr int map_size = 200;
+constexpr int sextant = 650;
+
+// Sprites 0 .. 60, each a map of map_size pixels square: colour 12 with a
+// border of colour 3.
+Bytes map_sprites() {
+	Art art(map_size, std::string(map_size, 'c'));
+	for (int i = 0; i < map_size; i++) {
+		art[0][static_cast<size_t>(i)] = '3';
+		art[map_size - 1][static_cast<size_t>(i)] = '3';
+		art[static_cast<size_t>(i)][0] = '3';
+		art[static_cast<size_t>(i)][map_size - 1] = '3';
+	}
+	const Bytes entry = rle_shape_entry({rle_frame(art, 0, 0, Scanlines::plain)});
+	return shape_archive(std::vector<Bytes>(61, entry));
+}
+
+constexpr int quest_start = 0x500;
+constexpr int quest_return = 0x501;
+constexpr int orrery_shape = 765;
+constexpr int planet_shape = 988;
+constexpr int slider_field = 3;
+
+// The quest, Black Gate's slots: the first part hires NPC 4, gives the
+// party a sextant, shows the map and saves the Avatar's place; the second
+// brings the party back to it, sets the orrery at the item's place to
+// state 4 and puts the item's gump slider at 42.
+std::string quest_usecode() {
+	return R"(function 0x500
+  args 1
+  code
+    pushi -4
+    calli 0x1e 1
+    pushi 0
+    pushi 0
+    pushi -359
+    pushi 650
+    pushi 1
+    calli 0x2c 5
+    calli 0x48 0
+    pushi -356
+    calli 0xba 1
+    ret
+end
+function 0x501
+  args 1
+  code
+    pushi 1
+    pushi -356
+    calli 0xbb 2
+    pushi 4
+    push itemref
+    callis 0x18 1
+    calli 0x63 2
+    pushi 42
+    pushi 3
+    push itemref
+    calli 0xe1 3
+    ret
+end
+)";
+}
+
+class Quest_gump : public Gump {
+public:
+	explicit Quest_gump(Game_object* shown) : Gump(shown, 0) {}
+};
+
+// What the wait saw: the map layer's pixels and the composed frame.
+struct Seen {
+	static inline Image_window8* win = nullptr;
+	static inline int waits = 0;
+	static inline bool layer_shown = false;
+	static inline std::vector<std::pair<int, int>> cross;
+	static inline Picture frame;
+	static void take() {
+		waits++;
+		frame = composed_frame(*win);
+		cross.clear();
+		layer_shown = false;
+		for (int i = 0; i < 64; i++) {
+			const Render_layer* layer = win->get_layer(i);
+			if (layer == nullptr || layer->name != "map" || layer->buffer == nullptr) {
+				continue;
+			}
+			layer_shown = layer->visible;
+			for (int y = 0; y < layer->height; y++) {
+				for (int x = 0; x < layer->width; x++) {
+					if (layer->buffer->get_pixel8(x, y) == Paint_map::cross_colour) {
+						cross.emplace_back(x, y);
+					}
+				}
+			}
+		}
+	}
+};
+
+class Map_display : public testing::Test {
+protected:
+	explicit Map_display(bool with_quest = false) : g(BLACK_GATE, Synthetic_view::shown) {
+		g.world().folders().write_static("sprites.vga", map_sprites());
+		if (with_quest) {
+			g.add_townsperson(3, 3);
+			g.world().folders().write_patch("usecode", assemble_usecode(quest_usecode()));
+		}
+		g.window().get_pal()->set_fades_enabled(false);
+		g.start();
+		g.window().get_pal()->fade(0, true, -1);
+		SDL_PumpEvents();
+		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+		Seen::win = g.window().get_win();
+		Seen::waits = 0;
+		wait_for_click_observer = [] { Seen::take(); };
+		// No event comes: each wait ends by itself.
+		wait_for_click_idle_limit_ms = 50;
+	}
+	~Map_display() override {
+		wait_for_click_observer = nullptr;
+		wait_for_click_idle_limit_ms = 0;
+		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	}
+	Usecode_internal& machine() { return *static_cast<Usecode_internal*>(g.window().get_usecode()); }
+	void call(Uc_value (Usecode_internal::*h)(Uc_value*, int), std::vector<Uc_value> args = {}) {
+		Uc_value parms[13];
+		for (size_t i = 0; i < args.size(); i++) {
+			parms[i] = args[i];
+		}
+		(machine().*h)(parms, static_cast<int>(args.size()));
+	}
+	bool map_layer_left() const {
+		for (int i = 0; i < 64; i++) {
+			const Render_layer* layer = Seen::win->get_layer(i);
+			if (layer != nullptr && layer->name == "map") {
+				return true;
+			}
+		}
+		return false;
+	}
+
+	Synthetic_game g;
+};
+
+TEST_F(Map_display, TheAvatarsCrossNeedsASextantAndTheOpenSky) {
+	Actor* avatar = g.window().get_main_actor();
+	ASSERT_NE(avatar, nullptr);
+	g.window().set_roof_lift(255);
+	call(&Usecode_internal::display_map);
+	ASSERT_EQ(Seen::waits, 1);
+	EXPECT_TRUE(Seen::layer_shown);
+	EXPECT_TRUE(Seen::cross.empty()) << "no sextant";
+	EXPECT_FALSE(map_layer_left());
+
+	auto sextant_obj = Game_object::create<Ireg_game_object>(sextant, 0, 0, 0, 0);
+	ASSERT_TRUE(avatar->add(sextant_obj.get(), true));
+	g.window().set_roof_lift(20);
+	call(&Usecode_internal::display_map);
+	EXPECT_TRUE(Seen::cross.empty()) << "indoors";
+
+	g.window().set_roof_lift(255);
+	call(&Usecode_internal::display_map);
+	ASSERT_EQ(Seen::waits, 3);
+	const Tile_pos t = avatar->get_tile_pos();
+	const auto [px, py] = Paint_map::place_pixel(t.x, t.y);
+	std::vector<std::pair<int, int>> want;
+	for (int y = py - 2; y <= py + 2; y++) {
+		want.emplace_back(px, y);
+	}
+	for (int x = px - 2; x <= px + 2; x++) {
+		if (x != px) {
+			want.emplace_back(x, py);
+		}
+	}
+	std::sort(want.begin(), want.end(), [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+	EXPECT_EQ(Seen::cross, want);
+	expect_golden(Seen::frame, golden_dir + "map_with_cross.png");
+	EXPECT_FALSE(map_layer_left());
+
+	// A map sprite by number shows its place only when asked.
+	call(&Usecode_internal::display_map_ex, {Uc_value(map_sprite), Uc_value(0)});
+	EXPECT_TRUE(Seen::cross.empty());
+	call(&Usecode_internal::display_map_ex, {Uc_value(map_sprite), Uc_value(1)});
+	EXPECT_EQ(Seen::cross.size(), 9u);
+	EXPECT_EQ(Seen::waits, 5);
+}
+
+class Quest : public Map_display {
+protected:
+	Quest() : Map_display(true) {}
+};
+
+TEST_F(Quest, AQuestHiresGivesShowsTheMapAndBringsThePartyBack) {
+	Game_window& gwin = g.window();
+	Actor* avatar = gwin.get_main_actor();
+	Actor* townsperson = gwin.npc_by_number(4);
+	ASSERT_NE(avatar, nullptr);
+	ASSERT_NE(townsperson, nullptr);
+	gwin.set_roof_lift(255);
+	const Tile_pos home = avatar->get_tile_pos();
+
+	machine().run_function(quest_start, nullptr, 1);
+	// Hired: in the party, following.
+	const std::vector<int> members = gwin.get_party_roster().numbers();
+	EXPECT_NE(std::find(members.begin(), members.end(), 4), members.end());
+	EXPECT_EQ(townsperson->get_schedule_type(), 31);
+	// The sextant went to the party, and so the map shows the cross.
+	int sextants = avatar->count_contents(sextant, c_any_qual, c_any_framenum);
+	for (int n : members) {
+		sextants += gwin.npc_by_number(n)->count_contents(sextant, c_any_qual, c_any_framenum);
+	}
+	EXPECT_EQ(sextants, 1);
+	ASSERT_EQ(Seen::waits, 1);
+	EXPECT_EQ(Seen::cross.size(), 9u);
+	expect_golden(Seen::frame, golden_dir + "quest_map.png");
+	EXPECT_EQ(machine().get_saved_pos(), home);
+	EXPECT_EQ(machine().get_saved_map(), 0);
+
+	// Far away, the second part brings the party back.
+	gwin.teleport_party(Tile_pos(home.x + 40, home.y + 30, 0), true, -1, true);
+	ASSERT_NE(avatar->get_tile_pos(), home);
+	auto bag = Game_object::create<Container_game_object>(world_shape::bag, 0, 0, 0, 0);
+	const Tile_pos centre(home.x + 40, home.y + 30, 0);
+	bag->move(centre.x, centre.y - 12, 0);
+	auto orrery = Game_object::create<Ireg_game_object>(orrery_shape, 0, 0, 0, 0);
+	orrery->move(centre.x, centre.y - 12, 0);
+	auto gump = std::make_unique<Quest_gump>(bag.get());
+	auto* slider = static_cast<Dynamic_slider*>(
+	    gump->add_elem(std::make_unique<Dynamic_slider>(gump.get(), slider_field, 10, 10, 0, 100, 5)));
+	gwin.get_gump_handler()->add_gump(std::move(gump));
+
+	machine().run_function(quest_return, bag.get(), 1);
+	EXPECT_EQ(avatar->get_tile_pos(), home);
+	EXPECT_LE(townsperson->distance_to(*avatar), 8) << "the new member came along";
+	Game_object_vector planets;
+	orrery->search_nearby(planets, planet_shape, 24, 0, c_any_qual, c_any_framenum);
+	ASSERT_EQ(planets.size(), 8u);
+	for (Game_object* p : planets) {
+		if (p->get_framenum() == 0) {
+			EXPECT_EQ(p->get_tile_pos(), Tile_pos(centre.x - 2, centre.y - 12 + 3, 0));
+		}
+	}
+	EXPECT_EQ(slider->get_value(), 42);
+	gwin.get_gump_handler()->close_all_gumps(true);
+	for (Game_object* p : planets) {
+		p->remove_self();
+	}
+	orrery->remove_self();
+	bag->remove_self();
+}
+
+TEST_F(Map_display, SerpentIsleMapsAndDistantViews) {
+	g.window().set_roof_lift(255);
+	call(&Usecode_internal::si_display_map, {Uc_value(6)});
+	EXPECT_EQ(Seen::waits, 0) << "no sixth map";
+	call(&Usecode_internal::si_display_map, {Uc_value("main")});
+	EXPECT_EQ(Seen::waits, 1) << "a text shows the main map";
+	call(&Usecode_internal::si_display_map, {Uc_value(3)});
+	EXPECT_EQ(Seen::waits, 2);
+	EXPECT_TRUE(Seen::layer_shown);
+	EXPECT_FALSE(map_layer_left());
+
+	Actor* avatar = g.window().get_main_actor();
+	const Tile_pos t = avatar->get_tile_pos();
+	call(&Usecode_internal::display_area, {Uc_value::make_ints({t.x, t.y})});
+	EXPECT_EQ(Seen::waits, 2) << "a position needs three elements";
+	test_support::Captured_stream err(std::cerr);
+	call(&Usecode_internal::display_area, {Uc_value::make_ints({t.x + 50, t.y, 0, 300})});
+	EXPECT_EQ(Seen::waits, 2);
+	EXPECT_NE(err.text().find("display_area: map 300 does not exist"), std::string::npos);
+	call(&Usecode_internal::display_area, {Uc_value::make_ints({t.x + 50, t.y, 0, -1})});
+	EXPECT_EQ(Seen::waits, 3);
+	EXPECT_EQ(g.window().get_map()->get_num(), 0);
+	// Afterwards the view is on the Avatar again.
+	const int w = g.window().get_game_width() / c_tilesize;
+	EXPECT_NEAR(g.window().get_scrolltx() + w / 2, t.x, 1);
+}
+
+TEST_F(Map_display, AnAvailableSceneRunsWithTheTimersHeld) {
+	g.world().folders().write_patch("quest.flx", Bytes{0});
+	g.world().folders().write_patch("quest_info.txt", std::string("% empty\n"));
+	Timer_queue& queue = *g.window().get_tqueue();
+	const int pauses = queue.get_pause_count();
+	const int before = scenes_run();
+	for (const std::vector<Uc_value>& args : {std::vector<Uc_value>{Uc_value("quest")},
+	                                          std::vector<Uc_value>{Uc_value("quest"), Uc_value(0)},
+	                                          std::vector<Uc_value>{Uc_value("quest"), Uc_value(1), Uc_value(0)}}) {
+		call(&Usecode_internal::play_scene, args);
+		EXPECT_EQ(queue.get_pause_count(), pauses);
+		EXPECT_FALSE(g.window().get_pal()->is_faded_out());
+	}
+	EXPECT_EQ(scenes_run(), before + 3);
+	EXPECT_EQ(last_scene_run(), "quest");
+	call(&Usecode_internal::play_scene, {Uc_value("missing")});
+	call(&Usecode_internal::play_scene, {Uc_value(5)});
+	EXPECT_EQ(scenes_run(), before + 3);
+}
+
+} // namespace
