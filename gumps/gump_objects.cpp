@@ -55,13 +55,18 @@ struct Box {
 	int h;
 };
 
-int64_t overlap(const Box& a, const std::vector<Box>& taken) {
+// The summed areas where a overlaps what is taken; the sum stops once it
+// reaches limit, since the caller wants only a smaller one.
+int64_t overlap(const Box& a, const std::vector<Box>& taken, int64_t limit) {
 	int64_t sum = 0;
 	for (const Box& b : taken) {
 		const int w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
 		const int h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
 		if (w > 0 && h > 0) {
 			sum += static_cast<int64_t>(w) * h;
+			if (sum >= limit) {
+				break;
+			}
 		}
 	}
 	return sum;
@@ -77,7 +82,7 @@ bool find_place(int area_w, int area_h, int w, int h, const std::vector<Box>& ta
 	int64_t best = std::numeric_limits<int64_t>::max();
 	for (int cy = 0; cy + h <= area_h; cy += 2) {
 		for (int cx = 0; cx + w <= area_w; cx += 2) {
-			const int64_t o = taken.empty() ? 0 : overlap(Box{cx, cy, w, h}, taken);
+			const int64_t o = taken.empty() ? 0 : overlap(Box{cx, cy, w, h}, taken, best);
 			if (o < best) {
 				best = o;
 				px = cx;
