@@ -555,3 +555,39 @@ TEST_F(Container_gumps, TheWindowFindsAShownObjectInItsGumpAndPlacesSurviveReope
 	EXPECT_EQ(place_of(a), first_a);
 	EXPECT_EQ(place_of(b), first_b);
 }
+
+TEST_F(Container_gumps, SelectedObjectsAreOutlinedAndFramelessOnesLeftAlone) {
+	Container_game_object* chest = box();
+	Game_object* stone = put(chest, ws::stone, 30, 20);
+	// Frame 5 of a shape of one frame: nothing to show.
+	Game_object* ghost = put(chest, ws::stone, 40, 25, 5);
+	ASSERT_EQ(ghost->lookup_frame().frame, nullptr);
+	auto gump = area_gump(chest, 60, 30);
+	Image_buffer8* buffer = current_paint_buffer();
+	ASSERT_NE(buffer, nullptr);
+	const uint8_t outline = library().get_special_pixel(5);
+	const Gump::Rect r = gump->get_object_rect(stone);
+	const auto outlined = [&] {
+		int count = 0;
+		for (int y = r.y; y < r.y + r.h; ++y) {
+			for (int x = r.x; x < r.x + r.w; ++x) {
+				count += buffer->get_pixel8(x, y) == outline ? 1 : 0;
+			}
+		}
+		return count;
+	};
+	buffer->fill8(250);
+	gump->paint();
+	ASSERT_EQ(outlined(), 0);
+	cheat.selected.push_back(stone->shared_from_this());
+	buffer->fill8(250);
+	gump->paint();
+	cheat.selected.clear();
+	EXPECT_GT(outlined(), 0);
+	// The frameless object kept its place through the paints and a sort,
+	// and is never found.
+	EXPECT_TRUE(gump->sort_objects());
+	EXPECT_EQ(place_of(ghost), std::make_pair(40, 25));
+	EXPECT_EQ(gump->find_object(10 + 40, 20 + 25), nullptr);
+	EXPECT_EQ(gump->get_object_rect(ghost).w, 0);
+}
