@@ -8,4 +8,10 @@
 // hears the host's music. With Friend Mode off it always answers true.
 bool relay_music(bool playing, int track, bool repeat, int mode, const std::string& file);
 
+class Game_object;
+
+// Hands an actor's or a container's changed state (its contents rearranged,
+// say) to the other players. Nothing is sent while Friend Mode is off.
+void relay_actor_state(Game_object* obj);
+
 #endif

@@ -4,6 +4,7 @@
 
 #include "actors/actor.h"
 #include "game/glide_log.h"
+#include "gumps/gump.h"
 #include "gumps/gump_handler.h"
 #include "files/ticks.h"
 #include "friend/friend_play.h"
@@ -117,9 +118,17 @@ void Game_window::object_screen_pos(const Game_object* obj, int& sx, int& sy) co
 }
 
 Game_window::Rect Game_window::object_screen_rect(const Game_object* obj) const {
-	// An object inside a container shows in its gump, which has no picture
-	// yet; so it is nowhere to be seen on screen.
-	if (obj->get_chunk() == nullptr || obj->get_owner() != nullptr) {
+	// An object inside a container shows where an open gump of its
+	// container has it, else nowhere.
+	if (obj->get_owner() != nullptr) {
+		const Gump* gump = gump_handler ? gump_handler->find_gump_for_object(obj) : nullptr;
+		if (gump == nullptr) {
+			return Rect{};
+		}
+		const Gump::Rect r = gump->get_object_rect(obj);
+		return Rect{r.x, r.y, r.w, r.h};
+	}
+	if (obj->get_chunk() == nullptr) {
 		return Rect{};
 	}
 	const Shape_frame* frame = obj->lookup_frame().frame;

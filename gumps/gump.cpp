@@ -201,10 +201,6 @@ void Gump::close() {
 	}
 }
 
-void Gump::object_screen_pos(const Game_object* obj, int& sx, int& sy) const {
-	sx = get_x() + obj->get_tx();
-	sy = get_y() + obj->get_ty();
-}
 
 Gump::Rect Gump::get_object_rect(const Game_object* obj) const {
 	const Shape_frame* frame = obj != nullptr ? obj->lookup_frame().frame : nullptr;
@@ -231,6 +227,7 @@ void Gump::paint() {
 		gwin->set_painted();
 	}
 	paint_elems();
+	paint_objects();
 }
 
 void Gump::free_layer_textures() {

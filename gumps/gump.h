@@ -79,18 +79,27 @@ public:
 	void close() override;
 	virtual Gump* clone_for(Game_object*, int, int) { return nullptr; }
 	virtual Actor* find_actor(int, int) { return nullptr; }
-	// The contained object under the point; the container gumps find them.
-	virtual Game_object* find_object(int, int) { return nullptr; }
+	// The contained object under the screen point, the topmost (last in the
+	// container's order) whose frame has a pixel there; else null.
+	virtual Game_object* find_object(int sx, int sy);
 	// The shape's rectangle united with those of the objects shown.
 	virtual Rect get_rect() const;
 	virtual Game_object* get_owner() const { return container; }
 	// The first widget that takes the mouse press.
 	virtual Gump_widget* widget_mouse_down(int sx, int sy, int button);
 	virtual const char* get_item_label(int, int) { return nullptr; }
-	// Drops an object into the container at a point; the container gumps
-	// take them.
-	virtual bool add(Game_object*, int, int, int, int, bool, bool) { return false; }
-	virtual void remove_object(Game_object*) {}
+	// Drops an object into the container: (mx, my) is the mouse point,
+	// (sx, sy) the screen point its frame's origin goes to, kept inside the
+	// object area. All four -1 leave it without a place (it gets one at the
+	// next paint); any of them -2 keeps the place it has. The object under
+	// the mouse may take it instead (a bag, a like pile). dont_check skips
+	// the room check; combine is for the gumps that merge piles. True when
+	// the object was taken.
+	virtual bool add(Game_object* obj, int mx = -1, int my = -1, int sx = -1, int sy = -1, bool dont_check = false,
+	                 bool combine = false);
+	// Takes the object out of the container and repaints; the object may
+	// be gone afterwards unless the caller holds it.
+	virtual void remove_object(Game_object* obj);
 	virtual void paint_elems();
 	// The frame, then the widgets; asks for the buffer to be shown.
 	void paint() override;
@@ -141,6 +150,17 @@ public:
 	const std::vector<std::unique_ptr<Gump_widget>>& get_elems() const { return elems; }
 	const Rect& get_object_area() const { return object_area; }
 	void set_object_area(const Rect& r) { object_area = r; }
+	// The object area and the check mark of the shape: the gump_info data
+	// of the gump shape overrides both (an area is held to 255 x 255, what
+	// the places of objects can hold); with add_checkmark, a check mark at
+	// (check_x, check_y) unless the gump has one already.
+	void set_object_area(Rect area, int check_x, int check_y, bool add_checkmark);
+	// Whether the container is held by an actor (not itself one).
+	bool container_is_carried() const;
+	// Sorts the contents into piles: weapons, armour, ammunition,
+	// containers, then the rest by shape and frame, up to four alike per
+	// pile. False (nothing done) without a container, or for an actor.
+	bool sort_objects();
 	bool get_handles_kbd() const { return handles_kbd; }
 	void set_handles_kbd(bool on) { handles_kbd = on; }
 
@@ -154,6 +174,11 @@ public:
 		x = new_x;
 		y = new_y;
 	}
+
+protected:
+	// Paints the contained objects in the object area, giving those without
+	// a valid place one first.
+	void paint_objects();
 
 private:
 	Game_object* container;

@@ -10,6 +10,7 @@
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "gumps/gump.h"
+#include "gumps/container_gump.h"
 #include "gumps/gump_button.h"
 #include "gumps/modal_gump.h"
 #include "gumps/shortcut_bar_gump.h"
@@ -355,12 +356,17 @@ void Gump_handler::add_object_gump(Game_object* obj, int shapenum, bool actor_gu
 	if (obj != nullptr && shapenum == game_shape("gumps/spellbook")) {
 		made = std::make_unique<Spellbook_gump>(obj, shapenum, shape_file_gumps);
 	} else if (obj != nullptr && (shapenum == game_shape("gumps/jawbone") ||
-	                              shapenum == game_shape("gumps/spell_scroll") || obj->to_container() != nullptr)) {
-		// The paperdoll, actor, statistics, jawbone, spell-scroll and
-		// data-driven gumps open as plain pictures of their shape until
-		// their own classes take over.
+	                              shapenum == game_shape("gumps/spell_scroll") ||
+	                              (obj->to_actor() != nullptr && (paperdoll || actor_gump)))) {
+		// The paperdoll, actor, statistics, jawbone and spell-scroll gumps
+		// open as plain pictures of their shape until their own classes
+		// take over.
 		made = std::make_unique<Gump>(obj, x, y, shapenum, paperdoll && obj->to_container() ? shape_file_paperdolls
 		                                                                                      : shape_file_gumps);
+	} else if (obj != nullptr && obj->to_container() != nullptr) {
+		// The data-driven gumps show their contents as plain container
+		// gumps until their own class takes over.
+		made = std::make_unique<Container_gump>(obj, x, y, shapenum);
 	}
 	if (!made) {
 		return;

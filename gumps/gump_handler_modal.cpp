@@ -11,6 +11,7 @@
 #include "gumps/gump_handler.h"
 #include "gumps/modal_gump.h"
 #include "gumps/paintable.h"
+#include "gumps/shortcut_bar_gump.h"
 #include "gumps/touchui.h"
 #include "gumps/yesno_gump.h"
 #include "imagewin/image_buffer8.h"
@@ -377,6 +378,9 @@ bool Gump_handler::handle_modal_event(Modal_gump* gump, const SDL_Event& origina
 		}
 		return true;
 	case SDL_EVENT_MOUSE_BUTTON_DOWN:
+		if (ShortcutBar_gump::self != nullptr && ShortcutBar_gump::self->handle_event(original)) {
+			return true;
+		}
 		locate(event.button.x, event.button.y);
 		switch (event.button.button) {
 		case SDL_BUTTON_LEFT:
@@ -398,6 +402,9 @@ bool Gump_handler::handle_modal_event(Modal_gump* gump, const SDL_Event& origina
 		}
 		return true;
 	case SDL_EVENT_MOUSE_BUTTON_UP:
+		if (ShortcutBar_gump::self != nullptr && ShortcutBar_gump::self->handle_event(original)) {
+			return true;
+		}
 		locate(event.button.x, event.button.y);
 		switch (event.button.button) {
 		case SDL_BUTTON_LEFT:
@@ -442,11 +449,7 @@ bool Gump_handler::handle_modal_event(Modal_gump* gump, const SDL_Event& origina
 		}
 		return true;
 	case SDL_EVENT_FINGER_MOTION: {
-		int count = 0;
-		if (SDL_Finger** fingers = SDL_GetTouchFingers(event.tfinger.touchID, &count)) {
-			SDL_free(fingers);
-		}
-		two_finger_count = count;
+		two_finger_count = touch_finger_count != nullptr ? touch_finger_count(event.tfinger.touchID) : 0;
 		if (two_finger_count >= 2 && event.tfinger.dy != 0) {
 			locate(event.tfinger.x, event.tfinger.y);
 			if (gump->mouse_down(gx, gy, 0)) {

@@ -47,7 +47,7 @@ public:
 	// one. Its clicks come with its slots, so it takes none yet. Its own
 	// timer event (a click that waited for a possible double click) has a
 	// registered SDL event type; 0 while none is registered.
-	bool handle_event(const SDL_Event&) { return false; }
+	virtual bool handle_event(const SDL_Event&) { return false; }
 	void handle_timer_event(const SDL_Event&) {}
 	static uint32_t event_type() { return registered_event; }
 

@@ -8,6 +8,18 @@
 
 TouchUI* touchui = nullptr;
 
+namespace {
+int sdl_finger_count(uint64_t touch_id) {
+	int count = 0;
+	if (SDL_Finger** fingers = SDL_GetTouchFingers(static_cast<SDL_TouchID>(touch_id), &count)) {
+		SDL_free(fingers);
+	}
+	return count;
+}
+} // namespace
+
+Touch_finger_counter touch_finger_count = sdl_finger_count;
+
 TouchUI::TouchUI() {
 	event_type = SDL_RegisterEvents(1);
 }

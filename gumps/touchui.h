@@ -38,6 +38,11 @@ private:
 // The installed touch front end, or null.
 extern TouchUI* touchui;
 
+// How many fingers are down on the touch device (SDL's own count unless a
+// test installs another).
+using Touch_finger_counter = int (*)(uint64_t touch_id);
+extern Touch_finger_counter touch_finger_count;
+
 // Text input without autocorrection or capitalisation.
 bool start_text_input(SDL_Window* window);
 // Tells SDL where text is typed: the corners are game-buffer points.

@@ -31,7 +31,8 @@ void ensure_gump_shapes() {
 Yesno_gump::Yesno_gump(const std::string& text, const char* font_name)
     : Modal_gump(nullptr, game_shape("gumps/yesnobox"), shape_file_gumps), text(text),
       font_name(font_name != nullptr ? font_name : "SMALL_BLACK_FONT") {
-	set_object_area(text_area);
+	// The gump_info data of the box may place the text elsewhere.
+	set_object_area(text_area, 0, 0, false);
 	add_elem(std::make_unique<Yesno_button>(this, 63, 45, true));
 	add_elem(std::make_unique<Yesno_button>(this, 84, 45, false));
 }

@@ -13,6 +13,7 @@ Controller_modal_event_hook controller_modal_event_hook = nullptr;
 
 bool controller_support_enabled = true;
 bool controller_open = false;
+bool controller_drives_pointer = false;
 
 bool controller_in_use() {
 	return controller_support_enabled && controller_open;

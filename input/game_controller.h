@@ -86,4 +86,8 @@ bool ring_menu_open();
 void cancel_ring_menu();
 void update_ring_menu(int centre_x, int centre_y);
 
+// Set while the game controller drives the pointer and the interface;
+// cleared when the mouse is used. Small mouse-only buttons hide meanwhile.
+extern bool controller_drives_pointer;
+
 #endif

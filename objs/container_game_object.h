@@ -90,6 +90,11 @@ public:
 	// The whole nested contents are destroyed unless someone else holds them.
 	void remove_all_contents() override;
 
+	// Held by code outside that walks the ring of contents itself: changes
+	// of the ring meanwhile are reported.
+	void begin_walk() const { ++iterating; }
+	void end_walk() const { --iterating; }
+
 	// Where the container's last gump was centred, in window coordinates,
 	// so that the next one opens there.
 	bool has_gump_pos() const { return gump_pos_set; }

@@ -60,6 +60,14 @@ public:
 	int get_tx() const { return tx; }
 	int get_ty() const { return ty; }
 	int get_lift() const { return lift; }
+	// Inside a container: the place of the frame's origin in the gump's
+	// object area (the tile bytes hold it); (255, 255) for no place yet.
+	int get_gx() const { return tx; }
+	int get_gy() const { return ty; }
+	void set_gump_place(int gx, int gy) {
+		tx = static_cast<uint8_t>(gx);
+		ty = static_cast<uint8_t>(gy);
+	}
 	int get_quality() const { return quality; }
 	// The next and previous object of the chunk's (or container's) ring.
 	Game_object* get_next() const { return next.get(); }

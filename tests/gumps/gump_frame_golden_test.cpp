@@ -1,4 +1,6 @@
-// Two container gumps opened on the synthetic game, one with a check mark,
+// Two container gumps opened on the synthetic game, one with a check mark
+// added inside its picture (the marks and icon buttons of their layouts lie
+// below these small pictures, at the edge of their layers or past it),
 // composed by the renderer at window scale 1 and 2 and held against the
 // pictures kept beside this test (pixels compared, not PNG bytes;
 // LNTF_UPDATE_GOLDEN=1 writes them anew). Then clicks, pushed as SDL events

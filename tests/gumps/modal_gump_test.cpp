@@ -4,6 +4,7 @@
 #include "conf/config_store.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
+#include "gamemgr/game.h"
 #include "gumps/callback_buttons.h"
 #include "gumps/checkmark_button.h"
 #include "gumps/enabled_button.h"
@@ -11,6 +12,7 @@
 #include "gumps/gump_toggle_button.h"
 #include "gumps/modal_gump.h"
 #include "gumps/text_button.h"
+#include "gumps/yesno_gump.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "objs/game_object.h"
@@ -18,6 +20,7 @@
 #include "shapes/font_registry.h"
 #include "shapes/shape_library.h"
 #include "shapes/shape_frame.h"
+#include "shapes/shapeinf/gump_info.h"
 #include "support/font_fixtures.h"
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
@@ -550,4 +553,26 @@ TEST_F(Dialogs, ANumberEndsJustLeftOfItsRightEdge) {
 	std::shared_ptr<Font> empty;
 	handler.paint_num(7, 50, 20, empty);
 	EXPECT_EQ(empty, Shape_library::get_instance()->font_by_number(2));
+}
+
+TEST_F(Dialogs, TheYesnoTextGoesWhereTheGumpInfoOfItsBoxSays) {
+	const Yesno_gump plain("Ask");
+	EXPECT_EQ(plain.get_object_area().x, 6);
+	EXPECT_EQ(plain.get_object_area().y, 5);
+	EXPECT_EQ(plain.get_object_area().w, 116);
+	EXPECT_EQ(plain.get_object_area().h, 32);
+	Gump_info& info = Gump_info::get_or_create(game_shape("gumps/yesnobox"));
+	info.has_area = true;
+	info.object_area = {10, 8, 100, 20};
+	// A check mark of the data is no reason to add one to the box.
+	info.has_checkmark = true;
+	const Yesno_gump moved("Ask");
+	Gump_info::clear_tables();
+	EXPECT_EQ(moved.get_object_area().x, 10);
+	EXPECT_EQ(moved.get_object_area().y, 8);
+	EXPECT_EQ(moved.get_object_area().w, 100);
+	EXPECT_EQ(moved.get_object_area().h, 20);
+	for (const auto& widget : moved.get_elems()) {
+		EXPECT_EQ(dynamic_cast<const Checkmark_button*>(widget.get()), nullptr);
+	}
 }

@@ -15,6 +15,8 @@
 #include "gumps/gump_button.h"
 #include "gumps/gump_handler.h"
 #include "gumps/modal_gump.h"
+#include "gumps/shortcut_bar_gump.h"
+#include "gumps/touchui.h"
 #include "gumps/yesno_gump.h"
 #include "imagewin/image_window8.h"
 #include "input/game_controller.h"
@@ -30,6 +32,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using namespace test_support;
@@ -612,4 +615,158 @@ TEST_F(Modal_loop, TheMouseDragsTheDialogAndTurnsItsWheel) {
 	EXPECT_FALSE(probe.is_dragging());
 	EXPECT_EQ(probe.ups, 1);
 	EXPECT_EQ(probe.downs, 2);
+}
+
+namespace {
+// A dialog that records the presses, wheel steps and typed text it gets;
+// presses are taken only when it is told to take them.
+class Pointer_probe : public Probe {
+public:
+	bool mouse_down(int, int, int button) override {
+		presses.push_back(button);
+		return takes_presses;
+	}
+	bool mouse_up(int, int, int button) override {
+		releases.push_back(button);
+		return takes_presses;
+	}
+	bool mouse_wheel_up(int, int) override { return ++ups, true; }
+	bool mouse_wheel_down(int, int) override { return ++downs, true; }
+	bool text_input(const char* text) override {
+		texts.emplace_back(text);
+		return true;
+	}
+	std::vector<int> presses;
+	std::vector<int> releases;
+	std::vector<std::string> texts;
+	int ups = 0;
+	int downs = 0;
+	bool takes_presses = false;
+};
+
+// A bar that takes every press and release it is offered.
+class Taking_bar : public ShortcutBar_gump {
+public:
+	bool handle_event(const SDL_Event& event) override {
+		seen.push_back(event.type);
+		return true;
+	}
+	std::vector<uint32_t> seen;
+};
+
+// A touch front end that only registers its text event.
+class Quiet_touch : public TouchUI {
+public:
+	void gumps_closed() override {}
+	void gump_opened() override {}
+	void modal_ended() override {}
+	void prompt_for_name(const char*) override {}
+	void show_game_controls() override {}
+	void hide_game_controls() override {}
+	void show_button_controls() override {}
+	void hide_button_controls() override {}
+};
+
+int fingers_down = 0;
+int count_fingers(uint64_t) {
+	return fingers_down;
+}
+
+SDL_Event finger(SDL_EventType type, SDL_FingerID id, float dy) {
+	SDL_Event e{};
+	e.type = type;
+	e.tfinger.touchID = 1;
+	e.tfinger.fingerID = id;
+	e.tfinger.x = 0.5f;
+	e.tfinger.y = 0.5f;
+	e.tfinger.dy = dy;
+	return e;
+}
+} // namespace
+
+TEST_F(Modal_loop, TheShortcutBarSeesTheButtonsFirst) {
+	Taking_bar bar;
+	ShortcutBar_gump::self = &bar;
+	struct Unset {
+		~Unset() { ShortcutBar_gump::self = nullptr; }
+	} unset;
+	Pointer_probe probe;
+	float wx = 0;
+	float wy = 0;
+	shown_at(&probe, probe.get_x() + 10, probe.get_y() + 10, wx, wy);
+	// A right click the bar takes does not cancel the run either.
+	batches({{button(true, SDL_BUTTON_LEFT, wx, wy), button(false, SDL_BUTTON_LEFT, wx, wy)},
+	         {button(true, SDL_BUTTON_RIGHT, wx, wy), button(false, SDL_BUTTON_RIGHT, wx, wy)},
+	         {key_d}});
+	EXPECT_TRUE(gumps().do_modal_gump(&probe, 1000));
+	EXPECT_TRUE(probe.presses.empty());
+	EXPECT_TRUE(probe.releases.empty());
+	EXPECT_EQ(bar.seen, (std::vector<uint32_t>{SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_EVENT_MOUSE_BUTTON_UP,
+	                                           SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_EVENT_MOUSE_BUTTON_UP}));
+
+	// Without a bar the dialog has them.
+	ShortcutBar_gump::self = nullptr;
+	Pointer_probe plain;
+	plain.takes_presses = true;
+	batches({{button(true, SDL_BUTTON_LEFT, wx, wy), button(false, SDL_BUTTON_LEFT, wx, wy)}, {key_d}});
+	EXPECT_TRUE(gumps().do_modal_gump(&plain, 1000));
+	EXPECT_EQ(plain.presses, std::vector<int>{1});
+	EXPECT_EQ(plain.releases, std::vector<int>{1});
+}
+
+TEST_F(Modal_loop, FingersSwipeTheWheelAndTouchTextReachesTheDialog) {
+	fingers_down = 0;
+	struct Restore {
+		Touch_finger_counter saved = touch_finger_count;
+		~Restore() { touch_finger_count = saved; }
+	} restore;
+	touch_finger_count = count_fingers;
+	const Quiet_touch touch;
+	ASSERT_NE(TouchUI::get_event_type(), static_cast<uint32_t>(-1));
+
+	Pointer_probe probe;
+	feed.look = [&] {
+		switch (feed.cycles) {
+		case 1:
+			// A finger without an id, then a real one: neither reaches the
+			// dialog.
+			feed.batches.push_back({finger(SDL_EVENT_FINGER_DOWN, 0, 0), finger(SDL_EVENT_FINGER_DOWN, 5, 0)});
+			break;
+		case 2:
+			// One finger moving is no swipe.
+			fingers_down = 1;
+			feed.batches.push_back({finger(SDL_EVENT_FINGER_MOTION, 5, 0.1f)});
+			break;
+		case 3:
+			// Two fingers down and up: a press first, then the wheel.
+			fingers_down = 2;
+			feed.batches.push_back(
+			    {finger(SDL_EVENT_FINGER_MOTION, 5, 0.1f), finger(SDL_EVENT_FINGER_MOTION, 5, -0.1f),
+			     finger(SDL_EVENT_FINGER_MOTION, 5, 0)});
+			break;
+		case 4:
+			TouchUI::push_text("typed");
+			break;
+		case 5:
+			feed.batches.push_back({key_d});
+			break;
+		default:
+			break;
+		}
+	};
+	EXPECT_TRUE(gumps().do_modal_gump(&probe, 1000));
+	EXPECT_EQ(probe.presses, (std::vector<int>{0, 0})) << "a swipe's press goes first, as button 0";
+	EXPECT_EQ(probe.downs, 1);
+	EXPECT_EQ(probe.ups, 1);
+	EXPECT_EQ(probe.texts, std::vector<std::string>{"typed"});
+
+	// A dialog that takes the swipe's press gets no wheel step.
+	Pointer_probe taker;
+	taker.takes_presses = true;
+	fingers_down = 2;
+	feed = Cycle_feed{};
+	batches({{finger(SDL_EVENT_FINGER_MOTION, 5, 0.1f)}, {key_d}});
+	EXPECT_TRUE(gumps().do_modal_gump(&taker, 1000));
+	EXPECT_EQ(taker.presses, std::vector<int>{0});
+	EXPECT_EQ(taker.downs, 0);
 }
