@@ -156,3 +156,7 @@ Guest_follow_state& guest_follow_state() {
 	static Guest_follow_state state;
 	return state;
 }
+
+void ask_host_to_use_key(Game_object*, Game_object*) {
+	note("ask_host_to_use_key");
+}

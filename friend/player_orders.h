@@ -86,5 +86,8 @@ struct Guest_follow_state {
 	int view_z = -1;
 };
 Guest_follow_state& guest_follow_state();
+// A guest asks its host to use the key (carried by the guest's companion)
+// on the locked object. Without a transport the request is only noted.
+void ask_host_to_use_key(Game_object* key, Game_object* locked);
 
 #endif
