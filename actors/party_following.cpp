@@ -236,7 +236,7 @@ bool Actor::approach_from_offscreen(Game_object* target, bool wait) {
 	}
 	if (wait) {
 		const Game_object_shared hold = shared_from_this();
-		run_until_action_done(this, 2 * gwin->get_std_delay());
+		run_until_action_done(this, dest, 2 * gwin->get_std_delay());
 	}
 	return true;
 }

@@ -785,7 +785,7 @@ void handle_sdl_event(const SDL_Event& polled) {
 	if (handle_hotkeys(event)) {
 		return;
 	}
-	if (friend_mode_active() && chat_handle_event(event)) {
+	if (friend_session().connected() && chat_handle_event(event)) {
 		return;
 	}
 	Game_window* gwin = Game_window::get_instance();

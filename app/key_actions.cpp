@@ -11,6 +11,7 @@
 #include "files/exceptions.h"
 #include "friend/friend_play.h"
 #include "friend/friend_session.h"
+#include "friend/player_orders.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
 #include "game/map_painter.h"
@@ -896,11 +897,24 @@ bool try_party_keys(Game_object* locked) {
 		return false;
 	}
 	Game_window* gwin = window();
-	if (gwin == nullptr || is_friend_guest()) {
-		// A guest's companion keys are the host's to use: the session asks.
+	const int quality = locked->get_quality();
+	if (is_friend_guest()) {
+		// A guest's companion carries its keys in the host's world: the host
+		// is asked to use the one that fits.
+		Actor* companion = controlled_companion();
+		if (companion != nullptr && gwin != nullptr && gwin->companion_override()) {
+			Game_object_vector keys;
+			companion->collect_contents(keys, key_shape, quality, c_any_framenum);
+			if (!keys.empty()) {
+				ask_host_to_use_key(keys.front(), locked);
+				return true;
+			}
+		}
 		return use_matching_key(locked);
 	}
-	const int quality = locked->get_quality();
+	if (gwin == nullptr) {
+		return use_matching_key(locked);
+	}
 	std::array<Actor*, 9> party{};
 	const int count = gwin->list_party_members(party.data(), true);
 	for (int i = 0; i < count; ++i) {

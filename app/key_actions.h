@@ -28,7 +28,7 @@ int walk_key_delay(const int32_t* args = nullptr);
 void stop_walking_key(const int32_t* args);
 
 // Uses a key of the party that fits the locked object (its quality names
-// the lock); true when one was used, or when the host was asked to.
+// the lock); true when one was used, or when a guest's host was asked to.
 bool try_party_keys(Game_object* locked);
 
 // PLAY_MUSIC's track counter, kept for the program's run.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class Actor;
+struct Tile_pos;
 
 // The engine clock's milliseconds at the start of the current main-loop pass,
 // for code that must agree on one "now" throughout a pass.
@@ -71,9 +72,13 @@ int glide_fraction(uint32_t now, uint32_t start, int duration);
 // The pass's smooth scrolling at now: true when it painted a glide frame.
 bool pass_scroll_glide_step(uint32_t now);
 
-// Keeps the game running (timed events and painting) until the actor's
-// current action changes or limit_ms pass. A clock that stands still (a
-// test's) ends the wait after one pass, since nothing could move any more.
+// Keeps the game running (timed events, painting and the pointer, no other
+// input: keys and buttons pressed meanwhile are lost) while the actor walks
+// to the tile: until it stands there, its action changes, its steps stop
+// or limit_ms (0: no limit) ran out. Nothing when no step is under way.
+void run_until_action_done(Actor* actor, const Tile_pos& tile, int limit_ms);
+// The same without a tile: until the action changes, the steps stop or the
+// limit ran out.
 void run_until_action_done(Actor* actor, int limit_ms);
 
 #endif

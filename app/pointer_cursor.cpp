@@ -288,6 +288,8 @@ void Pointer_cursor::set_shape(int n) {
 }
 
 void Pointer_cursor::flash_shape(int n) {
+	last_flashed = n;
+	++flash_count;
 	const int previous = shape;
 	hide();
 	if (n != shape) {

@@ -83,6 +83,9 @@ public:
 	static void set_confine_offset(int x, int y);
 
 	int get_shape() const { return shape; }
+	// The shape of the last flash (-1 before any), and how many there were.
+	int get_last_flashed() const { return last_flashed; }
+	int get_flash_count() const { return flash_count; }
 	// The frame drawn: -1 while no frame fits the asked shape.
 	int get_frame_number() const { return frame_number; }
 	bool is_visible() const { return visible; }
@@ -125,6 +128,8 @@ private:
 	int32_t hot_x = 0;
 	int32_t hot_y = 0;
 	int32_t rendered_shape = -1;
+	int32_t last_flashed = -1;
+	int32_t flash_count = 0;
 	const uint8_t* rendered_translation = nullptr;
 	int32_t walking_delay = 0;
 	Pointer_cursor* next = nullptr;

@@ -8,6 +8,19 @@ std::string connect_dialog_password;
 // Without a network transport no peer is ever connected: nothing to close.
 void Friend_session::reset() {
 	friendbar_resend = false;
+	link_up = false;
+	host_player_name.clear();
+	player_number = 0;
+	offered_companions = false;
+	outbox.clear();
+}
+
+void Friend_session::send_blob_byte(int kind, uint8_t value) {
+	outbox.push_back(Sent_record{kind, std::string(1, static_cast<char>(value))});
+}
+
+void Friend_session::send_answer_choice(int player, const std::string& answer) {
+	outbox.push_back(Sent_record{answer_choice_kind, std::to_string(player) + ":" + answer});
 }
 
 void Friend_session::shutdown() {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The co-op session of Friend Mode: its peers, queues and texts.
 class Friend_session {
@@ -41,7 +42,40 @@ public:
 	void mark_friendbar_resend() { friendbar_resend = true; }
 	bool friendbar_resend_marked() const { return friendbar_resend; }
 
+	// The link to the other peers is up. No transport exists yet, so only a
+	// test sets it.
+	bool connected() const { return link_up; }
+	void set_connected(bool on) { link_up = on; }
+	// The host's player name as a guest was told it; this peer's player
+	// number (the host is 0).
+	const std::string& host_name() const { return host_player_name; }
+	void set_host_name(const std::string& name) { host_player_name = name; }
+	int get_player_number() const { return player_number; }
+	void set_player_number(int n) { player_number = n; }
+	// A guest: the host's offer of companions has arrived (the picker may
+	// show); cleared when the guest asks for the list again.
+	bool companions_offered() const { return offered_companions; }
+	void set_companions_offered(bool on) { offered_companions = on; }
+
+	// What went out to the peers, oldest first: a one-byte blob of a kind
+	// (payload the value), and a guest's answer in the host's conversation
+	// (kind answer_choice_kind, payload the player number, a colon and the
+	// answer's text). Without a transport the records stay here.
+	struct Sent_record {
+		int kind = 0;
+		std::string payload;
+	};
+	static constexpr int answer_choice_kind = -1;
+	void send_blob_byte(int kind, uint8_t value);
+	void send_answer_choice(int player, const std::string& answer);
+	const std::vector<Sent_record>& get_outbox() const { return outbox; }
+
 private:
+	bool link_up = false;
+	std::string host_player_name;
+	int player_number = 0;
+	bool offered_companions = false;
+	std::vector<Sent_record> outbox;
 	int role = 0;
 	std::string player_name;
 	std::string password;

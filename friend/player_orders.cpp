@@ -1,5 +1,11 @@
 #include "friend/player_orders.h"
 
+#include "app/targeting_settings.h"
+#include "conf/config_store.h"
+#include "friend/player_records.h"
+
+#include <iostream>
+
 namespace {
 void note(const char* name) {
 	player_order_calls().emplace_back(name);
@@ -101,4 +107,56 @@ void remove_session_player(int) {
 
 bool send_answer_at_point(int, int) {
 	return false;
+}
+
+void toggle_running() {
+	note("toggle_running");
+	if (config == nullptr) {
+		return;
+	}
+	std::string text;
+	config->get_string("config/gameplay/running", text, "yes");
+	config->set_string("config/gameplay/running", text == "yes" ? "no" : "yes", true);
+}
+
+std::vector<std::string>& friend_notices() {
+	static std::vector<std::string> notices;
+	return notices;
+}
+
+void show_friend_notice(const std::string& text) {
+	std::cout << "Friend Mode: " << text << std::endl;
+	friend_notices().push_back(text);
+}
+
+void take_ctrl_space(bool taken) {
+	note(taken ? "take_ctrl_space 1" : "take_ctrl_space 0");
+	set_ctrl_space_taken(taken);
+}
+
+std::string player_name_of_companion(int npc_number) {
+	if (npc_number < 0) {
+		return {};
+	}
+	for (const auto& [number, record] : friend_player_records()) {
+		if (record.companion_npc == npc_number) {
+			return record.name;
+		}
+	}
+	return {};
+}
+
+bool host_busy() {
+	const auto& records = friend_player_records();
+	const auto host = records.find(0);
+	return host != records.end() && host->second.busy != 0;
+}
+
+Guest_follow_state& guest_follow_state() {
+	static Guest_follow_state state;
+	return state;
+}
+
+void ask_host_to_use_key(Game_object*, Game_object*) {
+	note("ask_host_to_use_key");
 }

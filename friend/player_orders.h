@@ -59,4 +59,35 @@ void remove_session_player(int player);
 // lay under the point and was sent.
 bool send_answer_at_point(int x, int y);
 
+// Walking or running: flips config/gameplay/running and writes the file
+// back.
+void toggle_running();
+// A Friend Mode notice: printed as "Friend Mode: " and the text, and kept
+// for the screen (friend_notices(), oldest first).
+void show_friend_notice(const std::string& text);
+std::vector<std::string>& friend_notices();
+// The system turned out to take Ctrl+Space (or not): recorded in
+// config/friend/ctrl_space_taken.
+void take_ctrl_space(bool taken);
+// The name of the player who steers the NPC (number), from the players
+// roster; empty when nobody does.
+std::string player_name_of_companion(int npc_number);
+// The host is busy (in a conversation or a menu of its own): a guest's
+// view switch waits.
+bool host_busy();
+// A guest that follows another player's actor instead of playing: the one
+// followed (-1 the host's Avatar) and the view position kept for it
+// (-1, -1, -1: none yet).
+struct Guest_follow_state {
+	bool following = false; // an actor is chosen
+	int followed_npc = -1;
+	int view_x = -1;
+	int view_y = -1;
+	int view_z = -1;
+};
+Guest_follow_state& guest_follow_state();
+// A guest asks its host to use the key (carried by the guest's companion)
+// on the locked object. Without a transport the request is only noted.
+void ask_host_to_use_key(Game_object* key, Game_object* locked);
+
 #endif

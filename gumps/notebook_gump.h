@@ -23,12 +23,17 @@ public:
 	// are still to come: none is made, and the asking is counted.
 	static std::unique_ptr<Gump> open_notebook();
 	static int get_opened() { return opened; }
+	// A text editor of the open notebook takes the keys. No notebook opens
+	// yet, so only a test sets it.
+	static bool is_editing() { return editing; }
+	static void set_editing(bool on) { editing = on; }
 
 private:
 	static inline bool autonotes_read = false;
 	static inline std::vector<std::string> autonotes;
 	static inline std::vector<int> added;
 	static inline int opened = 0;
+	static inline bool editing = false;
 };
 
 #endif

@@ -14,6 +14,12 @@ public:
 	Spellbook_gump* to_spellbook_gump() override { return this; }
 	// The icon of spell 0 .. 71; none while the book's icons are not loaded.
 	static const Shape_frame* spell_icon_shape(int spell);
+	// The bookmarked spell, -1 for none (the book's pages set it).
+	int get_bookmark() const { return bookmark; }
+	void set_bookmark(int spell) { bookmark = spell; }
+
+private:
+	int bookmark = -1;
 };
 
 #endif

@@ -5,8 +5,16 @@ void run_list_menu() {}
 void paint_target_hint(bool) {}
 void process_answer_choices() {}
 
+namespace {
+bool chat_line_open = false;
+}
+
 bool chat_line_active() {
-	return false;
+	return chat_line_open;
+}
+
+void set_chat_line_active(bool on) {
+	chat_line_open = on;
 }
 
 bool list_menu_key(const SDL_Event&) {

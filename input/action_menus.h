@@ -14,6 +14,8 @@ void paint_target_hint(bool shown);
 void process_answer_choices();
 // The chat line takes the text input; the movement keys then type.
 bool chat_line_active();
+// The chat line opens or closes (the chat layer; a test's stand-in).
+void set_chat_line_active(bool on);
 // An open list menu takes keys first; true when it consumed the key. No
 // list menu opens yet.
 bool list_menu_key(const SDL_Event& event);

@@ -20,8 +20,10 @@ void set_keyboard_target(Game_object* obj, bool in_gump) {
 	target_in_gump = obj != nullptr && in_gump;
 }
 
-void clear_keyboard_target() {
+bool clear_keyboard_target() {
+	const bool had = keyboard_target() != nullptr;
 	set_keyboard_target(nullptr, false);
+	return had;
 }
 
 bool try_keys_on_target() {

@@ -9,7 +9,8 @@ class Game_object;
 Game_object* keyboard_target();
 bool keyboard_target_in_gump();
 void set_keyboard_target(Game_object* obj, bool in_gump);
-void clear_keyboard_target();
+// True when there was a target to forget.
+bool clear_keyboard_target();
 // The try-keys action on the keyboard or controller target: true when it
 // took care of one. The target's own key search comes with the targeting
 // layer, so no target is handled yet.

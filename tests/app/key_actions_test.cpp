@@ -3,6 +3,7 @@
 #include "actors/actor.h"
 #include "app/action_callbacks.h"
 #include "app/keybinder.h"
+#include "friend/player_orders.h"
 #include "app/party_queries.h"
 #include "audio/audio.h"
 #include "files/path_aliases.h"
@@ -385,6 +386,23 @@ TEST_F(Key_actions, PartyKeysOpenTheLockOfTheirQuality) {
 	EXPECT_EQ(world.usecode().calls[0].item, key);
 	EXPECT_EQ(world.usecode().calls[0].clicked, door.get());
 	EXPECT_FALSE(world.usecode().get_click_overrides().has_object) << "the overrides are put back";
+}
+
+TEST_F(Key_actions, AGuestsCompanionKeyIsTheHostsToUse) {
+	auto door = world.world().place(door_shape, 90, 90);
+	door->set_quality(7);
+	friend_session().set_role(2);
+	player_order_calls().clear();
+	give(2, key_shape, 7);
+	EXPECT_FALSE(try_party_keys(door.get())) << "the Avatar steered: the party's keys are the host's";
+	gwin().set_controlled_actor(member(2));
+	gwin().set_companion_override(true);
+	EXPECT_TRUE(try_party_keys(door.get())) << "the companion carries the key";
+	EXPECT_EQ(player_order_calls(), std::vector<std::string>{"ask_host_to_use_key"});
+	EXPECT_TRUE(world.usecode().calls.empty()) << "nothing is used here";
+	gwin().set_companion_override(false);
+	EXPECT_FALSE(try_party_keys(door.get())) << "companion control off";
+	gwin().set_controlled_actor(avatar.get());
 }
 
 TEST_F(Key_actions, HealingItemsWithoutAWoundedTargetUseNothing) {

@@ -43,6 +43,9 @@ TEST_F(Key_translation, TextGivesItsFirstCharacter) {
 	    {"\xA9x", 0},     // a continuation byte first
 	    {"\xC3", 0},      // cut short
 	    {"\xE2\x82", 0},  // cut short
+	    {"\xF0\x9F", 0},  // a four-byte lead, one continuation, then the end
+	    {"\xF0\x9F\x98", 0},
+	    {"\xF0\x41\x80\x80", 0}, // a second byte that does not continue
 	    {"\xFF\x80", 0},  // no lead byte
 	    {"", 0},
 	};

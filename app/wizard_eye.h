@@ -1,0 +1,14 @@
+#ifndef LNTF_APP_WIZARD_EYE_H
+#define LNTF_APP_WIZARD_EYE_H
+
+// The wizard-eye view for duration_ms: the player looks about the world
+// from afar, the party standing still, the view framed by its sprite and
+// blacked out beyond the central 320 x 200. The pointer is an arrow away
+// from the centre; the right button (or a finger) scrolls one tile at a
+// time. Game time runs. Ends on Escape or when the time is up, with the
+// view back on the Avatar. A modal loop of its own: no main-loop pass runs
+// meanwhile, and every event but the pointer's motion, fingers and Escape
+// is dropped.
+void wizard_eye_loop(int duration_ms);
+
+#endif

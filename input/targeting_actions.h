@@ -1,0 +1,27 @@
+#ifndef LNTF_INPUT_TARGETING_ACTIONS_H
+#define LNTF_INPUT_TARGETING_ACTIONS_H
+
+#include <string>
+#include <vector>
+
+// The keyboard-target, action-menu and inventory operations that the keys
+// ahead of the bindings reach. Target cycling, the action menus and the
+// container sorting come with the action layer; until then each of them
+// only notes its call (name and arguments) in targeting_action_calls().
+std::vector<std::string>& targeting_action_calls();
+
+// The next keyboard target in direction d (+1 or -1).
+void cycle_target(int d);
+// Acts on the objects around the controlled actor, stepping by d.
+void nearby_object_action(int d);
+// The action menu of the keyboard target.
+void target_action_menu();
+// The action menu of the object under the pointer or the target; true when
+// it acted. No menu opens yet, so it never acts.
+bool player_action_menu(bool shift, bool alt);
+// The inventory of party member index (-1: the Avatar's own).
+void open_party_inventory(int index);
+// Sorts the contents of the topmost open container gump.
+void sort_top_container_gump();
+
+#endif
