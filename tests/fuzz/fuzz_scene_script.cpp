@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	Image_window8& win = *world.gwin->get_win();
 	Image_buffer8* const paint = current_paint_buffer();
 	const uint32_t groups = win.get_visible_groups();
+	const bool in_layer = win.is_game_in_layer();
 	std::streambuf* err = std::cerr.rdbuf(nullptr);
 	{
 		Play_Scene scene("scene", (size & 1) != 0, (size & 2) != 0);
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	std::cerr.rdbuf(err);
 	Ticks::set_sleep_hook({});
 	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-	if (current_paint_buffer() != paint || win.get_visible_groups() != groups || win.is_game_in_layer()) {
+	if (current_paint_buffer() != paint || win.get_visible_groups() != groups || win.is_game_in_layer() != in_layer) {
 		__builtin_trap();
 	}
 	return 0;

@@ -347,7 +347,6 @@ TEST_F(Scene_player, page_schedules_are_met_when_a_page_is_shown) {
 
 TEST_F(Scene_player, scroll_mode_starts_only_its_time_zero_sounds) {
 	start_audio();
-	register_ascii_font("CREDITS_FONT", game->world().folders().dir().str());
 	Scene_writer w;
 	w.entry(long_wave());
 	w.entry(long_wave());
@@ -467,16 +466,19 @@ TEST_F(Scene_player, pages_and_subtitles_are_placed_by_their_alignment_and_posit
 	EXPECT_EQ(ink_of(buffer, 0, 0, 320, 200, [](uint8_t p) { return p != 50; }).right, -1);
 }
 
-TEST_F(Scene_player, a_section_that_is_no_animation_leaves_the_scene_as_it_was) {
+TEST_F(Scene_player, an_entry_that_is_no_animation_fails_the_scene_after_putting_it_back) {
 	start_audio();
 	Scene_writer w;
 	w.entry(long_wave());
 	w.text("not a flic");
-	w.section("scene", {":wave/0/0/0/1", ":flic/1"});
+	w.text("page\n");
+	w.section("text", {":text/2/0/0/200", ":wave/0/0/0/1"});
+	w.section("scene", {":flic/1", ":wave/0/0"});
 	w.write("intro");
 	Play_Scene scene("intro");
 	Image_buffer8* const paint = current_paint_buffer();
 	const uint32_t groups = gwin().get_win()->get_visible_groups();
+	const bool in_layer = gwin().get_win()->is_game_in_layer();
 	Sound_log log;
 	Timeline timeline;
 	timeline.watch([&](uint64_t elapsed) { log.note(scene, elapsed); });
@@ -485,7 +487,10 @@ TEST_F(Scene_player, a_section_that_is_no_animation_leaves_the_scene_as_it_was) 
 	testing::internal::GetCapturedStderr();
 	EXPECT_EQ(current_paint_buffer(), paint);
 	EXPECT_EQ(gwin().get_win()->get_visible_groups(), groups);
-	EXPECT_FALSE(Audio::get_ptr()->any_sound_playing());
+	EXPECT_EQ(gwin().get_win()->is_game_in_layer(), in_layer);
+	// The kept sound of the first section is stopped all the same.
+	ASSERT_EQ(log.ids.size(), 1u);
+	EXPECT_FALSE(playing(log.ids[0]));
 }
 
 // The development game's intro: the FLIC with its subtitle, then two pages
