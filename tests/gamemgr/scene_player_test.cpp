@@ -16,6 +16,10 @@
 #include "shapes/font.h"
 #include "shapes/font_registry.h"
 #include "shapes/palette.h"
+#include "files/archive_registry.h"
+#include "files/path_aliases.h"
+#include "support/dev_game_art.h"
+#include "support/engine_data_folder.h"
 #include "support/font_fixtures.h"
 #include "support/golden_picture.h"
 #include "support/scene_fixtures.h"
@@ -27,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -118,6 +123,7 @@ protected:
 		clock.emplace(clock_start);
 	}
 	void TearDown() override {
+		Path_aliases::remove_alias("<BUNDLE>");
 		Ticks::set_sleep_hook({});
 		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 		testing::internal::CaptureStdout();
@@ -133,6 +139,13 @@ protected:
 		ASSERT_NE(Audio::get_ptr(), nullptr);
 	}
 	Game_window& gwin() { return game->window(); }
+	// The scene fonts from the engine archive this build made, which the
+	// synthetic game's own engine archive lacks.
+	void use_built_engine_fonts() {
+		const std::filesystem::path bundle = game->world().folders().dir().path() / "bundle";
+		copy_built_engine_archives(bundle);
+		Path_aliases::set_alias("<BUNDLE>", bundle.string());
+	}
 
 	std::unique_ptr<Synthetic_game> game;
 	std::optional<Ticks::Manual_clock> clock;
@@ -282,6 +295,7 @@ bool subtitle_ink_at_top() {
 }
 
 TEST_F(Scene_player, speech_off_silences_voices_and_forces_subtitles) {
+	use_built_engine_fonts();
 	Scene_writer w;
 	w.entry(scene_flic(8, 32, 20, 100));
 	w.entry(scene_voc(20000));
@@ -497,8 +511,17 @@ TEST_F(Scene_player, an_entry_that_is_no_animation_fails_the_scene_after_putting
 // over a music track; Escape during the second page ends it.
 TEST_F(Scene_player, the_development_intro_plays_and_leaves_the_game_as_it_was) {
 	start_audio();
+	use_built_engine_fonts();
+	// The development game is this one with its own art (and palette).
+	apply_dev_game_art(game->world().folders().dir().path());
+	U7file_registry::clear();
 	dev_intro_scene().write("intro");
 	ASSERT_TRUE(scene_available("intro"));
+	game->configuration().set_string("config/audio/speech/with_subs", "yes", false);
+	testing::internal::CaptureStdout();
+	Audio::destroy();
+	testing::internal::GetCapturedStdout();
+	start_audio();
 	Screen_palette& pal = *gwin().get_pal();
 	pal.select_palette(0, 100, true);
 	const std::vector<uint8_t> colours(pal.get_colours(), pal.get_colours() + 768);

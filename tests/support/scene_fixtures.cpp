@@ -55,7 +55,7 @@ void write_file(const std::string& path, const void* data, size_t size) {
 } // namespace
 
 void Scene_writer::write(const std::string& name, const std::string& alias) const {
-	write_in(expand_path(alias), name);
+	write_in(Path_aliases::expand_path(alias), name);
 }
 
 void Scene_writer::write_in(const std::filesystem::path& folder, const std::string& name) const {

@@ -65,7 +65,7 @@ constexpr int subtitle_ms = 800;
 constexpr int page_ms = 1000;
 constexpr int width = 160;
 constexpr int height = 100;
-constexpr const char* subtitle_text = "The lanterns are lit";
+constexpr const char* subtitle_text = "\\CThe lanterns are lit";
 constexpr const char* first_page = "\\CLanterfel\n\\Cthe development game";
 constexpr const char* second_page = "\\CWalk, talk and\n\\Cfind your way";
 } // namespace dev_intro
