@@ -6,6 +6,7 @@
 // time has passed, so that long waits and long texts end.
 #include "audio/audio.h"
 #include "files/archive_registry.h"
+#include "files/file_spec.h"
 #include "files/path_aliases.h"
 #include "files/ticks.h"
 #include "files/ticks_hook.h"
@@ -13,6 +14,8 @@
 #include "gamemgr/playscene.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
+#include "shapes/font_registry.h"
+#include "shapes/palette.h"
 #include "support/font_fixtures.h"
 #include "support/fuzz_parts.h"
 #include "support/temp_dir.h"
@@ -36,6 +39,8 @@ struct World {
 		}
 		gwin = std::make_unique<Game_window>(
 		    std::make_unique<Image_window8>(640, 400, 320, 200, 2, false, Scalers::point, 2, Scalers::point));
+		// A fade waits on the real clock when the engine's stands still.
+		gwin->get_pal()->set_fades_enabled(false);
 		for (const char* alias : {"<STATIC>", "<PATCH>", "<DATA>"}) {
 			Path_aliases::set_alias(alias, dir.str());
 		}
@@ -74,11 +79,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	{
 		Play_Scene scene("scene", (size & 1) != 0, (size & 2) != 0);
 		// The engine's fonts are not here: every text is drawn in a small one.
-		register_ascii_font("CREDITS_FONT", world.dir.str());
-		register_ascii_font("HOT_FONT", world.dir.str());
-		try {
-			scene.play();
-		} catch (const std::exception&) {
+		static const bool fonts_written = [] {
+			register_ascii_font("CREDITS_FONT", world.dir.str());
+			register_ascii_font("HOT_FONT", world.dir.str());
+			return true;
+		}();
+		for (const char* name : {"CREDITS_FONT", "HOT_FONT"}) {
+			Font_registry::add_font_from_entry(name, File_spec(world.dir.str() + "/" + name + ".flx"), 0, 0, 0);
+		}
+		(void)fonts_written;
+		// A script of no section plays nothing but the scene's end, whose
+		// stop of the mixer takes real time: once is enough.
+		static bool played_empty = false;
+		const bool empty = !scene.read_script() || scene.get_sections().empty();
+		if (!empty || !played_empty) {
+			played_empty = played_empty || empty;
+			try {
+				scene.play();
+			} catch (const std::exception&) {
+			}
 		}
 		if (!scene.get_scene_sounds().empty()) {
 			__builtin_trap();
