@@ -278,6 +278,34 @@ TEST_F(Scene_player, a_key_still_waiting_after_a_section_skips_the_rest) {
 	}
 }
 
+TEST_F(Scene_player, fades_frames_and_hold_take_their_time_and_return_ends_each_phase) {
+	start_audio();
+	Scene_writer w;
+	w.entry(scene_flic(3, 32, 20, 100));
+	// Fade-in 21 steps of 50 ms, frames at 1050, 1150 and 1250 ms, fade-out
+	// 21 steps of 20 ms, a hold of 300 ms in 50 ms waits, then the 500 ms.
+	w.section("scene", {":flic/0/0/1000/400/300"});
+	w.write("intro");
+	struct Case {
+		int return_at; // -1: none
+		uint64_t end;
+		const char* phase;
+	};
+	for (const Case c : {Case{-1, 2470, "none"}, Case{300, 800, "fade-in: the section ends"},
+	                     Case{1100, 1650, "frames: no fade-out and no hold"},
+	                     Case{1300, 2110, "fade-out: the hold still runs"}, Case{1700, 2220, "hold"}}) {
+		SCOPED_TRACE(c.phase);
+		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+		Play_Scene scene("intro");
+		Timeline timeline;
+		if (c.return_at >= 0) {
+			timeline.key_at(static_cast<uint64_t>(c.return_at), SDLK_RETURN);
+		}
+		scene.play();
+		EXPECT_EQ(timeline.elapsed(), c.end);
+	}
+}
+
 // Colour 172 (a subtitle's default) in the rows of a top subtitle.
 bool subtitle_ink_at_top() {
 	const Image_buffer8* buffer = current_paint_buffer();
