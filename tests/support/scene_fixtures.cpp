@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <sstream>
 #include <stdexcept>
 
 namespace test_support {
@@ -94,12 +96,20 @@ Scene_writer dev_intro_scene() {
 	const int flic = w.entry(scene_flic(frames, width, height, frame_ms, 3));
 	const int subtitles = w.subtitles({{subtitle_key(1), subtitle_text}});
 	const int wave = w.entry(scene_wav(400));
-	const int pages = w.text(std::string(first_page) + "\n\n" + second_page + "\n");
-	w.section("scene", {":flic/" + std::to_string(flic) + "/0/" + std::to_string(fade_in_ms),
-	                    ":wave/" + std::to_string(wave) + "/0",
-	                    ":subtitle/" + std::to_string(subtitles) + "/" + std::to_string(subtitle_start) + "/1/1/0/0/" +
-	                        std::to_string(subtitle_ms)});
-	w.section("text", {":text/" + std::to_string(pages) + "/0/0/" + std::to_string(page_ms), ":track/2/0/0/0"});
+	std::ostringstream page_text;
+	page_text << first_page << "\n\n" << second_page << '\n';
+	const int pages = w.text(page_text.str());
+	const auto command = [](const std::string& keyword, std::initializer_list<int> fields) {
+		std::ostringstream line;
+		line << ':' << keyword;
+		for (const int f : fields) {
+			line << '/' << f;
+		}
+		return line.str();
+	};
+	w.section("scene", {command("flic", {flic, 0, fade_in_ms}), command("wave", {wave, 0}),
+	                    command("subtitle", {subtitles, subtitle_start, 1, 1, 0, 0, subtitle_ms})});
+	w.section("text", {command("text", {pages, 0, 0, page_ms}), command("track", {2, 0, 0, 0})});
 	return w;
 }
 
