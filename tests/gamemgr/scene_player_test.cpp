@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -533,6 +534,38 @@ TEST_F(Scene_player, an_entry_that_is_no_animation_fails_the_scene_after_putting
 	// The kept sound of the first section is stopped all the same.
 	ASSERT_EQ(log.ids.size(), 1u);
 	EXPECT_FALSE(playing(log.ids[0]));
+}
+
+TEST_F(Scene_player, overlapping_subtitles_share_the_first_ones_style_until_it_ends) {
+	start_audio();
+	Scene_writer w;
+	w.entry(scene_flic(10, 32, 20, 100));
+	w.subtitles({{subtitle_key(1), "\\CFirst"}, {subtitle_key(2), "Second"}});
+	w.section("scene", {":flic/0", ":subtitle/1/0/1/0/5/2/500", ":subtitle/1/200/2/1/9/0/2000"});
+	w.write("intro");
+	Play_Scene scene("intro");
+	const std::string folder = game->world().folders().dir().str();
+	register_ascii_font("CREDITS_FONT", folder);
+	register_ascii_font("HOT_FONT", folder);
+	const auto rows_of = [](uint8_t colour, int y0, int y1) {
+		return ink_of(*current_paint_buffer(), 0, y0, 320, y1, [colour](uint8_t p) { return p == colour; });
+	};
+	// A frame's times are taken before it waits for its due time: what the
+	// frame of elapsed time t drew is seen at the wait at t + 200.
+	std::map<uint64_t, std::pair<Ink, Ink>> seen; // second top line in colour 5, colour 9 anywhere
+	Timeline timeline;
+	timeline.watch([&](uint64_t elapsed) { seen[elapsed] = {rows_of(5, 35, 45), rows_of(9, 0, 200)}; });
+	scene.play();
+	// From 200 ms both texts as one block at the top in the first's style.
+	EXPECT_EQ(seen.at(400).first.top, 35);
+	for (const uint64_t t : {100u, 300u, 500u, 700u}) {
+		EXPECT_EQ(seen.at(t).second.right, -1) << t;
+	}
+	// From frame 6 the second alone, at the bottom, in its own colour and
+	// without the first's centring.
+	const Ink alone = seen.at(800).second;
+	EXPECT_EQ(alone.top, 175);
+	EXPECT_EQ(alone.left, 10);
 }
 
 // The development game's intro: the FLIC with its subtitle, then two pages
