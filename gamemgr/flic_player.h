@@ -64,6 +64,9 @@ public:
 	int get_current_frame() const { return current_frame; }
 	// The frame period in milliseconds.
 	uint32_t frame_period() const;
+	// Replaces the header's speed value (milliseconds a frame in FLC, tens
+	// of them in FLI).
+	void set_speed(int32_t value) { speed = value; }
 
 private:
 	struct Reader;

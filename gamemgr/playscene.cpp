@@ -1,16 +1,28 @@
 #include "gamemgr/playscene.h"
 
+#include "audio/audio.h"
 #include "files/archive_registry.h"
 #include "files/exceptions.h"
 #include "files/file_spec.h"
+#include "files/ticks.h"
 #include "files/utils.h"
+#include "game/gamewin.h"
+#include "gamemgr/flic_player.h"
+#include "gamemgr/game.h"
+#include "gamemgr/scene_screen.h"
+#include "gamemgr/text_scroller.h"
+#include "gamemgr/user_break.h"
+#include "imagewin/image_buffer8.h"
+#include "imagewin/image_window8.h"
 #include "input/game_controller.h"
 #include "shapes/engine_archive.h"
 #include "shapes/font.h"
 #include "shapes/font_registry.h"
+#include "shapes/palette.h"
 
 #include <SDL3/SDL_events.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -131,9 +143,9 @@ std::pair<std::string, int> parse_alignment_prefix(const std::string& line) {
 	return {line, 0};
 }
 
-Play_Scene::Play_Scene(const std::string& name)
+Play_Scene::Play_Scene(const std::string& name, bool subtitles_, bool speech_)
     : scene_name(name), archive_path(patch_or_static(name + ".flx")),
-      script_path(patch_or_static(name + "_info.txt")) {
+      script_path(patch_or_static(name + "_info.txt")), subtitles(subtitles_), speech(speech_) {
 	const File_spec fonts(engine_archive_path(), 29);
 	const File_spec patch("<PATCH>/fonts_original.vga");
 	try {
@@ -404,4 +416,554 @@ bool Play_Scene::load_subtitle_text(int entry, int number, std::string& out, int
 		return true;
 	}
 	return false;
+}
+
+namespace {
+uint32_t now32() { return static_cast<uint32_t>(Ticks::now_ms()); }
+
+// Clears the scene's paint target (and the window's own buffer under it).
+void clear_scene(bool show) {
+	Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr) {
+		return;
+	}
+	gwin->clear_screen(false);
+	if (Image_buffer8* buffer = current_paint_buffer()) {
+		buffer->fill8(0);
+	}
+	if (show) {
+		gwin->present_all();
+	}
+}
+
+void show_scene() {
+	if (Game_window* gwin = Game_window::get_instance()) {
+		if (Image_window8* win = gwin->get_win()) {
+			win->fill_guard_band();
+		}
+		gwin->present_all();
+	}
+}
+
+// The size texts are placed in: the scene surface's while it is open.
+void surface_size(int& width, int& height) {
+	width = Scene_screen::default_width;
+	height = Scene_screen::default_height;
+	if (Game_window* gwin = Game_window::get_instance()) {
+		if (Image_window8* win = gwin->get_win()) {
+			width = win->get_game_area_width();
+			height = win->get_game_area_height();
+		}
+	}
+}
+
+// Entry `entry` of the archive; empty for a negative number or no bytes.
+std::vector<uint8_t> archive_bytes(const std::string& archive, int entry) {
+	if (entry < 0) {
+		return {};
+	}
+	size_t size = 0;
+	const std::unique_ptr<uint8_t[]> bytes =
+	    Entry_buffer::from_file(File_spec(archive), static_cast<uint32_t>(entry)).copy_bytes(size);
+	if (!bytes) {
+		return {};
+	}
+	return std::vector<uint8_t>(bytes.get(), bytes.get() + size);
+}
+
+// Start times, in ms, of a section's commands, with their places in the list.
+using Start_schedule = std::map<uint32_t, std::vector<std::pair<const Scene_command*, int>>>;
+using Stop_schedule = std::map<int, uint32_t>;
+
+void build_schedules(const std::vector<Scene_command>& commands, Start_schedule& starts, Stop_schedule& stops) {
+	for (size_t i = 0; i < commands.size(); ++i) {
+		const int index = static_cast<int>(i);
+		if (const auto* audio = std::get_if<Audio_command>(&commands[i].command)) {
+			starts[static_cast<uint32_t>(audio->start)].emplace_back(&commands[i], index);
+			if (audio->duration != 0) {
+				stops[index] = static_cast<uint32_t>(audio->start) + static_cast<uint32_t>(audio->duration);
+			}
+		} else if (const auto* subtitle = std::get_if<Subtitle_command>(&commands[i].command)) {
+			starts[static_cast<uint32_t>(subtitle->start)].emplace_back(&commands[i], index);
+		}
+	}
+}
+
+std::string join_lines(const std::vector<std::string>& lines) {
+	std::string joined;
+	for (size_t i = 0; i < lines.size(); ++i) {
+		if (i > 0) {
+			joined += '\n';
+		}
+		joined += lines[i];
+	}
+	return joined;
+}
+} // namespace
+
+void run_scene(const std::string& name) {
+	bool subtitles = true;
+	bool speech = false;
+	const Audio* audio = Audio::get_ptr();
+	if (audio != nullptr && audio->is_open() && audio->is_audio_enabled() && audio->is_speech_enabled()) {
+		speech = true;
+		subtitles = audio->is_speech_with_subs();
+	}
+	Play_Scene scene(name, subtitles, speech);
+	scene.play();
+}
+
+void Play_Scene::play() {
+	if (!file_exists(archive_path) || !file_exists(script_path) || !read_script()) {
+		return;
+	}
+	Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr || gwin->get_win() == nullptr) {
+		return;
+	}
+	Scene_variables view;
+	const Scene_screen screen(view.origin_x, view.origin_y, view.centre_x, view.centre_y, view.draw_buffer, false,
+	                          Scene_screen::default_width, Scene_screen::default_height);
+	const Screen_palette* pal = gwin->get_pal();
+	saved_palette = pal != nullptr ? pal->get_palette_number() : -1;
+	scene_sounds.clear();
+	try {
+		clear_scene(true);
+		for (const Scene_section& section : sections) {
+			clear_scene(true);
+			if (section.kind == Scene_section::animation) {
+				play_animation_section(section.commands);
+			} else if (section.kind == Scene_section::text_kind) {
+				play_text_section(section.text);
+			}
+			clear_scene(true);
+			if (poll_scene_key() != 0) {
+				throw UserSkipException();
+			}
+		}
+		Ticks::sleep_ms(500);
+		end_scene();
+	} catch (const UserSkipException&) {
+		end_scene();
+	} catch (...) {
+		// A scene that fails still leaves no sound playing and the palette
+		// it found.
+		end_scene();
+		throw;
+	}
+	clear_scene(true);
+}
+
+void Play_Scene::start_audio(const Audio_command& audio_command, Id_map& ids, int index) {
+	Audio* audio = Audio::get_ptr();
+	if (audio == nullptr) {
+		return;
+	}
+	int id = -1;
+	try {
+		switch (audio_command.kind) {
+		case Audio_command::track:
+			audio->play_music_track(audio_command.number, false, 0, "<STATIC>/mt32mus.dat");
+			return;
+		case Audio_command::sfx:
+			id = audio->play_sound_effect(audio_command.number, 255, 0, 0, 0);
+			break;
+		case Audio_command::ogg:
+		case Audio_command::wave:
+			if (audio_command.number >= 0) {
+				id = audio->play_sound_effect_from_file(File_spec(archive_path, audio_command.number), 0, 255, 0, 0,
+				                                        0);
+			}
+			break;
+		case Audio_command::voc:
+			if (speech) {
+				const std::vector<uint8_t> bytes = archive_bytes(archive_path, audio_command.number);
+				if (!bytes.empty()) {
+					id = audio->play_speech_data(bytes.data(), bytes.size(), false, 255);
+				}
+			}
+			break;
+		default:
+			break;
+		}
+	} catch (const std::exception& e) {
+		std::cerr << "Play_Scene Error: playing sound " << audio_command.number << ": " << e.what() << std::endl;
+		return;
+	}
+	if (id != -1) {
+		scene_sounds.push_back(id);
+		ids[index].push_back(id);
+	}
+}
+
+void Play_Scene::stop_command_sounds(const Audio_command& audio_command, const std::vector<int>& ids) {
+	Audio* audio = Audio::get_ptr();
+	if (audio == nullptr) {
+		return;
+	}
+	if (audio_command.kind == Audio_command::track) {
+		audio->stop_music();
+		return;
+	}
+	for (const int id : ids) {
+		audio->stop_sound_effect(id);
+	}
+}
+
+void Play_Scene::stop_unkept_sounds(const std::vector<Scene_command>& commands, const Id_map& ids,
+                                    bool clear_screen) {
+	if (clear_screen) {
+		clear_scene(true);
+	}
+	static const std::vector<int> none;
+	for (size_t i = 0; i < commands.size(); ++i) {
+		const auto* audio = std::get_if<Audio_command>(&commands[i].command);
+		if (audio == nullptr || audio->keep != 0) {
+			continue;
+		}
+		const auto found = ids.find(static_cast<int>(i));
+		stop_command_sounds(*audio, found != ids.end() ? found->second : none);
+	}
+	if (clear_screen) {
+		clear_scene(true);
+	}
+}
+
+void Play_Scene::end_scene() {
+	if (Audio* audio = Audio::get_ptr()) {
+		audio->stop_music();
+		for (const int id : scene_sounds) {
+			audio->stop_sound_effect(id);
+		}
+		scene_sounds.clear();
+		audio->reset_mixer();
+	}
+	if (saved_palette == -1) {
+		return;
+	}
+	Game_window* gwin = Game_window::get_instance();
+	Screen_palette* pal = gwin != nullptr ? gwin->get_pal() : nullptr;
+	if (pal == nullptr) {
+		return;
+	}
+	try {
+		pal->load_from_file_or_patch(File_spec("<STATIC>/palettes.flx"), File_spec("<PATCH>/palettes.flx"),
+		                             saved_palette);
+	} catch (const std::exception& e) {
+		std::cerr << "Play_scene Error: loading palette " << saved_palette << ": " << e.what() << std::endl;
+	}
+	pal->apply(true);
+}
+
+void Play_Scene::load_palette(int number) {
+	Game_window* gwin = Game_window::get_instance();
+	Screen_palette* pal = gwin != nullptr ? gwin->get_pal() : nullptr;
+	if (pal == nullptr) {
+		return;
+	}
+	try {
+		const std::string name = "palettes/" + std::to_string(number);
+		const Game_resource resource = current_game != nullptr ? current_game->get_resource(name) : Game_resource{};
+		if (!resource.str.empty()) {
+			pal->load_from_file(File_spec(resource.str), resource.num);
+		}
+	} catch (const std::exception& e) {
+		std::cerr << "Play_scene Error: loading palette " << number << ": " << e.what() << std::endl;
+	}
+	pal->apply(true);
+}
+
+void Play_Scene::play_animation_section(const std::vector<Scene_command>& commands) {
+	if (commands.empty()) {
+		return;
+	}
+	clear_scene(true);
+	const Flic_command* flic = nullptr;
+	for (const Scene_command& command : commands) {
+		if ((flic = std::get_if<Flic_command>(&command.command)) != nullptr) {
+			break;
+		}
+	}
+	if (flic == nullptr || Audio::get_ptr() == nullptr) {
+		return;
+	}
+	Game_window* gwin = Game_window::get_instance();
+	Image_window8* win = gwin != nullptr ? gwin->get_win() : nullptr;
+	Start_schedule starts;
+	Stop_schedule stops;
+	build_schedules(commands, starts, stops);
+	Id_map ids;
+	std::vector<std::pair<const Subtitle_command*, uint32_t>> active;
+	clear_scene(true);
+	// Starts the audio commands of one start time; its subtitles join the
+	// active ones till end_base + their duration.
+	const auto handle = [&](const std::vector<std::pair<const Scene_command*, int>>& items, uint32_t end_base) {
+		for (const auto& [command, index] : items) {
+			if (const auto* audio = std::get_if<Audio_command>(&command->command)) {
+				start_audio(*audio, ids, index);
+			} else if (const auto* subtitle = std::get_if<Subtitle_command>(&command->command)) {
+				active.emplace_back(subtitle, end_base + static_cast<uint32_t>(subtitle->duration));
+			}
+		}
+	};
+	try {
+		Flic_player player(archive_bytes(archive_path, flic->entry));
+		if (flic->speed > 0) {
+			player.set_speed(flic->speed / 10);
+		}
+		if (!starts.empty() && starts.begin()->first == 0) {
+			handle(starts.begin()->second, 0);
+			starts.erase(starts.begin());
+		}
+		Flic_info info;
+		player.get_info(&info);
+		uint32_t origin = now32();
+		bool skipped = false;
+		if (flic->fade_in > 0) {
+			for (int b = 0; b <= 100 && !skipped; b += 5) {
+				player.play_frames(win, 0, 0, 0, b);
+				show_scene();
+				Ticks::sleep_ms(static_cast<uint64_t>(flic->fade_in / 20));
+				const int key = poll_scene_key();
+				if (key == 2) {
+					throw UserSkipException();
+				}
+				skipped = key == 1;
+			}
+			origin = now32();
+		}
+		if (skipped) {
+			stop_unkept_sounds(commands, ids, true);
+			return;
+		}
+		uint32_t due = origin;
+		for (int i = 0; i < info.frames; ++i) {
+			const uint32_t elapsed = now32() - origin;
+			while (!starts.empty() && starts.begin()->first <= elapsed) {
+				handle(starts.begin()->second, elapsed);
+				starts.erase(starts.begin());
+			}
+			for (auto it = stops.begin(); it != stops.end();) {
+				if (it->second <= elapsed) {
+					const auto found = ids.find(it->first);
+					stop_command_sounds(std::get<Audio_command>(commands[static_cast<size_t>(it->first)].command),
+					                    found != ids.end() ? found->second : std::vector<int>{});
+					it = stops.erase(it);
+				} else {
+					++it;
+				}
+			}
+			due = player.play_frames(win, i, i, due, 100);
+			std::vector<std::string> texts;
+			for (const auto& [subtitle, end] : active) {
+				if (end > elapsed) {
+					texts.push_back(subtitle->text);
+				}
+			}
+			if (!texts.empty()) {
+				Subtitle_command shown = *active.front().first;
+				shown.text = join_lines(texts);
+				draw_subtitle(shown);
+			}
+			std::erase_if(active, [elapsed](const auto& a) { return a.second <= elapsed; });
+			show_scene();
+			const int key = poll_scene_key();
+			if (key == 2) {
+				throw UserSkipException();
+			}
+			if (key == 1) {
+				return;
+			}
+		}
+		if (flic->fade_out > 0) {
+			for (int b = 100; b >= 0; b -= 5) {
+				player.play_frames(win, info.frames - 1, info.frames - 1, 0, b);
+				show_scene();
+				Ticks::sleep_ms(static_cast<uint64_t>(flic->fade_out / 20));
+				const int key = poll_scene_key();
+				if (key == 2) {
+					throw UserSkipException();
+				}
+				if (key == 1) {
+					break;
+				}
+			}
+		}
+		if (flic->hold > 0) {
+			const uint64_t begin = Ticks::now_ms();
+			while (Ticks::now_ms() - begin < static_cast<uint64_t>(flic->hold)) {
+				const int key = poll_scene_key();
+				if (key == 2) {
+					throw UserSkipException();
+				}
+				if (key == 1) {
+					break;
+				}
+				Ticks::sleep_ms(50);
+			}
+		}
+		stop_unkept_sounds(commands, ids, true);
+	} catch (const UserSkipException&) {
+		if (Audio* audio = Audio::get_ptr()) {
+			audio->stop_music();
+			for (const int id : scene_sounds) {
+				audio->stop_sound_effect(id);
+			}
+		}
+		clear_scene(true);
+		throw;
+	} catch (...) {
+		stop_unkept_sounds(commands, ids, false);
+		throw;
+	}
+}
+
+void Play_Scene::draw_subtitle(const Subtitle_command& subtitle) {
+	if (!subtitles) {
+		return;
+	}
+	const std::shared_ptr<Font> font = scene_font(subtitle.font);
+	if (!font) {
+		std::cerr << "Play_Scene Warning: Could not load font for subtitle" << std::endl;
+		return;
+	}
+	try {
+		int width = 0;
+		int height = 0;
+		surface_size(width, height);
+		const auto colour = static_cast<uint8_t>(subtitle.colour == 0 ? 172 : subtitle.colour);
+		std::array<uint8_t, 256> outline{};
+		std::array<uint8_t, 256> text;
+		text.fill(colour);
+		const std::vector<std::string> lines = split_lines(subtitle.text);
+		const int n = static_cast<int>(lines.size());
+		const int lh = font->text_height();
+		int y = subtitle.position == 1 ? height / 2 - (n * lh) / 2
+		        : subtitle.position == 2 ? 25
+		                                 : height - 25 - (n - 1) * lh;
+		static constexpr std::array<std::array<int, 2>, 8> around = {
+		    {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}};
+		Image_buffer8* buffer = current_paint_buffer();
+		for (const std::string& line : lines) {
+			const int x = aligned_text_x(subtitle.halign, line, *font, width / 2);
+			for (const auto& [dx, dy] : around) {
+				font->draw_text_span(buffer, line.data(), line.size(), x + dx, y + dy, outline.data());
+			}
+			font->draw_text_span(buffer, line.data(), line.size(), x, y, text.data());
+			y += lh;
+		}
+	} catch (const std::exception& e) {
+		std::cerr << "Play_Scene Error: displaying subtitle: " << e.what() << std::endl;
+	}
+}
+
+void Play_Scene::play_text_section(const Text_section& text) {
+	if (text.lines.empty()) {
+		return;
+	}
+	Start_schedule starts;
+	Stop_schedule stops;
+	build_schedules(text.commands, starts, stops);
+	Id_map ids;
+	try {
+		load_palette(text.palette);
+		if (text.scroll) {
+			if (!starts.empty() && starts.begin()->first == 0) {
+				for (const auto& [command, index] : starts.begin()->second) {
+					start_audio(std::get<Audio_command>(command->command), ids, index);
+				}
+			}
+			show_scrolling_text(text.lines, text.font);
+			stop_unkept_sounds(text.commands, ids, false);
+			return;
+		}
+		const uint64_t t0 = Ticks::now_ms();
+		for (const Text_line& page : text.lines) {
+			int key = poll_scene_key();
+			if (key == 2) {
+				throw UserSkipException();
+			}
+			if (key == 1) {
+				stop_unkept_sounds(text.commands, ids, false);
+				return;
+			}
+			show_text_page(page.text, text.font);
+			const uint64_t tp = Ticks::now_ms();
+			const auto elapsed = static_cast<uint32_t>(tp - t0);
+			while (!starts.empty() && starts.begin()->first <= elapsed) {
+				for (const auto& [command, index] : starts.begin()->second) {
+					start_audio(std::get<Audio_command>(command->command), ids, index);
+				}
+				starts.erase(starts.begin());
+			}
+			for (auto it = stops.begin(); it != stops.end();) {
+				if (it->second <= elapsed) {
+					const auto found = ids.find(it->first);
+					stop_command_sounds(std::get<Audio_command>(text.commands[static_cast<size_t>(it->first)].command),
+					                    found != ids.end() ? found->second : std::vector<int>{});
+					it = stops.erase(it);
+				} else {
+					++it;
+				}
+			}
+			while (static_cast<uint32_t>(Ticks::now_ms() - tp) < static_cast<uint32_t>(text.delay)) {
+				key = poll_scene_key();
+				if (key == 2) {
+					throw UserSkipException();
+				}
+				if (key == 1) {
+					stop_unkept_sounds(text.commands, ids, false);
+					return;
+				}
+				Ticks::sleep_ms(50);
+			}
+		}
+		stop_unkept_sounds(text.commands, ids, false);
+	} catch (const UserSkipException&) {
+		throw;
+	} catch (...) {
+		stop_unkept_sounds(text.commands, ids, false);
+		throw;
+	}
+}
+
+void Play_Scene::show_text_page(const std::string& page, int font_selector) {
+	const std::shared_ptr<Font> font = scene_font(font_selector);
+	if (!font) {
+		std::cerr << "Play_Scene Warning: Could not load font for delay text" << std::endl;
+		return;
+	}
+	int width = 0;
+	int height = 0;
+	surface_size(width, height);
+	clear_scene(false);
+	const std::vector<std::string> lines = split_lines(page);
+	const int lh = font->text_height();
+	int y = height / 2 - (lh * static_cast<int>(lines.size())) / 2;
+	Image_buffer8* buffer = current_paint_buffer();
+	for (const std::string& line : lines) {
+		const auto [rest, alignment] = parse_alignment_prefix(line);
+		font->draw_text_span(buffer, rest.data(), rest.size(), aligned_text_x(alignment, rest, *font, width / 2), y);
+		y += lh;
+	}
+	show_scene();
+}
+
+void Play_Scene::show_scrolling_text(const std::vector<Text_line>& lines, int font_selector) {
+	std::vector<std::string> texts;
+	texts.reserve(lines.size());
+	for (const Text_line& line : lines) {
+		texts.push_back(line.text);
+	}
+	const std::shared_ptr<Font> font = scene_font(font_selector);
+	Game_window* gwin = Game_window::get_instance();
+	if (!font || gwin == nullptr) {
+		return;
+	}
+	try {
+		Text_scroller scroller = Text_scroller::Text_scroller_from_text(join_lines(texts), font, nullptr, false);
+		scroller.run(*gwin);
+	} catch (const std::exception& e) {
+		std::cerr << "Play_scene Error: showing scrolling text: " << e.what() << std::endl;
+	}
 }

@@ -1,6 +1,7 @@
 #ifndef LNTF_GAMEMGR_PLAYSCENE_H
 #define LNTF_GAMEMGR_PLAYSCENE_H
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -92,12 +93,20 @@ int poll_scene_key();
 int aligned_text_x(int alignment, const std::string& text, const Font& font, int centre_x);
 // 1 HOT_FONT, any other selector CREDITS_FONT; empty when not registered.
 std::shared_ptr<Font> scene_font(int selector);
+// Plays the scene, subtitles and speech as the audio settings say; returns
+// when it is over or skipped.
+void run_scene(const std::string& name);
 
 class Play_Scene {
 public:
 	// Chooses the archive and the script of the scene by the patch rule and
 	// registers the scene fonts (CREDITS_FONT, HOT_FONT) anew.
-	explicit Play_Scene(const std::string& name);
+	explicit Play_Scene(const std::string& name, bool subtitles = true, bool speech = true);
+
+	// Plays the scene once on a 320 x 200 surface of the game window; the
+	// screen, the palette and the sounds are as before when it returns.
+	// Escape skips the whole scene; Return or Space ends one section.
+	void play();
 
 	// Reads the script afresh; false when it cannot be opened.
 	bool read_script();
@@ -111,7 +120,28 @@ public:
 	// alignment prefix, "\n" standing for line feeds.
 	bool load_subtitle_text(int entry, int number, std::string& out, int& alignment);
 
+	// The mixer instances each audio command of a section started, by the
+	// command's place in the section's list.
+	using Id_map = std::map<int, std::vector<int>>;
+	void play_animation_section(const std::vector<Scene_command>& commands);
+	void play_text_section(const Text_section& text);
+	// Paints the command's text with its outline into the paint buffer.
+	void draw_subtitle(const Subtitle_command& subtitle);
+	void show_text_page(const std::string& page, int font_selector);
+	void show_scrolling_text(const std::vector<Text_line>& lines, int font_selector);
+	void start_audio(const Audio_command& audio, Id_map& ids, int index);
+	void stop_command_sounds(const Audio_command& audio, const std::vector<int>& ids);
+	// The sounds of the section's commands whose keep field is 0; the
+	// animation form clears and shows the screen before and after.
+	void stop_unkept_sounds(const std::vector<Scene_command>& commands, const Id_map& ids, bool clear_screen);
+	// Stops every sound the scene started and brings back the palette that
+	// was current when it began.
+	void end_scene();
+	// The game's palette resource "palettes/N", made current.
+	void load_palette(int number);
+
 	const std::vector<Scene_section>& get_sections() const { return sections; }
+	const std::vector<int>& get_scene_sounds() const { return scene_sounds; }
 	const std::string& get_archive_path() const { return archive_path; }
 	const std::string& get_script_path() const { return script_path; }
 
@@ -120,6 +150,10 @@ private:
 	std::string archive_path;
 	std::string script_path;
 	std::vector<Scene_section> sections;
+	bool subtitles;
+	bool speech;
+	std::vector<int> scene_sounds;
+	int saved_palette = -1;
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "gamemgr/game.h"
 #include "support/archive_fixtures.h"
+#include "support/scene_fixtures.h"
 #include "support/shape_fixtures.h"
 #include "support/synthetic_game.h"
 #include "support/synthetic_world.h"
@@ -532,6 +533,7 @@ void apply_dev_game_art(const std::filesystem::path& folder) {
 void write_dev_game(const std::filesystem::path& folder, const std::string& data_path) {
 	write_synthetic_game_folder(BLACK_GATE, folder, data_path, {}, grow_dev_world);
 	apply_dev_game_art(folder);
+	dev_intro_scene().write_in(folder / "static", "intro");
 }
 
 } // namespace test_support
