@@ -19,6 +19,8 @@
 #include "world/timer_queue.h"
 
 #include <SDL3/SDL_events.h>
+#include <algorithm>
+#include <limits>
 #include <SDL3/SDL_mouse.h>
 
 namespace {
@@ -127,6 +129,12 @@ void finger_motion(Game_window& gwin, const SDL_Event& event) {
 	scroll_by(gwin, dx > 0 ? 1 : (dx < 0 ? -1 : 0), dy > 0 ? 1 : (dy < 0 ? -1 : 0));
 }
 } // namespace
+
+int32_t wizard_eye_limit_ms(int units, int std_delay) {
+	const int64_t limit = static_cast<int64_t>(units) * std_delay * 3 / 2;
+	return static_cast<int32_t>(
+	    std::clamp<int64_t>(limit, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
 
 void wizard_eye_loop(int duration_ms) {
 	Game_window* gwin = Game_window::get_instance();

@@ -11,4 +11,9 @@
 // is dropped.
 void wizard_eye_loop(int duration_ms);
 
+#include <cstdint>
+// The view's time for a usecode's count of 1.5 standard delays each, in 64
+// bits and held to what 32 bits say.
+int32_t wizard_eye_limit_ms(int units, int std_delay);
+
 #endif

@@ -13,14 +13,13 @@
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "gamemgr/playscene.h"
-#include "gamemgr/scene_run.h"
 #include "gumps/face_stats.h"
 #include "gumps/gump_handler.h"
 #include "gumps/shortcut_bar_gump.h"
 #include "gumps/touchui.h"
 #include "imagewin/image_window8.h"
 #include "input/wait_for_click.h"
-#include "input/wizard_eye.h"
+#include "app/wizard_eye.h"
 #include "objs/chunks.h"
 #include "objs/container_game_object.h"
 #include "objs/object_factory.h"
@@ -265,11 +264,7 @@ Uc_value Usecode_internal::display_area(Uc_value* parms, int) {
 
 Uc_value Usecode_internal::wizard_eye(Uc_value* parms, int) {
 	Game_window* gwin = window();
-	const int64_t delay = gwin != nullptr ? gwin->get_std_delay() : 0;
-	const int64_t limit = static_cast<int64_t>(int_of(parms[0])) * delay * 3 / 2;
-	const auto held = static_cast<int32_t>(
-	    std::clamp<int64_t>(limit, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-	wizard_eye_loop(held);
+	wizard_eye_loop(wizard_eye_limit_ms(int_of(parms[0]), gwin != nullptr ? gwin->get_std_delay() : 0));
 	return Uc_value();
 }
 

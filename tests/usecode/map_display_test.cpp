@@ -14,7 +14,6 @@
 #include "shapes/palette.h"
 #include "support/captured_output.h"
 #include "support/golden_picture.h"
-#include "gamemgr/scene_run.h"
 #include "world/timer_queue.h"
 #include "world/world_map.h"
 #include "support/shape_fixtures.h"
@@ -29,6 +28,8 @@
 #include "usecode/ucinternal.h"
 
 #include <SDL3/SDL.h>
+#include "files/ticks.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -320,19 +321,22 @@ TEST_F(Map_display, AnAvailableSceneRunsWithTheTimersHeld) {
 	g.world().folders().write_patch("quest_info.txt", std::string("% empty\n"));
 	Timer_queue& queue = *g.window().get_tqueue();
 	const int pauses = queue.get_pause_count();
-	const int before = scenes_run();
+	// A scene played to its end holds the last picture half a second of the
+	// engine clock: on a hand-stepped clock that shows it ran.
+	Ticks::Manual_clock clock(1000);
 	for (const std::vector<Uc_value>& args : {std::vector<Uc_value>{Uc_value("quest")},
 	                                          std::vector<Uc_value>{Uc_value("quest"), Uc_value(0)},
 	                                          std::vector<Uc_value>{Uc_value("quest"), Uc_value(1), Uc_value(0)}}) {
+		const uint64_t before = clock.now();
 		call(&Usecode_internal::play_scene, args);
+		EXPECT_GE(clock.now(), before + 500);
 		EXPECT_EQ(queue.get_pause_count(), pauses);
 		EXPECT_FALSE(g.window().get_pal()->is_faded_out());
 	}
-	EXPECT_EQ(scenes_run(), before + 3);
-	EXPECT_EQ(last_scene_run(), "quest");
+	const uint64_t before = clock.now();
 	call(&Usecode_internal::play_scene, {Uc_value("missing")});
 	call(&Usecode_internal::play_scene, {Uc_value(5)});
-	EXPECT_EQ(scenes_run(), before + 3);
+	EXPECT_EQ(clock.now(), before);
 }
 
 } // namespace

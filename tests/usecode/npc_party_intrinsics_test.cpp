@@ -10,12 +10,12 @@
 #include "game/effects.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
-#include "gamemgr/scene_run.h"
 #include "gumps/dynamic_widgets.h"
 #include "gumps/gump.h"
 #include "gumps/gump_handler.h"
 #include "objs/container_game_object.h"
-#include "input/wizard_eye.h"
+#include "app/wizard_eye.h"
+#include "files/ticks.h"
 #include "objs/chunks.h"
 #include "objs/spellbook_object.h"
 #include "objs/virtue_stone_object.h"
@@ -440,21 +440,20 @@ TEST_F(Npc_party_intrinsics, MapCrossPerGame) {
 }
 
 TEST_F(Npc_party_intrinsics, ScenesAndTheWizardEyesLimit) {
-	const int before = scenes_run();
 	test_support::Captured_stream err(std::cerr);
+	Ticks::Manual_clock clock(1000);
 	for (const char* name : {"../intro", "a/b", "a\\b"}) {
 		call(&U::play_scene, {Uc_value(name)});
 	}
-	EXPECT_EQ(scenes_run(), before);
+	// A refused scene is not played: a played one would hold its last
+	// picture on the engine clock.
+	EXPECT_EQ(clock.now(), 1000u);
 	EXPECT_NE(err.text().find("play_scene: refused"), std::string::npos);
 
 	const int delay = gwin().get_std_delay();
-	call(&U::wizard_eye, {Uc_value(10)});
-	EXPECT_EQ(wizard_eye_last_limit(), 10 * delay * 3 / 2);
-	call(&U::wizard_eye, {Uc_value(std::numeric_limits<int>::max())});
-	EXPECT_EQ(wizard_eye_last_limit(), std::numeric_limits<int32_t>::max());
-	call(&U::wizard_eye, {Uc_value(std::numeric_limits<int>::min())});
-	EXPECT_EQ(wizard_eye_last_limit(), std::numeric_limits<int32_t>::min());
+	EXPECT_EQ(wizard_eye_limit_ms(10, delay), 10 * delay * 3 / 2);
+	EXPECT_EQ(wizard_eye_limit_ms(std::numeric_limits<int>::max(), delay), std::numeric_limits<int32_t>::max());
+	EXPECT_EQ(wizard_eye_limit_ms(std::numeric_limits<int>::min(), delay), std::numeric_limits<int32_t>::min());
 }
 
 TEST_F(Npc_party_intrinsics, KeyringIntrinsicsKeepEachKeyOnce) {
