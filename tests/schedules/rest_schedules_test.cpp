@@ -4,15 +4,18 @@
 #include "actors/npc_actor.h"
 #include "actors/npc_proximity.h"
 #include "files/random.h"
+#include "game/effects.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "objs/ireg_game_object.h"
 #include "schedules/rest_schedules.h"
+#include "shapes/message_table.h"
 #include "support/town_world.h"
 #include "usecode/usecode_script.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,6 +162,45 @@ TEST(Sitting, AChairMovedDuringTheWalkEndsTheSitting) {
 	town.run(15000);
 	EXPECT_NE(pose(*npc), 10);
 	EXPECT_NE(pose(*npc), 11);
+}
+
+TEST(Sitting, ASitterWhoseChairMovedComplainsWithOneOfItsFiveRemarks) {
+	const int64_t had = Message_table::message_count();
+	std::vector<std::string> saved;
+	for (uint32_t m = 256; m <= 260; ++m) {
+		saved.emplace_back(m < had ? Message_table::message_text(m) : "");
+		Message_table::set_message(m, "complaint " + std::to_string(m));
+	}
+	{
+		Town_world town(open_ground(30, 16));
+		const auto dining = town.dining_table(town.at(14, 8));
+		auto npc = town.resident(3, "sitter", town.at(3, 14));
+		Game_object* chosen = nullptr;
+		ASSERT_TRUE(Actor::sit_down_on(npc.get(), dining.chairs[2].get(), 0, chosen));
+		dining.chairs[2]->move(town.at(20, 14).x, town.at(20, 14).y, 0);
+		std::vector<std::string> said;
+		std::set<const void*> seen;
+		for (int t = 0; t < 15000; t += 100) {
+			town.run(100);
+			for (const auto& text : town.window().get_effects()->get_texts()) {
+				if (text->get_item() == npc.get() && seen.insert(text.get()).second) {
+					said.push_back(text->get_text());
+				}
+			}
+		}
+		ASSERT_EQ(said.size(), 1u);
+		EXPECT_EQ(said.front().rfind("complaint 2", 0), 0u) << said.front();
+		const int num = std::stoi(said.front().substr(10));
+		EXPECT_GE(num, 256);
+		EXPECT_LE(num, 260);
+	}
+	if (had <= 256) {
+		Message_table::clear();
+	} else {
+		for (uint32_t m = 256; m <= 260; ++m) {
+			Message_table::set_message(m, saved[m - 256]);
+		}
+	}
 }
 
 TEST(Sitting, TheSitScheduleSitsOnceAndRetriesLaterWithoutAChair) {
