@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -500,6 +501,50 @@ TEST(Eating, EveryStateLeadsOnAsItShould) {
 	EXPECT_EQ(plate->get_owner(), nullptr);
 	EXPECT_EQ(plate->get_chunk(), nullptr);
 	EXPECT_FALSE(eat.made_plate());
+}
+
+TEST(Eating, IdlingGoesBackToTheTableOrThePlateByItsDrawsUntilTheDinerHasEaten) {
+	struct Case {
+		const char* name;
+		int table_draw; // 1 in 3: back to the table
+		int plate_draw; // else 1 in 2: look for the plate again
+		bool ate;
+		int next;
+	};
+	const std::vector<Case> cases = {
+	    {"to the table", 0, 0, false, 2},
+	    {"to the plate", 1, 0, false, 1},
+	    {"on idling", 2, 1, false, 6},
+	    {"having eaten", 0, 0, true, 6},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		Town_world town(open_ground(30, 16));
+		const auto dining = town.dining_table(town.at(14, 8));
+		auto npc = town.resident(3, "diner", dining.seats[2]);
+		npc->set_schedule_type(5);
+		// The NPC's own: the idle state looks whether its loitering left it.
+		auto own = std::make_unique<Eat_schedule>(npc.get());
+		Eat_schedule& eat = *own;
+		npc->set_schedule(std::move(own));
+		if (c.ate) {
+			town.furniture(ts::food, town.at(14, 10), 3);
+			eat.set_state(0);
+			// The start delay, the 1 in 5 of taking the food away, the remark.
+			Random::Forced_draws draws{0, 1, 1, 0, 0};
+			eat.now_what();
+			ASSERT_TRUE(eat.has_eaten());
+		}
+		eat.set_state(6);
+		npc->assign_action(nullptr);
+		{
+			// The start delay, no errand, the loitering walk (x, y, its
+			// delay), then the idle state's own draws.
+			Random::Forced_draws draws{0, 1, 0, 0, 0, c.table_draw, c.plate_draw};
+			eat.now_what();
+		}
+		EXPECT_EQ(eat.get_state(), c.next);
+	}
 }
 
 TEST(Eating, TheEndingClearsTheFoodAndThePlateItMade) {
