@@ -73,6 +73,9 @@ struct Sounds_on {
 		Audio::get_ptr()->set_effect_watch(nullptr);
 		Audio::destroy();
 		testing::internal::GetCapturedStdout();
+		// The next test's game starts from no translation.
+		si_track_translation = nullptr;
+		si_sfx_translation = nullptr;
 	}
 };
 
