@@ -98,28 +98,34 @@ Sequence_actor_action::Sequence_actor_action(Actor_action* a0, Actor_action* a1,
 		if (!a) {
 			break;
 		}
-		actions[n++] = a;
+		actions.push_back(a);
+		n++;
 	}
 	for (size_t i = n; i < 4; i++) {
 		delete given[i];
 	}
 }
 
+Sequence_actor_action::Sequence_actor_action(const std::vector<Actor_action*>& steps) {
+	for (Actor_action* a : steps) {
+		if (a) {
+			actions.push_back(a);
+		}
+	}
+}
+
 Sequence_actor_action::~Sequence_actor_action() {
 	for (Actor_action* a : actions) {
-		if (!a) {
-			break;
-		}
 		delete a;
 	}
 }
 
 int Sequence_actor_action::step(Actor* actor) {
 	for (;;) {
-		Actor_action* act = actions[static_cast<size_t>(index)];
-		if (!act) {
+		if (index >= actions.size()) {
 			return 0;
 		}
+		Actor_action* act = actions[index];
 		bool changed = false;
 		const int delay = step_checked(act, actor, changed);
 		if (changed) {
@@ -143,6 +149,14 @@ Group_actor_action::Group_actor_action(Actor_action* a0, Actor_action* a1) {
 	}
 }
 
+Group_actor_action::Group_actor_action(const std::vector<Actor_action*>& members) {
+	for (Actor_action* a : members) {
+		if (a) {
+			actions.push_back(a);
+		}
+	}
+}
+
 Group_actor_action::~Group_actor_action() {
 	for (Actor_action* a : actions) {
 		delete a;
@@ -151,13 +165,22 @@ Group_actor_action::~Group_actor_action() {
 
 int Group_actor_action::step(Actor* actor) {
 	max_delay = 0;
+	// A member that has finished is not stepped again (a sound would play
+	// once more at each step of a longer member).
+	finished.resize(actions.size(), false);
 	// By index: a member step that ends this group returns at once, before
 	// the list is looked at again.
 	for (size_t i = 0; i < actions.size(); i++) {
+		if (finished[i]) {
+			continue;
+		}
 		bool changed = false;
 		const int delay = step_checked(actions[i], actor, changed);
 		if (changed) {
 			return 0;
+		}
+		if (delay == 0) {
+			finished[i] = true;
 		}
 		max_delay = std::max(max_delay, delay);
 	}

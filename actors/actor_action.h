@@ -91,11 +91,13 @@ private:
 	Tile_pos pos;
 };
 
-// Runs up to four actions one after another; it owns them.
+// Runs actions one after another; it owns them.
 class Sequence_actor_action : public Actor_action {
 public:
 	Sequence_actor_action(Actor_action* a0, Actor_action* a1 = nullptr, Actor_action* a2 = nullptr,
 	                      Actor_action* a3 = nullptr);
+	// Any number of steps; null entries are left out.
+	explicit Sequence_actor_action(const std::vector<Actor_action*>& steps);
 	~Sequence_actor_action() override;
 	int step(Actor* actor) override;
 	int get_speed() const override { return speed; }
@@ -103,8 +105,8 @@ public:
 	void set_speed(int spd) { speed = spd; }
 
 private:
-	std::array<Actor_action*, 5> actions{};
-	int index = 0;
+	std::vector<Actor_action*> actions;
+	size_t index = 0;
 	int speed = 100;
 };
 
@@ -112,6 +114,8 @@ private:
 class Group_actor_action : public Actor_action {
 public:
 	Group_actor_action(Actor_action* a0, Actor_action* a1);
+	// Any number of members; null entries are left out.
+	explicit Group_actor_action(const std::vector<Actor_action*>& members);
 	~Group_actor_action() override;
 	int step(Actor* actor) override;
 	void stop(Actor* actor) override;
@@ -119,6 +123,7 @@ public:
 
 private:
 	std::vector<Actor_action*> actions;
+	std::vector<bool> finished;
 	int max_delay = 0;
 };
 
@@ -265,5 +270,9 @@ private:
 
 // The standing frame facing an 8-way direction (north-east faces north).
 int standing_frame_for(int dir);
+// What turns an actor frame (0 .. 15) toward the 8-way direction.
+inline int direction_frame_offset(int dir) {
+	return standing_frame_for(dir);
+}
 
 #endif

@@ -90,6 +90,10 @@ public:
 	int play_sound_effect(int num, int volume = AUDIO_MAX_VOLUME, int balance = 0, int repeat = 0, int distance = 0);
 	// At a tile of the world, placed by its distance to the view.
 	int play_sound_effect_at(int num, int tx, int ty, int tz, int volume = AUDIO_MAX_VOLUME, int repeat = 0);
+	// Sees every effect asked for at a tile (whether or not it can sound),
+	// for whoever records what the world played; null for none.
+	using Effect_watch = void (*)(int num, int tx, int ty, int tz, int volume);
+	void set_effect_watch(Effect_watch watch) { effect_watch = watch; }
 	template <class Position>
 		requires requires(const Position& p) { p.x + p.y + p.z; }
 	int play_sound_effect_at(int num, const Position& pos, int volume = AUDIO_MAX_VOLUME, int repeat = 0) {
@@ -175,6 +179,7 @@ private:
 	int music_looping = 2;
 	std::map<int, std::vector<int>> playing_effects;
 	Music_relay music_relay;
+	Effect_watch effect_watch = nullptr;
 };
 
 // The effect pack lookups the options dialog and the start menu show.

@@ -334,6 +334,9 @@ int Audio::play_sound_effect(int num, int volume, int balance, int repeat, int d
 }
 
 int Audio::play_sound_effect_at(int num, int tx, int ty, int tz, int volume, int repeat) {
+	if (effect_watch != nullptr) {
+		effect_watch(num, tx, ty, tz, volume);
+	}
 	int distance;
 	int balance;
 	sound_volume_for_position(tx, ty, tz, distance, balance);

@@ -161,6 +161,17 @@ Game_window::Rect Game_window::clip_to_win(const Rect& r) const {
 	return Rect{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+void Game_window::add_dirty(const Game_object* obj) {
+	if (obj == nullptr) {
+		return;
+	}
+	const Rect r = object_screen_rect(obj);
+	if (r.w <= 0 || r.h <= 0) {
+		return;
+	}
+	add_dirty(clip_to_win(Rect{r.x - 5, r.y - 5, r.w + 10, r.h + 10}));
+}
+
 void Game_window::add_dirty(const Rect& r) {
 	// An empty rectangle holds nothing: it must not stretch the area to its corner.
 	if (r.w <= 0 || r.h <= 0) {

@@ -287,6 +287,9 @@ public:
 	Rect clip_to_win(const Rect& r) const;
 	// An empty dirty area takes the rectangle, else grows to hold it too.
 	void add_dirty(const Rect& r);
+	// The object's screen rectangle grown by 5 pixels on every side and
+	// clipped to the window joins the dirty area.
+	void add_dirty(const Game_object* obj);
 	const Rect& get_dirty() const { return dirty; }
 	// The whole image buffer; nothing without an image window.
 	void set_all_dirty();

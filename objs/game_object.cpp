@@ -123,12 +123,7 @@ void Game_object::add_dirty() const {
 	if (!gwin) {
 		return;
 	}
-	Game_window::Rect r = gwin->object_screen_rect(this);
-	if (r.w <= 0 || r.h <= 0) {
-		return;
-	}
-	r = gwin->clip_to_win(Game_window::Rect{r.x - 5, r.y - 5, r.w + 10, r.h + 10});
-	gwin->add_dirty(r);
+	gwin->add_dirty(this);
 }
 
 void Game_object::move(int newtx, int newty, int newlift, int newmap) {

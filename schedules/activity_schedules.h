@@ -1,6 +1,7 @@
 #ifndef LNTF_SCHEDULES_ACTIVITY_SCHEDULES_H
 #define LNTF_SCHEDULES_ACTIVITY_SCHEDULES_H
 
+#include "schedules/craft_schedules.h"
 #include "schedules/desk_schedule.h"
 #include "schedules/loiter_schedule.h"
 #include "schedules/rest_schedules.h"
@@ -21,13 +22,8 @@ class Game_object;
 
 LNTF_ACTIVITY_SCHEDULE(Talk_schedule);
 LNTF_ACTIVITY_SCHEDULE(Hound_schedule);
-LNTF_ACTIVITY_SCHEDULE(Forge_schedule);
-LNTF_ACTIVITY_SCHEDULE(Bake_schedule);
-LNTF_ACTIVITY_SCHEDULE(Sew_schedule);
 LNTF_ACTIVITY_SCHEDULE(Shy_schedule);
-LNTF_ACTIVITY_SCHEDULE(Lab_schedule);
 LNTF_ACTIVITY_SCHEDULE(Thief_schedule);
-LNTF_ACTIVITY_SCHEDULE(Preach_schedule);
 LNTF_ACTIVITY_SCHEDULE(Patrol_schedule);
 LNTF_ACTIVITY_SCHEDULE(Arrest_avatar_schedule);
 

@@ -239,9 +239,6 @@ void Schedule_with_objects::add_created(Game_object* obj) {
 	}
 }
 
-int Schedule_with_objects::put_down_sfx() {
-	return translate_sound_effect(74);
-}
 
 bool Schedule_with_objects::drop_item(Game_object* item, Game_object* table) {
 	if (item == nullptr || table == nullptr) {

@@ -55,6 +55,14 @@ public:
 	                                bool from_off_screen = false, int delay = 0);
 	static bool walk_and_pick_up(Actor* actor, Game_object* obj, int speed);
 	static Game_object* closest_object(const Actor* actor, const std::vector<Game_object*>& list);
+	// A tool or piece of work of the shape (frame -359: any): the remembered
+	// one when the actor holds it or can walk to it and pick it up, else one
+	// of its contents, else the nearest within dist tiles that it walks to
+	// and picks up, else a new one in its contents. Never null.
+	static Game_object* find_or_create_work_object(Actor* actor, Game_object* remembered, int dist, int shape,
+	                                               int frame);
+	// The sound of setting something down, in the running game's numbering.
+	static int put_down_sfx();
 	// The standard step delay of the running game window (200 without one).
 	static int standard_delay();
 
@@ -110,9 +118,6 @@ public:
 	int get_items_in_hand() const { return items_in_hand; }
 	void set_items_in_hand(int n) { items_in_hand = n; }
 	size_t created_count() const { return created.size(); }
-
-	// The sound of setting something down, in the running game's numbering.
-	static int put_down_sfx();
 
 private:
 	std::vector<std::weak_ptr<Game_object>> created;

@@ -183,9 +183,10 @@ Uc_value Usecode_internal::nap_time(Uc_value* parms, int) {
 				speaker = member;
 			}
 		}
-		(void)speaker;
+		Usecode_machine::show_npc_face(Uc_value(speaker), Uc_value(0), -1);
 		const int msg = 266 + Random::below(3);
 		get_conversation().show_npc_text(Message_table::message_text(static_cast<uint32_t>(msg)));
+		Usecode_machine::remove_npc_face(Uc_value(speaker));
 		avatar->change_schedule(follow_avatar_type);
 		return Uc_value();
 	}

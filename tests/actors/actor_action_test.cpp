@@ -7,6 +7,7 @@
 #include "friend/friend_play.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
+#include "support/actor_fixtures.h"
 #include "support/grid_world.h"
 #include "support/usecode_recorder.h"
 #include "world/world_map.h"
@@ -161,6 +162,30 @@ TEST_F(Actions, SequencesAndGroups) {
 	EXPECT_EQ(other->get_framenum(), 8);
 	EXPECT_EQ(group.step(actor.get()), 0);
 	EXPECT_EQ(group.get_speed(), 0);
+
+	// A member that has finished is not stepped again while a longer one
+	// goes on (its sound would play at each step); nor is a short member of
+	// a sequence of any length.
+	auto* once = new test_support::Counting_action({});
+	auto* longer = new test_support::Counting_action({30, 30});
+	Group_actor_action uneven(std::vector<Actor_action*>{once, nullptr, longer});
+	EXPECT_EQ(uneven.step(actor.get()), 30);
+	EXPECT_EQ(uneven.step(actor.get()), 30);
+	EXPECT_EQ(uneven.step(actor.get()), 0);
+	EXPECT_EQ(once->steps, 1);
+	EXPECT_EQ(longer->steps, 3);
+	std::vector<Actor_action*> six;
+	for (int i = 0; i < 6; ++i) {
+		six.push_back(new Frames_actor_action(static_cast<int8_t>(i), 10));
+	}
+	Sequence_actor_action many(six);
+	many.set_speed(0);
+	int frames_shown = 0;
+	while (many.step(actor.get()) != 0) {
+		++frames_shown;
+	}
+	EXPECT_EQ(frames_shown, 6);
+	EXPECT_EQ(actor->get_framenum(), 5);
 }
 
 // A member whose step gives the actor another action, as usecode or a

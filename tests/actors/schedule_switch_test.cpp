@@ -119,6 +119,9 @@ TEST_F(Switching, EachNumberGetsItsKindAndTheHandsItAsksFor) {
 	    {35, nullptr, -1, Hands::kept},
 	    {127, nullptr, -1, Hands::kept},
 	};
+	// A lectern near, or the preacher would give up preaching at once.
+	Game_object_shared lectern = rules.item(697, 5);
+	lectern->move(54, 50, 0);
 	for (const Kind_case& c : cases) {
 		SCOPED_TRACE(c.number);
 		// The last case's schedule goes without its ending (a waiter's

@@ -4,15 +4,19 @@
 #include "actors/npc_actor.h"
 #include "actors/npc_proximity.h"
 #include "files/random.h"
+#include "game/effects.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "objs/ireg_game_object.h"
 #include "schedules/rest_schedules.h"
+#include "shapes/message_table.h"
 #include "support/town_world.h"
 #include "usecode/usecode_script.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,6 +163,45 @@ TEST(Sitting, AChairMovedDuringTheWalkEndsTheSitting) {
 	town.run(15000);
 	EXPECT_NE(pose(*npc), 10);
 	EXPECT_NE(pose(*npc), 11);
+}
+
+TEST(Sitting, ASitterWhoseChairMovedComplainsWithOneOfItsFiveRemarks) {
+	const int64_t had = Message_table::message_count();
+	std::vector<std::string> saved;
+	for (uint32_t m = 256; m <= 260; ++m) {
+		saved.emplace_back(m < had ? Message_table::message_text(m) : "");
+		Message_table::set_message(m, "complaint " + std::to_string(m));
+	}
+	{
+		Town_world town(open_ground(30, 16));
+		const auto dining = town.dining_table(town.at(14, 8));
+		auto npc = town.resident(3, "sitter", town.at(3, 14));
+		Game_object* chosen = nullptr;
+		ASSERT_TRUE(Actor::sit_down_on(npc.get(), dining.chairs[2].get(), 0, chosen));
+		dining.chairs[2]->move(town.at(20, 14).x, town.at(20, 14).y, 0);
+		std::vector<std::string> said;
+		std::set<const void*> seen;
+		for (int t = 0; t < 15000; t += 100) {
+			town.run(100);
+			for (const auto& text : town.window().get_effects()->get_texts()) {
+				if (text->get_item() == npc.get() && seen.insert(text.get()).second) {
+					said.push_back(text->get_text());
+				}
+			}
+		}
+		ASSERT_EQ(said.size(), 1u);
+		EXPECT_EQ(said.front().rfind("complaint 2", 0), 0u) << said.front();
+		const int num = std::stoi(said.front().substr(10));
+		EXPECT_GE(num, 256);
+		EXPECT_LE(num, 260);
+	}
+	if (had <= 256) {
+		Message_table::clear();
+	} else {
+		for (uint32_t m = 256; m <= 260; ++m) {
+			Message_table::set_message(m, saved[m - 256]);
+		}
+	}
 }
 
 TEST(Sitting, TheSitScheduleSitsOnceAndRetriesLaterWithoutAChair) {
@@ -458,6 +501,50 @@ TEST(Eating, EveryStateLeadsOnAsItShould) {
 	EXPECT_EQ(plate->get_owner(), nullptr);
 	EXPECT_EQ(plate->get_chunk(), nullptr);
 	EXPECT_FALSE(eat.made_plate());
+}
+
+TEST(Eating, IdlingGoesBackToTheTableOrThePlateByItsDrawsUntilTheDinerHasEaten) {
+	struct Case {
+		const char* name;
+		int table_draw; // 1 in 3: back to the table
+		int plate_draw; // else 1 in 2: look for the plate again
+		bool ate;
+		int next;
+	};
+	const std::vector<Case> cases = {
+	    {"to the table", 0, 0, false, 2},
+	    {"to the plate", 1, 0, false, 1},
+	    {"on idling", 2, 1, false, 6},
+	    {"having eaten", 0, 0, true, 6},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		Town_world town(open_ground(30, 16));
+		const auto dining = town.dining_table(town.at(14, 8));
+		auto npc = town.resident(3, "diner", dining.seats[2]);
+		npc->set_schedule_type(5);
+		// The NPC's own: the idle state looks whether its loitering left it.
+		auto own = std::make_unique<Eat_schedule>(npc.get());
+		Eat_schedule& eat = *own;
+		npc->set_schedule(std::move(own));
+		if (c.ate) {
+			town.furniture(ts::food, town.at(14, 10), 3);
+			eat.set_state(0);
+			// The start delay, the 1 in 5 of taking the food away, the remark.
+			Random::Forced_draws draws{0, 1, 1, 0, 0};
+			eat.now_what();
+			ASSERT_TRUE(eat.has_eaten());
+		}
+		eat.set_state(6);
+		npc->assign_action(nullptr);
+		{
+			// The start delay, no errand, the loitering walk (x, y, its
+			// delay), then the idle state's own draws.
+			Random::Forced_draws draws{0, 1, 0, 0, 0, c.table_draw, c.plate_draw};
+			eat.now_what();
+		}
+		EXPECT_EQ(eat.get_state(), c.next);
+	}
 }
 
 TEST(Eating, TheEndingClearsTheFoodAndThePlateItMade) {

@@ -3,6 +3,7 @@
 #include "files/random.h"
 #include "game/gamewin.h"
 #include "objs/ireg_game_object.h"
+#include "objs/object_factory.h"
 #include "schedules/desk_schedule.h"
 #include "schedules/rest_schedules.h"
 #include "schedules/waiter_schedule.h"
@@ -114,6 +115,72 @@ TEST_F(Inn, TheWaiterTakesOrdersUpToFourThenPrepares) {
 	}
 	// With four orders: off to prepare.
 	EXPECT_EQ(w.get_state(), 5);
+}
+
+TEST_F(Inn, PreparingBesideTheTableSetsDownWhatTheWaiterCarries) {
+	Waiter_schedule w(waiter.get());
+	w.now_what(); // 0, then 1: no diner; off to the preparation table
+	ASSERT_EQ(w.get_state(), 5);
+	ASSERT_EQ(w.get_work_table(), inn.prep_table.get());
+	waiter->move(town.at(19, 8).x + 6, town.at(19, 9).y, 0);
+	w.set_prepping(false);
+	{
+		// The food made for the hand, then not the 1 in 3 of working at the
+		// table: what it carries (the food) goes onto the table.
+		Random::Forced_draws draws{0, 1, 0, 0, 0, 0, 0};
+		w.now_what();
+	}
+	EXPECT_TRUE(w.is_prepping());
+	EXPECT_EQ(w.get_state(), 5);
+	EXPECT_EQ(w.get_items_in_hand(), 0);
+	ASSERT_NE(waiter->get_action(), nullptr);
+	Game_object* food = waiter->object_in_spot(3);
+	ASSERT_NE(food, nullptr);
+	for (int t = 0; t < 5000 && waiter->get_action() != nullptr; t += 50) {
+		town.run(50);
+	}
+	EXPECT_EQ(food->get_owner(), nullptr);
+	EXPECT_EQ(food->get_lift(), 2);
+	EXPECT_LE(food->distance_to(*inn.prep_table), 1);
+}
+
+TEST_F(Inn, TidyingSetsCarriedTablewareBeforeTheDinerOrPicksSomeUp) {
+	auto d = diner(4, 2);
+	Waiter_schedule w(waiter.get());
+	w.find_tables(ts::table, 24, false);
+	ASSERT_EQ(w.eating_table_count(), 1u);
+	// Carrying a cup beside the diner: the cup goes onto the table.
+	Game_object_shared cup = make_movable_object(ts::tableware, 0);
+	waiter->add(cup.get(), true);
+	waiter->move(wrap_tile(d->get_tile_pos().x + 1), d->get_tile_pos().y, 0);
+	w.set_customer(d.get());
+	w.set_items_in_hand(1);
+	w.set_state(8);
+	{
+		Random::Forced_draws draws{0, 0, 0, 0, 0};
+		w.now_what();
+	}
+	EXPECT_EQ(w.get_state(), 6);
+	EXPECT_EQ(w.get_customer(), nullptr);
+	EXPECT_EQ(w.get_items_in_hand(), 0);
+	for (int t = 0; t < 5000 && waiter->get_action() != nullptr; t += 50) {
+		town.run(50);
+	}
+	EXPECT_EQ(cup->get_owner(), nullptr);
+	EXPECT_EQ(cup->get_lift(), 2);
+	// With the other half: tableware lying within 4 tiles is picked up.
+	waiter->assign_action(nullptr);
+	w.set_state(8);
+	{
+		Random::Forced_draws draws{1, 0, 0};
+		w.now_what();
+	}
+	EXPECT_EQ(w.get_items_in_hand(), 1);
+	for (int t = 0; t < 5000 && waiter->get_action() != nullptr; t += 50) {
+		town.run(50);
+	}
+	EXPECT_EQ(cup->get_top_owner(), waiter.get());
+	EXPECT_EQ(w.get_state(), 6);
 }
 
 TEST_F(Inn, ADinerWhoLeftEmptiesTheRoundAndOneWhoLeftTheGameCountsAsGone) {

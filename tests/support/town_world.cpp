@@ -52,6 +52,31 @@ const std::vector<World_shape>& town_shapes() {
 		}
 		all.push_back({.shape = ts::plate, .height = 0, .weight = 1, .volume = 1, .frames = 6, .colour = 24});
 		all.push_back({.shape = ts::barge, .height = 0, .frames = 1, .colour = 25});
+		// The crafts' furniture and what they make.
+		all.push_back({.shape = ts::fire, .xtiles = 2, .ytiles = 2, .height = 1, .solid = true, .frames = 4, .colour = 26});
+		for (const int s : {ts::anvil, ts::trough}) {
+			all.push_back({.shape = s, .xtiles = 3, .height = 1, .solid = true, .frames = 4, .colour = 27});
+		}
+		all.push_back({.shape = ts::bellows, .height = 1, .solid = true, .frames = 3, .colour = 28});
+		all.push_back({.shape = ts::well, .xtiles = 2, .ytiles = 2, .height = 2, .solid = true, .frames = 1, .colour = 29});
+		all.push_back({.shape = ts::well_crank, .height = 1, .frames = 12, .colour = 26});
+		all.push_back({.shape = ts::oven, .xtiles = 3, .ytiles = 2, .height = 2, .solid = true, .frames = 1, .colour = 27});
+		all.push_back({.shape = ts::loom, .xtiles = 3, .height = 2, .solid = true, .frames = 4, .colour = 28});
+		for (const int s : {ts::lectern, ts::si_lectern, ts::spinning_wheel}) {
+			all.push_back({.shape = s, .height = 2, .solid = true, .frames = 6, .colour = 29});
+		}
+		all.push_back({.shape = ts::prayer_place, .height = 0, .frames = 1, .colour = 26});
+		struct Item {
+			int shape;
+			int frames;
+		};
+		for (const Item it : {Item{ts::tongs, 1}, Item{ts::hammer, 1}, Item{ts::blank, 5}, Item{ts::bucket, 2},
+		                      Item{ts::flour, 20}, Item{ts::dough, 3}, Item{ts::book, 6}, Item{ts::work_piece, 4},
+		                      Item{ts::raw_material, 3}, Item{ts::thread, 10}, Item{ts::cloth, 10}, Item{ts::shears, 1},
+		                      Item{ts::garment, 8}, Item{ts::garment_other, 8}, Item{ts::si_garment, 8}}) {
+			all.push_back(
+			    {.shape = it.shape, .height = 0, .weight = 1, .volume = 1, .frames = it.frames, .colour = 27});
+		}
 		return all;
 	}();
 	return shapes;
@@ -240,6 +265,69 @@ Town_world::Office Town_world::office(const Tile_pos& t) {
 	o.chair = furniture(town_shape::chair, Tile_pos(t.x, wrap_tile(t.y + 2), t.z), 0);
 	o.table = furniture(town_shape::office_table, Tile_pos(wrap_tile(t.x + 4), t.y, t.z));
 	return o;
+}
+
+Town_world::Smithy Town_world::smithy(int dx, int dy, int trough_level, bool with_well, bool with_tool_table) {
+	Smithy s;
+	s.fire = furniture(town_shape::fire, at(dx, dy));
+	s.bellows = furniture(town_shape::bellows, at(dx - 4, dy));
+	s.anvil = furniture(town_shape::anvil, at(dx + 6, dy));
+	s.trough = furniture(town_shape::trough, at(dx + 6, dy + 4), trough_level);
+	if (with_tool_table) {
+		s.tool_table = furniture(town_shape::tool_table, at(dx, dy + 6));
+	}
+	if (with_well) {
+		s.well = furniture(town_shape::well, at(dx + 16, dy));
+		s.well_crank = furniture(town_shape::well_crank, at(dx + 17, dy + 2));
+	}
+	return s;
+}
+
+Town_world::Bakery Town_world::bakery(int dx, int dy, int oven_shape, bool with_flour) {
+	Bakery b;
+	b.oven = furniture(oven_shape, at(dx, dy));
+	if (oven_shape == town_shape::oven_other) {
+		b.work_table = furniture(town_shape::table_round, at(dx + 6, dy), 5);
+	} else {
+		b.work_table = furniture(town_shape::tool_table, at(dx + 6, dy));
+	}
+	b.display_table = furniture(town_shape::table_long, at(dx, dy + 6));
+	if (with_flour) {
+		b.flour = furniture(town_shape::flour, at(dx + 10, dy));
+	}
+	return b;
+}
+
+Town_world::Laboratory Town_world::laboratory(int dx, int dy) {
+	Laboratory l;
+	l.cauldron = furniture(town_shape::cauldron, at(dx, dy));
+	l.table = furniture(town_shape::tool_table, at(dx + 6, dy));
+	l.book = furniture(town_shape::book, at(dx + 6, dy, 2), 1);
+	l.chair = furniture(town_shape::chair, at(dx + 6, dy + 2), 0);
+	l.other_table = furniture(town_shape::work_table, at(dx, dy + 6));
+	return l;
+}
+
+Town_world::Chapel Town_world::chapel(int dx, int dy, int lectern_shape) {
+	Chapel c;
+	c.lectern = furniture(lectern_shape, at(dx, dy), 5);
+	for (const int down : {4, 6}) {
+		c.chairs.push_back(furniture(town_shape::chair, at(dx, dy + down), 0));
+		c.seats.push_back(at(dx, dy + down - 1));
+	}
+	c.prayer_place = furniture(town_shape::prayer_place, at(dx + 8, dy));
+	return c;
+}
+
+Town_world::Sewing_room Town_world::sewing_room(int dx, int dy) {
+	Sewing_room r;
+	r.raw_material = furniture(town_shape::raw_material, at(dx, dy));
+	r.spinning_wheel = furniture(town_shape::spinning_wheel, at(dx + 2, dy));
+	r.chair = furniture(town_shape::chair, at(dx + 2, dy + 2), 0);
+	r.loom = furniture(town_shape::loom, at(dx + 8, dy));
+	r.cutting_table = furniture(town_shape::table, at(dx + 8, dy + 4));
+	r.finished_table = furniture(town_shape::table_round, at(dx + 8, dy + 12));
+	return r;
 }
 
 void Town_world::set_time(int hour, int minute) {

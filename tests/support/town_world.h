@@ -60,6 +60,40 @@ constexpr int tableware_other = 628;
 constexpr int plate = 717;         // 6 frames
 constexpr int barge = 961;
 constexpr int desk_item = 675;     // the bell's shape: frames 0-9 and 12-15 are desk items
+// The crafts. Tables: 1003 (2 x 1 x 2) the smith's tools and a baker's or
+// laboratory's table, 1018 (2 x 1 x 2), 890 and 633 (3 x 2 x 2).
+constexpr int tool_table = 1003;
+constexpr int work_table = 1018;
+constexpr int tongs = 994;         // carried, 1 frame
+constexpr int hammer = 623;
+constexpr int blank = 668;         // 5 frames: the heat
+constexpr int fire = 739;          // 2 x 2 x 1, 4 frames
+constexpr int anvil = 991;         // 3 x 1 x 1
+constexpr int trough = 719;        // 3 x 1 x 1, 4 frames: the water level
+constexpr int bellows = 431;       // 3 frames
+constexpr int bucket = 810;        // 2 frames
+constexpr int well = 470;          // 2 x 2 x 2
+constexpr int well_crank = 740;    // 12 frames
+constexpr int oven = 831;          // 3 x 2 x 2
+constexpr int oven_other = 664;    // the preparation table's shape: 2 x 1 x 2
+constexpr int flour = 863;         // 20 frames: 0, 13 and 14 flour; 16-18 Serpent Isle's dough
+constexpr int dough = 658;         // 3 frames: Black Gate's dough
+constexpr int bread = 377;         // the food shape
+constexpr int cauldron = 995;      // the preparation oven's shape: 2 x 1 x 2, 4 frames
+constexpr int book = 642;          // 6 frames, two groups of three
+constexpr int work_piece = 340;    // 4 frames
+constexpr int lectern = 697;       // 6 frames
+constexpr int si_lectern = 776;    // 6 frames
+constexpr int prayer_place = 724;
+constexpr int raw_material = 653;  // 3 frames
+constexpr int spinning_wheel = 651; // 4 frames
+constexpr int thread = 654;        // 10 frames
+constexpr int loom = 261;          // 3 x 1 x 2, 4 frames
+constexpr int cloth = 851;         // 10 frames: cloth and scraps
+constexpr int shears = 698;
+constexpr int garment = 738;       // 8 frames; 249 the other of Black Gate
+constexpr int garment_other = 249;
+constexpr int si_garment = 403;
 } // namespace town_shape
 
 // The grid's shapes and the town's.
@@ -137,6 +171,66 @@ public:
 		Game_object_shared table;
 	};
 	Office office(const Tile_pos& t);
+
+	// The crafts' rooms, each at (dx, dy) of the town; what they hold is
+	// given back (null where left out).
+	// A smithy: the fire at (dx, dy), the bellows four tiles west, the anvil
+	// six east, the trough at the trough level four south of the anvil, the
+	// tool table six south of the fire, the well and its crank 16 east.
+	struct Smithy {
+		Game_object_shared fire;
+		Game_object_shared bellows;
+		Game_object_shared anvil;
+		Game_object_shared trough;
+		Game_object_shared tool_table;
+		Game_object_shared well;
+		Game_object_shared well_crank;
+	};
+	Smithy smithy(int dx, int dy, int trough_level = 3, bool with_well = true, bool with_tool_table = true);
+	// A bakery: an oven (831 or 664) at (dx, dy), a work table (1003 or, with
+	// the 664, 890 frame 5) six east, a display table (633) six south, and
+	// flour (863 frame 0) four east of the work table.
+	struct Bakery {
+		Game_object_shared oven;
+		Game_object_shared work_table;
+		Game_object_shared display_table;
+		Game_object_shared flour;
+	};
+	Bakery bakery(int dx, int dy, int oven_shape = town_shape::oven, bool with_flour = true);
+	// A laboratory: the cauldron at (dx, dy), a table (1003) six east with a
+	// book on it and a chair two south of it facing north, a second table
+	// (1018) six south of the cauldron.
+	struct Laboratory {
+		Game_object_shared cauldron;
+		Game_object_shared table;
+		Game_object_shared book;
+		Game_object_shared chair;
+		Game_object_shared other_table;
+	};
+	Laboratory laboratory(int dx, int dy);
+	// A chapel: a lectern (the shape given, frame 5: its stand tile east of
+	// it) at (dx, dy), two chairs facing north four and six south, and the
+	// prayer place (724) eight east.
+	struct Chapel {
+		Game_object_shared lectern;
+		std::vector<Game_object_shared> chairs;
+		std::vector<Tile_pos> seats;
+		Game_object_shared prayer_place;
+	};
+	Chapel chapel(int dx, int dy, int lectern_shape = town_shape::lectern);
+	// A sewing room: the raw material at (dx, dy), the spinning wheel two
+	// east with a chair facing north below it, the loom eight east, the
+	// cutting table (971) four south of the loom and the finished table
+	// (890) eight south of it.
+	struct Sewing_room {
+		Game_object_shared raw_material;
+		Game_object_shared spinning_wheel;
+		Game_object_shared chair;
+		Game_object_shared loom;
+		Game_object_shared cutting_table;
+		Game_object_shared finished_table;
+	};
+	Sewing_room sewing_room(int dx, int dy);
 
 	// The game clock at day 0, that hour and minute.
 	void set_time(int hour, int minute = 0);

@@ -2,6 +2,7 @@
 // the effects usecode starts.
 #include "actors/main_actor.h"
 #include "actors/npc_actor.h"
+#include "audio/audio.h"
 #include "files/random.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <vector>
 
 using test_support::open_ground;
@@ -273,10 +275,45 @@ TEST_F(Time_intrinsics, NapTimeOnABedSomeoneElseLiesInKeepsThePartyUp) {
 	avatar->change_schedule(Actor::sleep_schedule);
 	call(&Usecode_internal::nap_time, {Uc_value(bed)});
 	EXPECT_EQ(avatar->get_schedule_type(), 31);
+	// The speaker (the Avatar, with no one in the party) showed its face
+	// for the remark, which Black Gate marks as met, and took it away again.
+	EXPECT_TRUE(avatar->get_flag(28));
+	EXPECT_EQ(machine.get_conversation().get_num_faces_on_screen(), 0);
 	// No bed at all: nothing.
 	call(&Usecode_internal::nap_time, {Uc_value(0)});
 	EXPECT_EQ(avatar->get_schedule_type(), 31);
 	avatar->set_schedule(nullptr);
+}
+
+// The tracks the sleep fades ask the music for.
+std::vector<int>& sleep_tracks() {
+	static std::vector<int> tracks;
+	return tracks;
+}
+
+bool record_sleep_track(bool playing, int track, bool repeat, int, const std::string& file) {
+	if (playing) {
+		sleep_tracks().push_back(repeat ? -track : track);
+		EXPECT_EQ(file, "<STATIC>/mt32mus.dat");
+	}
+	return true;
+}
+
+TEST_F(Time_intrinsics, FallingAsleepAndWakingPlayTheirTracksOnce) {
+	const Orvan_Game saved = game_type;
+	game_type = BLACK_GATE;
+	testing::internal::CaptureStdout();
+	Audio::start_up();
+	testing::internal::GetCapturedStdout();
+	Audio::get_ptr()->set_music_relay(&record_sleep_track);
+	sleep_tracks().clear();
+	call(&Usecode_internal::fade_palette_sleep, {Uc_value(0), Uc_value(0), Uc_value(0)});
+	call(&Usecode_internal::fade_palette_sleep, {Uc_value(0), Uc_value(0), Uc_value(1)});
+	EXPECT_EQ(sleep_tracks(), (std::vector<int>{33, 31}));
+	testing::internal::CaptureStdout();
+	Audio::destroy();
+	testing::internal::GetCapturedStdout();
+	game_type = saved;
 }
 
 TEST_F(Time_intrinsics, WeatherIsSetAndReadBack) {
