@@ -1,10 +1,13 @@
 #ifndef LNTF_SCHEDULES_ACTIVITY_SCHEDULES_H
 #define LNTF_SCHEDULES_ACTIVITY_SCHEDULES_H
 
+#include "schedules/avatar_schedules.h"
 #include "schedules/desk_schedule.h"
 #include "schedules/loiter_schedule.h"
+#include "schedules/patrol_schedule.h"
 #include "schedules/rest_schedules.h"
 #include "schedules/schedule.h"
+#include "schedules/tool_schedules.h"
 #include "schedules/waiter_schedule.h"
 
 class Game_object;
@@ -19,17 +22,11 @@ class Game_object;
 		void now_what() override {}                                                                \
 	}
 
-LNTF_ACTIVITY_SCHEDULE(Talk_schedule);
-LNTF_ACTIVITY_SCHEDULE(Hound_schedule);
 LNTF_ACTIVITY_SCHEDULE(Forge_schedule);
 LNTF_ACTIVITY_SCHEDULE(Bake_schedule);
 LNTF_ACTIVITY_SCHEDULE(Sew_schedule);
-LNTF_ACTIVITY_SCHEDULE(Shy_schedule);
 LNTF_ACTIVITY_SCHEDULE(Lab_schedule);
-LNTF_ACTIVITY_SCHEDULE(Thief_schedule);
 LNTF_ACTIVITY_SCHEDULE(Preach_schedule);
-LNTF_ACTIVITY_SCHEDULE(Patrol_schedule);
-LNTF_ACTIVITY_SCHEDULE(Arrest_avatar_schedule);
 
 #undef LNTF_ACTIVITY_SCHEDULE
 
