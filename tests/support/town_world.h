@@ -60,6 +60,18 @@ constexpr int tableware_other = 628;
 constexpr int plate = 717;         // 6 frames
 constexpr int barge = 961;
 constexpr int desk_item = 675;     // the bell's shape: frames 0-9 and 12-15 are desk items
+// The guards' rounds, the fields and the mines.
+constexpr int path_marker = 607;   // 8 frames: the path numbers 0-7; flat, not solid
+constexpr int hammer = 623;        // weight 1
+constexpr int patrol_prop = 642;   // 6 frames: by a seat, in threes
+constexpr int scythe = 618;        // weight 1
+constexpr int pick = 624;          // weight 1
+constexpr int crop = 423;          // 16 frames: four kinds (frame & ~3) of growth steps 0-3
+constexpr int rock = 915;          // 4 frames of wear, solid
+constexpr int rock_other = 916;
+constexpr int ore = 645;           // 2 frames; also the thieves' second loot
+constexpr int ore_worn = 760;      // 10 frames
+constexpr int loot = 644;          // 644-646, what thieves take; weight 1
 } // namespace town_shape
 
 // The grid's shapes and the town's.
@@ -137,6 +149,14 @@ public:
 		Game_object_shared table;
 	};
 	Office office(const Tile_pos& t);
+	// A path marker of the number at the tile with the command and the
+	// seek and stay bits in its quality.
+	Game_object_shared marker(int num, const Tile_pos& t, int command = 0, bool seek = false, bool stay = false);
+	// A row of crops of the kind (0-3) eastward from t, one at each growth
+	// step 0 to 3.
+	std::vector<Game_object_shared> crop_row(const Tile_pos& t, int kind);
+	// A row of rocks eastward from t, two tiles apart, at wear 0 to 3.
+	std::vector<Game_object_shared> rock_row(const Tile_pos& t);
 
 	// The game clock at day 0, that hour and minute.
 	void set_time(int hour, int minute = 0);
