@@ -241,7 +241,8 @@ void Miner_schedule::now_what() {
 			}
 		}
 		Game_object* chosen =
-		    usable.empty() ? nullptr : usable[static_cast<size_t>(Random::below(static_cast<int>(usable.size())))];
+		    usable.empty() ? nullptr
+		                   : usable[static_cast<size_t>(Random::below(static_cast<int>(usable.size()))) % usable.size()];
 		if (chosen != nullptr) {
 			rock = chosen->weak_from_this();
 		}

@@ -13,7 +13,7 @@ class Tool_schedule : public Loiter_schedule {
 public:
 	Tool_schedule(Actor* n, int radius, int tool_shape) : Loiter_schedule(n, radius), tool_shape(tool_shape) {}
 	int get_tool_shape() const { return tool_shape; }
-	Game_object* get_tool() const { return tool.lock().get(); }
+	Game_object* tool_object() const { return tool.lock().get(); }
 	void ending(int new_type) override;
 
 protected:
