@@ -685,4 +685,126 @@ TEST_F(Fight, ASidestepGoesAcrossTheLineToTheTarget) {
 	}
 }
 
+
+// The moves of the creatures that teleport, vanish and cast by usecode.
+class Creature_moves : public Fight {
+protected:
+	Creature_moves() {
+		mage = fighter(1, "Mage", 20, 16, Actor::hostile);
+		mage->set_attack_target(avatar.get(), false);
+	}
+	int sprites() {
+		int n = 0;
+		for (const auto& e : town.window().get_effects()->get_effects()) {
+			n += dynamic_cast<const Sprites_effect*>(e.get()) != nullptr ? 1 : 0;
+		}
+		return n;
+	}
+	std::shared_ptr<Npc_actor> mage;
+};
+
+TEST_F(Creature_moves, TheTeleportLandsNearTheTargetSpacedInTimeAndOnlyInSight) {
+	struct Case {
+		const char* name;
+		int dx; // the mage's place
+		int dy;
+		std::vector<int> draws;
+		bool wall;
+		bool result;
+		Tile_pos lands; // (-1 ...) stays
+	};
+	// The Avatar stands at (5, 5): goal = its tile + (4 - dx draw, 4 - dy draw).
+	const std::vector<Case> cases = {
+	    {"near, in sight", 9, 9, {500, 2, 3}, false, true, town.at(7, 6)},
+	    {"far, an odd draw gives up", 20, 16, {500, 1, 2, 1}, false, false, Tile_pos(-1, -1, -1)},
+	    {"far, an even one goes", 20, 16, {500, 1, 2, 2}, false, true, town.at(8, 7)},
+	    {"no line: stays, but it was a teleport", 9, 5, {500, 2, 3}, true, true, Tile_pos(-1, -1, -1)},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		mage->move(town.at(c.dx, c.dy).x, town.at(c.dx, c.dy).y, 0);
+		Combat_schedule& s = fight_for(*mage);
+		std::vector<Game_object_shared> wall;
+		if (c.wall) {
+			for (int y = 0; y < 14; ++y) {
+				wall.push_back(town.furniture(test_support::world_shape::pillar, town.at(8, y)));
+				wall.push_back(town.furniture(test_support::world_shape::pillar, town.at(8, y, 3)));
+			}
+		}
+		const Tile_pos before = mage->get_tile_pos();
+		const auto now = static_cast<int32_t>(Ticks::now_ms());
+		Random::Forced_draws draws{};
+		for (const int v : c.draws) {
+			draws.push(v);
+		}
+		EXPECT_EQ(s.teleport_near_target(), c.result);
+		EXPECT_EQ(draws.left(), 0u);
+		EXPECT_EQ(s.get_next_teleport_ms(), now + 2500);
+		EXPECT_EQ(mage->get_tile_pos(), c.lands.x == -1 ? before : c.lands);
+		// Not again before its time.
+		EXPECT_FALSE(s.teleport_near_target());
+		town.clock.advance(2500);
+		for (const auto& w : wall) {
+			w->remove_self();
+		}
+	}
+}
+
+TEST_F(Creature_moves, AVanisherTurnsInvisibleAndGoesOnStepping) {
+	Combat_schedule& s = fight_for(*mage);
+	const int before = sprites();
+	EXPECT_TRUE(s.vanish());
+	EXPECT_TRUE(mage->get_flag(Ireg_game_object::invisible));
+	EXPECT_EQ(sprites(), before + 1);
+	EXPECT_GE(town.window().get_tqueue()->get_remaining(mage.get(), town.clock.now()), 0);
+}
+
+TEST_F(Creature_moves, TheUsecodeSpellRunsOnlyAlongAClearLine) {
+	// Function 1669 counts its calls with event 1.
+	test_support::Town_usecode usecode(town, R"(
+function 0x685
+  args 1
+  code
+    push eventid
+    pushi 1
+    cmpeq
+    jne done
+    push static 0
+    pushi 1
+    add
+    pop static 0
+  done:
+    ret
+end
+)");
+	Combat_schedule& s = fight_for(*mage);
+	EXPECT_TRUE(s.run_spell_usecode());
+	EXPECT_EQ(usecode.static_of(0x685, 0), 1);
+	std::vector<Game_object_shared> wall;
+	for (int y = 0; y < 24; ++y) {
+		wall.push_back(town.furniture(test_support::world_shape::pillar, town.at(12, y)));
+	}
+	EXPECT_FALSE(s.run_spell_usecode());
+	EXPECT_EQ(usecode.static_of(0x685, 0), 1);
+	mage->set_attack_target(nullptr, false);
+	EXPECT_FALSE(s.run_spell_usecode());
+}
+
+TEST_F(Creature_moves, WithoutAPathThePursuerWalksStraightTowardItsTarget) {
+	// The Avatar up in the air: no path leads there.
+	avatar->move(town.at(14, 16).x, town.at(14, 16).y, 10);
+	mage->move(town.at(8, 16).x, town.at(8, 16).y, 0);
+	Combat_schedule& s = fight_for(*mage);
+	// No teleport try; the level axis steps +1 (draw 2); 2 and 3 steps; the
+	// start delay.
+	Random::Forced_draws draws{1, 2, 1, 2, 100};
+	s.pursue(false);
+	EXPECT_EQ(draws.left(), 0u);
+	EXPECT_EQ(s.get_failures(), 2);
+	EXPECT_EQ(mage->destination_tile(), town.at(8 + 2 * 2, 16 + 3 * 1));
+	const int d = town.window().get_std_delay();
+	EXPECT_EQ(mage->get_frame_time(), 2 * d);
+	EXPECT_EQ(town.window().get_tqueue()->get_remaining(mage.get(), town.clock.now()), 600);
+}
+
 } // namespace
