@@ -5,6 +5,7 @@
 #include "actors/actor.h"
 #include "actors/party_roster.h"
 #include "app/run_program.h"
+#include "audio/audio.h"
 #include "files/random.h"
 #include "files/ticks.h"
 #include "friend/friend_play.h"
@@ -805,6 +806,98 @@ TEST_F(Creature_moves, WithoutAPathThePursuerWalksStraightTowardItsTarget) {
 	const int d = town.window().get_std_delay();
 	EXPECT_EQ(mage->get_frame_time(), 2 * d);
 	EXPECT_EQ(town.window().get_tqueue()->get_remaining(mage.get(), town.clock.now()), 600);
+}
+
+
+// The tracks the fights ask the music for.
+std::vector<int>& combat_tracks() {
+	static std::vector<int> calls;
+	return calls;
+}
+
+bool record_combat_track(bool playing, int track, bool, int, const std::string&) {
+	if (playing) {
+		combat_tracks().push_back(track);
+	}
+	return true;
+}
+
+class Combat_tracks : public Fight {
+protected:
+	Combat_tracks() {
+		testing::internal::CaptureStdout();
+		Audio::start_up();
+		testing::internal::GetCapturedStdout();
+		Audio::get_ptr()->set_music_enabled(false);
+		Audio::get_ptr()->set_music_relay(&record_combat_track);
+		combat_tracks().clear();
+	}
+	~Combat_tracks() override {
+		testing::internal::CaptureStdout();
+		Audio::destroy();
+		testing::internal::GetCapturedStdout();
+	}
+};
+
+TEST_F(Combat_tracks, EachKindPlaysItsTrack) {
+	for (int kind = 0; kind < 8; kind++) {
+		play_combat_music(kind, false);
+	}
+	play_combat_music(8, false);
+	EXPECT_EQ(combat_tracks(), (std::vector<int>{9, 11, 12, 15, 16, 10, 18, 17}));
+}
+
+TEST_F(Combat_tracks, TheBattleStartsItsMusicOnceAndItsEndByItsLength) {
+	auto orc = fighter(2, "Orc", 9, 5, Actor::hostile);
+	Combat_schedule& s = fight_for(*avatar);
+	avatar->set_attack_target(orc.get(), false);
+	{
+		Random::Forced_draws draws{1}; // kind 2 - (draw & 1)
+		s.start_battle();
+	}
+	EXPECT_EQ(combat_tracks(), std::vector<int>{combat_music_track(1)});
+	EXPECT_TRUE(Combat_schedule::battle_running());
+	s.start_battle();
+	EXPECT_EQ(combat_tracks().size(), 1u);
+
+	// While the orc fights on, no end.
+	Combat_schedule& o = fight_for(*orc);
+	o.start_battle();
+	combat_tracks().clear();
+	play_combat_end_music();
+	EXPECT_TRUE(combat_tracks().empty());
+
+	struct Case {
+		const char* name;
+		uint64_t length_ms;
+		int draw; // -1: none
+		int kind;
+	};
+	const std::vector<Case> cases = {
+	    {"short: the plain end", 5000, -1, 3},
+	    {"long, the draw below its seconds: the victory", 40000, 39, 0},
+	    {"long, the draw at its seconds", 40000, 40, 3},
+	};
+	orc->set_flag(Ireg_game_object::dead);
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		Combat_schedule::battle_start_time = static_cast<uint32_t>(Ticks::now_ms());
+		Combat_schedule::battle_end_time = Combat_schedule::battle_start_time - 1;
+		town.clock.advance(c.length_ms);
+		combat_tracks().clear();
+		Random::Forced_draws draws{};
+		if (c.draw >= 0) {
+			draws.push(c.draw);
+		}
+		play_combat_end_music();
+		EXPECT_EQ(draws.left(), 0u);
+		EXPECT_EQ(combat_tracks(), std::vector<int>{combat_music_track(c.kind)});
+		EXPECT_FALSE(Combat_schedule::battle_running());
+		// Once ended, nothing more.
+		combat_tracks().clear();
+		play_combat_end_music();
+		EXPECT_TRUE(combat_tracks().empty());
+	}
 }
 
 } // namespace
