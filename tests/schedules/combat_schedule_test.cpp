@@ -4,6 +4,7 @@
 // duels, the end of a battle and the combat pause.
 #include "actors/actor.h"
 #include "actors/party_roster.h"
+#include "app/key_actions.h"
 #include "app/run_program.h"
 #include "engine_data_paths.h"
 #include "audio/audio.h"
@@ -909,79 +910,132 @@ TEST_F(Combat_tracks, TheBattleStartsItsMusicOnceAndItsEndByItsLength) {
 }
 
 
-TEST_F(Combat_tracks, ThePartyFightsTwoOrcsToTheEndAndTheFightMatchesItsTrace) {
-	// Before the fighters: watching them draws their first proximity checks.
-	Random::seed(73);
-	auto iolo = fighter(1, "Iolo", 8, 8, Actor::friendly);
-	auto shamino = fighter(2, "Shamino", 6, 11, Actor::friendly);
-	town.window().get_party_roster().add_member(iolo.get());
-	town.window().get_party_roster().add_member(shamino.get());
-	auto orc = fighter(3, "Orc", 20, 8, Actor::hostile);
-	auto other_orc = fighter(4, "Grunt", 21, 13, Actor::hostile);
-	// A bow of use kind 3 with the re-arm bit, and two arrows; a sword in
-	// the pack for after.
-	weapon_bytes(bow, {{2, arrows & 0xff}, {3, arrows >> 8}, {4, 0xff}, {5, 0xff}, {6, 4}, {8, (12 << 3) | (3 << 1)},
-	                   {9, 2}});
-	give(*iolo, sword, Actor::lhand);
-	give(*shamino, bow, Actor::lhand);
-	Game_object* quiver = give(*shamino, arrows, Actor::ammo_spot);
-	quiver->set_quality(2);
-	Game_object_shared spare = Game_object::create<Ireg_game_object>(sword, 0, 0, 0, 0);
-	ASSERT_TRUE(shamino->Container_game_object::add(spare.get(), true));
-	give(*orc, sword, Actor::lhand);
-	give(*other_orc, sword, Actor::lhand);
-	for (Actor* a : {static_cast<Actor*>(iolo.get()), static_cast<Actor*>(shamino.get())}) {
-		a->set_property_value(Actor::combat, 20);
-		a->set_property_value(Actor::health, 40);
-	}
-	combat_trace_flag = true;
-	for (Actor* a : {static_cast<Actor*>(iolo.get()), static_cast<Actor*>(shamino.get()), static_cast<Actor*>(orc.get()),
-	                 static_cast<Actor*>(other_orc.get())}) {
-		a->change_schedule(Actor::combat_schedule);
-	}
-	// To the end of the fight: both members follow the Avatar again.
-	const auto both_follow = [&] {
-		return iolo->get_schedule_type() == Actor::follow_avatar_schedule &&
-		       shamino->get_schedule_type() == Actor::follow_avatar_schedule;
-	};
-	const std::string trace = test_support::printed_by([&] {
-		for (int ms = 0; ms < 180000 && !both_follow(); ms += 250) {
-			town.run(250, 25);
+// The party against two orcs. With keypause the fight is paused through
+// the key action after two seconds and resumed five seconds later.
+class Party_fight : public Combat_tracks {
+protected:
+	std::string fight(bool keypause) {
+		// Before the fighters: watching them draws their first proximity checks.
+		Random::seed(73);
+		auto iolo = fighter(1, "Iolo", 8, 8, Actor::friendly);
+		auto shamino = fighter(2, "Shamino", 6, 11, Actor::friendly);
+		town.window().get_party_roster().add_member(iolo.get());
+		town.window().get_party_roster().add_member(shamino.get());
+		auto orc = fighter(3, "Orc", 20, 8, Actor::hostile);
+		auto other_orc = fighter(4, "Grunt", 21, 13, Actor::hostile);
+		// A bow of use kind 3 with the re-arm bit, and two arrows; a sword in
+		// the pack for after.
+		weapon_bytes(bow, {{2, arrows & 0xff}, {3, arrows >> 8}, {4, 0xff}, {5, 0xff}, {6, 4}, {8, (12 << 3) | (3 << 1)},
+		                   {9, 2}});
+		give(*iolo, sword, Actor::lhand);
+		give(*shamino, bow, Actor::lhand);
+		Game_object* quiver = give(*shamino, arrows, Actor::ammo_spot);
+		quiver->set_quality(2);
+		Game_object_shared spare = Game_object::create<Ireg_game_object>(sword, 0, 0, 0, 0);
+		EXPECT_TRUE(shamino->Container_game_object::add(spare.get(), true));
+		give(*orc, sword, Actor::lhand);
+		give(*other_orc, sword, Actor::lhand);
+		for (Actor* a : {static_cast<Actor*>(iolo.get()), static_cast<Actor*>(shamino.get())}) {
+			a->set_property_value(Actor::combat, 20);
+			a->set_property_value(Actor::health, 40);
 		}
-	});
-	for (const char* line : {"Iolo is pursuing", "Iolo attacks", "Shamino attacks", "Iolo is giving up"}) {
-		EXPECT_NE(trace.find(line), std::string::npos) << line;
-	}
-	// Each foe is dead, knocked out or fleeing (a knocked-out one may rise
-	// again later, a fight of its own).
-	for (const auto& foe : {orc, other_orc}) {
-		EXPECT_TRUE(foe->get_flag(Ireg_game_object::dead) || foe->get_flag(Ireg_game_object::asleep) ||
-		            foe->get_attack_mode() == 7)
-		    << foe->get_name();
-	}
-	// The arrows were spent.
-	EXPECT_EQ(shamino->object_in_spot(Actor::ammo_spot), nullptr);
-	// The battle's music, then its end.
-	ASSERT_FALSE(combat_tracks().empty());
-	const int last = combat_tracks().back();
-	EXPECT_TRUE(last == combat_music_track(3) || last == combat_music_track(0)) << last;
-	EXPECT_EQ(iolo->get_schedule_type(), Actor::follow_avatar_schedule);
-	EXPECT_EQ(shamino->get_schedule_type(), Actor::follow_avatar_schedule);
+		combat_trace_flag = true;
+		for (Actor* a : {static_cast<Actor*>(iolo.get()), static_cast<Actor*>(shamino.get()), static_cast<Actor*>(orc.get()),
+		                 static_cast<Actor*>(other_orc.get())}) {
+			a->change_schedule(Actor::combat_schedule);
+		}
+		// To the end of the fight: both members follow the Avatar again.
+		const auto both_follow = [&] {
+			return iolo->get_schedule_type() == Actor::follow_avatar_schedule &&
+			       shamino->get_schedule_type() == Actor::follow_avatar_schedule;
+		};
+		const Key_action* pause_key = nullptr;
+		for (const Key_action* k = key_action_table; k->name[0] != '\0'; ++k) {
+			if (std::string(k->name) == "PAUSE_COMBAT") {
+				pause_key = k;
+			}
+		}
+		if (pause_key == nullptr) {
+			ADD_FAILURE() << "no PAUSE_COMBAT action";
+			return {};
+		}
+		if (keypause) {
+			combat_mode = 1;
+			town.window().set_in_combat(true);
+		}
+		std::vector<Tile_pos> held;
+		const std::string trace = test_support::printed_by([&] {
+			for (int ms = 0; ms < 180000 && !both_follow(); ms += 250) {
+				if (keypause && ms == 2000) {
+					pause_key->press(nullptr);
+					EXPECT_TRUE(combat_paused);
+					held = {iolo->get_tile_pos(), shamino->get_tile_pos(), orc->get_tile_pos(), other_orc->get_tile_pos()};
+					town.run(5000, 25);
+					// Nobody moved while the fight stood still.
+					EXPECT_EQ(held, (std::vector<Tile_pos>{iolo->get_tile_pos(), shamino->get_tile_pos(),
+					                                        orc->get_tile_pos(), other_orc->get_tile_pos()}));
+					pause_key->press(nullptr);
+					EXPECT_FALSE(combat_paused);
+				}
+				town.run(250, 25);
+			}
+		});
+		for (const char* line : {"Iolo is pursuing", "Iolo attacks", "Shamino attacks", "Iolo is giving up"}) {
+			EXPECT_NE(trace.find(line), std::string::npos) << line;
+		}
+		// Each foe is dead, knocked out or fleeing (a knocked-out one may rise
+		// again later, a fight of its own).
+		for (const auto& foe : {orc, other_orc}) {
+			EXPECT_TRUE(keypause || foe->get_flag(Ireg_game_object::dead) || foe->get_flag(Ireg_game_object::asleep) ||
+			            foe->get_attack_mode() == 7)
+			    << foe->get_name();
+		}
+		// The arrows were spent.
+		EXPECT_EQ(shamino->object_in_spot(Actor::ammo_spot), nullptr);
+		// The battle's music, then its end.
+		// In combat mode the battle music is the mode's own.
+		const int last = combat_tracks().empty() ? -1 : combat_tracks().back();
+		if (!keypause) {
+		EXPECT_TRUE(last == combat_music_track(3) || last == combat_music_track(0)) << last;
+		}
+		EXPECT_EQ(iolo->get_schedule_type(), Actor::follow_avatar_schedule);
+		EXPECT_EQ(shamino->get_schedule_type(), Actor::follow_avatar_schedule);
+		if (keypause) {
+			town.window().set_in_combat(false);
+			combat_mode = 0;
+		}
 
-	std::ostringstream kept;
-	kept << trace;
-	for (const int track : combat_tracks()) {
-		kept << "music " << track << '\n';
+		std::ostringstream kept;
+		kept << trace;
+		for (const int track : combat_tracks()) {
+			kept << "music " << track << '\n';
+		}
+		return kept.str();
 	}
-	const std::filesystem::path golden =
-	    std::filesystem::path(Engine_data::source_root) / "tests/schedules/golden/party_fight.trace";
-	if (std::getenv("LNTF_UPDATE_GOLDEN") != nullptr) {
-		std::ofstream(golden, std::ios::binary) << kept.str();
-	}
-	std::ifstream in(golden, std::ios::binary);
+};
+
+std::string party_fight_golden() {
+	std::ifstream in(std::filesystem::path(Engine_data::source_root) / "tests/schedules/golden/party_fight.trace",
+	                 std::ios::binary);
 	std::ostringstream want;
 	want << in.rdbuf();
-	EXPECT_EQ(kept.str(), want.str()) << "the fight changed; LNTF_UPDATE_GOLDEN=1 writes it anew";
+	return want.str();
+}
+
+TEST_F(Party_fight, ThePartyFightsTwoOrcsToTheEndAndTheFightMatchesItsTrace) {
+	const std::string kept = fight(false);
+	if (std::getenv("LNTF_UPDATE_GOLDEN") != nullptr) {
+		std::ofstream(std::filesystem::path(Engine_data::source_root) / "tests/schedules/golden/party_fight.trace",
+		              std::ios::binary)
+		    << kept;
+	}
+	EXPECT_EQ(kept, party_fight_golden()) << "the fight changed; LNTF_UPDATE_GOLDEN=1 writes it anew";
+}
+
+TEST_F(Party_fight, WithKeypauseTheFightPausesAndResumesThroughTheKeyAndEnds) {
+	// The pause, the stillness and the end are checked along the way.
+	const std::string kept = fight(true);
+	EXPECT_NE(kept.find("Iolo is giving up"), std::string::npos);
 }
 
 } // namespace
