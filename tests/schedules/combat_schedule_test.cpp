@@ -923,16 +923,15 @@ protected:
 		town.window().get_party_roster().add_member(shamino.get());
 		auto orc = fighter(3, "Orc", 20, 8, Actor::hostile);
 		auto other_orc = fighter(4, "Grunt", 21, 13, Actor::hostile);
-		// A bow of use kind 3 with the re-arm bit, and two arrows; a sword in
-		// the pack for after.
+		// A bow of use kind 3 with the re-arm bit, and two arrows; a sword on
+		// the back for after.
 		weapon_bytes(bow, {{2, arrows & 0xff}, {3, arrows >> 8}, {4, 0xff}, {5, 0xff}, {6, 4}, {8, (12 << 3) | (3 << 1)},
 		                   {9, 2}});
 		give(*iolo, sword, Actor::lhand);
 		give(*shamino, bow, Actor::lhand);
 		Game_object* quiver = give(*shamino, arrows, Actor::ammo_spot);
 		quiver->set_quality(2);
-		Game_object_shared spare = Game_object::create<Ireg_game_object>(sword, 0, 0, 0, 0);
-		EXPECT_TRUE(shamino->Container_game_object::add(spare.get(), true));
+		give(*shamino, sword, 2);
 		give(*orc, sword, Actor::lhand);
 		give(*other_orc, sword, Actor::lhand);
 		for (Actor* a : {static_cast<Actor*>(iolo.get()), static_cast<Actor*>(shamino.get())}) {
@@ -990,13 +989,18 @@ protected:
 			            foe->get_attack_mode() == 7)
 			    << foe->get_name();
 		}
-		// The arrows were spent.
+		// The arrows were spent and the archer took up the sword.
 		EXPECT_EQ(shamino->object_in_spot(Actor::ammo_spot), nullptr);
+		const Game_object* hand = shamino->object_in_spot(Actor::lhand);
+		EXPECT_TRUE(hand != nullptr && hand->get_shapenum() == sword);
 		// The battle's music, then its end.
 		// In combat mode the battle music is the mode's own.
 		const int last = combat_tracks().empty() ? -1 : combat_tracks().back();
 		if (!keypause) {
-		EXPECT_TRUE(last == combat_music_track(3) || last == combat_music_track(0)) << last;
+		// The end of the battle (a foe only knocked out still counts as one
+		// about, and then the calm track follows instead).
+		EXPECT_TRUE(last == combat_music_track(3) || last == combat_music_track(0) || last == combat_music_track(6))
+		    << last;
 		}
 		EXPECT_EQ(iolo->get_schedule_type(), Actor::follow_avatar_schedule);
 		EXPECT_EQ(shamino->get_schedule_type(), Actor::follow_avatar_schedule);
