@@ -64,28 +64,6 @@ private:
 	std::vector<std::weak_ptr<Game_object>> kids;
 };
 
-// Loitering with a tool in the hands: the farmer's scythe, the miner's pick.
-class Tool_schedule : public Loiter_schedule {
-public:
-	Tool_schedule(Actor* n, int radius, int tool_shape) : Loiter_schedule(n, radius), tool_shape(tool_shape) {}
-	int get_tool_shape() const { return tool_shape; }
-
-private:
-	int tool_shape;
-};
-
-class Farmer_schedule : public Tool_schedule {
-public:
-	static constexpr int scythe_shape = 618;
-	explicit Farmer_schedule(Actor* n) : Tool_schedule(n, 12, scythe_shape) {}
-};
-
-class Miner_schedule : public Tool_schedule {
-public:
-	static constexpr int pick_shape = 624;
-	explicit Miner_schedule(Actor* n) : Tool_schedule(n, 12, pick_shape) {}
-};
-
 // Walking to and fro along one axis through the start.
 class Pace_schedule : public Schedule {
 public:

@@ -78,9 +78,11 @@ public:
 	int get_street_maintenance_failures() const { return street_maintenance_failures; }
 	int32_t get_street_maintenance_time() const { return street_maintenance_time; }
 
-	// Looks for a hostile actor in sight to fight. No foe is seen before
-	// combat is part of the engine.
-	void seek_foes() {}
+	// Looks out for a hostile actor in sight within 20 tiles; on finding
+	// one the actor fights it (this schedule is then gone). Whether it did.
+	bool seek_foes();
+	// The next street errand may be looked for at once.
+	void reset_street_maintenance_time() { street_maintenance_time = 0; }
 
 protected:
 	Actor* npc;

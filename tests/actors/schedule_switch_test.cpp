@@ -71,7 +71,8 @@ protected:
 	Game_object_shared sword;
 };
 
-enum class Hands { kept, stowed, armed };
+// tool: the schedule's own tool takes the hand (what it held is gone).
+enum class Hands { kept, stowed, armed, tool };
 
 struct Kind_case {
 	int number;
@@ -88,9 +89,9 @@ TEST_F(Switching, EachNumberGetsItsKindAndTheHandsItAsksFor) {
 	    {3, &typeid(Talk_schedule), -1, Hands::kept},
 	    {4, &typeid(Dance_schedule), 4, Hands::stowed},
 	    {5, &typeid(Eat_schedule), 8, Hands::stowed},
-	    {6, &typeid(Farmer_schedule), 12, Hands::kept},
+	    {6, &typeid(Farmer_schedule), 12, Hands::tool},
 	    {7, &typeid(Loiter_schedule), 3, Hands::stowed},
-	    {8, &typeid(Miner_schedule), 12, Hands::kept},
+	    {8, &typeid(Miner_schedule), 12, Hands::tool},
 	    {9, &typeid(Hound_schedule), -1, Hands::armed},
 	    {10, nullptr, -1, Hands::kept},
 	    {11, &typeid(Loiter_schedule), 12, Hands::kept},
@@ -130,7 +131,7 @@ TEST_F(Switching, EachNumberGetsItsKindAndTheHandsItAsksFor) {
 		// In the hand: only stowing puts it away.
 		ASSERT_TRUE(npc->add_readied(sword.get(), Actor::lhand, true, true));
 		npc->change_schedule(c.number);
-		EXPECT_EQ(npc->object_in_spot(Actor::lhand) == sword.get(), c.hands != Hands::stowed);
+		EXPECT_EQ(npc->object_in_spot(Actor::lhand) == sword.get(), c.hands != Hands::stowed && c.hands != Hands::tool);
 		EXPECT_EQ(npc->get_schedule_type(), c.number);
 		Schedule* made = npc->get_schedule();
 		ASSERT_EQ(made != nullptr, c.kind != nullptr);
@@ -139,6 +140,16 @@ TEST_F(Switching, EachNumberGetsItsKindAndTheHandsItAsksFor) {
 			if (c.radius >= 0) {
 				EXPECT_EQ(dynamic_cast<Loiter_schedule&>(*made).get_radius(), c.radius);
 			}
+		}
+		if (c.hands == Hands::tool) {
+			const Game_object* tool = npc->object_in_spot(Actor::lhand);
+			ASSERT_NE(tool, nullptr);
+			EXPECT_EQ(tool->get_shapenum(), c.number == 6 ? 618 : 624);
+			EXPECT_EQ(sword->get_owner(), nullptr);
+			// The tool goes with the work.
+			npc->change_schedule(11);
+			EXPECT_EQ(npc->object_in_spot(Actor::lhand), nullptr);
+			continue;
 		}
 		// In the pack: only arming readies it.
 		npc->remove(sword.get());

@@ -4,7 +4,10 @@
 // duels, the end of a battle and the combat pause.
 #include "actors/actor.h"
 #include "actors/party_roster.h"
+#include "app/key_actions.h"
 #include "app/run_program.h"
+#include "engine_data_paths.h"
+#include "audio/audio.h"
 #include "files/random.h"
 #include "files/ticks.h"
 #include "friend/friend_play.h"
@@ -24,6 +27,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -526,6 +533,7 @@ TEST_F(Fight, TheTurnsFirstStatesFleeingAndGivingUp) {
 }
 
 TEST_F(Fight, SixFailuresGiveUp) {
+	Random::seed(6);
 	auto lost = fighter(1, "Lost", 10, 8, Actor::neutral);
 	Combat_schedule& s = fight_for(*lost);
 	s.set_state(Combat_schedule::decide);
@@ -601,6 +609,8 @@ TEST_F(Fight, ThePauseNeedsCombatModeAndKeypause) {
 }
 
 TEST_F(Fight, AMemberAndAnOrcFightToTheEnd) {
+	// Before the fighters: watching them draws their first proximity checks.
+	Random::seed(70);
 	auto iolo = fighter(1, "Iolo", 8, 8, Actor::friendly);
 	town.window().get_party_roster().add_member(iolo.get());
 	auto orc = fighter(2, "Orc", 16, 8, Actor::hostile);
@@ -683,6 +693,353 @@ TEST_F(Fight, ASidestepGoesAcrossTheLineToTheTarget) {
 		EXPECT_LE(goal.distance_2d(town.at(8, 12 + c.dy)), 3) << c.side_draw;
 		EXPECT_EQ(goal.y > town.at(8, 12).y, c.dy > 0) << c.side_draw;
 	}
+}
+
+
+// The moves of the creatures that teleport, vanish and cast by usecode.
+class Creature_moves : public Fight {
+protected:
+	Creature_moves() {
+		mage = fighter(1, "Mage", 20, 16, Actor::hostile);
+		mage->set_attack_target(avatar.get(), false);
+	}
+	int sprites() {
+		int n = 0;
+		for (const auto& e : town.window().get_effects()->get_effects()) {
+			n += dynamic_cast<const Sprites_effect*>(e.get()) != nullptr ? 1 : 0;
+		}
+		return n;
+	}
+	std::shared_ptr<Npc_actor> mage;
+};
+
+TEST_F(Creature_moves, TheTeleportLandsNearTheTargetSpacedInTimeAndOnlyInSight) {
+	struct Case {
+		const char* name;
+		int dx; // the mage's place
+		int dy;
+		std::vector<int> draws;
+		bool wall;
+		bool result;
+		Tile_pos lands; // (-1 ...) stays
+	};
+	// The Avatar stands at (5, 5): goal = its tile + (4 - dx draw, 4 - dy draw).
+	const std::vector<Case> cases = {
+	    {"near, in sight", 9, 9, {500, 2, 3}, false, true, town.at(7, 6)},
+	    {"far, an odd draw gives up", 20, 16, {500, 1, 2, 1}, false, false, Tile_pos(-1, -1, -1)},
+	    {"far, an even one goes", 20, 16, {500, 1, 2, 2}, false, true, town.at(8, 7)},
+	    {"no line: stays, but it was a teleport", 9, 5, {500, 2, 3}, true, true, Tile_pos(-1, -1, -1)},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		mage->move(town.at(c.dx, c.dy).x, town.at(c.dx, c.dy).y, 0);
+		Combat_schedule& s = fight_for(*mage);
+		std::vector<Game_object_shared> wall;
+		if (c.wall) {
+			for (int y = 0; y < 14; ++y) {
+				wall.push_back(town.furniture(test_support::world_shape::pillar, town.at(8, y)));
+				wall.push_back(town.furniture(test_support::world_shape::pillar, town.at(8, y, 3)));
+			}
+		}
+		const Tile_pos before = mage->get_tile_pos();
+		const auto now = static_cast<int32_t>(Ticks::now_ms());
+		Random::Forced_draws draws{};
+		for (const int v : c.draws) {
+			draws.push(v);
+		}
+		EXPECT_EQ(s.teleport_near_target(), c.result);
+		EXPECT_EQ(draws.left(), 0u);
+		EXPECT_EQ(s.get_next_teleport_ms(), now + 2500);
+		EXPECT_EQ(mage->get_tile_pos(), c.lands.x == -1 ? before : c.lands);
+		// Not again before its time.
+		EXPECT_FALSE(s.teleport_near_target());
+		town.clock.advance(2500);
+		for (const auto& w : wall) {
+			w->remove_self();
+		}
+	}
+}
+
+TEST_F(Creature_moves, AVanisherTurnsInvisibleAndGoesOnStepping) {
+	Combat_schedule& s = fight_for(*mage);
+	const int before = sprites();
+	EXPECT_TRUE(s.vanish());
+	EXPECT_TRUE(mage->get_flag(Ireg_game_object::invisible));
+	EXPECT_EQ(sprites(), before + 1);
+	EXPECT_GE(town.window().get_tqueue()->get_remaining(mage.get(), town.clock.now()), 0);
+}
+
+TEST_F(Creature_moves, TheUsecodeSpellRunsOnlyAlongAClearLine) {
+	// Function 1669 counts its calls with event 1.
+	test_support::Town_usecode usecode(town, R"(
+function 0x685
+  args 1
+  code
+    push eventid
+    pushi 1
+    cmpeq
+    jne done
+    push static 0
+    pushi 1
+    add
+    pop static 0
+  done:
+    ret
+end
+)");
+	Combat_schedule& s = fight_for(*mage);
+	EXPECT_TRUE(s.run_spell_usecode());
+	EXPECT_EQ(usecode.static_of(0x685, 0), 1);
+	std::vector<Game_object_shared> wall;
+	for (int y = 0; y < 24; ++y) {
+		wall.push_back(town.furniture(test_support::world_shape::pillar, town.at(12, y)));
+	}
+	EXPECT_FALSE(s.run_spell_usecode());
+	EXPECT_EQ(usecode.static_of(0x685, 0), 1);
+	mage->set_attack_target(nullptr, false);
+	EXPECT_FALSE(s.run_spell_usecode());
+}
+
+TEST_F(Creature_moves, WithoutAPathThePursuerWalksStraightTowardItsTarget) {
+	// The Avatar up in the air: no path leads there.
+	avatar->move(town.at(14, 16).x, town.at(14, 16).y, 10);
+	mage->move(town.at(8, 16).x, town.at(8, 16).y, 0);
+	Combat_schedule& s = fight_for(*mage);
+	// No teleport try; the level axis steps +1 (draw 2); 2 and 3 steps; the
+	// start delay.
+	Random::Forced_draws draws{1, 2, 1, 2, 100};
+	s.pursue(false);
+	EXPECT_EQ(draws.left(), 0u);
+	EXPECT_EQ(s.get_failures(), 2);
+	EXPECT_EQ(mage->destination_tile(), town.at(8 + 2 * 2, 16 + 3 * 1));
+	const int d = town.window().get_std_delay();
+	EXPECT_EQ(mage->get_frame_time(), 2 * d);
+	EXPECT_EQ(town.window().get_tqueue()->get_remaining(mage.get(), town.clock.now()), 600);
+}
+
+
+// The tracks the fights ask the music for.
+std::vector<int>& combat_tracks() {
+	static std::vector<int> calls;
+	return calls;
+}
+
+bool record_combat_track(bool playing, int track, bool, int, const std::string&) {
+	if (playing) {
+		combat_tracks().push_back(track);
+	}
+	return true;
+}
+
+class Combat_tracks : public Fight {
+protected:
+	Combat_tracks() {
+		testing::internal::CaptureStdout();
+		Audio::start_up();
+		testing::internal::GetCapturedStdout();
+		Audio::get_ptr()->set_music_enabled(false);
+		Audio::get_ptr()->set_music_relay(&record_combat_track);
+		combat_tracks().clear();
+	}
+	~Combat_tracks() override {
+		testing::internal::CaptureStdout();
+		Audio::destroy();
+		testing::internal::GetCapturedStdout();
+	}
+};
+
+TEST_F(Combat_tracks, EachKindPlaysItsTrack) {
+	for (int kind = 0; kind < 8; kind++) {
+		play_combat_music(kind, false);
+	}
+	play_combat_music(8, false);
+	EXPECT_EQ(combat_tracks(), (std::vector<int>{9, 11, 12, 15, 16, 10, 18, 17}));
+}
+
+TEST_F(Combat_tracks, TheBattleStartsItsMusicOnceAndItsEndByItsLength) {
+	auto orc = fighter(2, "Orc", 9, 5, Actor::hostile);
+	Combat_schedule& s = fight_for(*avatar);
+	avatar->set_attack_target(orc.get(), false);
+	{
+		Random::Forced_draws draws{1}; // kind 2 - (draw & 1)
+		s.start_battle();
+	}
+	EXPECT_EQ(combat_tracks(), std::vector<int>{combat_music_track(1)});
+	EXPECT_TRUE(Combat_schedule::battle_running());
+	s.start_battle();
+	EXPECT_EQ(combat_tracks().size(), 1u);
+
+	// While the orc fights on, no end.
+	Combat_schedule& o = fight_for(*orc);
+	o.start_battle();
+	combat_tracks().clear();
+	play_combat_end_music();
+	EXPECT_TRUE(combat_tracks().empty());
+
+	struct Case {
+		const char* name;
+		uint64_t length_ms;
+		int draw; // -1: none
+		int kind;
+	};
+	const std::vector<Case> cases = {
+	    {"short: the plain end", 5000, -1, 3},
+	    {"long, the draw below its seconds: the victory", 40000, 39, 0},
+	    {"long, the draw at its seconds", 40000, 40, 3},
+	};
+	orc->set_flag(Ireg_game_object::dead);
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		Combat_schedule::battle_start_time = static_cast<uint32_t>(Ticks::now_ms());
+		Combat_schedule::battle_end_time = Combat_schedule::battle_start_time - 1;
+		town.clock.advance(c.length_ms);
+		combat_tracks().clear();
+		Random::Forced_draws draws{};
+		if (c.draw >= 0) {
+			draws.push(c.draw);
+		}
+		play_combat_end_music();
+		EXPECT_EQ(draws.left(), 0u);
+		EXPECT_EQ(combat_tracks(), std::vector<int>{combat_music_track(c.kind)});
+		EXPECT_FALSE(Combat_schedule::battle_running());
+		// Once ended, nothing more.
+		combat_tracks().clear();
+		play_combat_end_music();
+		EXPECT_TRUE(combat_tracks().empty());
+	}
+}
+
+
+// The party against two orcs. With keypause the fight is paused through
+// the key action after two seconds and resumed five seconds later.
+class Party_fight : public Combat_tracks {
+protected:
+	std::string fight(bool keypause) {
+		// Before the fighters: watching them draws their first proximity checks.
+		Random::seed(73);
+		auto iolo = fighter(1, "Iolo", 8, 8, Actor::friendly);
+		auto shamino = fighter(2, "Shamino", 6, 11, Actor::friendly);
+		town.window().get_party_roster().add_member(iolo.get());
+		town.window().get_party_roster().add_member(shamino.get());
+		auto orc = fighter(3, "Orc", 20, 8, Actor::hostile);
+		auto other_orc = fighter(4, "Grunt", 21, 13, Actor::hostile);
+		// A bow of use kind 3 with the re-arm bit, and two arrows; a sword on
+		// the back for after.
+		weapon_bytes(bow, {{2, arrows & 0xff}, {3, arrows >> 8}, {4, 0xff}, {5, 0xff}, {6, 4}, {8, (12 << 3) | (3 << 1)},
+		                   {9, 2}});
+		give(*iolo, sword, Actor::lhand);
+		give(*shamino, bow, Actor::lhand);
+		Game_object* quiver = give(*shamino, arrows, Actor::ammo_spot);
+		quiver->set_quality(2);
+		give(*shamino, sword, 2);
+		give(*orc, sword, Actor::lhand);
+		give(*other_orc, sword, Actor::lhand);
+		for (Actor* a : {static_cast<Actor*>(iolo.get()), static_cast<Actor*>(shamino.get())}) {
+			a->set_property_value(Actor::combat, 20);
+			a->set_property_value(Actor::health, 40);
+		}
+		combat_trace_flag = true;
+		for (Actor* a : {static_cast<Actor*>(iolo.get()), static_cast<Actor*>(shamino.get()), static_cast<Actor*>(orc.get()),
+		                 static_cast<Actor*>(other_orc.get())}) {
+			a->change_schedule(Actor::combat_schedule);
+		}
+		// To the end of the fight: both members follow the Avatar again.
+		const auto both_follow = [&] {
+			return iolo->get_schedule_type() == Actor::follow_avatar_schedule &&
+			       shamino->get_schedule_type() == Actor::follow_avatar_schedule;
+		};
+		const Key_action* pause_key = nullptr;
+		for (const Key_action* k = key_action_table; k->name[0] != '\0'; ++k) {
+			if (std::string(k->name) == "PAUSE_COMBAT") {
+				pause_key = k;
+			}
+		}
+		if (pause_key == nullptr) {
+			ADD_FAILURE() << "no PAUSE_COMBAT action";
+			return {};
+		}
+		if (keypause) {
+			combat_mode = 1;
+			town.window().set_in_combat(true);
+		}
+		std::vector<Tile_pos> held;
+		const std::string trace = test_support::printed_by([&] {
+			for (int ms = 0; ms < 180000 && !both_follow(); ms += 250) {
+				if (keypause && ms == 2000) {
+					pause_key->press(nullptr);
+					EXPECT_TRUE(combat_paused);
+					held = {iolo->get_tile_pos(), shamino->get_tile_pos(), orc->get_tile_pos(), other_orc->get_tile_pos()};
+					town.run(5000, 25);
+					// Nobody moved while the fight stood still.
+					EXPECT_EQ(held, (std::vector<Tile_pos>{iolo->get_tile_pos(), shamino->get_tile_pos(),
+					                                        orc->get_tile_pos(), other_orc->get_tile_pos()}));
+					pause_key->press(nullptr);
+					EXPECT_FALSE(combat_paused);
+				}
+				town.run(250, 25);
+			}
+		});
+		for (const char* line : {"Iolo is pursuing", "Iolo attacks", "Shamino attacks", "Iolo is giving up"}) {
+			EXPECT_NE(trace.find(line), std::string::npos) << line;
+		}
+		// Each foe is dead, knocked out or fleeing (a knocked-out one may rise
+		// again later, a fight of its own).
+		for (const auto& foe : {orc, other_orc}) {
+			EXPECT_TRUE(keypause || foe->get_flag(Ireg_game_object::dead) || foe->get_flag(Ireg_game_object::asleep) ||
+			            foe->get_attack_mode() == 7)
+			    << foe->get_name();
+		}
+		// The arrows were spent and the archer took up the sword.
+		EXPECT_EQ(shamino->object_in_spot(Actor::ammo_spot), nullptr);
+		const Game_object* hand = shamino->object_in_spot(Actor::lhand);
+		EXPECT_TRUE(hand != nullptr && hand->get_shapenum() == sword);
+		// The battle's music, then its end.
+		// In combat mode the battle music is the mode's own.
+		const int last = combat_tracks().empty() ? -1 : combat_tracks().back();
+		if (!keypause) {
+		// The end of the battle (a foe only knocked out still counts as one
+		// about, and then the calm track follows instead).
+		EXPECT_TRUE(last == combat_music_track(3) || last == combat_music_track(0) || last == combat_music_track(6))
+		    << last;
+		}
+		EXPECT_EQ(iolo->get_schedule_type(), Actor::follow_avatar_schedule);
+		EXPECT_EQ(shamino->get_schedule_type(), Actor::follow_avatar_schedule);
+		if (keypause) {
+			town.window().set_in_combat(false);
+			combat_mode = 0;
+		}
+
+		std::ostringstream kept;
+		kept << trace;
+		for (const int track : combat_tracks()) {
+			kept << "music " << track << '\n';
+		}
+		return kept.str();
+	}
+};
+
+std::string party_fight_golden() {
+	std::ifstream in(std::filesystem::path(Engine_data::source_root) / "tests/schedules/golden/party_fight.trace",
+	                 std::ios::binary);
+	std::ostringstream want;
+	want << in.rdbuf();
+	return want.str();
+}
+
+TEST_F(Party_fight, ThePartyFightsTwoOrcsToTheEndAndTheFightMatchesItsTrace) {
+	const std::string kept = fight(false);
+	if (std::getenv("LNTF_UPDATE_GOLDEN") != nullptr) {
+		std::ofstream(std::filesystem::path(Engine_data::source_root) / "tests/schedules/golden/party_fight.trace",
+		              std::ios::binary)
+		    << kept;
+	}
+	EXPECT_EQ(kept, party_fight_golden()) << "the fight changed; LNTF_UPDATE_GOLDEN=1 writes it anew";
+}
+
+TEST_F(Party_fight, WithKeypauseTheFightPausesAndResumesThroughTheKeyAndEnds) {
+	// The pause, the stillness and the end are checked along the way.
+	const std::string kept = fight(true);
+	EXPECT_NE(kept.find("Iolo is giving up"), std::string::npos);
 }
 
 } // namespace

@@ -77,6 +77,17 @@ const std::vector<World_shape>& town_shapes() {
 			all.push_back(
 			    {.shape = it.shape, .height = 0, .weight = 1, .volume = 1, .frames = it.frames, .colour = 27});
 		}
+		all.push_back({.shape = ts::path_marker, .height = 0, .frames = 8, .art = World_shape::Art::flat, .colour = 26});
+		for (const int s : {ts::scythe, ts::pick, ts::loot, ts::loot + 2}) {
+			all.push_back({.shape = s, .height = 0, .weight = 1, .volume = 1, .frames = 1, .colour = 27});
+		}
+		// The patrol prop is the book of the crafts above.
+		all.push_back({.shape = ts::crop, .height = 1, .frames = 16, .colour = 29});
+		for (const int s : {ts::rock, ts::rock_other}) {
+			all.push_back({.shape = s, .height = 1, .solid = true, .frames = 4, .colour = 30});
+		}
+		all.push_back({.shape = ts::ore, .height = 0, .weight = 1, .volume = 1, .frames = 2, .colour = 31});
+		all.push_back({.shape = ts::ore_worn, .height = 0, .weight = 1, .volume = 1, .frames = 10, .colour = 31});
 		return all;
 	}();
 	return shapes;
@@ -328,6 +339,24 @@ Town_world::Sewing_room Town_world::sewing_room(int dx, int dy) {
 	r.cutting_table = furniture(town_shape::table, at(dx + 8, dy + 4));
 	r.finished_table = furniture(town_shape::table_round, at(dx + 8, dy + 12));
 	return r;
+Game_object_shared Town_world::marker(int num, const Tile_pos& t, int command, bool seek, bool stay) {
+	return furniture(town_shape::path_marker, t, num, (command & 31) | (seek ? 0x20 : 0) | (stay ? 0x40 : 0));
+}
+
+std::vector<Game_object_shared> Town_world::crop_row(const Tile_pos& t, int kind) {
+	std::vector<Game_object_shared> row;
+	for (int step = 0; step < 4; ++step) {
+		row.push_back(furniture(town_shape::crop, Tile_pos(wrap_tile(t.x + step), t.y, t.z), 4 * kind + step));
+	}
+	return row;
+}
+
+std::vector<Game_object_shared> Town_world::rock_row(const Tile_pos& t) {
+	std::vector<Game_object_shared> row;
+	for (int wear = 0; wear < 4; ++wear) {
+		row.push_back(furniture(town_shape::rock, Tile_pos(wrap_tile(t.x + 2 * wear), t.y, t.z), wear));
+	}
+	return row;
 }
 
 void Town_world::set_time(int hour, int minute) {

@@ -94,6 +94,17 @@ constexpr int shears = 698;
 constexpr int garment = 738;       // 8 frames; 249 the other of Black Gate
 constexpr int garment_other = 249;
 constexpr int si_garment = 403;
+// The guards' rounds, the fields and the mines.
+constexpr int path_marker = 607;   // 8 frames: the path numbers 0-7; flat, not solid
+constexpr int patrol_prop = 642;   // 6 frames: by a seat, in threes
+constexpr int scythe = 618;        // weight 1
+constexpr int pick = 624;          // weight 1
+constexpr int crop = 423;          // 16 frames: four kinds (frame & ~3) of growth steps 0-3
+constexpr int rock = 915;          // 4 frames of wear, solid
+constexpr int rock_other = 916;
+constexpr int ore = 645;           // 2 frames; also the thieves' second loot
+constexpr int ore_worn = 760;      // 10 frames
+constexpr int loot = 644;          // 644-646, what thieves take; weight 1
 } // namespace town_shape
 
 // The grid's shapes and the town's.
@@ -171,6 +182,14 @@ public:
 		Game_object_shared table;
 	};
 	Office office(const Tile_pos& t);
+	// A path marker of the number at the tile with the command and the
+	// seek and stay bits in its quality.
+	Game_object_shared marker(int num, const Tile_pos& t, int command = 0, bool seek = false, bool stay = false);
+	// A row of crops of the kind (0-3) eastward from t, one at each growth
+	// step 0 to 3.
+	std::vector<Game_object_shared> crop_row(const Tile_pos& t, int kind);
+	// A row of rocks eastward from t, two tiles apart, at wear 0 to 3.
+	std::vector<Game_object_shared> rock_row(const Tile_pos& t);
 
 	// The crafts' rooms, each at (dx, dy) of the town; what they hold is
 	// given back (null where left out).
