@@ -203,10 +203,9 @@ Uc_value Usecode_internal::input_numeric_value(Uc_value* parms, int) {
 	int chosen = value;
 	Game_window* gwin = gwin_or_null();
 	if (Gump_handler* gumps = gwin != nullptr ? gwin->get_gump_handler() : nullptr) {
-		bool cancelled = false;
 		Paintable* saved = gumps->get_background();
 		gumps->set_background(&get_conversation());
-		chosen = gumps->prompt_for_number(minimum, maximum, step, value, cancelled);
+		chosen = gumps->prompt_for_number(minimum, maximum, step, value, nullptr, nullptr);
 		gumps->set_background(saved);
 	}
 	share_number_prompt_end();

@@ -10,6 +10,8 @@
 #include "gamemgr/game.h"
 #include "gumps/book_gump.h"
 #include "gumps/face_stats.h"
+#include "gumps/gump_handler.h"
+#include "gumps/slider_gump.h"
 #include "gumps/scroll_gump.h"
 #include "imagewin/image_window8.h"
 #include "input/wait_for_click.h"
@@ -607,6 +609,40 @@ TEST_F(Conversation_game, SayTextGoesIntoTheBookUntilItIsFlushed) {
 	m.book_mode_ex(parms, 3);
 	EXPECT_NE(dynamic_cast<Scroll_gump*>(m.get_book()), nullptr);
 	m.set_book(nullptr);
+}
+
+// A guest watching the host's number prompt: a read-only slider gump that
+// the conversation keeps, updates and closes.
+TEST_F(Conversation_game, TheWatchedNumberPromptIsAReadOnlySlider) {
+	start(BLACK_GATE);
+	Gump_handler& gumps = *g->window().get_gump_handler();
+	conv().open_slider(-5, 40, 12);
+	Slider_gump* shown = conv().get_slider_gump();
+	ASSERT_NE(shown, nullptr);
+	EXPECT_TRUE(shown->read_only);
+	EXPECT_FALSE(shown->is_draggable());
+	EXPECT_EQ(shown->get_value(), 12);
+	EXPECT_EQ(shown->get_slider()->get_min(), -5);
+	EXPECT_EQ(shown->get_slider()->get_max(), 40);
+	EXPECT_EQ(gumps.get_open_gumps().back().get(), shown) << "an ordinary gump of the handler";
+	const size_t open = gumps.get_open_gumps().size();
+	conv().open_slider(-5, 40, 30);
+	EXPECT_EQ(conv().get_slider_gump(), shown) << "kept and reused";
+	EXPECT_EQ(gumps.get_open_gumps().size(), open);
+	EXPECT_EQ(shown->get_value(), 30);
+	EXPECT_TRUE(shown->key_down(SDLK_LEFT, 0));
+	EXPECT_EQ(shown->get_value(), 30) << "the guest's keys change nothing";
+	conv().close_slider();
+	EXPECT_EQ(conv().get_slider_gump(), nullptr);
+	EXPECT_FALSE(conv().get_slider().open);
+	// Closed by someone else meanwhile: the next value makes a new one.
+	conv().open_slider(0, 10, 3);
+	gumps.remove_gump(conv().get_slider_gump());
+	EXPECT_EQ(conv().get_slider_gump(), nullptr);
+	conv().open_slider(0, 10, 4);
+	ASSERT_NE(conv().get_slider_gump(), nullptr);
+	EXPECT_EQ(conv().get_slider_gump()->get_value(), 4);
+	conv().close_slider();
 }
 
 class Conversation_intrinsics : public Conversation_game {
