@@ -195,7 +195,7 @@ TEST_F(MidiDriverSettings, OtherDriversGetConversionReverbAndChorus) {
 
 	const Driver_config_setting& conversion = list[1];
 	EXPECT_EQ(conversion.label, "Conversion");
-	EXPECT_EQ(conversion.key, "config/audio/midi/convert_Plain");
+	EXPECT_EQ(conversion.config_key, "config/audio/midi/convert_Plain");
 	EXPECT_EQ(conversion.kind, Setting_kind::drop_down);
 	EXPECT_EQ(conversion.extra_entries, 0);
 	EXPECT_TRUE(conversion.required);

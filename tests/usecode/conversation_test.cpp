@@ -10,6 +10,7 @@
 #include "gamemgr/game.h"
 #include "gumps/book_gump.h"
 #include "gumps/face_stats.h"
+#include "gumps/gump.h"
 #include "gumps/gump_handler.h"
 #include "gumps/slider_gump.h"
 #include "gumps/scroll_gump.h"
@@ -872,6 +873,62 @@ TEST_F(Conversation_intrinsics, ClickOnItemTakesOverridesThenThePlayersClick) {
 	r = call(&Usecode_internal::click_on_item, {});
 	EXPECT_TRUE(r.is_int());
 	EXPECT_EQ(r.to_int(), 0);
+}
+
+namespace {
+// A gump that shows one object over its whole picture, or (without one) an
+// actor.
+class Showing_gump : public Gump {
+public:
+	Showing_gump(int px, int py, Game_object* shown, Actor* actor)
+	    : Gump(nullptr, px, py, 10, shape_file_gumps), shown(shown), actor(actor) {}
+	Game_object* find_object(int gx, int gy) override {
+		asked_x = gx;
+		asked_y = gy;
+		return get_shape_rect().has_point(gx, gy) ? shown : nullptr;
+	}
+	Actor* find_actor(int gx, int gy) override { return get_shape_rect().has_point(gx, gy) ? actor : nullptr; }
+	Game_object* shown;
+	Actor* actor;
+	int asked_x = -1;
+	int asked_y = -1;
+};
+} // namespace
+
+TEST_F(Conversation_intrinsics, ClickOnItemFindsTheObjectOfAnOpenGump) {
+	start(BLACK_GATE);
+	Game_window& gwin = g->window();
+	Gump_handler& gumps = *gwin.get_gump_handler();
+	Actor* one = gwin.npc_by_number(1);
+	Actor* two = gwin.npc_by_number(2);
+	auto owned = std::make_unique<Showing_gump>(60, 40, one, two);
+	Showing_gump* gump = owned.get();
+	gumps.add_gump(std::move(owned));
+	gwin.paint_all();
+	const Gump::Rect r = gump->get_shape_rect();
+	ASSERT_GT(r.w, 10);
+	const int sx = gwin.get_scrolltx();
+	const int sy = gwin.get_scrollty();
+	const int px = r.x + 9;
+	const int py = r.y + 5;
+	push_click(px, py);
+	Uc_value res = call(&Usecode_internal::click_on_item, {});
+	ASSERT_TRUE(res.is_array());
+	EXPECT_EQ(res.element(0).get_object(), one) << "the gump's object, not what lies on the map beneath";
+	EXPECT_EQ(res.element(1).to_int(), sx + px / 8) << "the tile of the point";
+	EXPECT_EQ(res.element(2).to_int(), sy + py / 8);
+	EXPECT_EQ(res.element(3).to_int(), 0);
+	int gx = 0;
+	int gy = 0;
+	gumps.translate_point(gump, px, py, gx, gy);
+	EXPECT_EQ(gump->asked_x, gx) << "asked at the point in the gump";
+	EXPECT_EQ(gump->asked_y, gy);
+	// Without an object the gump's actor answers.
+	gump->shown = nullptr;
+	push_click(px, py);
+	res = call(&Usecode_internal::click_on_item, {});
+	EXPECT_EQ(res.element(0).get_object(), two);
+	gumps.close_all_gumps(true);
 }
 
 TEST_F(Conversation_intrinsics, DelayedScriptsWaitTheirTicks) {
