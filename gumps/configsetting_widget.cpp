@@ -44,8 +44,8 @@ ConfigSetting_widget::ConfigSetting_widget(Gump_Base* parent, int px, int py, in
 	s.extra_entries = std::max(0, s.extra_entries);
 	children.resize(static_cast<size_t>(s.extra_entries) + 1);
 	if (s.find_choice(s.default_value, true) < 0) {
-		s.choices.push_back({s.default_value.empty() ? message(504) : s.default_value, s.default_value,
-		                     s.default_value});
+		s.choices.push_back(
+		    {s.default_value.empty() ? message(504) : s.default_value, s.default_value, s.default_value});
 	}
 	none_index = s.find_choice("", true);
 	if (none_index == -1 && (!s.required || s.extra_entries > 0)) {
@@ -57,10 +57,10 @@ ConfigSetting_widget::ConfigSetting_widget(Gump_Base* parent, int px, int py, in
 	for (const Setting_choice& c : s.choices) {
 		labels.push_back(c.label);
 	}
-	const int value_x = (this->font ? this->font->text_width(s.label.c_str()) +
-	                                          digits(s.extra_entries) * this->font->text_width("0")
-	                                : 0) +
-	                    6;
+	const int value_x =
+	    (this->font ? this->font->text_width(s.label.c_str()) + digits(s.extra_entries) * this->font->text_width("0")
+	                : 0) +
+	    6;
 	int y = 0;
 	for (int e = 0; e <= s.extra_entries; ++e) {
 		std::string v;
@@ -89,12 +89,12 @@ ConfigSetting_widget::ConfigSetting_widget(Gump_Base* parent, int px, int py, in
 			                                        labels, d, value_x, y, w);
 			break;
 		case Setting_kind::string_list:
-			widget = std::make_unique<Row_list>(this, nullptr, &ConfigSetting_widget::on_child_clicked, this, labels,
-			                                    d, value_x, y, StringList_widget::Colours{}, w, 0, nullptr);
+			widget = std::make_unique<Row_list>(this, nullptr, &ConfigSetting_widget::on_child_clicked, this, labels, d,
+			                                    value_x, y, StringList_widget::Colours{}, w, 0, nullptr);
 			break;
 		case Setting_kind::toggle_button:
-			widget = std::make_unique<Row_toggle>(this, nullptr, &ConfigSetting_widget::on_child_changed, this,
-			                                      labels, d, value_x, y, w, 0);
+			widget = std::make_unique<Row_toggle>(this, nullptr, &ConfigSetting_widget::on_child_changed, this, labels,
+			                                      d, value_x, y, w, 0);
 			break;
 		default:
 			break;

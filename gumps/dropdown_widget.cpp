@@ -65,17 +65,16 @@ void DropDown_widget::Button::paint() {
 	buffer->set_clip(cx, cy, cw, ch);
 }
 
-DropDown_widget::DropDown_widget(Gump_Base* parent, const std::vector<std::string>& items, int selected, int px,
-                                 int py, int w)
+DropDown_widget::DropDown_widget(Gump_Base* parent, const std::vector<std::string>& items, int selected, int px, int py,
+                                 int w)
     : IterableGump_widget<Shared_widget_list>(parent, -1, px, py, selected, shape_file_gumps), items(items) {
 	children.resize(2);
 	face = std::make_shared<Face>(this, &DropDown_widget::on_face_activated, nullptr, this, 0, 0, w);
 	children[0] = face;
 	const int h = face_height();
 	popup_list = std::make_shared<Popup_list>(
-	        this, nullptr,
-	        static_cast<void (DropDown_widget::*)(Gump_widget*, int)>(&DropDown_widget::accept_from), this, items,
-	        selected, 0, h, StringList_widget::Colours{}, 0, 0, nullptr);
+	    this, nullptr, static_cast<void (DropDown_widget::*)(Gump_widget*, int)>(&DropDown_widget::accept_from), this,
+	    items, selected, 0, h, StringList_widget::Colours{}, 0, 0, nullptr);
 	children[1] = popup_list;
 	if (selected >= 0 && selected < static_cast<int>(items.size())) {
 		face->set_text(items[static_cast<size_t>(selected)]);

@@ -13,8 +13,7 @@ using Owned_widget_list = std::vector<std::unique_ptr<Gump_widget>>;
 // widget: the layered hit test, the layered paint, the search for the button
 // that holds the mouse and the per-frame step pass through to the children.
 // The derived class owns the child list and hands out its range.
-template <typename List>
-class IterableGump_widget : public Gump_widget {
+template <typename List> class IterableGump_widget : public Gump_widget {
 public:
 	using iterator = typename List::iterator;
 

@@ -62,8 +62,7 @@ private:
 };
 
 // Paints the widgets pass by pass from layer -2 upward.
-template <typename Range>
-void paint_layers(const Range& widgets) {
+template <typename Range> void paint_layers(const Range& widgets) {
 	int layer = -2;
 	int max = 2;
 	for (;;) {
@@ -96,8 +95,8 @@ Gump_widget::Rect Scrollable_widget::Scrolling_pane::get_rect() const {
 	return {sx + b, sy + b, owner->get_bar_x() - 2 * b, owner->get_height() - 2 * b};
 }
 
-Scrollable_widget::Scrollable_widget(Gump_Base* parent, int px, int py, int inner_width, int inner_height,
-                                     int border, int bar_mode, bool no_page_buttons, int bar_colour)
+Scrollable_widget::Scrollable_widget(Gump_Base* parent, int px, int py, int inner_width, int inner_height, int border,
+                                     int bar_mode, bool no_page_buttons, int bar_colour)
     : Gump_widget(parent, -1, px, py, 0, shape_file_gumps), height(inner_height + 2 * border), border(border),
       bar_mode(bar_mode), bar_colour(bar_colour) {
 	const Extent t = extent_of(thumb);
@@ -247,8 +246,9 @@ void Scrollable_widget::scroll_to(int offset, bool exact) {
 }
 
 void Scrollable_widget::scroll_lines(int n) {
-	scroll_to(static_cast<int>(std::clamp<int64_t>(int64_t(get_scroll()) + int64_t(n) * line_step, INT32_MIN, INT32_MAX)),
-	          false);
+	scroll_to(
+	    static_cast<int>(std::clamp<int64_t>(int64_t(get_scroll()) + int64_t(n) * line_step, INT32_MIN, INT32_MAX)),
+	    false);
 }
 
 void Scrollable_widget::scroll_pages(int n) {
@@ -316,8 +316,8 @@ void Scrollable_widget::paint() {
 	const Rect r = get_rect();
 	saved.narrow(r.x, r.y, r.w, r.h);
 	if (bar_shown()) {
-		paint_layers(std::array<Gump_widget*, 4>{controls[0].get(), controls[1].get(), controls[2].get(),
-		                                         controls[3].get()});
+		paint_layers(
+		    std::array<Gump_widget*, 4>{controls[0].get(), controls[1].get(), controls[2].get(), controls[3].get()});
 		int bx = bar_x;
 		int by = bar_y;
 		local_to_screen(bx, by);
@@ -333,8 +333,7 @@ void Scrollable_widget::paint() {
 	paint_layers(pane->children);
 }
 
-template <typename Event>
-bool Scrollable_widget::candidate_walk(int sx, int sy, Event event) {
+template <typename Event> bool Scrollable_widget::candidate_walk(int sx, int sy, Event event) {
 	Gump_widget* w = find_widget_in_list(sx, sy, controls, nullptr);
 	while (w) {
 		if (event(w)) {

@@ -106,8 +106,7 @@ public:
 	void set_owner_sets_layer(bool on) { owner_sets_layer = on; }
 
 private:
-	template <typename Event>
-	bool candidate_walk(int sx, int sy, Event event);
+	template <typename Event> bool candidate_walk(int sx, int sy, Event event);
 	// The thumb's top for a bar top.
 	int thumb_top(int top) const;
 	int line_up_width() const;

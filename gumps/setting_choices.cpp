@@ -14,8 +14,9 @@ bool same_nocase(const std::string& a, std::string_view b) {
 int Driver_config_setting::find_choice(std::string_view text, bool ignore_case) const {
 	for (size_t i = 0; i < choices.size(); ++i) {
 		const Setting_choice& c = choices[i];
-		const bool match = ignore_case ? same_nocase(c.value, text) || (!c.alt_value.empty() && same_nocase(c.alt_value, text))
-		                               : c.value == text || c.alt_value == text;
+		const bool match = ignore_case
+		                       ? same_nocase(c.value, text) || (!c.alt_value.empty() && same_nocase(c.alt_value, text))
+		                       : c.value == text || c.alt_value == text;
 		if (match) {
 			return static_cast<int>(i);
 		}

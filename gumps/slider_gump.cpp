@@ -10,11 +10,11 @@
 
 Slider_gump::Slider_gump(int min_value, int max_value, int step, int start_value, bool allow_cancel)
     : Modal_gump(nullptr, game_shape("gumps/slider"), shape_file_gumps), allow_cancel(allow_cancel) {
-	slider = std::make_unique<Slider_widget>(
-	        this, slider_x, slider_y, ShapeID(game_shape("gumps/slider_left"), 0, shape_file_gumps),
-	        ShapeID(game_shape("gumps/slider_right"), 0, shape_file_gumps),
-	        ShapeID(game_shape("gumps/slider_diamond"), 0, shape_file_gumps), min_value, max_value, step, start_value,
-	        track_width, false);
+	slider = std::make_unique<Slider_widget>(this, slider_x, slider_y,
+	                                         ShapeID(game_shape("gumps/slider_left"), 0, shape_file_gumps),
+	                                         ShapeID(game_shape("gumps/slider_right"), 0, shape_file_gumps),
+	                                         ShapeID(game_shape("gumps/slider_diamond"), 0, shape_file_gumps),
+	                                         min_value, max_value, step, start_value, track_width, false);
 	slider->set_callback(this);
 	set_object_area(Rect{});
 	add_elem(std::make_unique<Checkmark_button>(this, check_x, check_y));

@@ -48,8 +48,8 @@ bool SliderWidget_button::activate(int button) {
 }
 
 Slider_widget::Slider_widget(Gump_Base* parent, int px, int py, const ShapeID& left, const ShapeID& right,
-                             const ShapeID& diamond, int min_value, int max_value, int step, int value,
-                             int track_width, bool logarithmic)
+                             const ShapeID& diamond, int min_value, int max_value, int step, int value, int track_width,
+                             bool logarithmic)
     : Gump_widget(parent, -1, px, py, -1, shape_file_gumps), callback(dynamic_cast<ICallback*>(parent)),
       logarithmic(logarithmic), min_value(min_value), max_value(std::max(min_value, max_value)),
       step(std::max(1, step)), diamond(diamond) {

@@ -43,9 +43,8 @@ public:
 
 	static constexpr int32_t not_dragging = INT32_MIN;
 
-	Slider_widget(Gump_Base* parent, int px, int py, const ShapeID& left, const ShapeID& right,
-	              const ShapeID& diamond, int min_value, int max_value, int step, int value, int track_width,
-	              bool logarithmic = false);
+	Slider_widget(Gump_Base* parent, int px, int py, const ShapeID& left, const ShapeID& right, const ShapeID& diamond,
+	              int min_value, int max_value, int step, int value, int track_width, bool logarithmic = false);
 	~Slider_widget() override;
 
 	void set_slider_value(int v, bool move_diamond);

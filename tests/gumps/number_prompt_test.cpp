@@ -19,9 +19,9 @@
 #include "support/temp_dir.h"
 
 #include <SDL3/SDL.h>
-#include <gtest/gtest.h>
 #include <deque>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,34 +208,34 @@ TEST_F(Number_prompt, DraggedArrowedAndConfirmedTheNumberIsTheOnePainted) {
 	int shown = -1;
 	Picture frame;
 	actions = {
-	        [&] {
-		        // The diamond, dragged 20 pixels right.
-		        Slider_widget* sl = prompt()->get_slider();
-		        int gx = 0;
-		        int gy = 0;
-		        slider_point(sl->get_diamond_x() + 3, sl->get_diamond_y() + 3, gx, gy);
-		        push_button(true, gx, gy);
-		        push_drag(gx + 10, gy);
-		        push_drag(gx + 20, gy);
-		        push_button(false, gx + 20, gy);
-	        },
-	        [&] {
-		        const Gump_widget::Rect r = prompt()->get_slider()->get_right_arrow()->get_rect();
-		        push_button(true, r.x + 3, r.y + 3);
-		        push_button(false, r.x + 3, r.y + 3);
-	        },
-	        [] {},
-	        [&] {
-		        shown = prompt()->get_value();
-		        frame = composed_frame(*gwin().get_win());
-		        for (const auto& w : prompt()->get_elems()) {
-			        if (dynamic_cast<Checkmark_button*>(w.get())) {
-				        const Gump_widget::Rect r = w->get_rect();
-				        push_button(true, r.x + 2, r.y + 4);
-				        push_button(false, r.x + 2, r.y + 4);
-			        }
-		        }
-	        },
+	    [&] {
+		    // The diamond, dragged 20 pixels right.
+		    Slider_widget* sl = prompt()->get_slider();
+		    int gx = 0;
+		    int gy = 0;
+		    slider_point(sl->get_diamond_x() + 3, sl->get_diamond_y() + 3, gx, gy);
+		    push_button(true, gx, gy);
+		    push_drag(gx + 10, gy);
+		    push_drag(gx + 20, gy);
+		    push_button(false, gx + 20, gy);
+	    },
+	    [&] {
+		    const Gump_widget::Rect r = prompt()->get_slider()->get_right_arrow()->get_rect();
+		    push_button(true, r.x + 3, r.y + 3);
+		    push_button(false, r.x + 3, r.y + 3);
+	    },
+	    [] {},
+	    [&] {
+		    shown = prompt()->get_value();
+		    frame = composed_frame(*gwin().get_win());
+		    for (const auto& w : prompt()->get_elems()) {
+			    if (dynamic_cast<Checkmark_button*>(w.get())) {
+				    const Gump_widget::Rect r = w->get_rect();
+				    push_button(true, r.x + 2, r.y + 4);
+				    push_button(false, r.x + 2, r.y + 4);
+			    }
+		    }
+	    },
 	};
 	bool cancelled = true;
 	const int chosen = gumps().prompt_for_number(0, 20, 1, 5, nullptr, &cancelled);

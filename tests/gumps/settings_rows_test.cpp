@@ -22,11 +22,11 @@
 #include "support/temp_dir.h"
 
 #include <SDL3/SDL.h>
-#include <gtest/gtest.h>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -52,15 +52,17 @@ void next_step() {
 // rows in a scrolling pane, and Apply, which checks and writes them.
 class Rows_dialog : public Modal_gump {
 public:
-	explicit Rows_dialog(const Driver_config_setting& setting) : Modal_gump(nullptr, 20, 20, -1, shape_file_gumps, nullptr) {
+	explicit Rows_dialog(const Driver_config_setting& setting)
+	    : Modal_gump(nullptr, 20, 20, -1, shape_file_gumps, nullptr) {
 		set_procedural_background(Rect{0, 0, 260, 150}, -1, false);
-		pane = std::make_unique<Scrollable_widget>(this, 6, 6, 240, 110, 2, Scrollable_widget::bar_when_needed, true,
-		                                           144);
+		pane =
+		    std::make_unique<Scrollable_widget>(this, 6, 6, 240, 110, 2, Scrollable_widget::bar_when_needed, true, 144);
 		auto row = std::make_shared<ConfigSetting_widget>(pane->get_pane(), 0, 0, 100, setting, get_font(), 2);
 		rows = row.get();
 		pane->get_pane()->children.push_back(row);
 		pane->run();
-		apply_button = static_cast<Gump_button*>(add_elem(std::make_unique<CallbackButtonBase<Rows_dialog, Text_button>>(
+		apply_button =
+		    static_cast<Gump_button*>(add_elem(std::make_unique<CallbackButtonBase<Rows_dialog, Text_button>>(
 		        this, &Rows_dialog::apply, nullptr, this, "Apply", 200, 125)));
 	}
 	void apply() {
@@ -186,24 +188,24 @@ TEST_F(Settings_rows, ADropDownPicksASoundFontAndApplyWritesTheKeys) {
 	Rows_dialog dialog(setting);
 	auto* second = static_cast<DropDown_widget*>(dialog.rows->value_widget(1));
 	steps = {
-	        [&] {
-		        const Gump_widget::Rect face = second->get_face()->get_rect();
-		        click(&dialog, face.x + 4, face.y + 4);
-	        },
-	        [] {},
-	        [&] {
-		        ASSERT_TRUE(second->is_popup_open()) << "the face opened the list";
-		        const Gump_widget::Rect list = second->get_popup()->get_rect();
-		        const int line = second->get_popup_list()->get_line_height();
-		        click(&dialog, list.x + 4, list.y + 2 * line + 3); // warm.sf2
-	        },
-	        [&] { clock->advance(DropDown_widget::close_delay_ms); },
-	        [] {},
-	        [&] {
-		        EXPECT_FALSE(second->is_popup_open());
-		        const Gump_widget::Rect r = dialog.apply_button->get_rect();
-		        click(&dialog, r.x + 3, r.y + 3);
-	        },
+	    [&] {
+		    const Gump_widget::Rect face = second->get_face()->get_rect();
+		    click(&dialog, face.x + 4, face.y + 4);
+	    },
+	    [] {},
+	    [&] {
+		    ASSERT_TRUE(second->is_popup_open()) << "the face opened the list";
+		    const Gump_widget::Rect list = second->get_popup()->get_rect();
+		    const int line = second->get_popup_list()->get_line_height();
+		    click(&dialog, list.x + 4, list.y + 2 * line + 3); // warm.sf2
+	    },
+	    [&] { clock->advance(DropDown_widget::close_delay_ms); },
+	    [] {},
+	    [&] {
+		    EXPECT_FALSE(second->is_popup_open());
+		    const Gump_widget::Rect r = dialog.apply_button->get_rect();
+		    click(&dialog, r.x + 3, r.y + 3);
+	    },
 	};
 	EXPECT_TRUE(gwin().get_gump_handler()->do_modal_gump(&dialog, 0));
 	EXPECT_TRUE(dialog.warning.empty()) << dialog.warning;

@@ -41,8 +41,8 @@ TEST_F(Signs, RunesReadAsLettersWithTheirLigaturesSpelledOut) {
 		const char* runes;
 		const char* letters;
 	};
-	for (const Case& c : {Case{"(e)", "THEEE"}, Case{"*+,", "NGEAST"}, Case{"a|b", "A B"}, Case{"Zz9!", "ZZ9!"},
-	                      Case{"", ""}}) {
+	for (const Case& c :
+	     {Case{"(e)", "THEEE"}, Case{"*+,", "NGEAST"}, Case{"a|b", "A B"}, Case{"Zz9!", "ZZ9!"}, Case{"", ""}}) {
 		EXPECT_EQ(Sign_gump::runes_as_letters(c.runes), c.letters) << c.runes;
 	}
 }

@@ -22,10 +22,10 @@
 #include "support/temp_dir.h"
 
 #include <SDL3/SDL.h>
-#include <gtest/gtest.h>
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,7 +169,7 @@ TEST_F(Widgets, ContainersSearchPaintRunAndHoldThroughTheirChildren) {
 	EXPECT_EQ(container_find(group, 25, 25), second.get());
 	EXPECT_EQ(find_widget_in_list(25, 25, group.children, nullptr), first.get());
 	EXPECT_EQ(find_widget_in_list(25, 25, group.children, first.get()), nullptr)
-	        << "the walk ends at exclude, before the later ones";
+	    << "the walk ends at exclude, before the later ones";
 	EXPECT_EQ(container_find(group, 25, 25, second.get()), first.get()) << "children after exclude are skipped";
 	EXPECT_EQ(container_find(group, 65, 65, second.get()), &group) << "the third comes after exclude";
 	EXPECT_EQ(container_find(group, 25, 25, &group), nullptr) << "the container as exclude gives none";
@@ -233,9 +233,8 @@ TEST_F(Widgets, TheScrollColumnIsLaidOutFromItsShapes) {
 	const int h_line = frame_height(Scrollable_widget::line_up_shape);
 	EXPECT_EQ(s->get_height(), 64);
 	EXPECT_EQ(s->get_bar_y(), h_page + h_line);
-	EXPECT_EQ(s->get_bar_height(),
-	          64 - frame_height(Scrollable_widget::page_down_shape) - frame_height(Scrollable_widget::line_down_shape) -
-	                  s->get_bar_y());
+	EXPECT_EQ(s->get_bar_height(), 64 - frame_height(Scrollable_widget::page_down_shape) -
+	                                   frame_height(Scrollable_widget::line_down_shape) - s->get_bar_y());
 	EXPECT_TRUE(s->bar_shown());
 	auto bare = scroller(Scrollable_widget::bar_always, true);
 	EXPECT_EQ(bare->control(0), nullptr);
@@ -348,7 +347,8 @@ TEST_F(Widgets, TheBarPagesAndTheThumbDrags) {
 TEST_F(Widgets, ABarNoTallerThanItsThumbDragsNothing) {
 	// An inside so low that the bar between the arrows is shorter than the
 	// thumb.
-	const int arrows = frame_height(Scrollable_widget::line_up_shape) + frame_height(Scrollable_widget::line_down_shape);
+	const int arrows =
+	    frame_height(Scrollable_widget::line_up_shape) + frame_height(Scrollable_widget::line_down_shape);
 	auto s = std::make_unique<Scrollable_widget>(nullptr, 10, 10, 50, arrows + 2 - 2, 1, Scrollable_widget::bar_always,
 	                                             true, 144);
 	add_child(*s, 200);
@@ -589,9 +589,9 @@ TEST_F(Widgets, ExtremeSliderRangesNeitherOverflowNorDivideByZero) {
 		int value;
 		int travel;
 	};
-	for (const Case& c : {Case{INT_MIN, INT_MAX, 1, 0, 50}, Case{INT_MIN, INT_MAX, INT_MAX, INT_MAX, 50},
-	                      Case{0, INT_MAX, 0, 5, 50}, Case{100, -100, -3, 0, 50}, Case{0, 100, 1, 50, -7},
-	                      Case{INT_MIN, INT_MIN + 1, 1, INT_MIN, 0}}) {
+	for (const Case& c :
+	     {Case{INT_MIN, INT_MAX, 1, 0, 50}, Case{INT_MIN, INT_MAX, INT_MAX, INT_MAX, 50}, Case{0, INT_MAX, 0, 5, 50},
+	      Case{100, -100, -3, 0, 50}, Case{0, 100, 1, 50, -7}, Case{INT_MIN, INT_MIN + 1, 1, INT_MIN, 0}}) {
 		auto s = slider(c.min, c.max, c.step, c.value, c.travel);
 		const std::string what = std::to_string(c.min) + " .. " + std::to_string(c.max);
 		EXPECT_GE(s->get_max(), s->get_min()) << what;
@@ -847,7 +847,7 @@ TEST_F(Widgets, ASettingsRowOffersEveryEntryAndWritesThemBack) {
 	auto* third = static_cast<DropDown_widget*>(row.value_widget(3));
 	EXPECT_EQ(third->get_items().back(), "lost.sf2");
 	EXPECT_EQ(static_cast<DropDown_widget*>(row.value_widget(4))->get_items().size(), 4u)
-	        << "only that entry has the extra label";
+	    << "only that entry has the extra label";
 	for (int e = 1; e < 11; ++e) {
 		EXPECT_GT(row.value_widget(e)->get_y(), row.value_widget(e - 1)->get_y());
 	}
