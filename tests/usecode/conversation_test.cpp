@@ -3,6 +3,7 @@
 // highlighted and marked, the choices made by recorded SDL keys and clicks,
 // say texts into a book, and the conversation intrinsics.
 #include "actors/actor.h"
+#include "app/pointer_cursor.h"
 #include "audio/audio.h"
 #include "files/ticks.h"
 #include "game/effects.h"
@@ -716,6 +717,28 @@ TEST_F(Conversation_intrinsics, SpeechBelowZeroEndsTheConversation) {
 	EXPECT_EQ(call(&Usecode_internal::start_blocking_speech, {Uc_value(3)}).to_int(), 1);
 	EXPECT_EQ(call(&Usecode_internal::get_speech_track, {}).to_int(), 3);
 	EXPECT_EQ(call(&Usecode_internal::start_blocking_speech, {Uc_value(-2)}).to_int(), 0);
+}
+
+TEST_F(Conversation_intrinsics, BlockingSpeechMovesThePointerAndKeepsItsVisibility) {
+	start(BLACK_GATE);
+	Pointer_cursor pointer(&g->window());
+	pointer.set_shape(0);
+	for (const bool visible : {false, true}) {
+		if (visible) {
+			pointer.show();
+		} else {
+			pointer.hide();
+		}
+		SDL_Event e{};
+		e.type = SDL_EVENT_MOUSE_MOTION;
+		e.motion.x = static_cast<float>(2 * 70 + 1);
+		e.motion.y = static_cast<float>(2 * (visible ? 50 : 30) + 1);
+		SDL_PushEvent(&e);
+		EXPECT_EQ(call(&Usecode_internal::start_blocking_speech, {Uc_value(3)}).to_int(), 1);
+		EXPECT_EQ(pointer.get_x(), 70) << "the pointer followed the mouse";
+		EXPECT_EQ(pointer.get_y(), visible ? 50 : 30);
+		EXPECT_EQ(pointer.is_visible(), visible) << "as visible as before";
+	}
 }
 
 TEST_F(Conversation_intrinsics, SubtitlesComeFromFunction0x614) {
