@@ -7,6 +7,7 @@ void share_answer_list(const std::vector<std::string>&) {}
 void share_conversation_cleared() {}
 void share_number_prompt(int, int, int) {}
 void share_number_prompt_end() {}
+void share_number_prompt_value(int) {}
 
 Game_object* take_clicked_item(bool& wait_allowed) {
 	wait_allowed = true;

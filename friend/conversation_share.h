@@ -13,6 +13,8 @@ void share_answer_list(const std::vector<std::string>& answers);
 void share_conversation_cleared();
 void share_number_prompt(int minimum, int maximum, int value);
 void share_number_prompt_end();
+// Each value the number prompt takes while the host shares it.
+void share_number_prompt_value(int value);
 
 // A guest's pending click on an object, taken once; none without a session.
 // wait_allowed false: the guest's order forbids waiting for a click.

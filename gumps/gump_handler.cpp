@@ -14,6 +14,7 @@
 #include "gumps/gump_button.h"
 #include "gumps/modal_gump.h"
 #include "gumps/shortcut_bar_gump.h"
+#include "gumps/slider_gump.h"
 #include "gumps/spellbook_gump.h"
 #include "gumps/text_gump.h"
 #include "gumps/touchui.h"
@@ -287,12 +288,25 @@ void Gump_handler::set_gumps_dont_pause_game(bool flag) {
 	}
 }
 
-int Gump_handler::prompt_for_number(int minval, int maxval, int step, int defval, bool& cancelled) {
-	cancelled = false;
-	if (number_chooser) {
-		return number_chooser(minval, maxval, step, defval, cancelled);
+int Gump_handler::prompt_for_number(int minval, int maxval, int step, int defval, Paintable* paintable,
+                                    bool* cancelled) {
+	if (cancelled != nullptr) {
+		*cancelled = false;
 	}
-	return defval;
+	if (number_chooser) {
+		bool backed_out = false;
+		const int chosen = number_chooser(minval, maxval, step, defval, backed_out);
+		if (cancelled != nullptr) {
+			*cancelled = backed_out;
+		}
+		return chosen;
+	}
+	Slider_gump slider(minval, maxval, step, defval, cancelled != nullptr);
+	const bool ok = do_modal_gump(&slider, 0, paintable);
+	if (cancelled != nullptr) {
+		*cancelled = !ok;
+	}
+	return slider.get_value();
 }
 
 void Gump_handler::add_object_gump(Game_object* obj, int shapenum, bool actor_gump) {

@@ -150,12 +150,16 @@ public:
 	// it ends at right_x.
 	void paint_num(int value, int right_x, int y, std::shared_ptr<Font>& font_slot);
 
-	// A modal slider for a number from minval to maxval; cancelled tells
-	// whether the player backed out. The slider comes with the widgets:
-	// until then the prompt takes its default, or asks the installed
-	// chooser (a front end without widgets, or a test, installs one).
+	// A modal slider for a number from minval to maxval, over the paintable
+	// (none: the game); cancelled, when asked for, tells whether the player
+	// backed out with Escape, which only then ends the prompt. A cancelled
+	// prompt returns the slider's value all the same. An installed chooser
+	// (a front end without widgets, or a test) answers instead.
 	using Number_chooser = std::function<int(int minval, int maxval, int step, int defval, bool& cancelled)>;
-	int prompt_for_number(int minval, int maxval, int step, int defval, bool& cancelled);
+	int prompt_for_number(int minval, int maxval, int step, int defval, Paintable* paintable, bool* cancelled);
+	int prompt_for_number(int minval, int maxval, int step, int defval, bool& cancelled) {
+		return prompt_for_number(minval, maxval, step, defval, nullptr, &cancelled);
+	}
 	void set_number_chooser(Number_chooser chooser) { number_chooser = std::move(chooser); }
 
 	// The opening sound of gumps.

@@ -54,6 +54,8 @@ public:
 	                                        const Gump_widget* exclude);
 
 	Gump_Base* get_parent() const { return parent; }
+	// For a widget that moves into a container made after it.
+	void set_parent(Gump_Base* p) { parent = p; }
 	int get_sort_layer() const { return sort_layer; }
 	void set_sort_layer(int layer) { sort_layer = layer; }
 

@@ -6,20 +6,35 @@
 #include <vector>
 
 namespace {
-bool has_value(const Driver_config_setting& setting, const std::string& text) {
-	return std::any_of(setting.choices.begin(), setting.choices.end(), [&text](const Setting_choice& c) {
-		return c.value == text || c.alternative == text;
-	});
+bool same_nocase(const std::string& a, std::string_view b) {
+	return a.size() == b.size() && (b.empty() || compare_nocase_n(a.c_str(), std::string(b).c_str(), b.size()) == 0);
 }
-}  // namespace
+} // namespace
 
-void append_file_choices(Driver_config_setting& setting, const std::string& pattern, bool name_only) {
+int Driver_config_setting::find_choice(std::string_view text, bool ignore_case) const {
+	for (size_t i = 0; i < choices.size(); ++i) {
+		const Setting_choice& c = choices[i];
+		const bool match = ignore_case
+		                       ? same_nocase(c.value, text) || (!c.alt_value.empty() && same_nocase(c.alt_value, text))
+		                       : c.value == text || c.alt_value == text;
+		if (match) {
+			return static_cast<int>(i);
+		}
+	}
+	return -1;
+}
+
+std::string Driver_config_setting::entry_key(int e) const {
+	return e <= 0 ? config_key : config_key + std::to_string(e - 1);
+}
+
+void append_file_choices(Driver_config_setting& setting, const std::string& pattern, bool strip_directory) {
 	std::vector<std::string> paths;
 	list_files(pattern, paths, true);
 	setting.choices.reserve(setting.choices.size() + paths.size());
 	for (const std::string& path : paths) {
-		const std::string name = name_only ? std::string(path_file_name(path)) : path;
-		if (!has_value(setting, name)) {
+		const std::string name = strip_directory ? std::string(path_file_name(path)) : path;
+		if (setting.find_choice(name, false) < 0) {
 			setting.choices.push_back({name, name, name});
 		}
 	}

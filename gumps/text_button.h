@@ -28,6 +28,9 @@ public:
 	int get_text_y() const { return text_y; }
 	const std::shared_ptr<Font>& get_font() const { return font; }
 
+protected:
+	void set_text_x(int v) { text_x = v; }
+
 private:
 	std::string text;
 	int32_t text_x = 0;

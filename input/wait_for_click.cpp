@@ -1,6 +1,7 @@
 #include "input/wait_for_click.h"
 
 #include "app/main_loop.h"
+#include "app/pointer_cursor.h"
 #include "app/run_program.h"
 #include "game/gamewin.h"
 #include "imagewin/image_window8.h"
@@ -8,11 +9,12 @@
 #include "gumps/paintable.h"
 #include "input/game_controller.h"
 #include "files/ticks.h"
+#include "friend/friend_play.h"
 #include "world/timer_queue.h"
 
 #include <SDL3/SDL.h>
 
-bool wait_for_click(int& x, int& y, int, Paintable*) {
+bool wait_for_click(int& x, int& y, int, Paintable* paint) {
 	if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
 		return false;
 	}
@@ -28,6 +30,15 @@ bool wait_for_click(int& x, int& y, int, Paintable*) {
 		}
 		if (quit_state != 0) {
 			return false;
+		}
+		// The object the wait is for (a gump, a scroll) stays on top of
+		// whatever the pass painted.
+		if (paint != nullptr) {
+			if (Game_window* gwin = Game_window::get_instance()) {
+				paint->paint();
+				gwin->set_painted();
+				gwin->show_if_painted();
+			}
 		}
 		if (!SDL_WaitEventTimeout(&event, 10)) {
 			if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
@@ -108,16 +119,39 @@ void show_with(Game_window* gwin, Paintable* paint, bool whole) {
 }
 } // namespace
 
-bool wait_for_click(int& x, int& y, int, char* key, bool, Paintable* paint, bool) {
+bool wait_for_click(int& x, int& y, int pointer, char* key, bool, Paintable* paint, bool cycle_palette) {
 	wait_for_click_gave_up = true;
 	if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
 		return false;
 	}
 	Game_window* gwin = Game_window::get_instance();
-	Timer_queue* queue = gwin != nullptr ? gwin->get_tqueue() : nullptr;
+	// A pointer-2 wait (a target chosen) lets a Friend Mode session's game
+	// go on; every other wait holds the game's time.
+	const bool time_runs = pointer == 2 && friend_mode_active();
+	Timer_queue* queue = gwin != nullptr && !time_runs ? gwin->get_tqueue() : nullptr;
 	if (queue != nullptr) {
 		queue->pause(Ticks::now_ms());
 	}
+	// The pointer shows the wait's shape until it ends.
+	struct Pointer_shape {
+		Pointer_cursor* cursor = Pointer_cursor::current();
+		int saved = -1;
+		bool changed = false;
+		explicit Pointer_shape(int shape) {
+			if (cursor != nullptr && shape != 1000 && shape != cursor->get_shape()) {
+				saved = cursor->get_shape();
+				cursor->set_shape(shape);
+				changed = true;
+			}
+		}
+		~Pointer_shape() {
+			if (changed && Pointer_cursor::current() == cursor) {
+				cursor->set_shape(saved);
+			}
+		}
+		Pointer_shape(const Pointer_shape&) = delete;
+		Pointer_shape& operator=(const Pointer_shape&) = delete;
+	} pointer_shape(pointer);
 	show_with(gwin, paint, true);
 	if (wait_for_click_observer != nullptr) {
 		wait_for_click_observer();
@@ -128,6 +162,9 @@ bool wait_for_click(int& x, int& y, int, char* key, bool, Paintable* paint, bool
 	while (!done) {
 		if (controller_pass_hook != nullptr) {
 			controller_pass_hook();
+		}
+		if (cycle_palette && gwin != nullptr) {
+			gwin->cycle_palette_colours();
 		}
 		SDL_Event event;
 		if (!SDL_WaitEventTimeout(&event, 50)) {

@@ -6,7 +6,8 @@ class Paintable;
 // Waits for the player to click somewhere on the game area: true with the
 // point in game pixels, false when the wait is cancelled (Escape, or the
 // program is asked to quit) or no events can arrive. mode 2 is the plain
-// wait that the world model asks for.
+// wait that the world model asks for. The paintable, when given, is painted
+// over the game and shown each turn of the wait.
 bool wait_for_click(int& x, int& y, int mode, Paintable* paint = nullptr);
 
 #endif
@@ -16,9 +17,12 @@ bool wait_for_click(int& x, int& y, int mode, Paintable* paint = nullptr);
 // the game-controller hook runs once a pass. True with the clicked point in
 // game pixels (key 0) or, when key is given, with a key: arrows as 28 left,
 // 29 right, 30 up, 31 down; letters upper-cased with Shift. False on Escape,
-// a quit request, or when no events can arrive. pointer 1000 keeps the
-// pointer shape; tracking and palette cycling are asked for by the callers
-// and come with the pointer and palette code.
+// a quit request, or when no events can arrive. The pointer takes the shape
+// for the wait (1000 keeps it) and gets its own back afterwards; with
+// cycle_palette the palette's cycling colours turn meanwhile. A pointer-2
+// wait during a Friend Mode session leaves the game's time running.
+// Tracking (the object under the pointer followed) comes with the pointer's
+// object hints and is not done yet.
 bool wait_for_click(int& x, int& y, int pointer, char* key, bool tracking, Paintable* paint, bool cycle_palette);
 
 // Tests that feed the wait recorded events end it (as cancelled) after

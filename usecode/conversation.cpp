@@ -8,7 +8,9 @@
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "gumps/face_stats.h"
+#include "gumps/gump_handler.h"
 #include "gumps/shortcut_bar_gump.h"
+#include "gumps/slider_gump.h"
 #include "imagewin/image_window8.h"
 #include "input/wait_for_click.h"
 #include "shapes/font.h"
@@ -995,21 +997,53 @@ void Conversation::step_highlight_row(int d) {
 	repaint();
 }
 
+Slider_gump* Conversation::get_slider_gump() const {
+	if (slider_gump == nullptr) {
+		return nullptr;
+	}
+	Game_window* gwin = Game_window::get_instance();
+	Gump_handler* gumps = gwin != nullptr ? gwin->get_gump_handler() : nullptr;
+	if (gumps == nullptr) {
+		return nullptr;
+	}
+	for (const auto& node : gumps->get_open_gumps()) {
+		if (node.get() == slider_gump) {
+			return slider_gump;
+		}
+	}
+	return nullptr;
+}
+
 void Conversation::open_slider(int minimum, int maximum, int value) {
 	slider.open = true;
 	slider.minimum = minimum;
 	slider.maximum = maximum;
 	slider.value = value;
-	if (Game_window* gwin = Game_window::get_instance()) {
-		gwin->set_all_dirty();
+	Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr) {
+		return;
 	}
+	if (Slider_gump* shown = get_slider_gump()) {
+		shown->get_slider()->set_slider_value(value, true);
+	} else if (Gump_handler* gumps = gwin->get_gump_handler()) {
+		// A copy of the host's prompt that takes no input.
+		auto gump = std::make_unique<Slider_gump>(minimum, maximum, 1, value, false);
+		gump->read_only = true;
+		gump->set_no_dragging(true);
+		slider_gump = gump.get();
+		gumps->add_gump(std::move(gump));
+	}
+	gwin->set_all_dirty();
 }
 
 void Conversation::close_slider() {
-	if (slider.open) {
-		if (Game_window* gwin = Game_window::get_instance()) {
-			gwin->set_all_dirty();
-		}
+	Game_window* gwin = Game_window::get_instance();
+	if (Slider_gump* shown = get_slider_gump()) {
+		gwin->get_gump_handler()->close_gump(shown);
+	}
+	slider_gump = nullptr;
+	if (slider.open && gwin != nullptr) {
+		gwin->set_all_dirty();
 	}
 	slider = Conv_slider{};
 }

@@ -13,9 +13,8 @@
 
 class Uc_value;
 
-// The number slider a guest watches while the host picks a number; the
-// slider gump itself comes with the gump widgets, so only its values are
-// kept.
+// The number slider a guest watches while the host picks a number: the
+// values last shown, beside the read-only slider gump that shows them.
 struct Conv_slider {
 	bool open = false;
 	int minimum = 0;
@@ -129,6 +128,9 @@ public:
 	// The text given to show_npc_text last, whether it showed or not.
 	const std::string& get_last_text() const { return last_text; }
 	const Conv_slider& get_slider() const { return slider; }
+	// The read-only number prompt shown while the slider is open; null when
+	// none is open (also when something else closed it).
+	class Slider_gump* get_slider_gump() const;
 
 	// The colour table that paints the highlighted answer (K the near-white
 	// colour) or a marked one (K the mark): the yellow text colours of the
@@ -167,6 +169,8 @@ private:
 	int background_layer = -1;
 	bool answers_shown = false;
 	Conv_slider slider;
+	// Owned by the gump handler while open.
+	class Slider_gump* slider_gump = nullptr;
 	std::vector<std::string> answers;
 	std::stack<std::vector<std::string>> answer_stack;
 	std::map<std::string, uint8_t> answer_marks;

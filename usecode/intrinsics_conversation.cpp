@@ -3,6 +3,7 @@
 // player's click on an object.
 #include "actors/actor.h"
 #include "actors/actor_action.h"
+#include "app/pointer_cursor.h"
 #include "audio/audio.h"
 #include "friend/conversation_share.h"
 #include "friend/friend_play.h"
@@ -203,10 +204,9 @@ Uc_value Usecode_internal::input_numeric_value(Uc_value* parms, int) {
 	int chosen = value;
 	Game_window* gwin = gwin_or_null();
 	if (Gump_handler* gumps = gwin != nullptr ? gwin->get_gump_handler() : nullptr) {
-		bool cancelled = false;
 		Paintable* saved = gumps->get_background();
 		gumps->set_background(&get_conversation());
-		chosen = gumps->prompt_for_number(minimum, maximum, step, value, cancelled);
+		chosen = gumps->prompt_for_number(minimum, maximum, step, value, nullptr, nullptr);
 		gumps->set_background(saved);
 	}
 	share_number_prompt_end();
@@ -441,11 +441,31 @@ Uc_value Usecode_internal::start_blocking_speech(Uc_value* parms, int) {
 		Usecode_machine::show_npc_face(Uc_value(face), Uc_value(0), -1);
 	}
 	Audio* audio = Audio::get_ptr();
+	// The pointer follows the mouse while the speech plays, drawn over
+	// each frame; it ends as visible as it began.
+	Pointer_cursor* pointer = Pointer_cursor::current();
+	const bool pointer_was_visible = pointer != nullptr && pointer->is_visible();
+	Image_window8* win = gwin != nullptr ? gwin->get_win() : nullptr;
 	uint64_t paint_mark = SDL_GetTicks();
 	do {
 		conversation_idle_step();
+		if (pointer != nullptr) {
+			pointer->hide();
+		}
+		bool pointer_moved = false;
 		SDL_Event ev;
 		while (SDL_PollEvent(&ev)) {
+			if (ev.type != SDL_EVENT_MOUSE_MOTION || pointer == nullptr || win == nullptr) {
+				continue;
+			}
+			if (win->get_renderer() != nullptr) {
+				SDL_ConvertEventToRenderCoordinates(win->get_renderer(), &ev);
+			}
+			int gx = static_cast<int>(ev.motion.x);
+			int gy = static_cast<int>(ev.motion.y);
+			win->screen_to_game(gx, gy, gwin->get_fastmouse() && win->is_fullscreen(), gx, gy);
+			pointer->move(gx, gy);
+			pointer_moved = true;
 		}
 		const uint64_t now = SDL_GetTicks();
 		if (gwin != nullptr) {
@@ -455,7 +475,15 @@ Uc_value Usecode_internal::start_blocking_speech(Uc_value* parms, int) {
 					paint_mark += 50;
 				}
 			}
-			gwin->show_if_painted();
+			if (pointer != nullptr) {
+				pointer->show();
+			}
+			if (gwin->was_painted()) {
+				gwin->show_if_painted();
+			} else if (pointer_moved && pointer != nullptr && win != nullptr) {
+				win->show(pointer->get_x() - pointer->get_hot_x() - 1, pointer->get_y() - pointer->get_hot_y() - 1,
+				          pointer->get_image_width() + 2, pointer->get_image_height() + 2);
+			}
 		}
 	} while (audio != nullptr && audio->any_sound_playing());
 	if (face != -1) {
@@ -463,6 +491,9 @@ Uc_value Usecode_internal::start_blocking_speech(Uc_value* parms, int) {
 		int y = 0;
 		wait_for_click(x, y, 0, nullptr, false, nullptr, false);
 		Usecode_machine::remove_npc_face(Uc_value(face));
+	}
+	if (pointer != nullptr && Pointer_cursor::current() == pointer && !pointer_was_visible) {
+		pointer->hide();
 	}
 	return Uc_value(1);
 }

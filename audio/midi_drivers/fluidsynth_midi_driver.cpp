@@ -160,11 +160,11 @@ void FluidSynthMidiDriver::runtime_version(int& major, int& minor, int& micro) {
 std::vector<Driver_config_setting> FluidSynthMidiDriver::listConfigSettings() {
 	Driver_config_setting font;
 	font.label = Strings::msg_1703.text(0);
-	font.key = std::string("config/audio/midi/") + font_key;
-	font.further_entries = 10;
-	font.required = 1;
-	font.unique = 1;
-	font.presentation = 0;
+	font.config_key = std::string("config/audio/midi/") + font_key;
+	font.extra_entries = 10;
+	font.required = true;
+	font.unique = true;
+	font.kind = Setting_kind::drop_down;
 	font.default_value = "default.sf2";
 	for (const char* pattern : {"<BUNDLE>/*.sf2", "<DATA>/*.sf2", "<BUNDLE>/*.SF2", "<DATA>/*.SF2"}) {
 		append_file_choices(font, pattern, true);

@@ -142,8 +142,8 @@ std::vector<Driver_config_setting> MidiDriver::commonConfigSettings(const std::s
 
 	Driver_config_setting conversion;
 	conversion.label = Strings::msg_1698.text(0);
-	conversion.key = "config/audio/midi/convert_" + own;
-	conversion.presentation = 0;
+	conversion.config_key = "config/audio/midi/convert_" + own;
+	conversion.kind = Setting_kind::drop_down;
 	conversion.default_value = value_of("config/audio/midi/convert", "gm");
 	conversion.choices = {
 		{Strings::msg_1699.text(0), "gm", "gm"},
@@ -159,8 +159,8 @@ std::vector<Driver_config_setting> MidiDriver::commonConfigSettings(const std::s
 		if (conversion.default_value == "mt32") {
 			conversion.default_value = "fakemt32";
 		}
-		if (config != nullptr && value_of(conversion.key, "") == "mt32") {
-			config->set_string_for_key(conversion.key, "fakemt32", true);
+		if (config != nullptr && value_of(conversion.config_key, "") == "mt32") {
+			config->set_string_for_key(conversion.config_key, "fakemt32", true);
 		}
 	}
 	settings.push_back(std::move(conversion));
@@ -168,8 +168,8 @@ std::vector<Driver_config_setting> MidiDriver::commonConfigSettings(const std::s
 	auto switch_setting = [&](const char* label, const std::string& key, const std::string& default_value) {
 		Driver_config_setting s;
 		s.label = label;
-		s.key = key;
-		s.presentation = 2;
+		s.config_key = key;
+		s.kind = Setting_kind::toggle_button;
 		s.choices = {{Strings::msg_1429.text(0), "yes", "yes"}, {Strings::msg_1430.text(0), "no", "no"}};
 		s.default_value = default_value;
 		return s;

@@ -12,20 +12,6 @@
 class IDataSource;
 struct Midi_event_list;
 
-// The description of one setting the settings dialogs edit. A setting with N
-// further entries is edited as N + 1 rows: the key itself, then the key with
-// 0 to N - 1 appended.
-struct Driver_config_setting {
-	std::string label;
-	std::string key;
-	int further_entries = 0;
-	uint8_t required = 1;  // the dialog warns when no row holds a value
-	uint8_t unique = 0;    // no choice may be selected in two rows
-	int presentation = 0;  // 0 the conversion choice, 2 a yes/no switch
-	std::vector<Setting_choice> choices;
-	std::string default_value;
-};
-
 class MidiDriver;
 
 // One entry of the driver table: the driver's name as the configuration and

@@ -143,11 +143,11 @@ void WindowsMidiDriver::raiseThreadPriority() {
 std::vector<Driver_config_setting> WindowsMidiDriver::listConfigSettings() {
 	Driver_config_setting setting;
 	setting.label = Strings::msg_1704.text(0);
-	setting.key = "config/audio/midi/win32_device";
-	setting.further_entries = 0;
-	setting.required = 0;
-	setting.unique = 0;
-	setting.presentation = 0;
+	setting.config_key = "config/audio/midi/win32_device";
+	setting.extra_entries = 0;
+	setting.required = false;
+	setting.unique = false;
+	setting.kind = Setting_kind::drop_down;
 	setting.default_value = "-1";
 	const int count = platform::midi_out_device_count();
 	for (int d = -1; d < count; ++d) {

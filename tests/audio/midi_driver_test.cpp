@@ -120,7 +120,7 @@ TEST_F(MidiDriverTable, AFailedStartSaysWhy) {
 namespace {
 std::shared_ptr<MidiDriver> plain() {
 	auto d = Fake_midi_driver::make(true, 0, "Plain");
-	d->own_settings = {Driver_config_setting{"own", "config/audio/midi/own", 0, 1, 0, 0, {}, "x"}};
+	d->own_settings = {Driver_config_setting{"own", "config/audio/midi/own", 0, true, false, Setting_kind::drop_down, {}, "x"}};
 	return d;
 }
 std::shared_ptr<MidiDriver> real() {
@@ -131,7 +131,7 @@ std::shared_ptr<MidiDriver> real() {
 std::shared_ptr<MidiDriver> fm() {
 	auto d = Fake_midi_driver::make(true, 0, "FM");
 	d->fm = true;
-	d->own_settings = {Driver_config_setting{"bank", "config/audio/midi/fm_bank", 0, 1, 0, 0, {}, ""}};
+	d->own_settings = {Driver_config_setting{"bank", "config/audio/midi/fm_bank", 0, true, false, Setting_kind::drop_down, {}, ""}};
 	return d;
 }
 std::shared_ptr<MidiDriver> emu() {
@@ -171,7 +171,7 @@ protected:
 std::vector<std::string> values_of(const Driver_config_setting& s) {
 	std::vector<std::string> out;
 	for (const Setting_choice& c : s.choices) {
-		out.push_back(c.label + "=" + c.value + "/" + c.alternative);
+		out.push_back(c.label + "=" + c.value + "/" + c.alt_value);
 	}
 	return out;
 }
@@ -182,7 +182,7 @@ TEST_F(MidiDriverSettings, DriversWithTheirOwnInstrumentsListOnlyTheirOwnSetting
 	EXPECT_TRUE(MidiDriver::commonConfigSettings("Nothing").empty());
 	const auto fm_settings = MidiDriver::commonConfigSettings("fm");
 	ASSERT_EQ(fm_settings.size(), 1u);
-	EXPECT_EQ(fm_settings[0].key, "config/audio/midi/fm_bank");
+	EXPECT_EQ(fm_settings[0].config_key, "config/audio/midi/fm_bank");
 	EXPECT_TRUE(MidiDriver::commonConfigSettings("Emu").empty());
 }
 
@@ -195,23 +195,23 @@ TEST_F(MidiDriverSettings, OtherDriversGetConversionReverbAndChorus) {
 
 	const Driver_config_setting& conversion = list[1];
 	EXPECT_EQ(conversion.label, "Conversion");
-	EXPECT_EQ(conversion.key, "config/audio/midi/convert_Plain");
-	EXPECT_EQ(conversion.presentation, 0);
-	EXPECT_EQ(conversion.further_entries, 0);
-	EXPECT_EQ(conversion.required, 1);
-	EXPECT_EQ(conversion.unique, 0);
+	EXPECT_EQ(conversion.config_key, "config/audio/midi/convert_Plain");
+	EXPECT_EQ(conversion.kind, Setting_kind::drop_down);
+	EXPECT_EQ(conversion.extra_entries, 0);
+	EXPECT_TRUE(conversion.required);
+	EXPECT_FALSE(conversion.unique);
 	EXPECT_EQ(conversion.default_value, "gs");
 	EXPECT_EQ(values_of(conversion), (std::vector<std::string>{"General MIDI=gm/gm", "GS=gs/gs", "GS127=gs127/gs127",
 	                                                           "Fake MT32=fakemt32/fakemt32"}));
 
 	const Driver_config_setting& reverb = list[2];
 	EXPECT_EQ(reverb.label, "Reverb");
-	EXPECT_EQ(reverb.key, "config/audio/midi/reverb/enabled_Plain");
-	EXPECT_EQ(reverb.presentation, 2);
+	EXPECT_EQ(reverb.config_key, "config/audio/midi/reverb/enabled_Plain");
+	EXPECT_EQ(reverb.kind, Setting_kind::toggle_button);
 	EXPECT_EQ(reverb.default_value, "no");
 	EXPECT_EQ(values_of(reverb), (std::vector<std::string>{"Yes=yes/yes", "No=no/no"}));
 	EXPECT_EQ(list[3].label, "Chorus");
-	EXPECT_EQ(list[3].key, "config/audio/midi/chorus/enabled_Plain");
+	EXPECT_EQ(list[3].config_key, "config/audio/midi/chorus/enabled_Plain");
 	EXPECT_EQ(list[3].default_value, "yes");
 
 	const auto real_list = MidiDriver::commonConfigSettings("REAL");

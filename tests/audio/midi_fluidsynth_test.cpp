@@ -276,16 +276,16 @@ TEST_F(FluidSynth, TheFontSettingListsFontFilesAndDlsFromVersionTwoFive) {
 		const std::vector<Driver_config_setting> list = probe.listConfigSettings();
 		ASSERT_EQ(list.size(), 1u);
 		const Driver_config_setting& s = list[0];
-		EXPECT_EQ(s.key, "config/audio/midi/fluidsynth_soundfont");
-		EXPECT_EQ(s.further_entries, 10);
-		EXPECT_EQ(s.required, 1);
-		EXPECT_EQ(s.unique, 1);
-		EXPECT_EQ(s.presentation, 0);
+		EXPECT_EQ(s.config_key, "config/audio/midi/fluidsynth_soundfont");
+		EXPECT_EQ(s.extra_entries, 10);
+		EXPECT_TRUE(s.required);
+		EXPECT_TRUE(s.unique);
+		EXPECT_EQ(s.kind, Setting_kind::drop_down);
 		EXPECT_EQ(s.default_value, "default.sf2");
 		std::vector<std::string> names;
 		for (const Setting_choice& choice : s.choices) {
 			EXPECT_EQ(choice.value, choice.label);
-			EXPECT_EQ(choice.alternative, choice.label);
+			EXPECT_EQ(choice.alt_value, choice.label);
 			names.push_back(choice.label);
 		}
 		EXPECT_EQ(names, c.names);

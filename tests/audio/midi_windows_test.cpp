@@ -221,10 +221,10 @@ TEST_F(WindowsMidi, TheSettingListsTheDevicesInOrder) {
 	const std::vector<Driver_config_setting> list = driver.listConfigSettings();
 	ASSERT_EQ(list.size(), 1u);
 	const Driver_config_setting& s = list[0];
-	EXPECT_EQ(s.key, "config/audio/midi/win32_device");
-	EXPECT_EQ(s.further_entries, 0);
-	EXPECT_EQ(s.required, 0);
-	EXPECT_EQ(s.unique, 0);
+	EXPECT_EQ(s.config_key, "config/audio/midi/win32_device");
+	EXPECT_EQ(s.extra_entries, 0);
+	EXPECT_FALSE(s.required);
+	EXPECT_FALSE(s.unique);
 	EXPECT_EQ(s.default_value, "-1");
 	ASSERT_EQ(s.choices.size(), 4u);
 	const std::vector<std::array<std::string, 3>> expected{
@@ -232,7 +232,7 @@ TEST_F(WindowsMidi, TheSettingListsTheDevicesInOrder) {
 	for (size_t i = 0; i < expected.size(); ++i) {
 		EXPECT_EQ(s.choices[i].label, expected[i][0]);
 		EXPECT_EQ(s.choices[i].value, expected[i][1]);
-		EXPECT_EQ(s.choices[i].alternative, expected[i][2]);
+		EXPECT_EQ(s.choices[i].alt_value, expected[i][2]);
 	}
 }
 

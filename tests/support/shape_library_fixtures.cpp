@@ -87,6 +87,25 @@ void write_library_game(const Game_folders& folders, int game) {
 	engine[29] = flex_file({font(3), font(4)});
 	engine[30] = flex_file({font(10)});
 	engine[31] = widths_archive({8, 9});
+	// The scroll column of the list widgets: arrows 8-11 (11 x 12, inside
+	// colour 12 + n, a pressed frame of colour 20 + n) and the thumb 12
+	// (7 x 7, inside colour 24).
+	for (int n = 8; n <= 12; ++n) {
+		const int w = n == 12 ? 7 : 11;
+		const int h = n == 12 ? 7 : 12;
+		std::vector<Bytes> frames;
+		for (const int inside : {12 + n, 20 + n}) {
+			const char edge = colour_char(1);
+			Art art(static_cast<size_t>(h), edge + std::string(static_cast<size_t>(w - 2), colour_char(inside)) + edge);
+			art.front() = std::string(static_cast<size_t>(w), edge);
+			art.back() = art.front();
+			frames.push_back(rle_frame(art, 0, 0, Scanlines::plain));
+			if (n == 12) {
+				break;
+			}
+		}
+		engine[static_cast<size_t>(n)] = rle_shape_entry(frames);
+	}
 	folders.dir().write("data/orvan.flx", flex_file(engine, "engine data"));
 	folders.write_patch("shortcutbar.vga", widths_archive({0, 19}));
 

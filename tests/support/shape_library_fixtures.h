@@ -41,7 +41,8 @@ Bytes blends_file_entry(int count, const std::vector<Blend_record>& records);
 //   weighs 10 s; the avatar data makes shapes 5 and 6 copies of shape 3
 //   (male) and 7 and 8 of shape 4 (female);
 // - engine archive: font set 29 with two fonts, set 30 with one; shortcut
-//   icons (entry 31) widths 8, 9, the patch's shape 1 width 19;
+//   icons (entry 31) widths 8, 9, the patch's shape 1 width 19; the scroll
+//   arrows 8-11 (11 x 12, two frames) and the thumb 12 (7 x 7);
 // - game archive (the game's engine archive): entry 0 a shape of width 11,
 //   its blends entry two records;
 // - patch blends.dat: three records, (10, 20, 30, 40), (50, 60, 70, 80),

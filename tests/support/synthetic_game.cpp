@@ -269,7 +269,7 @@ void write_gump_pictures(const Game_folders& folders) {
 		const char edge = colour_char(sg::frame_colour);
 		std::vector<Bytes> frames;
 		std::vector<int> insides{sg::inside_colour(n)};
-		if (sg::is_yesno_button(n)) {
+		if (sg::has_pressed_frame(n)) {
 			insides.push_back(sg::pressed_colour(n));
 		}
 		for (const int colour : insides) {
@@ -277,7 +277,8 @@ void write_gump_pictures(const Game_folders& folders) {
 			Art art(static_cast<size_t>(h), edge + std::string(static_cast<size_t>(w - 2), inside) + edge);
 			art.front() = std::string(static_cast<size_t>(w), edge);
 			art.back() = art.front();
-			frames.push_back(rle_frame(art, 0, 0, Scanlines::plain));
+			// The slider's arrows stand on their hot spot, as the game's do.
+			frames.push_back(rle_frame(art, 0, sg::is_slider_arrow(n) ? h - 1 : 0, Scanlines::plain));
 		}
 		shapes.push_back(rle_shape_entry(frames));
 	}

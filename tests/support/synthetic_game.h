@@ -128,6 +128,9 @@ enum class Synthetic_view { hidden, shown };
 // 7 x 5 tick of colour 2 (frame 0) and colour 3 (frame 1, pressed). Black
 // Gate's yes/no box (69) is 128 x 64, its yes and no buttons (70, 71) are
 // 18 x 10 with a second, pressed frame whose inside is pressed_colour(n).
+// The number prompt's picture (14) is 136 x 34, its diamond (15) 7 x 7, its
+// right and left arrows (16, 17) 8 x 11 with a pressed frame and their
+// hot spot at the bottom left.
 namespace synthetic_gump {
 constexpr int frame_colour = 1;
 constexpr int check = 2;
@@ -139,11 +142,29 @@ constexpr int yesno_box = 69;
 constexpr int yes_button = 70;
 constexpr int no_button = 71;
 inline bool is_yesno_button(int n) { return n == yes_button || n == no_button; }
+// The number prompt's picture and its parts ("gumps/slider" and the
+// "gumps/slider_..." shapes in both games): the arrows have a pressed frame.
+constexpr int slider_box = 14;
+constexpr int slider_diamond = 15;
+constexpr int slider_right = 16;
+constexpr int slider_left = 17;
+inline bool is_slider_arrow(int n) { return n == slider_right || n == slider_left; }
+inline bool has_pressed_frame(int n) { return is_yesno_button(n) || is_slider_arrow(n); }
 inline int picture_width(int n) {
-	return n == yesno_box ? 128 : is_yesno_button(n) ? 18 : 60 + (n % 4) * 8;
+	return n == yesno_box         ? 128
+	       : is_yesno_button(n)   ? 18
+	       : n == slider_box      ? 136
+	       : n == slider_diamond  ? 7
+	       : is_slider_arrow(n)   ? 8
+	                              : 60 + (n % 4) * 8;
 }
 inline int picture_height(int n) {
-	return n == yesno_box ? 64 : is_yesno_button(n) ? 10 : 40 + (n % 3) * 6;
+	return n == yesno_box         ? 64
+	       : is_yesno_button(n)   ? 10
+	       : n == slider_box      ? 34
+	       : n == slider_diamond  ? 7
+	       : is_slider_arrow(n)   ? 11
+	                              : 40 + (n % 3) * 6;
 }
 inline int inside_colour(int n) { return 10 + n % 20; }
 inline int pressed_colour(int n) { return 30 + n % 6; }

@@ -3,6 +3,7 @@
 // highlighted and marked, the choices made by recorded SDL keys and clicks,
 // say texts into a book, and the conversation intrinsics.
 #include "actors/actor.h"
+#include "app/pointer_cursor.h"
 #include "audio/audio.h"
 #include "files/ticks.h"
 #include "game/effects.h"
@@ -10,6 +11,9 @@
 #include "gamemgr/game.h"
 #include "gumps/book_gump.h"
 #include "gumps/face_stats.h"
+#include "gumps/gump.h"
+#include "gumps/gump_handler.h"
+#include "gumps/slider_gump.h"
 #include "gumps/scroll_gump.h"
 #include "imagewin/image_window8.h"
 #include "input/wait_for_click.h"
@@ -609,6 +613,40 @@ TEST_F(Conversation_game, SayTextGoesIntoTheBookUntilItIsFlushed) {
 	m.set_book(nullptr);
 }
 
+// A guest watching the host's number prompt: a read-only slider gump that
+// the conversation keeps, updates and closes.
+TEST_F(Conversation_game, TheWatchedNumberPromptIsAReadOnlySlider) {
+	start(BLACK_GATE);
+	Gump_handler& gumps = *g->window().get_gump_handler();
+	conv().open_slider(-5, 40, 12);
+	Slider_gump* shown = conv().get_slider_gump();
+	ASSERT_NE(shown, nullptr);
+	EXPECT_TRUE(shown->read_only);
+	EXPECT_FALSE(shown->is_draggable());
+	EXPECT_EQ(shown->get_value(), 12);
+	EXPECT_EQ(shown->get_slider()->get_min(), -5);
+	EXPECT_EQ(shown->get_slider()->get_max(), 40);
+	EXPECT_EQ(gumps.get_open_gumps().back().get(), shown) << "an ordinary gump of the handler";
+	const size_t open = gumps.get_open_gumps().size();
+	conv().open_slider(-5, 40, 30);
+	EXPECT_EQ(conv().get_slider_gump(), shown) << "kept and reused";
+	EXPECT_EQ(gumps.get_open_gumps().size(), open);
+	EXPECT_EQ(shown->get_value(), 30);
+	EXPECT_TRUE(shown->key_down(SDLK_LEFT, 0));
+	EXPECT_EQ(shown->get_value(), 30) << "the guest's keys change nothing";
+	conv().close_slider();
+	EXPECT_EQ(conv().get_slider_gump(), nullptr);
+	EXPECT_FALSE(conv().get_slider().open);
+	// Closed by someone else meanwhile: the next value makes a new one.
+	conv().open_slider(0, 10, 3);
+	gumps.remove_gump(conv().get_slider_gump());
+	EXPECT_EQ(conv().get_slider_gump(), nullptr);
+	conv().open_slider(0, 10, 4);
+	ASSERT_NE(conv().get_slider_gump(), nullptr);
+	EXPECT_EQ(conv().get_slider_gump()->get_value(), 4);
+	conv().close_slider();
+}
+
 class Conversation_intrinsics : public Conversation_game {
 protected:
 	Uc_value call(Uc_value (Usecode_internal::*fn)(Uc_value*, int), std::vector<Uc_value> args) {
@@ -679,6 +717,28 @@ TEST_F(Conversation_intrinsics, SpeechBelowZeroEndsTheConversation) {
 	EXPECT_EQ(call(&Usecode_internal::start_blocking_speech, {Uc_value(3)}).to_int(), 1);
 	EXPECT_EQ(call(&Usecode_internal::get_speech_track, {}).to_int(), 3);
 	EXPECT_EQ(call(&Usecode_internal::start_blocking_speech, {Uc_value(-2)}).to_int(), 0);
+}
+
+TEST_F(Conversation_intrinsics, BlockingSpeechMovesThePointerAndKeepsItsVisibility) {
+	start(BLACK_GATE);
+	Pointer_cursor pointer(&g->window());
+	pointer.set_shape(0);
+	for (const bool visible : {false, true}) {
+		if (visible) {
+			pointer.show();
+		} else {
+			pointer.hide();
+		}
+		SDL_Event e{};
+		e.type = SDL_EVENT_MOUSE_MOTION;
+		e.motion.x = static_cast<float>(2 * 70 + 1);
+		e.motion.y = static_cast<float>(2 * (visible ? 50 : 30) + 1);
+		SDL_PushEvent(&e);
+		EXPECT_EQ(call(&Usecode_internal::start_blocking_speech, {Uc_value(3)}).to_int(), 1);
+		EXPECT_EQ(pointer.get_x(), 70) << "the pointer followed the mouse";
+		EXPECT_EQ(pointer.get_y(), visible ? 50 : 30);
+		EXPECT_EQ(pointer.is_visible(), visible) << "as visible as before";
+	}
 }
 
 TEST_F(Conversation_intrinsics, SubtitlesComeFromFunction0x614) {
@@ -836,6 +896,62 @@ TEST_F(Conversation_intrinsics, ClickOnItemTakesOverridesThenThePlayersClick) {
 	r = call(&Usecode_internal::click_on_item, {});
 	EXPECT_TRUE(r.is_int());
 	EXPECT_EQ(r.to_int(), 0);
+}
+
+namespace {
+// A gump that shows one object over its whole picture, or (without one) an
+// actor.
+class Showing_gump : public Gump {
+public:
+	Showing_gump(int px, int py, Game_object* shown, Actor* actor)
+	    : Gump(nullptr, px, py, 10, shape_file_gumps), shown(shown), actor(actor) {}
+	Game_object* find_object(int gx, int gy) override {
+		asked_x = gx;
+		asked_y = gy;
+		return get_shape_rect().has_point(gx, gy) ? shown : nullptr;
+	}
+	Actor* find_actor(int gx, int gy) override { return get_shape_rect().has_point(gx, gy) ? actor : nullptr; }
+	Game_object* shown;
+	Actor* actor;
+	int asked_x = -1;
+	int asked_y = -1;
+};
+} // namespace
+
+TEST_F(Conversation_intrinsics, ClickOnItemFindsTheObjectOfAnOpenGump) {
+	start(BLACK_GATE);
+	Game_window& gwin = g->window();
+	Gump_handler& gumps = *gwin.get_gump_handler();
+	Actor* one = gwin.npc_by_number(1);
+	Actor* two = gwin.npc_by_number(2);
+	auto owned = std::make_unique<Showing_gump>(60, 40, one, two);
+	Showing_gump* gump = owned.get();
+	gumps.add_gump(std::move(owned));
+	gwin.paint_all();
+	const Gump::Rect r = gump->get_shape_rect();
+	ASSERT_GT(r.w, 10);
+	const int sx = gwin.get_scrolltx();
+	const int sy = gwin.get_scrollty();
+	const int px = r.x + 9;
+	const int py = r.y + 5;
+	push_click(px, py);
+	Uc_value res = call(&Usecode_internal::click_on_item, {});
+	ASSERT_TRUE(res.is_array());
+	EXPECT_EQ(res.element(0).get_object(), one) << "the gump's object, not what lies on the map beneath";
+	EXPECT_EQ(res.element(1).to_int(), sx + px / 8) << "the tile of the point";
+	EXPECT_EQ(res.element(2).to_int(), sy + py / 8);
+	EXPECT_EQ(res.element(3).to_int(), 0);
+	int gx = 0;
+	int gy = 0;
+	gumps.translate_point(gump, px, py, gx, gy);
+	EXPECT_EQ(gump->asked_x, gx) << "asked at the point in the gump";
+	EXPECT_EQ(gump->asked_y, gy);
+	// Without an object the gump's actor answers.
+	gump->shown = nullptr;
+	push_click(px, py);
+	res = call(&Usecode_internal::click_on_item, {});
+	EXPECT_EQ(res.element(0).get_object(), two);
+	gumps.close_all_gumps(true);
 }
 
 TEST_F(Conversation_intrinsics, DelayedScriptsWaitTheirTicks) {
