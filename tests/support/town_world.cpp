@@ -339,6 +339,8 @@ Town_world::Sewing_room Town_world::sewing_room(int dx, int dy) {
 	r.cutting_table = furniture(town_shape::table, at(dx + 8, dy + 4));
 	r.finished_table = furniture(town_shape::table_round, at(dx + 8, dy + 12));
 	return r;
+}
+
 Game_object_shared Town_world::marker(int num, const Tile_pos& t, int command, bool seek, bool stay) {
 	return furniture(town_shape::path_marker, t, num, (command & 31) | (seek ? 0x20 : 0) | (stay ? 0x40 : 0));
 }
