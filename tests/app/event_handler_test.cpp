@@ -14,6 +14,8 @@
 #include "files/ticks.h"
 #include "friend/friend_session.h"
 #include "game/gamewin.h"
+#include "app/drag_state.h"
+#include "gumps/checkmark_button.h"
 #include "gumps/gump.h"
 #include "gumps/gump_handler.h"
 #include "input/game_controller.h"
@@ -153,6 +155,45 @@ TEST(Event_handler, AReleaseTwoPixelsFromThePressNeitherDoubleClicksNorShowsName
 	// One pixel off still counts.
 	h.play("2000 button down left " + point(x, y) + "\n2000 button up left " + point(x + 1, y - 1) + "\n");
 	EXPECT_TRUE(main_loop_state().pending_item_names.pending);
+}
+
+TEST(Event_handler, ARecordedClickOnACheckMarkClosesItsGumpAndADragMovesTheCoins) {
+	Handler_game h;
+	Gump_handler* gumps = h.gwin().get_gump_handler();
+	ASSERT_NE(gumps, nullptr);
+	gumps->close_all_gumps(true);
+	bool deleted = false;
+	struct Watched_gump : Gump {
+		bool* deleted;
+		Watched_gump(bool* d) : Gump(nullptr, 60, 50, 5), deleted(d) {}
+		~Watched_gump() override { *deleted = true; }
+	};
+	auto made = std::make_unique<Watched_gump>(&deleted);
+	Gump* g = made.get();
+	g->add_elem(std::make_unique<Checkmark_button>(g, 8, 30));
+	gumps->add_gump(std::move(made));
+	ASSERT_EQ(gumps->find_gump_at(71, 82, false), g);
+	// The check mark at game (68, 80), 7 x 5; the window has scale 2.
+	h.play(click(1000, "142 164"));
+	EXPECT_TRUE(deleted) << "the check mark's click closed its gump";
+	EXPECT_FALSE(gumps->gumps_open());
+	EXPECT_EQ(h.gwin().get_drag(), nullptr);
+
+	// The coins dragged two tiles east with the left button held.
+	Game_object* coins = h.find_near_avatar(ws::coins);
+	ASSERT_NE(coins, nullptr);
+	const Tile_pos from = coins->get_tile_pos();
+	const Game_window::Rect r = h.gwin().object_screen_rect(coins);
+	const int x = (r.x + r.w / 2) * 2;
+	const int y = (r.y + r.h / 2) * 2;
+	const auto at = [](int wx, int wy) { return std::to_string(wx) + " " + std::to_string(wy); };
+	h.play("3000 button down left " + at(x, y) + "\n3050 motion " + at(x + 8, y) + "\n3100 motion " +
+	       at(x + 32, y) + "\n3150 button up left " + at(x + 32, y) + "\n");
+	EXPECT_EQ(coins->get_tile_pos(), Tile_pos(from.x + 2, from.y, from.z));
+	EXPECT_EQ(coins->get_quantity(), 50);
+	EXPECT_FALSE(event_handler_state().drag_active);
+	EXPECT_EQ(Drag_state::active(), nullptr);
+	EXPECT_FALSE(main_loop_state().pending_item_names.pending) << "a drag names nothing";
 }
 
 TEST(Event_handler, ARightPressOnAGumpClosesItAndDoesNotSteer) {

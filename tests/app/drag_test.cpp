@@ -1,0 +1,314 @@
+// Dragging on the synthetic development game, driven through the game
+// window's drag calls at game points: presses that do not move, motions
+// that start a drag, the coins moved across the map (counting as taken from
+// three tiles on), stacks split, refusals that leave every object where it
+// was, gumps moved and raised, and moves made without the mouse.
+#include "actors/actor.h"
+#include "app/drag_state.h"
+#include "app/pointer_cursor.h"
+#include "files/ticks.h"
+#include "game/gamewin.h"
+#include "gumps/gump.h"
+#include "gumps/gump_handler.h"
+#include "objs/chunks.h"
+#include "objs/container_game_object.h"
+#include "objs/game_object.h"
+#include "objs/object_factory.h"
+#include "support/synthetic_game.h"
+#include "support/world_shapes.h"
+#include "tools/cheat.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace ts = test_support;
+namespace ws = test_support::world_shape;
+
+namespace {
+
+struct Drag_game {
+	Ticks::Manual_clock clock{100000};
+	ts::Synthetic_game g{DEV_GAME, 320, 200};
+	std::unique_ptr<Pointer_cursor> pointer;
+
+	Drag_game() {
+		g.start();
+		pointer = std::make_unique<Pointer_cursor>(&g.window());
+		cheat = Cheat_state{};
+		drag_flashes().clear();
+		if (Gump_handler* gumps = gwin().get_gump_handler()) {
+			gumps->close_all_gumps(true);
+		}
+	}
+	~Drag_game() {
+		gwin().free_drag();
+		if (Gump_handler* gumps = gwin().get_gump_handler()) {
+			gumps->close_all_gumps(true);
+		}
+		pointer.reset();
+		cheat = Cheat_state{};
+	}
+	Game_window& gwin() { return g.window(); }
+	Actor* avatar() { return gwin().get_main_actor(); }
+	int base_x() const { return g.numbers().base_x; }
+	int base_y() const { return g.numbers().base_y; }
+	Game_object* find(int shape) {
+		Game_object_vector found;
+		avatar()->search_nearby(found, shape, 14, 0);
+		return found.empty() ? nullptr : found.front();
+	}
+	// The middle of the object's picture.
+	void middle(const Game_object* obj, int& x, int& y) {
+		const Game_window::Rect r = gwin().object_screen_rect(obj);
+		x = r.x + r.w / 2;
+		y = r.y + r.h / 2;
+	}
+	// How many of each shape lie around the Avatar, counting quantities and
+	// what containers hold.
+	std::map<int, int> totals() {
+		std::map<int, int> counts;
+		Game_object_vector found;
+		avatar()->search_nearby(found, c_any_shapenum, 30, 0);
+		for (Game_object* obj : found) {
+			counts[obj->get_shapenum()] += obj->get_quantity();
+			if (Container_game_object* c = obj->to_container(); c != nullptr && c->to_actor() == nullptr) {
+				Game_object_vector inside;
+				c->collect_contents(inside, c_any_shapenum, c_any_qual, c_any_framenum);
+				for (Game_object* in : inside) {
+					counts[in->get_shapenum()] += in->get_quantity();
+				}
+			}
+		}
+		return counts;
+	}
+	// A drag through the window's calls: press, motions by (dx, dy) in
+	// pixel steps, release at the last point.
+	bool drag(int x, int y, int dx, int dy) {
+		gwin().start_drag(x, y);
+		bool moving = false;
+		const int steps = std::max(std::abs(dx), std::abs(dy));
+		for (int i = 1; i <= steps; i++) {
+			moving = gwin().drag_move(x + dx * i / steps, y + dy * i / steps);
+		}
+		return gwin().end_drag(x + dx, y + dy, moving);
+	}
+};
+
+TEST(Drag, PressesAndShortMotionsMoveNothingAndThreePixelsStartTheDrag) {
+	struct Case {
+		int dx;
+		int dy;
+		bool starts;
+		const char* why;
+	};
+	const Case cases[] = {
+	    {0, 0, false, "a press and release without motion"},
+	    {2, 0, false, "2 pixels across"},
+	    {0, -2, false, "2 pixels up"},
+	    {3, 0, true, "3 pixels across"},
+	    {0, 3, true, "3 pixels down"},
+	};
+	for (const Case& c : cases) {
+		Drag_game h;
+		Game_object* coins = h.find(ws::coins);
+		ASSERT_NE(coins, nullptr);
+		const Tile_pos before = coins->get_tile_pos();
+		const auto totals = h.totals();
+		int x = 0;
+		int y = 0;
+		h.middle(coins, x, y);
+		Drag_state d(x, y);
+		ASSERT_TRUE(d.is_okay()) << c.why;
+		EXPECT_EQ(d.get_object(), coins) << c.why;
+		const bool moving = c.dx == 0 && c.dy == 0 ? false : d.moved(x + c.dx, y + c.dy);
+		EXPECT_EQ(moving, c.starts) << c.why;
+		EXPECT_EQ(coins->get_chunk() == nullptr, c.starts) << c.why << ": a started drag takes the coins up";
+		d.drop(x + c.dx, y + c.dy, moving);
+		EXPECT_NE(coins->get_chunk(), nullptr) << c.why;
+		EXPECT_FALSE(d.has_possible_theft()) << c.why;
+		if (!c.starts) {
+			EXPECT_EQ(coins->get_tile_pos(), before) << c.why;
+		}
+		EXPECT_EQ(h.totals(), totals) << c.why;
+	}
+}
+
+TEST(Drag, CoinsMovedTwoTilesAreNotTakenThreeTilesAreUnlessTheyMayBeTaken) {
+	struct Case {
+		int tiles;
+		bool okay_to_take;
+		bool theft;
+	};
+	const Case cases[] = {{2, false, false}, {3, false, true}, {-3, false, true}, {3, true, true}};
+	for (const Case& c : cases) {
+		Drag_game h;
+		Game_object* coins = h.find(ws::coins);
+		ASSERT_NE(coins, nullptr);
+		if (c.okay_to_take) {
+			coins->set_flag(11);
+		}
+		const Tile_pos before = coins->get_tile_pos();
+		int x = 0;
+		int y = 0;
+		h.middle(coins, x, y);
+		Drag_state d(x, y);
+		ASSERT_TRUE(d.moved(x + 4, y));
+		ASSERT_TRUE(d.moved(x + 8 * c.tiles, y));
+		EXPECT_TRUE(d.drop(x + 8 * c.tiles, y, true));
+		EXPECT_EQ(coins->get_tile_pos(), Tile_pos(before.x + c.tiles, before.y, before.z)) << c.tiles;
+		EXPECT_EQ(d.has_possible_theft(), c.theft) << c.tiles << " tiles";
+		EXPECT_EQ(coins->get_quantity(), 50);
+	}
+}
+
+TEST(Drag, AClickAtTheViewsEdgeHoldsNothingAndItsDropDoesNothing) {
+	Drag_game h;
+	const auto totals = h.totals();
+	for (const auto& [x, y] : {std::pair{0, 50}, std::pair{50, 0}, std::pair{-3, 40}}) {
+		EXPECT_TRUE(h.gwin().start_drag(x, y)) << x << "," << y << ": okay, with nothing in it";
+		EXPECT_EQ(h.gwin().get_drag()->get_object(), nullptr);
+		EXPECT_FALSE(h.gwin().drag_move(x + 10, y + 10));
+		EXPECT_FALSE(h.gwin().end_drag(x + 10, y + 10, false));
+		EXPECT_EQ(h.gwin().get_drag(), nullptr);
+	}
+	EXPECT_EQ(h.totals(), totals);
+}
+
+TEST(Drag, MovingPartOfAStackLeavesTheRestAndRefusalsKeepEveryCoin) {
+	Drag_game h;
+	Game_object* coins = h.find(ws::coins);
+	ASSERT_NE(coins, nullptr);
+	const Tile_pos from = coins->get_tile_pos();
+	const auto totals = h.totals();
+	int x = 0;
+	int y = 0;
+	h.gwin().object_screen_pos(coins, x, y);
+	// 3 of the 50 two tiles south.
+	ASSERT_TRUE(h.gwin().move_object_via_drag(coins, nullptr, x, y + 16, 3, nullptr, false));
+	EXPECT_EQ(coins->get_quantity(), 47);
+	EXPECT_EQ(coins->get_tile_pos(), from) << "the rest stays where it was";
+	Game_object_vector there;
+	Game_object::search_nearby_at(there, Tile_pos(from.x, from.y + 2, 0), ws::coins, 0, 0);
+	ASSERT_EQ(there.size(), 1u);
+	EXPECT_EQ(there.front()->get_quantity(), 3);
+	EXPECT_EQ(h.totals(), totals);
+
+	// Refusals: outside the view, and into the wall of pillars' own tile.
+	ASSERT_FALSE(h.gwin().move_object_via_drag(coins, nullptr, -5, y, 3, nullptr, false));
+	EXPECT_EQ(coins->get_quantity(), 47);
+	EXPECT_EQ(coins->get_tile_pos(), from);
+	EXPECT_EQ(h.totals(), totals);
+	EXPECT_FALSE(h.gwin().move_object_via_drag(coins, nullptr, x, h.gwin().get_game_height() + 4, 0, nullptr,
+	                                           false));
+	EXPECT_EQ(coins->get_quantity(), 47);
+	EXPECT_EQ(h.totals(), totals);
+	ASSERT_FALSE(drag_flashes().empty());
+	EXPECT_EQ(drag_flashes().back(), 1) << "refused: pointer 1";
+}
+
+TEST(Drag, AnObjectHiddenByFixedObjectsOnEveryPointGoesBackHome) {
+	Drag_game h;
+	Game_object* coins = h.find(ws::coins);
+	ASSERT_NE(coins, nullptr);
+	const Tile_pos from = coins->get_tile_pos();
+	// A fixed slab at lift 4 whose picture covers the ground of the tile two
+	// tiles east: all five sample points of the coins' picture there.
+	const Tile_pos dest(from.x + 2, from.y, 0);
+	Game_object_shared slab = make_fixed_object(ws::slab, 0);
+	slab->move(dest.x + 2, dest.y + 2, 4);
+	int x = 0;
+	int y = 0;
+	h.gwin().object_screen_pos(coins, x, y);
+	EXPECT_FALSE(h.gwin().move_object_via_drag(coins, nullptr, x + 16, y, 0, nullptr, false));
+	EXPECT_EQ(coins->get_tile_pos(), from) << "back where it was";
+	EXPECT_NE(coins->get_chunk(), nullptr);
+	Game_object_shared held;
+	slab->remove_self(&held);
+}
+
+TEST(Drag, ABagDroppedIntoItselfIsRefused) {
+	Drag_game h;
+	Game_object* bag = h.find(ws::bag);
+	ASSERT_NE(bag, nullptr);
+	auto* gump = new Gump(bag, 60, 40, 5);
+	h.gwin().get_gump_handler()->add_gump(std::unique_ptr<Gump>(gump));
+	std::unique_ptr<Drag_state> d = Drag_state::Drag_state_for_move(bag, nullptr);
+	ASSERT_TRUE(d->take_for_move());
+	EXPECT_FALSE(d->drop_on_gump(gump->get_x() + 5, gump->get_y() + 5, bag, gump));
+	ASSERT_FALSE(drag_flashes().empty());
+	EXPECT_EQ(drag_flashes().back(), 1);
+	d->put_back();
+	EXPECT_NE(bag->get_chunk(), nullptr) << "back on the ground";
+}
+
+TEST(Drag, AGumpDraggedMovesWithTheMouseAndAClickRaisesIt) {
+	Drag_game h;
+	Gump_handler* gumps = h.gwin().get_gump_handler();
+	auto* lower = new Gump(nullptr, 40, 40, 5);
+	auto* upper = new Gump(nullptr, 150, 60, 6);
+	gumps->add_gump(std::unique_ptr<Gump>(lower));
+	gumps->add_gump(std::unique_ptr<Gump>(upper));
+	ASSERT_EQ(gumps->get_open_gumps().back().get(), upper);
+	// A click on the lower one raises it.
+	EXPECT_FALSE(h.drag(lower->get_x() + 10, lower->get_y() + 10, 0, 0));
+	ASSERT_EQ(gumps->get_open_gumps().size(), 2u);
+	EXPECT_EQ(gumps->get_open_gumps().back().get(), lower);
+	EXPECT_EQ(lower->get_x(), 40);
+	// A drag moves it by the motion.
+	EXPECT_TRUE(h.drag(upper->get_x() + 10, upper->get_y() + 10, -20, 12));
+	EXPECT_EQ(upper->get_x(), 130);
+	EXPECT_EQ(upper->get_y(), 72);
+	EXPECT_EQ(gumps->get_open_gumps().back().get(), upper);
+	EXPECT_EQ(h.gwin().dragged_gump(), nullptr);
+}
+
+TEST(Drag, FixedObjectsAndTooHeavyLoadsAreRefused) {
+	Drag_game h;
+	Game_object_shared block = make_fixed_object(ws::block, 0);
+	Game_object* coins = h.find(ws::coins);
+	ASSERT_NE(coins, nullptr);
+	const Tile_pos c = coins->get_tile_pos();
+	block->move(c.x, c.y + 3, 0);
+	int x = 0;
+	int y = 0;
+	h.middle(block.get(), x, y);
+	Drag_state d(x, y);
+	ASSERT_EQ(d.get_object(), block.get());
+	EXPECT_FALSE(d.moved(x + 10, y));
+	ASSERT_FALSE(drag_flashes().empty());
+	EXPECT_EQ(drag_flashes().back(), 3) << "fixed in place: pointer 3";
+	EXPECT_NE(block->get_chunk(), nullptr);
+	d.drop(x + 10, y, false);
+	EXPECT_EQ(block->get_tile_pos(), Tile_pos(c.x, c.y + 3, 0));
+
+	// Into the Avatar, who carries the party's load: a crate heavier than
+	// the limit is refused and stays on the ground.
+	Actor* a = h.avatar();
+	a->set_flag(6);
+	Game_object_shared crate = make_movable_object(ws::crate, 0);
+	crate->move(c.x + 1, c.y + 3, 0);
+	// Strength 0: no load at all may be added.
+	a->set_property_value(Actor::strength, 0);
+	ASSERT_EQ(a->weight_limit(), 0);
+	EXPECT_TRUE(check_weight(crate.get(), nullptr)) << "no destination weighs nothing";
+	drag_flashes().clear();
+	EXPECT_FALSE(h.gwin().drop_object_into(crate.get(), nullptr, a, -1, 0));
+	EXPECT_EQ(h.gwin().get_drop_failure_message(), 5163);
+	ASSERT_FALSE(drag_flashes().empty());
+	EXPECT_EQ(drag_flashes().front(), 3) << "too heavy: pointer 3";
+	EXPECT_EQ(crate->get_owner(), nullptr);
+	EXPECT_EQ(crate->get_tile_pos(), Tile_pos(c.x + 1, c.y + 3, 0)) << "the crate stays where it was";
+	cheat.hack_mover = true;
+	EXPECT_TRUE(check_weight(crate.get(), a)) << "the hack mover weighs nothing";
+	cheat.hack_mover = false;
+	// Not a party member's load: no limit.
+	a->clear_flag(6);
+	EXPECT_TRUE(check_weight(crate.get(), a));
+	Game_object_shared held;
+	crate->remove_self(&held);
+}
+
+} // namespace
