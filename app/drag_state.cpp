@@ -906,7 +906,9 @@ bool Drag_state::try_lifts(int x, int y, Game_object* piece, int highest) {
 	if (home_lift > highest) {
 		return false;
 	}
-	for (int lift = home_lift; lift <= highest; lift++) {
+	// An object from outside the world has no home lift: its search begins
+	// on the ground.
+	for (int lift = std::max(home_lift, 0); lift <= highest; lift++) {
 		const int r = gwin->drop_object_on_map(piece, x, y, lift);
 		if (r != 0) {
 			return r == 1;

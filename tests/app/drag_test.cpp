@@ -4,6 +4,7 @@
 // three tiles on), stacks split, refusals that leave every object where it
 // was, gumps moved and raised, and moves made without the mouse.
 #include "actors/actor.h"
+#include "app/click_helpers.h"
 #include "app/drag_state.h"
 #include "app/pointer_cursor.h"
 #include "files/ticks.h"
@@ -17,6 +18,10 @@
 #include "support/synthetic_game.h"
 #include "support/world_shapes.h"
 #include "tools/cheat.h"
+#include "tools/editor_tools.h"
+#include "objs/chunk_flats.h"
+#include "shapes/shape_library.h"
+#include "world/world_map.h"
 
 #include <gtest/gtest.h>
 
@@ -136,30 +141,29 @@ TEST(Drag, PressesAndShortMotionsMoveNothingAndThreePixelsStartTheDrag) {
 	}
 }
 
-TEST(Drag, CoinsMovedTwoTilesAreNotTakenThreeTilesAreUnlessTheyMayBeTaken) {
+TEST(Drag, CoinsMovedTwoTilesAreNotTakenFromThreeTilesOnTheyAre) {
+	// West and north of the coins lies open ground: no picture covers the
+	// places they are dropped at.
 	struct Case {
-		int tiles;
-		bool okay_to_take;
+		int tx;
+		int ty;
 		bool theft;
 	};
-	const Case cases[] = {{2, false, false}, {3, false, true}, {-3, false, true}, {3, true, true}};
+	const Case cases[] = {{-2, 0, false}, {0, -2, false}, {-3, 0, true}, {0, -3, true}, {-1, -3, true}};
 	for (const Case& c : cases) {
 		Drag_game h;
 		Game_object* coins = h.find(ws::coins);
 		ASSERT_NE(coins, nullptr);
-		if (c.okay_to_take) {
-			coins->set_flag(11);
-		}
 		const Tile_pos before = coins->get_tile_pos();
 		int x = 0;
 		int y = 0;
 		h.middle(coins, x, y);
 		Drag_state d(x, y);
-		ASSERT_TRUE(d.moved(x + 4, y));
-		ASSERT_TRUE(d.moved(x + 8 * c.tiles, y));
-		EXPECT_TRUE(d.drop(x + 8 * c.tiles, y, true));
-		EXPECT_EQ(coins->get_tile_pos(), Tile_pos(before.x + c.tiles, before.y, before.z)) << c.tiles;
-		EXPECT_EQ(d.has_possible_theft(), c.theft) << c.tiles << " tiles";
+		ASSERT_TRUE(d.moved(x - 4, y));
+		ASSERT_TRUE(d.moved(x + 8 * c.tx, y + 8 * c.ty));
+		EXPECT_TRUE(d.drop(x + 8 * c.tx, y + 8 * c.ty, true));
+		EXPECT_EQ(coins->get_tile_pos(), Tile_pos(before.x + c.tx, before.y + c.ty, before.z)) << c.tx << "," << c.ty;
+		EXPECT_EQ(d.has_possible_theft(), c.theft) << c.tx << "," << c.ty;
 		EXPECT_EQ(coins->get_quantity(), 50);
 	}
 }
@@ -186,12 +190,12 @@ TEST(Drag, MovingPartOfAStackLeavesTheRestAndRefusalsKeepEveryCoin) {
 	int x = 0;
 	int y = 0;
 	h.gwin().object_screen_pos(coins, x, y);
-	// 3 of the 50 two tiles south.
-	ASSERT_TRUE(h.gwin().move_object_via_drag(coins, nullptr, x, y + 16, 3, nullptr, false));
+	// 3 of the 50 two tiles north.
+	ASSERT_TRUE(h.gwin().move_object_via_drag(coins, nullptr, x, y - 16, 3, nullptr, false));
 	EXPECT_EQ(coins->get_quantity(), 47);
 	EXPECT_EQ(coins->get_tile_pos(), from) << "the rest stays where it was";
 	Game_object_vector there;
-	Game_object::search_nearby_at(there, Tile_pos(from.x, from.y + 2, 0), ws::coins, 0, 0);
+	Game_object::search_nearby_at(there, Tile_pos(from.x, from.y - 2, 0), ws::coins, 0, 0);
 	ASSERT_EQ(there.size(), 1u);
 	EXPECT_EQ(there.front()->get_quantity(), 3);
 	EXPECT_EQ(h.totals(), totals);
@@ -209,24 +213,29 @@ TEST(Drag, MovingPartOfAStackLeavesTheRestAndRefusalsKeepEveryCoin) {
 	EXPECT_EQ(drag_flashes().back(), 1) << "refused: pointer 1";
 }
 
-TEST(Drag, AnObjectHiddenByFixedObjectsOnEveryPointGoesBackHome) {
+TEST(Drag, AnObjectHiddenByFixedObjectsOnEveryPointIsTakenOutAgain) {
 	Drag_game h;
 	Game_object* coins = h.find(ws::coins);
 	ASSERT_NE(coins, nullptr);
 	const Tile_pos from = coins->get_tile_pos();
-	// A fixed slab at lift 4 whose picture covers the ground of the tile two
-	// tiles east: all five sample points of the coins' picture there.
-	const Tile_pos dest(from.x + 2, from.y, 0);
-	Game_object_shared slab = make_fixed_object(ws::slab, 0);
-	slab->move(dest.x + 2, dest.y + 2, 4);
 	int x = 0;
 	int y = 0;
 	h.gwin().object_screen_pos(coins, x, y);
-	EXPECT_FALSE(h.gwin().move_object_via_drag(coins, nullptr, x + 16, y, 0, nullptr, false));
-	EXPECT_EQ(coins->get_tile_pos(), from) << "back where it was";
-	EXPECT_NE(coins->get_chunk(), nullptr);
+	// A fixed slab at lift 4 whose picture covers the ground two tiles west:
+	// all five sample points of the coins' picture there.
+	Game_object_shared slab = make_fixed_object(ws::slab, 0);
+	slab->move(from.x, from.y + 2, 4);
+	const int dx = x - 16;
 	Game_object_shared held;
-	slab->remove_self(&held);
+	coins->remove_self(&held);
+	EXPECT_EQ(h.gwin().drop_object_on_map(coins, dx, y, 0), -1);
+	EXPECT_EQ(coins->get_chunk(), nullptr) << "out of the world again";
+	// With the slab a tile further west its picture leaves theirs: they stay.
+	slab->move(from.x - 1, from.y + 2, 4);
+	EXPECT_EQ(h.gwin().drop_object_on_map(coins, dx, y, 0), 1);
+	EXPECT_EQ(coins->get_tile_pos(), Tile_pos(from.x - 2, from.y, 0));
+	Game_object_shared gone;
+	slab->remove_self(&gone);
 }
 
 TEST(Drag, ABagDroppedIntoItselfIsRefused) {
@@ -309,6 +318,115 @@ TEST(Drag, FixedObjectsAndTooHeavyLoadsAreRefused) {
 	EXPECT_TRUE(check_weight(crate.get(), a));
 	Game_object_shared held;
 	crate->remove_self(&held);
+}
+
+TEST(Drag, EditorDropsNeedMapEditingAndSetAFlatOnlyWhereItDiffers) {
+	Drag_game h;
+	Game_window& gwin = h.gwin();
+	// Window point (80, 80) of the scale-2 window: game (40, 40).
+	const int tx = 40 / 8 + gwin.get_scrolltx();
+	const int ty = 40 / 8 + gwin.get_scrollty();
+	Chunk_flats* flats = gwin.get_map()->get_chunk(tx / 16, ty / 16)->get_terrain();
+	ASSERT_NE(flats, nullptr);
+	const ShapeID before = flats->get_flat(tx % 16, ty % 16);
+	const int frame = before.get_shapenum() == ws::grass && before.get_framenum() == 2 ? 3 : 2;
+	const auto flat_now = [&] { return flats->get_flat(tx % 16, ty % 16); };
+
+	// Without cheats map editing stays off and nothing changes.
+	cheat.enabled = false;
+	gwin.set_skip_lift(0);
+	editor_drop_shape(ws::grass, frame, 80, 80);
+	EXPECT_FALSE(cheat.map_edit_mode);
+	EXPECT_EQ(flat_now().get_framenum(), before.get_framenum());
+
+	cheat.enabled = true;
+	// A flat under a painted roof level is no object: nothing.
+	gwin.set_skip_lift(1);
+	editor_drop_shape(ws::grass, frame, 80, 80);
+	EXPECT_TRUE(cheat.map_edit_mode);
+	EXPECT_EQ(flat_now().get_framenum(), before.get_framenum());
+	// At skip lift 0 it replaces the tile's flat, once.
+	gwin.set_skip_lift(0);
+	World_map::set_patterns_modified(false);
+	editor_drop_shape(ws::grass, frame, 80, 80);
+	EXPECT_EQ(flat_now().get_shapenum(), ws::grass);
+	EXPECT_EQ(flat_now().get_framenum(), frame);
+	EXPECT_TRUE(World_map::are_patterns_modified());
+	World_map::set_patterns_modified(false);
+	editor_drop_shape(ws::grass, frame, 80, 80);
+	EXPECT_FALSE(World_map::are_patterns_modified()) << "the same flat again changes nothing";
+
+	// A shape with pictures lands as a new object where it is dropped.
+	gwin.set_skip_lift(255);
+	bool movable = false;
+	EXPECT_NE(editor_create_object(ws::block, 0, movable), nullptr);
+	EXPECT_FALSE(movable) << "class 0 is fixed";
+	EXPECT_NE(editor_create_object(ws::bag, 0, movable), nullptr);
+	EXPECT_TRUE(movable) << "a container is movable";
+	Game_object* coins = h.find(ws::coins);
+	ASSERT_NE(coins, nullptr);
+	int x = 0;
+	int y = 0;
+	gwin.object_screen_pos(coins, x, y);
+	const Tile_pos spot(coins->get_tx() - 2, coins->get_ty() - 2, 0);
+	Game_object_vector found;
+	EXPECT_EQ(Game_object::search_nearby_at(found, spot, ws::stone, 0, 0), 0);
+	editor_drop_shape(ws::stone, 0, (x - 16) * 2, (y - 16) * 2);
+	EXPECT_EQ(Game_object::search_nearby_at(found, spot, ws::stone, 0, 0), 1);
+}
+
+TEST(Click_helpers, APendingClickAnswersItsOwnItemOnceWithinTenSeconds) {
+	Drag_game h;
+	Game_object* coins = h.find(ws::coins);
+	Game_object* bag = h.find(ws::bag);
+	Game_object* other = h.avatar();
+	ASSERT_NE(coins, nullptr);
+	ASSERT_NE(bag, nullptr);
+	bool may_ask = false;
+	set_guest_pending_click(coins, bag);
+	EXPECT_EQ(take_clicked_item(other, may_ask), nullptr) << "asked for another item";
+	EXPECT_TRUE(may_ask);
+	EXPECT_EQ(take_clicked_item(nullptr, may_ask), nullptr) << "a call naming no item";
+	h.clock.advance(10001);
+	EXPECT_EQ(take_clicked_item(bag, may_ask), nullptr) << "past its deadline";
+	set_guest_pending_click(coins, bag);
+	h.clock.advance(10000);
+	EXPECT_EQ(take_clicked_item(bag, may_ask), coins) << "at the deadline";
+	EXPECT_EQ(take_clicked_item(bag, may_ask), nullptr) << "taken once";
+	// Written for no item: only a call naming none takes it.
+	set_guest_pending_click(coins, nullptr);
+	EXPECT_EQ(take_clicked_item(bag, may_ask), nullptr);
+	EXPECT_EQ(take_clicked_item(nullptr, may_ask), coins);
+	// A clicked object that is gone answers nothing.
+	Game_object_shared made = make_movable_object(ws::stone, 0);
+	set_guest_pending_click(made.get(), nullptr);
+	made.reset();
+	EXPECT_EQ(take_clicked_item(nullptr, may_ask), nullptr);
+	guest_pending_click() = Guest_pending_click{};
+}
+
+TEST(Click_helpers, ASyncRecordBuildsTheObjectAndItsContentsOrNothingForUnknownShapes) {
+	Drag_game h;
+	Sync_object_record bag{ws::bag, 0, 7, 1 | 2, {}};
+	bag.contents.push_back(Sync_object_record{ws::stone, 0, 3, 0, {}});
+	bag.contents.push_back(Sync_object_record{ws::coins, 0, 0, 1, {}});
+	Game_object_shared made = create_object_from_sync_record(bag);
+	ASSERT_NE(made, nullptr);
+	EXPECT_EQ(made->get_shapenum(), ws::bag);
+	EXPECT_EQ(made->get_quality(), 7);
+	EXPECT_TRUE(made->get_flag(11));
+	EXPECT_TRUE(made->get_flag(0));
+	ASSERT_NE(made->to_container(), nullptr);
+	EXPECT_EQ(made->to_container()->count_contents(c_any_shapenum, c_any_qual, c_any_framenum), 2);
+	EXPECT_EQ(made->get_chunk(), nullptr) << "out of the world";
+
+	const int shapes = Shape_library::get_instance()->get_num_shapes();
+	Sync_object_record beyond{static_cast<uint32_t>(shapes), 0, 0, 0, {}};
+	EXPECT_EQ(create_object_from_sync_record(beyond), nullptr);
+	Sync_object_record no_frame{ws::stone, 40, 0, 0, {}};
+	EXPECT_EQ(create_object_from_sync_record(no_frame), nullptr) << "a frame the shape lacks";
+	Sync_object_record huge{0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, {}};
+	EXPECT_EQ(create_object_from_sync_record(huge), nullptr);
 }
 
 } // namespace

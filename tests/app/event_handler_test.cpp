@@ -179,7 +179,7 @@ TEST(Event_handler, ARecordedClickOnACheckMarkClosesItsGumpAndADragMovesTheCoins
 	EXPECT_FALSE(gumps->gumps_open());
 	EXPECT_EQ(h.gwin().get_drag(), nullptr);
 
-	// The coins dragged two tiles east with the left button held.
+	// The coins dragged two tiles west with the left button held.
 	Game_object* coins = h.find_near_avatar(ws::coins);
 	ASSERT_NE(coins, nullptr);
 	const Tile_pos from = coins->get_tile_pos();
@@ -187,9 +187,9 @@ TEST(Event_handler, ARecordedClickOnACheckMarkClosesItsGumpAndADragMovesTheCoins
 	const int x = (r.x + r.w / 2) * 2;
 	const int y = (r.y + r.h / 2) * 2;
 	const auto at = [](int wx, int wy) { return std::to_string(wx) + " " + std::to_string(wy); };
-	h.play("3000 button down left " + at(x, y) + "\n3050 motion " + at(x + 8, y) + "\n3100 motion " +
-	       at(x + 32, y) + "\n3150 button up left " + at(x + 32, y) + "\n");
-	EXPECT_EQ(coins->get_tile_pos(), Tile_pos(from.x + 2, from.y, from.z));
+	h.play("3000 button down left " + at(x, y) + "\n3050 motion " + at(x - 8, y) + "\n3100 motion " +
+	       at(x - 32, y) + "\n3150 button up left " + at(x - 32, y) + "\n");
+	EXPECT_EQ(coins->get_tile_pos(), Tile_pos(from.x - 2, from.y, from.z));
 	EXPECT_EQ(coins->get_quantity(), 50);
 	EXPECT_FALSE(event_handler_state().drag_active);
 	EXPECT_EQ(Drag_state::active(), nullptr);
