@@ -70,7 +70,8 @@ void editor_drop_shape(int shape, int frame, int x, int y) {
 	if (gwin->get_skip_lift() == 0) {
 		const int tx = wrap_tile(gx / 8 + gwin->get_scrolltx());
 		const int ty = wrap_tile(gy / 8 + gwin->get_scrollty());
-		World_chunk* chunk = map->make_chunk(tx / c_tiles_per_chunk, ty / c_tiles_per_chunk);
+		// Made when missing; an existing chunk stays as it is.
+		World_chunk* chunk = map->get_chunk(tx / c_tiles_per_chunk, ty / c_tiles_per_chunk);
 		Chunk_flats* flats = chunk != nullptr ? chunk->get_terrain() : nullptr;
 		if (flats == nullptr) {
 			return;

@@ -280,7 +280,8 @@ TEST(Drag, FixedObjectsAndTooHeavyLoadsAreRefused) {
 	Game_object* coins = h.find(ws::coins);
 	ASSERT_NE(coins, nullptr);
 	const Tile_pos c = coins->get_tile_pos();
-	block->move(c.x, c.y + 3, 0);
+	// West of the party, whose pictures cover the ground south of the coins.
+	block->move(c.x - 2, c.y + 3, 0);
 	int x = 0;
 	int y = 0;
 	h.middle(block.get(), x, y);
@@ -291,15 +292,18 @@ TEST(Drag, FixedObjectsAndTooHeavyLoadsAreRefused) {
 	EXPECT_EQ(drag_flashes().back(), 3) << "fixed in place: pointer 3";
 	EXPECT_NE(block->get_chunk(), nullptr);
 	d.drop(x + 10, y, false);
-	EXPECT_EQ(block->get_tile_pos(), Tile_pos(c.x, c.y + 3, 0));
+	EXPECT_EQ(block->get_tile_pos(), Tile_pos(c.x - 2, c.y + 3, 0));
 
 	// Into the Avatar, who carries the party's load: a crate heavier than
 	// the limit is refused and stays on the ground.
 	Actor* a = h.avatar();
 	a->set_flag(6);
 	Game_object_shared crate = make_movable_object(ws::crate, 0);
-	crate->move(c.x + 1, c.y + 3, 0);
-	// Strength 0: no load at all may be added.
+	crate->move(c.x - 4, c.y + 3, 0);
+	// Strength 0: no load at all may be added once the Avatar carries a
+	// whole stone's weight (weights are tenths).
+	Game_object_shared carried = make_movable_object(ws::crate, 0);
+	ASSERT_TRUE(a->add(carried.get(), true));
 	a->set_property_value(Actor::strength, 0);
 	ASSERT_EQ(a->weight_limit(), 0);
 	EXPECT_TRUE(check_weight(crate.get(), nullptr)) << "no destination weighs nothing";
@@ -309,7 +313,7 @@ TEST(Drag, FixedObjectsAndTooHeavyLoadsAreRefused) {
 	ASSERT_FALSE(drag_flashes().empty());
 	EXPECT_EQ(drag_flashes().front(), 3) << "too heavy: pointer 3";
 	EXPECT_EQ(crate->get_owner(), nullptr);
-	EXPECT_EQ(crate->get_tile_pos(), Tile_pos(c.x + 1, c.y + 3, 0)) << "the crate stays where it was";
+	EXPECT_EQ(crate->get_tile_pos(), Tile_pos(c.x - 4, c.y + 3, 0)) << "the crate stays where it was";
 	cheat.hack_mover = true;
 	EXPECT_TRUE(check_weight(crate.get(), a)) << "the hack mover weighs nothing";
 	cheat.hack_mover = false;
@@ -326,11 +330,14 @@ TEST(Drag, EditorDropsNeedMapEditingAndSetAFlatOnlyWhereItDiffers) {
 	// Window point (80, 80) of the scale-2 window: game (40, 40).
 	const int tx = 40 / 8 + gwin.get_scrolltx();
 	const int ty = 40 / 8 + gwin.get_scrollty();
-	Chunk_flats* flats = gwin.get_map()->get_chunk(tx / 16, ty / 16)->get_terrain();
-	ASSERT_NE(flats, nullptr);
-	const ShapeID before = flats->get_flat(tx % 16, ty % 16);
+	// Map editing may give the chunk a pattern of its own: read it afresh.
+	const auto flat_now = [&] {
+		const Chunk_flats* flats = gwin.get_map()->get_chunk(tx / 16, ty / 16)->get_terrain();
+		return flats != nullptr ? flats->get_flat(tx % 16, ty % 16) : ShapeID();
+	};
+	const ShapeID before = flat_now();
+	ASSERT_GE(before.get_shapenum(), 0);
 	const int frame = before.get_shapenum() == ws::grass && before.get_framenum() == 2 ? 3 : 2;
-	const auto flat_now = [&] { return flats->get_flat(tx % 16, ty % 16); };
 
 	// Without cheats map editing stays off and nothing changes.
 	cheat.enabled = false;
@@ -368,7 +375,8 @@ TEST(Drag, EditorDropsNeedMapEditingAndSetAFlatOnlyWhereItDiffers) {
 	int x = 0;
 	int y = 0;
 	gwin.object_screen_pos(coins, x, y);
-	const Tile_pos spot(coins->get_tx() - 2, coins->get_ty() - 2, 0);
+	const Tile_pos c = coins->get_tile_pos();
+	const Tile_pos spot(c.x - 2, c.y - 2, 0);
 	Game_object_vector found;
 	EXPECT_EQ(Game_object::search_nearby_at(found, spot, ws::stone, 0, 0), 0);
 	editor_drop_shape(ws::stone, 0, (x - 16) * 2, (y - 16) * 2);
