@@ -10,6 +10,8 @@
 #include "files/ticks.h"
 #include "game/gamewin.h"
 #include "gumps/gump.h"
+#include "imagewin/image_window8.h"
+#include "imagewin/render_layer.h"
 #include "gumps/gump_handler.h"
 #include "objs/chunks.h"
 #include "objs/container_game_object.h"
@@ -435,6 +437,40 @@ TEST(Click_helpers, ASyncRecordBuildsTheObjectAndItsContentsOrNothingForUnknownS
 	EXPECT_EQ(create_object_from_sync_record(no_frame), nullptr) << "a frame the shape lacks";
 	Sync_object_record huge{0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, {}};
 	EXPECT_EQ(create_object_from_sync_record(huge), nullptr);
+}
+
+TEST(Drag, AMovingObjectShowsInALayerOfItsOwnThatGoesWithTheDrop) {
+	Drag_game h;
+	Game_window& gwin = h.gwin();
+	Image_window8* win = gwin.get_win();
+	ASSERT_NE(win, nullptr);
+	Game_object* coins = h.find(ws::coins);
+	ASSERT_NE(coins, nullptr);
+	const auto item_layer = [&]() -> const Render_layer* {
+		for (const int i : win->composition_order()) {
+			const Render_layer* layer = win->get_layer(i);
+			if (layer != nullptr && layer->name == "item") {
+				return layer;
+			}
+		}
+		return nullptr;
+	};
+	int x = 0;
+	int y = 0;
+	h.middle(coins, x, y);
+	ASSERT_TRUE(gwin.start_drag(x, y));
+	gwin.paint_all();
+	EXPECT_EQ(item_layer(), nullptr) << "not before the drag moves";
+	ASSERT_TRUE(gwin.drag_move(x - 10, y - 6));
+	gwin.paint_all();
+	const Render_layer* layer = item_layer();
+	ASSERT_NE(layer, nullptr);
+	EXPECT_TRUE(layer->visible);
+	EXPECT_EQ(layer->group, 2);
+	EXPECT_EQ(layer->z_order, 0xFFFFF);
+	EXPECT_TRUE(gwin.end_drag(x - 10, y - 6, true));
+	EXPECT_EQ(item_layer(), nullptr) << "removed at the drop";
+	EXPECT_NE(coins->get_chunk(), nullptr);
 }
 
 } // namespace
