@@ -314,8 +314,23 @@ void Drag_state::empty() {
 	okay = false;
 }
 
+// Whether the gump is still among the open ones (a container that went
+// away while its object was dragged closes its gump).
+bool Drag_state::start_gump_open() const {
+	Gump_handler* handler = gumps();
+	if (gump_at_start == nullptr || handler == nullptr) {
+		return false;
+	}
+	for (const Gump_handler::Node& node : handler->get_open_gumps()) {
+		if (node.get() == gump_at_start) {
+			return true;
+		}
+	}
+	return false;
+}
+
 Game_object* Drag_state::gump_source() const {
-	if (gump_at_start == nullptr) {
+	if (!start_gump_open()) {
 		return nullptr;
 	}
 	if (Actor* a = gump_at_start->find_actor(down_gump_x, down_gump_y)) {
@@ -1122,7 +1137,18 @@ void Drag_state::put_back() {
 		object.reset();
 		return;  // it never left (a refused programmatic move)
 	}
-	if (gump_at_start != nullptr) {
+	if (gump_at_start != nullptr && !start_gump_open()) {
+		// The gump it came from has closed: it is kept beside the Avatar.
+		Actor* a = avatar();
+		const Tile_pos spot = a != nullptr ? World_chunk::find_free_spot(a->get_tile_pos(), 3, object->get_shapenum(),
+		                                                                 object->get_framenum(), 5)
+		                                   : Tile_pos(-1, -1, -1);
+		if (spot.x >= 0) {
+			object->move_to_tile(spot);
+		} else if (a != nullptr) {
+			a->add(object.get(), true);
+		}
+	} else if (gump_at_start != nullptr) {
 		if (!gump_at_start->add(object.get(), -2, -2, -2, -2, false, false)) {
 			gump_at_start->add(object.get(), -2, -2, -2, -2, true, false);
 		}
