@@ -473,4 +473,71 @@ TEST(Drag, AMovingObjectShowsInALayerOfItsOwnThatGoesWithTheDrop) {
 	EXPECT_NE(coins->get_chunk(), nullptr);
 }
 
+// A container's gump showing its first content at (20, 20) from its corner.
+class Box_gump : public Gump {
+public:
+	explicit Box_gump(Game_object* box) : Gump(box, 220, 130, 5) {}
+	Game_object* find_object(int x, int y) override {
+		Container_game_object* c = get_container() != nullptr ? get_container()->to_container() : nullptr;
+		const Rect r = Rect{get_x() + 12, get_y() + 12, 9, 9};
+		return c != nullptr && r.has_point(x, y) ? c->get_first_content() : nullptr;
+	}
+	void object_screen_pos(const Game_object*, int& sx, int& sy) const override {
+		sx = get_x() + 20;
+		sy = get_y() + 20;
+	}
+	Rect get_object_rect(const Game_object*) const override { return Rect{get_x() + 12, get_y() + 12, 9, 9}; }
+	void remove_object(Game_object* obj) override {
+		if (Container_game_object* c = obj->get_owner()) {
+			c->remove(obj);
+		}
+	}
+	bool add(Game_object* obj, int, int, int, int, bool force, bool combine) override {
+		return get_container() != nullptr && get_container()->add(obj, force, combine);
+	}
+};
+
+TEST(Drag, AnObjectDraggedOutOfAGumpLandsOnTheMapOrStaysWhenItsGumpCloses) {
+	for (const bool close_first : {false, true}) {
+		Drag_game h;
+		Game_object* bag = h.find(ws::bag);
+		ASSERT_NE(bag, nullptr);
+		Game_object* stone = bag->to_container()->get_first_content();
+		ASSERT_NE(stone, nullptr);
+		const auto totals = h.totals();
+		Gump_handler* gumps = h.gwin().get_gump_handler();
+		auto* g = new Box_gump(bag);
+		gumps->add_gump(std::unique_ptr<Gump>(g));
+		const int x = g->get_x() + 16;
+		const int y = g->get_y() + 16;
+		ASSERT_TRUE(h.gwin().start_drag(x, y));
+		ASSERT_EQ(h.gwin().get_drag()->get_object(), stone);
+		ASSERT_TRUE(h.gwin().drag_move(x - 10, y + 2));
+		EXPECT_EQ(stone->get_owner(), nullptr) << "taken out of the bag";
+		if (close_first) {
+			gumps->close_gump(g);
+			// Dropped outside the view: refused, and its gump is gone.
+			ASSERT_TRUE(h.gwin().drag_move(-5, y));
+			EXPECT_TRUE(h.gwin().end_drag(-5, y, true));
+			EXPECT_TRUE(stone->get_chunk() != nullptr || stone->get_owner() != nullptr) << "kept";
+		} else {
+			// Onto open ground west of the coins.
+			Game_object* coins = h.find(ws::coins);
+			int cx = 0;
+			int cy = 0;
+			h.gwin().object_screen_pos(coins, cx, cy);
+			// The image's hot spot ends on the coins' hot spot moved 3 tiles west.
+			const int ex = x + (cx - 24) - (g->get_x() + 20);
+			const int ey = y + cy - (g->get_y() + 20);
+			ASSERT_EQ(gumps->find_gump_at(ex, ey, true), nullptr);
+			ASSERT_TRUE(h.gwin().drag_move(ex, ey));
+			EXPECT_TRUE(h.gwin().end_drag(ex, ey, true));
+			EXPECT_NE(stone->get_chunk(), nullptr) << "on the map";
+			EXPECT_EQ(stone->get_tile_pos(), Tile_pos(coins->get_tile_pos().x - 3, coins->get_tile_pos().y, 0));
+			EXPECT_EQ(bag->to_container()->get_first_content(), nullptr);
+		}
+		EXPECT_EQ(h.totals(), totals);
+	}
+}
+
 } // namespace
