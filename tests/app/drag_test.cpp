@@ -25,6 +25,7 @@
 #include "shapes/shape_library.h"
 #include "world/world_map.h"
 
+#include <SDL3/SDL_keyboard.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -251,8 +252,18 @@ TEST(Drag, ABagDroppedIntoItselfIsRefused) {
 	EXPECT_FALSE(d->drop_on_gump(gump->get_x() + 5, gump->get_y() + 5, bag, gump));
 	ASSERT_FALSE(drag_flashes().empty());
 	EXPECT_EQ(drag_flashes().back(), 1);
+	// Nor into a bag inside it.
+	Game_object_shared inner = make_movable_object(ws::bag, 0);
+	ASSERT_TRUE(bag->to_container()->add(inner.get(), true));
+	auto* inner_gump = new Gump(inner.get(), 160, 40, 6);
+	h.gwin().get_gump_handler()->add_gump(std::unique_ptr<Gump>(inner_gump));
+	drag_flashes().clear();
+	EXPECT_FALSE(d->drop_on_gump(inner_gump->get_x() + 5, inner_gump->get_y() + 5, bag, inner_gump));
+	ASSERT_FALSE(drag_flashes().empty());
+	EXPECT_EQ(drag_flashes().back(), 1);
 	d->put_back();
 	EXPECT_NE(bag->get_chunk(), nullptr) << "back on the ground";
+	EXPECT_EQ(inner->get_owner(), bag);
 }
 
 TEST(Drag, AGumpDraggedMovesWithTheMouseAndAClickRaisesIt) {
@@ -476,7 +487,7 @@ TEST(Drag, AMovingObjectShowsInALayerOfItsOwnThatGoesWithTheDrop) {
 // A container's gump showing its first content at (20, 20) from its corner.
 class Box_gump : public Gump {
 public:
-	explicit Box_gump(Game_object* box) : Gump(box, 220, 130, 5) {}
+	explicit Box_gump(Game_object* box, int px = 220, int py = 130) : Gump(box, px, py, 5) {}
 	Game_object* find_object(int x, int y) override {
 		Container_game_object* c = get_container() != nullptr ? get_container()->to_container() : nullptr;
 		const Rect r = Rect{get_x() + 12, get_y() + 12, 9, 9};
@@ -537,6 +548,62 @@ TEST(Drag, AnObjectDraggedOutOfAGumpLandsOnTheMapOrStaysWhenItsGumpCloses) {
 			EXPECT_EQ(bag->to_container()->get_first_content(), nullptr);
 		}
 		EXPECT_EQ(h.totals(), totals);
+	}
+}
+
+TEST(Drag, AStackDraggedIntoAnotherContainerAsksHowManyUnlessCtrlIsHeld) {
+	struct Case {
+		bool ctrl;
+		bool same_gump;
+		bool asks;
+	};
+	const Case cases[] = {{false, false, true}, {true, false, false}, {false, true, false}};
+	for (const Case& c : cases) {
+		Drag_game h;
+		Game_object* bag = h.find(ws::bag);
+		ASSERT_NE(bag, nullptr);
+		Container_game_object* from = bag->to_container();
+		// The bag holds 10 coins first; a second bag lies beside it.
+		Game_object_shared coins = make_movable_object(ws::coins, 0);
+		coins->change_quantity(9);
+		ASSERT_EQ(coins->get_quantity(), 10);
+		Game_object* stone = from->get_first_content();
+		Game_object_shared stone_held = stone->shared_from_this();
+		from->remove(stone);
+		ASSERT_TRUE(from->add(coins.get(), true));
+		Game_object_shared other = make_movable_object(ws::bag, 0);
+		other->move(bag->get_tile_pos().x + 1, bag->get_tile_pos().y, 0);
+		Gump_handler* gumps = h.gwin().get_gump_handler();
+		auto* source = new Box_gump(bag, 40, 40);
+		gumps->add_gump(std::unique_ptr<Gump>(source));
+		auto* dest = new Box_gump(other.get(), 200, 40);
+		gumps->add_gump(std::unique_ptr<Gump>(dest));
+		int asked = 0;
+		gumps->set_number_chooser([&](int, int maxval, int, int, bool& cancelled) {
+			++asked;
+			EXPECT_EQ(maxval, 10);
+			cancelled = false;
+			return 4;
+		});
+		SDL_SetModState(c.ctrl ? SDL_KMOD_LCTRL : SDL_KMOD_NONE);
+		const int x = source->get_x() + 16;
+		const int y = source->get_y() + 16;
+		const Gump* onto = c.same_gump ? source : dest;
+		const int ex = onto->get_x() + 30;
+		const int ey = onto->get_y() + 30;
+		ASSERT_TRUE(h.gwin().start_drag(x, y));
+		ASSERT_TRUE(h.gwin().drag_move(x + 5, y));
+		ASSERT_TRUE(h.gwin().drag_move(ex, ey));
+		EXPECT_TRUE(h.gwin().end_drag(ex, ey, true));
+		SDL_SetModState(SDL_KMOD_NONE);
+		EXPECT_EQ(asked, c.asks ? 1 : 0) << c.ctrl << c.same_gump;
+		const int moved = c.same_gump ? 0 : c.asks ? 4 : 10;
+		EXPECT_EQ(other->to_container()->count_contents(ws::coins, c_any_qual, c_any_framenum), moved);
+		EXPECT_EQ(from->count_contents(ws::coins, c_any_qual, c_any_framenum), 10 - moved);
+		gumps->set_number_chooser(nullptr);
+		gumps->close_all_gumps(true);
+		Game_object_shared gone;
+		other->remove_self(&gone);
 	}
 }
 
