@@ -9,6 +9,7 @@
 #include "app/pointer_cursor.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
+#include "gumps/checkmark_button.h"
 #include "gumps/gump.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/render_layer.h"
@@ -604,6 +605,27 @@ TEST(Drag, AStackDraggedIntoAnotherContainerAsksHowManyUnlessCtrlIsHeld) {
 		gumps->close_all_gumps(true);
 		Game_object_shared gone;
 		other->remove_self(&gone);
+	}
+}
+
+TEST(Drag, AButtonActsOnlyWhenReleasedOverIt) {
+	for (const bool off : {true, false}) {
+		Drag_game h;
+		Gump_handler* gumps = h.gwin().get_gump_handler();
+		auto* g = new Gump(nullptr, 60, 50, 5);
+		auto* check = static_cast<Gump_button*>(g->add_elem(std::make_unique<Checkmark_button>(g, 8, 30)));
+		gumps->add_gump(std::unique_ptr<Gump>(g));
+		ASSERT_TRUE(h.gwin().start_drag(71, 82));
+		EXPECT_TRUE(check->is_pushed());
+		EXPECT_EQ(h.gwin().dragged_gump(), nullptr) << "a button drag moves no gump";
+		const int ex = off ? 100 : 72;
+		h.gwin().drag_move(ex, 82);
+		EXPECT_EQ(g->get_x(), 60);
+		EXPECT_TRUE(h.gwin().end_drag(ex, 82, false));
+		EXPECT_EQ(gumps->gumps_open(), off) << (off ? "released off it: nothing" : "released on it: closed");
+		if (off) {
+			EXPECT_FALSE(check->is_pushed());
+		}
 	}
 }
 
