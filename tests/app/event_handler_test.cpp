@@ -196,6 +196,31 @@ TEST(Event_handler, ARecordedClickOnACheckMarkClosesItsGumpAndADragMovesTheCoins
 	EXPECT_FALSE(main_loop_state().pending_item_names.pending) << "a drag names nothing";
 }
 
+TEST(Event_handler, APressWhileAHostHoldsThePlayersOverlayIsTheOverlaysAlone) {
+	Handler_game h;
+	Game_object* coins = h.find_near_avatar(ws::coins);
+	ASSERT_NE(coins, nullptr);
+	const std::string at = h.at_object(coins);
+	friend_session().set_role(1);
+	hotkey_state().players_overlay_held = true;
+	// No player's row under the press: no question, and no drag either.
+	h.play("1000 button down left " + at + "\n");
+	EXPECT_FALSE(hotkey_state().players_overlay_held) << "the press ends the overlay";
+	EXPECT_FALSE(event_handler_state().drag_active);
+	EXPECT_EQ(h.gwin().get_drag(), nullptr);
+	h.play("1010 button up left " + at + "\n");
+	EXPECT_FALSE(main_loop_state().pending_item_names.pending) << "nor a click";
+	// Not hosting: the same press takes up the coins for a drag.
+	friend_session().set_role(0);
+	hotkey_state().players_overlay_held = true;
+	h.play("3000 button down left " + at + "\n");
+	EXPECT_TRUE(event_handler_state().drag_active);
+	ASSERT_NE(h.gwin().get_drag(), nullptr);
+	EXPECT_EQ(h.gwin().get_drag()->get_object(), coins);
+	h.play("3010 button up left " + at + "\n");
+	EXPECT_EQ(h.gwin().get_drag(), nullptr);
+}
+
 TEST(Event_handler, ARightPressOnAGumpClosesItAndDoesNotSteer) {
 	Handler_game h;
 	Game_object* bag = h.find_near_avatar(ws::bag);
