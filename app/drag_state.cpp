@@ -76,7 +76,11 @@ void play_sound(int num) {
 }
 
 void flash(int shape) {
-	drag_flashes().push_back(shape);
+	std::vector<int>& shown = drag_flashes();
+	if (shown.size() >= 64) {
+		shown.erase(shown.begin());
+	}
+	shown.push_back(shape);
 	if (Pointer_cursor* p = Pointer_cursor::current()) {
 		p->flash_shape(shape);
 	}

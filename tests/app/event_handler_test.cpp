@@ -469,6 +469,29 @@ TEST(Event_handler, DropsTheGameCannotTakeAreRefusedWithALine) {
 	EXPECT_TRUE(editor_tool_calls().empty()) << "a negative shape";
 }
 
+TEST(Event_handler, AComboDroppedAboveTheGroundMakesSelectedObjectsOnItsTiles) {
+	Handler_game h;
+	cheat.enabled = true;
+	Game_window& gwin = h.gwin();
+	gwin.set_skip_lift(255);
+	cheat.edit_lift = 0;
+	// Two stones, the second one tile east and one lift up, dropped at
+	// window (48, 48): game (24, 24), tile 2 of the view on both axes.
+	const std::vector<Drag_combo_element> members{{0, 0, 0, ws::stone, 0}, {1, 0, 1, ws::stone, 0}};
+	drop(make_combo_drag_uri(2, 1, 1, 0, members), 48, 48);
+	const int tx = ((24 - 1) / 8 + gwin.get_scrolltx()) % 3072;
+	const int ty = ((24 - 1) / 8 + gwin.get_scrollty()) % 3072;
+	Game_object_vector at_first;
+	Game_object::search_nearby_at(at_first, Tile_pos(tx, ty, 0), ws::stone, 0, 0);
+	ASSERT_EQ(at_first.size(), 1u);
+	EXPECT_EQ(at_first.front()->get_lift(), 0);
+	Game_object_vector at_second;
+	Game_object::search_nearby_at(at_second, Tile_pos(tx + 1, ty, 0), ws::stone, 0, 0);
+	ASSERT_EQ(at_second.size(), 1u);
+	EXPECT_EQ(at_second.front()->get_lift(), 1);
+	EXPECT_EQ(cheat.selected.size(), 2u) << "both are selected";
+}
+
 TEST(Event_handler, DropCompleteEndsThePreviewAtNoPoint) {
 	Handler_game h;
 	editor_drag() = Editor_drag{};
