@@ -44,6 +44,7 @@
 #include <SDL3/SDL_touch.h>
 #include <SDL3/SDL_video.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <string>
@@ -668,7 +669,12 @@ void drop_combo(Game_window& gwin, const std::vector<Drag_combo_element>& member
 			}
 			map->set_map_modified();
 		} else {
-			editor_drop_shape(e.shape, e.frame, tx, ty);
+			// A new object on the member's tile, selected with the others.
+			bool movable = false;
+			if (Game_object_shared made = editor_create_object(e.shape, e.frame, movable)) {
+				made->move(tx, ty, std::clamp(cheat.edit_lift + e.tz, 0, 255));
+				cheat.append_selected(made.get());
+			}
 		}
 	}
 	gwin.set_all_dirty();

@@ -1,5 +1,7 @@
 #include "friend/conversation_share.h"
 
+#include "app/click_helpers.h"
+
 void share_face_change(int, int) {}
 void share_face_removal(int) {}
 void share_conversation_text(const std::string&) {}
@@ -10,6 +12,6 @@ void share_number_prompt_end() {}
 void share_number_prompt_value(int) {}
 
 Game_object* take_clicked_item(bool& wait_allowed) {
-	wait_allowed = true;
-	return nullptr;
+	// The host's pending click for a guest, when one answers.
+	return take_clicked_item(nullptr, wait_allowed);
 }

@@ -153,8 +153,10 @@ public:
 		view_width = w;
 		view_height = h;
 	}
-	// Places the object on the tile under the screen point at that lift, or
-	// on a free spot beside it; 1 when it was placed.
+	// Places an object that is out of the world on the tile under the
+	// screen point at that lift: 1 placed, 0 no room there or out of the
+	// Avatar's reach, -1 placed where fixed objects hide it whole (it is
+	// then out of the world again).
 	int drop_object_on_map(Game_object* obj, int sx, int sy, int lift);
 	// The same at the lowest lift (0-11) where it fits; true when placed.
 	bool drop_object_at_lowest_lift(Game_object* obj, int sx, int sy);
@@ -429,6 +431,16 @@ public:
 	// Ends the drag in progress, dropping nothing: what it held (a gump
 	// that closed, say) is no longer dragged.
 	void free_drag();
+	// Moves an object without the mouse into a container or actor, or near
+	// the Avatar when destination is null; false when refused (the reason
+	// is then in drop_failure_message, 0 when none was given).
+	bool drop_object_into(Game_object* obj, Gump* gump, Game_object* destination, int spot, int quantity);
+	// The controller's item move: onto the game point, or onto (into) the
+	// target; quantity below 1 or not below the stack moves it whole.
+	bool move_object_via_drag(Game_object* obj, Gump* gump, int x, int y, int quantity, Game_object* target,
+	                          bool into_target);
+	int get_drop_failure_message() const { return drop_failure_message; }
+	void set_drop_failure_message(int message) { drop_failure_message = message; }
 
 	// The numbers of the maps made so far, in map-list order.
 	std::vector<int> list_map_numbers() const;
@@ -873,6 +885,7 @@ private:
 	int allow_right_pathfind = 2;
 	bool scroll_with_mouse = false;
 	bool alternate_drop = false;
+	int drop_failure_message = 0;
 	bool allow_autonotes = false;
 	bool enhancements = false;
 	bool in_start_menu = false;

@@ -251,7 +251,7 @@ bool Game_window::activate_party_item(int shapenum, int qual, int framenum) {
 
 Gump* Game_window::dragged_gump() const {
 	const Drag_state* drag = Drag_state::active();
-	return drag != nullptr ? drag->get_gump() : nullptr;
+	return drag != nullptr ? drag->dragged_gump() : nullptr;
 }
 
 Map_patch_list* Game_window::current_map_patches() {

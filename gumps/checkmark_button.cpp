@@ -17,7 +17,7 @@ bool Checkmark_button::activate(int button) {
 		return false;
 	}
 	if (Audio* audio = Audio::get_ptr()) {
-		audio->play_sound_effect(close_sound, AUDIO_MAX_VOLUME);
+		audio->play_sound_effect(translate_sound_effect(close_sound), AUDIO_MAX_VOLUME);
 	}
 	if (Gump_Base* parent = get_parent()) {
 		parent->close();

@@ -391,7 +391,7 @@ void Gump_handler::add_object_gump(Game_object* obj, int shapenum, bool actor_gu
 	}
 	cascade = cascade == 7 ? 0 : cascade + 1;
 	if (Audio* audio = Audio::get_ptr()) {
-		audio->play_sound_effect(open_sound, AUDIO_MAX_VOLUME);
+		audio->play_sound_effect(translate_sound_effect(open_sound), AUDIO_MAX_VOLUME);
 	}
 	paint_all();
 }

@@ -1,5 +1,19 @@
 #include "tools/editor_tools.h"
 
+#include "app/drag_state.h"
+#include "app/screen_points.h"
+#include "game/gamewin.h"
+#include "objs/chunk_flats.h"
+#include "objs/chunks.h"
+#include "objs/object_factory.h"
+#include "shapes/shape_frame.h"
+#include "shapes/shapeid.h"
+#include "shapes/shapeinf/shape_info.h"
+#include "tools/cheat.h"
+#include "world/world_map.h"
+
+#include <iostream>
+
 namespace {
 void note(const char* name, int x, int y) {
 	editor_tool_calls().push_back(std::string(name) + " " + std::to_string(x) + " " + std::to_string(y));
@@ -20,8 +34,72 @@ void editor_paint_shape(int x, int y, bool, bool, bool) {
 	note("editor_paint_shape", x, y);
 }
 
-void editor_drop_shape(int, int, int x, int y) {
+Game_object_shared editor_create_object(int shape, int frame, bool& movable) {
+	const Shape_info& info = ShapeID(shape, frame).get_info();
+	const int shape_class = info.get_shape_class();
+	movable = shape_class != 0 && shape_class != 14;
+	if (!movable) {
+		return make_fixed_object(shape, frame);
+	}
+	const Game_window* gwin = Game_window::get_instance();
+	return make_movable_object_for_info(gwin != nullptr ? gwin->get_map() : nullptr, info, shape, frame, 0, 0, 0);
+}
+
+void editor_drop_shape(int shape, int frame, int x, int y) {
 	note("editor_drop_shape", x, y);
+	Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr || shape < 0 || frame < 0) {
+		return;
+	}
+	if (!cheat.map_edit_mode) {
+		cheat.launch_map_editor();
+	}
+	// Without cheats map editing stays off, and the drop changes nothing.
+	if (!cheat.map_edit_mode) {
+		return;
+	}
+	cheat.clear_selected();
+	World_map* map = gwin->get_map();
+	if (map == nullptr) {
+		return;
+	}
+	map->set_map_modified();
+	int gx = 0;
+	int gy = 0;
+	window_point_to_game(static_cast<float>(x), static_cast<float>(y), gx, gy);
+	if (gwin->get_skip_lift() == 0) {
+		const int tx = wrap_tile(gx / 8 + gwin->get_scrolltx());
+		const int ty = wrap_tile(gy / 8 + gwin->get_scrollty());
+		// Made when missing; an existing chunk stays as it is.
+		World_chunk* chunk = map->get_chunk(tx / c_tiles_per_chunk, ty / c_tiles_per_chunk);
+		Chunk_flats* flats = chunk != nullptr ? chunk->get_terrain() : nullptr;
+		if (flats == nullptr) {
+			return;
+		}
+		const ShapeID& now = flats->get_flat(tx % c_tiles_per_chunk, ty % c_tiles_per_chunk);
+		if (now.get_shapenum() != shape || now.get_framenum() != frame) {
+			flats->set_flat(tx % c_tiles_per_chunk, ty % c_tiles_per_chunk, ShapeID(shape, frame));
+			World_map::set_patterns_modified();
+			gwin->set_all_dirty();
+		}
+		return;
+	}
+	const Shape_frame* picture = ShapeID(shape, frame).lookup_frame().frame;
+	if (picture == nullptr || !picture->is_rle()) {
+		return;
+	}
+	std::cout << "Last drag pos: (" << x << ", " << y << ")" << std::endl;
+	std::cout << "Create shape (" << shape << "/" << frame << ")" << std::endl;
+	bool movable = false;
+	Game_object_shared made = editor_create_object(shape, frame, movable);
+	if (!made) {
+		return;
+	}
+	std::unique_ptr<Drag_state> drop = Drag_state::Drag_state_for_object(made);
+	if (!drop->drop(gx, gy, true) || (made->get_chunk() == nullptr && made->get_owner() == nullptr)) {
+		drop->put_back();
+	}
+	drop->clear();
 }
 
 void send_shape_to_map_editor(int x, int y, bool) {

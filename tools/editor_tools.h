@@ -1,6 +1,8 @@
 #ifndef LNTF_TOOLS_EDITOR_TOOLS_H
 #define LNTF_TOOLS_EDITOR_TOOLS_H
 
+#include "objs/game_object.h"
+
 #include <string>
 #include <vector>
 
@@ -30,7 +32,14 @@ Editor_drag& editor_drag();
 
 // Window points.
 void editor_paint_shape(int x, int y, bool only_new, bool random_frame, bool next_frame);
+// A shape dropped at a window point switches map editing on (which needs
+// cheats; without them nothing changes): at skip lift 0 it becomes the
+// flat of the tile there, else a new object is dropped there as if
+// dragged.
 void editor_drop_shape(int shape, int frame, int x, int y);
+// A new object of the shape: fixed for the fixed shape classes (0 and 14),
+// movable (movable set) for the others.
+Game_object_shared editor_create_object(int shape, int frame, bool& movable);
 void send_shape_to_map_editor(int x, int y, bool ctrl);
 void editor_paint_shape_preview(int shape, int frame, int x, int y, int prev_x, int prev_y);
 void editor_paint_combo_preview(int x, int y, int prev_x, int prev_y);

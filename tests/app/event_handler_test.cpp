@@ -14,6 +14,8 @@
 #include "files/ticks.h"
 #include "friend/friend_session.h"
 #include "game/gamewin.h"
+#include "app/drag_state.h"
+#include "gumps/checkmark_button.h"
 #include "gumps/gump.h"
 #include "gumps/gump_handler.h"
 #include "input/game_controller.h"
@@ -153,6 +155,70 @@ TEST(Event_handler, AReleaseTwoPixelsFromThePressNeitherDoubleClicksNorShowsName
 	// One pixel off still counts.
 	h.play("2000 button down left " + point(x, y) + "\n2000 button up left " + point(x + 1, y - 1) + "\n");
 	EXPECT_TRUE(main_loop_state().pending_item_names.pending);
+}
+
+TEST(Event_handler, ARecordedClickOnACheckMarkClosesItsGumpAndADragMovesTheCoins) {
+	Handler_game h;
+	Gump_handler* gumps = h.gwin().get_gump_handler();
+	ASSERT_NE(gumps, nullptr);
+	gumps->close_all_gumps(true);
+	bool deleted = false;
+	struct Watched_gump : Gump {
+		bool* deleted;
+		Watched_gump(bool* d) : Gump(nullptr, 60, 50, 5), deleted(d) {}
+		~Watched_gump() override { *deleted = true; }
+	};
+	auto made = std::make_unique<Watched_gump>(&deleted);
+	Gump* g = made.get();
+	g->add_elem(std::make_unique<Checkmark_button>(g, 8, 30));
+	gumps->add_gump(std::move(made));
+	ASSERT_EQ(gumps->find_gump_at(71, 82, false), g);
+	// The check mark at game (68, 80), 7 x 5; the window has scale 2.
+	h.play(click(1000, "142 164"));
+	EXPECT_TRUE(deleted) << "the check mark's click closed its gump";
+	EXPECT_FALSE(gumps->gumps_open());
+	EXPECT_EQ(h.gwin().get_drag(), nullptr);
+
+	// The coins dragged two tiles west with the left button held.
+	Game_object* coins = h.find_near_avatar(ws::coins);
+	ASSERT_NE(coins, nullptr);
+	const Tile_pos from = coins->get_tile_pos();
+	const Game_window::Rect r = h.gwin().object_screen_rect(coins);
+	const int x = (r.x + r.w / 2) * 2;
+	const int y = (r.y + r.h / 2) * 2;
+	const auto at = [](int wx, int wy) { return std::to_string(wx) + " " + std::to_string(wy); };
+	h.play("3000 button down left " + at(x, y) + "\n3050 motion " + at(x - 8, y) + "\n3100 motion " +
+	       at(x - 32, y) + "\n3150 button up left " + at(x - 32, y) + "\n");
+	EXPECT_EQ(coins->get_tile_pos(), Tile_pos(from.x - 2, from.y, from.z));
+	EXPECT_EQ(coins->get_quantity(), 50);
+	EXPECT_FALSE(event_handler_state().drag_active);
+	EXPECT_EQ(Drag_state::active(), nullptr);
+	EXPECT_FALSE(main_loop_state().pending_item_names.pending) << "a drag names nothing";
+}
+
+TEST(Event_handler, APressWhileAHostHoldsThePlayersOverlayIsTheOverlaysAlone) {
+	Handler_game h;
+	Game_object* coins = h.find_near_avatar(ws::coins);
+	ASSERT_NE(coins, nullptr);
+	const std::string at = h.at_object(coins);
+	friend_session().set_role(1);
+	hotkey_state().players_overlay_held = true;
+	// No player's row under the press: no question, and no drag either.
+	h.play("1000 button down left " + at + "\n");
+	EXPECT_FALSE(hotkey_state().players_overlay_held) << "the press ends the overlay";
+	EXPECT_FALSE(event_handler_state().drag_active);
+	EXPECT_EQ(h.gwin().get_drag(), nullptr);
+	h.play("1010 button up left " + at + "\n");
+	EXPECT_FALSE(main_loop_state().pending_item_names.pending) << "nor a click";
+	// Not hosting: the same press takes up the coins for a drag.
+	friend_session().set_role(0);
+	hotkey_state().players_overlay_held = true;
+	h.play("3000 button down left " + at + "\n");
+	EXPECT_TRUE(event_handler_state().drag_active);
+	ASSERT_NE(h.gwin().get_drag(), nullptr);
+	EXPECT_EQ(h.gwin().get_drag()->get_object(), coins);
+	h.play("3010 button up left " + at + "\n");
+	EXPECT_EQ(h.gwin().get_drag(), nullptr);
 }
 
 TEST(Event_handler, ARightPressOnAGumpClosesItAndDoesNotSteer) {
@@ -401,6 +467,29 @@ TEST(Event_handler, DropsTheGameCannotTakeAreRefusedWithALine) {
 	EXPECT_TRUE(editor_tool_calls().empty());
 	out = drop("file:///U7SHAPEID.0.-5.0", 40, 40);
 	EXPECT_TRUE(editor_tool_calls().empty()) << "a negative shape";
+}
+
+TEST(Event_handler, AComboDroppedAboveTheGroundMakesSelectedObjectsOnItsTiles) {
+	Handler_game h;
+	cheat.enabled = true;
+	Game_window& gwin = h.gwin();
+	gwin.set_skip_lift(255);
+	cheat.edit_lift = 0;
+	// Two stones, the second one tile east and one lift up, dropped at
+	// window (48, 48): game (24, 24), tile 2 of the view on both axes.
+	const std::vector<Drag_combo_element> members{{0, 0, 0, ws::stone, 0}, {1, 0, 1, ws::stone, 0}};
+	drop(make_combo_drag_uri(2, 1, 1, 0, members), 48, 48);
+	const int tx = ((24 - 1) / 8 + gwin.get_scrolltx()) % 3072;
+	const int ty = ((24 - 1) / 8 + gwin.get_scrollty()) % 3072;
+	Game_object_vector at_first;
+	Game_object::search_nearby_at(at_first, Tile_pos(tx, ty, 0), ws::stone, 0, 0);
+	ASSERT_EQ(at_first.size(), 1u);
+	EXPECT_EQ(at_first.front()->get_lift(), 0);
+	Game_object_vector at_second;
+	Game_object::search_nearby_at(at_second, Tile_pos(tx + 1, ty, 0), ws::stone, 0, 0);
+	ASSERT_EQ(at_second.size(), 1u);
+	EXPECT_EQ(at_second.front()->get_lift(), 1);
+	EXPECT_EQ(cheat.selected.size(), 2u) << "both are selected";
 }
 
 TEST(Event_handler, DropCompleteEndsThePreviewAtNoPoint) {

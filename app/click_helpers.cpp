@@ -1,0 +1,79 @@
+#include "app/click_helpers.h"
+
+#include "files/ticks.h"
+#include "game/gamewin.h"
+#include "objs/container_game_object.h"
+#include "objs/object_factory.h"
+#include "shapes/shape_library.h"
+#include "shapes/shapeid.h"
+
+namespace {
+constexpr uint64_t pending_click_ms = 10000;
+constexpr int flag_invisible = 0;
+constexpr int flag_okay_to_take = 11;
+} // namespace
+
+Guest_pending_click& guest_pending_click() {
+	static Guest_pending_click record;
+	return record;
+}
+
+void set_guest_pending_click(Game_object* clicked, Game_object* item) {
+	Guest_pending_click& r = guest_pending_click();
+	r.clicked = clicked != nullptr ? clicked->weak_from_this() : Game_object_weak{};
+	r.item = item != nullptr ? item->weak_from_this() : Game_object_weak{};
+	r.deadline_ms = Ticks::now_ms() + pending_click_ms;
+}
+
+Game_object* take_clicked_item(Game_object* item, bool& may_ask) {
+	const Game_window* gwin = Game_window::get_instance();
+	may_ask = !(item != nullptr && gwin != nullptr && gwin->is_guest_actor(item));
+	Guest_pending_click& r = guest_pending_click();
+	const Game_object_shared clicked = r.clicked.lock();
+	if (!clicked) {
+		return nullptr;
+	}
+	const Game_object_shared answers = r.item.lock();
+	const bool matches = answers ? answers.get() == item : item == nullptr;
+	if (!matches || Ticks::now_ms() > r.deadline_ms) {
+		return nullptr;
+	}
+	r = Guest_pending_click{};
+	return clicked.get();
+}
+
+Game_object_shared create_object_from_sync_record(const Sync_object_record& record) {
+	const Shape_library* library = Shape_library::get_instance();
+	if (library == nullptr || record.shape >= static_cast<uint32_t>(library->get_num_shapes())) {
+		return nullptr;
+	}
+	const int shape = static_cast<int>(record.shape);
+	if (record.frame >= static_cast<uint32_t>(ShapeID(shape, 0).count_frames())) {
+		return nullptr;
+	}
+	const int frame = static_cast<int>(record.frame);
+	const ShapeID id(shape, frame);
+	const Game_window* gwin = Game_window::get_instance();
+	Game_object_shared obj =
+	    make_movable_object_for_info(gwin != nullptr ? gwin->get_map() : nullptr, id.get_info(), shape, frame, 0, 0, 0);
+	if (!obj) {
+		return nullptr;
+	}
+	obj->set_quality(static_cast<int>(record.quality));
+	if ((record.flags & 1) != 0) {
+		obj->set_flag(flag_okay_to_take);
+	} else {
+		obj->clear_flag(flag_okay_to_take);
+	}
+	if ((record.flags & 2) != 0) {
+		obj->set_flag(flag_invisible);
+	}
+	if (Container_game_object* c = obj->to_container()) {
+		for (const Sync_object_record& inner : record.contents) {
+			if (Game_object_shared made = create_object_from_sync_record(inner)) {
+				c->add(made.get(), true);
+			}
+		}
+	}
+	return obj;
+}

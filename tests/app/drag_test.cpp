@@ -1,0 +1,632 @@
+// Dragging on the synthetic development game, driven through the game
+// window's drag calls at game points: presses that do not move, motions
+// that start a drag, the coins moved across the map (counting as taken from
+// three tiles on), stacks split, refusals that leave every object where it
+// was, gumps moved and raised, and moves made without the mouse.
+#include "actors/actor.h"
+#include "app/click_helpers.h"
+#include "app/drag_state.h"
+#include "app/pointer_cursor.h"
+#include "files/ticks.h"
+#include "game/gamewin.h"
+#include "gumps/checkmark_button.h"
+#include "gumps/gump.h"
+#include "imagewin/image_window8.h"
+#include "imagewin/render_layer.h"
+#include "gumps/gump_handler.h"
+#include "objs/chunks.h"
+#include "objs/container_game_object.h"
+#include "objs/game_object.h"
+#include "objs/object_factory.h"
+#include "support/synthetic_game.h"
+#include "support/world_shapes.h"
+#include "tools/cheat.h"
+#include "tools/editor_tools.h"
+#include "objs/chunk_flats.h"
+#include "shapes/shape_library.h"
+#include "world/world_map.h"
+
+#include <SDL3/SDL_keyboard.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace ts = test_support;
+namespace ws = test_support::world_shape;
+
+namespace {
+
+struct Drag_game {
+	Ticks::Manual_clock clock{100000};
+	ts::Synthetic_game g{DEV_GAME, 320, 200};
+	std::unique_ptr<Pointer_cursor> pointer;
+
+	Drag_game() {
+		g.start();
+		pointer = std::make_unique<Pointer_cursor>(&g.window());
+		cheat = Cheat_state{};
+		drag_flashes().clear();
+		if (Gump_handler* gumps = gwin().get_gump_handler()) {
+			gumps->close_all_gumps(true);
+		}
+	}
+	~Drag_game() {
+		gwin().free_drag();
+		if (Gump_handler* gumps = gwin().get_gump_handler()) {
+			gumps->close_all_gumps(true);
+		}
+		pointer.reset();
+		cheat = Cheat_state{};
+	}
+	Game_window& gwin() { return g.window(); }
+	Actor* avatar() { return gwin().get_main_actor(); }
+	int base_x() const { return g.numbers().base_x; }
+	int base_y() const { return g.numbers().base_y; }
+	Game_object* find(int shape) {
+		Game_object_vector found;
+		avatar()->search_nearby(found, shape, 14, 0);
+		return found.empty() ? nullptr : found.front();
+	}
+	// The middle of the object's picture.
+	void middle(const Game_object* obj, int& x, int& y) {
+		const Game_window::Rect r = gwin().object_screen_rect(obj);
+		x = r.x + r.w / 2;
+		y = r.y + r.h / 2;
+	}
+	// How many of each shape lie around the Avatar, counting quantities and
+	// what containers hold.
+	std::map<int, int> totals() {
+		std::map<int, int> counts;
+		Game_object_vector found;
+		avatar()->search_nearby(found, c_any_shapenum, 30, 0);
+		for (Game_object* obj : found) {
+			counts[obj->get_shapenum()] += obj->get_quantity();
+			if (Container_game_object* c = obj->to_container(); c != nullptr && c->to_actor() == nullptr) {
+				Game_object_vector inside;
+				c->collect_contents(inside, c_any_shapenum, c_any_qual, c_any_framenum);
+				for (Game_object* in : inside) {
+					counts[in->get_shapenum()] += in->get_quantity();
+				}
+			}
+		}
+		return counts;
+	}
+	// A drag through the window's calls: press, motions by (dx, dy) in
+	// pixel steps, release at the last point.
+	bool drag(int x, int y, int dx, int dy) {
+		gwin().start_drag(x, y);
+		bool moving = false;
+		const int steps = std::max(std::abs(dx), std::abs(dy));
+		for (int i = 1; i <= steps; i++) {
+			moving = gwin().drag_move(x + dx * i / steps, y + dy * i / steps);
+		}
+		return gwin().end_drag(x + dx, y + dy, moving);
+	}
+};
+
+TEST(Drag, PressesAndShortMotionsMoveNothingAndThreePixelsStartTheDrag) {
+	struct Case {
+		int dx;
+		int dy;
+		bool starts;
+		const char* why;
+	};
+	const Case cases[] = {
+	    {0, 0, false, "a press and release without motion"},
+	    {2, 0, false, "2 pixels across"},
+	    {0, -2, false, "2 pixels up"},
+	    {3, 0, true, "3 pixels across"},
+	    {0, 3, true, "3 pixels down"},
+	};
+	for (const Case& c : cases) {
+		Drag_game h;
+		Game_object* coins = h.find(ws::coins);
+		ASSERT_NE(coins, nullptr);
+		const Tile_pos before = coins->get_tile_pos();
+		const auto totals = h.totals();
+		int x = 0;
+		int y = 0;
+		h.middle(coins, x, y);
+		Drag_state d(x, y);
+		ASSERT_TRUE(d.is_okay()) << c.why;
+		EXPECT_EQ(d.get_object(), coins) << c.why;
+		const bool moving = c.dx == 0 && c.dy == 0 ? false : d.moved(x + c.dx, y + c.dy);
+		EXPECT_EQ(moving, c.starts) << c.why;
+		EXPECT_EQ(coins->get_chunk() == nullptr, c.starts) << c.why << ": a started drag takes the coins up";
+		d.drop(x + c.dx, y + c.dy, moving);
+		EXPECT_NE(coins->get_chunk(), nullptr) << c.why;
+		EXPECT_FALSE(d.has_possible_theft()) << c.why;
+		if (!c.starts) {
+			EXPECT_EQ(coins->get_tile_pos(), before) << c.why;
+		}
+		EXPECT_EQ(h.totals(), totals) << c.why;
+	}
+}
+
+TEST(Drag, CoinsMovedTwoTilesAreNotTakenFromThreeTilesOnTheyAre) {
+	// West and north of the coins lies open ground: no picture covers the
+	// places they are dropped at.
+	struct Case {
+		int tx;
+		int ty;
+		bool theft;
+	};
+	const Case cases[] = {{-2, 0, false}, {0, -2, false}, {-3, 0, true}, {0, -3, true}, {-1, -3, true}};
+	for (const Case& c : cases) {
+		Drag_game h;
+		Game_object* coins = h.find(ws::coins);
+		ASSERT_NE(coins, nullptr);
+		const Tile_pos before = coins->get_tile_pos();
+		int x = 0;
+		int y = 0;
+		h.middle(coins, x, y);
+		Drag_state d(x, y);
+		ASSERT_TRUE(d.moved(x - 4, y));
+		ASSERT_TRUE(d.moved(x + 8 * c.tx, y + 8 * c.ty));
+		EXPECT_TRUE(d.drop(x + 8 * c.tx, y + 8 * c.ty, true));
+		EXPECT_EQ(coins->get_tile_pos(), Tile_pos(before.x + c.tx, before.y + c.ty, before.z)) << c.tx << "," << c.ty;
+		EXPECT_EQ(d.has_possible_theft(), c.theft) << c.tx << "," << c.ty;
+		EXPECT_EQ(coins->get_quantity(), 50);
+	}
+}
+
+TEST(Drag, AClickAtTheViewsEdgeHoldsNothingAndItsDropDoesNothing) {
+	Drag_game h;
+	const auto totals = h.totals();
+	for (const auto& [x, y] : {std::pair{0, 50}, std::pair{50, 0}, std::pair{-3, 40}}) {
+		EXPECT_TRUE(h.gwin().start_drag(x, y)) << x << "," << y << ": okay, with nothing in it";
+		EXPECT_EQ(h.gwin().get_drag()->get_object(), nullptr);
+		EXPECT_FALSE(h.gwin().drag_move(x + 10, y + 10));
+		EXPECT_FALSE(h.gwin().end_drag(x + 10, y + 10, false));
+		EXPECT_EQ(h.gwin().get_drag(), nullptr);
+	}
+	EXPECT_EQ(h.totals(), totals);
+}
+
+TEST(Drag, MovingPartOfAStackLeavesTheRestAndRefusalsKeepEveryCoin) {
+	Drag_game h;
+	Game_object* coins = h.find(ws::coins);
+	ASSERT_NE(coins, nullptr);
+	const Tile_pos from = coins->get_tile_pos();
+	const auto totals = h.totals();
+	int x = 0;
+	int y = 0;
+	h.gwin().object_screen_pos(coins, x, y);
+	// 3 of the 50 two tiles north.
+	ASSERT_TRUE(h.gwin().move_object_via_drag(coins, nullptr, x, y - 16, 3, nullptr, false));
+	EXPECT_EQ(coins->get_quantity(), 47);
+	EXPECT_EQ(coins->get_tile_pos(), from) << "the rest stays where it was";
+	Game_object_vector there;
+	Game_object::search_nearby_at(there, Tile_pos(from.x, from.y - 2, 0), ws::coins, 0, 0);
+	ASSERT_EQ(there.size(), 1u);
+	EXPECT_EQ(there.front()->get_quantity(), 3);
+	EXPECT_EQ(h.totals(), totals);
+
+	// Refusals: outside the view, and into the wall of pillars' own tile.
+	ASSERT_FALSE(h.gwin().move_object_via_drag(coins, nullptr, -5, y, 3, nullptr, false));
+	EXPECT_EQ(coins->get_quantity(), 47);
+	EXPECT_EQ(coins->get_tile_pos(), from);
+	EXPECT_EQ(h.totals(), totals);
+	EXPECT_FALSE(h.gwin().move_object_via_drag(coins, nullptr, x, h.gwin().get_game_height() + 4, 0, nullptr,
+	                                           false));
+	EXPECT_EQ(coins->get_quantity(), 47);
+	EXPECT_EQ(h.totals(), totals);
+	ASSERT_FALSE(drag_flashes().empty());
+	EXPECT_EQ(drag_flashes().back(), 1) << "refused: pointer 1";
+}
+
+TEST(Drag, AnObjectHiddenByFixedObjectsOnEveryPointIsTakenOutAgain) {
+	Drag_game h;
+	Game_object* coins = h.find(ws::coins);
+	ASSERT_NE(coins, nullptr);
+	const Tile_pos from = coins->get_tile_pos();
+	int x = 0;
+	int y = 0;
+	h.gwin().object_screen_pos(coins, x, y);
+	// A fixed slab at lift 4 whose picture covers the ground two tiles west:
+	// all five sample points of the coins' picture there.
+	Game_object_shared slab = make_fixed_object(ws::slab, 0);
+	slab->move(from.x, from.y + 2, 4);
+	const int dx = x - 16;
+	Game_object_shared held;
+	coins->remove_self(&held);
+	EXPECT_EQ(h.gwin().drop_object_on_map(coins, dx, y, 0), -1);
+	EXPECT_EQ(coins->get_chunk(), nullptr) << "out of the world again";
+	// With the slab a tile further west its picture leaves theirs: they stay.
+	slab->move(from.x - 1, from.y + 2, 4);
+	EXPECT_EQ(h.gwin().drop_object_on_map(coins, dx, y, 0), 1);
+	EXPECT_EQ(coins->get_tile_pos(), Tile_pos(from.x - 2, from.y, 0));
+	Game_object_shared gone;
+	slab->remove_self(&gone);
+}
+
+TEST(Drag, ABagDroppedIntoItselfIsRefused) {
+	Drag_game h;
+	Game_object* bag = h.find(ws::bag);
+	ASSERT_NE(bag, nullptr);
+	auto* gump = new Gump(bag, 60, 40, 5);
+	h.gwin().get_gump_handler()->add_gump(std::unique_ptr<Gump>(gump));
+	std::unique_ptr<Drag_state> d = Drag_state::Drag_state_for_move(bag, nullptr);
+	ASSERT_TRUE(d->take_for_move());
+	EXPECT_FALSE(d->drop_on_gump(gump->get_x() + 5, gump->get_y() + 5, bag, gump));
+	ASSERT_FALSE(drag_flashes().empty());
+	EXPECT_EQ(drag_flashes().back(), 1);
+	// Nor into a bag inside it.
+	Game_object_shared inner = make_movable_object(ws::bag, 0);
+	ASSERT_TRUE(bag->to_container()->add(inner.get(), true));
+	auto* inner_gump = new Gump(inner.get(), 160, 40, 6);
+	h.gwin().get_gump_handler()->add_gump(std::unique_ptr<Gump>(inner_gump));
+	drag_flashes().clear();
+	EXPECT_FALSE(d->drop_on_gump(inner_gump->get_x() + 5, inner_gump->get_y() + 5, bag, inner_gump));
+	ASSERT_FALSE(drag_flashes().empty());
+	EXPECT_EQ(drag_flashes().back(), 1);
+	d->put_back();
+	EXPECT_NE(bag->get_chunk(), nullptr) << "back on the ground";
+	EXPECT_EQ(inner->get_owner(), bag);
+}
+
+TEST(Drag, AGumpDraggedMovesWithTheMouseAndAClickRaisesIt) {
+	Drag_game h;
+	Gump_handler* gumps = h.gwin().get_gump_handler();
+	auto* lower = new Gump(nullptr, 40, 40, 5);
+	auto* upper = new Gump(nullptr, 150, 60, 6);
+	gumps->add_gump(std::unique_ptr<Gump>(lower));
+	gumps->add_gump(std::unique_ptr<Gump>(upper));
+	ASSERT_EQ(gumps->get_open_gumps().back().get(), upper);
+	// A click on the lower one raises it.
+	EXPECT_FALSE(h.drag(lower->get_x() + 10, lower->get_y() + 10, 0, 0));
+	ASSERT_EQ(gumps->get_open_gumps().size(), 2u);
+	EXPECT_EQ(gumps->get_open_gumps().back().get(), lower);
+	EXPECT_EQ(lower->get_x(), 40);
+	// A drag moves it by the motion.
+	EXPECT_TRUE(h.drag(upper->get_x() + 10, upper->get_y() + 10, -20, 12));
+	EXPECT_EQ(upper->get_x(), 130);
+	EXPECT_EQ(upper->get_y(), 72);
+	EXPECT_EQ(gumps->get_open_gumps().back().get(), upper);
+	EXPECT_EQ(h.gwin().dragged_gump(), nullptr);
+}
+
+TEST(Drag, FixedObjectsAndTooHeavyLoadsAreRefused) {
+	Drag_game h;
+	Game_object_shared block = make_fixed_object(ws::block, 0);
+	Game_object* coins = h.find(ws::coins);
+	ASSERT_NE(coins, nullptr);
+	const Tile_pos c = coins->get_tile_pos();
+	// West of the party, whose pictures cover the ground south of the coins.
+	block->move(c.x - 2, c.y + 3, 0);
+	int x = 0;
+	int y = 0;
+	h.middle(block.get(), x, y);
+	Drag_state d(x, y);
+	ASSERT_EQ(d.get_object(), block.get());
+	EXPECT_FALSE(d.moved(x + 10, y));
+	ASSERT_FALSE(drag_flashes().empty());
+	EXPECT_EQ(drag_flashes().back(), 3) << "fixed in place: pointer 3";
+	EXPECT_NE(block->get_chunk(), nullptr);
+	d.drop(x + 10, y, false);
+	EXPECT_EQ(block->get_tile_pos(), Tile_pos(c.x - 2, c.y + 3, 0));
+
+	// Into the Avatar, who carries the party's load: a crate heavier than
+	// the limit is refused and stays on the ground.
+	Actor* a = h.avatar();
+	a->set_flag(6);
+	Game_object_shared crate = make_movable_object(ws::crate, 0);
+	crate->move(c.x - 4, c.y + 3, 0);
+	// Strength 0: no load at all may be added once the Avatar carries a
+	// whole stone's weight (weights are tenths).
+	Game_object_shared carried = make_movable_object(ws::crate, 0);
+	ASSERT_TRUE(a->add(carried.get(), true));
+	a->set_property_value(Actor::strength, 0);
+	ASSERT_EQ(a->weight_limit(), 0);
+	EXPECT_TRUE(check_weight(crate.get(), nullptr)) << "no destination weighs nothing";
+	drag_flashes().clear();
+	EXPECT_FALSE(h.gwin().drop_object_into(crate.get(), nullptr, a, -1, 0));
+	EXPECT_EQ(h.gwin().get_drop_failure_message(), 5163);
+	ASSERT_FALSE(drag_flashes().empty());
+	EXPECT_EQ(drag_flashes().front(), 3) << "too heavy: pointer 3";
+	EXPECT_EQ(crate->get_owner(), nullptr);
+	EXPECT_EQ(crate->get_tile_pos(), Tile_pos(c.x - 4, c.y + 3, 0)) << "the crate stays where it was";
+	cheat.hack_mover = true;
+	EXPECT_TRUE(check_weight(crate.get(), a)) << "the hack mover weighs nothing";
+	cheat.hack_mover = false;
+	// Not a party member's load: no limit.
+	a->clear_flag(6);
+	EXPECT_TRUE(check_weight(crate.get(), a));
+	Game_object_shared held;
+	crate->remove_self(&held);
+}
+
+TEST(Drag, EditorDropsNeedMapEditingAndSetAFlatOnlyWhereItDiffers) {
+	Drag_game h;
+	Game_window& gwin = h.gwin();
+	// Window point (80, 80) of the scale-2 window: game (40, 40).
+	const int tx = 40 / 8 + gwin.get_scrolltx();
+	const int ty = 40 / 8 + gwin.get_scrollty();
+	// Map editing may give the chunk a pattern of its own: read it afresh.
+	const auto flat_now = [&] {
+		const Chunk_flats* flats = gwin.get_map()->get_chunk(tx / 16, ty / 16)->get_terrain();
+		return flats != nullptr ? flats->get_flat(tx % 16, ty % 16) : ShapeID();
+	};
+	const ShapeID before = flat_now();
+	ASSERT_GE(before.get_shapenum(), 0);
+	const int frame = before.get_shapenum() == ws::grass && before.get_framenum() == 2 ? 3 : 2;
+
+	// Without cheats map editing stays off and nothing changes.
+	cheat.enabled = false;
+	gwin.set_skip_lift(0);
+	editor_drop_shape(ws::grass, frame, 80, 80);
+	EXPECT_FALSE(cheat.map_edit_mode);
+	EXPECT_EQ(flat_now().get_framenum(), before.get_framenum());
+
+	cheat.enabled = true;
+	// A flat under a painted roof level is no object: nothing.
+	gwin.set_skip_lift(1);
+	editor_drop_shape(ws::grass, frame, 80, 80);
+	EXPECT_TRUE(cheat.map_edit_mode);
+	EXPECT_EQ(flat_now().get_framenum(), before.get_framenum());
+	// At skip lift 0 it replaces the tile's flat, once.
+	gwin.set_skip_lift(0);
+	World_map::set_patterns_modified(false);
+	editor_drop_shape(ws::grass, frame, 80, 80);
+	EXPECT_EQ(flat_now().get_shapenum(), ws::grass);
+	EXPECT_EQ(flat_now().get_framenum(), frame);
+	EXPECT_TRUE(World_map::are_patterns_modified());
+	World_map::set_patterns_modified(false);
+	editor_drop_shape(ws::grass, frame, 80, 80);
+	EXPECT_FALSE(World_map::are_patterns_modified()) << "the same flat again changes nothing";
+
+	// A shape with pictures lands as a new object where it is dropped.
+	gwin.set_skip_lift(255);
+	bool movable = false;
+	EXPECT_NE(editor_create_object(ws::block, 0, movable), nullptr);
+	EXPECT_FALSE(movable) << "class 0 is fixed";
+	EXPECT_NE(editor_create_object(ws::bag, 0, movable), nullptr);
+	EXPECT_TRUE(movable) << "a container is movable";
+	Game_object* coins = h.find(ws::coins);
+	ASSERT_NE(coins, nullptr);
+	int x = 0;
+	int y = 0;
+	gwin.object_screen_pos(coins, x, y);
+	const Tile_pos c = coins->get_tile_pos();
+	const Tile_pos spot(c.x - 2, c.y - 2, 0);
+	Game_object_vector found;
+	EXPECT_EQ(Game_object::search_nearby_at(found, spot, ws::stone, 0, 0), 0);
+	editor_drop_shape(ws::stone, 0, (x - 16) * 2, (y - 16) * 2);
+	EXPECT_EQ(Game_object::search_nearby_at(found, spot, ws::stone, 0, 0), 1);
+}
+
+TEST(Click_helpers, APendingClickAnswersItsOwnItemOnceWithinTenSeconds) {
+	Drag_game h;
+	Game_object* coins = h.find(ws::coins);
+	Game_object* bag = h.find(ws::bag);
+	Game_object* other = h.avatar();
+	ASSERT_NE(coins, nullptr);
+	ASSERT_NE(bag, nullptr);
+	bool may_ask = false;
+	set_guest_pending_click(coins, bag);
+	EXPECT_EQ(take_clicked_item(other, may_ask), nullptr) << "asked for another item";
+	EXPECT_TRUE(may_ask);
+	EXPECT_EQ(take_clicked_item(nullptr, may_ask), nullptr) << "a call naming no item";
+	h.clock.advance(10001);
+	EXPECT_EQ(take_clicked_item(bag, may_ask), nullptr) << "past its deadline";
+	set_guest_pending_click(coins, bag);
+	h.clock.advance(10000);
+	EXPECT_EQ(take_clicked_item(bag, may_ask), coins) << "at the deadline";
+	EXPECT_EQ(take_clicked_item(bag, may_ask), nullptr) << "taken once";
+	// Written for no item: only a call naming none takes it.
+	set_guest_pending_click(coins, nullptr);
+	EXPECT_EQ(take_clicked_item(bag, may_ask), nullptr);
+	EXPECT_EQ(take_clicked_item(nullptr, may_ask), coins);
+	// A clicked object that is gone answers nothing.
+	Game_object_shared made = make_movable_object(ws::stone, 0);
+	set_guest_pending_click(made.get(), nullptr);
+	made.reset();
+	EXPECT_EQ(take_clicked_item(nullptr, may_ask), nullptr);
+	guest_pending_click() = Guest_pending_click{};
+}
+
+TEST(Click_helpers, ASyncRecordBuildsTheObjectAndItsContentsOrNothingForUnknownShapes) {
+	Drag_game h;
+	Sync_object_record bag{ws::bag, 0, 7, 1 | 2, {}};
+	bag.contents.push_back(Sync_object_record{ws::stone, 0, 3, 0, {}});
+	bag.contents.push_back(Sync_object_record{ws::coins, 0, 0, 1, {}});
+	Game_object_shared made = create_object_from_sync_record(bag);
+	ASSERT_NE(made, nullptr);
+	EXPECT_EQ(made->get_shapenum(), ws::bag);
+	EXPECT_EQ(made->get_quality(), 7);
+	EXPECT_TRUE(made->get_flag(11));
+	EXPECT_TRUE(made->get_flag(0));
+	ASSERT_NE(made->to_container(), nullptr);
+	EXPECT_EQ(made->to_container()->count_contents(c_any_shapenum, c_any_qual, c_any_framenum), 2);
+	EXPECT_EQ(made->get_chunk(), nullptr) << "out of the world";
+
+	const int shapes = Shape_library::get_instance()->get_num_shapes();
+	Sync_object_record beyond{static_cast<uint32_t>(shapes), 0, 0, 0, {}};
+	EXPECT_EQ(create_object_from_sync_record(beyond), nullptr);
+	Sync_object_record no_frame{ws::stone, 40, 0, 0, {}};
+	EXPECT_EQ(create_object_from_sync_record(no_frame), nullptr) << "a frame the shape lacks";
+	Sync_object_record huge{0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, {}};
+	EXPECT_EQ(create_object_from_sync_record(huge), nullptr);
+}
+
+TEST(Drag, AMovingObjectShowsInALayerOfItsOwnThatGoesWithTheDrop) {
+	Drag_game h;
+	Game_window& gwin = h.gwin();
+	Image_window8* win = gwin.get_win();
+	ASSERT_NE(win, nullptr);
+	Game_object* coins = h.find(ws::coins);
+	ASSERT_NE(coins, nullptr);
+	const auto item_layer = [&]() -> const Render_layer* {
+		for (const int i : win->composition_order()) {
+			const Render_layer* layer = win->get_layer(i);
+			if (layer != nullptr && layer->name == "item") {
+				return layer;
+			}
+		}
+		return nullptr;
+	};
+	int x = 0;
+	int y = 0;
+	h.middle(coins, x, y);
+	ASSERT_TRUE(gwin.start_drag(x, y));
+	gwin.paint_all();
+	EXPECT_EQ(item_layer(), nullptr) << "not before the drag moves";
+	ASSERT_TRUE(gwin.drag_move(x - 10, y - 6));
+	gwin.paint_all();
+	const Render_layer* layer = item_layer();
+	ASSERT_NE(layer, nullptr);
+	EXPECT_TRUE(layer->visible);
+	EXPECT_EQ(layer->group, 2);
+	EXPECT_EQ(layer->z_order, 0xFFFFF);
+	EXPECT_TRUE(gwin.end_drag(x - 10, y - 6, true));
+	EXPECT_EQ(item_layer(), nullptr) << "removed at the drop";
+	EXPECT_NE(coins->get_chunk(), nullptr);
+}
+
+// A container's gump showing its first content at (20, 20) from its corner.
+class Box_gump : public Gump {
+public:
+	explicit Box_gump(Game_object* box, int px = 220, int py = 130) : Gump(box, px, py, 5) {}
+	Game_object* find_object(int x, int y) override {
+		Container_game_object* c = get_container() != nullptr ? get_container()->to_container() : nullptr;
+		const Rect r = Rect{get_x() + 12, get_y() + 12, 9, 9};
+		return c != nullptr && r.has_point(x, y) ? c->get_first_content() : nullptr;
+	}
+	void object_screen_pos(const Game_object*, int& sx, int& sy) const override {
+		sx = get_x() + 20;
+		sy = get_y() + 20;
+	}
+	Rect get_object_rect(const Game_object*) const override { return Rect{get_x() + 12, get_y() + 12, 9, 9}; }
+	void remove_object(Game_object* obj) override {
+		if (Container_game_object* c = obj->get_owner()) {
+			c->remove(obj);
+		}
+	}
+	bool add(Game_object* obj, int, int, int, int, bool force, bool combine) override {
+		return get_container() != nullptr && get_container()->add(obj, force, combine);
+	}
+};
+
+TEST(Drag, AnObjectDraggedOutOfAGumpLandsOnTheMapOrStaysWhenItsGumpCloses) {
+	for (const bool close_first : {false, true}) {
+		Drag_game h;
+		Game_object* bag = h.find(ws::bag);
+		ASSERT_NE(bag, nullptr);
+		Game_object* stone = bag->to_container()->get_first_content();
+		ASSERT_NE(stone, nullptr);
+		const auto totals = h.totals();
+		Gump_handler* gumps = h.gwin().get_gump_handler();
+		auto* g = new Box_gump(bag);
+		gumps->add_gump(std::unique_ptr<Gump>(g));
+		const int x = g->get_x() + 16;
+		const int y = g->get_y() + 16;
+		ASSERT_TRUE(h.gwin().start_drag(x, y));
+		ASSERT_EQ(h.gwin().get_drag()->get_object(), stone);
+		ASSERT_TRUE(h.gwin().drag_move(x - 10, y + 2));
+		EXPECT_EQ(stone->get_owner(), nullptr) << "taken out of the bag";
+		if (close_first) {
+			gumps->close_gump(g);
+			// Dropped outside the view: refused, and its gump is gone.
+			ASSERT_TRUE(h.gwin().drag_move(-5, y));
+			EXPECT_TRUE(h.gwin().end_drag(-5, y, true));
+			EXPECT_TRUE(stone->get_chunk() != nullptr || stone->get_owner() != nullptr) << "kept";
+		} else {
+			// Onto open ground west of the coins.
+			Game_object* coins = h.find(ws::coins);
+			int cx = 0;
+			int cy = 0;
+			h.gwin().object_screen_pos(coins, cx, cy);
+			// The image's hot spot ends on the coins' hot spot moved 3 tiles west.
+			const int ex = x + (cx - 24) - (g->get_x() + 20);
+			const int ey = y + cy - (g->get_y() + 20);
+			ASSERT_EQ(gumps->find_gump_at(ex, ey, true), nullptr);
+			ASSERT_TRUE(h.gwin().drag_move(ex, ey));
+			EXPECT_TRUE(h.gwin().end_drag(ex, ey, true));
+			EXPECT_NE(stone->get_chunk(), nullptr) << "on the map";
+			EXPECT_EQ(stone->get_tile_pos(), Tile_pos(coins->get_tile_pos().x - 3, coins->get_tile_pos().y, 0));
+			EXPECT_EQ(bag->to_container()->get_first_content(), nullptr);
+		}
+		EXPECT_EQ(h.totals(), totals);
+	}
+}
+
+TEST(Drag, AStackDraggedIntoAnotherContainerAsksHowManyUnlessCtrlIsHeld) {
+	struct Case {
+		bool ctrl;
+		bool same_gump;
+		bool asks;
+	};
+	const Case cases[] = {{false, false, true}, {true, false, false}, {false, true, false}};
+	for (const Case& c : cases) {
+		Drag_game h;
+		Game_object* bag = h.find(ws::bag);
+		ASSERT_NE(bag, nullptr);
+		Container_game_object* from = bag->to_container();
+		// The bag holds 10 coins first; a second bag lies beside it.
+		Game_object_shared coins = make_movable_object(ws::coins, 0);
+		coins->change_quantity(9);
+		ASSERT_EQ(coins->get_quantity(), 10);
+		Game_object* stone = from->get_first_content();
+		Game_object_shared stone_held = stone->shared_from_this();
+		from->remove(stone);
+		ASSERT_TRUE(from->add(coins.get(), true));
+		Game_object_shared other = make_movable_object(ws::bag, 0);
+		other->move(bag->get_tile_pos().x + 1, bag->get_tile_pos().y, 0);
+		Gump_handler* gumps = h.gwin().get_gump_handler();
+		auto* source = new Box_gump(bag, 40, 40);
+		gumps->add_gump(std::unique_ptr<Gump>(source));
+		auto* dest = new Box_gump(other.get(), 200, 40);
+		gumps->add_gump(std::unique_ptr<Gump>(dest));
+		int asked = 0;
+		gumps->set_number_chooser([&](int, int maxval, int, int, bool& cancelled) {
+			++asked;
+			EXPECT_EQ(maxval, 10);
+			cancelled = false;
+			return 4;
+		});
+		SDL_SetModState(c.ctrl ? SDL_KMOD_LCTRL : SDL_KMOD_NONE);
+		const int x = source->get_x() + 16;
+		const int y = source->get_y() + 16;
+		const Gump* onto = c.same_gump ? source : dest;
+		const int ex = onto->get_x() + 30;
+		const int ey = onto->get_y() + 30;
+		ASSERT_TRUE(h.gwin().start_drag(x, y));
+		ASSERT_TRUE(h.gwin().drag_move(x + 5, y));
+		ASSERT_TRUE(h.gwin().drag_move(ex, ey));
+		EXPECT_TRUE(h.gwin().end_drag(ex, ey, true));
+		SDL_SetModState(SDL_KMOD_NONE);
+		EXPECT_EQ(asked, c.asks ? 1 : 0) << c.ctrl << c.same_gump;
+		const int moved = c.same_gump ? 0 : c.asks ? 4 : 10;
+		EXPECT_EQ(other->to_container()->count_contents(ws::coins, c_any_qual, c_any_framenum), moved);
+		EXPECT_EQ(from->count_contents(ws::coins, c_any_qual, c_any_framenum), 10 - moved);
+		gumps->set_number_chooser(nullptr);
+		gumps->close_all_gumps(true);
+		Game_object_shared gone;
+		other->remove_self(&gone);
+	}
+}
+
+TEST(Drag, AButtonActsOnlyWhenReleasedOverIt) {
+	for (const bool off : {true, false}) {
+		Drag_game h;
+		Gump_handler* gumps = h.gwin().get_gump_handler();
+		auto* g = new Gump(nullptr, 60, 50, 5);
+		auto* check = static_cast<Gump_button*>(g->add_elem(std::make_unique<Checkmark_button>(g, 8, 30)));
+		gumps->add_gump(std::unique_ptr<Gump>(g));
+		ASSERT_TRUE(h.gwin().start_drag(71, 82));
+		EXPECT_TRUE(check->is_pushed());
+		EXPECT_EQ(h.gwin().dragged_gump(), nullptr) << "a button drag moves no gump";
+		const int ex = off ? 100 : 72;
+		h.gwin().drag_move(ex, 82);
+		EXPECT_EQ(g->get_x(), 60);
+		EXPECT_TRUE(h.gwin().end_drag(ex, 82, false));
+		EXPECT_EQ(gumps->gumps_open(), off) << (off ? "released off it: nothing" : "released on it: closed");
+		if (off) {
+			EXPECT_FALSE(check->is_pushed());
+		}
+	}
+}
+
+} // namespace
