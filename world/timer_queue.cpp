@@ -72,8 +72,12 @@ void give_block(void* block, size_t size) {
 	::operator delete(block);
 }
 
+// Nodes start on cache lines: a search down the tree then reads one line per
+// node, its links and key lying together at the node's start.
+constexpr size_t node_line = 64;
+
 size_t rounded_node_size(size_t size) {
-	return (size + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+	return (size + node_line - 1) / node_line * node_line;
 }
 } // namespace
 
@@ -96,11 +100,14 @@ void* Timer_node_pool::take(size_t size, size_t align) {
 	}
 	if (free_nodes == nullptr) {
 		// One block size for every queue, so that spare blocks fit any.
-		block_size = block_nodes * node_size;
-		auto* block = static_cast<std::byte*>(take_block(block_size));
+		// A line more than the nodes need, for their alignment.
+		block_size = block_nodes * node_size + node_line;
+		void* block = take_block(block_size);
 		blocks.push_back(block);
+		auto* first = reinterpret_cast<std::byte*>((reinterpret_cast<uintptr_t>(block) + node_line - 1) &
+		                                           ~static_cast<uintptr_t>(node_line - 1));
 		for (size_t i = block_nodes; i-- > 0;) {
-			auto* node = reinterpret_cast<Free*>(block + i * node_size);
+			auto* node = reinterpret_cast<Free*>(first + i * node_size);
 			node->next = free_nodes;
 			free_nodes = node;
 		}
@@ -144,13 +151,26 @@ const Timer_object_table::Slot* Timer_object_table::find(const Time_sensitive* o
 }
 
 Timer_object_table::Slot& Timer_object_table::claim(const Time_sensitive* object) {
-	if (Slot* slot = find(object)) {
-		return *slot;
+	// One probe finds the object's slot or the free one it would take.
+	if (capacity != 0) {
+		const size_t mask = capacity - 1;
+		for (size_t i = home(object);; i = (i + 1) & mask) {
+			Slot& slot = slots[i];
+			if (slot.object == object) {
+				return slot;
+			}
+			if (slot.object == nullptr) {
+				// At most half the slots claimed, so that a probe ends soon.
+				if (2 * (claimed + 1) <= capacity) {
+					++claimed;
+					slot.object = object;
+					return slot;
+				}
+				break;
+			}
+		}
 	}
-	// At most half the slots claimed, so that a probe ends soon.
-	if (2 * (claimed + 1) > capacity) {
-		grow();
-	}
+	grow();
 	const size_t mask = capacity - 1;
 	size_t i = home(object);
 	while (slots[i].object != nullptr) {

@@ -3,6 +3,17 @@
 // the Avatar's cross only with a sextant carried outdoors, and the layer
 // gone afterwards.
 #include "actors/actor.h"
+#include "app/pointer_cursor.h"
+#include "audio/audio.h"
+#include "audio/midi_drivers/midi_driver.h"
+#include "audio/music_player.h"
+#include "conf/config_store.h"
+#include "files/ticks.h"
+#include "objs/object_sfx.h"
+#include "support/archive_fixtures.h"
+#include "support/audio_fixtures.h"
+#include "support/midi_fakes.h"
+#include "support/midi_fixtures.h"
 #include "engine_data_paths.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
@@ -32,7 +43,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace test_support;
@@ -42,6 +55,7 @@ const std::string golden_dir = std::string(Engine_data::source_root) + "/tests/u
 constexpr int map_sprite = 22; // "sprites/map" of the games' tables
 constexpr int map_size = 200;
 constexpr int sextant = 650;
+using Handler = Uc_value (Usecode_internal::*)(Uc_value*, int);
 
 // Sprites 0 .. 60, each a map of map_size pixels square: colour 12 with a
 // border of colour 3.
@@ -168,6 +182,13 @@ protected:
 			parms[i] = args[i];
 		}
 		(machine().*h)(parms, static_cast<int>(args.size()));
+	}
+	int call_int(Uc_value (Usecode_internal::*h)(Uc_value*, int), std::vector<Uc_value> args = {}) {
+		Uc_value parms[13];
+		for (size_t i = 0; i < args.size(); i++) {
+			parms[i] = args[i];
+		}
+		return (machine().*h)(parms, static_cast<int>(args.size())).to_int();
 	}
 	bool map_layer_left() const {
 		for (int i = 0; i < 64; i++) {
@@ -337,6 +358,137 @@ TEST_F(Map_display, AnAvailableSceneRunsWithTheTimersHeld) {
 	call(&Usecode_internal::play_scene, {Uc_value("missing")});
 	call(&Usecode_internal::play_scene, {Uc_value(5)});
 	EXPECT_EQ(clock.now(), before);
+}
+
+TEST_F(Map_display, AFlashShowsItsPointerForSixHundredMillisecondsOfTheEngineClock) {
+	std::unique_ptr<Pointer_cursor> own;
+	if (Pointer_cursor::current() == nullptr) {
+		own = std::make_unique<Pointer_cursor>(&g.window());
+	}
+	Pointer_cursor* pointer = Pointer_cursor::current();
+	ASSERT_NE(pointer, nullptr);
+	Ticks::Manual_clock clock(5000);
+	struct Case {
+		Uc_value which;
+		int shape;
+	};
+	const Case cases[] = {
+	    {Uc_value(2), 4},  {Uc_value(3), 5},  {Uc_value(4), 3},   {Uc_value(5), 6},  {Uc_value(6), 1},
+	    {Uc_value(7), 49}, {Uc_value(0), 1},  {Uc_value(1), 1},   {Uc_value(8), 1},  {Uc_value(-3), 1},
+	    {Uc_value("x"), 1},
+	};
+	uint64_t now = clock.now();
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.shape);
+		pointer->set_shape(18);
+		call(&Usecode_internal::flash_mouse, {c.which});
+		now += 600;
+		EXPECT_EQ(clock.now(), now) << "one flash waits 600 ms of the engine clock";
+		EXPECT_EQ(pointer->get_rendered_shape(), c.shape);
+		EXPECT_EQ(pointer->get_shape(), 18) << "the shape before comes back";
+		EXPECT_FALSE(pointer->is_visible());
+	}
+}
+
+// Sound effects 0 .. 5 of a pack named in the settings.
+void open_effect_pack(Synthetic_game& g) {
+	std::vector<Bytes> entries;
+	for (int i = 0; i < 6; i++) {
+		entries.push_back(wav_file(1, 22050, 8, Bytes(400, uint8_t(100 + i))));
+	}
+	const std::string pack = g.world().folders().dir().write("data/effects.flx", flex_file(entries));
+	config->set_string_value("config/disk/game/blackgate/waves", pack, false);
+	testing::internal::CaptureStdout();
+	Audio::start_up();
+	Audio::get_ptr()->open_sound_effect_pack();
+	testing::internal::GetCapturedStdout();
+}
+
+void close_audio() {
+	testing::internal::CaptureStdout();
+	Audio::destroy();
+	testing::internal::GetCapturedStdout();
+}
+
+size_t instances_of(int sfx) {
+	const auto& playing = Audio::get_ptr()->get_playing_effects();
+	const auto it = playing.find(sfx);
+	return it == playing.end() ? 0 : it->second.size();
+}
+
+TEST_F(Map_display, SoundEffectsPlayInTheMixerAndFollowTheirObject) {
+	// Without the audio layer nothing is asked and nothing breaks.
+	call(&Usecode_internal::play_sound_effect, {Uc_value(2)});
+	call(&Usecode_internal::play_sound_effect2, {Uc_value(2), Uc_value(-356)});
+	EXPECT_EQ(Object_sfx::count_live(), 1) << "the sound still follows its object";
+	g.window().get_tqueue()->clear();
+
+	open_effect_pack(g);
+	ASSERT_TRUE(Audio::get_ptr()->has_sound_effect_pack());
+	Actor* avatar = g.window().get_main_actor();
+	auto far = Game_object::create<Ireg_game_object>(sextant, 0, 0, 0, 0);
+	const Tile_pos t = avatar->get_tile_pos();
+	far->move(t.x + 100, t.y + 100, 0);
+	struct Case {
+		const char* what;
+		Handler h;
+		std::vector<Uc_value> args;
+		int sfx;
+		size_t played;
+		int following;
+	};
+	const std::vector<Case> cases = {
+	    {"plain", &Usecode_internal::play_sound_effect, {Uc_value(2)}, 2, 1, 0},
+	    {"no such entry", &Usecode_internal::play_sound_effect, {Uc_value(40)}, 40, 0, 0},
+	    {"at the Avatar", &Usecode_internal::play_sound_effect2, {Uc_value(3), Uc_value(-356)}, 3, 1, 1},
+	    {"out of hearing", &Usecode_internal::play_sound_effect2, {Uc_value(4), Uc_value(far)}, 4, 0, 1},
+	    {"no object", &Usecode_internal::play_sound_effect2, {Uc_value(5), Uc_value(0)}, 5, 0, 0},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		Audio::get_ptr()->flush_sound_effects();
+		g.window().get_tqueue()->clear();
+		ASSERT_EQ(instances_of(c.sfx), 0u);
+		call(c.h, c.args);
+		EXPECT_EQ(instances_of(c.sfx), c.played);
+		EXPECT_EQ(Object_sfx::count_live(), c.following);
+	}
+	g.window().get_tqueue()->clear();
+	far->remove_self();
+	close_audio();
+}
+
+TEST_F(Map_display, TheMusicTrackIsTheOneThatStillPlays) {
+	EXPECT_EQ(call_int(&Usecode_internal::get_music_track), -1) << "no audio layer";
+	static const MidiDriverDescriptor fake{"Fake", [] {
+		                                       return std::shared_ptr<MidiDriver>(Fake_midi_driver::make(false));
+	                                       }};
+	const auto old_table = MidiDriver::replaceDriverTable({&fake});
+	std::vector<Bytes> tunes;
+	for (int i = 0; i < 8; i++) {
+		tunes.push_back(xmidi_file({Xmidi_track().program(0, 1).note(0, uint8_t(40 + i), 100, 120 * 60).end().bytes()}));
+	}
+	g.world().folders().write_static("mt32mus.dat", flex_file(tunes));
+	testing::internal::CaptureStdout();
+	Audio::start_up();
+	Music_player* player = Audio::get_ptr()->music_player();
+	ASSERT_NE(player, nullptr);
+	player->open_driver(true);
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(call_int(&Usecode_internal::get_music_track), -1) << "nothing plays";
+	ASSERT_TRUE(player->play_track(5, true, Music_player::mode_midi, "<STATIC>/mt32mus.dat"));
+	int track = -1;
+	for (int i = 0; i < 400 && track != 5; i++) {
+		track = call_int(&Usecode_internal::get_music_track);
+		if (track != 5) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+	}
+	EXPECT_EQ(track, 5);
+	player->stop_track(false);
+	EXPECT_EQ(call_int(&Usecode_internal::get_music_track), -1) << "a stopped track is none";
+	close_audio();
+	MidiDriver::replaceDriverTable(old_table);
 }
 
 } // namespace
