@@ -7,6 +7,7 @@
 #include "actors/party_log.h"
 #include "actors/party_roster.h"
 #include "engine_data_paths.h"
+#include "support/golden_trace.h"
 #include "support/child_process.h"
 #include "support/party_world.h"
 
@@ -177,9 +178,5 @@ TEST(PartyWalk, TheScriptedWalkKeepsThePartyTogetherAndMatchesItsTrace) {
 	EXPECT_TRUE(has("118,100 facing 1 (waiting -1/0) going 2"));
 	EXPECT_TRUE(has("  0 f1 at 115,99 spot 116,98 off 1: step"));
 
-	const fs::path golden = fs::path(Engine_data::source_root) / "tests/actors/golden/party_walk.trace";
-	if (std::getenv("LNTF_UPDATE_GOLDEN") != nullptr) {
-		std::ofstream(golden, std::ios::binary) << trace;
-	}
-	EXPECT_EQ(trace, read_file(golden)) << "the walk's trace changed; LNTF_UPDATE_GOLDEN=1 writes it anew";
+	test_support::expect_golden_trace(trace, "tests/actors/golden/party_walk.trace", "the walk's trace");
 }

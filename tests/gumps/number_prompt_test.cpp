@@ -15,6 +15,7 @@
 #include "support/font_fixtures.h"
 #include "support/golden_picture.h"
 #include "support/input_replay.h"
+#include "support/replay_dialog_test.h"
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
 
@@ -46,36 +47,23 @@ void next_action() {
 	}
 }
 
-class Number_prompt : public testing::Test {
+class Number_prompt : public Replay_dialog_test {
 protected:
-	static void SetUpTestSuite() { ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError(); }
-	static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
-
 	void SetUp() override {
-		Replay_options options;
-		options.game = BLACK_GATE;
-		replay = start_replay_game(options);
-		clock = std::make_unique<Ticks::Manual_clock>(Ticks::now_ms());
-		register_ascii_font("SMALL_BLACK_FONT", fonts.str());
+		start_dialog_game();
 		gumps().close_all_gumps(true);
-		quit_state = 0;
 		actions.clear();
 		cycles = 0;
-		controller_cycle_hook = next_action;
-		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+		hook_passes(next_action);
 	}
 	void TearDown() override {
 		controller_cycle_hook = nullptr;
 		actions.clear();
 		EXPECT_EQ(quit_state, 0) << "a prompt did not end by itself";
-		quit_state = 0;
 		gumps().close_all_gumps(true);
-		Font_registry::remove_font("SMALL_BLACK_FONT");
-		replay = Replay_game{};
-		clock.reset();
+		end_dialog_game();
 	}
 
-	Game_window& gwin() { return replay.game->window(); }
 	Gump_handler& gumps() { return *gwin().get_gump_handler(); }
 	Slider_gump* prompt() {
 		for (const auto& g : gumps().get_open_gumps()) {
@@ -143,9 +131,6 @@ protected:
 		p->get_slider()->local_to_screen(gx, gy);
 	}
 
-	Temp_dir fonts;
-	Replay_game replay;
-	std::unique_ptr<Ticks::Manual_clock> clock;
 };
 } // namespace
 

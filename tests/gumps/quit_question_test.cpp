@@ -19,6 +19,7 @@
 #include "support/font_fixtures.h"
 #include "support/golden_picture.h"
 #include "support/input_replay.h"
+#include "support/replay_dialog_test.h"
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
 #include "world/timer_queue.h"
@@ -78,29 +79,17 @@ void play_due_steps() {
 	}
 }
 
-class Quit_question : public testing::Test {
+class Quit_question : public Replay_dialog_test {
 protected:
-	static void SetUpTestSuite() { ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError(); }
-	static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 	void SetUp() override {
-		Replay_options options;
-		options.game = BLACK_GATE;
-		replay = start_replay_game(options);
-		clock = std::make_unique<Ticks::Manual_clock>(Ticks::now_ms());
-		register_ascii_font("SMALL_BLACK_FONT", fonts.str());
+		start_dialog_game();
 		Message_table::set_message(Gump_handler::quit_message, quit_text);
-		quit_state = 0;
-		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-		controller_cycle_hook = play_due_steps;
+		hook_passes(play_due_steps);
 	}
 	void TearDown() override {
-		controller_cycle_hook = nullptr;
 		playing = nullptr;
-		quit_state = 0;
-		Font_registry::remove_font("SMALL_BLACK_FONT");
 		Message_table::clear();
-		replay = Replay_game{};
-		clock.reset();
+		end_dialog_game();
 	}
 	// The recorded lines, played from now on.
 	void play(const std::string& text) {
@@ -109,11 +98,7 @@ protected:
 		input.start = Ticks::now_ms();
 		playing = &input;
 	}
-	Game_window& gwin() { return replay.game->window(); }
 
-	Temp_dir fonts;
-	Replay_game replay;
-	std::unique_ptr<Ticks::Manual_clock> clock;
 	Recorded_input input;
 };
 } // namespace

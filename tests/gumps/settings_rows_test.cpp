@@ -18,6 +18,7 @@
 #include "shapes/font_registry.h"
 #include "support/font_fixtures.h"
 #include "support/input_replay.h"
+#include "support/replay_dialog_test.h"
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
 
@@ -113,32 +114,20 @@ public:
 	std::string warning;
 };
 
-class Settings_rows : public testing::Test {
+class Settings_rows : public Replay_dialog_test {
 protected:
-	static void SetUpTestSuite() { ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError(); }
-	static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 	void SetUp() override {
-		Replay_options options;
-		options.game = BLACK_GATE;
-		replay = start_replay_game(options);
-		clock = std::make_unique<Ticks::Manual_clock>(Ticks::now_ms());
-		register_ascii_font("SMALL_BLACK_FONT", fonts.str());
-		quit_state = 0;
+		start_dialog_game();
 		steps.clear();
 		cycles = 0;
-		controller_cycle_hook = next_step;
-		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+		hook_passes(next_step);
 	}
 	void TearDown() override {
 		controller_cycle_hook = nullptr;
 		steps.clear();
 		EXPECT_EQ(quit_state, 0) << "the dialog did not end by itself";
-		quit_state = 0;
-		Font_registry::remove_font("SMALL_BLACK_FONT");
-		replay = Replay_game{};
-		clock.reset();
+		end_dialog_game();
 	}
-	Game_window& gwin() { return replay.game->window(); }
 	// A left click at a game point of the dialog, through its layer.
 	void click(const Gump* gump, int gx, int gy) {
 		const Gump::Layer_slot& slot = gump->layer_slot(0);
@@ -162,10 +151,7 @@ protected:
 		}
 	}
 
-	Temp_dir fonts;
 	Temp_dir sound_fonts;
-	Replay_game replay;
-	std::unique_ptr<Ticks::Manual_clock> clock;
 };
 } // namespace
 

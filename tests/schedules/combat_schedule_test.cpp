@@ -20,6 +20,7 @@
 #include "shapes/shapeinf/shape_info.h"
 #include "support/captured_output.h"
 #include "support/shape_records.h"
+#include "support/golden_trace.h"
 #include "support/town_world.h"
 #include "tools/cheat.h"
 #include "world/timer_queue.h"
@@ -1018,22 +1019,9 @@ protected:
 	}
 };
 
-std::string party_fight_golden() {
-	std::ifstream in(std::filesystem::path(Engine_data::source_root) / "tests/schedules/golden/party_fight.trace",
-	                 std::ios::binary);
-	std::ostringstream want;
-	want << in.rdbuf();
-	return want.str();
-}
-
 TEST_F(Party_fight, ThePartyFightsTwoOrcsToTheEndAndTheFightMatchesItsTrace) {
 	const std::string kept = fight(false);
-	if (std::getenv("LNTF_UPDATE_GOLDEN") != nullptr) {
-		std::ofstream(std::filesystem::path(Engine_data::source_root) / "tests/schedules/golden/party_fight.trace",
-		              std::ios::binary)
-		    << kept;
-	}
-	EXPECT_EQ(kept, party_fight_golden()) << "the fight changed; LNTF_UPDATE_GOLDEN=1 writes it anew";
+	test_support::expect_golden_trace(kept, "tests/schedules/golden/party_fight.trace", "the fight");
 }
 
 TEST_F(Party_fight, WithKeypauseTheFightPausesAndResumesThroughTheKeyAndEnds) {

@@ -11,6 +11,7 @@
 #include "gamemgr/game.h"
 #include "schedules/craft_schedules.h"
 #include "support/captured_output.h"
+#include "support/golden_trace.h"
 #include "support/town_world.h"
 
 #include <gtest/gtest.h>
@@ -32,13 +33,6 @@ using test_support::town_entry;
 namespace ts = test_support::town_shape;
 
 namespace {
-
-std::string read_file(const fs::path& p) {
-	std::ifstream in(p, std::ios::binary);
-	std::ostringstream out;
-	out << in.rdbuf();
-	return out.str();
-}
 
 int state_of(Schedule* s) {
 	if (auto* f = dynamic_cast<Forge_schedule*>(s)) {
@@ -154,11 +148,7 @@ TEST(CraftDay, EachCraftsmanWorksWholeCyclesAndLeavesNothingMadeBehind) {
 			npc->set_schedule(nullptr);
 		}
 
-		const fs::path golden = fs::path(Engine_data::source_root) / "tests/schedules/golden/craft_day.trace";
-		if (std::getenv("LNTF_UPDATE_GOLDEN") != nullptr) {
-			std::ofstream(golden, std::ios::binary) << trace.str();
-		}
-		EXPECT_EQ(trace.str(), read_file(golden)) << "the crafts' trace changed; LNTF_UPDATE_GOLDEN=1 writes it anew";
+		test_support::expect_golden_trace(trace.str(), "tests/schedules/golden/craft_day.trace", "the crafts' trace");
 	}
 	game_type = saved;
 }

@@ -14,6 +14,7 @@
 #include "schedules/combat_schedule.h"
 #include "schedules/patrol_schedule.h"
 #include "support/captured_output.h"
+#include "support/golden_trace.h"
 #include "support/town_world.h"
 
 #include <gtest/gtest.h>
@@ -65,13 +66,6 @@ std::vector<std::string> day_picture() {
 	rows[5][19] = '#';
 	rows[5][26] = '#';
 	return rows;
-}
-
-std::string read_file(const fs::path& p) {
-	std::ifstream in(p, std::ios::binary);
-	std::ostringstream out;
-	out << in.rdbuf();
-	return out.str();
 }
 
 std::vector<Schedule_entry> all_day(int type, const Tile_pos& at) {
@@ -205,11 +199,7 @@ TEST(GuardDay, TheGuardTheTalkerTheThiefTheFarmerAndTheMinerWorkTheDayAndItMatch
 	town.window().set_in_combat(false);
 	Combat_schedule::reset_battle_times();
 
-	const fs::path golden = fs::path(Engine_data::source_root) / "tests/schedules/golden/guard_day.trace";
-	if (std::getenv("LNTF_UPDATE_GOLDEN") != nullptr) {
-		std::ofstream(golden, std::ios::binary) << trace.str();
-	}
-	EXPECT_EQ(trace.str(), read_file(golden)) << "the day's trace changed; LNTF_UPDATE_GOLDEN=1 writes it anew";
+	test_support::expect_golden_trace(trace.str(), "tests/schedules/golden/guard_day.trace", "the day's trace");
 }
 
 } // namespace

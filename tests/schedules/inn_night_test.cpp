@@ -14,6 +14,7 @@
 #include "schedules/rest_schedules.h"
 #include "schedules/waiter_schedule.h"
 #include "support/captured_output.h"
+#include "support/golden_trace.h"
 #include "support/town_world.h"
 
 #include <gtest/gtest.h>
@@ -36,13 +37,6 @@ using test_support::town_entry;
 namespace ts = test_support::town_shape;
 
 namespace {
-
-std::string read_file(const fs::path& p) {
-	std::ifstream in(p, std::ios::binary);
-	std::ostringstream out;
-	out << in.rdbuf();
-	return out.str();
-}
 
 struct Townsperson {
 	const char* name;
@@ -149,11 +143,7 @@ TEST(InnNight, TheInnServesItsDinersAndTheTownSleepsAndRises) {
 			npc->set_schedule(nullptr);
 		}
 
-		const fs::path golden = fs::path(Engine_data::source_root) / "tests/schedules/golden/inn_night.trace";
-		if (std::getenv("LNTF_UPDATE_GOLDEN") != nullptr) {
-			std::ofstream(golden, std::ios::binary) << trace.str();
-		}
-		EXPECT_EQ(trace.str(), read_file(golden)) << "the night's trace changed; LNTF_UPDATE_GOLDEN=1 writes it anew";
+		test_support::expect_golden_trace(trace.str(), "tests/schedules/golden/inn_night.trace", "the night's trace");
 	}
 	game_type = saved;
 }

@@ -9,6 +9,7 @@
 #include "game/gamewin.h"
 #include "schedules/schedule.h"
 #include "support/captured_output.h"
+#include "support/golden_trace.h"
 #include "support/town_world.h"
 
 #include <gtest/gtest.h>
@@ -63,13 +64,6 @@ std::vector<std::string> town_picture() {
 		rows[7][static_cast<size_t>(x)] = '#';
 	}
 	return rows;
-}
-
-std::string read_file(const fs::path& p) {
-	std::ifstream in(p, std::ios::binary);
-	std::ostringstream out;
-	out << in.rdbuf();
-	return out.str();
 }
 
 // Every period of the day, (type, dx, dy) of the place.
@@ -176,11 +170,7 @@ TEST(TownDay, EveryResidentFollowsItsDayAndTheDayMatchesItsTrace) {
 		npc->set_schedule(nullptr);
 	}
 
-	const fs::path golden = fs::path(Engine_data::source_root) / "tests/schedules/golden/town_day.trace";
-	if (std::getenv("LNTF_UPDATE_GOLDEN") != nullptr) {
-		std::ofstream(golden, std::ios::binary) << trace.str();
-	}
-	EXPECT_EQ(trace.str(), read_file(golden)) << "the day's trace changed; LNTF_UPDATE_GOLDEN=1 writes it anew";
+	test_support::expect_golden_trace(trace.str(), "tests/schedules/golden/town_day.trace", "the day's trace");
 }
 
 } // namespace
