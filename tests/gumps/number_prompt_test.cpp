@@ -47,7 +47,7 @@ void next_action() {
 	}
 }
 
-class Number_prompt : public Replay_dialog_test {
+class Number_prompt : public test_support::Replay_dialog_test {
 protected:
 	void SetUp() override {
 		start_dialog_game();

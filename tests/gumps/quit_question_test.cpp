@@ -79,7 +79,7 @@ void play_due_steps() {
 	}
 }
 
-class Quit_question : public Replay_dialog_test {
+class Quit_question : public test_support::Replay_dialog_test {
 protected:
 	void SetUp() override {
 		start_dialog_game();

@@ -114,7 +114,7 @@ public:
 	std::string warning;
 };
 
-class Settings_rows : public Replay_dialog_test {
+class Settings_rows : public test_support::Replay_dialog_test {
 protected:
 	void SetUp() override {
 		start_dialog_game();

@@ -8,6 +8,7 @@
 #include "shapes/font_registry.h"
 #include "support/font_fixtures.h"
 #include "support/input_replay.h"
+#include "support/synthetic_game.h"
 #include "support/temp_dir.h"
 
 #include <SDL3/SDL.h>
@@ -19,6 +20,7 @@
 // window, on the hand-stepped clock, with the small font the dialogs write
 // in. The test's hook runs at every pass of the dialog's loop and plays its
 // steps.
+namespace test_support {
 class Replay_dialog_test : public testing::Test {
 protected:
 	static void SetUpTestSuite() { ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError(); }
@@ -50,5 +52,6 @@ protected:
 	Replay_game replay;
 	std::unique_ptr<Ticks::Manual_clock> clock;
 };
+} // namespace test_support
 
 #endif
