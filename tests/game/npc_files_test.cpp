@@ -7,6 +7,7 @@
 #include "files/exceptions.h"
 #include "files/path_aliases.h"
 #include "files/random.h"
+#include "files/ticks.h"
 #include "game/gamewin.h"
 #include "game/npc_files.h"
 #include "gamemgr/game.h"
@@ -53,7 +54,12 @@ Bytes records_of(const std::vector<Npc_fixture>& fixtures) {
 
 class NpcFiles : public testing::Test {
 protected:
+	// Scripts that resuming schedules queue are saved with the time they
+	// still have to wait: the engine clock stands still between the writes
+	// compared, and the chances drawn are the same in every run.
+	Ticks::Manual_clock clock{1000};
 	NpcFiles() {
+		Random::seed(11);
 		gamedat = rules.world().folders().dir().str() + "/gamedat";
 		std::filesystem::create_directories(gamedat);
 		Path_aliases::set_alias("<GAMEDAT>", gamedat);
