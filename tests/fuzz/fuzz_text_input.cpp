@@ -15,9 +15,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	// Exactly the bytes up to the first NUL, in a block of their own size,
 	// so that a read past the end is the sanitizers' to see.
-	const size_t length = strnlen(reinterpret_cast<const char*>(data), size);
+	const size_t length = size == 0 ? 0 : strnlen(reinterpret_cast<const char*>(data), size);
 	std::unique_ptr<char[]> text(new char[length + 1]);
-	std::memcpy(text.get(), data, length);
+	if (length > 0) {
+		std::memcpy(text.get(), data, length);
+	}
 	text[length] = '\0';
 	SDL_Event event{};
 	event.type = SDL_EVENT_TEXT_INPUT;

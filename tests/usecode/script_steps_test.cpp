@@ -619,6 +619,9 @@ TEST_F(Script_steps, AttackStrikesTheStoredTarget) {
 	auto victim = party.grid.add_npc(Tile_pos(109, 103, 0));
 	victim->set_property_value(Actor::health, 20);
 	npc->set_strike(victim.get(), Tile_pos(-1, -1, 0), -1);
+	// Whatever else is due now (the background noise, say) draws before the
+	// blow's forced chances are set.
+	advance(0);
 	{
 		Random::Forced_draws draws{28, 28, 28, 28, 28, 28};
 		start(npc.get(), ints({122}));
