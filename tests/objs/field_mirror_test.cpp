@@ -1,5 +1,6 @@
 #include "actors/actor.h"
 #include "files/random.h"
+#include "files/ticks.h"
 #include "objs/chunks.h"
 #include "objs/field_object.h"
 #include "objs/object_factory.h"
@@ -20,7 +21,12 @@ struct Fields : testing::Test {
 		world.window().set_main_actor(avatar.get());
 		avatar->set_property_value(3, 30);
 		Random::seed(3);
+		// The Avatar's hurt flashes the screen for a tenth of a second of the
+		// engine clock: a clock that runs fast lets hundreds of hurts pass
+		// without the test waiting them out.
+		Ticks::set_source([t = uint64_t{0}]() mutable { return t += 50; });
 	}
+	~Fields() override { Ticks::set_source(nullptr); }
 
 	std::shared_ptr<Field_object> field_at(int x, int y, int type, int frame = 0) {
 		auto field = Game_object::create<Field_object>(ws::egg, frame, 0, 0, 0, type);
