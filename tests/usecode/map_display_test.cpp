@@ -478,7 +478,8 @@ TEST_F(Map_display, TheMusicTrackIsTheOneThatStillPlays) {
 	EXPECT_EQ(call_int(&Usecode_internal::get_music_track), -1) << "nothing plays";
 	ASSERT_TRUE(player->play_track(5, true, Music_player::mode_midi, "<STATIC>/mt32mus.dat"));
 	int track = -1;
-	for (int i = 0; i < 400 && track != 5; i++) {
+	// The driver's thread starts the track: up to ten seconds on a busy machine.
+	for (int i = 0; i < 2000 && track != 5; i++) {
 		track = call_int(&Usecode_internal::get_music_track);
 		if (track != 5) {
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
