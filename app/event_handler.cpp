@@ -800,9 +800,17 @@ void handle_sdl_event(const SDL_Event& polled) {
 	Event_handler_state& s = event_handler_state();
 	switch (event.type) {
 	case SDL_EVENT_QUIT:
-		// Closing the window ends the game at once; the quit key asks first
-		// (Gump_handler::okay_to_quit).
+		// A quit from outside (the system's end signal, an installer that
+		// must replace the program) ends the game at once.
 		quit_state = 1;
+		return;
+	case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
+		// The player closing the window is asked first, as by the quit key.
+		if (gwin != nullptr && gwin->get_gump_handler() != nullptr) {
+			gwin->get_gump_handler()->okay_to_quit();
+		} else {
+			quit_state = 1;
+		}
 		return;
 	case SDL_EVENT_WINDOW_MOUSE_ENTER:
 		if (gwin != nullptr) {

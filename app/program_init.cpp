@@ -61,6 +61,9 @@ void remove_stored_password() {
 
 void start_sdl() {
 	set_controller_hints();
+	// Closing the window gives only its close request, which asks whether
+	// to quit; SDL would otherwise follow it with a quit event of its own.
+	SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 	if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
 		std::cerr << "Unable to initialize SDL: " << SDL_GetError() << std::endl;
 		std::exit(-1);

@@ -328,6 +328,7 @@ bool Gump_handler::handle_modal_event(Modal_gump* gump, const SDL_Event& origina
 
 	switch (event.type) {
 	case SDL_EVENT_QUIT:
+	case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
 		if (quit_prompt_open) {
 			return true;
 		}

@@ -14,6 +14,7 @@
 #include "files/ticks.h"
 #include "friend/friend_session.h"
 #include "game/gamewin.h"
+#include "imagewin/image_window8.h"
 #include "app/drag_state.h"
 #include "gumps/checkmark_button.h"
 #include "gumps/gump.h"
@@ -366,10 +367,29 @@ TEST(Event_handler, TheWheelScrollsOnlyWithCheatsAndScrollWithMouse) {
 	}
 }
 
-TEST(Event_handler, ClosingTheWindowEnds) {
+TEST(Event_handler, AQuitFromOutsideEndsAtOnceClosingTheWindowAsks) {
 	Handler_game h;
 	h.play("10 quit\n");
 	EXPECT_EQ(quit_state, 1);
+
+	// The answers wait in the queue for the question's own loop.
+	quit_state = 0;
+	const auto answer = [](SDL_Keycode key) {
+		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+		SDL_Event e{};
+		e.type = SDL_EVENT_KEY_DOWN;
+		e.key.key = key;
+		e.key.down = true;
+		e.key.windowID = SDL_GetWindowID(Game_window::get_instance()->get_win()->get_window());
+		SDL_PushEvent(&e);
+	};
+	answer(SDLK_N);
+	h.play("20 close\n");
+	EXPECT_EQ(quit_state, 0) << "no: the game goes on";
+	EXPECT_TRUE(h.gwin().get_gump_handler()->get_open_gumps().empty());
+	answer(SDLK_Y);
+	h.play("30 close\n");
+	EXPECT_EQ(quit_state, 1) << "yes: the program ends";
 }
 
 // ---- Drops from the map editor ----

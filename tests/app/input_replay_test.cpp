@@ -45,6 +45,7 @@ TEST(Input_replay, EveryKindOfStepReadsAndWritesTheSameLine) {
 	    "70 focus lost",
 	    "71 focus gained",
 	    "80 shot after_walk",
+	    "89 close",
 	    "90 quit",
 	};
 	std::string text = "# a comment\n\n";

@@ -5,6 +5,7 @@
 // this test (LNTF_UPDATE_GOLDEN=1 writes it anew), "n" keeps the game
 // running with its time going again, and a second question answered by a
 // click on yes ends the program. A countdown question says no by itself.
+#include "app/event_handler.h"
 #include "app/run_program.h"
 #include "engine_data_paths.h"
 #include "files/ticks.h"
@@ -103,7 +104,7 @@ protected:
 };
 } // namespace
 
-TEST_F(Quit_question, AskedWhenClosingAnsweredByKeyAndByClick) {
+TEST_F(Quit_question, AskedWhenClosingTheWindowAnsweredByKeyAndByClick) {
 	Gump_handler& gumps = *gwin().get_gump_handler();
 	Timer_queue& time = *gwin().get_tqueue();
 	gwin().paint_all();
@@ -112,7 +113,11 @@ TEST_F(Quit_question, AskedWhenClosingAnsweredByKeyAndByClick) {
 	play("# the question on screen, then no\n"
 	     "0 shot quit_question\n"
 	     "40 key down N\n");
-	EXPECT_FALSE(gumps.okay_to_quit()) << "n: the game goes on";
+	// The window's close button, as the event handler gets it.
+	SDL_Event close{};
+	close.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED;
+	close.window.windowID = SDL_GetWindowID(gwin().get_win()->get_window());
+	handle_sdl_event(close);
 	EXPECT_EQ(input.asked, quit_text);
 	EXPECT_EQ(quit_state, 0);
 	EXPECT_EQ(input.next, input.steps.size()) << "every step was played";

@@ -223,6 +223,8 @@ Replay_step parse_step(const std::string& line, int number) {
 		}
 	} else if (kind == "quit") {
 		e.type = SDL_EVENT_QUIT;
+	} else if (kind == "close") {
+		e.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED;
 	} else {
 		bad_line(number, "no such step: " + kind);
 	}
@@ -260,6 +262,7 @@ void address_to_game_window(SDL_Event& e) {
 		break;
 	case SDL_EVENT_WINDOW_FOCUS_LOST:
 	case SDL_EVENT_WINDOW_FOCUS_GAINED:
+	case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
 		e.window.windowID = id;
 		break;
 	default:
@@ -345,6 +348,8 @@ std::string format_replay_step(const Replay_step& step) {
 		return out + "focus gained";
 	case SDL_EVENT_QUIT:
 		return out + "quit";
+	case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
+		return out + "close";
 	default:
 		return "";
 	}

@@ -34,7 +34,8 @@ class Pointer_cursor;
 //   T axis AXIS VALUE                 a gamepad axis (leftx, righty,
 //                                     lefttrigger, ...), -32768 .. 32767
 //   T focus lost|gained
-//   T quit
+//   T quit                            a quit from outside (ends at once)
+//   T close                           the window's close button (asks)
 //   T shot NAME                       the frame as NAME.png
 namespace test_support {
 
