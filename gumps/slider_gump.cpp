@@ -16,8 +16,8 @@ Slider_gump::Slider_gump(int min_value, int max_value, int step, int start_value
 	                                         ShapeID(game_shape("gumps/slider_diamond"), 0, shape_file_gumps),
 	                                         min_value, max_value, step, start_value, track_width, false);
 	slider->set_callback(this);
-	set_object_area(Rect{});
-	add_elem(std::make_unique<Checkmark_button>(this, check_x, check_y));
+	// The gump shape's own data may move the check mark.
+	set_object_area(Rect{}, check_x, check_y, true);
 	number_font = get_font();
 }
 

@@ -6,12 +6,14 @@
 #include "engine_data_paths.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
+#include "gamemgr/game.h"
 #include "gumps/checkmark_button.h"
 #include "gumps/gump_handler.h"
 #include "gumps/slider_gump.h"
 #include "imagewin/image_window8.h"
 #include "input/game_controller.h"
 #include "shapes/font_registry.h"
+#include "shapes/shapeinf/gump_info.h"
 #include "support/font_fixtures.h"
 #include "support/golden_picture.h"
 #include "support/input_replay.h"
@@ -186,6 +188,23 @@ TEST_F(Number_prompt, TheCheckMarkTakesTheClickBeforeTheSlider) {
 	EXPECT_TRUE(s.mouse_up(r.x + 2, r.y + 4, 1));
 	EXPECT_TRUE(s.is_done()) << "the check mark ends the dialog";
 	EXPECT_EQ(s.get_value(), 5);
+
+	// The slider picture's gump data moves the check mark, as for any gump.
+	Gump_info& info = Gump_info::get_or_create(game_shape("gumps/slider"));
+	info.has_checkmark = true;
+	info.checkmark_x = 90;
+	info.checkmark_y = 3;
+	Slider_gump moved(0, 20, 1, 5, false);
+	Gump_info::clear_tables();
+	int marks = 0;
+	for (const auto& w : moved.get_elems()) {
+		if (auto* c = dynamic_cast<Checkmark_button*>(w.get())) {
+			++marks;
+			EXPECT_EQ(c->get_x(), 90);
+			EXPECT_EQ(c->get_y(), 3);
+		}
+	}
+	EXPECT_EQ(marks, 1);
 }
 
 TEST_F(Number_prompt, DraggedArrowedAndConfirmedTheNumberIsTheOnePainted) {
