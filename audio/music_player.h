@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class IDataSource;
@@ -117,8 +118,26 @@ private:
 	int current_track = -1;
 	std::string driver_name = "default";
 	// The render hook copies it on the audio thread while the main thread
-	// may replace it.
-	std::atomic<std::shared_ptr<MidiDriver>> driver;
+	// may replace it. A plain lock: the copy is short, and a replaced driver
+	// is let go outside it.
+	class Driver_slot {
+	public:
+		std::shared_ptr<MidiDriver> load() const {
+			std::lock_guard<std::mutex> hold(lock);
+			return current;
+		}
+		void store(std::shared_ptr<MidiDriver> next) {
+			{
+				std::lock_guard<std::mutex> hold(lock);
+				current.swap(next);
+			}
+		}
+
+	private:
+		mutable std::mutex lock;
+		std::shared_ptr<MidiDriver> current;
+	};
+	Driver_slot driver;
 	bool initialised = false;
 	int timbre_set = 0;
 	std::string timbre_file;

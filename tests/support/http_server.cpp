@@ -6,7 +6,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
+#include <cerrno>
+#include <new>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace test_support {
@@ -43,19 +47,32 @@ Http_server::Http_server(std::map<std::string, Http_response> routes, int max_re
 		throw std::runtime_error("the test server cannot listen");
 	}
 	port_ = ntohs(address.sin_port);
-	thread_ = std::thread([this] { serve(); });
-	// Tests fork their children while the server runs: a thread still
-	// starting up may hold the allocator's lock, which the child would then
-	// wait on for ever.
-	while (!serving_) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+	if (memory == MAP_FAILED) {
+		close(listener_);
+		throw std::runtime_error("no shared memory for the test server");
+	}
+	shared_ = new (memory) Shared;
+	server_ = fork();
+	if (server_ < 0) {
+		munmap(memory, sizeof(Shared));
+		close(listener_);
+		throw std::runtime_error("the test server cannot fork");
+	}
+	if (server_ == 0) {
+		serve();
+		_exit(0);
 	}
 }
 
 Http_server::~Http_server() {
-	stopping_ = true;
-	thread_.join();
+	shared_->stopping = true;
+	int status = 0;
+	while (waitpid(server_, &status, 0) < 0 && errno == EINTR) {
+	}
 	close(listener_);
+	shared_->~Shared();
+	munmap(shared_, sizeof(Shared));
 }
 
 std::string Http_server::url(const std::string& path) const {
@@ -63,9 +80,8 @@ std::string Http_server::url(const std::string& path) const {
 }
 
 void Http_server::serve() {
-	serving_ = true;
 	const auto end = std::chrono::steady_clock::now() + lifetime;
-	while (!stopping_ && requests_ < max_requests_ && std::chrono::steady_clock::now() < end) {
+	while (!shared_->stopping && shared_->requests < max_requests_ && std::chrono::steady_clock::now() < end) {
 		pollfd fd{listener_, POLLIN, 0};
 		if (poll(&fd, 1, 50) <= 0) {
 			continue;
@@ -74,7 +90,7 @@ void Http_server::serve() {
 		if (connection < 0) {
 			continue;
 		}
-		++requests_;
+		++shared_->requests;
 		answer(connection);
 		close(connection);
 	}

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
-#include <thread>
+#include <sys/types.h>
 
 namespace test_support {
 struct Http_response {
@@ -19,7 +19,10 @@ struct Http_response {
 // A small HTTP/1.1 server on 127.0.0.1 (a port the system picks) answering
 // GET requests from a fixed table, one connection at a time. It is bounded:
 // requests of at most 8 KiB, five seconds for each, and it stops itself after
-// the given number of requests or a minute, whichever comes first.
+// the given number of requests or a minute, whichever comes first. It runs in
+// a process of its own, so the test stays one thread and may fork children
+// that start threads of their own (which a thread sanitizer forbids after a
+// fork from a process with several threads).
 class Http_server {
 public:
 	explicit Http_server(std::map<std::string, Http_response> routes, int max_requests = 16);
@@ -29,7 +32,7 @@ public:
 
 	// "http://127.0.0.1:<port>" + path.
 	std::string url(const std::string& path) const;
-	int requests() const { return requests_; }
+	int requests() const { return shared_->requests; }
 
 private:
 	void serve();
@@ -39,10 +42,13 @@ private:
 	int max_requests_;
 	int listener_ = -1;
 	int port_ = 0;
-	std::atomic<bool> serving_{false};
-	std::atomic<bool> stopping_{false};
-	std::atomic<int> requests_{0};
-	std::thread thread_;
+	// In memory both processes share.
+	struct Shared {
+		std::atomic<bool> stopping{false};
+		std::atomic<int> requests{0};
+	};
+	Shared* shared_ = nullptr;
+	pid_t server_ = -1;
 };
 } // namespace test_support
 
