@@ -4,6 +4,7 @@
 #include "gamemgr/start_menu.h"
 
 #include "conf/config_store.h"
+#include "engine_data_paths.h"
 #include "files/exceptions.h"
 #include "files/path_aliases.h"
 #include "files/ticks.h"
@@ -343,5 +344,54 @@ TEST_F(Start_menu_test, an_archive_without_a_picture_is_reported_as_corrupted) {
 	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(code, 0);
 	EXPECT_NE(err.find("Orvan.flx file is corrupted. Please reinstall Orvan.\n"), std::string::npos) << err;
+}
+// The three kinds of game, a recorded start: the splash and the page of
+// games as their pictures, the engine's credits scrolled and left, and the
+// development game chosen by its place on the page.
+TEST_F(Start_menu_test, a_recorded_start_shows_its_screens_and_chooses_the_development_game) {
+	home->add_game("blackgate", initgame_flex("ULTIMA7"), crc_black_gate);
+	home->add_game("serpentisle", initgame_flex("SERPENT ISLE"), crc_serpent_isle);
+	home->add_game("demo", initgame_flex("demo"), std::nullopt);
+	make_list();
+	ASSERT_EQ(list->get_game_count(), 3);
+	make_window(200);
+	auto menu = make_menu();
+	const Temp_dir shots;
+	// From the first game, Up twice is the credits entry; after them, Down
+	// wraps past quit to the first game and on to the third.
+	const std::string steps = "1000 shot splash\n"
+	                          "2100 shot games\n"
+	                          "2200 key down Up\n2300 key down Up\n2400 key down Return\n"
+	                          "3000 shot credits_early\n3400 shot credits_late\n3500 key down Escape\n"
+	                          "3600 key down Down\n3700 key down Down\n3800 key down Down\n3900 key down Down\n"
+	                          "4000 key down Return\n";
+	BaseGameInfo* chosen = nullptr;
+	ASSERT_EQ(run_menu(*menu, steps, chosen, shots.str()), -100);
+	ASSERT_NE(chosen, nullptr);
+	EXPECT_EQ(chosen->get_config_name(), "demo");
+	EXPECT_NE(dynamic_cast<ModManager*>(chosen), nullptr);
+	const std::string golden = std::string(Engine_data::source_root) + "/tests/gamemgr/golden/";
+	for (const char* name : {"splash", "games"}) {
+		Picture frame;
+		ASSERT_TRUE(read_png(shots.str() + "/" + name + ".png", frame)) << name;
+		expect_golden(frame, golden + "start_menu_" + name + ".png");
+	}
+	Picture early;
+	Picture late;
+	ASSERT_TRUE(read_png(shots.str() + "/credits_early.png", early));
+	ASSERT_TRUE(read_png(shots.str() + "/credits_late.png", late));
+	EXPECT_NE(picture_checksum(early), picture_checksum(late)) << "the credits scroll";
+}
+
+// Alt+Q on the page of games ends the start in the quit with code 0.
+TEST_F(Start_menu_test, alt_q_on_the_games_page_quits_with_zero) {
+	home->add_game("blackgate", initgame_flex("ULTIMA7"), crc_black_gate);
+	home->add_game("demo", initgame_flex("demo"), std::nullopt);
+	make_list();
+	make_window(200);
+	auto menu = make_menu();
+	BaseGameInfo* chosen = nullptr;
+	EXPECT_EQ(run_menu(*menu, "2100 key down Down\n2200 key down Q lalt\n2300 key down Return\n", chosen), 0);
+	EXPECT_EQ(chosen, nullptr);
 }
 } // namespace
