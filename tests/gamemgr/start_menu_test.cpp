@@ -9,6 +9,7 @@
 #include "files/path_aliases.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
+#include "gamemgr/install_mod.h"
 #include "gamemgr/menulist.h"
 #include "gamemgr/modmgr.h"
 #include "imagewin/image_buffer8.h"
@@ -24,6 +25,7 @@
 #include "support/golden_picture.h"
 #include "support/input_replay.h"
 #include "support/temp_dir.h"
+#include "support/zip_writer.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -393,5 +395,50 @@ TEST_F(Start_menu_test, alt_q_on_the_games_page_quits_with_zero) {
 	BaseGameInfo* chosen = nullptr;
 	EXPECT_EQ(run_menu(*menu, "2100 key down Down\n2200 key down Q lalt\n2300 key down Return\n", chosen), 0);
 	EXPECT_EQ(chosen, nullptr);
+}
+// A mod unpacked from a zip shows on its game's page of mods and, chosen by
+// the recorded keys, is what the start menu answers: its paths put <PATCH>
+// on the mod's patch folder, from which the mod's own file is read.
+TEST_F(Start_menu_test, an_installed_mod_is_listed_and_chosen) {
+	home->add_game("serpentisle", initgame_flex("SERPENT ISLE"), crc_serpent_isle);
+	make_list();
+	const std::vector<Zip_entry> entries = {
+	    Zip_entry::file("mymod.cfg", std::string("<mod_info>\n <required_version>2.10.0</required_version>\n"
+	                                             " <game_identity>SERPENT ISLE</game_identity>\n"
+	                                             " <display_string>My Mod</display_string>\n</mod_info>\n")),
+	    Zip_entry::folder("mymod/"), Zip_entry::folder("mymod/patch/"),
+	    Zip_entry::file("mymod/patch/usecode", std::string("patched"))};
+	const std::string zip = home->dir().write("mymod.zip", build_zip(entries));
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	const int installed = InstallMod(zip, nullptr, *list);
+	testing::internal::GetCapturedStdout();
+	testing::internal::GetCapturedStderr();
+	ASSERT_EQ(installed, 0);
+	ModManager& game = list->get_game_list()[0];
+	const fs::path mods = fs::path(home->games()) / "serpentisle" / "mods";
+	home->forget_prefix("SERPENTISLE_MYMOD");
+	testing::internal::CaptureStderr();
+	ASSERT_TRUE(game.add_mod("mymod", (mods / "mymod.cfg").string()));
+	testing::internal::GetCapturedStderr();
+	make_window(200);
+	auto menu = make_menu();
+	const Temp_dir shots;
+	// The entry under the game leads to its mods; the mod is the first there.
+	BaseGameInfo* chosen = nullptr;
+	ASSERT_EQ(run_menu(*menu, "2100 key down Down\n2200 key down Return\n2300 shot mods\n2400 key down Return\n",
+	                   chosen, shots.str()),
+	          -100);
+	auto* mod = dynamic_cast<ModInfo*>(chosen);
+	ASSERT_NE(mod, nullptr);
+	EXPECT_EQ(mod->get_menu_title(), "My Mod");
+	Picture frame;
+	ASSERT_TRUE(read_png(shots.str() + "/mods.png", frame));
+	expect_golden(frame, std::string(Engine_data::source_root) + "/tests/gamemgr/golden/start_menu_mods.png");
+	mod->apply_paths();
+	EXPECT_EQ(fs::path(Path_aliases::expand_path("<PATCH>")).lexically_normal(),
+	          (mods / "mymod" / "patch").lexically_normal());
+	std::ifstream in(Path_aliases::expand_path("<PATCH>/usecode"), std::ios::binary);
+	EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "patched");
 }
 } // namespace
