@@ -383,7 +383,14 @@ void Start_menu::show_game_menu() {
 		std::cerr << "No games found. Unable to show gumps in Orvan menu." << std::endl;
 		return;
 	}
-	std::unique_ptr<Game> front = create_game_object(*game);
+	std::unique_ptr<Game> front;
+	try {
+		front = create_game_object(*game);
+	} catch (const orvan_exception& e) {
+		// A game whose files cannot be read has no gumps to show; the menu
+		// goes on.
+		std::cerr << e.what() << std::endl;
+	}
 	if (front == nullptr) {
 		std::cerr << "Unable to show gumps in Orvan menu." << std::endl;
 		return;

@@ -10,6 +10,7 @@
 #include "files/ticks.h"
 #include "game/gamewin.h"
 #include "gamemgr/install_mod.h"
+#include "gumps/gamemenu_gump.h"
 #include "gamemgr/menulist.h"
 #include "gamemgr/modmgr.h"
 #include "imagewin/image_buffer8.h"
@@ -19,11 +20,13 @@
 #include "shapes/font_registry.h"
 #include "shapes/message_table.h"
 #include "shapes/palette.h"
+#include "shapes/shape_library.h"
 #include "support/archive_fixtures.h"
 #include "support/engine_data_folder.h"
 #include "support/game_list_fixtures.h"
 #include "support/golden_picture.h"
 #include "support/input_replay.h"
+#include "support/synthetic_game.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
 
@@ -135,6 +138,10 @@ protected:
 			chosen = menu.run();
 		} catch (const quit_exception& e) {
 			code = e.get_exit_code();
+		} catch (const std::exception& e) {
+			testing::internal::GetCapturedStdout();
+			ADD_FAILURE() << "the start menu raised: " << e.what();
+			return -200;
 		}
 		testing::internal::GetCapturedStdout();
 		return code;
@@ -258,6 +265,8 @@ TEST_F(Start_menu_test, recorded_keys_choose_games_and_mods_or_quit) {
 	     0, ""},
 	    {"Alt+Q quits", "2100 key down Q lalt\n", 0, ""},
 	    {"the close button quits", "2100 quit\n", 0, ""},
+	    {"Alt+Q on the page of mods quits", "2100 key down Down\n2200 key down Return\n2300 key down Q lalt\n", 0,
+	     ""},
 	    {"a mod that fits",
 	     "2100 key down Down\n2200 key down Return\n2300 key down Down\n2400 key down Down\n2500 key down Return\n",
 	     -100, "fits"},
@@ -440,5 +449,55 @@ TEST_F(Start_menu_test, an_installed_mod_is_listed_and_chosen) {
 	          (mods / "mymod" / "patch").lexically_normal());
 	std::ifstream in(Path_aliases::expand_path("<PATCH>/usecode"), std::ios::binary);
 	EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "patched");
+}
+// The settings entry opens the game menu over the first game (or says why
+// it cannot) and comes back to a fresh first page.
+TEST_F(Start_menu_test, the_settings_entry_opens_the_game_menu_and_comes_back) {
+	add_games(2);
+	make_list();
+	make_window(200);
+	auto menu = make_menu();
+	const int runs = Gamemenu_gump::get_runs();
+	BaseGameInfo* chosen = nullptr;
+	testing::internal::CaptureStderr();
+	// Up four times from the first game is the settings entry.
+	const int code = run_menu(*menu,
+	                          "2100 key down Up\n2200 key down Up\n2300 key down Up\n2400 key down Up\n"
+	                          "2500 key down Return\n2600 key down Down\n2700 key down Return\n",
+	                          chosen);
+	const std::string err = testing::internal::GetCapturedStderr();
+	ASSERT_EQ(code, -100) << err;
+	ASSERT_NE(chosen, nullptr);
+	// The page was made anew: its selection is the first game again.
+	EXPECT_EQ(chosen->get_config_name(), "g1");
+	const bool shown = Gamemenu_gump::get_runs() == runs + 1;
+	EXPECT_TRUE(shown || err.find("Unable to show gumps in Orvan menu.\n") != std::string::npos) << err;
+	EXPECT_FALSE(gwin->is_in_start_menu());
+	EXPECT_EQ(current_game, nullptr);
+}
+// Over a game with its gumps the game menu runs with the start-menu flag
+// set, and the game made for it is gone afterwards.
+TEST_F(Start_menu_test, the_game_menu_runs_over_a_game_with_gumps) {
+	write_synthetic_game_folder(BLACK_GATE, fs::path(home->games()) / "blackgate");
+	// The game's own readers take the engine archives from <DATA>.
+	Path_aliases::set_alias("<DATA>", bundle.str());
+	make_list();
+	ASSERT_NE(list->get_bg(), nullptr);
+	make_window(200);
+	std::optional<Shape_library> library;
+	if (Shape_library::get_instance() == nullptr) {
+		library.emplace();
+	}
+	auto menu = make_menu();
+	const int runs = Gamemenu_gump::get_runs();
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	menu->show_game_menu();
+	testing::internal::GetCapturedStdout();
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(Gamemenu_gump::get_runs(), runs + 1) << err;
+	Path_aliases::remove_alias("<DATA>");
+	EXPECT_FALSE(gwin->is_in_start_menu());
+	EXPECT_EQ(current_game, nullptr);
 }
 } // namespace
