@@ -287,6 +287,7 @@ bool choose_and_open_game() {
 	if (!option_installdata.empty()) {
 		std::exit(install_data(option_installdata));
 	}
+	const BaseGameInfo* chosen = entry;
 	if (entry == nullptr) {
 		if (special_mode) {
 			// No window was made for a menu: the mode needs its game named.
@@ -297,12 +298,9 @@ bool choose_and_open_game() {
 			}
 			std::exit(1);
 		}
+		// Quitting the menu, or finding no game, ends the program there.
 		Start_menu menu(Game_window::get_instance(), game_list);
-		entry = menu.run();
-		if (entry == nullptr) {
-			std::cerr << "No game to play: no configured game was found (config/disk/game/...)." << std::endl;
-			std::exit(1);
-		}
+		chosen = menu.run();
 	}
 	if (option_buildmap >= 0) {
 		build_map_images(*entry);
@@ -312,9 +310,9 @@ bool choose_and_open_game() {
 		std::exit(verify_data_files(entry));
 	}
 
-	current_game = create_game_object(*entry).release();
+	current_game = create_game_object(*chosen).release();
 	if (current_game == nullptr) {
-		std::cerr << "The game '" << entry->get_config_name() << "' is of a type this engine does not play."
+		std::cerr << "The game '" << chosen->get_config_name() << "' is of a type this engine does not play."
 		          << std::endl;
 		std::exit(1);
 	}

@@ -11,7 +11,9 @@
 #include "audio/music_player.h"
 #include "conf/config_store.h"
 #include "engine_data_paths.h"
+#include "files/exceptions.h"
 #include "files/path_aliases.h"
+#include "files/ticks_hook.h"
 #include "files/sha1.h"
 #include "files/ticks.h"
 #include "friend/friend_session.h"
@@ -20,6 +22,7 @@
 #include "shapes/message_table.h"
 #include "support/child_process.h"
 #include "support/dev_game_art.h"
+#include "support/engine_data_folder.h"
 #include "support/game_list_fixtures.h"
 #include "support/golden_picture.h"
 #include "support/synthetic_game.h"
@@ -134,7 +137,12 @@ public:
 			if (before) {
 				before();
 			}
-			init_program();
+			// As the start-up driver does: a quit ends the program with its code.
+			try {
+				init_program();
+			} catch (const quit_exception& e) {
+				return e.get_exit_code();
+			}
 			std::cout << "\nchosen=" << game_config_name << " type=" << game_type
 			          << " expansion=" << game_has_expansion << std::endl;
 			return after ? after() : 0;
@@ -142,6 +150,31 @@ public:
 	}
 
 	static bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+	// In the child, before Init: the start menu's pictures and fonts from the
+	// engine archive this build made, a clock that waits no real time, and a
+	// player who presses Return whenever the menu has waited 300 ms without
+	// input (taking its selected entry, the first game).
+	void answer_start_menu_with_return() {
+		const fs::path bundle = root.path() / "bundle";
+		test_support::copy_built_engine_archives(bundle);
+		// The games keep their own archives.
+		fs::remove(bundle / "orvan_bg.flx");
+		fs::remove(bundle / "orvan_si.flx");
+		Path_aliases::set_alias("<BUNDLE>", bundle.string());
+		new Ticks::Manual_clock(100000);
+		Ticks::set_sleep_hook([last = uint64_t{0}](uint64_t now) mutable {
+			if (now - last < 300 || SDL_HasEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST)) {
+				return;
+			}
+			last = now;
+			SDL_Event e{};
+			e.type = SDL_EVENT_KEY_DOWN;
+			e.key.key = SDLK_RETURN;
+			e.key.down = true;
+			SDL_PushEvent(&e);
+		});
+	}
 
 	Temp_dir root;
 	std::vector<Game_folder> games;
@@ -174,7 +207,12 @@ TEST_F(Program_init, ChoosesTheGameByTheTableAndTheStartMenuAfterANameNotFound) 
 			make(*this);
 		}
 		write_config();
-		const Child_result r = run(c.args);
+		// A name not found leaves the choice to the start menu.
+		const Child_result r = run(c.args, {}, [this, &c] {
+			if (c.not_found != nullptr) {
+				answer_start_menu_with_return();
+			}
+		});
 		EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.err;
 		EXPECT_TRUE(has(r.out, std::string("chosen=") + c.chosen + " ")) << c.what << "\n" << r.out;
 		if (c.not_found != nullptr) {
@@ -209,9 +247,10 @@ TEST_F(Program_init, ASecondTurnAfterBackUsesNoGameFlagAgain) {
 		    std::cout << "menus=" << title_menus << std::endl;
 		    return 0;
 	    },
-	    [] {
+	    [this] {
 		    // The player goes back from the first title menu only.
 		    Game::set_title_menu_player([](bool, bool) { return ++title_menus > 1; });
+		    answer_start_menu_with_return();
 	    });
 	EXPECT_EQ(r.exit_code, 0) << r.err;
 	// The start menu takes the first game of the list, Black Gate, not the
@@ -305,7 +344,8 @@ TEST_F(Program_init, TheDevelopmentGameIsSetUpWithTheAvatarAndTheParty) {
 
 TEST_F(Program_init, NoGameToChooseEndsWithAClearLineAndOne) {
 	write_config();
-	const Child_result r = run({});
+	// The start menu's screen of no game waits for the key.
+	const Child_result r = run({}, {}, [this] { answer_start_menu_with_return(); });
 	EXPECT_EQ(r.exit_code, 1);
 	EXPECT_TRUE(has(r.err, "No game to play")) << r.err;
 	EXPECT_FALSE(has(r.out, "chosen=")) << r.out;

@@ -62,7 +62,8 @@ protected:
 		const std::string games = (root.path() / "games").string();
 		const std::string saves = (root.path() / "saves").string();
 		return test_support::run_game_in_child([&] {
-			args.insert(args.begin(), "lanterfel");
+			// The game named: the start menu would wait for a player.
+			args.insert(args.begin(), {"lanterfel", "--game", "demo"});
 			std::vector<const char*> argv;
 			for (const std::string& a : args) {
 				argv.push_back(a.c_str());

@@ -6,6 +6,7 @@
 #include "app/run_program.h"
 #include "files/random.h"
 #include "files/ticks.h"
+#include "files/ticks_hook.h"
 #include "game/gamewin.h"
 #include "imagewin/image_window8.h"
 #include "shapes/palette.h"
@@ -573,6 +574,35 @@ void Replay_recorder::note(const SDL_Event& event) {
 		step.event.text.text = nullptr;
 	}
 	steps_.push_back(step);
+}
+
+Replay_feed::Replay_feed(std::vector<Replay_step> steps, std::string shots_dir)
+    : steps_(std::move(steps)), shots_dir_(std::move(shots_dir)), start_(Ticks::now_ms()) {
+	if (!shots_dir_.empty()) {
+		std::filesystem::create_directories(shots_dir_);
+	}
+	Ticks::set_sleep_hook([this](uint64_t now) { play_due(now - start_); });
+}
+
+Replay_feed::~Replay_feed() { Ticks::set_sleep_hook({}); }
+
+void Replay_feed::play_due(uint64_t elapsed) {
+	while (next_ < steps_.size() && steps_[next_].time <= elapsed) {
+		const Replay_step& step = steps_[next_++];
+		if (!step.shot.empty()) {
+			Game_window* gwin = Game_window::get_instance();
+			if (gwin != nullptr && gwin->get_win() != nullptr) {
+				write_png(composed_frame(*gwin->get_win()), shots_dir_ + "/" + step.shot + ".png");
+			}
+			continue;
+		}
+		SDL_Event e = step.event;
+		if (e.type == SDL_EVENT_TEXT_INPUT) {
+			e.text.text = step.text.c_str();
+		}
+		address_to_game_window(e);
+		SDL_PushEvent(&e);
+	}
 }
 
 } // namespace test_support

@@ -109,6 +109,30 @@ Child_result play_replay_in_child(const std::vector<Replay_step>& steps, const s
 void expect_replay_golden(const std::vector<Replay_step>& steps, const std::string& shots_dir,
                           const std::string& golden_dir);
 
+// Plays the steps into code that blocks the main thread and polls events
+// itself (menus, timed waits, scenes): after every wait of the engine clock
+// (Ticks::sleep_ms, which the manual clock makes instant), each step due by
+// then, counted from the feed's making, is pushed to the game window, and
+// each due mark writes shots_dir/NAME.png. Installs the clock's sleep hook
+// while alive.
+class Replay_feed {
+public:
+	Replay_feed(std::vector<Replay_step> steps, std::string shots_dir);
+	~Replay_feed();
+	Replay_feed(const Replay_feed&) = delete;
+	Replay_feed& operator=(const Replay_feed&) = delete;
+	// The steps not yet played.
+	size_t pending() const { return steps_.size() - next_; }
+	// Plays the steps due at the time since the start.
+	void play_due(uint64_t elapsed);
+
+private:
+	std::vector<Replay_step> steps_;
+	std::string shots_dir_;
+	uint64_t start_;
+	size_t next_ = 0;
+};
+
 // Writes the form from a real window while alive: an SDL event watch, the
 // real clock. F12 is taken as a mark ("shot shotN") instead of a key.
 class Replay_recorder {
