@@ -332,6 +332,9 @@ void read_notebook_xml() {
 		          << "' could not be read: " << err.what() << std::endl;
 		return;
 	}
+	if (text.find_first_not_of(" \t\n\v\f\r") == std::string::npos) {
+		return;
+	}
 	auto& notes = Notebook_gump::notes();
 	const size_t before = notes.size();
 	if (parse_notebook_xml(text, notes)) {
