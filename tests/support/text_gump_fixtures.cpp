@@ -41,8 +41,9 @@ Text_gump_world::Text_gump_world(int game, bool notebook) {
 	}
 	write_library_game(*game_folders, game, engine);
 	std::vector<Bytes> gumps(60);
+	gumps[static_cast<size_t>(game_shape("gumps/woodsign"))] = solid_shape(sign_width, sign_height);
 	if (notebook) {
-		for (const int corner : {39, 40, 44, 45}) {
+		for (const int corner : game == BLACK_GATE ? std::vector<int>{44, 45} : std::vector<int>{39, 40}) {
 			gumps[static_cast<size_t>(corner)] = solid_shape(10, 10, corner_colour);
 		}
 	}
