@@ -65,7 +65,8 @@ struct Page_piece {
 // A-Z, 0-9 and "_": an autonote key that was never given its text.
 bool is_bare_key_text(std::string_view text);
 // The notebook as "<GAMEDAT>/notebook.xml"; raises file_open_exception when
-// the file cannot be opened.
+// the file cannot be opened. A notebook that was never loaded leaves a file
+// that is there untouched (and writes an empty one where there is none).
 void write_notebook_xml();
 // Appends the notes of "<GAMEDAT>/notebook.xml" (none when it is missing).
 // A file that is not a whole notebook is reported on standard error and

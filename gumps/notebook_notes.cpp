@@ -269,6 +269,11 @@ std::string notebook_xml_text() {
 }
 
 void write_notebook_xml() {
+	// A notebook file that was never read holds the only copy of its notes:
+	// it is left as it is rather than replaced by an empty notebook.
+	if (!Notebook_gump::is_loaded() && file_exists(notebook_file)) {
+		return;
+	}
 	const std::string text = notebook_xml_text();
 	std::unique_ptr<std::ostream> out;
 	open_ostream(out, notebook_file, true);

@@ -105,11 +105,15 @@ TEST_F(NotebookNotes, TheFileHoldsTheExactLinesWithEntities) {
 	});
 	EXPECT_EQ(file_text(gamedat / "notebook.xml"), expected);
 
+	// A notebook that was never loaded writes no notes, and leaves a file it
+	// never read as it is.
 	Notebook_gump::clear_notes();
 	Notebook_gump::add_new_note("not loaded", -1);
 	write_notebook_xml();
-	EXPECT_EQ(file_text(gamedat / "notebook.xml"), "<notebook>\n</notebook>\n")
-	    << "a notebook that was never loaded writes no notes";
+	EXPECT_EQ(file_text(gamedat / "notebook.xml"), expected);
+	std::filesystem::remove(gamedat / "notebook.xml");
+	write_notebook_xml();
+	EXPECT_EQ(file_text(gamedat / "notebook.xml"), "<notebook>\n</notebook>\n");
 }
 
 TEST_F(NotebookNotes, AFileThatCannotBeWrittenRaises) {
