@@ -556,6 +556,7 @@ void Notebook_gump::end_edit(bool relayout) {
 }
 
 std::vector<Journal_note> Notebook_gump::export_notes() {
+	ensure_loaded();
 	std::vector<Journal_note> out;
 	const int count = real_note_count();
 	for (int i = 0; i < count; ++i) {
@@ -629,6 +630,7 @@ void Notebook_gump::replace_all_notes(const std::vector<Journal_note>& list) {
 }
 
 bool Notebook_gump::add_note_at(int index, const Journal_note& record) {
+	ensure_loaded();
 	if (index < 0) {
 		auto note = std::make_unique<Notebook_note>();
 		note->day = record.day;
