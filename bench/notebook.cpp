@@ -9,7 +9,6 @@
 
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -27,8 +26,8 @@ public:
 		Notebook_gump::set_loaded(true);
 		for (int i = 0; i < note_count; ++i) {
 			Notebook_gump::add_new_note("Note " + std::to_string(i) +
-			                                    ": the Fellowship meets at the hall after dark, and Iolo "
-			                                    "keeps watch by the gate",
+			                                ": the Fellowship meets at the hall after dark, and Iolo "
+			                                "keeps watch by the gate",
 			                            -1);
 			Notebook_gump::notes().back()->is_new = false;
 		}

@@ -200,8 +200,8 @@ void Notebook_gump::paint_contents() {
 			const bool finished = paint_note(box, n, o, page, h);
 			const Notebook_note& note = *note_list[static_cast<size_t>(n)];
 			auto& pieces = page_pieces[static_cast<size_t>(page)];
-			pieces.push_back(Page_piece{n, start, finished ? static_cast<int>(note.text.size()) : o, box.x, box.y,
-			                            box.w, box.h});
+			pieces.push_back(
+			    Page_piece{n, start, finished ? static_cast<int>(note.text.size()) : o, box.x, box.y, box.w, box.h});
 			if (!finished) {
 				break;
 			}
@@ -239,9 +239,8 @@ bool Notebook_gump::paint_note(const Rect& box, int n, int& o, int page, int& us
 	if (o == 0 && lib != nullptr) {
 		const int hour = note.hour % 12 == 0 ? 12 : note.hour % 12;
 		char header[60];
-		std::snprintf(header, sizeof header, "%s %d, %02d:%02d%s", Message_table::message_text(day_message),
-		              note.day, hour, note.minute,
-		              Message_table::message_text(note.hour < 12 ? am_message : pm_message));
+		std::snprintf(header, sizeof header, "%s %d, %02d:%02d%s", Message_table::message_text(day_message), note.day,
+		              hour, note.minute, Message_table::message_text(note.hour < 12 ? am_message : pm_message));
 		lib->draw_font_text(header_font, header, gx + box.x, gy + box.y - 12);
 		const auto lock = note_locks.find(n);
 		if (lock != note_locks.end()) {
@@ -440,8 +439,9 @@ void Notebook_gump::back_one_page() {
 		return;
 	}
 	const int found = find_piece(cursor_page, cursor_note);
-	cursor = found >= 0 ? std::max(0, page_pieces[static_cast<size_t>(cursor_page)][static_cast<size_t>(found)].start - 1)
-	                    : 0;
+	cursor = found >= 0
+	             ? std::max(0, page_pieces[static_cast<size_t>(cursor_page)][static_cast<size_t>(found)].start - 1)
+	             : 0;
 	--cursor_page;
 }
 
@@ -529,8 +529,7 @@ void Notebook_gump::cursor_down() {
 }
 
 void Notebook_gump::edit_check() {
-	if (edited_note >= 0 &&
-	    (static_cast<size_t>(cursor_page) >= page_starts.size() || edited_note != cursor_note)) {
+	if (edited_note >= 0 && (static_cast<size_t>(cursor_page) >= page_starts.size() || edited_note != cursor_note)) {
 		end_edit(true);
 	}
 }
@@ -641,7 +640,7 @@ bool Notebook_gump::handle_kbd_event(const SDL_Event& event) {
 	}
 	const int found = find_piece(cursor_page, cursor_note);
 	const int piece_start =
-	        found >= 0 ? page_pieces[static_cast<size_t>(cursor_page)][static_cast<size_t>(found)].start : 0;
+	    found >= 0 ? page_pieces[static_cast<size_t>(cursor_page)][static_cast<size_t>(found)].start : 0;
 	std::string& text = note_list[static_cast<size_t>(cursor_note)]->text;
 	const bool even_page = (cursor_page & 1) == 0;
 	switch (key) {

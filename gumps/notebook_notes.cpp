@@ -485,7 +485,7 @@ void Notebook_gump::read_autonotes() {
 	const Game_resource& resource = current_game->get_resource("config/autonotes");
 	size_t size = 0;
 	const auto bytes = Archive_entry::read(
-	        Archive_entry{File_spec(resource.str), static_cast<uint32_t>(std::max(0, resource.num))}, size);
+	    Archive_entry{File_spec(resource.str), static_cast<uint32_t>(std::max(0, resource.num))}, size);
 	if (bytes == nullptr || size == 0) {
 		return;
 	}
@@ -502,8 +502,7 @@ void Notebook_gump::setup_autonotes(const std::string& configured) {
 	try {
 		read_autonotes_from_file(configured);
 	} catch (const file_open_exception&) {
-		std::cerr << "Autonotes file '" << configured << "' not found, falling back to default autonotes."
-		          << std::endl;
+		std::cerr << "Autonotes file '" << configured << "' not found, falling back to default autonotes." << std::endl;
 		read_autonotes();
 	}
 }

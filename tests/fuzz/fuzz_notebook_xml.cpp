@@ -9,7 +9,6 @@
 #include "support/text_gump_fixtures.h"
 
 #include <SDL3/SDL.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -36,7 +35,8 @@ struct World {
 };
 
 void write(const std::filesystem::path& path, const uint8_t* data, size_t size) {
-	std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+	std::ofstream(path, std::ios::binary)
+	    .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "conf/config_store.h"
+#include "files/archive_registry.h"
 #include "files/exceptions.h"
 #include "files/path_aliases.h"
-#include "files/archive_registry.h"
 #include "friend/friend_session.h"
 #include "friend/notebook_share.h"
 #include "game/gamewin.h"
@@ -184,8 +184,8 @@ TEST_F(NotebookNotes, ADamagedFileIsReportedAndKeptAside) {
 		std::string text;
 		size_t least_notes;
 	};
-	const std::string whole = notebook_xml({Xml_note{"1:2:3", "4:5", std::nullopt, "first"},
-	                                        Xml_note{"6:7:8", "9:10", std::nullopt, "second"}});
+	const std::string whole = notebook_xml(
+	    {Xml_note{"1:2:3", "4:5", std::nullopt, "first"}, Xml_note{"6:7:8", "9:10", std::nullopt, "second"}});
 	for (const Case& c : {
 	         Case{"cut short", whole.substr(0, whole.find("second") + 3), 2},
 	         Case{"not markup", "garbage \x01\x02 bytes", 0},
@@ -281,9 +281,9 @@ TEST_F(NotebookNotes, ABareKeyIsCapitalsDigitsAndUnderscores) {
 		std::string text;
 		bool bare;
 	};
-	for (const Case& c : {Case{"KEY_1", true}, Case{" \t\r\nKEY\n", true}, Case{std::string("AB\0", 3), true},
-	                      Case{"Key", false}, Case{"KEY ONE", false}, Case{"", false}, Case{"  \n", false},
-	                      Case{"KEY-1", false}}) {
+	for (const Case& c :
+	     {Case{"KEY_1", true}, Case{" \t\r\nKEY\n", true}, Case{std::string("AB\0", 3), true}, Case{"Key", false},
+	      Case{"KEY ONE", false}, Case{"", false}, Case{"  \n", false}, Case{"KEY-1", false}}) {
 		EXPECT_EQ(is_bare_key_text(c.text), c.bare) << '"' << c.text << '"';
 	}
 }
@@ -308,8 +308,7 @@ TEST_F(NotebookNotes, AutonotesComeFromThePatchTheNamedFileOrTheDefault) {
 	testing::internal::CaptureStderr();
 	Notebook_gump::setup_autonotes((dir.path() / "none.txt").string());
 	testing::internal::GetCapturedStdout();
-	EXPECT_NE(testing::internal::GetCapturedStderr().find(
-	              "' not found, falling back to default autonotes."),
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("' not found, falling back to default autonotes."),
 	          std::string::npos);
 	EXPECT_EQ(Notebook_gump::autonote_text(3), "def");
 
@@ -322,9 +321,8 @@ TEST_F(NotebookNotes, AutonotesComeFromThePatchTheNamedFileOrTheDefault) {
 }
 
 TEST_F(NotebookNotes, AFlagAddsItsAutonoteOnceAndOnlyWhenAllowed) {
-	world->folders().write_engine_archive(BLACK_GATE,
-	                                      {{12, test_support::Bytes{'7', ':', 'S', 'a', 'w', ' ', 'i', 't', '\n',
-	                                                                '8', ':', 'K', 'E', 'Y', '\n'}}});
+	world->folders().write_engine_archive(BLACK_GATE, {{12, test_support::Bytes{'7', ':', 'S', 'a', 'w', ' ', 'i', 't',
+	                                                                            '\n', '8', ':', 'K', 'E', 'Y', '\n'}}});
 	U7file_registry::clear();
 	testing::internal::CaptureStdout();
 	Notebook_gump::global_flag_set(7);
@@ -390,8 +388,8 @@ TEST_F(NotebookNotes, EditsCommitAndFriendModeLocksRefuse) {
 	EXPECT_FALSE(note(2).is_new);
 	EXPECT_EQ(Notebook_gump::get_edited_note(), 0);
 
-	Notebook_gump::replace_all_notes({Journal_note{9, 9, 9, 9, 9, -1, "host one"},
-	                                  Journal_note{9, 9, 9, 9, 9, 4, "host two"}});
+	Notebook_gump::replace_all_notes(
+	    {Journal_note{9, 9, 9, 9, 9, -1, "host one"}, Journal_note{9, 9, 9, 9, 9, 4, "host two"}});
 	ASSERT_EQ(Notebook_gump::notes().size(), 3U);
 	EXPECT_EQ(note(0).text, "being typed") << "the edited text survives the replacement";
 	EXPECT_EQ(note(0).saved_text, "host one");
