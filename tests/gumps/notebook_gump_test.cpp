@@ -357,3 +357,26 @@ TEST_F(NotebookGump, ATypedNoteIsSavedAndComesBackWrapped) {
 	EXPECT_EQ(text_of(0), wrapped.text);
 	EXPECT_NE(text_of(0).find('\n'), std::string::npos);
 }
+
+TEST_F(NotebookGump, UpAndDownMoveByLinesAndAcrossNotes) {
+	add_note("first line\nsecond line\nthird line");
+	add_note("next note");
+	Notebook_gump& book = open();
+	const Page_piece first = Notebook_gump::get_page_pieces()[0][0];
+	const int line = Shape_library::get_instance()->font_text_height(Notebook_gump::text_font);
+	// A click at the start of the second line.
+	book.on_button(book.get_x() + first.x + 1, book.get_y() + first.y + line + 2);
+	ASSERT_EQ(book.get_cursor(), 11);
+	press(SDLK_UP, SDL_SCANCODE_UP);
+	EXPECT_EQ(book.get_cursor(), 0);
+	press(SDLK_DOWN, SDL_SCANCODE_DOWN);
+	EXPECT_EQ(book.get_cursor(), 11);
+	press(SDLK_DOWN, SDL_SCANCODE_DOWN);
+	EXPECT_EQ(book.get_cursor(), 23);
+	press(SDLK_DOWN, SDL_SCANCODE_DOWN);
+	EXPECT_EQ(book.get_cursor_note(), 1) << "below the last line: the next note";
+	EXPECT_EQ(book.get_cursor(), 0);
+	press(SDLK_UP, SDL_SCANCODE_UP);
+	EXPECT_EQ(book.get_cursor_note(), 0) << "above the first line: the end of the note before";
+	EXPECT_EQ(book.get_cursor(), static_cast<int>(text_of(0).size()));
+}
