@@ -380,3 +380,23 @@ TEST_F(NotebookGump, UpAndDownMoveByLinesAndAcrossNotes) {
 	EXPECT_EQ(book.get_cursor_note(), 0) << "above the first line: the end of the note before";
 	EXPECT_EQ(book.get_cursor(), static_cast<int>(text_of(0).size()));
 }
+
+TEST_F(NotebookGump, RightOffTheEndOfARightPageTurnsToTheNextSpread) {
+	std::string longer;
+	for (int i = 0; i < 120; ++i) {
+		longer += "word" + std::to_string(i) + " ";
+	}
+	add_note(longer);
+	Notebook_gump& book = open();
+	ASSERT_GE(Notebook_gump::get_page_starts().size(), 3U);
+	const int next_start = Notebook_gump::get_page_starts()[2].second;
+	ASSERT_GT(next_start, 0);
+	book.go_to_note_pos(0, next_start - 1);
+	ASSERT_EQ(book.get_cursor_page(), 1);
+	press(SDLK_RIGHT, SDL_SCANCODE_RIGHT);
+	EXPECT_EQ(book.get_cursor(), next_start);
+	EXPECT_EQ(book.get_cursor_page(), 2) << "the cursor follows the text onto the next spread";
+	press(SDLK_PAGEUP, SDL_SCANCODE_PAGEUP);
+	EXPECT_EQ(book.get_cursor_page(), 0);
+	EXPECT_EQ(book.get_cursor(), 0);
+}
