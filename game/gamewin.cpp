@@ -19,6 +19,7 @@
 #include "shapes/shape_library.h"
 #include "gamemgr/game.h"
 #include "gumps/gump_handler.h"
+#include "gumps/notebook_gump.h"
 #include "files/ticks.h"
 #include "imagewin/image_window8.h"
 #include "objs/chunk_cache.h"
@@ -121,6 +122,7 @@ Game_window::~Game_window() {
 	// The world goes while the window (and its queue) still answers the
 	// objects' last calls.
 	gump_handler.reset();
+	Notebook_gump::free_scratch();
 	// The ambient music leaves the queue before the queue goes.
 	background_noise.reset();
 	drag.reset();

@@ -8,6 +8,7 @@
 #include "game/gamewin.h"
 #include "game/owned_shape_library.h"
 #include "gumps/gump_handler.h"
+#include "gumps/notebook_gump.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "schedules/combat_pause.h"
@@ -208,6 +209,7 @@ void Game_window::clear_game_state(bool restore_map_editing) {
 	}
 	effects->remove_texts();
 	clear_script_schedule_names();
+	Notebook_gump::clear_notes();
 	if (was_editing && restore_map_editing) {
 		cheat.map_edit_mode = true;
 	}

@@ -33,6 +33,7 @@
 #include "shapes/shape_frame.h"
 #include "shapes/vga_file.h"
 #include "gumps/gump_handler.h"
+#include "gumps/notebook_gump.h"
 #include "tools/cheat.h"
 #include "world/world_map.h"
 
@@ -149,19 +150,9 @@ void load_key_bindings() {
 	keybinder->load_patch_bindings();
 }
 
-// The autonotes themselves come with the notebook: here the configured file
-// is only checked, and a missing one falls back to the defaults.
+// The configured autonotes file, else the game's default texts.
 void load_autonotes() {
-	const std::string name = configured_file("autonotes");
-	if (name == "(default)") {
-		return;
-	}
-	std::unique_ptr<std::istream> in;
-	try {
-		open_istream(in, name, true);
-	} catch (const file_open_exception&) {
-		std::cerr << "Autonotes file '" << name << "' not found, falling back to default autonotes." << std::endl;
-	}
+	Notebook_gump::setup_autonotes(configured_file("autonotes"));
 }
 
 // The schedule a waiting guest actor is written with: what it will do once
@@ -358,6 +349,7 @@ void Game_window::setup_game(bool map_editing) {
 	main_loop_ticks = static_cast<uint32_t>(Ticks::now_ms());
 	ensure_main_actor();
 	loading_animation_step();
+	Notebook_gump::ensure_loaded();
 	load_autonotes();
 	if (usecode != nullptr) {
 		usecode->read_state();
@@ -489,6 +481,7 @@ void Game_window::write_gamedat(bool quiet) {
 		usecode->write_state();
 	}
 	write_gamewin_dat();
+	write_notebook_xml();
 	write_saveinfo(!quiet);
 }
 

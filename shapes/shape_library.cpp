@@ -550,5 +550,11 @@ int Shape_library::draw_font_text_box(int n, const char* text, int x, int y, int
 		}
 	}
 	const auto font = font_by_number(n);
-	return font ? font->draw_text_box(win->get_ib8(), text, x, y, w, h, vlead, page_at_sentence, centre, cursor) : 0;
+	// Into the paint target (a gump's layer while one paints), clipped there
+	// to the box.
+	Image_buffer8* target = current_paint_buffer();
+	if (target == nullptr) {
+		target = win->get_ib8();
+	}
+	return font ? font->draw_text_box(target, text, x, y, w, h, vlead, page_at_sentence, centre, cursor) : 0;
 }

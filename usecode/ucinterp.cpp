@@ -181,8 +181,7 @@ void Usecode_internal::set_flag(int n, const Uc_value& val) {
 	const bool set = val.to_int() != 0;
 	flags[static_cast<size_t>(n)] = set ? 1 : 0;
 	if (set) {
-		Notebook_gump::read_autonotes();
-		Notebook_gump::add_gflag_note(n);
+		Notebook_gump::global_flag_set(n);
 	}
 	if (game_type == SERPENT_ISLE && n == si_cleared_flag) {
 		flags[static_cast<size_t>(n)] = 0;

@@ -85,9 +85,9 @@ TEST(Engine_messages, TranslationsOnlyReplaceEnglishLines) {
 TEST(Engine_messages, HoldTheTextsTheEngineReadsByNumber) {
 	Text_msg_file english = parse(entry_text("orvan.flx", 20), "English");
 	auto text = [&](uint32_t n) { return std::string(english.lines()[n].value_or("")); };
-	// Shared buttons and answers, the notebook's time suffixes, scaler names.
-	for (uint32_t n : {1425u, 1426u, 1427u, 1428u, 1429u, 1430u, 1431u, 1433u, 1434u, 1435u, 1436u, 1437u, 1625u, 1626u,
-	                   1690u, 1691u, 1692u, 1693u})
+	// Shared buttons and answers, the notebook's day and time suffixes, scaler names.
+	for (uint32_t n : {1425u, 1426u, 1427u, 1428u, 1429u, 1430u, 1431u, 1433u, 1434u, 1435u, 1436u, 1437u, 1624u, 1625u,
+	                   1626u, 1690u, 1691u, 1692u, 1693u})
 		EXPECT_NE(text(n), "") << n;
 	EXPECT_EQ(text(1690), "Point");
 	EXPECT_EQ(text(1691), "Interlaced");

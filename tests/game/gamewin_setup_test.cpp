@@ -215,6 +215,8 @@ TEST_F(Gamedat_setup, KeyAndAutonoteFilesFallBackToTheDefaults) {
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
 		store.reset_root();
+		// The autonotes files are read only while automatic notes are on.
+		store.set_string_for_key("config/gameplay/allow_autonotes", "yes", false);
 		if (!c.keys.empty()) {
 			store.set_string_for_key(keys_key, c.keys, false);
 		}

@@ -5,7 +5,11 @@
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "gumps/sign_gump.h"
+#include "imagewin/image_buffer8.h"
+#include "imagewin/image_window8.h"
+#include "shapes/shape_library.h"
 #include "support/synthetic_game.h"
+#include "support/text_gump_fixtures.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -92,4 +96,44 @@ TEST_F(Signs, SerpentIslesPlaqueKeepsItsScriptForOneWhoCannotReadIt) {
 	EXPECT_EQ(read.get_lines()[0], "THE OLD");
 	EXPECT_EQ(read.line_font(), 6);
 	read.paint(); // paints into its layer without failing
+}
+
+namespace {
+class SignPaint : public testing::Test {
+protected:
+	static void SetUpTestSuite() { ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError(); }
+	static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+	// Pixels of text (neither transparent nor the picture) in rows
+	// [from, to) of the sign's layer.
+	static int ink_rows(Sign_gump& sign, int from, int to) {
+		Image_buffer8* buffer = Game_window::get_instance()->get_win()->get_layer_buffer(sign.layer_slot(0).layer);
+		int ink = 0;
+		for (int row = from; row < to; ++row) {
+			for (int col = 0; col < test_support::sign_width; ++col) {
+				const uint8_t c = buffer->get_pixels()[row * buffer->get_line_width() + col];
+				ink += c != 255 && c != test_support::picture_colour;
+			}
+		}
+		return ink;
+	}
+};
+} // namespace
+
+TEST_F(SignPaint, AnEmptyLineTakesOnlyItsGap) {
+	Text_gump_world world(BLACK_GATE);
+	Sign_gump sign(game_shape("gumps/woodsign"), 3);
+	sign.add_line(0, "top line");
+	sign.add_line(2, "bottom line");
+	sign.add_line(3, "outside");
+	sign.paint();
+	ASSERT_GE(sign.layer_slot(0).layer, 0);
+	// Area (0, 4, 196, 92), font height 10: gaps of (92 - 30) / 4 = 15, the
+	// first line at 19, the third at 19 + 10 + 15 + 15 = 59.
+	const int h = world.library().font_text_height(sign.line_font());
+	ASSERT_EQ(h, 10);
+	EXPECT_GT(ink_rows(sign, 19, 29), 0);
+	EXPECT_EQ(ink_rows(sign, 0, 19), 0);
+	EXPECT_EQ(ink_rows(sign, 29, 59), 0) << "nothing where the empty line would have been";
+	EXPECT_GT(ink_rows(sign, 59, 69), 0);
+	EXPECT_EQ(ink_rows(sign, 69, test_support::sign_height), 0);
 }

@@ -47,7 +47,7 @@ Bytes blends_file_entry(int count, const std::vector<Blend_record>& records) {
 	return out;
 }
 
-void write_library_game(const Game_folders& folders, int game) {
+void write_library_game(const Game_folders& folders, int game, const std::map<int, Bytes>& extra_engine_shapes) {
 	const bool bg = game == 1;
 	folders.write_static("palettes.flx", flex_file({special_palette()}));
 	folders.write_static("gumps.vga", widths_archive({2, 3, 4}));
@@ -105,6 +105,14 @@ void write_library_game(const Game_folders& folders, int game) {
 			}
 		}
 		engine[static_cast<size_t>(n)] = rle_shape_entry(frames);
+	}
+	for (const auto& [n, bytes] : extra_engine_shapes) {
+		if (n >= 0) {
+			if (static_cast<size_t>(n) >= engine.size()) {
+				engine.resize(static_cast<size_t>(n) + 1);
+			}
+			engine[static_cast<size_t>(n)] = bytes;
+		}
 	}
 	folders.dir().write("data/orvan.flx", flex_file(engine, "engine data"));
 	folders.write_patch("shortcutbar.vga", widths_archive({0, 19}));

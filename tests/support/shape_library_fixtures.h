@@ -2,6 +2,7 @@
 #define LNTF_TESTS_SUPPORT_SHAPE_LIBRARY_FIXTURES_H
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 // A small game folder for the shape library: every shape file, palette 0,
@@ -48,7 +49,8 @@ Bytes blends_file_entry(int count, const std::vector<Blend_record>& records);
 // - patch blends.dat: three records, (10, 20, 30, 40), (50, 60, 70, 80),
 //   (90, 100, 110, 120);
 // - xform.tbl: entry 0 adds 1 to every colour, entry 1 holds 100 bytes of 7.
-void write_library_game(const Game_folders& folders, int game);
+// extra_engine_shapes adds (or replaces) entries of the engine archive.
+void write_library_game(const Game_folders& folders, int game, const std::map<int, Bytes>& extra_engine_shapes = {});
 } // namespace test_support
 
 #endif

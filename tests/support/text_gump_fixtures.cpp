@@ -13,13 +13,14 @@
 #include "support/shape_library_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace test_support {
 namespace {
-Bytes solid_shape(int width, int height) {
-	const Art art(static_cast<size_t>(height), std::string(static_cast<size_t>(width), colour_char(picture_colour)));
+Bytes solid_shape(int width, int height, int colour = picture_colour) {
+	const Art art(static_cast<size_t>(height), std::string(static_cast<size_t>(width), colour_char(colour)));
 	return rle_shape_entry({rle_frame(art, 0, 0, Scanlines::plain)});
 }
 } // namespace
@@ -32,10 +33,20 @@ std::unique_ptr<Game_window> headless_game_window() {
 	return gwin;
 }
 
-Text_gump_world::Text_gump_world(int game) {
+Text_gump_world::Text_gump_world(int game, bool notebook) {
 	game_folders = std::make_unique<Game_folders>(game, true);
-	write_library_game(*game_folders, game);
+	std::map<int, Bytes> engine;
+	if (notebook) {
+		engine[16] = solid_shape(notebook_width, notebook_height, notebook_colour);
+	}
+	write_library_game(*game_folders, game, engine);
 	std::vector<Bytes> gumps(60);
+	gumps[static_cast<size_t>(game_shape("gumps/woodsign"))] = solid_shape(sign_width, sign_height);
+	if (notebook) {
+		for (const int corner : game == BLACK_GATE ? std::vector<int>{44, 45} : std::vector<int>{39, 40}) {
+			gumps[static_cast<size_t>(corner)] = solid_shape(10, 10, corner_colour);
+		}
+	}
 	gumps[static_cast<size_t>(game_shape("gumps/scroll"))] = solid_shape(scroll_width, scroll_height);
 	gumps[static_cast<size_t>(game_shape("gumps/book"))] = solid_shape(book_width, book_height);
 	game_folders->write_static("gumps.vga", shape_archive(gumps));

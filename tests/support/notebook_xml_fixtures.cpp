@@ -1,0 +1,45 @@
+#include "support/notebook_xml_fixtures.h"
+
+namespace test_support {
+std::string xml_entities(const std::string& text) {
+	std::string out;
+	for (const char c : text) {
+		switch (c) {
+		case '&':
+			out += "&amp;";
+			break;
+		case '<':
+			out += "&lt;";
+			break;
+		case '>':
+			out += "&gt;";
+			break;
+		case '"':
+			out += "&quot;";
+			break;
+		case '\'':
+			out += "&apos;";
+			break;
+		default:
+			out += c;
+		}
+	}
+	return out;
+}
+
+std::string notebook_xml(const std::vector<Xml_note>& notes) {
+	std::string out = "<notebook>\n";
+	for (const Xml_note& note : notes) {
+		out += "<note>\n";
+		out += "<time> " + note.time + " </time>\n";
+		out += "<place> " + note.place + " </place>\n";
+		if (note.gflag) {
+			out += "<gflag> " + *note.gflag + " </gflag>\n";
+		}
+		out += "<text>\n" + xml_entities(note.text) + "\n</text>\n";
+		out += "</note>\n";
+	}
+	out += "</notebook>\n";
+	return out;
+}
+} // namespace test_support
