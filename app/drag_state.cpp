@@ -931,6 +931,10 @@ bool Drag_state::drop_on_gump(int x, int y, Game_object* piece, Gump* on) {
 	if (Gump_handler* handler = gumps()) {
 		handler->translate_point(on, x, y, gx, gy);
 	}
+	// The dragged object's hot spot keeps its offset from the pointer, in the
+	// gump's own pixels (its layer may be scaled against the view).
+	const int hot_x = gx + (paint_x - x);
+	const int hot_y = gy + (paint_y - y);
 	Game_object* receiver = on->find_actor(gx, gy);
 	if (receiver == nullptr) {
 		receiver = on->get_container();
@@ -941,7 +945,7 @@ bool Drag_state::drop_on_gump(int x, int y, Game_object* piece, Gump* on) {
 	if (on != gump_at_start) {
 		possible_theft = true;
 	}
-	if (!on->add(piece, gx, gy, paint_x, paint_y, false, true)) {
+	if (!on->add(piece, gx, gy, hot_x, hot_y, false, true)) {
 		if (piece != object.get()) {
 			// What the destination's stacks took of the piece leaves the
 			// source stack; the rest of the piece goes with the refusal.
