@@ -2,6 +2,7 @@
 // the debug overlay and traces, keys and wheel steps, the buttons, texts,
 // shapes and sliders that gump_info places, and the usecode they call
 // (recorded, not run).
+#include "app/drag_state.h"
 #include "files/file_spec.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
@@ -914,4 +915,44 @@ TEST_F(Dynamic_gumps, TheHandlerOpensTheDataDrivenGumpCentredAndRunsItsUsecode) 
 	ASSERT_NE(plain, nullptr);
 	EXPECT_EQ(dynamic_cast<Dynamic_container_gump*>(plain), nullptr);
 	EXPECT_EQ(recorder.calls.size(), 2u);
+}
+
+TEST_F(Dynamic_gumps, AGumpClosedByItsSlidersUsecodeLeavesThePressWithNothingToTouch) {
+	// The slider's function closes the gump, as a mod's usecode may.
+	record().dynamic_sliders.push_back(drag_slider());
+	Container_game_object* shown = box();
+	Dynamic_container_gump* gump = open_gump(shown);
+	recorder.on_call = [this](const Usecode_recorder::Call& call) {
+		gumps().close_gump(gumps().find_gump(call.item, gump_shape));
+	};
+	const int sx = gump_x + 2;
+	const int sy = gump_y + 20;
+	// A press on the track: the value changes and the function runs.
+	{
+		Drag_state drag(sx + arrow_len + 40, sy + 3);
+		EXPECT_EQ(recorder.calls.size(), 1u);
+		EXPECT_EQ(gumps().find_gump(shown, gump_shape), nullptr);
+		EXPECT_TRUE(drag.moved(sx + arrow_len + 60, sy + 3));
+		EXPECT_TRUE(drag.drop(sx + arrow_len + 60, sy + 3, true));
+	}
+	EXPECT_EQ(recorder.calls.size(), 1u) << "nothing ran on the closed gump's slider";
+	// A knob drag whose step closes the gump: the rest of the drag and the
+	// release find no widget.
+	recorder.calls.clear();
+	recorder.on_call = nullptr;
+	gump = open_gump(shown);
+	recorder.on_call = [this](const Usecode_recorder::Call& call) {
+		gumps().close_gump(gumps().find_gump(call.item, gump_shape));
+	};
+	{
+		Drag_state drag(sx + arrow_len + 3, sy + 3);
+		EXPECT_TRUE(recorder.calls.empty()) << "a press on the knob runs nothing";
+		EXPECT_TRUE(drag.moved(sx + arrow_len + 30, sy + 3));
+		EXPECT_EQ(recorder.calls.size(), 1u);
+		EXPECT_EQ(gumps().find_gump(shown, gump_shape), nullptr);
+		EXPECT_TRUE(drag.moved(sx + arrow_len + 50, sy + 3));
+		EXPECT_TRUE(drag.drop(sx + arrow_len + 50, sy + 3, true));
+	}
+	EXPECT_EQ(recorder.calls.size(), 1u);
+	(void)gump;
 }
