@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 namespace {
 constexpr int world_tiles = 3072;
@@ -170,6 +171,12 @@ Drag_state::Drag_state(int x, int y) : mouse_x(x), mouse_y(y), down_x(x), down_y
 		saved_pointer_shape = p->get_shape();
 	}
 	Gump_handler* handler = gumps();
+	// A widget's press may run usecode that closes its gump: the gump stays
+	// until the press has been taken.
+	std::optional<Gump_handler::Event_scope> scope;
+	if (handler != nullptr) {
+		scope.emplace(*handler);
+	}
 	gump = handler != nullptr ? handler->find_gump_at(x, y, true) : nullptr;
 	gump_at_start = gump;
 	int gx = x;
@@ -334,6 +341,21 @@ bool Drag_state::start_gump_open() const {
 	return false;
 }
 
+// Whether the gump of a widget being pressed is still open; a widget
+// without a gump has nothing that could close under it.
+bool Drag_state::widget_gump_open() const {
+	Gump_handler* handler = gumps();
+	if (widget_gump == nullptr || handler == nullptr) {
+		return widget_gump == nullptr;
+	}
+	for (const Gump_handler::Node& node : handler->get_open_gumps()) {
+		if (node.get() == widget_gump) {
+			return true;
+		}
+	}
+	return false;
+}
+
 Game_object* Drag_state::gump_source() const {
 	if (!start_gump_open()) {
 		return nullptr;
@@ -352,12 +374,21 @@ bool Drag_state::moved(int x, int y) {
 		return false;
 	}
 	if (widget != nullptr) {
+		// A widget whose gump closed (its usecode may close it) is gone.
+		if (!widget_gump_open()) {
+			widget = nullptr;
+			widget_gump = nullptr;
+			return true;
+		}
 		int gx = x;
 		int gy = y;
 		if (Gump_handler* handler = gumps()) {
+			const Gump_handler::Event_scope scope(*handler);
 			handler->translate_point(widget_gump, x, y, gx, gy);
+			widget->mouse_drag(gx, gy);
+		} else {
+			widget->mouse_drag(gx, gy);
 		}
-		widget->mouse_drag(gx, gy);
 		return true;
 	}
 	if (button != nullptr && !object && gump == nullptr) {
@@ -721,6 +752,10 @@ bool Drag_state::drop(int x, int y, bool was_moved) {
 		remove_layer();
 		gwin->paint_all();
 	};
+	if (widget != nullptr && !widget_gump_open()) {
+		widget = nullptr;
+		widget_gump = nullptr;
+	}
 	if (widget != nullptr) {
 		int gx = x;
 		int gy = y;
@@ -896,6 +931,10 @@ bool Drag_state::drop_on_gump(int x, int y, Game_object* piece, Gump* on) {
 	if (Gump_handler* handler = gumps()) {
 		handler->translate_point(on, x, y, gx, gy);
 	}
+	// The dragged object's hot spot keeps its offset from the pointer, in the
+	// gump's own pixels (its layer may be scaled against the view).
+	const int hot_x = gx + (paint_x - x);
+	const int hot_y = gy + (paint_y - y);
 	Game_object* receiver = on->find_actor(gx, gy);
 	if (receiver == nullptr) {
 		receiver = on->get_container();
@@ -906,7 +945,7 @@ bool Drag_state::drop_on_gump(int x, int y, Game_object* piece, Gump* on) {
 	if (on != gump_at_start) {
 		possible_theft = true;
 	}
-	if (!on->add(piece, gx, gy, paint_x, paint_y, false, true)) {
+	if (!on->add(piece, gx, gy, hot_x, hot_y, false, true)) {
 		if (piece != object.get()) {
 			// What the destination's stacks took of the piece leaves the
 			// source stack; the rest of the piece goes with the refusal.

@@ -98,6 +98,7 @@ private:
 	// mouse-down point, else the gump's container.
 	Game_object* gump_source() const;
 	bool start_gump_open() const;
+	bool widget_gump_open() const;
 	bool try_lifts(int x, int y, Game_object* piece, int highest);
 	void note_distance(Game_object* piece);
 	void paint_object_in_buffer();

@@ -11,6 +11,7 @@
 #include "gamemgr/game.h"
 #include "gumps/gump.h"
 #include "gumps/container_gump.h"
+#include "gumps/dynamic_container_gump.h"
 #include "gumps/gump_button.h"
 #include "gumps/modal_gump.h"
 #include "gumps/shortcut_bar_gump.h"
@@ -23,6 +24,7 @@
 #include "objs/container_game_object.h"
 #include "objs/game_object.h"
 #include "shapes/shape_frame.h"
+#include "usecode/ucmachine.h"
 #include "world/timer_queue.h"
 
 #include <algorithm>
@@ -377,15 +379,30 @@ void Gump_handler::add_object_gump(Game_object* obj, int shapenum, bool actor_gu
 		// take over.
 		made = std::make_unique<Gump>(obj, x, y, shapenum, paperdoll && obj->to_container() ? shape_file_paperdolls
 		                                                                                      : shape_file_gumps);
+	} else if (obj != nullptr && obj->to_container() != nullptr && is_dynamic_gump_shape(shapenum)) {
+		made = std::make_unique<Dynamic_container_gump>(obj, x, y, shapenum, false);
 	} else if (obj != nullptr && obj->to_container() != nullptr) {
-		// The data-driven gumps show their contents as plain container
-		// gumps until their own class takes over.
 		made = std::make_unique<Container_gump>(obj, x, y, shapenum);
 	}
 	if (!made) {
 		return;
 	}
+	Gump* const dynamic = dynamic_cast<Dynamic_container_gump*>(made.get());
 	add_gump(std::move(made));
+	if (dynamic != nullptr) {
+		// The gump shape's usecode fills the widgets in. It may close the
+		// gump: the gump is then kept until the call is over, and not
+		// touched after it.
+		dynamic->recenter();
+		Usecode_machine* uc = gwin != nullptr ? gwin->get_usecode() : nullptr;
+		if (uc != nullptr) {
+			const Event_scope scope(*this);
+			const int function = uc->shape_function_id(shapenum);
+			if (function >= 0) {
+				uc->run_function(function, obj, 1);
+			}
+		}
+	}
 	if (touchui != nullptr && !dont_pause_game && !friend_mode_active()) {
 		touchui->gump_opened();
 	}

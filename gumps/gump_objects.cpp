@@ -5,6 +5,7 @@
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "gumps/checkmark_button.h"
+#include "gumps/dynamic_widgets.h"
 #include "gumps/gump.h"
 #include "imagewin/image_buffer8.h"
 #include "objs/container_game_object.h"
@@ -156,8 +157,10 @@ bool Gump::container_is_carried() const {
 }
 
 void Gump::set_object_area(Rect area, int check_x, int check_y, bool add_checkmark) {
+	std::shared_ptr<const Gump_info> record;
 	if (get_shapenum() >= 0 && get_shapefile() == shape_file_gumps) {
 		if (const std::shared_ptr<const Gump_info> info = Gump_info::find(get_shapenum())) {
+			record = info;
 			if (info->has_area) {
 				area = Rect{info->object_area[0], info->object_area[1], info->object_area[2], info->object_area[3]};
 			}
@@ -170,16 +173,27 @@ void Gump::set_object_area(Rect area, int check_x, int check_y, bool add_checkma
 	area.w = std::clamp(area.w, 0, max_area_side);
 	area.h = std::clamp(area.h, 0, max_area_side);
 	object_area = area;
-	if (!add_checkmark) {
-		return;
+	if (add_checkmark && std::none_of(elems.begin(), elems.end(), [](const std::unique_ptr<Gump_widget>& widget) {
+		    const Gump_button* button = widget->as_button();
+		    return button != nullptr && button->is_checkmark();
+	    })) {
+		elems.push_back(std::make_unique<Checkmark_button>(this, check_x, check_y));
 	}
-	for (const auto& widget : elems) {
-		const Gump_button* button = widget->as_button();
-		if (button != nullptr && button->is_checkmark()) {
-			return;
+	// The widgets of a data-driven gump, in the record's order by kind.
+	if (record) {
+		for (const Dynamic_button_info& entry : record->dynamic_buttons) {
+			elems.push_back(std::make_unique<Dynamic_button>(this, entry));
+		}
+		for (const Dynamic_text_info& entry : record->dynamic_texts) {
+			elems.push_back(std::make_unique<Dynamic_text_widget>(this, entry));
+		}
+		for (const Dynamic_shape_info& entry : record->dynamic_shapes) {
+			elems.push_back(std::make_unique<Dynamic_shape_widget>(this, entry));
+		}
+		for (const Dynamic_slider_info& entry : record->dynamic_sliders) {
+			elems.push_back(std::make_unique<Dynamic_slider>(this, entry));
 		}
 	}
-	elems.push_back(std::make_unique<Checkmark_button>(this, check_x, check_y));
 }
 
 Game_object* Gump::find_object(int sx, int sy) {

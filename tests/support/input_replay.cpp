@@ -408,6 +408,9 @@ Replay_game start_replay_game(const Replay_options& options) {
 	if (options.party_follows) {
 		r.game->make_party_follow();
 	}
+	if (options.grow) {
+		options.grow(*r.game);
+	}
 	r.game->start();
 	finish_replay_start(r, r.game->window());
 	return r;
@@ -421,6 +424,9 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 	write_synthetic_game_folder(options.game, dir, {}, {}, [&options](Synthetic_game& game) {
 		if (options.party_follows) {
 			game.make_party_follow();
+		}
+		if (options.grow) {
+			options.grow(game);
 		}
 	});
 	// As the program reads it: the configuration, the folders of the start-up

@@ -63,6 +63,8 @@ struct Replay_options {
 	uint32_t seed = 1;
 	// The party follows the Avatar (schedule 31) rather than loitering.
 	bool party_follows = true;
+	// Grows the game before it starts (Synthetic_game's add_ calls).
+	std::function<void(Synthetic_game&)> grow;
 };
 
 // The synthetic game a replay plays in, started as a new game with its

@@ -7,6 +7,7 @@
 #include "gamemgr/new_avatar.h"
 #include "shapes/shapeinf/shape_info.h"
 #include "support/archive_fixtures.h"
+#include "support/font_fixtures.h"
 #include "support/game_list_fixtures.h"
 #include "support/npc_file_fixtures.h"
 #include "support/pointer_shapes.h"
@@ -145,6 +146,9 @@ Bytes start_view_ireg(const Synthetic_game_numbers& n,
 // (it writes "The bag is used" with error_message and sets flag 100; the
 // intrinsic is 0x40 in Serpent Isle, 0x34 in the other games), and a patch that
 // replaces the first member's function; the new game's flags, all clear.
+constexpr const char* patched_member_function =
+    "function 1025\n  data \"patched\"\n  code\n    pushs 0\n    say\n    ret\nend\n";
+
 void write_usecode_files(const Game_folders& folders, Synthetic_world& world, int game) {
 	std::string text = "symbols\n";
 	for (int n = 1; n <= members; n++) {
@@ -183,8 +187,7 @@ end
 	const size_t at = text.find("ERROR_MESSAGE");
 	text.replace(at, 13, game == SERPENT_ISLE ? "0x40" : "0x34");
 	folders.write_static("usecode", assemble_usecode(text));
-	folders.write_patch("usecode", assemble_usecode("function 1025\n  data \"patched\"\n  code\n    pushs 0\n"
-	                                                "    say\n    ret\nend\n"));
+	folders.write_patch("usecode", assemble_usecode(patched_member_function));
 	world.add_initgame_file("flaginit", Bytes(2048, 0));
 	// The party as the usecode state lists it: the members in order, no
 	// timers, no saved position.
@@ -537,6 +540,48 @@ void Synthetic_game::start() {
 		throw;
 	}
 	testing::internal::GetCapturedStdout();
+}
+
+void Synthetic_game::add_dynamic_gump() {
+	namespace dg = synthetic_dynamic_gump;
+	const Game_folders& folders = world_->folders();
+	const std::string g = std::to_string(dg::shape) + "/";
+	const Data_file_writer info = Data_file_writer()
+	                                  .section("container_area")
+	                                  .line(g + "4/4/50/26")
+	                                  .section("checkmark_pos")
+	                                  .line(g + "76/44")
+	                                  .section("snap_zones")
+	                                  .line(g + "left/0/0/30/20/15/18/0/reagent")
+	                                  .line(g + "right/20/0/30/20/40/18/0/focus")
+	                                  .section("dynamic_buttons")
+	                                  .line(g + "70/58/4/0/1/-1/-1/1/-1/0")
+	                                  .section("dynamic_texts")
+	                                  .line(g + "1/58/18/1/0/0")
+	                                  .section("dynamic_shapes")
+	                                  .line(g + "2/70/30/2/0/1")
+	                                  .section("dynamic_sliders")
+	                                  .line(g + "5/4/44/17/16/15/0/100/5/0/47/84/1")
+	                                  .section("gump_name")
+	                                  .line(g + "Bag");
+	folders.write_patch("gump_info.txt", info.text());
+	folders.write_patch("container.dat",
+	                    binary_table({binary_record(world_shape::bag, 4, {{2, static_cast<uint8_t>(dg::shape)}})}, 1));
+	const Bytes plain = font_shape(ascii_glyphs(), 128);
+	for (const char* fonts : {"fonts.vga", "fonts_original.vga", "fonts_serif.vga"}) {
+		folders.write_patch(fonts, flex_file({plain, plain}));
+	}
+	// The gump intrinsics: set_gump_text and get_slider_value.
+	const bool si = game_ == SERPENT_ISLE;
+	const std::string set_text = si ? "0xe0" : "0xdf";
+	const std::string get_value = si ? "0xe3" : "0xe2";
+	const std::string program = std::string(patched_member_function) + "function " + std::to_string(dg::shape) +
+	                            "\n  args 1\n  data \"" + dg::text + "\"\n  code\n    pushs 0\n    pushi " +
+	                            std::to_string(dg::text_field) + "\n    push itemref\n    calli " + set_text +
+	                            " 3\n    ret\nend\n" + "function " + std::to_string(dg::slider_function) +
+	                            "\n  args 1\n  code\n    pushi " + std::to_string(dg::slider_field) +
+	                            "\n    push itemref\n    callis " + get_value + " 2\n    pop static 0\n    ret\nend\n";
+	folders.write_patch("usecode", assemble_usecode(program));
 }
 
 } // namespace test_support

@@ -204,6 +204,44 @@ void write_face_portraits(const Game_folders& folders);
 // the name answer is removed once asked.
 std::string member_1_conversation(int game);
 
+// Grown by Synthetic_game::add_dynamic_gump: the bag's gump is shape 83 of
+// gumps.vga (84 x 52, inside colour 13), made data-driven by
+// <PATCH>/gump_info.txt, and <PATCH>/container.dat gives the bag that gump:
+// a double click opens it instead of running the bag's function.
+//   object area (4, 4) 50 x 26, check mark at (76, 44), name "Bag";
+//   snap zones "left" (0, 0) 30 x 20 snapping to (15, 18), "right" (20, 0)
+//     30 x 20 snapping to (40, 18), of equal priority (they overlap);
+//   a button of the yes shape (70) at (58, 4) that closes the gump;
+//   text field 1 at (58, 18) in font 1 (the ASCII font of the font
+//     fixtures, which the patch font files hold as fonts 0 and 1, for every
+//     font setting);
+//   shape field 2 at (70, 30): the check mark's tick (gumps file);
+//   slider field 5 at (4, 44), level: arrows 17 (down) and 16 (up), knob 15,
+//     0 to 100 in steps of 5 from 0, a track of 47 (the knob travels 40),
+//     function 84.
+// The patch usecode adds function 83 (the gump's: sets text field 1 of its
+// item to "Hi") and function 84 (puts its item's slider value into static
+// 0 of its own), beside the patched function 1025.
+namespace synthetic_dynamic_gump {
+constexpr int shape = 83;
+constexpr int width = 84;
+constexpr int height = 52;
+constexpr int area_x = 4;
+constexpr int area_y = 4;
+constexpr int area_w = 50;
+constexpr int area_h = 26;
+constexpr int right_snap_x = 40;
+constexpr int right_snap_y = 18;
+constexpr int left_snap_x = 15;
+constexpr int left_snap_y = 18;
+constexpr int text_field = 1;
+constexpr const char* text = "Hi";
+constexpr int slider_field = 5;
+constexpr int slider_x = 4;
+constexpr int slider_y = 44;
+constexpr int slider_function = 84;
+} // namespace synthetic_dynamic_gump
+
 class Synthetic_game {
 public:
 	// Writes every file; the game is the running game for the object's life.
@@ -232,6 +270,9 @@ public:
 	// (schedule 31), as the members of a party under way do; without it
 	// they loiter (schedule 11), and the party stays where it stands.
 	void make_party_follow();
+	// Grows the game before start(): the bag's data-driven gump
+	// (synthetic_dynamic_gump above).
+	void add_dynamic_gump();
 	// Grows the game before start(): an object of the start view's
 	// superchunk at base + (dx, dy) in the IREG file, as its record gives it
 	// (ireg_egg, ireg_plain ...).

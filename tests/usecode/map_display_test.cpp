@@ -286,8 +286,14 @@ TEST_F(Quest, AQuestHiresGivesShowsTheMapAndBringsThePartyBack) {
 	auto orrery = Game_object::create<Ireg_game_object>(orrery_shape, 0, 0, 0, 0);
 	orrery->move(centre.x, centre.y - 12, 0);
 	auto gump = std::make_unique<Quest_gump>(bag.get());
-	auto* slider = static_cast<Dynamic_slider*>(
-	    gump->add_elem(std::make_unique<Dynamic_slider>(gump.get(), slider_field, 10, 10, 0, 100, 5)));
+	Dynamic_slider_info range;
+	range.field_id = slider_field;
+	range.x = 10;
+	range.y = 10;
+	range.max = 100;
+	range.value = 5;
+	range.usecode = -1;
+	auto* slider = static_cast<Dynamic_slider*>(gump->add_elem(std::make_unique<Dynamic_slider>(gump.get(), range)));
 	gwin.get_gump_handler()->add_gump(std::move(gump));
 
 	machine().run_function(quest_return, bag.get(), 1);

@@ -584,10 +584,18 @@ TEST_F(Npc_party_intrinsics, GumpFieldsAreFoundThroughAnItemsOwner) {
 	auto gump = std::make_unique<Field_gump>(chest.get());
 	Gump* shown = gump.get();
 	auto* text = static_cast<Dynamic_text_widget*>(
-	    gump->add_elem(std::make_unique<Dynamic_text_widget>(shown, 1, 0, 0, "old", 2)));
-	auto* picture = static_cast<Dynamic_shape_widget*>(gump->add_elem(std::make_unique<Dynamic_shape_widget>(shown, 2, 0, 0)));
-	auto* text3 = static_cast<Dynamic_text_widget*>(gump->add_elem(std::make_unique<Dynamic_text_widget>(shown, 3, 0, 0)));
-	auto* slider = static_cast<Dynamic_slider*>(gump->add_elem(std::make_unique<Dynamic_slider>(shown, 3, 0, 0, 0, 50, 7)));
+	    gump->add_elem(std::make_unique<Dynamic_text_widget>(shown, Dynamic_text_info{1, 0, 0, 2, 0, 0})));
+	text->set_text("old");
+	auto* picture = static_cast<Dynamic_shape_widget*>(
+	    gump->add_elem(std::make_unique<Dynamic_shape_widget>(shown, Dynamic_shape_info{2, 0, 0, 0, 0, 0})));
+	auto* text3 = static_cast<Dynamic_text_widget*>(
+	    gump->add_elem(std::make_unique<Dynamic_text_widget>(shown, Dynamic_text_info{3, 0, 0, 0, 0, 0})));
+	Dynamic_slider_info range;
+	range.field_id = 3;
+	range.max = 50;
+	range.value = 7;
+	range.usecode = -1;
+	auto* slider = static_cast<Dynamic_slider*>(gump->add_elem(std::make_unique<Dynamic_slider>(shown, range)));
 	gumps.add_gump(std::move(gump));
 
 	EXPECT_EQ(call_int(&U::set_gump_text, {ref(coin), Uc_value(1), Uc_value("new")}), 1);
@@ -600,8 +608,8 @@ TEST_F(Npc_party_intrinsics, GumpFieldsAreFoundThroughAnItemsOwner) {
 	EXPECT_EQ(call_int(&U::set_gump_text_font, {ref(chest), Uc_value(1), Uc_value(4)}), 1);
 	EXPECT_EQ(text->get_font(), 4);
 	EXPECT_EQ(call_int(&U::set_gump_shape, {ref(coin), Uc_value(2), Uc_value(0x10005), Uc_value(0x103)}), 1);
-	EXPECT_EQ(picture->get_shapenum(), 5);
-	EXPECT_EQ(picture->get_framenum(), 3);
+	EXPECT_EQ(picture->get_content().get_shapenum(), 5);
+	EXPECT_EQ(picture->get_content().get_framenum(), 3);
 	// Field 3 is a text and a slider: each kind finds its own.
 	EXPECT_EQ(call_int(&U::get_slider_value, {ref(coin), Uc_value(3)}), 7);
 	EXPECT_EQ(call_int(&U::set_slider_value, {ref(coin), Uc_value(3), Uc_value(20)}), 1);
