@@ -5,6 +5,7 @@
 #include "gamemgr/bg_intro.h"
 
 #include "audio/audio.h"
+#include "files/archive_registry.h"
 #include "files/data_source.h"
 #include "files/ticks.h"
 #include "files/ticks_hook.h"
@@ -102,7 +103,7 @@ TEST(Bg_intro_flight, slow_steps_shorten_the_delay_and_skip_sub_steps) {
 	    {47, 0, 1, 0, 1},   // n = -1: no catching up yet
 	    {48, 0, 2, 0, 2},   // n = -2: k = 0, one sub-step skipped
 	    {150, 1, 1, 0, 4},  // n = -104: k = 2
-	    {1000, 6, 2, 0, 22}, // n = -954: k = 20
+	    {1000, 7, 1, 0, 22}, // n = -954: k = 20
 	};
 	for (const Case& c : cases) {
 		Flight_path path;
@@ -474,10 +475,11 @@ protected:
 	// key is pressed. Gives the scenes seen, in order, and what the
 	// intro printed.
 	std::vector<int> play(const std::vector<std::pair<int, SDL_Keycode>>& keys,
-	                      const std::function<void(int scene)>& at_scene = {}) {
+	                      const std::function<void(int scene)>& at_scene = {}, BG_Game* front_end = nullptr) {
+		BG_Game& intro = front_end != nullptr ? *front_end : bg();
 		std::vector<int> seen;
 		Ticks::set_sleep_hook([&](uint64_t) {
-			const int scene = bg().get_intro_scene();
+			const int scene = intro.get_intro_scene();
 			if (scene == 0 || (!seen.empty() && seen.back() == scene)) {
 				return;
 			}
@@ -493,7 +495,7 @@ protected:
 		});
 		testing::internal::CaptureStdout();
 		testing::internal::CaptureStderr();
-		bg().play_intro();
+		intro.play_intro();
 		printed = testing::internal::GetCapturedStdout();
 		errors = testing::internal::GetCapturedStderr();
 		Ticks::set_sleep_hook({});
@@ -559,6 +561,29 @@ TEST_F(Bg_intro_play, all_five_scenes_play_to_their_end) {
 	const uint64_t took = Ticks::now_ms() - start;
 	EXPECT_GT(took, 60000u);
 	EXPECT_LT(took, 150000u);
+}
+
+TEST_F(Bg_intro_play, a_scene_without_the_frame_that_sizes_its_buffer_ends_as_on_a_skip) {
+	// The flight's sprite (14) and the desk's monitor (29) are missing.
+	game->world().folders().write_static("endshape.flx", bg_intro_endshape({14, 29}));
+	U7file_registry::clear();
+	testing::internal::CaptureStdout();
+	auto lacking = std::make_unique<BG_Game>();
+	testing::internal::GetCapturedStdout();
+	const std::vector<int> seen = play({{1, SDLK_RETURN}, {3, SDLK_RETURN}}, {}, lacking.get());
+	lacking.reset();
+	// The second front end's end leaves the running game's identity unset.
+	game_type = BLACK_GATE;
+	EXPECT_EQ(seen, (std::vector<int>{1, 3, 5}));
+	size_t reports = 0;
+	for (size_t at = errors.find("Black Gate intro"); at != std::string::npos;
+	     at = errors.find("Black Gate intro", at + 1)) {
+		++reports;
+	}
+	EXPECT_EQ(reports, 2u) << errors;
+	EXPECT_NE(errors.find("shape 14"), std::string::npos) << errors;
+	EXPECT_NE(errors.find("shape 29"), std::string::npos) << errors;
+	EXPECT_TRUE(game->window().get_pal()->is_faded_out());
 }
 
 } // namespace

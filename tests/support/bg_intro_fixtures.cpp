@@ -4,6 +4,8 @@
 #include "support/scene_fixtures.h"
 #include "support/shape_fixtures.h"
 
+#include <algorithm>
+
 namespace test_support {
 
 const std::vector<Bg_intro_frame>& bg_intro_frames() {
@@ -107,9 +109,12 @@ Bytes bg_intro_timing_bytes(const std::vector<Bg_intro_record>& records) {
 	return out;
 }
 
-Bytes bg_intro_endshape() {
+Bytes bg_intro_endshape(const std::vector<int>& without) {
 	std::vector<Bytes> shapes(36);
 	for (const Bg_intro_frame& f : bg_intro_frames()) {
+		if (std::find(without.begin(), without.end(), f.shape) != without.end()) {
+			continue;
+		}
 		std::vector<Bytes> frames;
 		for (int n = 0; n < f.frames; ++n) {
 			frames.push_back(box_frame(f, n));

@@ -43,7 +43,8 @@ struct Bg_intro_record {
 const std::vector<Bg_intro_record>& bg_intro_records();
 Bytes bg_intro_timing_bytes(const std::vector<Bg_intro_record>& records);
 
-Bytes bg_intro_endshape();
+// Without the shapes named.
+Bytes bg_intro_endshape(const std::vector<int>& without = {});
 // Entries 13 and 15 of mainshp.flx, to put after what the file holds
 // (entries 0 and 1); entries between stay empty.
 std::vector<Bytes> bg_intro_mainshp_entries(std::vector<Bytes> first);
