@@ -4,6 +4,7 @@
 #include "audio/music_player.h"
 #include "files/archive_registry.h"
 #include "files/data_source.h"
+#include "files/random.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
 #include "gamemgr/bg_intro.h"
@@ -397,7 +398,7 @@ void BG_Game::intro_flight() {
 		present();
 		intro_wait(7100);
 		Bg_intro::Flight_path path;
-		const std::function<int()> random = [] { return std::rand(); };
+		const std::function<int()> random = [] { return Random::below(5); };
 		while (!path.done()) {
 			const uint64_t t0 = Ticks::now_ms();
 			draw_flight_frame(path.x(), path.y(), path.frame(), path.delay(), background.get(), sprite);
@@ -655,8 +656,8 @@ void BG_Game::intro_guardian() {
 		grab(under.get(), centre_x - 1, centre_y - 1);
 		const uint64_t start = Ticks::now_ms();
 		do {
-			const int x = centre_x + std::rand() % 3 - 1;
-			const int y = centre_y + std::rand() % 3 - 1;
+			const int x = centre_x + Random::below(3) - 1;
+			const int y = centre_y + Random::below(3) - 1;
 			paint(flash, x, y);
 			present();
 			intro_wait(0, 16, 78, 50);
@@ -730,8 +731,8 @@ void BG_Game::intro_desk() {
 			};
 			zoom.prepare = [&](int, Image_buffer& source) {
 				source.copy_from(under.get(), px - area_x, py - area_y);
-				const int r1 = std::rand();
-				const int r2 = std::rand();
+				const int r1 = Random::below(3);
+				const int r2 = Random::below(3);
 				source.copy_from(patch_picture.get(), centre_x + 11 + r2 % 3 - area_x,
 				                 centre_y - 23 + r1 % 3 - area_y);
 			};

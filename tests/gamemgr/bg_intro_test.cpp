@@ -448,6 +448,9 @@ protected:
 	void SetUp() override {
 		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 		game = std::make_unique<Synthetic_game>(BLACK_GATE, Synthetic_view::shown);
+		// The intro presents some thousand pictures: none waits for the
+		// display.
+		SDL_SetRenderVSync(game->window().get_win()->get_renderer(), 0);
 		clock.emplace(200000);
 		testing::internal::CaptureStdout();
 		Audio::start_up();
@@ -537,18 +540,38 @@ TEST_F(Bg_intro_play, return_goes_on_with_the_next_scene_and_ends_the_last) {
 	expect_ended_cleanly();
 }
 
+// What the intro asks of the music, as the music relay sees it: (playing,
+// track), a stop being (false, -1).
+std::vector<std::pair<bool, int>> music_calls;
+bool record_music(bool playing, int track, bool, int, const std::string&) {
+	music_calls.emplace_back(playing, track);
+	return true;
+}
+
 TEST_F(Bg_intro_play, a_skipped_flight_leaves_its_track_on) {
-	int track_in_guardian = -2;
+	music_calls.clear();
+	Audio::get_ptr()->set_music_relay(record_music);
+	std::vector<std::pair<bool, int>> in_guardian;
 	const std::vector<int> seen = play({{1, SDLK_RETURN}, {2, SDLK_RETURN}, {3, SDLK_ESCAPE}}, [&](int scene) {
 		if (scene == 3) {
-			track_in_guardian = Audio::get_ptr()->current_music_track();
+			in_guardian = music_calls;
 		}
 	});
 	EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
-	EXPECT_EQ(track_in_guardian, 0);
+	// The intro stops what played, the flight starts track 0, and nothing
+	// stops it before the Guardian scene.
+	EXPECT_EQ(in_guardian, (std::vector<std::pair<bool, int>>{{false, -1}, {true, 0}}));
 	expect_ended_cleanly();
-	// The mixer reset stopped it.
-	EXPECT_FALSE(Audio::get_ptr()->is_music_track_playing(0));
+}
+
+TEST_F(Bg_intro_play, the_scenes_start_their_tracks_and_the_guardian_stops_its_own) {
+	music_calls.clear();
+	Audio::get_ptr()->set_music_relay(record_music);
+	const std::vector<int> seen = play({{4, SDLK_ESCAPE}});
+	EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4}));
+	EXPECT_EQ(music_calls, (std::vector<std::pair<bool, int>>{{false, -1}, {true, 0}, {true, 2}, {false, -1},
+	                                                           {true, 1}}));
+	expect_ended_cleanly();
 }
 
 TEST_F(Bg_intro_play, all_five_scenes_play_to_their_end) {

@@ -1,6 +1,7 @@
 #include "support/bg_intro_fixtures.h"
 
 #include "support/game_data_fixtures.h"
+#include "support/midi_fixtures.h"
 #include "support/scene_fixtures.h"
 #include "support/shape_fixtures.h"
 
@@ -142,7 +143,15 @@ void write_bg_intro_files(const Game_folders& folders) {
 		palettes.push_back(shifted_palette(20 * n));
 	}
 	folders.write_static("intropal.dat", flex_file(palettes));
-	folders.write_static("intrordm.dat", flex_file({Bytes{}, Bytes{}, Bytes{}}));
+	std::vector<Bytes> tracks;
+	for (int n = 0; n < 3; ++n) {
+		Xmidi_track track;
+		track.program(0, 0).note(0, static_cast<uint8_t>(60 + 4 * n), 100, bg_intro_track_ticks).delay(
+		    bg_intro_track_ticks);
+		track.end();
+		tracks.push_back(xmidi_form(track.bytes()));
+	}
+	folders.write_static("intrordm.dat", flex_file(tracks));
 	folders.write_static("introsnd.dat", flex_file({scene_wav(bg_intro_speech_ms)}));
 }
 

@@ -11,7 +11,8 @@
 //                 extents filled with its own colour and framed in colour 1
 //                 (bg_intro_frame gives the sizes and colours);
 //   intropal.dat  entries 0-6, palette n a ramp shifted by 20 n;
-//   intrordm.dat  tracks 0-2, each an empty entry (no music is made);
+//   intrordm.dat  tracks 0-2, each one note of bg_intro_track_ticks (at
+//                 120 a second);
 //   introsnd.dat  entry 0: a speech sample of bg_intro_speech_ms;
 //   mainshp.flx   entries 13 (subtitle lines ended by CR LF) and 15 (the
 //                 face's timing records), given to the caller that writes
@@ -33,6 +34,7 @@ const std::vector<Bg_intro_frame>& bg_intro_frames();
 int bg_intro_colour(int shape, int frame);
 
 constexpr int bg_intro_speech_ms = 300;
+constexpr int bg_intro_track_ticks = 120;
 // The subtitles, one text per line.
 const std::vector<std::string>& bg_intro_subtitles();
 // The timing records (time in 1/60 s, code) of mainshp.flx entry 15.
