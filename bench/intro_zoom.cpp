@@ -54,6 +54,14 @@ struct Zoom_surfaces {
 		src = SDL_CreateSurfaceFrom(320, 200, SDL_PIXELFORMAT_INDEX8, source.get_pixels(), source.get_line_width());
 		dst = SDL_CreateSurfaceFrom(320, 200, SDL_PIXELFORMAT_INDEX8, destination.get_pixels(),
 		                            destination.get_line_width());
+		// The same colours on both sides, so that SDL copies the indices.
+		if (SDL_Palette* palette = SDL_CreateSurfacePalette(src)) {
+			for (int i = 0; i < palette->ncolors; ++i) {
+				palette->colors[i] = SDL_Color{static_cast<Uint8>(i), static_cast<Uint8>(255 - i),
+				                               static_cast<Uint8>(i * 3), 255};
+			}
+			SDL_SetSurfacePalette(dst, palette);
+		}
 	}
 	~Zoom_surfaces() {
 		SDL_DestroySurface(src);
@@ -93,6 +101,10 @@ void BM_Zoom_frame_sdl_nearest(benchmark::State& state) {
 	const Bg_intro::Rect r = Bg_intro::closing_zoom_source(zoom_frame);
 	const SDL_Rect from{r.x, r.y, r.w, r.h};
 	const SDL_Rect to{0, 0, 320, 200};
+	if (!SDL_BlitSurfaceScaled(z.src, &from, z.dst, &to, SDL_SCALEMODE_NEAREST)) {
+		state.SkipWithError(SDL_GetError());
+		return;
+	}
 	for (auto _ : state) {
 		SDL_BlitSurfaceScaled(z.src, &from, z.dst, &to, SDL_SCALEMODE_NEAREST);
 		win->get_ibuf()->copy_from(&z.destination, 0, 0);
@@ -110,6 +122,10 @@ void BM_Zoom_scale_only(benchmark::State& state, bool sdl) {
 	const Bg_intro::Rect r = Bg_intro::closing_zoom_source(zoom_frame);
 	const SDL_Rect from{r.x, r.y, r.w, r.h};
 	const SDL_Rect to{0, 0, 320, 200};
+	if (sdl && !SDL_BlitSurfaceScaled(z.src, &from, z.dst, &to, SDL_SCALEMODE_NEAREST)) {
+		state.SkipWithError(SDL_GetError());
+		return;
+	}
 	for (auto _ : state) {
 		if (sdl) {
 			SDL_BlitSurfaceScaled(z.src, &from, z.dst, &to, SDL_SCALEMODE_NEAREST);
