@@ -7,6 +7,7 @@
 #include "audio/audio.h"
 #include "files/archive_registry.h"
 #include "files/data_source.h"
+#include "files/random.h"
 #include "files/ticks.h"
 #include "files/ticks_hook.h"
 #include "game/gamewin.h"
@@ -21,13 +22,17 @@
 #include "shapes/shape_frame.h"
 #include "shapes/vga_file.h"
 #include "support/bg_intro_fixtures.h"
+#include "support/golden_picture.h"
 #include "support/shape_fixtures.h"
 #include "support/synthetic_game.h"
+
+#include "engine_data_paths.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -451,6 +456,9 @@ protected:
 		// The intro presents some thousand pictures: none waits for the
 		// display.
 		SDL_SetRenderVSync(game->window().get_win()->get_renderer(), 0);
+		// A fade waits out its steps in real time while the test's clock
+		// stands; only the test of the intro's end fades.
+		game->window().get_pal()->set_fades_enabled(false);
 		clock.emplace(200000);
 		testing::internal::CaptureStdout();
 		Audio::start_up();
@@ -520,6 +528,7 @@ protected:
 };
 
 TEST_F(Bg_intro_play, escape_in_any_scene_ends_the_intro) {
+	game->window().get_pal()->set_fades_enabled(true);
 	for (int scene = 1; scene <= 5; ++scene) {
 		std::vector<std::pair<int, SDL_Keycode>> keys;
 		for (int before = 1; before < scene; ++before) {
@@ -607,6 +616,43 @@ TEST_F(Bg_intro_play, a_scene_without_the_frame_that_sizes_its_buffer_ends_as_on
 	EXPECT_NE(errors.find("shape 14"), std::string::npos) << errors;
 	EXPECT_NE(errors.find("shape 29"), std::string::npos) << errors;
 	EXPECT_TRUE(game->window().get_pal()->is_faded_out());
+}
+
+// The landing (the sprite's frame 4 on its perch), the last frame of the
+// desk's zoom and the last frame of the closing zoom, as composed on the
+// window, against the pictures beside the tests.
+TEST_F(Bg_intro_play, the_landing_and_the_ends_of_both_zooms_match_their_pictures) {
+	Random::seed(90);
+	std::srand(90);
+	Image_window8& win = *game->window().get_win();
+	const int sprite_colour = bg_intro_colour(14, 4);
+	std::optional<Picture> landing;
+	std::optional<Picture> desk_zoom_end;
+	Picture closing_end;
+	int desk_sleeps = 0;
+	Ticks::set_sleep_hook([&](uint64_t) {
+		const int scene = bg().get_intro_scene();
+		Image_buffer8* paint = current_paint_buffer();
+		if (scene == 2 && !landing && paint != nullptr && paint->get_pixel8(265, 25) == sprite_colour) {
+			landing = composed_frame(win);
+		} else if (scene == 4 && ++desk_sleeps == 40) {
+			desk_zoom_end = composed_frame(win);
+		} else if (scene == 5) {
+			closing_end = composed_frame(win);
+		}
+	});
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	bg().play_intro();
+	testing::internal::GetCapturedStdout();
+	testing::internal::GetCapturedStderr();
+	Ticks::set_sleep_hook({});
+	ASSERT_TRUE(landing.has_value());
+	ASSERT_TRUE(desk_zoom_end.has_value());
+	const std::string golden = std::string(Engine_data::source_root) + "/tests/gamemgr/golden/";
+	expect_golden(*landing, golden + "bg_intro_landing.png");
+	expect_golden(*desk_zoom_end, golden + "bg_intro_desk_zoom_end.png");
+	expect_golden(closing_end, golden + "bg_intro_closing_end.png");
 }
 
 } // namespace

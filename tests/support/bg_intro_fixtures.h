@@ -34,7 +34,7 @@ const std::vector<Bg_intro_frame>& bg_intro_frames();
 int bg_intro_colour(int shape, int frame);
 
 constexpr int bg_intro_speech_ms = 300;
-constexpr int bg_intro_track_ticks = 120;
+constexpr int bg_intro_track_ticks = 12;
 // The subtitles, one text per line.
 const std::vector<std::string>& bg_intro_subtitles();
 // The timing records (time in 1/60 s, code) of mainshp.flx entry 15.
