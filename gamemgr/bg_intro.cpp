@@ -8,6 +8,7 @@
 #include "shapes/shape_frame.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -103,6 +104,32 @@ int closing_caption(int n) {
 		return 26;
 	}
 	return -1;
+}
+
+std::vector<int> forming_frames(int shape) {
+	std::vector<int> frames;
+	if (shape == 33) {
+		for (int n = 8; n >= -8; --n) {
+			frames.push_back(std::abs(n) + 1);
+		}
+	} else if (shape == 34) {
+		for (int n = 9; n >= -9; --n) {
+			frames.push_back(9 - std::abs(n));
+		}
+	} else if (shape == 35) {
+		for (int f = 1; f <= 15; ++f) {
+			frames.push_back(f);
+		}
+	}
+	return frames;
+}
+
+std::vector<int> dissolving_frames() {
+	std::vector<int> frames;
+	for (int f = 15; f >= 1; --f) {
+		frames.push_back(f);
+	}
+	return frames;
 }
 
 Guardian_record read_guardian_record(IDataSource& in) {

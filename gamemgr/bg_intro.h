@@ -70,6 +70,11 @@ Rect closing_zoom_source(int k); // 160 frames, zooming in
 int closing_figure_y(int n);
 int closing_caption(int n);
 
+// The frames of shapes 33, 34 and 35 as the Guardian's face forms, in
+// order, and of shape 35 as it dissolves.
+std::vector<int> forming_frames(int shape);
+std::vector<int> dissolving_frames();
+
 // A timing record of the Guardian's face: when (ms since its loop began)
 // and what.
 struct Guardian_record {

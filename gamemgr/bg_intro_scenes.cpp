@@ -559,8 +559,8 @@ void BG_Game::intro_guardian() {
 				const int py = centre_y - 68;
 				const std::unique_ptr<Image_buffer> saved = box_buffer(*f33);
 				save_box(saved.get(), *f33, px, py);
-				for (int n = 8; n >= -8; --n) {
-					paint(end_shapes->get_frame(33, std::abs(n) + 1), px, py);
+				for (const int f : Bg_intro::forming_frames(33)) {
+					paint(end_shapes->get_frame(33, f), px, py);
 					present();
 					intro_wait(80, 16, 78, 15);
 					restore_box(saved.get(), *f33, px, py);
@@ -576,8 +576,8 @@ void BG_Game::intro_guardian() {
 				const int py = centre_y - 45;
 				const std::unique_ptr<Image_buffer> saved = box_buffer(*f34);
 				save_box(saved.get(), *f34, px, py);
-				for (int n = 9; n >= -9; --n) {
-					paint(end_shapes->get_frame(34, 9 - std::abs(n)), px, py);
+				for (const int f : Bg_intro::forming_frames(34)) {
+					paint(end_shapes->get_frame(34, f), px, py);
 					present();
 					intro_wait(80, 16, 78, 15);
 					restore_box(saved.get(), *f34, px, py);
@@ -593,7 +593,7 @@ void BG_Game::intro_guardian() {
 			save_box(clean.get(), *f35, centre_x, centre_y);
 			paint_through_library(f35, centre_x, centre_y);
 			save_box(base.get(), *f35, centre_x, centre_y);
-			for (int f = 1; f <= 15; ++f) {
+			for (const int f : Bg_intro::forming_frames(35)) {
 				paint(end_shapes->get_frame(35, f), centre_x, centre_y);
 				present();
 				intro_wait(70, 16, 78, 15);
@@ -633,7 +633,7 @@ void BG_Game::intro_guardian() {
 			save_box(clean.get(), *f35, centre_x, centre_y);
 			paint_through_library(f35, centre_x, centre_y);
 			save_box(base.get(), *f35, centre_x, centre_y);
-			for (int f = 15; f >= 1; --f) {
+			for (const int f : Bg_intro::dissolving_frames()) {
 				paint(end_shapes->get_frame(35, f), centre_x, centre_y);
 				present();
 				intro_wait(70, 16, 78, 15);

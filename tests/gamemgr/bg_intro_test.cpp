@@ -277,6 +277,14 @@ TEST(Bg_intro_guardian, every_code_moves_the_grid_the_middle_or_the_bottom) {
 	}
 }
 
+TEST(Bg_intro_guardian, the_face_forms_and_dissolves_frame_by_frame) {
+	EXPECT_EQ(forming_frames(33), (std::vector<int>{9, 8, 7, 6, 5, 4, 3, 2, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+	EXPECT_EQ(forming_frames(34), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
+	EXPECT_EQ(forming_frames(35), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+	EXPECT_EQ(dissolving_frames(), (std::vector<int>{15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+	EXPECT_TRUE(forming_frames(30).empty());
+}
+
 // The speech loop on a manual clock: every wait moves it on.
 struct Speech_run {
 	Ticks::Manual_clock clock{50000};
