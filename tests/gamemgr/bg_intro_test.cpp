@@ -17,11 +17,13 @@
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
+#include "shapes/font_registry.h"
 #include "shapes/palette.h"
 #include "shapes/shape_file.h"
 #include "shapes/shape_frame.h"
 #include "shapes/vga_file.h"
 #include "support/bg_intro_fixtures.h"
+#include "support/font_fixtures.h"
 #include "support/golden_picture.h"
 #include "support/shape_fixtures.h"
 #include "support/synthetic_game.h"
@@ -468,6 +470,8 @@ protected:
 		// stands; only the test of the intro's end fades.
 		game->window().get_pal()->set_fades_enabled(false);
 		clock.emplace(200000);
+		// The palette turns from this test's own start.
+		reset_wait_with_input();
 		testing::internal::CaptureStdout();
 		Audio::start_up();
 		testing::internal::GetCapturedStdout();
@@ -661,6 +665,40 @@ TEST_F(Bg_intro_play, the_landing_and_the_ends_of_both_zooms_match_their_picture
 	expect_golden(*landing, golden + "bg_intro_landing.png");
 	expect_golden(*desk_zoom_end, golden + "bg_intro_desk_zoom_end.png");
 	expect_golden(closing_end, golden + "bg_intro_closing_end.png");
+}
+
+// The formed face mid-speech, without the speech sample: the middle shows
+// frame 10 and the mouth frame 14 (from 500 ms of the speech's records on),
+// under the first subtitle line.
+TEST_F(Bg_intro_play, the_formed_face_with_a_subtitle_matches_its_picture) {
+	// The synthetic title shapes have no font of their own: subtitles in
+	// the test font.
+	register_ascii_font("GUARDIAN_FONT", game->world().folders().dir().path().string());
+	Audio::get_ptr()->set_speech_enabled(false);
+	Random::seed(90);
+	std::srand(90);
+	Image_window8& win = *game->window().get_win();
+	std::optional<Picture> face;
+	const int cx = 160;
+	const int cy = 100;
+	Ticks::set_sleep_hook([&](uint64_t) {
+		Image_buffer8* paint = current_paint_buffer();
+		if (bg().get_intro_scene() == 3 && !face && paint != nullptr &&
+		    paint->get_pixel8(cx, cy - 12) == bg_intro_colour(32, 10) &&
+		    paint->get_pixel8(cx, cy + 5) == bg_intro_colour(30, 14)) {
+			face = composed_frame(win);
+			push_key(SDLK_ESCAPE);
+		}
+	});
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	bg().play_intro();
+	testing::internal::GetCapturedStdout();
+	testing::internal::GetCapturedStderr();
+	Ticks::set_sleep_hook({});
+	ASSERT_TRUE(face.has_value());
+	const std::string golden = std::string(Engine_data::source_root) + "/tests/gamemgr/golden/";
+	expect_golden(*face, golden + "bg_intro_guardian_face.png");
 }
 
 } // namespace
