@@ -38,6 +38,16 @@ public:
 	bool scale(SDL_Surface* src, int sx, int sy, int sw, int sh, SDL_Surface* dst, int dx, int dy, int dw, int dh,
 	           bool clamp_src) const;
 
+	// What the sequences that zoom a picture call: the same as `scale`, the
+	// destination rectangle placed from its surface's pixels, pitch and
+	// bytes per pixel, the source palette handed to the function for an 8-bit
+	// source. False and nothing drawn when the scaler has no function for the
+	// pair.
+	bool scale_surface(SDL_Surface* src, int sx, int sy, int sw, int sh, SDL_Surface* dst, int dx, int dy, int dw,
+	                   int dh, bool clamp_src) const {
+		return scale(src, sx, sy, sw, sh, dst, dx, dy, dw, dh, clamp_src);
+	}
+
 	// The function `scale` would call, or null.
 	Scale_function choose(const SDL_Surface* src, const SDL_Surface* dst) const;
 };

@@ -558,3 +558,19 @@ int Shape_library::draw_font_text_box(int n, const char* text, int x, int y, int
 	}
 	return font ? font->draw_text_box(target, text, x, y, w, h, vlead, page_at_sentence, centre, cursor) : 0;
 }
+
+void Shape_library::paint_frame(int x, int y, const Shape_frame* frame, bool translucent, const uint8_t* remap) const {
+	Image_buffer8* buffer = current_paint_buffer();
+	if (frame == nullptr || frame->get_data() == nullptr || buffer == nullptr) {
+		return;
+	}
+	if (!frame->is_rle()) {
+		frame->draw(buffer, x, y);
+	} else if (remap != nullptr) {
+		frame->draw_rle_remapped(buffer, x, y, remap);
+	} else if (translucent && !xforms.empty()) {
+		frame->draw_rle_translucent(buffer, x, y, xforms.data(), get_xforms_count());
+	} else {
+		frame->draw_rle(buffer, x, y);
+	}
+}

@@ -106,6 +106,12 @@ public:
 	int draw_font_text_box(int n, const char* text, int x, int y, int w, int h, int vlead, bool page_at_sentence,
 	                       bool centre, int xform, Text_box_cursor* cursor = nullptr);
 
+	// Paints the frame with its hot spot at (x, y) into the current paint
+	// buffer: through the 256-byte remap table when one is given, else
+	// translucent through the library's xform tables when asked, else opaque.
+	// Nothing for a null frame or one without pixels.
+	void paint_frame(int x, int y, const Shape_frame* frame, bool translucent, const uint8_t* remap) const;
+
 	// For tests and the benchmark: the number of cached (shape, frame) pairs.
 	size_t cached_frames(int file) const {
 		return file >= 0 && file < shape_file_count ? frame_caches[file].size() : 0;

@@ -113,6 +113,8 @@ private:
 				parts[static_cast<std::size_t>(n)] = encode_shape(frames);
 			return flex_archive("Lanterfel fonts", parts);
 		}
+		if (e.kind == "sounds")
+			return flex_archive("Lanterfel sounds", load_sound_list(one_source()));
 		if (e.kind == "archive") {
 			// A file of "shape N" sections, or N=FILE pairs of one-shape files.
 			std::map<int, const Shape_pictures*> members;

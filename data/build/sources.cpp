@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <set>
 
@@ -753,4 +754,103 @@ std::vector<std::uint8_t> load_music_score(const std::filesystem::path& file) {
 	out.insert(out.end(), track.begin(), track.end());
 	return out;
 }
+} // namespace Data_build
+
+namespace Data_build {
+
+namespace {
+void put_le(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
+	for (int i = 0; i < bytes; ++i)
+		out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+double envelope_at(const std::string& kind, double t) {
+	if (kind == "flat")
+		return 1.0;
+	if (kind == "decay")
+		return (1.0 - t) * (1.0 - t);
+	if (kind == "rise")
+		return t;
+	// pulse: four swells
+	const double phase = t * 4.0 - static_cast<int>(t * 4.0);
+	return phase < 0.5 ? phase * 2.0 : (1.0 - phase) * 2.0;
+}
+} // namespace
+
+std::vector<std::vector<std::uint8_t>> load_sound_list(const std::filesystem::path& file) {
+	constexpr int rate = 11025;
+	std::vector<std::vector<std::uint8_t>> sounds;
+	int line_number = 0;
+	for (std::string line : read_lines(file)) {
+		++line_number;
+		const auto hash = line.find('#');
+		if (hash != std::string::npos)
+			line.erase(hash);
+		const std::vector<std::string> words = split_words(line);
+		if (words.empty())
+			continue;
+		const std::string name = file.string();
+		if (words.size() != 4)
+			throw Source_error(name, line_number, "a sound is WAVE PITCH LENGTH ENVELOPE");
+		const std::string& wave = words[0];
+		if (wave != "sine" && wave != "square" && wave != "saw" && wave != "noise")
+			throw Source_error(name, line_number, "unknown wave '" + wave + "'");
+		const long pitch = parse_number(words[1], name, line_number);
+		const long length = parse_number(words[2], name, line_number);
+		const std::string& envelope = words[3];
+		if (envelope != "flat" && envelope != "decay" && envelope != "rise" && envelope != "pulse")
+			throw Source_error(name, line_number, "unknown envelope '" + envelope + "'");
+		if (pitch < 1 || pitch > rate / 2)
+			throw Source_error(name, line_number, "pitch outside 1-5512 Hz");
+		if (length < 1 || length > 10000)
+			throw Source_error(name, line_number, "length outside 1-10000 ms");
+		const auto frames = static_cast<std::uint32_t>(static_cast<long>(rate) * length / 1000);
+		std::vector<std::uint8_t> samples;
+		samples.reserve(frames);
+		std::uint32_t seed = 0x2545F491u + static_cast<std::uint32_t>(sounds.size());
+		double held = 0.0;
+		const long hold = std::max(1L, rate / pitch);
+		for (std::uint32_t i = 0; i < frames; ++i) {
+			const double t = static_cast<double>(i) / frames;
+			const double phase = static_cast<double>(i) * pitch / rate;
+			const double frac = phase - static_cast<long>(phase);
+			double v = 0.0;
+			if (wave == "sine") {
+				v = std::sin(2.0 * 3.14159265358979 * phase);
+			} else if (wave == "square") {
+				v = frac < 0.5 ? 1.0 : -1.0;
+			} else if (wave == "saw") {
+				v = 2.0 * frac - 1.0;
+			} else {
+				if (i % static_cast<std::uint32_t>(hold) == 0) {
+					seed = seed * 1664525u + 1013904223u;
+					held = static_cast<double>(seed >> 8 & 0xFFFF) / 32767.5 - 1.0;
+				}
+				v = held;
+			}
+			const double level = 0.6 * v * envelope_at(envelope, t);
+			samples.push_back(static_cast<std::uint8_t>(std::lround(128.0 + 127.0 * level)));
+		}
+		std::vector<std::uint8_t> out;
+		out.insert(out.end(), {'R', 'I', 'F', 'F'});
+		const std::uint32_t pad = frames % 2;
+		put_le(out, 36 + frames + pad, 4);
+		out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+		put_le(out, 16, 4);
+		put_le(out, 1, 2);        // PCM
+		put_le(out, 1, 2);        // mono
+		put_le(out, rate, 4);
+		put_le(out, rate, 4);     // bytes a second
+		put_le(out, 1, 2);        // block
+		put_le(out, 8, 2);        // bits
+		out.insert(out.end(), {'d', 'a', 't', 'a'});
+		put_le(out, frames, 4);
+		out.insert(out.end(), samples.begin(), samples.end());
+		if (pad != 0)
+			out.push_back(0); // chunks keep to even sizes
+		sounds.push_back(std::move(out));
+	}
+	return sounds;
+}
+
 } // namespace Data_build

@@ -77,6 +77,13 @@ std::vector<std::uint8_t> load_container_table(const std::filesystem::path& file
 // the MT-32, its checksum worked out), "rest LENGTH"; '#' starts a comment.
 std::vector<std::uint8_t> load_music_score(const std::filesystem::path& file);
 
+// A list of sound effects (data/sounds/*.txt) -> one RIFF WAVE per line,
+// 8-bit mono PCM at 11025 Hz: "WAVE PITCH LENGTH ENVELOPE" with WAVE sine,
+// square, saw or noise, PITCH in Hz (for noise: how often it changes, in
+// Hz), LENGTH in ms and ENVELOPE flat, decay, rise or pulse; '#' starts a
+// comment.
+std::vector<std::vector<std::uint8_t>> load_sound_list(const std::filesystem::path& file);
+
 // An archive manifest (data/NAME.txt).
 struct Manifest_entry {
 	int number = 0;

@@ -16,6 +16,7 @@
 #include "files/ticks_hook.h"
 #include "files/sha1.h"
 #include "files/ticks.h"
+#include "files/ticks_hook.h"
 #include "friend/friend_session.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
@@ -400,7 +401,21 @@ TEST_F(Program_init, TheIntroPlaysUnlessSkippedOrADevelopmentGameHasNone) {
 			root.write(fs::relative(g.dir / "static" / "intro.dat", root.path()).string(), "intro");
 		}
 		write_config(c.settings);
-		const Child_result r = run(c.args);
+		// Black Gate's intro runs its scenes in real time: Escape at its
+		// first wait ends it.
+		const auto escape_at_first_wait = [] {
+			Ticks::set_sleep_hook([](uint64_t) {
+				static bool pushed = false;
+				if (!pushed && SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+					SDL_Event event{};
+					event.type = SDL_EVENT_KEY_DOWN;
+					event.key.key = SDLK_ESCAPE;
+					pushed = SDL_PushEvent(&event);
+				}
+			});
+		};
+		const Child_result r =
+		    c.game == BLACK_GATE ? run(c.args, {}, escape_at_first_wait) : run(c.args);
 		EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.err;
 		EXPECT_EQ(has(r.out, "played intro\n"), c.plays) << c.what << "\n" << r.out;
 		fs::remove_all(g.dir);

@@ -255,13 +255,42 @@ TEST(Engine_archives, EmptyEntriesAreEmptySlots) {
 		std::vector<uint32_t> entries;
 	} cases[] = {
 	    {"orvan.flx", {26}},
-	    {"orvan_bg.flx", {2, 14, 15}},
+	    {"orvan_bg.flx", {2}},
 	    {"orvan_si.flx", {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
 	};
 	for (const auto& c : cases) {
 		Flex_file flex(File_spec(built(c.archive)));
 		for (uint32_t n : c.entries)
 			EXPECT_EQ(flex.get_entry_location(n).size, 0u) << c.archive << " entry " << n;
+	}
+}
+
+// The Black Gate intro's effects, without and with the digital pack: nested
+// archives of twelve PCM waves whose RIFF sizes are exact.
+TEST(Engine_archives, IntroSoundsAreTwelveWaves) {
+	Flex_file flex(File_spec(built("orvan_bg.flx")));
+	for (const uint32_t entry : {14u, 15u}) {
+		SCOPED_TRACE(entry);
+		const std::vector<uint8_t> bytes = entry_bytes(flex, entry);
+		ASSERT_GE(bytes.size(), 128u);
+		auto u32 = [&bytes](size_t at) {
+			return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
+			       static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+		};
+		EXPECT_EQ(u32(80), 0xFFFF1A00u);
+		ASSERT_EQ(u32(84), 12u);
+		for (uint32_t n = 0; n < 12; ++n) {
+			const uint32_t offset = u32(128 + 8 * n);
+			const uint32_t size = u32(132 + 8 * n);
+			ASSERT_LE(static_cast<size_t>(offset) + size, bytes.size());
+			ASSERT_GT(size, 44u) << n;
+			EXPECT_EQ(std::string(bytes.begin() + offset, bytes.begin() + offset + 4), "RIFF");
+			EXPECT_EQ(u32(offset + 4) + 8, size) << n;
+			EXPECT_EQ(std::string(bytes.begin() + offset + 8, bytes.begin() + offset + 16), "WAVEfmt ");
+			EXPECT_EQ(bytes[offset + 20], 1u);  // PCM
+			EXPECT_EQ(bytes[offset + 22], 1u);  // mono
+			EXPECT_EQ(bytes[offset + 34], 8u);  // bits
+		}
 	}
 }
 

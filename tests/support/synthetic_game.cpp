@@ -1,5 +1,7 @@
 #include "support/synthetic_game.h"
 
+#include "support/bg_intro_fixtures.h"
+
 #include "app/main_loop.h"
 #include "files/path_aliases.h"
 #include "game/gamewin.h"
@@ -451,7 +453,13 @@ void Synthetic_game::write_game_files() {
 	}
 	folders.write_static("text.flx", flex_file(names));
 	const Art picture(20, std::string(32, colour_char(20)));
-	Bytes mainshp = flex_file({rle_shape_entry({rle_frame(picture, 0, 0, Scanlines::plain)}), ramp_palette(32)});
+	std::vector<Bytes> mainshp_entries{rle_shape_entry({rle_frame(picture, 0, 0, Scanlines::plain)}),
+	                                   ramp_palette(32)};
+	if (game_ == BLACK_GATE) {
+		// The intro's subtitles and the Guardian's timing records.
+		mainshp_entries = bg_intro_mainshp_entries(std::move(mainshp_entries));
+	}
+	Bytes mainshp = flex_file(mainshp_entries);
 	if (game_ == BLACK_GATE) {
 		mainshp = with_release_crc(std::move(mainshp), black_gate_mainshp_crc);
 	} else if (game_ == SERPENT_ISLE) {
@@ -459,8 +467,7 @@ void Synthetic_game::write_game_files() {
 	}
 	folders.write_static("mainshp.flx", mainshp);
 	if (game_ == BLACK_GATE) {
-		folders.write_static("intropal.dat", flex_file({ramp_palette(0), ramp_palette(64), ramp_palette(128)}));
-		folders.write_static("endshape.flx", flex_file({}));
+		write_bg_intro_files(folders);
 	}
 	world_->add_initgame_file("identity", bytes_of(std::string(numbers_.identity) + "\x1a"));
 	world_->add_initgame_file("npc.dat", npc_file(numbers_));

@@ -30,7 +30,8 @@
 //             grass);
 //             mainshp.flx (shape 0: a 32 x 20 loading picture, entry 1
 //             its palette); pointers.shp (pointer_shapes.h); Black Gate
-//             intropal.dat (three palettes) and endshape.flx (empty);
+//             intropal.dat, endshape.flx, intrordm.dat, introsnd.dat
+//             and mainshp.flx entries 13 and 15 (bg_intro_fixtures.h);
 //             initgame.dat holding
 //               identity       the identity text ended by Ctrl-Z
 //               npc.dat        the Avatar (NPC 0) and the party NPCs 1-3,
