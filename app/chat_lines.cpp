@@ -68,6 +68,7 @@ void paint_chat_lines(Line_layer& layer, const std::deque<Notice_entry>& lines, 
 		layer.id = made;
 		win->set_layer_group(made, overlay_group);
 		buffer->fill8(colour_key);
+		const Overlay_paint_target target(buffer);
 		int ty = 0;
 		for (const Notice_entry& e : lines) {
 			const int tx = centred ? (w - font->text_width(e.text.c_str())) / 2 : 8;

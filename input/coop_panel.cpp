@@ -118,6 +118,7 @@ void paint_coop_status_panel() {
 	if (chat_input().open) {
 		box_y = std::min(box_y, bottom_text_line_y() - box_h - 4);
 	}
+	const Overlay_paint_target target(buffer);
 	draw_framed_box(*buffer, box_x, box_y, box_w, box_h);
 	status_panel_top = box_y;
 	int y = box_y + 4;
@@ -173,7 +174,10 @@ void update_chat_line() {
 		win->set_layer_group(made, overlay_group);
 		buffer->fill8(colour_key);
 		draw_framed_box(*buffer, 0, 0, lw, lh);
-		font->draw_text(buffer, text.c_str(), 5, 4);
+		{
+			const Overlay_paint_target target(buffer);
+			font->draw_text(buffer, text.c_str(), 5, 4);
+		}
 		win->mark_layer_dirty(made);
 		chat_state.text = text;
 		chat_state.width = lw;

@@ -246,6 +246,7 @@ void paint_button(Game_window& gwin, const std::string& caption) {
 		buffer->fill8(0);
 		buffer->draw_beveled_box(1, 1, w - 2, button_height - 2, 1, 140, 138, 138, 143, 144, uint8_t{141});
 		if (font) {
+			const Overlay_paint_target target(buffer);
 			font->draw_text(buffer, caption.c_str(), (w - font->text_width(caption.c_str())) / 2,
 			                (button_height - font->text_height()) / 2);
 		}

@@ -231,6 +231,7 @@ void paint_target_hint_layer(bool paused, int notices_top) {
 		layer.id = made;
 		win->set_layer_group(made, overlay_group);
 		buffer->fill8(colour_key);
+		const Overlay_paint_target target(buffer);
 		std::array<uint8_t, 256> black{};
 		walk_detail(
 		    *font, line.detail,
@@ -311,6 +312,18 @@ bool overlay_layer_alive(Image_window8* win, int id, const char* name) {
 	return layer != nullptr && layer->name == name;
 }
 
+Overlay_paint_target::Overlay_paint_target(Image_buffer8* buffer) {
+	if (Game_window* gwin = Game_window::get_instance()) {
+		previous = gwin->swap_paint_buffer(buffer);
+	}
+}
+
+Overlay_paint_target::~Overlay_paint_target() {
+	if (Game_window* gwin = Game_window::get_instance()) {
+		gwin->set_paint_buffer(previous);
+	}
+}
+
 Line_layer& notices_layer() {
 	static Line_layer layer{"Notices"};
 	return layer;
@@ -332,10 +345,11 @@ int target_hint_width(const Font& font, const std::string& detail) {
 
 void show_hint(const std::string& text, bool replaces_target_line) {
 	Hint_line& line = hint_line();
-	const std::string previous = line.last_text;
-	std::erase_if(notice_queue().entries, [&previous](const Notice_entry& e) {
-		return (!previous.empty() && e.text == previous) || e.tag == "target";
-	});
+	// A repeat of the previous hint replaces its copy rather than stacking
+	// under it; different hints stack, three at most.
+	const bool repeat = !line.last_text.empty() && text == line.last_text;
+	std::erase_if(notice_queue().entries,
+	              [&](const Notice_entry& e) { return (repeat && e.text == text) || e.tag == "target"; });
 	line.last_text = text;
 	line.follows_target = false;
 	queue_notice(text, false, replaces_target_line ? "target" : "");

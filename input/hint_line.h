@@ -50,6 +50,20 @@ struct Line_layer {
 class Image_window8;
 bool overlay_layer_alive(Image_window8* win, int id, const char* name);
 
+// Makes a layer's buffer the game window's paint target while it lives
+// (the text painters draw into the paint target).
+class Image_buffer8;
+class Overlay_paint_target {
+public:
+	explicit Overlay_paint_target(Image_buffer8* buffer);
+	~Overlay_paint_target();
+	Overlay_paint_target(const Overlay_paint_target&) = delete;
+	Overlay_paint_target& operator=(const Overlay_paint_target&) = delete;
+
+private:
+	Image_buffer8* previous = nullptr;
+};
+
 Line_layer& notices_layer();
 Line_layer& chat_log_layer();
 Line_layer& target_hint_layer();
