@@ -112,27 +112,40 @@ void corner_anchor(Game_window& gwin, int& x, int& y) {
 	gwin.get_win()->game_to_screen(gwin.get_game_width() - 5, 5, false, x, y);
 }
 
+const Pattern_colours* pattern_colours(int pattern);
+bool dungeon_block(World_map& map, int x, int y);
+
 void draw_picture(Image_buffer8& buffer, World_map& map, int x, int y, const std::vector<Minimap_marker>& markers) {
 	buffer.fill8(0);
+	// The dungeon bit of every sampled block and of the ring just outside
+	// the picture: a pixel's four neighbours are the next samples.
+	std::array<std::array<bool, layer_side>, layer_side> dungeon{};
+	for (int j = 0; j < layer_side; ++j) {
+		const int ty = y - half_span + tiles_per_pixel * (j - 1);
+		for (int i = 0; i < layer_side; ++i) {
+			dungeon[static_cast<size_t>(j)][static_cast<size_t>(i)] =
+			    dungeon_block(map, x - half_span + tiles_per_pixel * (i - 1), ty);
+		}
+	}
 	const int patterns = World_map::get_num_chunk_terrains();
 	for (int j = 1; j <= picture_side; ++j) {
 		const int ty = wrap(y - half_span + tiles_per_pixel * (j - 1));
+		const auto& row = dungeon[static_cast<size_t>(j)];
 		for (int i = 1; i <= picture_side; ++i) {
 			const int tx = wrap(x - half_span + tiles_per_pixel * (i - 1));
 			const int p = map.get_pattern_number(tx / c_tiles_per_chunk, ty / c_tiles_per_chunk);
-			uint8_t blocks[16];
-			if (p < 0 || p >= patterns || !minimap_block_colours(p, blocks)) {
+			const Pattern_colours* blocks = p >= 0 && p < patterns ? pattern_colours(p) : nullptr;
+			if (blocks == nullptr) {
 				continue;
 			}
-			uint8_t colour = blocks[(tx / 4) % 4 + 4 * ((ty / 4) % 4)];
-			if (minimap_dungeon_block(tx, ty)) {
+			uint8_t colour = blocks->block_colour[static_cast<size_t>((tx / 4) % 4 + 4 * ((ty / 4) % 4))];
+			const size_t ci = static_cast<size_t>(i);
+			if (row[ci]) {
 				colour = 0;
-			} else {
-				const int sides = minimap_dungeon_block(tx - 4, ty) + minimap_dungeon_block(tx + 4, ty) +
-				                  minimap_dungeon_block(tx, ty - 4) + minimap_dungeon_block(tx, ty + 4);
-				if (sides >= 2) {
-					colour = minimap_edge_colour();
-				}
+			} else if (row[ci - 1] + row[ci + 1] + dungeon[static_cast<size_t>(j - 1)][ci] +
+			               dungeon[static_cast<size_t>(j + 1)][ci] >=
+			           2) {
+				colour = minimap_edge_colour();
 			}
 			buffer.put_pixel8(colour, i, j);
 		}
@@ -280,11 +293,12 @@ void paint_button(Game_window& gwin, const std::string& caption) {
 }
 } // namespace
 
-bool minimap_block_colours(int pattern, uint8_t (&colours)[16]) {
+namespace {
+const Pattern_colours* pattern_colours(int pattern) {
 	Minimap_module& m = module();
 	const int count = World_map::get_num_chunk_terrains();
 	if (pattern < 0 || pattern >= count) {
-		return false;
+		return nullptr;
 	}
 	if (m.patterns.size() < static_cast<size_t>(count)) {
 		m.patterns.resize(static_cast<size_t>(count));
@@ -293,12 +307,12 @@ bool minimap_block_colours(int pattern, uint8_t (&colours)[16]) {
 	if (!entry.ready) {
 		Chunk_flats* flats = World_map::get_chunk_flats(pattern);
 		if (flats == nullptr) {
-			return false;
+			return nullptr;
 		}
 		flats->mark_used();
 		const Image_buffer8* image = flats->get_image();
 		if (image == nullptr) {
-			return false;
+			return nullptr;
 		}
 		const int w = image->get_width();
 		const int h = image->get_height();
@@ -311,7 +325,40 @@ bool minimap_block_colours(int pattern, uint8_t (&colours)[16]) {
 		}
 		entry.ready = 1;
 	}
-	std::copy(entry.block_colour.begin(), entry.block_colour.end(), colours);
+	return &entry;
+}
+
+bool dungeon_block(World_map& map, int x, int y) {
+	Minimap_module& m = module();
+	x = wrap(x);
+	y = wrap(y);
+	if (map.get_num() != m.dungeon_map || m.dungeon_bits.empty()) {
+		m.dungeon_bits.assign(static_cast<size_t>(c_num_chunks) * c_num_chunks, 0);
+		m.dungeon_map = map.get_num();
+	}
+	const int cx = x / c_tiles_per_chunk;
+	const int cy = y / c_tiles_per_chunk;
+	uint16_t& word = m.dungeon_bits[static_cast<size_t>(cy) * c_num_chunks + cx];
+	if (map.is_superchunk_read(World_map::superchunk_of(cx, cy))) {
+		if (const World_chunk* chunk = map.find_chunk(cx, cy); chunk != nullptr && chunk->has_tile_levels()) {
+			for (int b = 0; b < 16; ++b) {
+				if (chunk->get_tile_level(4 * (b % 4) + 2, 4 * (b / 4) + 2) != 0) {
+					word = static_cast<uint16_t>(word | (1u << b));
+				}
+			}
+		}
+	}
+	const int bit = ((x % c_tiles_per_chunk) / 4) + 4 * ((y % c_tiles_per_chunk) / 4);
+	return (word >> bit) & 1u;
+}
+} // namespace
+
+bool minimap_block_colours(int pattern, uint8_t (&colours)[16]) {
+	const Pattern_colours* entry = pattern_colours(pattern);
+	if (entry == nullptr) {
+		return false;
+	}
+	std::copy(entry->block_colour.begin(), entry->block_colour.end(), colours);
 	return true;
 }
 
@@ -326,30 +373,7 @@ uint8_t minimap_edge_colour() {
 bool minimap_dungeon_block(int x, int y) {
 	Game_window* gwin = Game_window::get_instance();
 	World_map* map = gwin != nullptr ? gwin->get_map() : nullptr;
-	if (map == nullptr) {
-		return false;
-	}
-	Minimap_module& m = module();
-	x = wrap(x);
-	y = wrap(y);
-	if (map->get_num() != m.dungeon_map || m.dungeon_bits.empty()) {
-		m.dungeon_bits.assign(static_cast<size_t>(c_num_chunks) * c_num_chunks, 0);
-		m.dungeon_map = map->get_num();
-	}
-	const int cx = x / c_tiles_per_chunk;
-	const int cy = y / c_tiles_per_chunk;
-	uint16_t& word = m.dungeon_bits[static_cast<size_t>(cy) * c_num_chunks + cx];
-	if (map->is_superchunk_read(World_map::superchunk_of(cx, cy))) {
-		if (const World_chunk* chunk = map->find_chunk(cx, cy); chunk != nullptr && chunk->has_tile_levels()) {
-			for (int b = 0; b < 16; ++b) {
-				if (chunk->get_tile_level(4 * (b % 4) + 2, 4 * (b / 4) + 2) != 0) {
-					word = static_cast<uint16_t>(word | (1u << b));
-				}
-			}
-		}
-	}
-	const int bit = ((x % c_tiles_per_chunk) / 4) + 4 * ((y % c_tiles_per_chunk) / 4);
-	return (word >> bit) & 1u;
+	return map != nullptr && dungeon_block(*map, x, y);
 }
 
 void paint_corner_minimap(const std::vector<Minimap_marker>& markers, const std::string& caption) {
