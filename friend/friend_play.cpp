@@ -184,7 +184,7 @@ void update_frame_overlays() {
 		return;
 	}
 	std::vector<Minimap_marker> markers;
-	if (Actor* steered = gwin->get_controlled_actor()) {
+	if (Actor* steered = gwin->player_actor()) {
 		const Screen_palette* pal = gwin->get_pal();
 		const int white = pal != nullptr ? std::max(pal->closest_colour(63, 63, 63, 224), 0) : 0;
 		const Tile_pos tile = steered->get_tile_pos();
