@@ -419,7 +419,7 @@ void update_spellbook_hint() {
 	Hint_line& line = hint_line();
 	Game_window* gwin = Game_window::get_instance();
 	Spellbook_gump* book = nullptr;
-	if (controller_in_use() && gwin != nullptr && gwin->get_controlled_actor() == gwin->get_main_actor()) {
+	if (controller_in_use() && gwin != nullptr && gwin->player_actor() == gwin->get_main_actor()) {
 		book = focused_spellbook_gump();
 	}
 	if (book == nullptr) {
