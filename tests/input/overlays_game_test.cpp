@@ -41,6 +41,7 @@ protected:
 		notices_layer() = Line_layer{"Notices"};
 		target_hint_layer() = Line_layer{"Target hint"};
 		game = std::make_unique<Synthetic_game>(DEV_GAME, Synthetic_view::shown);
+		game->add_dungeon_patch();
 		game->start();
 		clock = std::make_unique<Ticks::Manual_clock>(100000);
 	}
@@ -63,12 +64,11 @@ TEST_F(Overlays_game, TheMinimapFollowsTheAvatarAndLeavesInADungeon) {
 	Actor* avatar = gwin.get_main_actor();
 	ASSERT_NE(avatar, nullptr);
 	const Tile_pos start = avatar->get_tile_pos();
-	// The dungeon patch east of the start: two 4 x 4-tile blocks.
-	World_map& map = *gwin.get_map();
-	map.read_superchunk(World_map::superchunk_of((start.x + 8) / 16, start.y / 16));
-	const int patch_x = (start.x + 8) / 4 * 4;
-	const int patch_y = start.y / 4 * 4;
-	game->world().set_dungeon(patch_x, patch_y, 8, 4, 1);
+	namespace d = synthetic_game_dungeon;
+	const int patch_x = game->numbers().base_x + d::dx;
+	const int patch_y = game->numbers().base_y + d::dy;
+	ASSERT_TRUE(minimap_dungeon_block(patch_x, patch_y));
+	ASSERT_FALSE(minimap_dungeon_block(patch_x - 4, patch_y));
 
 	frame();
 	const Corner_minimap_state& shown = corner_minimap_state();
@@ -82,6 +82,13 @@ TEST_F(Overlays_game, TheMinimapFollowsTheAvatarAndLeavesInADungeon) {
 	    static_cast<uint8_t>(gwin.get_pal()->closest_colour(63, 63, 63, 224));
 	EXPECT_EQ(picture->get_pixel8(24, 24), white);
 	EXPECT_EQ(picture->get_pixel8(23, 23), 0) << "the marker's dark ring";
+	// The patch's blocks are black; the samples fall on tiles 0 mod 4
+	// (the DEV_GAME base is a multiple of 4).
+	for (int by = 0; by < d::side; by += 4) {
+		for (int bx = 0; bx < d::side; bx += 4) {
+			EXPECT_EQ(picture->get_pixel8((patch_x + bx - (start.x - 96)) / 4 + 1, (patch_y + by - (start.y - 96)) / 4 + 1), 0);
+		}
+	}
 	gwin.paint_all();
 	expect_golden(composed_frame(*gwin.get_win()), golden("minimap_start.png"));
 
