@@ -472,3 +472,28 @@ TEST_F(Hint_overlays, AWindowOpenedOnACarriedContainerIsNamed) {
 	EXPECT_TRUE(notice_queue().entries.empty()) << "only once";
 	gumps->remove_gump(gump_ptr);
 }
+
+TEST_F(Hint_overlays, TheChatLogShowsInASessionAboveTheChatLine) {
+	chat_log_queue().entries.push_back({"Iolo: hello", static_cast<uint32_t>(clock->now()), false, ""});
+	chat_log_queue().dirty = true;
+	update_hint_overlays(true);
+	EXPECT_LT(chat_log_layer().id, 0) << "no session, no chat log";
+	friend_session().set_role(1);
+	update_hint_overlays(true);
+	const Line_layer& log = chat_log_layer();
+	ASSERT_GE(log.id, 0);
+	EXPECT_TRUE(win().is_layer_visible(log.id));
+	int x = 0;
+	int y = 0;
+	win().game_to_screen(6, 200 - 20, false, x, y);
+	EXPECT_EQ(log.x, x) << "left at x 6";
+	EXPECT_EQ(log.y + log.h, y) << "its bottom 20 pixels above the view's";
+	chat_input().open = true;
+	update_hint_overlays(true);
+	win().game_to_screen(6, bottom_text_line_y() - 3, false, x, y);
+	EXPECT_EQ(log.y + log.h, y) << "above the chat line";
+	chat_log_queue().hidden = true;
+	update_hint_overlays(true);
+	EXPECT_FALSE(win().is_layer_visible(log.id));
+	friend_session().set_role(0);
+}
