@@ -25,6 +25,7 @@
 #include "gumps/yesno_gump.h"
 #include "imagewin/image_window8.h"
 #include "input/action_menus.h"
+#include "input/corner_minimap.h"
 #include "input/game_controller.h"
 #include "input/hint_line.h"
 #include "input/keyboard_target.h"
@@ -224,19 +225,16 @@ void mouse_motion(Game_window& gwin, const SDL_Event& event, bool can_act) {
 	int gy = 0;
 	window_point_to_game(event.motion.x, event.motion.y, gx, gy);
 
-	const bool over_minimap = minimap_hit(gx, gy) && gump_at(gwin, gx, gy, true) == nullptr;
+	const bool over_minimap = minimap_hit(event.motion.x, event.motion.y) && gump_at(gwin, gx, gy, true) == nullptr;
 	if (over_minimap && !s.minimap_hover) {
-		Hint_line& hint = hint_line();
 		if (combat_orders_active()) {
-			hint.text = format_message_args(minimap_order_hint + 1024, {current_combat_order_name()});
-			hint.pending.emplace_back(hint.text, format_message_args(minimap_key_hint + 1024, {"Ctrl+C"}));
+			show_skill_hint(format_message_args(minimap_order_hint + 1024, {current_combat_order_name()}),
+			                format_message_args(minimap_key_hint + 1024, {"Ctrl+C"}));
 		} else {
 			const int n = is_friend_guest() ? (guest_hold_active() ? 6166 : 6167)
 			                                : (party_hold_active() ? 6164 : 6165);
-			hint.text = Message_table::message_text(n);
-			hint.pending.emplace_back(hint.text, format_message_args(minimap_key_hint + 1024, {"Y"}));
+			show_skill_hint(Message_table::message_text(n), format_message_args(minimap_key_hint + 1024, {"Y"}));
 		}
-		hint.changed = true;
 		s.minimap_hover_ticks = now_ticks();
 	}
 	s.minimap_hover = over_minimap;
@@ -324,7 +322,7 @@ void mouse_press(Game_window& gwin, const SDL_Event& event, bool avatar_cannot_m
 	}
 	switch (event.button.button) {
 	case SDL_BUTTON_LEFT: {
-		if (minimap_hit(gx, gy) && gump_at(gwin, gx, gy, true) == nullptr) {
+		if (minimap_hit(event.button.x, event.button.y) && gump_at(gwin, gx, gy, true) == nullptr) {
 			s.minimap_press = true;
 			if (combat_orders_active()) {
 				s.minimap_order_press = true;

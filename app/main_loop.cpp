@@ -23,6 +23,7 @@
 #include "gumps/spellbook_gump.h"
 #include "app/text_helpers.h"
 #include "input/action_menus.h"
+#include "input/coop_panel.h"
 #include "input/game_controller.h"
 #include "input/hint_line.h"
 #include "input/keyboard_target.h"
@@ -431,7 +432,9 @@ void main_loop_pass(bool full) {
 	make_target_arrow_cursor();
 	paint_action_menu();
 	run_list_menu();
+	paint_coop_status_panel();
 	paint_target_hint(true);
+	update_chat_line();
 	paint_players_overlay();
 	update_controller_page_prompt(*gwin);
 	if (ring_menu_open() && (gwin->usecode_hold() || gwin->session_hold())) {

@@ -13,6 +13,7 @@
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "input/game_controller.h"
+#include "app/chat_lines.h"
 #include "input/hint_line.h"
 #include "objs/directions.h"
 #include "objs/game_object.h"
@@ -404,12 +405,7 @@ bool paint_skill_entry_picture(int entry, int x, int y) {
 }
 
 void clear_hint_line() {
-	Hint_line& line = hint_line();
-	line.pending.clear();
-	line.text.clear();
-	line.shown.clear();
-	line.changed = true;
-	line.redraw = true;
+	clear_notices();
 }
 
 void append_printable_text(std::string& target, const std::string& text, size_t maximum) {

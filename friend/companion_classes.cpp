@@ -4,6 +4,9 @@
 #include "conf/config_store.h"
 #include "files/path_aliases.h"
 #include "friend/friend_session.h"
+#include "game/gamewin.h"
+#include "input/corner_minimap.h"
+#include "shapes/message_table.h"
 
 #include <filesystem>
 #include <system_error>
@@ -98,4 +101,18 @@ void set_avatar_bar_slot(int slot, int skill) {
 std::map<std::string, Skill_icon_shape>& skill_icon_shapes() {
 	static std::map<std::string, Skill_icon_shape> shapes;
 	return shapes;
+}
+
+int portrait_row_top() {
+	Game_window* gwin = Game_window::get_instance();
+	return gwin != nullptr ? gwin->get_game_height() : 0;
+}
+
+std::string skill_name_text(int n) {
+	constexpr int first_skill_text = 5120;
+	return n < 0 ? std::string() : std::string(Message_table::message_text(static_cast<uint32_t>(first_skill_text + n)));
+}
+
+void close_skill_bar() {
+	hide_corner_minimap();
 }

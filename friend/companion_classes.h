@@ -92,4 +92,13 @@ extern int selected_bar_slot;
 void set_avatar_bar_slot(int slot, int skill);
 extern std::array<int, 3> avatar_bar_slots;
 
+// The top edge of the party portraits or the skill bar on screen; neither
+// is drawn yet, so the game view's height.
+int portrait_row_top();
+// The name of spell or skill number n (text 5120 + n).
+std::string skill_name_text(int n);
+// Closes the skill bar and its markers; there is no bar yet, so only the
+// corner minimap, which the bar's closing hides, goes.
+void close_skill_bar();
+
 #endif

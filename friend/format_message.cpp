@@ -38,3 +38,7 @@ std::string format_message(uint32_t id, const std::vector<std::string>& argument
 	}
 	return out;
 }
+
+std::string format_message_arg(uint32_t id, const std::string& argument) {
+	return format_message(id, {argument});
+}

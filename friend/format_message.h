@@ -10,5 +10,7 @@
 // (nothing when there is none), "%s" the next argument in order, counted apart
 // from the positional ones; any other percent sign stays as written.
 std::string format_message(uint32_t id, const std::vector<std::string>& arguments);
+// The same with one argument.
+std::string format_message_arg(uint32_t id, const std::string& argument);
 
 #endif

@@ -6,6 +6,14 @@
 #include "files/random.h"
 #include "game/gamewin.h"
 #include "app/main_loop.h"
+#include "actors/actor.h"
+#include "friend/coop_interface.h"
+#include "friend/player_orders.h"
+#include "input/corner_minimap.h"
+#include "input/game_controller.h"
+#include "shapes/message_table.h"
+#include "shapes/palette.h"
+#include <algorithm>
 
 #include <iostream>
 
@@ -161,7 +169,37 @@ bool start_hosting(int port) {
 void relay_player_states(bool) {}
 void update_chat() {}
 void companion_fight_update() {}
-void update_frame_overlays() {}
+void update_frame_overlays() {
+	// Outside a session: the steered actor in white and the party-hold
+	// caption (none while a controller drives the interface).
+	constexpr int combat_order_caption = 6158;
+	constexpr int holding_caption = 6159;
+	constexpr int following_caption = 6160;
+	if (play_paused()) {
+		clear_minimap_highlights();
+		return;
+	}
+	Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr) {
+		return;
+	}
+	std::vector<Minimap_marker> markers;
+	if (Actor* steered = gwin->player_actor()) {
+		const Screen_palette* pal = gwin->get_pal();
+		const int white = pal != nullptr ? std::max(pal->closest_colour(63, 63, 63, 224), 0) : 0;
+		const Tile_pos tile = steered->get_tile_pos();
+		markers.push_back({tile.x, tile.y, tile.z, white});
+	}
+	std::string caption;
+	if (!controller_in_use()) {
+		if (combat_orders_active()) {
+			caption = Message_table::message_text(combat_order_caption);
+		} else if (!is_friend_guest() && gwin->get_party_roster().get_count() > 0) {
+			caption = Message_table::message_text(party_hold_active() ? holding_caption : following_caption);
+		}
+	}
+	paint_corner_minimap(markers, caption);
+}
 void paint_players_overlay() {}
 void idle_npc_behaviour() {}
 void ambient_party_remark() {}

@@ -17,10 +17,6 @@ std::vector<std::string>& player_order_calls() {
 	return calls;
 }
 
-bool minimap_hit(int, int) {
-	return false;
-}
-
 bool combat_orders_active() {
 	return false;
 }

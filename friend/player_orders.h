@@ -16,8 +16,6 @@ class Game_object;
 // Each of these calls is noted by its name in player_order_calls().
 std::vector<std::string>& player_order_calls();
 
-// The corner minimap as the pointer meets it.
-bool minimap_hit(int x, int y);
 // Combat orders are chosen from the minimap while active; the name of the
 // current one, and the press that steps to the next.
 bool combat_orders_active();

@@ -1,20 +1,21 @@
 #include "input/action_menus.h"
 
+#include "friend/coop_interface.h"
+#include "input/hint_line.h"
+
 void paint_action_menu() {}
 void run_list_menu() {}
-void paint_target_hint(bool) {}
+void paint_target_hint(bool shown) {
+	update_hint_overlays(shown);
+}
 void process_answer_choices() {}
 
-namespace {
-bool chat_line_open = false;
-}
-
 bool chat_line_active() {
-	return chat_line_open;
+	return chat_input().open;
 }
 
 void set_chat_line_active(bool on) {
-	chat_line_open = on;
+	chat_input().open = on;
 }
 
 bool list_menu_key(const SDL_Event&) {

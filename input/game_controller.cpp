@@ -1,5 +1,7 @@
 #include "input/game_controller.h"
 
+#include "input/hint_line.h"
+
 #include <SDL3/SDL.h>
 
 #include <algorithm>
@@ -115,7 +117,9 @@ void close_controllers() {
 }
 
 void poll_controller() {}
-void update_controller_hints() {}
+void update_controller_hints() {
+	update_spellbook_hint();
+}
 
 bool left_stick_centered() {
 	return !controller_open;
@@ -154,4 +158,8 @@ void set_gamepad_known(uint32_t which, bool known) {
 	if (known) {
 		ids.push_back(which);
 	}
+}
+
+std::string action_button_label(const std::string&) {
+	return {};
 }

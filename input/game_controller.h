@@ -90,4 +90,8 @@ void update_ring_menu(int centre_x, int centre_y);
 // cleared when the mouse is used. Small mouse-only buttons hide meanwhile.
 extern bool controller_drives_pointer;
 
+// The generic name of the controller button bound to the action ("A",
+// "Cross" ...); empty while no binding is read.
+std::string action_button_label(const std::string& action);
+
 #endif

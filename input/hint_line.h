@@ -1,25 +1,101 @@
 #ifndef LNTF_INPUT_HINT_LINE_H
 #define LNTF_INPUT_HINT_LINE_H
 
-#include <deque>
+#include <cstdint>
+#include <memory>
 #include <string>
-#include <utility>
 
-// The transient hint line of the action layer: hints waiting their turn
-// (each a text and its key text), the hint shown now and the copy last
-// painted, and whether the line changed and must be painted again.
+class Game_object;
+
+// The hint line of the action layer: short notices centred at the top of
+// the game view (the notice queue of the co-op layer), and under them a
+// smaller second line that says what the keys do to the current target,
+// with controller-button glyphs (byte 0x01 and a key character).
 struct Hint_line {
-	std::deque<std::pair<std::string, std::string>> pending;
-	std::string text;
-	std::string shown;
-	bool changed = false;
-	bool redraw = false;
+	std::string last_text; // the text last given to show_hint
+	bool follows_target = false;
+	std::string detail; // the second line
+	bool detail_changed = false;
+	uint32_t detail_time = 0;
+	uint32_t last_detail_refresh = 0;
+	int action_kind = 0; // of the last two-press warning, 0 none
+	std::weak_ptr<Game_object> action_object;
+	// Tick count until which a repeat confirms. Kept as 32-bit ticks and
+	// compared by difference, so that it survives the count wrapping.
+	uint32_t action_expiry = 0;
+	int spell_bookmark = -2; // -2: no spellbook hint shown
+	uint32_t spell_hint_time = 0;
+	bool paused_seen = false;
+	bool rebuild_target_line = false;
 };
 
 Hint_line& hint_line();
 
-// The per-pass hints of the hint line: closing a gump, and what lies under
-// the pointer. No hint is written by them yet.
+// One render layer painted with lines of text: its id (-1 while there is
+// none), where it was last placed, the size of what it holds, and how many
+// times its pixels were drawn.
+struct Line_layer {
+	const char* name;
+	int id = -1;
+	int x = 0;
+	int y = 0;
+	int w = 0;
+	int h = 0;
+	int content_w = 0;
+	int content_h = 0;
+	int redraws = 0;
+};
+// Whether the layer id still names the window's layer of that name: a
+// layer made for an earlier window (a game started again) is not.
+class Image_window8;
+bool overlay_layer_alive(Image_window8* win, int id, const char* name);
+
+// Makes a layer's buffer the game window's paint target while it lives
+// (the text painters draw into the paint target).
+class Image_buffer8;
+class Overlay_paint_target {
+public:
+	explicit Overlay_paint_target(Image_buffer8* buffer);
+	~Overlay_paint_target();
+	Overlay_paint_target(const Overlay_paint_target&) = delete;
+	Overlay_paint_target& operator=(const Overlay_paint_target&) = delete;
+
+private:
+	Image_buffer8* previous = nullptr;
+};
+
+Line_layer& notices_layer();
+Line_layer& chat_log_layer();
+Line_layer& target_hint_layer();
+
+// Puts a line on the notice line; replaces_target_line queues it in the
+// target's place (tag "target").
+void show_hint(const std::string& text, bool replaces_target_line);
+// A result or refusal: it takes the target line's place, with no second line.
+void show_message_hint(const std::string& text);
+// The target's line; with_actions shows what the keys do to it and keeps
+// it while the target lasts.
+void show_target_hint(const std::string& text, bool with_actions);
+// The skill bar's line with its own second line.
+void show_skill_hint(const std::string& text, const std::string& detail);
+// A two-press confirmation: true on the repeat of the same kind on the same
+// object within 3000 ms; otherwise shows text and answers false.
+bool show_action_hint(Game_object* obj, int kind, const std::string& text);
+
+// Once a pass: the newest container window opened on something an actor
+// carries is named on the hint line.
+void announce_opened_container();
+// Once a pass: the spellbook's hint while the controller leafs through it.
+void update_spellbook_hint();
+// Once a frame: pause, target upkeep, ageing, and the three layers.
+void update_hint_overlays(bool check_after_pause);
+
+// The width of the detail as the "Target hint" layer measures it, glyph
+// cells included, for a font whose space and runs measure as given.
+class Font;
+int target_hint_width(const Font& font, const std::string& detail);
+
+// Former names of the per-pass calls.
 void update_gump_close_hint();
 void update_pointer_hint();
 

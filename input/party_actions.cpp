@@ -1,5 +1,8 @@
 #include "input/party_actions.h"
 
+#include "input/hint_line.h"
+#include "shapes/message_table.h"
+
 namespace {
 int food_calls = 0;
 int order_calls = 0;
@@ -20,4 +23,13 @@ void party_order_action() {
 
 int party_order_action_count() {
 	return order_calls;
+}
+
+bool party_order_mode_on() {
+	return false;
+}
+
+void show_party_order_hint() {
+	constexpr int party_order_text = 6192;
+	show_hint(Message_table::message_text(party_order_text), true);
 }

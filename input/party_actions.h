@@ -11,4 +11,9 @@ int use_food_action_count();
 void party_order_action();
 int party_order_action_count();
 
+// The party order mode (keys move party members in the order); it is not
+// entered yet, so it is never on, and its hint is the order text alone.
+bool party_order_mode_on();
+void show_party_order_hint();
+
 #endif

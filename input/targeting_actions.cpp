@@ -35,3 +35,7 @@ void open_party_inventory(int index) {
 void sort_top_container_gump() {
 	note("sort_top_container_gump");
 }
+
+std::string target_action_text() {
+	return {};
+}

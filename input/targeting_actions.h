@@ -24,4 +24,9 @@ void open_party_inventory(int index);
 // Sorts the contents of the topmost open container gump.
 void sort_top_container_gump();
 
+// What Space, Shift+Space and the menu key do to the current target, for
+// the hint line's second line. The key actions are not built yet, so there
+// is nothing to say.
+std::string target_action_text();
+
 #endif

@@ -13,6 +13,7 @@
 #include "shapes/shape_frame.h"
 #include "shapes/shape_library.h"
 #include "shapes/shapeinf/shape_info.h"
+#include "world/pattern_colours.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -45,29 +46,16 @@ std::vector<uint8_t> World_map::compute_pattern_colours() {
 	read_all_chunk_flats();
 	Screen_palette pal;
 	pal.load_from_file_or_patch(File_spec("<STATIC>/palettes.flx"), File_spec("<PATCH>/palettes.flx"), 0);
-	const uint8_t* rgb = pal.get_colours();
 	std::vector<uint8_t> colours(chunk_terrains.size(), 0);
 	for (size_t n = 0; n < chunk_terrains.size(); n++) {
 		Chunk_flats* flats = get_chunk_flats(static_cast<int>(n));
-		long sums[3] = {0, 0, 0};
-		long count = 0;
 		if (flats) {
 			flats->mark_used();
 			const Image_buffer8* image = flats->peek_image() ? flats->peek_image() : flats->get_image();
-			for (int y = 0; y < image->get_height(); y++) {
-				const uint8_t* row = image->get_pixels() + static_cast<ptrdiff_t>(y) * image->get_line_width();
-				for (int x = 0; x < image->get_width(); x++) {
-					for (int c = 0; c < 3; c++) {
-						sums[c] += rgb[3 * row[x] + c];
-					}
-				}
-			}
-			count = static_cast<long>(image->get_width()) * image->get_height();
+			colours[n] = mean_image_colour(*image, 0, 0, image->get_width(), image->get_height(), pal);
+		} else {
+			colours[n] = static_cast<uint8_t>(std::max(pal.closest_colour(0, 0, 0, colours_searched), 0));
 		}
-		const int r = count ? static_cast<int>(sums[0] / count) : 0;
-		const int g = count ? static_cast<int>(sums[1] / count) : 0;
-		const int b = count ? static_cast<int>(sums[2] / count) : 0;
-		colours[n] = static_cast<uint8_t>(std::max(pal.closest_colour(r, g, b, colours_searched), 0));
 	}
 	return colours;
 }

@@ -6,6 +6,7 @@
 #include "app/pointer_cursor.h"
 #include "files/ticks.h"
 #include "friend/companion_classes.h"
+#include "friend/coop_interface.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
 #include "gumps/gump.h"
@@ -316,16 +317,19 @@ TEST(Printable_text, KeepsPrintableCharactersUpToTheMaximum) {
 
 TEST(Hint_line, ClearingEmptiesItAndAsksForAPaint) {
 	Hint_line& line = hint_line();
-	line.pending.emplace_back("Open", "Space");
-	line.text = "Take";
-	line.shown = "Take";
-	line.changed = line.redraw = false;
+	queue_notice("Open", false, "");
+	line.last_text = "Take";
+	line.detail = "Space";
+	line.follows_target = true;
+	line.detail_changed = line.rebuild_target_line = false;
 	clear_hint_line();
-	EXPECT_TRUE(line.pending.empty());
-	EXPECT_TRUE(line.text.empty());
-	EXPECT_TRUE(line.shown.empty());
-	EXPECT_TRUE(line.changed);
-	EXPECT_TRUE(line.redraw);
+	EXPECT_TRUE(notice_queue().entries.empty());
+	EXPECT_TRUE(notice_queue().dirty);
+	EXPECT_TRUE(line.last_text.empty());
+	EXPECT_TRUE(line.detail.empty());
+	EXPECT_FALSE(line.follows_target);
+	EXPECT_TRUE(line.detail_changed);
+	EXPECT_TRUE(line.rebuild_target_line);
 }
 
 TEST_F(Screen_points, ShapePicturesOfShortcutIcons) {

@@ -499,6 +499,7 @@ void grow_dev_world(Synthetic_game& game) {
 		world.add_fixed(n.base_x + t[0], n.base_y + t[1], 0, dev_game_shape::tree);
 	}
 	world.add_fixed(n.base_x - 4, n.base_y + 9, 0, dev_game_shape::fire);
+	game.add_dungeon_patch();
 	// The game has begun: Black Gate holds the Avatar still until its
 	// opening scene sets this flag, and this game has no opening scene.
 	Bytes flags(2048, 0);

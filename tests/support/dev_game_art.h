@@ -34,7 +34,8 @@ void apply_dev_game_art(const std::filesystem::path& folder);
 // The whole development game in folder: the synthetic Black Gate game with
 // land of its own round the start (a pond to the south-west, a stone hut
 // with a wooden door to the north-west, trees, a camp fire south of the
-// Avatar, grass tiles that vary), its orvan.cfg naming it with that data
+// Avatar, grass tiles that vary, a dungeon patch under hills just east of
+// the start view), its orvan.cfg naming it with that data
 // folder, its art, and the scene "intro" of dev_intro_scene (scene_fixtures.h)
 // in its static folder.
 void write_dev_game(const std::filesystem::path& folder, const std::string& data_path);

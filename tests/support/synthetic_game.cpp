@@ -226,6 +226,13 @@ void write_world_tables(const Game_folders& folders) {
 			shape_info.line(std::to_string(s.shape));
 		}
 	}
+	// The hills and roofs that make dungeons and roofs over what they cover.
+	shape_info.section("mountain_tops");
+	for (const World_shape& s : shapes) {
+		if (s.mountain_top != 0) {
+			shape_info.line(std::to_string(s.shape) + "/" + std::to_string(s.mountain_top));
+		}
+	}
 	folders.write_patch("shape_info.txt", shape_info.text());
 }
 } // namespace
@@ -521,6 +528,17 @@ void Synthetic_game::make_party_follow() {
 	member_schedule_ = synthetic_game_follow_schedule;
 	world_->add_initgame_file("npc.dat",
 	                          npc_file(numbers_, has_townsperson_ ? townsperson_.data() : nullptr, member_schedule_));
+	world_->write_files();
+}
+
+void Synthetic_game::add_dungeon_patch() {
+	namespace d = synthetic_game_dungeon;
+	for (int y = 0; y < d::side; y += 2) {
+		for (int x = 0; x < d::side; x += 2) {
+			world_->add_fixed(numbers_.base_x + d::dx + x + 1, numbers_.base_y + d::dy + y + 1, d::lift,
+			                  world_shape::hill);
+		}
+	}
 	world_->write_files();
 }
 

@@ -117,6 +117,16 @@ constexpr int last_dy = 6;
 constexpr int door_dy = -2;
 } // namespace synthetic_game_wall
 
+// The dungeon patch of add_dungeon_patch, just east of the start view: the
+// square of side tiles from base + (dx, dy), aligned to the 4 x 4-tile
+// blocks of both games' bases.
+namespace synthetic_game_dungeon {
+constexpr int dx = 24;
+constexpr int dy = -4;
+constexpr int side = 8;
+constexpr int lift = 5;
+} // namespace synthetic_game_dungeon
+
 // Shown: the game window paints into an image window of 320 x 200 (scale 2,
 // point scaler), so that a test can read back the frame.
 enum class Synthetic_view { hidden, shown };
@@ -274,6 +284,11 @@ public:
 	// Grows the game before start(): the bag's data-driven gump
 	// (synthetic_dynamic_gump above).
 	void add_dynamic_gump();
+	// Grows the game before start(): the dungeon patch of
+	// synthetic_game_dungeon, a roof of hills (world_shape::hill, mountain
+	// top 1) at its lift over its square, each hill by the south-east tile
+	// of its 2 x 2; a camera actor under it stands in a dungeon.
+	void add_dungeon_patch();
 	// Grows the game before start(): an object of the start view's
 	// superchunk at base + (dx, dy) in the IREG file, as its record gives it
 	// (ireg_egg, ireg_plain ...).
