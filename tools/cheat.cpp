@@ -159,7 +159,10 @@ bool pointer_point(int& x, int& y) {
 		y = static_cast<int>(in.pointer_y);
 		return gwin != nullptr;
 	}
-	return win->screen_to_game(static_cast<int>(in.pointer_x), static_cast<int>(in.pointer_y), false, x, y);
+	// Its answer tells whether the game is shown in a layer, not whether the
+	// point could be converted.
+	win->screen_to_game(static_cast<int>(in.pointer_x), static_cast<int>(in.pointer_y), false, x, y);
+	return true;
 }
 
 // Flips a switch while cheats are on and says which way it went.
