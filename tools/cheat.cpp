@@ -2,6 +2,7 @@
 
 #include "actors/actor.h"
 #include "actors/dead_body.h"
+#include "actors/party_roster.h"
 #include "app/drag_drop.h"
 #include "app/input_state.h"
 #include "conf/config_store.h"
@@ -498,9 +499,15 @@ void Cheat_state::heal_party() {
 	if (!enabled || avatar == nullptr) {
 		return;
 	}
-	std::vector<int> numbers = gwin->get_party_roster().numbers();
-	if (numbers.size() > 16) {
-		numbers.resize(16);
+	// The party's remembered dead (at most 16), then its members, one of
+	// whom may have died without the roster being told yet.
+	const Party_roster& roster = gwin->get_party_roster();
+	std::vector<int> numbers;
+	for (int i = 0; i < roster.get_dead_count() && i < 16; i++) {
+		numbers.push_back(roster.get_dead_number(i));
+	}
+	for (const int member : roster.numbers()) {
+		numbers.push_back(member);
 	}
 	for (const int number : numbers) {
 		Dead_body* body = gwin->body_of(number);

@@ -2,8 +2,9 @@
 // teleport with its picture, its Avatar mark and the click's tile; the next
 // map onto the highest and back; the teleport to the pointer; the object
 // under the pointer deleted on the map and in a gump; a paste at a click;
-// the Avatar's next skin.
+// the Avatar's next skin; healing raises the dead member from its body.
 #include "actors/actor.h"
+#include "actors/dead_body.h"
 #include "app/input_state.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
@@ -40,6 +41,9 @@ constexpr int map0_width = 196;
 constexpr int map0_height = 100;
 constexpr int map1_width = 100;
 constexpr int map1_height = 52;
+// Where the dead member's body lies, from the Avatar.
+constexpr int body_dx = -6;
+constexpr int body_dy = 6;
 
 ts::Bytes minimap_frame(int w, int h, char colour, bool hole) {
 	ts::Art art(static_cast<size_t>(h), std::string(static_cast<size_t>(w), colour));
@@ -53,6 +57,7 @@ class Cheat_game : public testing::Test {
 protected:
 	void SetUp() override {
 		ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS)) << SDL_GetError();
+		g.kill_last_member(body_dx, body_dy);
 		g.start();
 		for (int n = 768; n <= 811; n++) {
 			Message_table::set_message(static_cast<uint32_t>(n), "t" + std::to_string(n));
@@ -145,6 +150,32 @@ protected:
 
 	ts::Synthetic_game g{DEV_GAME, 320, 200};
 };
+
+TEST_F(Cheat_game, HealingRaisesTheDeadMemberFromItsBodyBesideTheAvatar) {
+	Actor* dead = gwin().npc_by_number(3);
+	ASSERT_NE(dead, nullptr);
+	ASSERT_TRUE(dead->get_flag(4));
+	EXPECT_EQ(dead->get_chunk(), nullptr);
+	Dead_body* body = gwin().body_of(3);
+	ASSERT_NE(body, nullptr);
+	EXPECT_EQ(body->get_tile_pos(), base(body_dx, body_dy));
+	ASSERT_EQ(gwin().get_party_roster().get_dead_count(), 1) << "remembered among the party's dead";
+	Actor* living = gwin().npc_by_number(1);
+	living->set_property_value(Actor::health, 1);
+
+	cheat.enabled = false;
+	cheat.heal_party();
+	EXPECT_TRUE(dead->get_flag(4)) << "cheats off";
+	cheat.enabled = true;
+	cheat.heal_party();
+	EXPECT_EQ(said(), "t795");
+	EXPECT_FALSE(dead->get_flag(4)) << "the member stands again";
+	ASSERT_NE(dead->get_chunk(), nullptr);
+	EXPECT_LE(dead->distance_to(avatar()), 2);
+	EXPECT_EQ(gwin().body_of(3), nullptr);
+	EXPECT_EQ(gwin().get_party_roster().get_dead_count(), 0);
+	EXPECT_EQ(living->property_value(Actor::health), living->property_value(Actor::strength));
+}
 
 TEST_F(Cheat_game, TheMapPictureShowsTheAvatarsMarkInItsOwnLayer) {
 	write_minimaps();
