@@ -3,7 +3,7 @@
 #include "actors/actor.h"
 #include "actors/dead_body.h"
 #include "actors/party_roster.h"
-#include "app/drag_drop.h"
+#include "app/drag_state.h"
 #include "app/input_state.h"
 #include "conf/config_store.h"
 #include "files/path_aliases.h"
@@ -1105,8 +1105,15 @@ void Cheat_state::paste_at(int x, int y) {
 		const int dl = p.z - p0.z;
 		const int px = x + 8 * (p.x - p0.x) - 4 * dl;
 		const int py = y + 8 * (p.y - p0.y) - 4 * dl;
-		if (drop_object_at(made, px, py, p.z)) {
+		// Dropped as a drag of it would drop it; a refused drop loses the copy.
+		std::unique_ptr<Drag_state> drag = Drag_state::Drag_state_for_object(made);
+		const bool dropped =
+		    drag->drop(px, py, true) && (made->get_chunk() != nullptr || made->get_owner() != nullptr);
+		drag->clear();
+		if (dropped) {
 			append_selected(made.get());
+		} else if (made->get_chunk() != nullptr || made->get_owner() != nullptr) {
+			made->remove_self();
 		}
 	}
 	mark_all();

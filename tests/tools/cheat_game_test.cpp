@@ -341,7 +341,7 @@ TEST_F(Cheat_game, APasteWaitsForTheClickAndDropsThere) {
 	// An empty clipboard asks for no click.
 	int sx = 0;
 	int sy = 0;
-	point_at_tile(base(0, -2), sx, sy);
+	point_at_tile(base(-4, -2), sx, sy);
 	push_click(sx, sy);
 	cheat.paste_at_click();
 	EXPECT_EQ(SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_EVENT_MOUSE_BUTTON_DOWN), 1)
@@ -355,7 +355,7 @@ TEST_F(Cheat_game, APasteWaitsForTheClickAndDropsThere) {
 	ASSERT_TRUE(pasted);
 	EXPECT_NE(pasted.get(), coins);
 	EXPECT_EQ(pasted->get_shapenum(), ws::coins);
-	EXPECT_EQ(pasted->get_tile_pos(), base(0, -2)) << "two tiles east of the coins";
+	EXPECT_EQ(pasted->get_tile_pos(), base(-4, -2)) << "two tiles west of the coins";
 	EXPECT_EQ(coins->get_tile_pos(), base(-2, -2)) << "a copy leaves them";
 
 	// Escape: nothing pasted, the selection stays.
