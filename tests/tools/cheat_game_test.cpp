@@ -22,6 +22,7 @@
 #include "support/world_shapes.h"
 #include "tools/cheat.h"
 #include "tools/cheat_map.h"
+#include "tools/editor_tools.h"
 #include "world/world_map.h"
 
 #include <SDL3/SDL.h>
@@ -362,6 +363,27 @@ TEST_F(Cheat_game, APasteWaitsForTheClickAndDropsThere) {
 	push_escape();
 	cheat.paste_at_click();
 	EXPECT_EQ(cheat.selected.size(), 1u);
+}
+
+TEST_F(Cheat_game, AClickInTheEditorsSelectModesSelectsTheObjectUnderIt) {
+	Game_object* coins = find_near(ws::coins, base(-2, -2));
+	ASSERT_NE(coins, nullptr);
+	int sx = 0;
+	int sy = 0;
+	point_at_tile(base(-2, -2), sx, sy);
+	cheat.edit_mode = 5;
+	send_shape_to_map_editor(sx, sy, false, false);
+	send_shape_to_map_editor(sx, sy, false, false);
+	ASSERT_EQ(cheat.selected.size(), 1u) << "added once";
+	EXPECT_EQ(cheat.selected[0].lock().get(), coins);
+	send_shape_to_map_editor(sx, sy, true, true);
+	EXPECT_EQ(cheat.selected.size(), 1u) << "only new: the object sent last is skipped";
+	send_shape_to_map_editor(sx, sy, false, true);
+	EXPECT_TRUE(cheat.selected.empty()) << "toggled off";
+	// Nothing there: nothing selected.
+	point_at_tile(base(-3, -9), sx, sy);
+	send_shape_to_map_editor(sx, sy, false, false);
+	EXPECT_TRUE(cheat.selected.empty());
 }
 
 TEST_F(Cheat_game, TheNextSkinOfTheAvatarsSex) {
