@@ -15,6 +15,7 @@
 #include "game/gamewin.h"
 #include "shapes/message_table.h"
 #include "objs/game_object.h"
+#include "support/archive_fixtures.h"
 #include "support/golden_picture.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
@@ -47,6 +48,15 @@ Replay_options cheat_options(bool cheats_on) {
 	options.party_follows = false;
 	options.grow = [](Synthetic_game& game) {
 		game.kill_last_member(body_dx, body_dy);
+		// The game's own palettes in the replay window's distinct colours, so
+		// that the world still shows after a teleport loads them.
+		Bytes rgb(768);
+		for (int i = 0; i < 256; ++i) {
+			rgb[3 * i] = static_cast<uint8_t>(i % 64);
+			rgb[3 * i + 1] = static_cast<uint8_t>((i * 7) % 64);
+			rgb[3 * i + 2] = static_cast<uint8_t>((i * 13) % 64);
+		}
+		game.world().folders().write_static("palettes.flx", flex_file(std::vector<Bytes>(12, rgb)));
 		// The engine's default keys; the synthetic game's archive has none.
 		game.world().folders().write_patch("patchkeys.txt",
 		                                   read_text(std::string(Engine_data::source_root) + "/data/keys/common.keys"));
