@@ -438,6 +438,11 @@ void Keybinder::load_patch_bindings() {
 }
 
 const Key_binding* Keybinder::find_binding(uint32_t key, uint16_t mods) const {
+	// Letters are bound in lower case; a key event with Shift held carries
+	// the upper-case letter.
+	if (key >= 'A' && key <= 'Z') {
+		key = key - 'A' + 'a';
+	}
 	const auto found = bindings.find({key, normalise_mods(mods)});
 	return found == bindings.end() ? nullptr : &found->second;
 }

@@ -2,7 +2,8 @@
 
 #include "actors/actor.h"
 #include "actors/dead_body.h"
-#include "app/drag_drop.h"
+#include "actors/party_roster.h"
+#include "app/drag_state.h"
 #include "app/input_state.h"
 #include "conf/config_store.h"
 #include "files/path_aliases.h"
@@ -159,7 +160,10 @@ bool pointer_point(int& x, int& y) {
 		y = static_cast<int>(in.pointer_y);
 		return gwin != nullptr;
 	}
-	return win->screen_to_game(static_cast<int>(in.pointer_x), static_cast<int>(in.pointer_y), false, x, y);
+	// Its answer tells whether the game is shown in a layer, not whether the
+	// point could be converted.
+	win->screen_to_game(static_cast<int>(in.pointer_x), static_cast<int>(in.pointer_y), false, x, y);
+	return true;
 }
 
 // Flips a switch while cheats are on and says which way it went.
@@ -495,9 +499,15 @@ void Cheat_state::heal_party() {
 	if (!enabled || avatar == nullptr) {
 		return;
 	}
-	std::vector<int> numbers = gwin->get_party_roster().numbers();
-	if (numbers.size() > 16) {
-		numbers.resize(16);
+	// The party's remembered dead (at most 16), then its members, one of
+	// whom may have died without the roster being told yet.
+	const Party_roster& roster = gwin->get_party_roster();
+	std::vector<int> numbers;
+	for (int i = 0; i < roster.get_dead_count() && i < 16; i++) {
+		numbers.push_back(roster.get_dead_number(i));
+	}
+	for (const int member : roster.numbers()) {
+		numbers.push_back(member);
 	}
 	for (const int number : numbers) {
 		Dead_body* body = gwin->body_of(number);
@@ -1095,8 +1105,15 @@ void Cheat_state::paste_at(int x, int y) {
 		const int dl = p.z - p0.z;
 		const int px = x + 8 * (p.x - p0.x) - 4 * dl;
 		const int py = y + 8 * (p.y - p0.y) - 4 * dl;
-		if (drop_object_at(made, px, py, p.z)) {
+		// Dropped as a drag of it would drop it; a refused drop loses the copy.
+		std::unique_ptr<Drag_state> drag = Drag_state::Drag_state_for_object(made);
+		const bool dropped =
+		    drag->drop(px, py, true) && (made->get_chunk() != nullptr || made->get_owner() != nullptr);
+		drag->clear();
+		if (dropped) {
 			append_selected(made.get());
+		} else if (made->get_chunk() != nullptr || made->get_owner() != nullptr) {
+			made->remove_self();
 		}
 	}
 	mark_all();

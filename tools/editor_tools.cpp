@@ -9,7 +9,10 @@
 #include "shapes/shape_frame.h"
 #include "shapes/shapeid.h"
 #include "shapes/shapeinf/shape_info.h"
+#include "shapes/message_table.h"
 #include "tools/cheat.h"
+#include "tools/editor_records.h"
+#include "tools/editor_server.h"
 #include "world/world_map.h"
 
 #include <iostream>
@@ -102,8 +105,40 @@ void editor_drop_shape(int shape, int frame, int x, int y) {
 	drop->clear();
 }
 
-void send_shape_to_map_editor(int x, int y, bool) {
+void send_shape_to_map_editor(int x, int y, bool ctrl) {
+	send_shape_to_map_editor(x, y, false, ctrl);
+}
+
+void send_shape_to_map_editor(int x, int y, bool only_new, bool toggle) {
 	note("send_shape_to_map_editor", x, y);
+	Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr) {
+		return;
+	}
+	int gx = 0;
+	int gy = 0;
+	window_point_to_game(static_cast<float>(x), static_cast<float>(y), gx, gy);
+	Game_object* obj = gwin->object_at_screen_point(gx, gy);
+	static Game_object_weak last_sent;
+	if (obj == nullptr || (only_new && last_sent.lock().get() == obj)) {
+		return;
+	}
+	last_sent = obj->weak_from_this();
+	if (toggle) {
+		cheat.toggle_selected(obj);
+	} else if (!cheat.is_selected(obj)) {
+		cheat.append_selected(obj);
+		Game_window::Rect r = gwin->object_screen_rect(obj);
+		gwin->add_dirty(Game_window::Rect{r.x - 5, r.y - 5, r.w + 10, r.h + 10});
+	}
+	if (cheat.edit_mode == 3 && editor_client_state >= 0) {
+		const Tile_pos t = obj->get_tile_pos();
+		const char* name = Message_table::item_name(static_cast<uint32_t>(obj->get_shapenum()));
+		if (editor_send_object(editor_client_state, toggle ? 23 : 22, nullptr, t.x, t.y, t.z, obj->get_shapenum(),
+		                       obj->get_framenum(), 0, name != nullptr ? name : "") < 0) {
+			std::cout << "Error sending shape to OrvanStudio" << std::endl;
+		}
+	}
 }
 
 void editor_paint_shape_preview(int, int, int x, int y, int, int) {

@@ -40,7 +40,11 @@ void editor_drop_shape(int shape, int frame, int x, int y);
 // A new object of the shape: fixed for the fixed shape classes (0 and 14),
 // movable (movable set) for the others.
 Game_object_shared editor_create_object(int shape, int frame, bool& movable);
+// The object under a window point joins the selection (with toggle, it is
+// toggled); in the editor's select-and-send mode (3) it is also sent to the
+// connected editor. only_new skips the object sent last.
 void send_shape_to_map_editor(int x, int y, bool ctrl);
+void send_shape_to_map_editor(int x, int y, bool only_new, bool toggle);
 void editor_paint_shape_preview(int shape, int frame, int x, int y, int prev_x, int prev_y);
 void editor_paint_combo_preview(int x, int y, int prev_x, int prev_y);
 

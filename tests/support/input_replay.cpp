@@ -12,6 +12,7 @@
 #include "shapes/palette.h"
 #include "support/golden_picture.h"
 #include "support/synthetic_game.h"
+#include "tools/cheat.h"
 #include "support/temp_dir.h"
 #include "app/program_init.h"
 #include "app/program_options.h"
@@ -445,6 +446,9 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 	config->set_string("config/video/fill_mode", "fit", false);
 	config->set_string("config/video/fullscreen", "no", false);
 	config->set_string("config/video/disable_fades", "yes", false);
+	for (const auto& [key, value] : options.settings) {
+		config->set_string(key.c_str(), value.c_str(), false);
+	}
 	std::string data;
 	config->get_string("config/disk/data_path", data, "data");
 	Path_aliases::set_alias("<DATA>", data);
@@ -455,7 +459,9 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 	Path_aliases::set_alias("<MODS>", "mods");
 	option_game = synthetic_game_numbers(options.game).key;
 	option_skip_intro = true;
+	cheat.load_settings();
 	init_program();
+	cheat.init();
 	Game_window* gwin = Game_window::get_instance();
 	if (gwin == nullptr || gwin->get_main_actor() == nullptr) {
 		throw std::runtime_error("Init set up no game with an Avatar");
@@ -475,6 +481,9 @@ int play_replay(const std::vector<Replay_step>& steps, const std::string& shots_
 	quit_state = 0;
 	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 	std::filesystem::create_directories(shots_dir);
+	if (options.prepare) {
+		options.prepare(gwin);
+	}
 	const uint64_t t0 = clock.now();
 	for (const Replay_step& step : steps) {
 		// Full passes move the clock on by their sleeps, 10 ms every second

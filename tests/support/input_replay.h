@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Game_window;
@@ -63,9 +64,14 @@ struct Replay_options {
 	uint32_t seed = 1;
 	// The party follows the Avatar (schedule 31) rather than loitering.
 	bool party_follows = true;
-	// Grows the game before it starts (Synthetic_game's add_ calls).
+	// Grows the game before its files are written (a dead member, say).
 	std::function<void(Synthetic_game&)> grow;
+	// Configuration values set before the program starts (cheats on, say).
+	std::vector<std::pair<std::string, std::string>> settings;
+	// Runs once the game has started, before the first step.
+	std::function<void(Game_window&)> prepare;
 };
+
 
 // The synthetic game a replay plays in, started as a new game with its
 // pointer; the window shows it with a palette of distinct colours.

@@ -42,7 +42,8 @@ Bytes ramp_palette(int shift) {
 	return rgb;
 }
 
-Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr, int member_schedule = 11) {
+Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr, int member_schedule = 11,
+               bool last_member_dead = false) {
 	std::vector<Bytes> records;
 	const int offsets[members + 1][2] = {{0, 0}, {2, 0}, {4, 0}, {0, 2}};
 	for (int num = 0; num <= members; num++) {
@@ -55,6 +56,9 @@ Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr
 		f.type_flags = 1u << 5;
 		if (num != 0) {
 			f.schedule_type = static_cast<unsigned>(member_schedule);
+		}
+		if (last_member_dead && num == members) {
+			f.health = -10; // below a third of the strength: dead, and off the map
 		}
 		records.push_back(npc_record(f));
 	}
@@ -234,6 +238,15 @@ void write_world_tables(const Game_folders& folders) {
 		}
 	}
 	folders.write_patch("shape_info.txt", shape_info.text());
+	// The body shapes, as a patch's body table gives them.
+	Data_file_writer bodies;
+	bodies.version(2).section("bodyshapes");
+	for (const World_shape& s : shapes) {
+		if ((s.shape_flags & (1u << Shape_info::is_body)) != 0) {
+			bodies.line(std::to_string(s.shape) + "/1");
+		}
+	}
+	folders.write_patch("bodies.txt", bodies.text());
 }
 } // namespace
 
@@ -520,14 +533,14 @@ void write_synthetic_game_folder(int game, const std::filesystem::path& folder, 
 void Synthetic_game::add_townsperson(int dx, int dy) {
 	townsperson_ = {dx, dy};
 	has_townsperson_ = true;
-	world_->add_initgame_file("npc.dat", npc_file(numbers_, townsperson_.data(), member_schedule_));
+	world_->add_initgame_file("npc.dat", npc_file(numbers_, townsperson_.data(), member_schedule_, dead_member_));
 	world_->write_files();
 }
 
 void Synthetic_game::make_party_follow() {
 	member_schedule_ = synthetic_game_follow_schedule;
-	world_->add_initgame_file("npc.dat",
-	                          npc_file(numbers_, has_townsperson_ ? townsperson_.data() : nullptr, member_schedule_));
+	world_->add_initgame_file("npc.dat", npc_file(numbers_, has_townsperson_ ? townsperson_.data() : nullptr,
+	                                              member_schedule_, dead_member_));
 	world_->write_files();
 }
 
@@ -540,6 +553,17 @@ void Synthetic_game::add_dungeon_patch() {
 		}
 	}
 	world_->write_files();
+}
+
+void Synthetic_game::kill_last_member(int dx, int dy) {
+	dead_member_ = true;
+	world_->add_initgame_file("npc.dat", npc_file(numbers_, has_townsperson_ ? townsperson_.data() : nullptr,
+	                                              member_schedule_, dead_member_));
+	const int x = numbers_.base_x + dx;
+	const int y = numbers_.base_y + dy;
+	add_start_view_record(dx, dy,
+	                      ireg_record(x % 256, y % 256, world_files_shape::body, 0,
+	                                  body13_rest(0, false, 1, synthetic_game_npc::last_member, 0, 0, 0)));
 }
 
 void Synthetic_game::add_start_view_record(int dx, int dy, const Bytes& record) {

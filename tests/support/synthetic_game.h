@@ -47,7 +47,9 @@
 //             members, method "light" 0x801) and the bag's function 22,
 //             which writes "The bag is used" with error_message and sets
 //             flag 100
-//   <PATCH>   gumps.vga, faces.vga, blends.dat, shortcutbar.vga; usecode
+//   <PATCH>   gumps.vga, faces.vga, blends.dat, shortcutbar.vga;
+//             shape_info.txt (the locked shapes), bodies.txt (the body
+//             shapes); usecode
 //             replacing function 1025 (it says "patched")
 //   <DATA>    orvan.flx and the game's engine archive (fonts, shortcut
 //             icons, shape and avatar tables)
@@ -289,6 +291,10 @@ public:
 	// top 1) at its lift over its square, each hill by the south-east tile
 	// of its 2 x 2; a camera actor under it stands in a dungeon.
 	void add_dungeon_patch();
+	// Grows the game before start(): the last party member (NPC 3) lies
+	// dead, off the map, and its body (world_files_shape::body, naming the
+	// NPC) lies at base + (dx, dy).
+	void kill_last_member(int dx, int dy);
 	// Grows the game before start(): an object of the start view's
 	// superchunk at base + (dx, dy) in the IREG file, as its record gives it
 	// (ireg_egg, ireg_plain ...).
@@ -317,6 +323,7 @@ private:
 	uint32_t saved_ticks_ = 0;
 	int member_schedule_ = 11;
 	bool has_townsperson_ = false;
+	bool dead_member_ = false;
 	std::array<int, 2> townsperson_{};
 };
 

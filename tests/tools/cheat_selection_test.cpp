@@ -193,23 +193,30 @@ TEST_F(Selection, CutAndCopyAndWhenTheCopyNoticeGoes) {
 
 TEST_F(Selection, PastesKeepTheirOffsetsAndPickTheirClasses) {
 	auto stone = place(ws::stone, 104, 104, 0);
-	auto bed = place(ws::bed, 106, 103, 1);
+	auto bed = place(ws::bed, 106, 103, 0);
+	auto above = place(ws::stone, 104, 104, 2);
+	cheat.append_selected(above.get());
 	cheat.append_selected(stone.get());
 	cheat.append_selected(bed.get());
 	cheat.cut_or_copy_selected(true);
-	ASSERT_EQ(cheat.clipboard.front().pos, Tile_pos(104, 104, 0));
+	ASSERT_EQ(cheat.clipboard.front().pos, Tile_pos(104, 104, 0)) << "the lowest, southernmost first";
 	gwin().set_scroll(96, 96);
-	// The first entry drops at the point's tile; the bed 2 right, 1 up and a
-	// lift higher.
-	cheat.paste_at(8 * 10, 8 * 10);
-	ASSERT_EQ(cheat.selected.size(), 2u);
+	// The first entry drops under the point; the bed 2 tiles east and 1
+	// north of it; the stone 2 lifts up shows 8 pixels up and left, and the
+	// drag drops it on the ground there.
+	cheat.paste_at(8 * 10 + 4, 8 * 10 + 4);
+	ASSERT_EQ(cheat.selected.size(), 3u);
 	Game_object_shared first = cheat.selected[0].lock();
 	Game_object_shared second = cheat.selected[1].lock();
-	ASSERT_TRUE(first && second);
-	EXPECT_EQ(first->get_tile_pos(), Tile_pos(106, 106, 0));
-	EXPECT_EQ(second->get_tile_pos(), Tile_pos(108, 105, 1));
+	Game_object_shared third = cheat.selected[2].lock();
+	ASSERT_TRUE(first && second && third);
+	const Tile_pos t = first->get_tile_pos();
+	EXPECT_EQ(t, Tile_pos(106, 106, 0));
+	EXPECT_EQ(second->get_shapenum(), ws::bed);
+	EXPECT_EQ(second->get_tile_pos(), Tile_pos(108, 105, 0));
+	EXPECT_EQ(third->get_tile_pos(), Tile_pos(105, 105, 0));
 	EXPECT_NE(first.get(), stone.get());
-	EXPECT_EQ(cheat.clipboard.size(), 2u) << "the clipboard stays for the next paste";
+	EXPECT_EQ(cheat.clipboard.size(), 3u) << "the clipboard stays for the next paste";
 
 	// A shape of class 0 pastes as a fixed object, others as movable ones.
 	Shape_info& fixed = party.grid.world().library().get_or_create_info(ws::block);

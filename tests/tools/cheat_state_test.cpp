@@ -14,11 +14,13 @@
 #include "support/temp_dir.h"
 #include "tools/cheat.h"
 #include "tools/cheat_map.h"
+#include "tools/cheat_screen.h"
 #include "tools/shape_browser.h"
 #include "world/game_clock.h"
 #include "world/world_map.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -91,6 +93,140 @@ TEST_F(Cheats, SwitchesFlipAndSayOnlyWhileCheatsAreOn) {
 		(state.*c.toggle)();
 		EXPECT_EQ(said(), "t" + std::to_string(before ? c.on : c.off)) << c.name;
 	}
+}
+
+// What the commands can change, taken before and after one of them.
+struct World_look {
+	bool eggs = false;
+	int egg_areas = 0;
+	bool female = false;
+	bool petra = false;
+	bool naked = false;
+	int skin = 0;
+	bool tile_grid = false;
+	int edit_lift = 0;
+	Actor* grabbed = nullptr;
+	int health = 0;
+	int exp = 0;
+	int skip_lift = 0;
+	int hour = 0;
+	int minute = 0;
+	Tile_pos at;
+	size_t near_avatar = 0;
+	size_t texts = 0;
+	bool operator==(const World_look&) const = default;
+};
+
+TEST_F(Cheats, EveryCommandActsOnlyWhileCheatsAreOn) {
+	game_type = SERPENT_ISLE; // the Petra flag too
+	Npc_actor& avatar = party.avatar();
+	Npc_actor& hurt = party.follower(1);
+	const Tile_pos start = avatar.get_tile_pos();
+	auto look = [&] {
+		World_look l;
+		l.eggs = gwin().eggs_shown();
+		l.egg_areas = gwin().get_egg_area_mode();
+		l.female = avatar.get_type_flag(Actor::tf_sex);
+		l.petra = avatar.get_flag(35);
+		l.naked = avatar.get_flag(38);
+		l.skin = avatar.get_skin_color();
+		l.tile_grid = state.tile_grid;
+		l.edit_lift = state.edit_lift;
+		l.grabbed = state.cheat_screen->get_grabbed_actor();
+		l.health = hurt.property_value(Actor::health);
+		l.exp = hurt.property_value(Actor::exp);
+		l.skip_lift = gwin().get_skip_lift();
+		l.hour = gwin().get_clock()->get_hour();
+		l.minute = gwin().get_clock()->get_minute();
+		l.at = avatar.get_tile_pos();
+		Game_object_vector found;
+		avatar.search_nearby(found, c_any_shapenum, 6, 0);
+		l.near_avatar = found.size();
+		l.texts = texts();
+		return l;
+	};
+	struct Case {
+		const char* name;
+		std::function<void()> run;
+		// What it changes while cheats are on, and the text it shows ("" none).
+		std::function<bool(const World_look& before, const World_look& after)> acted;
+		std::string text;
+	};
+	using L = const World_look&;
+	const Case cases[] = {
+	    {"eggs", [&] { state.toggle_eggs(); }, [](L b, L a) { return a.eggs != b.eggs; }, "t782"},
+	    {"egg areas", [&] { state.cycle_egg_areas(); }, [](L b, L a) { return a.egg_areas != b.egg_areas; }, "t800"},
+	    {"gender", [&] { state.change_gender(); }, [](L b, L a) { return a.female != b.female; }, "t781"},
+	    {"petra", [&] { state.toggle_petra(); }, [](L b, L a) { return a.petra != b.petra; }, ""},
+	    {"naked", [&] { state.toggle_naked(); }, [](L b, L a) { return a.naked != b.naked; }, ""},
+	    // This world has no skin table: the skin steps in the shown game's test.
+	    {"skin", [&] { state.change_skin(); }, [](L, L) { return true; }, ""},
+	    {"tile grid", [&] { state.toggle_tile_grid(); },
+	     [](L b, L a) { return a.tile_grid != b.tile_grid; }, ""},
+	    {"edit lift", [&] { state.set_edit_lift(5); }, [](L, L a) { return a.edit_lift == 5; }, ""},
+	    {"grab", [&] { state.set_grabbed_actor(&hurt); }, [&](L, L a) { return a.grabbed == &hurt; }, ""},
+	    {"heal", [&] { state.heal_party(); }, [](L b, L a) { return a.health != b.health; }, "t795"},
+	    {"level", [&] { state.party_increase_level(); }, [](L b, L a) { return a.exp > b.exp; }, "t784"},
+	    {"roof down", [&] { state.decrement_skip_lift(); }, [](L, L a) { return a.skip_lift == 11; }, ""},
+	    {"roof set", [&] { state.set_skip_lift(3); }, [](L, L a) { return a.skip_lift == 3; }, ""},
+	    {"next period", [&] { state.next_time_period(); }, [](L, L a) { return a.hour == 9 && a.minute == 0; },
+	     "t7869:00"},
+	    {"cursor teleport", [&] { state.teleport_to_cursor(); }, [](L b, L a) { return a.at != b.at; }, "t787"},
+	    {"create item", [&] { state.create_last_browsed_item(); },
+	     [](L b, L a) { return a.near_avatar == b.near_avatar + 1; }, "t791"},
+	    {"shape browser", [&] { state.open_shape_browser(); }, [](L, L) { return true; }, ""},
+	    {"cheat screen", [&] { state.open_cheat_screen(); }, [](L, L) { return true; }, ""},
+	};
+	for (const Case& c : cases) {
+		// The same start for both runs.
+		auto reset = [&] {
+			gwin().set_eggs_shown(false);
+			gwin().set_egg_area_mode(0);
+			avatar.clear_type_flag(Actor::tf_sex);
+			avatar.clear_flag(35);
+			avatar.clear_flag(38);
+			avatar.move(start.x, start.y, start.z);
+			state.tile_grid = false;
+			state.edit_lift = 0;
+			state.cheat_screen->set_grabbed_actor(nullptr);
+			hurt.set_property_value(Actor::strength, 20);
+			hurt.set_property_value(Actor::health, 4);
+			hurt.set_property_value(Actor::exp, 0);
+			gwin().set_skip_lift(16);
+			gwin().get_clock()->set_time(0, 7, 40, 0);
+			gwin().set_scroll(95, 95);
+			input_state().pointer_x = 40;
+			input_state().pointer_y = 24;
+			state.browser->show(Shape_browser::main_shapes, ws::stone, 0);
+		};
+		reset();
+		state.enabled = false;
+		const World_look off_before = look();
+		c.run();
+		EXPECT_EQ(look(), off_before) << c.name << ": cheats off change nothing";
+		int shape = 0;
+		int frame = 0;
+		EXPECT_FALSE(state.get_browsed_shape(shape, frame)) << c.name;
+
+		reset();
+		state.enabled = true;
+		const World_look on_before = look();
+		c.run();
+		const World_look after = look();
+		EXPECT_TRUE(c.acted(on_before, after)) << c.name;
+		if (c.text.empty()) {
+			EXPECT_EQ(after.texts, on_before.texts) << c.name << ": no text";
+		} else {
+			EXPECT_EQ(said(), c.text) << c.name;
+		}
+		// Items made by the command go again.
+		Game_object_vector made;
+		avatar.search_nearby(made, ws::stone, 6, 0);
+		for (Game_object* obj : made) {
+			obj->remove_self();
+		}
+	}
+	input_state() = Input_state();
 }
 
 TEST_F(Cheats, GodModeTakesThePartysAttackModesBack) {
