@@ -17,8 +17,26 @@
 #include <string>
 
 namespace {
-using Entry = CallbackButtonBase<Itemmenu_gump, Text_button>;
-using Object_entry = CallbackButtonBase<Itemmenu_gump, Text_button, Game_object*>;
+// An entry is pressed by the left or the right button; only the left one's
+// release calls its member.
+class Menu_entry : public Text_button {
+public:
+	using Text_button::Text_button;
+	bool push(int button) override {
+		if (button != 1 && button != 3) {
+			return false;
+		}
+		set_pushed_button(button);
+		add_rect_dirty();
+		return true;
+	}
+	void unpush(int) override {
+		set_pushed(false);
+		add_rect_dirty();
+	}
+};
+using Entry = CallbackButtonBase<Itemmenu_gump, Menu_entry>;
+using Object_entry = CallbackButtonBase<Itemmenu_gump, Menu_entry, Game_object*>;
 
 std::string text_of(int message) {
 	const char* text = Message_table::message_text(static_cast<uint32_t>(message));
@@ -181,7 +199,7 @@ bool Itemmenu_gump::mouse_up(int sx, int sy, int button) {
 		return false;
 	}
 	Gump_button* entry = pressed;
-	if (entry->get_held() != 0 && entry->get_held() != button) {
+	if (entry->get_pushed() != button) {
 		entry->unpush(button);
 		pressed = nullptr;
 		return button == 1;
@@ -216,8 +234,7 @@ Gump::Rect Itemmenu_gump::get_shape_rect() const {
 	int y1 = 0;
 	bool first = true;
 	for (const auto& b : buttons) {
-		Gump_widget::Rect r = b->get_rect();
-		b->local_to_screen(r.x, r.y);
+		const Gump_widget::Rect r = b->get_rect(); // on screen
 		if (first) {
 			x0 = r.x;
 			y0 = r.y;
@@ -263,11 +280,7 @@ void Itemmenu_gump::carry_out_action() {
 		break;
 	}
 	case use:
-		if (gwin != nullptr) {
-			gwin->use_object(chosen, true);
-		} else {
-			chosen->activate();
-		}
+		chosen->activate();
 		break;
 	case take: {
 		if (gwin == nullptr || gwin->get_main_actor() == nullptr) {
@@ -284,7 +297,7 @@ void Itemmenu_gump::carry_out_action() {
 	case move: {
 		int x = 0;
 		int y = 0;
-		if (wait_for_click(x, y, 2)) {
+		if (wait_for_click(x, y, 1000, nullptr, false, &outline_painter, false)) {
 			drag_chosen_to(x, y);
 		}
 		break;

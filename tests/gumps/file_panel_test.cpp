@@ -8,6 +8,7 @@
 #include "game/gamewin.h"
 #include "game/savegame.h"
 #include "gumps/file_gump.h"
+#include "shapes/shape_library.h"
 #include "support/captured_output.h"
 #include "support/failing_writes.h"
 #include "support/question_answers.h"
@@ -41,6 +42,8 @@ protected:
 		start_dialog_game();
 		questions = Question_answers{};
 		hook_passes(answer_questions);
+		// The live game writes no notes file yet; a save needs one.
+		std::ofstream(Path_aliases::expand_path("<GAMEDAT>/notebook.xml")) << "<notebook>\n</notebook>\n";
 		fs::create_directories(Path_aliases::expand_path("<SAVEGAME>"));
 		gwin().write_gamedat(true);
 		gwin().save_to_slot(1, "First");
@@ -74,8 +77,13 @@ TEST_F(File_panel, TheFirstClickFocusesAtTheStartTheNextPlacesTheCursor) {
 	EXPECT_EQ(p.get_field(1)->get_cursor(), 0) << "the first click, whatever its x";
 	EXPECT_NE(p.get_load_button(), nullptr) << "a slot with a title can be loaded";
 	EXPECT_NE(p.get_save_button(), nullptr);
-	click_field(p, 1, 58);
-	EXPECT_EQ(p.get_field(1)->get_cursor(), 5) << "past the end of the text";
+	// A click at the end of each character.
+	Shape_library* lib = Shape_library::get_instance();
+	const int end_x = 12 + lib->font_text_width(2, "First");
+	for (int i = 1; i <= 5 && end_x > 12; ++i) {
+		click_field(p, 1, 12 + lib->font_span_width(2, "First", static_cast<size_t>(i)));
+		EXPECT_EQ(p.get_field(1)->get_cursor(), i) << "at the end of character " << i;
+	}
 	click_field(p, 1, 2);
 	EXPECT_EQ(p.get_field(1)->get_cursor(), 0) << "left of the text";
 	EXPECT_EQ(p.slot_of_field(p.get_field(1)), 1);

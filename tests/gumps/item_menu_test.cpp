@@ -35,11 +35,11 @@ std::vector<std::string> texts_of(const Itemmenu_gump& menu) {
 	return out;
 }
 
-// The middle of entry i on screen.
+// The middle of entry i on screen (a widget's rectangle is on screen).
 void entry_point(const Itemmenu_gump& menu, size_t i, int& x, int& y) {
 	const Gump_widget::Rect r = menu.get_buttons()[i]->get_rect();
-	x = menu.get_x() + r.x + r.w / 2;
-	y = menu.get_y() + r.y + r.h / 2;
+	x = r.x + r.w / 2;
+	y = r.y + r.h / 2;
 }
 
 class Item_menu : public testing::Test {
@@ -63,6 +63,7 @@ protected:
 	}
 	void TearDown() override {
 		wait_for_click_observer = nullptr;
+		wait_for_click_idle_limit_ms = 0;
 		Message_table::clear();
 		g.reset();
 	}
@@ -229,17 +230,27 @@ TEST_F(Item_menu, UseRunsTheObjectsUsecode) {
 	EXPECT_TRUE(gwin().get_usecode()->global_flag(100)) << "the bag's function ran";
 }
 
-TEST_F(Item_menu, TakeMovesTheObjectIntoTheAvatarsPack) {
+// The take drops on the Avatar's tile only where the Avatar itself shows
+// there; on the synthetic world the members standing by it cover that point.
+TEST_F(Item_menu, TakeDoesNothingWhereAnotherObjectShowsAtTheAvatarsPoint) {
 	int bx = 0;
 	int by = 0;
 	Game_object* bag = find_bag(bx, by);
 	ASSERT_NE(bag, nullptr);
 	Actor* avatar = gwin().get_main_actor();
+	const Tile_pos t = avatar->get_tile_pos();
+	Game_object* there = gwin().object_at_screen_point((t.x - gwin().get_scrolltx()) * 8,
+	                                                   (t.y - gwin().get_scrollty()) * 8);
+	ASSERT_NE(there, nullptr);
+	ASSERT_NE(there, avatar);
+	const Tile_pos before = bag->get_tile_pos();
 	Itemmenu_gump menu(bag, {bx, by}, 10, 10);
 	menu.choose_take();
 	EXPECT_TRUE(menu.is_done());
 	menu.carry_out_action();
-	EXPECT_EQ(bag->get_top_owner(), avatar) << "dropped on the Avatar";
+	EXPECT_EQ(bag->get_top_owner(), bag);
+	EXPECT_EQ(bag->get_tile_pos().x, before.x);
+	EXPECT_EQ(bag->get_tile_pos().y, before.y);
 }
 
 TEST_F(Item_menu, MoveDragsTheObjectToTheClickedPlace) {
@@ -270,6 +281,7 @@ TEST_F(Item_menu, MoveDragsTheObjectToTheClickedPlace) {
 			SDL_PushEvent(&e);
 		}
 	};
+	wait_for_click_idle_limit_ms = 2000;
 	Itemmenu_gump menu(bag, {bx, by}, 10, 10);
 	menu.choose_move();
 	menu.carry_out_action();

@@ -18,22 +18,24 @@ namespace test_support {
 struct Question_answers {
 	std::vector<bool> answers;
 	int asked = 0;
-	const Yesno_gump* last = nullptr;
 
 	void give(std::vector<bool> next) {
 		answers = std::move(next);
 		asked = 0;
 	}
-	// From the hook, at every pass of a modal loop.
+	// From the hook, at every pass of a modal loop: a question on top that
+	// is not answered and has no key on its way gets the next answer.
 	void pass() {
 		Game_window* gwin = Game_window::get_instance();
 		const auto& open = gwin->get_gump_handler()->get_open_gumps();
 		const Yesno_gump* box = open.empty() ? nullptr : dynamic_cast<const Yesno_gump*>(open.back().get());
-		if (box == nullptr || box == last) {
-			last = box;
+		if (box == nullptr || box->is_done()) {
 			return;
 		}
-		last = box;
+		SDL_Event queued;
+		if (SDL_PeepEvents(&queued, 1, SDL_PEEKEVENT, SDL_EVENT_KEY_DOWN, SDL_EVENT_KEY_DOWN) > 0) {
+			return;
+		}
 		const bool yes = asked < static_cast<int>(answers.size()) && answers[static_cast<size_t>(asked)];
 		++asked;
 		SDL_Event e{};
