@@ -63,6 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		const std::string name = file_name(in);
 		const uint8_t wrap = in.byte();
 		const Bytes body = in.bytes(1 + in.byte() * 4u);
+		std::error_code error;
+		if (fs::exists(saves / name, error)) {
+			continue; // each name once
+		}
 		if (wrap % 4 == 1) {
 			write_file(saves / name, flex_with_slots("fuzz", {flex_save_entry("saveinfo.dat", body)}));
 		} else if (wrap % 4 == 2) {
@@ -71,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			info.data = body;
 			write_file(saves / name, zip_save("fuzz", {info}, "fuzz"));
 		} else if (wrap % 4 == 3) {
-			fs::create_directories(saves / name);
+			fs::create_directories(saves / name, error);
 		} else {
 			write_file(saves / name, body);
 		}
