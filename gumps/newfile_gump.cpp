@@ -441,7 +441,8 @@ void Newfile_gump::scroll_rows(int step) {
 // ---- editing the name
 
 bool Newfile_gump::insert_char(int chr) {
-	if (cursor < 0 || cursor > name_size - 2 - 0 || cursor > 78) {
+	// 79 characters at most, wherever the cursor is.
+	if (cursor < 0 || cursor > 78) {
 		return false;
 	}
 	const size_t length = std::strlen(name.data());
