@@ -272,8 +272,12 @@ void action_old_file_gump(const int32_t*) {
 	if (refuse_guest()) {
 		return;
 	}
+	Game_window* gwin = window();
+	if (gwin == nullptr || gwin->get_gump_handler() == nullptr) {
+		return;
+	}
 	File_gump panel;
-	panel.run();
+	gwin->get_gump_handler()->do_modal_gump(&panel, 0);
 }
 
 void action_scale_up(const int32_t*) {
@@ -833,8 +837,12 @@ void action_save_restore(const int32_t*) {
 	if (refuse_guest()) {
 		return;
 	}
+	Game_window* gwin = window();
+	if (gwin == nullptr || gwin->get_gump_handler() == nullptr) {
+		return;
+	}
 	Newfile_gump dialog;
-	dialog.run();
+	gwin->get_gump_handler()->do_modal_gump(&dialog, 0);
 }
 
 void action_target_mode(const int32_t*) {

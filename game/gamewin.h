@@ -463,7 +463,9 @@ public:
 	// Saved games (game/savegame.cpp): the gamedat directory packed into one
 	// file of <SAVEGAME>, as a Flex or as a zip behind an 80-byte title.
 	void save_to_slot(int slot, const std::string& title);
-	void restore_slot(int slot);
+	// false when nothing was restored (the player declined a save of
+	// another game, or nothing could be opened while map editing).
+	bool restore_slot(int slot);
 	// In the layout "config/disk/save_compression_level" chooses; the file is
 	// replaced only by a complete save.
 	void save_gamedat(const std::string& path, const std::string& title);
@@ -472,7 +474,7 @@ public:
 	// Replaces the gamedat files by the save's, after the identity check. The
 	// save is unpacked beside the gamedat directory first and moved in only
 	// once whole.
-	void restore_gamedat(const std::string& path);
+	bool restore_gamedat(const std::string& path);
 	// false for a Flex or a file that is no zip archive.
 	bool restore_gamedat_zip(const std::string& path);
 	// Unpacks a Flex save's entries under the prefix (a real directory path
@@ -497,9 +499,13 @@ public:
 	                             std::unique_ptr<Saveinfo_details>& details, std::vector<Saveinfo_member>& party);
 	bool read_slot_saveinfo(int slot, std::string& title, std::unique_ptr<Shape>& shape,
 	                        std::unique_ptr<Saveinfo_details>& details, std::vector<Saveinfo_member>& party);
+	// The same for any save file (a Flex or a zip save); false when its
+	// information cannot be read, file_read_exception when it cannot be
+	// opened.
+	bool read_saveinfo_at_path(const std::string& path, std::string& title, std::unique_ptr<Shape>& shape,
+	                           std::unique_ptr<Saveinfo_details>& details, std::vector<Saveinfo_member>& party);
 	// The Avatar, then the party members in party order, as save information
-	// records them. Until actors carry names, shapes and properties, only the
-	// Avatar's object flags are known.
+	// records them: display name, shape, properties and object flags.
 	std::vector<Saveinfo_member> describe_party_for_saveinfo() const;
 
 	// The NPC files of the gamedat directory (game/npc_files.cpp): npc.dat
@@ -649,6 +655,10 @@ public:
 	// for the map's pick when given.
 	void objects_near_point(std::map<Game_object*, std::pair<int, int>>& out, int x, int y,
 	                        const std::function<Game_object*(int, int)>& find = nullptr);
+	// The same in a fixed order: the object right under (x, y) first, then
+	// the others in the order the scan first meets them (rows from the top).
+	void objects_near_point_ordered(std::vector<std::pair<Game_object*, std::pair<int, int>>>& out, int x, int y,
+	                                const std::function<Game_object*(int, int)>& find = {});
 	// The ground's ShapeID at the screen point; shape -1 when the chunk has
 	// no flats.
 	ShapeID flat_shape_at(int sx, int sy);

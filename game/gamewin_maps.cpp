@@ -3,6 +3,8 @@
 #include "actors/npc_actor.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
+#include "gumps/itemmenu_gump.h"
+#include "gumps/notebook_gump.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "tools/cheat.h"
@@ -106,9 +108,18 @@ bool Game_window::locate_shape(int shape, bool upward, int frame, int quality) {
 	return true;
 }
 
-// No gump picks objects or offers the item menu yet (the gump framework
-// answers none): the click looks at the map.
+// No gump picks objects yet (the gump framework answers none): the click
+// looks at the map.
 void Game_window::show_item_names_at(int x, int y, bool ctrl) {
+	if (item_menu && Notebook_gump::get_instance() == nullptr) {
+		Itemmenu_gump::Object_list near;
+		objects_near_point_ordered(near, x, y);
+		if (!near.empty()) {
+			Itemmenu_gump::run_for(near, x, y);
+			cheat.clear_selected();
+			return;
+		}
+	}
 	Game_object* obj = object_at_screen_point(x, y);
 	if (obj == nullptr) {
 		cheat.clear_selected();

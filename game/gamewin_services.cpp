@@ -250,6 +250,30 @@ void Game_window::objects_near_point(std::map<Game_object*, std::pair<int, int>>
 	}
 }
 
+void Game_window::objects_near_point_ordered(std::vector<std::pair<Game_object*, std::pair<int, int>>>& out, int x,
+                                             int y, const std::function<Game_object*(int, int)>& find) {
+	std::map<Game_object*, std::pair<int, int>> found;
+	objects_near_point(found, x, y, find);
+	out.clear();
+	Game_object* under = find ? find(x, y) : object_at_screen_point(x, y);
+	if (under != nullptr && found.count(under) != 0) {
+		out.emplace_back(under, found[under]);
+	}
+	for (int py = y - 10; py < y + 10; py++) {
+		for (int px = x - 10; px < x + 10; px++) {
+			Game_object* obj = find ? find(px, py) : object_at_screen_point(px, py);
+			const auto it = found.find(obj);
+			if (it == found.end()) {
+				continue;
+			}
+			if (obj != under) {
+				out.emplace_back(obj, it->second);
+			}
+			found.erase(it);
+		}
+	}
+}
+
 ShapeID Game_window::flat_shape_at(int sx, int sy) {
 	const int tx = (sx / c_tilesize + scrolltx) % c_num_tiles;
 	const int ty = (sy / c_tilesize + scrollty) % c_num_tiles;

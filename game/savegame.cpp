@@ -352,7 +352,8 @@ void restore_plain_zip_entry(Game_window& gwin, unzFile zip, const std::string& 
 	gwin.loading_animation_step();
 }
 
-void restore_flex_save(Game_window& gwin, const std::string& path) {
+// false when nothing could be opened (while map editing only).
+bool restore_flex_save(Game_window& gwin, const std::string& path) {
 	// The render layer groups stay hidden while a Flex save unpacks.
 	const Visible_layer_groups hidden(gwin.get_win(), 0);
 	Loading_screen_shown loading(gwin);
@@ -363,7 +364,7 @@ void restore_flex_save(Game_window& gwin, const std::string& path) {
 			LNTF_THROW(file_read_exception, path);
 		}
 		std::cerr << "Warning (map-editing): Couldn't open '" << path << "'" << std::endl;
-		return;
+		return false;
 	}
 	// Whatever is no zip is read as a Flex; one without its magic would
 	// unpack nothing and so wipe the game's files.
@@ -379,6 +380,7 @@ void restore_flex_save(Game_window& gwin, const std::string& path) {
 	}
 	std::cout.flush();
 	staging.commit();
+	return true;
 }
 
 void write_identity(const std::string& identity) {
@@ -576,8 +578,8 @@ void Game_window::save_to_slot(int slot, const std::string& title) {
 	}
 }
 
-void Game_window::restore_slot(int slot) {
-	restore_gamedat(save_slot_file_name(slot));
+bool Game_window::restore_slot(int slot) {
+	return restore_gamedat(save_slot_file_name(slot));
 }
 
 void Game_window::save_gamedat(const std::string& path, const std::string& title) {
@@ -708,7 +710,7 @@ bool Game_window::save_gamedat_zip(const std::string& path, const std::string& t
 	return true;
 }
 
-void Game_window::restore_gamedat(const std::string& path) {
+bool Game_window::restore_gamedat(const std::string& path) {
 	control_avatar_again();
 	const std::string identity = read_game_identity(path, game_config_name);
 	const std::string initgame_identity = read_game_identity("<STATIC>/initgame.dat", game_config_name);
@@ -716,16 +718,17 @@ void Game_window::restore_gamedat(const std::string& path) {
 	if (identity.empty() || (identity.front() != '*' && identity != initgame_identity)) {
 		const std::string question = "Wrong identity '" + identity + "'.  Open anyway?";
 		if (!Yesno_gump::ask(question.c_str(), nullptr, "SMALL_BLACK_FONT")) {
-			return;
+			return false;
 		}
 		wrong_identity = true;
 	}
-	if (!restore_gamedat_zip(path)) {
-		restore_flex_save(*this, path);
+	if (!restore_gamedat_zip(path) && !restore_flex_save(*this, path)) {
+		return false;
 	}
 	if (wrong_identity) {
 		write_identity(initgame_identity);
 	}
+	return true;
 }
 
 bool Game_window::restore_gamedat_zip(const std::string& path) {

@@ -160,6 +160,21 @@ std::vector<Saveinfo_member> Game_window::describe_party_for_saveinfo() const {
 	std::vector<Saveinfo_member> party;
 	for (int i = 0; i < count; ++i) {
 		Saveinfo_member m;
+		const Actor* a = members[i];
+		const std::string name = display_name(a);
+		std::memcpy(m.name, name.data(), std::min(name.size(), sizeof m.name));
+		m.shape = static_cast<uint16_t>(a->get_shapenum());
+		m.shape_file = static_cast<uint16_t>(a->get_shapefile());
+		m.str = static_cast<uint8_t>(a->property_value(Actor::strength));
+		m.dex = static_cast<uint8_t>(a->property_value(Actor::dexterity));
+		m.intel = static_cast<uint8_t>(a->property_value(Actor::intelligence));
+		m.health = static_cast<int16_t>(a->property_value(Actor::health));
+		m.combat = static_cast<uint8_t>(a->property_value(Actor::combat));
+		m.mana = static_cast<uint8_t>(a->property_value(Actor::mana));
+		m.magic = static_cast<uint8_t>(a->property_value(Actor::magic));
+		m.training = static_cast<uint8_t>(a->property_value(Actor::training));
+		m.exp = a->property_value(Actor::exp);
+		m.food = static_cast<uint8_t>(a->property_value(Actor::food_level));
 		for (int flag = 0; flag < 32; ++flag) {
 			m.flags |= members[i]->get_flag(flag) ? uint32_t{1} << flag : 0;
 			m.flags2 |= members[i]->get_flag(32 + flag) ? uint32_t{1} << flag : 0;
@@ -319,7 +334,12 @@ bool Game_window::read_saveinfo_from_file(const std::string& path, std::string& 
 
 bool Game_window::read_slot_saveinfo(int slot, std::string& title, std::unique_ptr<Shape>& shape,
                                      std::unique_ptr<Saveinfo_details>& details, std::vector<Saveinfo_member>& party) {
-	const std::string path = save_slot_file_name(slot);
+	return read_saveinfo_at_path(save_slot_file_name(slot), title, shape, details, party);
+}
+
+bool Game_window::read_saveinfo_at_path(const std::string& path, std::string& title, std::unique_ptr<Shape>& shape,
+                                        std::unique_ptr<Saveinfo_details>& details,
+                                        std::vector<Saveinfo_member>& party) {
 	if (read_saveinfo_from_file(path, title, shape, details, party)) {
 		return true;
 	}
@@ -338,6 +358,10 @@ bool Game_window::read_slot_saveinfo(int slot, std::string& title, std::unique_p
 	const uint64_t size = src->get_size();
 	src->seek(84);
 	const uint64_t count = src->read_u32();
+	// A save holds at least its identity; an index cut short is no save.
+	if (src->has_failed() || count == 0 || size < 128 + 8 * std::min<uint64_t>(count, 2)) {
+		return false;
+	}
 	// Saves put these two files first: only two entries are looked at.
 	for (uint64_t i = 0; i < std::min<uint64_t>(count, 2) && 128 + 8 * (i + 1) <= size; ++i) {
 		src->clear_error();
