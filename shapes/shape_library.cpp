@@ -552,3 +552,22 @@ int Shape_library::draw_font_text_box(int n, const char* text, int x, int y, int
 	const auto font = font_by_number(n);
 	return font ? font->draw_text_box(win->get_ib8(), text, x, y, w, h, vlead, page_at_sentence, centre, cursor) : 0;
 }
+
+void Shape_library::paint_frame(int x, int y, Shape_frame* frame, bool translucent, const uint8_t* remap) const {
+	if (frame == nullptr || frame->get_data() == nullptr) {
+		return;
+	}
+	Image_buffer8* buffer = current_paint_buffer();
+	if (buffer == nullptr) {
+		return;
+	}
+	if (!frame->is_rle()) {
+		frame->draw(buffer, x, y);
+	} else if (remap != nullptr) {
+		frame->draw_rle_remapped(buffer, x, y, remap);
+	} else if (translucent && get_xforms_count() > 0) {
+		frame->draw_rle_translucent(buffer, x, y, get_xforms(), get_xforms_count());
+	} else {
+		frame->draw_rle(buffer, x, y);
+	}
+}

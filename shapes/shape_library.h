@@ -78,6 +78,11 @@ public:
 	const uint8_t* get_xform(int n) const;
 	// The table of colour 254 (an identity table when there are none).
 	const uint8_t* get_invisible_xform() const { return invisible_xform; }
+	// Paints the frame with its hot spot at (x, y) into the current paint
+	// buffer: a flat frame as it is; an RLE frame through the remap table
+	// when one is given, else through the translucency tables when asked,
+	// else opaque. Nothing for a null frame or one without pixels.
+	void paint_frame(int x, int y, Shape_frame* frame, bool translucent, const uint8_t* remap = nullptr) const;
 	const std::vector<uint32_t>& get_blend_colours() const { return blend_colours; }
 	uint8_t get_special_pixel(int n) const { return n >= 0 && n < 7 ? special_pixels[n] : 0; }
 

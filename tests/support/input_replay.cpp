@@ -444,7 +444,10 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 	Path_aliases::set_alias("<MODS>", "mods");
 	option_game = synthetic_game_numbers(options.game).key;
 	option_skip_intro = true;
+	// The replays begin in the world: the title menu starts the game at once.
+	Game::set_title_menu_player([](bool, bool) { return true; });
 	init_program();
+	Game::set_title_menu_player(nullptr);
 	Game_window* gwin = Game_window::get_instance();
 	if (gwin == nullptr || gwin->get_main_actor() == nullptr) {
 		throw std::runtime_error("Init set up no game with an Avatar");
