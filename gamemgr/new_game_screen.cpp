@@ -22,7 +22,6 @@
 #include "shapes/vga_file.h"
 
 #include <SDL3/SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -192,11 +191,12 @@ bool Game::run_character_creation(Vga_file& shapes, bool black_gate) {
 		            file_exists("<SERPENT_STATIC>/shapes.vga");
 		const Game_resource& mrfaces = get_resource("files/mrfacesvga");
 		const Game_resource& gameflx = get_resource("files/gameflx");
-		faces.load_sources({File_spec("<STATIC>/faces.vga"), File_spec(mrfaces.str, mrfaces.num),
-		                    File_spec("<PATCH>/faces.vga")});
+		faces.load_sources(
+		    {File_spec("<STATIC>/faces.vga"), File_spec(mrfaces.str, mrfaces.num), File_spec("<PATCH>/faces.vga")});
 		if (pal != nullptr) {
-			const std::array<std::pair<File_spec, int>, 3> sources = {
-			    {{File_spec("<PATCH>/intropal.dat"), 6}, {File_spec(gameflx.str), 2}, {File_spec("<STATIC>/intropal.dat"), 6}}};
+			const std::array<std::pair<File_spec, int>, 3> sources = {{{File_spec("<PATCH>/intropal.dat"), 6},
+			                                                           {File_spec(gameflx.str), 2},
+			                                                           {File_spec("<STATIC>/intropal.dat"), 6}}};
 			for (const auto& [spec, n] : sources) {
 				if (has_entry(spec, n)) {
 					pal->load_from_file(spec, n);
@@ -321,7 +321,8 @@ bool Game::run_character_creation(Vga_file& shapes, bool black_gate) {
 							win->screen_to_game(px, py, false, px, py);
 						}
 					}
-					state.button(event.type == SDL_EVENT_MOUSE_BUTTON_DOWN, Avatar_creation::field_at(px, py, ox, oy, centre_x));
+					state.button(event.type == SDL_EVENT_MOUSE_BUTTON_DOWN,
+					             Avatar_creation::field_at(px, py, ox, oy, centre_x));
 					break;
 				}
 				case SDL_EVENT_TEXT_INPUT:

@@ -1,6 +1,4 @@
 // The title menu of every game, and the end text both endings close with.
-#include "gamemgr/game.h"
-
 #include "app/pointer_cursor.h"
 #include "audio/audio.h"
 #include "conf/config_store.h"
@@ -10,6 +8,7 @@
 #include "friend/friend_play.h"
 #include "friend/title_menu_services.h"
 #include "game/gamewin.h"
+#include "gamemgr/game.h"
 #include "gamemgr/menulist.h"
 #include "gamemgr/modmgr.h"
 #include "gamemgr/new_avatar.h"
@@ -130,8 +129,8 @@ void stop_music() {
 
 void ensure_menu_font(const char* name, int entry) {
 	if (Font_registry::get_font(name) == nullptr) {
-		Font_registry::add_font(name, File_spec(engine_archive_path(), 29), File_spec("<PATCH>/fonts_original.vga"), entry, 1,
-		                        1);
+		Font_registry::add_font(name, File_spec(engine_archive_path(), 29), File_spec("<PATCH>/fonts_original.vga"),
+		                        entry, 1, 1);
 	}
 }
 } // namespace
@@ -295,6 +294,12 @@ bool Game::run_title_menu(bool no_menu, bool joining) {
 		while (!done) {
 			if (layer == nullptr) {
 				open_title_layer(layer);
+				// The picture is new under the entries that stay.
+				if (title_menu_list != nullptr) {
+					for (int i = 0; i < title_menu_list->get_count(); ++i) {
+						title_menu_list->get_entry(i)->set_dirty();
+					}
+				}
 			}
 			if (title_menu_list == nullptr) {
 				title_menu_list = std::make_unique<Menu_list>();
@@ -480,7 +485,7 @@ bool Game::run_title_menu(bool no_menu, bool joining) {
 			case id_friend_back:
 				clear_menu_area();
 				discard();
-				selection = 2;
+				selection = 0;
 				page = Title_page::title;
 				break;
 			case id_join_method:

@@ -26,9 +26,8 @@
 #include "world/game_clock.h"
 
 #include <SDL3/SDL.h>
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -224,6 +223,8 @@ protected:
 		clock.emplace(200000);
 		game->window().get_pal()->set_fades_enabled(false);
 		const std::string fonts = game->world().folders().dir().str() + "/fonts";
+		std::filesystem::create_directories(fonts);
+		std::filesystem::create_directories(Path_aliases::expand_path("<SAVEGAME>"));
 		for (const char* name : {"CREDITS_FONT", "HOT_FONT", "MENU_FONT", "ORVAN_END_FONT", "ORVAN_AT_FONT"}) {
 			register_ascii_font(name, fonts);
 		}
@@ -235,7 +236,9 @@ protected:
 	}
 	// The menu's answer: 1 true, 0 false, the exit code + 100 of a quit.
 	int run_menu(const std::string& steps) {
-		Replay_feed feed(parse_replay(steps), "");
+		// Should the steps miss, these end the screens rather than leave
+		// them waiting.
+		Replay_feed feed(parse_replay(steps + "900000 key down Escape\n900100 key down Q lalt\n900200 quit\n"), "");
 		testing::internal::CaptureStdout();
 		int answer = -1;
 		try {
@@ -307,12 +310,14 @@ TEST_F(Title_menu_run, new_game_makes_the_avatar_of_the_choices) {
 	std::filesystem::remove_all(Path_aliases::expand_path("<GAMEDAT>"));
 	// Up to new game; type the name; Return to the skin; Right; Return to
 	// accept; Return.
-	const int answer = run_menu("100 key down Up\n200 key down Return\n300 text Ava\n400 key down Return\n"
-	                            "500 key down Right\n600 key down Return\n700 key down Return\n");
+	const int answer =
+	    run_menu("100 key down Up\n200 key down Return\n300 text A\n310 text v\n320 text a\n400 key down Return\n"
+	             "500 key down Right\n600 key down Return\n700 key down Return\n");
 	EXPECT_EQ(answer, 1);
 	ASSERT_NE(get_new_avatar_name(), nullptr);
 	EXPECT_STREQ(get_new_avatar_name(), "Ava");
-	EXPECT_GE(get_new_avatar_skin(), 0);
+	EXPECT_EQ(get_new_avatar_skin(), 0);
+	EXPECT_EQ(get_new_avatar_sex(), 1) << "one step from the base skin gives its other sex";
 	EXPECT_TRUE(std::filesystem::exists(Path_aliases::expand_path("<GAMEDAT>/identity")));
 }
 
