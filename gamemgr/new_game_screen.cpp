@@ -3,6 +3,7 @@
 
 #include "app/pointer_cursor.h"
 #include "files/data_source.h"
+#include "files/exceptions.h"
 #include "files/ticks.h"
 #include "files/utils.h"
 #include "game/gamewin.h"
@@ -191,8 +192,12 @@ bool Game::run_character_creation(Vga_file& shapes, bool black_gate) {
 		            file_exists("<SERPENT_STATIC>/shapes.vga");
 		const Game_resource& mrfaces = get_resource("files/mrfacesvga");
 		const Game_resource& gameflx = get_resource("files/gameflx");
-		faces.load_sources(
-		    {File_spec("<STATIC>/faces.vga"), File_spec(mrfaces.str, mrfaces.num), File_spec("<PATCH>/faces.vga")});
+		try {
+			faces.load_sources({File_spec("<STATIC>/faces.vga"), File_spec(mrfaces.str, mrfaces.num),
+			                    File_spec("<PATCH>/faces.vga")});
+		} catch (const file_exception&) {
+			// No portraits: the screen works without them.
+		}
 		if (pal != nullptr) {
 			const std::array<std::pair<File_spec, int>, 3> sources = {{{File_spec("<PATCH>/intropal.dat"), 6},
 			                                                           {File_spec(gameflx.str), 2},
@@ -221,7 +226,11 @@ bool Game::run_character_creation(Vga_file& shapes, bool black_gate) {
 		if (pointer != nullptr) {
 			pointer->show();
 		}
-		faces.load_files(File_spec("<STATIC>/faces.vga"), File_spec("<PATCH>/faces.vga"));
+		try {
+			faces.load_files(File_spec("<STATIC>/faces.vga"), File_spec("<PATCH>/faces.vga"));
+		} catch (const file_exception&) {
+			// No portraits: the screen works without them.
+		}
 	}
 	const Base_avatar_info& base = Misc_shape_tables::get_base_avatar_info();
 	Avatar_creation state(Misc_shape_tables::get_skin_info(base.skin, base.is_female, si_shapes), si_shapes);

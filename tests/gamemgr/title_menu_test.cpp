@@ -270,13 +270,17 @@ TEST_F(Title_menu_run, the_intro_of_a_development_game_without_scenes_does_nothi
 
 TEST_F(Title_menu_run, credits_seen_to_the_end_offer_the_quotes) {
 	std::filesystem::remove(savegame("quotes.flg"));
-	// Credits are two entries below continue; the quotes entry then sits
-	// between them and back, so four steps down reach back only with it.
-	const std::string steps = "100 key down Down\n200 key down Down\n300 key down Return\n"
-	                          "60000 key down Down\n60100 key down Down\n60200 key down Down\n"
-	                          "60300 key down Down\n60400 key down Return\n";
-	EXPECT_EQ(run_menu(steps), 0);
-	EXPECT_TRUE(std::filesystem::exists(savegame("quotes.flg")));
+	testing::internal::CaptureStdout();
+	game->front_end().show_credits();
+	testing::internal::GetCapturedStdout();
+	ASSERT_TRUE(std::filesystem::exists(savegame("quotes.flg")));
+	EXPECT_EQ(std::filesystem::file_size(savegame("quotes.flg")), 0U);
+	// The quotes entry now sits between credits and back: four steps down
+	// from continue reach back only with it (without it they wrap to the
+	// introduction).
+	EXPECT_EQ(run_menu("100 key down Down\n200 key down Down\n300 key down Down\n400 key down Down\n"
+	                   "500 key down Return\n"),
+	          0);
 }
 
 TEST_F(Title_menu_run, stopped_credits_leave_no_flag_and_an_unwritable_flag_is_reported) {
@@ -329,10 +333,11 @@ TEST_F(Title_menu_run, the_end_text_waits_or_is_skipped_by_an_early_key) {
 	game->window().get_clock()->set_time(1, 6, 0, 0);
 	Image_buffer8& buffer = *game->window().get_win()->get_ibuf();
 	buffer.fill8(9);
-	{
-		Replay_feed feed(parse_replay("50 key down Return\n"), "");
-		EXPECT_THROW(game->front_end().show_end_game_text(game->window().get_pal()), UserSkipException);
-	}
+	SDL_Event key{};
+	key.type = SDL_EVENT_KEY_DOWN;
+	key.key.key = SDLK_RETURN;
+	ASSERT_TRUE(SDL_PushEvent(&key));
+	EXPECT_THROW(game->front_end().show_end_game_text(game->window().get_pal()), UserSkipException);
 	EXPECT_EQ(buffer.get_pixels()[0], 9) << "nothing was drawn before the key";
 	EXPECT_NO_THROW(game->front_end().show_end_game_text(game->window().get_pal()));
 	int ink = 0;
