@@ -8,6 +8,7 @@
 #include "files/utils.h"
 #include "game/gamewin.h"
 #include "gamemgr/bggame.h"
+#include "gamemgr/menulist.h"
 #include "gamemgr/modmgr.h"
 #include "gamemgr/scene_wait.h"
 #include "gamemgr/sigame.h"
@@ -207,31 +208,6 @@ void apply_paperdoll_setting() {
 	}
 }
 } // namespace
-
-namespace {
-Game::Title_menu_player title_menu_player;
-} // namespace
-
-bool Game::run_title_menu(bool no_menu, bool joining) {
-	if (title_menu_player && !title_menu_player(no_menu, joining)) {
-		return false;
-	}
-	// As "Journey onward": the game in the gamedat folder when it is one of
-	// this game, else a new one. A gamedat folder that cannot be made shows
-	// when the game's files are read.
-	if (game_window != nullptr && !game_window->init_gamedat(false)) {
-		game_window->init_gamedat(true);
-	}
-	// Leaving the menu shows the game's daylight palette again.
-	if (game_window != nullptr && game_window->get_pal() != nullptr) {
-		game_window->get_pal()->select_palette(0, -1, false);
-	}
-	return true;
-}
-
-void Game::set_title_menu_player(Title_menu_player player) {
-	title_menu_player = std::move(player);
-}
 
 std::unique_ptr<Game> create_game_object(const BaseGameInfo& info) {
 	info.apply_paths();

@@ -15,6 +15,11 @@ class BaseGameInfo;
 class Config_store;
 class Image_buffer8;
 class Image_window8;
+class Menu_list;
+class Pointer_cursor;
+class Scene_screen;
+class Screen_palette;
+class Shape;
 class Shape_frame;
 class Vga_file;
 
@@ -73,13 +78,24 @@ public:
 		static_cast<void>(within_game);
 	}
 	virtual void top_menu() {}
-	// The title menu: true when a game is to start (the game in the gamedat
-	// folder, or a new one when it holds none of this game), false when the
-	// player went back to the start menu. No game draws its own menu yet:
-	// the menu's player answers, and without one the game starts.
+	// The title menu: true when a game is ready to run (new, continued,
+	// hosted or joined), false when the player went back to the start menu.
+	// no_menu skips it (a new game as "Newbie" when the gamedat folder holds
+	// none); joining shows only the entry that joins a co-op game. Alt+Q or
+	// a closed window: quit_exception (0).
 	virtual bool run_title_menu(bool no_menu, bool joining);
+	// A stand-in for the menu, for the start-up tests: its answer replaces
+	// the player's choice, and a true one starts the game in the gamedat
+	// folder (a new one when it holds none of this game).
 	using Title_menu_player = std::function<bool(bool no_menu, bool joining)>;
 	static void set_title_menu_player(Title_menu_player player);
+	// The last screen of both endings: the end text with the time played.
+	// UserSkipException when a key or click stops it.
+	void show_end_game_text(Screen_palette* palette);
+	// The title menu's text entry: upper-cased, centred, below the last one.
+	void add_menu_text_entry(const std::string& text, int id);
+	// Colour 0 from the menu top down, shown.
+	void clear_menu_area();
 	virtual void show_quotes() {}
 	virtual void show_credits() {}
 	// Character creation; true when a new game was made.
@@ -137,6 +153,26 @@ protected:
 
 	// The window the front end draws in as it is now.
 	Image_window8* window_now() const;
+	// The title screens of both games: the music file and tracks, the title
+	// palette's file and entry; the credits and quotes scroll the texts of
+	// mainshp.flx.
+	struct Title_screen_data {
+		std::string music_file;
+		int title_track;
+		int quotes_track;
+		int credits_track;
+		std::string palette_file;
+		std::string palette_patch;
+		int palette_entry;
+	};
+	void paint_title_background();
+	void title_top_menu(const Title_screen_data& data);
+	void title_refresh_menu();
+	void title_show_quotes(const Title_screen_data& data);
+	void title_show_credits(const Title_screen_data& data);
+	// Character creation of both games: Black Gate's shapes, positions and
+	// colour table, or Serpent Isle's.
+	bool run_character_creation(Vga_file& shapes, bool black_gate);
 
 	Game_window* game_window = nullptr;
 	Image_window8* image_window = nullptr;
@@ -147,7 +183,16 @@ protected:
 	int centre_y = 100;
 	bool replaying_intro = false;
 
+	// The title menu's state while it runs.
+	std::unique_ptr<Menu_list> title_menu_list;
+	int menu_top = 0;
+	int menu_offset = 0;
+
 private:
+	// The title menu's pieces.
+	void open_title_layer(std::unique_ptr<Scene_screen>& layer);
+	void draw_friend_title();
+	void build_title_menu(bool joining, int selection);
 	// Ordered, so that a written orvangame.xml comes out the same each time.
 	std::map<std::string, int> shapes;
 	// Also the cache of what was read from orvangame.xml.
@@ -155,6 +200,23 @@ private:
 	std::unique_ptr<Config_store> xml;
 	std::unique_ptr<Vga_file> menu_shapes;
 };
+
+// "<n> <word>": words[singular] when n is 1, else words[plural].
+std::string plural_count_text(int n, const std::vector<std::string>& words, size_t singular, size_t plural);
+// The end text's line of the time played, from its message (twelve parts
+// split at '|') and the hours of the game clock.
+std::string play_time_text(const std::string& message, int hours);
+// Which title-menu entries a mod shows; without a mod all defaults.
+struct Title_menu_options {
+	bool skip_splash = false;
+	bool menu_credits = true;
+	bool menu_quotes = true;
+	bool menu_endgame = true;
+	bool show_display_string = true;
+};
+// The ids of the title menu's entries in order, for the options and the
+// flag files (quotes.flg, endgame.flg) found.
+std::vector<int> title_menu_ids(const Title_menu_options& options, bool quotes_seen, bool endgame_seen);
 
 // The running game's front end; null while no game is chosen.
 extern Game* current_game;

@@ -574,3 +574,4 @@ void Shape_library::paint_frame(int x, int y, const Shape_frame* frame, bool tra
 		frame->draw_rle(buffer, x, y);
 	}
 }
+

@@ -110,7 +110,7 @@ public:
 	// buffer: through the 256-byte remap table when one is given, else
 	// translucent through the library's xform tables when asked, else opaque.
 	// Nothing for a null frame or one without pixels.
-	void paint_frame(int x, int y, const Shape_frame* frame, bool translucent, const uint8_t* remap) const;
+	void paint_frame(int x, int y, const Shape_frame* frame, bool translucent, const uint8_t* remap = nullptr) const;
 
 	// For tests and the benchmark: the number of cached (shape, frame) pairs.
 	size_t cached_frames(int file) const {

@@ -135,6 +135,9 @@ public:
 			Path_aliases::set_alias("<PATCH>", "patch");
 			Path_aliases::set_alias("<SAVEGAME>", ".");
 			Path_aliases::set_alias("<MODS>", "mods");
+			// The title menu is answered at once, as the tests of the menu
+			// itself drive it; a test's own answer replaces this one.
+			Game::set_title_menu_player([](bool, bool) { return true; });
 			if (before) {
 				before();
 			}

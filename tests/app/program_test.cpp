@@ -124,7 +124,7 @@ TEST_F(Program, RefusedCombinationsExitWithOne) {
 
 TEST_F(Program, StartsChecksItsArchivesAndEndsInOrder) {
 	// The game named: the start menu would stop at its page of games.
-	const Child_result r = run_configured({"--game", "demo"});
+	const Child_result r = run_configured({"--nomenu", "--game", "demo"});
 	EXPECT_EQ(r.exit_code, 0) << r.err;
 	EXPECT_TRUE(r.out.starts_with("Lanterfel 0.9.2 (build 372)\nOrvan version ")) << r.out;
 	EXPECT_NE(r.out.find("Orvan path settings:\nData          : " + data.string() +
@@ -145,7 +145,7 @@ TEST_F(Program, AChangedArchiveEndsTheStartWithOne) {
 	const Child_result r = run_configured({});
 	EXPECT_EQ(r.exit_code, 1);
 	EXPECT_TRUE(r.err.starts_with("orvan_si.flx has a wrong checksum!\nThis usually means")) << r.err;
-	const Child_result skipped = run_configured({"--nocrc", "--game", "demo"});
+	const Child_result skipped = run_configured({"--nocrc", "--nomenu", "--game", "demo"});
 	EXPECT_EQ(skipped.exit_code, 0);
 	EXPECT_TRUE(skipped.err.starts_with("orvan_si.flx has a wrong checksum!\n")) << skipped.err;
 	EXPECT_EQ(skipped.err.find("This usually means"), std::string::npos) << skipped.err;

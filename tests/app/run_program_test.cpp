@@ -75,6 +75,8 @@ protected:
 			Path_aliases::set_alias("<CONFIG>", config_folder);
 			Path_aliases::set_alias("<GAMEHOME>", games);
 			Path_aliases::set_alias("<SAVEHOME>", saves);
+			// The title menu starts the game at once.
+			Game::set_title_menu_player([](bool, bool) { return true; });
 			const int code = run_program("lanterfel");
 			if (after) {
 				after();

@@ -126,7 +126,9 @@ Bytes bg_intro_endshape(const std::vector<int>& without) {
 }
 
 std::vector<Bytes> bg_intro_mainshp_entries(std::vector<Bytes> first) {
-	first.resize(16);
+	if (first.size() < 16) {
+		first.resize(16);
+	}
 	std::string text;
 	for (const std::string& line : bg_intro_subtitles()) {
 		text += line + "\r\n";

@@ -460,7 +460,10 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 	option_game = synthetic_game_numbers(options.game).key;
 	option_skip_intro = true;
 	cheat.load_settings();
+	// The replays begin in the world: the title menu starts the game at once.
+	Game::set_title_menu_player([](bool, bool) { return true; });
 	init_program();
+	Game::set_title_menu_player(nullptr);
 	cheat.init();
 	Game_window* gwin = Game_window::get_instance();
 	if (gwin == nullptr || gwin->get_main_actor() == nullptr) {

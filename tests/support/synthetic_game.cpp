@@ -456,6 +456,36 @@ end
 )";
 }
 
+std::vector<Bytes> synthetic_mainshp_entries(const Bytes& loading_picture) {
+	using namespace synthetic_title;
+	std::vector<Bytes> entries(27);
+	entries[0] = loading_picture;
+	entries[1] = ramp_palette(32);
+	// The title picture: its colour with a darker band across the middle.
+	Art title(200, std::string(320, colour_char(background_colour)));
+	for (int y = 90; y < 110; ++y) {
+		title[static_cast<size_t>(y)] = std::string(320, colour_char(1));
+	}
+	entries[2] = rle_shape_entry({rle_frame(title, 0, 0, Scanlines::encoded)});
+	auto two_frames = [](int width, int height, int colour) {
+		const Art normal(static_cast<size_t>(height), std::string(static_cast<size_t>(width), colour_char(colour)));
+		const Art lit(static_cast<size_t>(height), std::string(static_cast<size_t>(width), colour_char(lit_colour)));
+		return rle_shape_entry({rle_frame(normal, 0, 0, Scanlines::encoded), rle_frame(lit, 0, 0, Scanlines::encoded)});
+	};
+	for (const int shape : {4, 5, 6, 7, 8, 17, 18}) {
+		entries[static_cast<size_t>(shape)] = two_frames(entry_width, entry_height, 10 + shape);
+	}
+	for (const int shape : {10, 11, 12, 25}) {
+		entries[static_cast<size_t>(shape)] = two_frames(label_width, entry_height, 10 + shape % 20);
+	}
+	entries[19] = pointer_shape_file();
+	entries[20] = rle_shape_entry({rle_frame(Art(8, std::string(8, colour_char(7))), 0, 0, Scanlines::plain)});
+	entries[14] = bytes_of(std::string(credits_text));
+	entries[16] = bytes_of(std::string(quotes_text));
+	entries[26] = ramp_palette(title_palette_base);
+	return entries;
+}
+
 void Synthetic_game::write_game_files() {
 	const Game_folders& folders = world_->folders();
 	write_library_game(folders, game_);
@@ -473,8 +503,8 @@ void Synthetic_game::write_game_files() {
 	}
 	folders.write_static("text.flx", flex_file(names));
 	const Art picture(20, std::string(32, colour_char(20)));
-	std::vector<Bytes> mainshp_entries{rle_shape_entry({rle_frame(picture, 0, 0, Scanlines::plain)}),
-	                                   ramp_palette(32)};
+	std::vector<Bytes> mainshp_entries =
+	    synthetic_mainshp_entries(rle_shape_entry({rle_frame(picture, 0, 0, Scanlines::plain)}));
 	if (game_ == BLACK_GATE) {
 		// The intro's subtitles and the Guardian's timing records.
 		mainshp_entries = bg_intro_mainshp_entries(std::move(mainshp_entries));

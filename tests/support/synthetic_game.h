@@ -128,6 +128,26 @@ constexpr int dy = -4;
 constexpr int side = 8;
 constexpr int lift = 5;
 } // namespace synthetic_game_dungeon
+// The title screens of mainshp.flx, besides the loading picture (0) and its
+// palette (1): the 320 x 200 title picture (2, background_colour with a band
+// of colour 1 across rows 90-109); the menu entries 4-8, 17, 18 and the
+// labels 10-12, 25 with two frames (normal: colour 10 + n for the entries,
+// 10 + n % 20 for the labels; highlighted: lit_colour), their origin at the
+// top left; the pointer (19, pointer_shape_file); the texts' picture (20);
+// the credits (14) and quotes (16) texts; the title palette (26). Black
+// Gate's intropal.dat gains entry 6.
+namespace synthetic_title {
+constexpr int background_colour = 3;
+constexpr int lit_colour = 30;
+constexpr int entry_width = 60;
+constexpr int label_width = 40;
+constexpr int entry_height = 10;
+constexpr int title_palette_base = 96;
+constexpr int intro_palette_base = 160;
+constexpr const char* credits_text = "\\CThe credits\nof the test game\n";
+constexpr const char* quotes_text = "\\CA quote\n";
+} // namespace synthetic_title
+std::vector<std::vector<uint8_t>> synthetic_mainshp_entries(const std::vector<uint8_t>& loading_picture);
 
 // Shown: the game window paints into an image window of 320 x 200 (scale 2,
 // point scaler), so that a test can read back the frame.
