@@ -41,6 +41,13 @@ constexpr size_t copy_chunk = 64 * 1024;
 
 const char* const unsafe_name_message = "Skipped a file with an unsafe name in a saved game";
 
+// A damaged zip save is refused like any unreadable save: the game that
+// runs goes on, and the staged files are thrown away.
+[[noreturn]] void refuse_damaged_zip(const std::string& message, const std::string& path) {
+	std::cerr << "Orvan: " << message << " '" << path << "'." << std::endl;
+	LNTF_THROW(file_read_exception, path);
+}
+
 // A file that cannot be written while a save unpacks lands in the staging
 // folder only: the gamedat folder is still whole, so the game goes on and
 // the caller hears of the failure.
@@ -324,7 +331,7 @@ void restore_plain_zip_entry(Game_window& gwin, unzFile zip, const std::string& 
 	}
 	make_directories_along(root, relative);
 	if (open_zip_entry(zip) != UNZ_OK) {
-		gwin.abort_with_fatal_error("Error opening current from zipfile '%s'.", save_path.c_str());
+		refuse_damaged_zip("Error opening current from zipfile", save_path);
 	}
 	Current_entry entry(zip);
 	std::unique_ptr<std::ostream> out;
@@ -337,7 +344,7 @@ void restore_plain_zip_entry(Game_window& gwin, unzFile zip, const std::string& 
 	for (uint64_t left = size; left > 0;) {
 		const size_t part = static_cast<size_t>(std::min<uint64_t>(left, sizeof buf));
 		if (!read_entry_bytes(zip, buf, part)) {
-			gwin.abort_with_fatal_error("Error reading current from zip '%s'.", save_path.c_str());
+			refuse_damaged_zip("Error reading current from zip", save_path);
 		}
 		out->write(buf, static_cast<std::streamsize>(part));
 		left -= part;
@@ -347,7 +354,7 @@ void restore_plain_zip_entry(Game_window& gwin, unzFile zip, const std::string& 
 		refuse_unwritable("Error writing to '" + target + "'.", target);
 	}
 	if (!entry.close()) {
-		gwin.abort_with_fatal_error("Error closing current in zip '%s'.", save_path.c_str());
+		refuse_damaged_zip("Error closing current in zip", save_path);
 	}
 	gwin.loading_animation_step();
 }
@@ -758,13 +765,13 @@ bool Game_window::restore_gamedat_zip(const std::string& path) {
 		char raw[1024];
 		unz_file_info64 info{};
 		if (unzGetCurrentFileInfo64(zip, &info, raw, sizeof raw, nullptr, 0, nullptr, 0) != UNZ_OK) {
-			abort_with_fatal_error("Error reading current from zip '%s'.", path.c_str());
+			refuse_damaged_zip("Error reading current from zip", path);
 		}
 		if (info.uncompressed_size == 0) {
 			continue;
 		}
 		if (info.uncompressed_size > max_save_entry_size) {
-			abort_with_fatal_error("Error reading current from zip '%s'.", path.c_str());
+			refuse_damaged_zip("Error reading current from zip", path);
 		}
 		std::string name(raw, std::min<size_t>(info.size_filename, sizeof raw - 1));
 		while (!name.empty() && name.back() == '\0') {
@@ -786,7 +793,7 @@ bool Game_window::restore_gamedat_zip(const std::string& path) {
 				make_directories_along(staging.root(), name + "/");
 			}
 			if (!extract_zip_records(reader, directory)) {
-				abort_with_fatal_error("Error reading level2 from zip '%s'.", path.c_str());
+				refuse_damaged_zip("Error reading level2 from zip", path);
 			}
 			records_seen = true;
 			continue;
@@ -795,7 +802,7 @@ bool Game_window::restore_gamedat_zip(const std::string& path) {
 	}
 	// A directory that breaks off before its end would restore half a game.
 	if (status != UNZ_END_OF_LIST_OF_FILE) {
-		abort_with_fatal_error("Error reading current from zip '%s'.", path.c_str());
+		refuse_damaged_zip("Error reading current from zip", path);
 	}
 	std::cout.flush();
 	staging.commit();

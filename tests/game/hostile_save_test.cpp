@@ -12,8 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 enum class Outcome {
 	skipped,  // the restore goes on without the hostile part
-	refused,  // file_read_exception; the gamedat directory is unchanged
-	fatal,    // the game ends with a fatal error; the gamedat directory is unchanged
+	refused,  // file_read_exception, the game goes on; the gamedat directory is unchanged
 };
 
 struct Hostile_case {
@@ -106,36 +105,36 @@ std::vector<Hostile_case> hostile_cases() {
 	{
 		Bytes negative = records_of({{"npc.dat", evil}});
 		poke_u32_le(negative, 12, 0xFFFFFFFF);
-		cases.push_back({"negative record size", zip_of({stored("GAMEDAT", negative)}), Outcome::fatal,
+		cases.push_back({"negative record size", zip_of({stored("GAMEDAT", negative)}), Outcome::refused,
 		                 "Bad file size in a saved game"});
 		Bytes longer = records_of({{"npc.dat", evil}});
 		poke_u32_le(longer, 12, 1000);
-		cases.push_back({"record longer than its entry", zip_of({stored("GAMEDAT", longer)}), Outcome::fatal,
+		cases.push_back({"record longer than its entry", zip_of({stored("GAMEDAT", longer)}), Outcome::refused,
 		                 "Bad file size in a saved game"});
 		Bytes cut = records_of({{"npc.dat", evil}});
 		cut.resize(14);
-		cases.push_back({"record entry cut short", zip_of({stored("GAMEDAT", cut)}), Outcome::fatal,
+		cases.push_back({"record entry cut short", zip_of({stored("GAMEDAT", cut)}), Outcome::refused,
 		                 "Couldn't read for size"});
 	}
 	{
 		Zip_entry lying = Zip_entry::file("schedule.dat", "some schedules", true);
 		lying.stated_size = 1000;
-		cases.push_back({"zip size larger than the data", zip_of({lying}), Outcome::fatal,
+		cases.push_back({"zip size larger than the data", zip_of({lying}), Outcome::refused,
 		                 "Error reading current from zip"});
 		Zip_entry shorter = Zip_entry::file("schedule.dat", "some schedules", true);
 		shorter.stated_size = 4;
-		cases.push_back({"zip size smaller than the data", zip_of({shorter}), Outcome::fatal,
+		cases.push_back({"zip size smaller than the data", zip_of({shorter}), Outcome::refused,
 		                 "Error closing current in zip"});
 		Zip_entry bomb = Zip_entry::file("schedule.dat", "some schedules", true);
 		bomb.stated_size = 0xFFFFFFF0;
-		cases.push_back({"zip size past the bound", zip_of({bomb}), Outcome::fatal, "Error reading current from zip"});
+		cases.push_back({"zip size past the bound", zip_of({bomb}), Outcome::refused, "Error reading current from zip"});
 		Zip_entry crc = Zip_entry::file("schedule.dat", "some schedules");
 		crc.stated_crc = 1234;
-		cases.push_back({"zip CRC that does not match", zip_of({crc}), Outcome::fatal, "Error closing current in zip"});
+		cases.push_back({"zip CRC that does not match", zip_of({crc}), Outcome::refused, "Error closing current in zip"});
 		Zip_entry past = Zip_entry::file("schedule.dat", "some schedules");
 		past.stated_compressed_size = 0x7FFFFFFF;
 		past.stated_size = 0x7FFFFF;
-		cases.push_back({"compressed size past the file", zip_of({past}), Outcome::fatal,
+		cases.push_back({"compressed size past the file", zip_of({past}), Outcome::refused,
 		                 "Error reading current from zip"});
 	}
 	// Methods minizip would hand out raw, their CRC unchecked.
@@ -143,12 +142,12 @@ std::vector<Hostile_case> hostile_cases() {
 		Zip_entry odd = Zip_entry::file("schedule.dat", "BZh91AY&SY compressed");
 		odd.stated_method = method;
 		odd.stated_crc = 1234;
-		cases.push_back({"entry of an undecoded method", zip_of({odd}), Outcome::fatal,
+		cases.push_back({"entry of an undecoded method", zip_of({odd}), Outcome::refused,
 		                 "Error opening current from zipfile"});
 		Zip_entry records = stored("GAMEDAT", records_of({{"npc.dat", evil}}));
 		records.stated_method = method;
 		records.stated_crc = 1234;
-		cases.push_back({"records of an undecoded method", zip_of({records}), Outcome::fatal,
+		cases.push_back({"records of an undecoded method", zip_of({records}), Outcome::refused,
 		                 "Couldn't open current file"});
 	}
 	return cases;
@@ -170,8 +169,6 @@ TEST_F(Hostile_save_test, nothing_lands_outside_and_refused_saves_change_nothing
 		Outcome seen = Outcome::skipped;
 		try {
 			gwin->restore_gamedat(path);
-		} catch (const quit_exception&) {
-			seen = Outcome::fatal;
 		} catch (const file_read_exception&) {
 			seen = Outcome::refused;
 		}
