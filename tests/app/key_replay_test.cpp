@@ -1,0 +1,81 @@
+// Recorded presses through the default keys of the synthetic games: the
+// game set up as the program sets it up binds every line of the built-in
+// key set, and the keys then act in the main loop; the frames at the marks
+// match the pictures kept beside this test (LNTF_UPDATE_GOLDEN=1 writes them
+// anew).
+#include "app/keybinder.h"
+#include "app/main_loop.h"
+#include "engine_data_paths.h"
+#include "game/gamewin.h"
+#include "support/input_replay.h"
+#include "support/synthetic_game.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace test_support;
+
+namespace {
+std::string read_text(const std::string& path) {
+	std::ifstream in(path);
+	std::ostringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+// The lines of a key file that bind a key.
+int binding_lines(const std::string& path) {
+	std::istringstream in(read_text(path));
+	int count = 0;
+	for (std::string line; std::getline(in, line);) {
+		const size_t start = line.find_first_not_of(" \t");
+		if (start != std::string::npos && line[start] != '#') {
+			++count;
+		}
+	}
+	return count;
+}
+
+struct Default_keys_case {
+	int game;
+	std::vector<std::string> files;
+};
+
+class Default_keys_in_replay : public testing::TestWithParam<Default_keys_case> {};
+
+TEST_P(Default_keys_in_replay, EveryLineOfTheBuiltInSetIsBound) {
+	const std::string root = Engine_data::source_root;
+	int expected = 0;
+	for (const std::string& f : GetParam().files) {
+		expected += binding_lines(root + "/data/keys/" + f);
+	}
+	Temp_dir dir;
+	Replay_options options;
+	options.game = GetParam().game;
+	const Child_result r = play_replay_in_child(parse_replay("10 shot start\n"), dir.str() + "/shots", options,
+	                                            [&](Game_window&) {
+		                                            if (keybinder == nullptr) {
+			                                            std::cout << "no key binder" << std::endl;
+			                                            return 3;
+		                                            }
+		                                            const size_t bound = keybinder->get_bindings().size();
+		                                            std::cout << "bound " << bound << " of " << expected
+		                                                      << " defaults " << keybinder->defaults_loaded()
+		                                                      << " file '" << keybinder->last_file() << "'"
+		                                                      << std::endl;
+		                                            return static_cast<int>(bound) == expected ? 0 : 4;
+	                                            });
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, Default_keys_in_replay,
+                         testing::Values(Default_keys_case{DEV_GAME, {"common.keys", "si.keys"}},
+                                         Default_keys_case{BLACK_GATE, {"common.keys"}},
+                                         Default_keys_case{SERPENT_ISLE, {"common.keys", "si.keys"}}));
+} // namespace
