@@ -6,13 +6,17 @@
 #include "app/keybinder.h"
 #include "app/main_loop.h"
 #include "engine_data_paths.h"
+#include "files/path_aliases.h"
+#include "actors/actor.h"
 #include "game/gamewin.h"
+#include "gumps/gump_handler.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -78,4 +82,45 @@ INSTANTIATE_TEST_SUITE_P(Games, Default_keys_in_replay,
                          testing::Values(Default_keys_case{DEV_GAME, {"common.keys", "si.keys"}},
                                          Default_keys_case{BLACK_GATE, {"common.keys"}},
                                          Default_keys_case{SERPENT_ISLE, {"common.keys", "si.keys"}}));
+} // namespace
+
+namespace {
+TEST(Default_keys_replay, ArrowsWalkAndTheKeysOfTheGameAct) {
+	const std::string root = Engine_data::source_root;
+	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/app/replays/default_keys.txt"));
+	Temp_dir dir;
+	const std::string shots = dir.str() + "/shots";
+	const Synthetic_game_numbers n = synthetic_game_numbers(DEV_GAME);
+	const int wall_x = n.base_x + synthetic_game_wall::dx;
+	const Child_result r = play_replay_in_child(steps, shots, {}, [&](Game_window& gwin) {
+		int bad = 0;
+		const Tile_pos t = gwin.get_main_actor()->get_tile_pos();
+		std::cout << "avatar " << t.x - n.base_x << "," << t.y - n.base_y << std::endl;
+		// Beyond the wall, in the chunk of the open door, and south of it.
+		if (t.x <= wall_x || t.x / 16 != wall_x / 16 || t.y <= n.base_y + synthetic_game_wall::door_dy) {
+			std::cout << "the arrows did not take the Avatar through the door" << std::endl;
+			++bad;
+		}
+		if (!gwin.in_combat()) {
+			std::cout << "c did not turn combat on" << std::endl;
+			++bad;
+		}
+		if (!gwin.get_gump_handler()->gumps_open()) {
+			std::cout << "i opened no inventory" << std::endl;
+			++bad;
+		}
+		int screenshots = 0;
+		for (const auto& entry : std::filesystem::directory_iterator(Path_aliases::expand_path("<SAVEGAME>"))) {
+			const std::string name = entry.path().filename().string();
+			screenshots += name.rfind("orvan", 0) == 0 && entry.path().extension() == ".png" ? 1 : 0;
+		}
+		if (screenshots != 1) {
+			std::cout << "F12 wrote " << screenshots << " screenshots" << std::endl;
+			++bad;
+		}
+		return bad == 0 ? 0 : 3;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+	expect_replay_golden(steps, shots, root + "/tests/app/golden");
+}
 } // namespace
