@@ -14,6 +14,7 @@
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
 
+#include <SDL3/SDL_keycode.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -122,5 +123,55 @@ TEST(Default_keys_replay, ArrowsWalkAndTheKeysOfTheGameAct) {
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 	expect_replay_golden(steps, shots, root + "/tests/app/golden");
+}
+} // namespace
+
+namespace {
+int screenshots_written() {
+	int count = 0;
+	for (const auto& entry : std::filesystem::directory_iterator(Path_aliases::expand_path("<SAVEGAME>"))) {
+		const std::string name = entry.path().filename().string();
+		count += name.rfind("orvan", 0) == 0 && entry.path().extension() == ".png" ? 1 : 0;
+	}
+	return count;
+}
+
+// With w bound to SCREENSHOT by the patch key file, plain W still walks (the
+// movement keys come first) and writes no screenshot; Shift+W goes on as w
+// and writes one.
+TEST(Default_keys_replay, PlainWWalksOverAPatchBindingShiftWRunsIt) {
+	const std::vector<Replay_step> steps = parse_replay("100 key down W\n"
+	                                                    "250 key up W\n"
+	                                                    "600 key down W\n"
+	                                                    "700 key up W\n"
+	                                                    "1200 key down W lshift\n"
+	                                                    "1240 key up W lshift\n"
+	                                                    "1500 shot end\n");
+	Temp_dir dir;
+	Replay_options options;
+	options.patch_files = {{"patchkeys.txt", "w SCREENSHOT\n"}};
+	const Synthetic_game_numbers n = synthetic_game_numbers(DEV_GAME);
+	const Child_result r = play_replay_in_child(steps, dir.str() + "/shots", options, [&](Game_window& gwin) {
+		int bad = 0;
+		const Tile_pos t = gwin.get_main_actor()->get_tile_pos();
+		std::cout << "avatar " << t.x - n.base_x << "," << t.y - n.base_y << std::endl;
+		if (t.y >= n.base_y) {
+			std::cout << "W did not walk the Avatar north" << std::endl;
+			++bad;
+		}
+		const Key_binding* bound = keybinder->find_binding(SDLK_W, 0);
+		if (bound == nullptr || std::string(bound->action->name) != "SCREENSHOT" ||
+		    keybinder->find_binding(SDLK_F12, 0) == nullptr) {
+			std::cout << "the patch binding is not over the default keys" << std::endl;
+			++bad;
+		}
+		const int shots = screenshots_written();
+		if (shots != 1) {
+			std::cout << "the replay wrote " << shots << " screenshots, not Shift+W's one" << std::endl;
+			++bad;
+		}
+		return bad == 0 ? 0 : 3;
+	});
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 }
 } // namespace

@@ -422,6 +422,9 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 		if (options.party_follows) {
 			game.make_party_follow();
 		}
+		for (const auto& [name, text] : options.patch_files) {
+			game.world().folders().write_patch(name, text);
+		}
 	});
 	// As the program reads it: the configuration, the folders of the start-up
 	// driver, the window of the options' game area at scale 2.

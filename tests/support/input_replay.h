@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Game_window;
@@ -63,6 +64,8 @@ struct Replay_options {
 	uint32_t seed = 1;
 	// The party follows the Avatar (schedule 31) rather than loitering.
 	bool party_follows = true;
+	// Files written into the game's patch folder (name, text).
+	std::vector<std::pair<std::string, std::string>> patch_files;
 };
 
 // The synthetic game a replay plays in, started as a new game with its
