@@ -110,6 +110,11 @@ TEST(Default_keys_replay, ArrowsWalkAndTheKeysOfTheGameAct) {
 			std::cout << "i opened no inventory" << std::endl;
 			++bad;
 		}
+		// The quick save writes the game with its picture.
+		if (!std::filesystem::exists(Path_aliases::expand_path("<GAMEDAT>/scrnshot.shp"))) {
+			std::cout << "Ctrl-s saved no game" << std::endl;
+			++bad;
+		}
 		int screenshots = 0;
 		for (const auto& entry : std::filesystem::directory_iterator(Path_aliases::expand_path("<SAVEGAME>"))) {
 			const std::string name = entry.path().filename().string();
