@@ -10,6 +10,8 @@
 #include "actors/actor.h"
 #include "game/gamewin.h"
 #include "gumps/gump_handler.h"
+#include "support/captured_output.h"
+#include "support/game_data_fixtures.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -178,5 +181,33 @@ TEST(Default_keys_replay, PlainWWalksOverAPatchBindingShiftWRunsIt) {
 		return bad == 0 ? 0 : 3;
 	});
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+}
+} // namespace
+
+namespace {
+// The built-in set of a game archive: its lines bound, or, when the entry
+// is missing or empty, nothing bound and the gap reported.
+TEST(Default_keys, AMissingBuiltInSetIsReported) {
+	const std::string keys = "i INVENTORY\nc TOGGLE_COMBAT\n";
+	struct Case {
+		const char* what;
+		std::map<int, Bytes> entries;
+		size_t bound;
+	};
+	const std::vector<Case> cases{
+	    {"the set", {{0, Bytes{1}}, {1, Bytes(keys.begin(), keys.end())}}, 2},
+	    {"an empty entry", {{0, Bytes{1}}, {1, Bytes{}}}, 0},
+	    {"no entry", {{0, Bytes{1}}}, 0},
+	};
+	for (const Case& c : cases) {
+		Game_folders folders(BLACK_GATE);
+		folders.write_engine_archive(BLACK_GATE, c.entries);
+		Keybinder binder;
+		Captured_stderr err;
+		binder.load_default_bindings();
+		EXPECT_EQ(binder.get_bindings().size(), c.bound) << c.what;
+		EXPECT_EQ(err.text().find("no default key bindings") != std::string::npos, c.bound == 0)
+		        << c.what << ": " << err.text();
+	}
 }
 } // namespace
