@@ -423,6 +423,8 @@ void Keybinder::load_default_bindings() {
 	const auto bytes = Archive_entry::read(
 	        Archive_entry{File_spec(resource.str), static_cast<uint32_t>(std::max(0, resource.num))}, size);
 	if (bytes == nullptr || size == 0) {
+		std::cerr << "Keybinder: no default key bindings in entry " << resource.num << " of " << resource.str
+		          << std::endl;
 		return;
 	}
 	read_buffer(reinterpret_cast<const char*>(bytes.get()), size);

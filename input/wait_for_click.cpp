@@ -40,7 +40,10 @@ bool wait_for_click(int& x, int& y, int, Paintable* paint) {
 				gwin->show_if_painted();
 			}
 		}
-		if (!SDL_WaitEventTimeout(&event, 10)) {
+		// The turn's wait is on the engine clock, so that the world's time
+		// runs on with it (and a hand-stepped clock moves on).
+		if (!SDL_PollEvent(&event)) {
+			Ticks::sleep_ms(10);
 			if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
 				return false;
 			}

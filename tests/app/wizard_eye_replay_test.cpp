@@ -81,7 +81,8 @@ TEST(Wizard_eye_replay, AWizardEyeScrollsNorthEastWithTheRightButtonAndEndsOnEsc
 		press.button.y = motion.motion.y;
 		SDL_PushEvent(&press);
 		Escape_timer escape;
-		gwin.get_tqueue()->add(clock.now() + 1000, &escape, 0);
+		// Escape late in the view's three seconds.
+		gwin.get_tqueue()->add(clock.now() + 2500, &escape, 0);
 		int tx = 0;
 		int ty = 0;
 		struct Watch : Time_sensitive {
@@ -104,10 +105,10 @@ TEST(Wizard_eye_replay, AWizardEyeScrollsNorthEastWithTheRightButtonAndEndsOnEsc
 		const uint64_t took = clock.now() - start;
 		std::cout << "took " << took << " east " << tx - tx0 << " north " << ty0 - ty << std::endl;
 		int bad = 0;
-		if (took < 1000 || took > 1100) {
+		if (took < 2500 || took > 2600) {
 			++bad; // ended by the Escape, not by the time
 		}
-		if (tx - tx0 < 15 || tx - tx0 != ty0 - ty) {
+		if (tx - tx0 < 40 || tx - tx0 != ty0 - ty) {
 			++bad; // one tile east and one north a step
 		}
 		write_png(composed_frame(*gwin.get_win()), shots + "/eye_banded.png");

@@ -429,6 +429,9 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 		if (options.grow) {
 			options.grow(game);
 		}
+		for (const auto& [name, text] : options.patch_files) {
+			game.world().folders().write_patch(name, text);
+		}
 	});
 	// As the program reads it: the configuration, the folders of the start-up
 	// driver, the window of the options' game area at scale 2.
@@ -488,31 +491,55 @@ int play_replay(const std::vector<Replay_step>& steps, const std::string& shots_
 		options.prepare(gwin);
 	}
 	const uint64_t t0 = clock.now();
-	for (const Replay_step& step : steps) {
+	// Each step due is played between the passes, and also at any wait of
+	// the engine clock inside one, so that a modal loop (a help scroll
+	// waiting for its click) gets its events and marks; the main loop's
+	// own wait ends its pass, so both ways play a step at the same point.
+	size_t next = 0;
+	bool refused = false;
+	const auto play_due = [&] {
+		while (next < steps.size() && clock.now() - t0 >= steps[next].time) {
+			const Replay_step& step = steps[next++];
+			if (!step.shot.empty()) {
+				write_png(composed_frame(*gwin.get_win()), shots_dir + "/" + step.shot + ".png");
+				continue;
+			}
+			SDL_Event e = step.event;
+			if (e.type == SDL_EVENT_TEXT_INPUT) {
+				// The steps outlive the replay's passes that read the text.
+				e.text.text = step.text.c_str();
+			}
+			address_to_game_window(e);
+			if (!SDL_PushEvent(&e)) {
+				std::cerr << "replay: SDL refused the event at " << step.time << " ms: " << SDL_GetError()
+				          << std::endl;
+				refused = true;
+			}
+		}
+	};
+	struct Hook_reset {
+		~Hook_reset() { Ticks::set_sleep_hook({}); }
+	} hook_reset;
+	Ticks::set_sleep_hook([&](uint64_t) { play_due(); });
+	while (next < steps.size()) {
 		// Full passes move the clock on by their sleeps, 10 ms every second
 		// pass, until the step is due.
-		while (clock.now() - t0 < step.time && quit_state == 0) {
+		while (next < steps.size() && clock.now() - t0 < steps[next].time && quit_state == 0 && !refused) {
 			main_loop_pass(true);
 		}
+		if (refused) {
+			return 1;
+		}
 		if (quit_state != 0) {
-			std::cerr << "replay: the game ended before the step at " << step.time << " ms" << std::endl;
-			return 1;
+			if (next < steps.size()) {
+				std::cerr << "replay: the game ended before the step at " << steps[next].time << " ms" << std::endl;
+				return 1;
+			}
+			break;
 		}
-		if (!step.shot.empty()) {
-			write_png(composed_frame(*gwin.get_win()), shots_dir + "/" + step.shot + ".png");
-			continue;
-		}
-		SDL_Event e = step.event;
-		if (e.type == SDL_EVENT_TEXT_INPUT) {
-			// The steps outlive the replay's passes that read the text.
-			e.text.text = step.text.c_str();
-		}
-		address_to_game_window(e);
-		if (!SDL_PushEvent(&e)) {
-			std::cerr << "replay: SDL refused the event at " << step.time << " ms: " << SDL_GetError() << std::endl;
-			return 1;
-		}
+		play_due();
 	}
+	Ticks::set_sleep_hook({});
 	// The last events are handled before the replay ends.
 	for (int i = 0; i < 2 && quit_state == 0; i++) {
 		main_loop_pass(true);

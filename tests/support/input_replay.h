@@ -70,6 +70,8 @@ struct Replay_options {
 	std::vector<std::pair<std::string, std::string>> settings;
 	// Runs once the game has started, before the first step.
 	std::function<void(Game_window&)> prepare;
+	// Files written into the game's patch folder (name, text).
+	std::vector<std::pair<std::string, std::string>> patch_files;
 };
 
 

@@ -6,7 +6,12 @@
 #include "support/shape_data_fixtures.h"
 #include "support/shape_fixtures.h"
 
+#include "engine_data_paths.h"
+#include "files/archive_registry.h"
+
 #include <map>
+#include <stdexcept>
+#include <string>
 
 namespace test_support {
 
@@ -45,6 +50,17 @@ Bytes blends_file_entry(int count, const std::vector<Blend_record>& records) {
 		out.insert(out.end(), {r.red, r.green, r.blue, r.strength});
 	}
 	return out;
+}
+
+Bytes built_default_keys(int game) {
+	const std::string archive =
+	        std::string(Engine_data::built_data_dir) + (game == 1 ? "/orvan_bg.flx" : "/orvan_si.flx");
+	size_t size = 0;
+	const auto bytes = Archive_entry::read(Archive_entry{File_spec(archive), 1}, size);
+	if (bytes == nullptr || size == 0) {
+		throw std::runtime_error("no default keys in " + archive);
+	}
+	return Bytes(bytes.get(), bytes.get() + size);
 }
 
 void write_library_game(const Game_folders& folders, int game, const std::map<int, Bytes>& extra_engine_shapes) {
@@ -137,6 +153,7 @@ void write_library_game(const Game_folders& folders, int game, const std::map<in
 	if (bg) {
 		entries[4] = widths_archive({0, 27});
 	}
+	entries[1] = built_default_keys(game);
 	folders.write_engine_archive(game, entries);
 	if (game == 3) {
 		// A development game carries its tables in its own static folder.

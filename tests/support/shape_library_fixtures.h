@@ -45,12 +45,15 @@ Bytes blends_file_entry(int count, const std::vector<Blend_record>& records);
 //   icons (entry 31) widths 8, 9, the patch's shape 1 width 19; the scroll
 //   arrows 8-11 (11 x 12, two frames) and the thumb 12 (7 x 7);
 // - game archive (the game's engine archive): entry 0 a shape of width 11,
-//   its blends entry two records;
+//   entry 1 the built default keys of the game, its blends entry two records;
 // - patch blends.dat: three records, (10, 20, 30, 40), (50, 60, 70, 80),
 //   (90, 100, 110, 120);
 // - xform.tbl: entry 0 adds 1 to every colour, entry 1 holds 100 bytes of 7.
 // extra_engine_shapes adds (or replaces) entries of the engine archive.
 void write_library_game(const Game_folders& folders, int game, const std::map<int, Bytes>& extra_engine_shapes = {});
+// The default keys of the built engine archive of the game (Serpent Isle's
+// for the development game), as its entry 1 holds them.
+Bytes built_default_keys(int game);
 } // namespace test_support
 
 #endif
