@@ -474,6 +474,9 @@ int play_replay(const std::vector<Replay_step>& steps, const std::string& shots_
 	input_state().clear();
 	quit_state = 0;
 	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	if (options.started) {
+		options.started(gwin);
+	}
 	std::filesystem::create_directories(shots_dir);
 	const uint64_t t0 = clock.now();
 	for (const Replay_step& step : steps) {

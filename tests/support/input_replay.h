@@ -65,6 +65,9 @@ struct Replay_options {
 	bool party_follows = true;
 	// Grows the game before it starts (Synthetic_game's add_ calls).
 	std::function<void(Synthetic_game&)> grow;
+	// Runs once the game has started, before the first step (a window or
+	// layer set-up of the test's own).
+	std::function<void(Game_window&)> started;
 };
 
 // The synthetic game a replay plays in, started as a new game with its
