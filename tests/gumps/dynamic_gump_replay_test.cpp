@@ -8,6 +8,7 @@
 #include "gumps/dynamic_container_gump.h"
 #include "gumps/dynamic_widgets.h"
 #include "gumps/gump_handler.h"
+#include "objs/container_game_object.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
 #include "support/input_replay.h"
@@ -78,7 +79,7 @@ TEST(Dynamic_gump_replay, ADoubleClickOpensTheBagsGumpWithItsTextAndAKeyStepsThe
 	expect_replay_golden(steps, shots, root + "/tests/gumps/golden");
 }
 
-TEST(Dynamic_gump_replay, AKnobDraggedOnAScaledGumpLayerMovesByTheGumpsOwnPixels) {
+TEST(Dynamic_gump_replay, AKnobAndAnObjectDraggedOnAScaledGumpLayerMoveByTheGumpsOwnPixels) {
 	const std::string root = Engine_data::source_root;
 	const std::vector<Replay_step> steps =
 	    parse_replay(read_text(root + "/tests/gumps/replays/dynamic_gump_scaled.txt"));
@@ -112,10 +113,17 @@ TEST(Dynamic_gump_replay, AKnobDraggedOnAScaledGumpLayerMovesByTheGumpsOwnPixels
 		const int seen = function != nullptr && !function->statics.empty() && function->statics[0].is_int()
 		                     ? function->statics[0].to_int()
 		                     : -1;
+		const Game_object* stone = gump->get_container()->to_container()->get_first_content();
+		if (stone == nullptr) {
+			std::cout << "the stone left the bag" << std::endl;
+			return 3;
+		}
+		std::cout << "the stone at " << stone->get_gx() << "," << stone->get_gy() << std::endl;
 		std::cout << "gump at " << gump->get_x() << "," << gump->get_y() << "; slider "
 		          << (slider != nullptr ? slider->get_value() : -1) << " (knob at "
 		          << (slider != nullptr ? slider->get_knob_pos() : -1) << "), its function saw " << seen << std::endl;
-		return slider != nullptr && slider->get_value() == 80 && seen == 80 ? 0 : 3;
+		const bool snapped = stone->get_gx() == dg::right_snap_x && stone->get_gy() == dg::right_snap_y;
+		return snapped && slider != nullptr && slider->get_value() == 80 && seen == 80 ? 0 : 3;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 }
