@@ -11,6 +11,8 @@
 #include "gumps/dynamic_widgets.h"
 #include "gumps/gump_handler.h"
 #include "imagewin/image_buffer8.h"
+#include "imagewin/image_window8.h"
+#include "imagewin/scaler_registry.h"
 #include "objs/container_game_object.h"
 #include "objs/ireg_game_object.h"
 #include "shapes/font.h"
@@ -955,4 +957,57 @@ TEST_F(Dynamic_gumps, AGumpClosedByItsSlidersUsecodeLeavesThePressWithNothingToT
 	}
 	EXPECT_EQ(recorder.calls.size(), 1u);
 	(void)gump;
+}
+
+TEST_F(Dynamic_gumps, AKnobDragOnAScaledLayerMovesByTheGumpsOwnPixelsToTheRelease) {
+	// The window at scale 1; the gumps' group shows at twice that, so a
+	// game pixel of pointer travel is half a pixel of the gump.
+	gwin().resize_window(320, 200, false, 320, 200, 1, Scalers::point, 2, Scalers::point);
+	Image_window8& win = *gwin().get_win();
+	win.set_group_view(3, 160, 100, Scalers::point, 2, Scalers::point, false);
+	ASSERT_FLOAT_EQ(win.layer_group_scale(3), 2.0f);
+	record().dynamic_sliders.push_back(drag_slider());
+	Container_game_object* shown = box();
+	Dynamic_container_gump* gump = open_gump(shown);
+	gwin().paint_all();
+	const Gump::Layer_slot& slot = gump->layer_slot(0);
+	ASSERT_GE(slot.layer, 0);
+	// The game point shown over a pixel of the gump.
+	const auto over = [&](int gx, int gy, int& x, int& y) {
+		int wx = 0;
+		int wy = 0;
+		ASSERT_TRUE(win.layer_to_screen(slot.layer, gx - slot.origin_x, gy - slot.origin_y, wx, wy));
+		win.screen_to_game(wx, wy, false, x, y);
+		int back_x = 0;
+		int back_y = 0;
+		ASSERT_TRUE(gumps().translate_point(gump, x, y, back_x, back_y));
+		ASSERT_EQ(back_x, gx);
+		ASSERT_EQ(back_y, gy);
+	};
+	Dynamic_slider& s = *widgets_of<Dynamic_slider>(*gump).front();
+	const int sx = gump_x + 2;
+	const int sy = gump_y + 20;
+	int press_x = 0;
+	int press_y = 0;
+	over(sx + arrow_len + 3, sy + 3, press_x, press_y);
+	int drag_x = 0;
+	int drag_y = 0;
+	over(sx + arrow_len + 3 + 47, sy + 3, drag_x, drag_y);
+	int end_x = 0;
+	int end_y = 0;
+	over(sx + arrow_len + 3 + 20, sy + 3, end_x, end_y);
+	{
+		Drag_state drag(press_x, press_y);
+		ASSERT_EQ(s.get_held_button(), &s) << "the press takes the knob";
+		EXPECT_TRUE(drag.moved(drag_x, drag_y));
+		gwin().paint_all();
+		EXPECT_EQ(s.get_knob_pos(), 47);
+		EXPECT_EQ(s.get_value(), 50);
+		EXPECT_TRUE(drag.moved(end_x, end_y));
+		EXPECT_EQ(s.get_knob_pos(), 20);
+		EXPECT_TRUE(drag.drop(end_x, end_y, true));
+	}
+	EXPECT_EQ(s.get_value(), 20) << "20 x 100 / 90 = 22, less 22 mod 10";
+	EXPECT_EQ(s.get_knob_pos(), 18) << "the place of 20";
+	EXPECT_EQ(s.get_held_button(), nullptr);
 }

@@ -68,7 +68,8 @@ struct Replay_options {
 	std::function<void(Synthetic_game&)> grow;
 	// Configuration values set before the program starts (cheats on, say).
 	std::vector<std::pair<std::string, std::string>> settings;
-	// Runs once the game has started, before the first step.
+	// Runs once the game has started, before the first step (cheats, a
+	// window or layer set-up of the test's own).
 	std::function<void(Game_window&)> prepare;
 	// Files written into the game's patch folder (name, text).
 	std::vector<std::pair<std::string, std::string>> patch_files;
