@@ -264,7 +264,7 @@ TEST_F(Screen_points, GumpLookups) {
 	gumps.add_gump(std::move(chest_gump));
 	gumps.add_gump(std::make_unique<Kind_gump>(nullptr, false, true));  // a HUD gump
 	gumps.add_gump(std::make_unique<Kind_gump>(chest.get(), false, false, true)); // modal
-	auto book = std::make_unique<Spellbook_gump>(nullptr, 0);
+	auto book = std::make_unique<Spellbook_gump>(nullptr);
 	Spellbook_gump* book_ptr = book.get();
 	gumps.add_gump(std::move(book));
 	EXPECT_EQ(find_owner_gump(avatar.get()), pack_ptr);
