@@ -271,6 +271,8 @@ TEST_F(Screen_points, GumpLookups) {
 	EXPECT_EQ(find_owner_gump(companion.get()), nullptr);
 	EXPECT_NE(top_container_gump(), chest_ptr) << "the modal one is on top";
 	EXPECT_EQ(list_closable_gumps(), (std::vector<Gump*>{pack_ptr, chest_ptr, book_ptr}));
+	EXPECT_EQ(focused_spellbook_gump(), book_ptr) << "an opened book takes the keyboard";
+	gumps.set_focus_gump(nullptr);
 	EXPECT_EQ(focused_spellbook_gump(), nullptr);
 	gumps.set_focus_gump(book_ptr);
 	EXPECT_EQ(focused_spellbook_gump(), book_ptr);
