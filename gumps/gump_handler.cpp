@@ -17,6 +17,10 @@
 #include "gumps/shortcut_bar_gump.h"
 #include "gumps/slider_gump.h"
 #include "gumps/spellbook_gump.h"
+#include "gumps/actor_gump.h"
+#include "gumps/jawbone_gump.h"
+#include "gumps/paperdoll_gump.h"
+#include "objs/jawbone_object.h"
 #include "gumps/text_gump.h"
 #include "gumps/touchui.h"
 #include "imagewin/image_buffer8.h"
@@ -369,16 +373,18 @@ void Gump_handler::add_object_gump(Game_object* obj, int shapenum, bool actor_gu
 		}
 	}
 	std::unique_ptr<Gump> made;
-	if (obj != nullptr && shapenum == game_shape("gumps/spellbook")) {
-		made = std::make_unique<Spellbook_gump>(obj, shapenum, shape_file_gumps);
-	} else if (obj != nullptr && (shapenum == game_shape("gumps/jawbone") ||
-	                              shapenum == game_shape("gumps/spell_scroll") ||
-	                              (obj->to_actor() != nullptr && (paperdoll || actor_gump)))) {
-		// The paperdoll, actor, statistics, jawbone and spell-scroll gumps
-		// open as plain pictures of their shape until their own classes
-		// take over.
-		made = std::make_unique<Gump>(obj, x, y, shapenum, paperdoll && obj->to_container() ? shape_file_paperdolls
-		                                                                                      : shape_file_gumps);
+	Actor* const actor = obj != nullptr ? obj->to_actor() : nullptr;
+	if (actor != nullptr && paperdoll) {
+		made = std::make_unique<Paperdoll_gump>(actor, x, y);
+	} else if (actor != nullptr && actor_gump) {
+		made = std::make_unique<Actor_gump>(actor, x, y, shapenum);
+	} else if (obj != nullptr && shapenum == game_shape("gumps/spellbook")) {
+		made = std::make_unique<Spellbook_gump>(obj);
+	} else if (obj != nullptr && shapenum == game_shape("gumps/jawbone") &&
+	           dynamic_cast<Jawbone_object*>(obj) != nullptr) {
+		made = std::make_unique<Jawbone_gump>(dynamic_cast<Jawbone_object*>(obj), x, y);
+	} else if (obj != nullptr && shapenum == game_shape("gumps/spell_scroll")) {
+		made = std::make_unique<Spellscroll_gump>(obj);
 	} else if (obj != nullptr && obj->to_container() != nullptr && is_dynamic_gump_shape(shapenum)) {
 		made = std::make_unique<Dynamic_container_gump>(obj, x, y, shapenum, false);
 	} else if (obj != nullptr && obj->to_container() != nullptr) {

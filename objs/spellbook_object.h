@@ -55,8 +55,9 @@ public:
 	// runs the spell; false when the checks refused it.
 	bool cast_spell(Actor* caster, int n, bool force = false, bool in_combat = false, Game_object* target = nullptr);
 	// Spell n is usecode function 1600 + n, run with the target (or in
-	// combat the caster's attack target) as the clicked object.
-	void run_spell(Actor* caster, int n, bool in_combat = false, Game_object* target = nullptr);
+	// combat the caster's attack target) as the clicked object. A scroll
+	// runs its spell this way too, without a book.
+	static void run_spell(Actor* caster, int n, bool in_combat = false, Game_object* target = nullptr);
 
 private:
 	const std::array<uint16_t, num_spells>* reagents;

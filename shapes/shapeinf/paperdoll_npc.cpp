@@ -10,8 +10,8 @@ bool Paperdoll_npc::read(std::istream& in, int, int) {
 	}
 	is_female = female != 0;
 	translucent = read_text_int(in, 0) != 0;
-	for (int16_t* member : {&body_shape, &body_frame, &arms_shape, &arms_frame, &arms_frame_two_handed, &head_shape,
-	                        &head_frames[0], &head_frames[1], &head_frames[2]}) {
+	for (int16_t* member : {&body_shape, &body_frame, &head_shape, &head_frame, &head_frame_helm, &arms_shape,
+	                        &arms_frame[0], &arms_frame[1], &arms_frame[2]}) {
 		*member = static_cast<int16_t>(read_text_int(in, 0));
 	}
 	return true;

@@ -15,11 +15,11 @@ public:
 	bool translucent = false;
 	int16_t body_shape = 0;
 	int16_t body_frame = 0;
-	int16_t arms_shape = 0;
-	int16_t arms_frame = 0;
-	int16_t arms_frame_two_handed = 0;  // while spot 0 holds a two-handed item
 	int16_t head_shape = 0;
-	std::array<int16_t, 3> head_frames{};
+	int16_t head_frame = 0;
+	int16_t head_frame_helm = 0;  // while spot 0 holds a helm (an item of type not 0)
+	int16_t arms_shape = 0;
+	std::array<int16_t, 3> arms_frame{};  // by the kind of weapon in spot 3
 
 	bool read(std::istream& in, int version, int game);
 };

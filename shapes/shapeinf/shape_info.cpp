@@ -1,5 +1,8 @@
 #include "shapes/shapeinf/shape_info.h"
 
+#include "shapes/miscinf.h"
+#include "shapes/shape_library.h"
+
 #include "game/gamewin.h"
 #include "imagewin/image_buffer.h"
 
@@ -92,6 +95,21 @@ int Shape_info::get_object_light(int frame) const {
 int Shape_info::get_object_warmth(int frame) const {
 	const Warmth_info* rec = find_single_record(warminf, static_cast<uint16_t>(frame & 31));
 	return rec ? rec->warmth : 0;
+}
+
+const Paperdoll_npc* Shape_info::npcpaperdoll_or_default(bool female) const {
+	if (npcpaperdoll) {
+		return npcpaperdoll.get();
+	}
+	static const Paperdoll_npc none;
+	const Shape_library* library = Shape_library::get_instance();
+	if (library == nullptr) {
+		return &none;
+	}
+	const int avatar = female ? Misc_shape_tables::default_alt_avatar_shape() : Misc_shape_tables::default_avatar_shape();
+	const Shape_info& info = library->has_info(avatar) ? library->get_info(avatar) : library->get_info(-1);
+	const Paperdoll_npc* rec = info.get_npc_paperdoll();
+	return rec != nullptr ? rec : &none;
 }
 
 const Paperdoll_item* Shape_info::get_item_paperdoll(int frame, int spot) const {

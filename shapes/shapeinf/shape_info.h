@@ -177,6 +177,10 @@ public:
 	const Explosion_info* get_explosion_info() const { return explosion.get(); }
 	const Body_info* get_body_info() const { return body.get(); }
 	const Paperdoll_npc* get_npc_paperdoll() const { return npcpaperdoll.get(); }
+	// This shape's record, else that of the default (female or male) Avatar
+	// shape, else that of the shapes without information; never null.
+	const Paperdoll_npc* npcpaperdoll_or_default(bool female) const;
+	void set_npc_paperdoll(std::unique_ptr<Paperdoll_npc> rec) { npcpaperdoll = std::move(rec); }
 
 	int get_armor() const { return armor ? armor->prot : 0; }
 	int get_armor_immune() const { return armor ? armor->immune : 0; }

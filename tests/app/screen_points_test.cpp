@@ -265,13 +265,15 @@ TEST_F(Screen_points, GumpLookups) {
 	gumps.add_gump(std::move(chest_gump));
 	gumps.add_gump(std::make_unique<Kind_gump>(nullptr, false, true));  // a HUD gump
 	gumps.add_gump(std::make_unique<Kind_gump>(chest.get(), false, false, true)); // modal
-	auto book = std::make_unique<Spellbook_gump>(nullptr, 0);
+	auto book = std::make_unique<Spellbook_gump>(nullptr);
 	Spellbook_gump* book_ptr = book.get();
 	gumps.add_gump(std::move(book));
 	EXPECT_EQ(find_owner_gump(avatar.get()), pack_ptr);
 	EXPECT_EQ(find_owner_gump(companion.get()), nullptr);
 	EXPECT_NE(top_container_gump(), chest_ptr) << "the modal one is on top";
 	EXPECT_EQ(list_closable_gumps(), (std::vector<Gump*>{pack_ptr, chest_ptr, book_ptr}));
+	EXPECT_EQ(focused_spellbook_gump(), book_ptr) << "an opened book takes the keyboard";
+	gumps.set_focus_gump(nullptr);
 	EXPECT_EQ(focused_spellbook_gump(), nullptr);
 	gumps.set_focus_gump(book_ptr);
 	EXPECT_EQ(focused_spellbook_gump(), book_ptr);

@@ -354,13 +354,13 @@ TEST(ShapeinfTextEntries, PaperdollCharacters) {
 	EXPECT_FALSE(npc->translucent);
 	EXPECT_EQ(npc->body_shape, 2);
 	EXPECT_EQ(npc->body_frame, 3);
-	EXPECT_EQ(npc->arms_shape, 4);
-	EXPECT_EQ(npc->arms_frame, 5);
-	EXPECT_EQ(npc->arms_frame_two_handed, 6);
-	EXPECT_EQ(npc->head_shape, 7);
-	EXPECT_EQ(npc->head_frames[0], 8);
-	EXPECT_EQ(npc->head_frames[1], 9);
-	EXPECT_EQ(npc->head_frames[2], 10);
+	EXPECT_EQ(npc->head_shape, 4);
+	EXPECT_EQ(npc->head_frame, 5);
+	EXPECT_EQ(npc->head_frame_helm, 6);
+	EXPECT_EQ(npc->arms_shape, 7);
+	EXPECT_EQ(npc->arms_frame[0], 8);
+	EXPECT_EQ(npc->arms_frame[1], 9);
+	EXPECT_EQ(npc->arms_frame[2], 10);
 
 	// The container gump of older files.
 	info[722].set_gump_data(57, -1);

@@ -312,6 +312,47 @@ void write_gump_pictures(const Game_folders& folders) {
 	folders.write_patch("gumps.vga", archive);
 }
 
+void write_paperdoll_pictures(const Game_folders& folders) {
+	namespace sp = synthetic_paperdoll;
+	const auto solid = [](int w, int h, int colour) {
+		return rle_frame(Art(static_cast<size_t>(h), std::string(static_cast<size_t>(w), colour_char(colour))), 0, 0,
+		                 Scanlines::plain);
+	};
+	std::vector<Bytes> shapes(sp::gump + 1);
+	shapes[0] = one_row_shape(5, 1);
+	shapes[sp::collar] = rle_shape_entry({solid(4, 4, sp::female_collar_colour), solid(4, 4, sp::male_collar_colour)});
+	shapes[sp::body] = rle_shape_entry({solid(20, 40, sp::body_colour)});
+	shapes[sp::head] = rle_shape_entry({solid(8, 8, sp::head_colour), solid(8, 8, sp::head_colour)});
+	shapes[sp::arms] = rle_shape_entry(
+	    {solid(6, 6, sp::arms_colour), solid(6, 6, sp::arms_colour), solid(6, 6, sp::arms_colour)});
+	shapes[sp::ring_picture] = rle_shape_entry({solid(3, 3, sp::ring_colour)});
+	const char edge = colour_char(1);
+	Art art(static_cast<size_t>(sp::gump_height),
+	        edge + std::string(static_cast<size_t>(sp::gump_width - 2), colour_char(3)) + edge);
+	art.front() = std::string(static_cast<size_t>(sp::gump_width), edge);
+	art.back() = art.front();
+	shapes[sp::gump] = rle_shape_entry({rle_frame(art, 0, 0, Scanlines::plain)});
+	folders.write_static("paperdol.vga", shape_archive(shapes));
+	const auto figure = [](int shape, bool female) {
+		char line[160];
+		std::snprintf(line, sizeof line, "%d/%d/0/%d/0/%d/0/1/%d/0/1/2", shape, female ? 1 : 0, sp::body, sp::head,
+		              sp::arms);
+		return std::string(line);
+	};
+	char ring[160];
+	std::snprintf(ring, sizeof ring, "%d/%d/0/%d/0/0/%d/0/-1/-1/-1", world_shape::coins, sp::ring_frame,
+	              sp::ring_spot, sp::ring_picture);
+	folders.write_patch("paperdol_info.txt", Data_file_writer()
+	                                             .version(3)
+	                                             .section("characters")
+	                                             .line(figure(sp::avatar_shape, false))
+	                                             .line(figure(sp::female_avatar_shape, true))
+	                                             .line(figure(world_shape::person, false))
+	                                             .section("items")
+	                                             .line(ring)
+	                                             .text());
+}
+
 Synthetic_game::Synthetic_game(int game, Synthetic_view view)
     : Synthetic_game(game, view == Synthetic_view::shown ? 320 : 0, view == Synthetic_view::shown ? 200 : 0) {}
 
@@ -491,6 +532,9 @@ void Synthetic_game::write_game_files() {
 	write_library_game(folders, game_);
 	write_face_portraits(folders);
 	write_gump_pictures(folders);
+	if (game_ == SERPENT_ISLE) {
+		write_paperdoll_pictures(folders);
+	}
 	write_world_tables(folders);
 	write_pointer_shapes(folders);
 	write_usecode_files(folders, *world_, game_);

@@ -204,6 +204,38 @@ inline int pressed_colour(int n) { return 30 + n % 6; }
 } // namespace synthetic_gump
 void write_gump_pictures(const Game_folders& folders);
 
+// The paper doll of Serpent Isle: <STATIC>/paperdol.vga keeps shape 0 of
+// write_library_game (one row 5 wide) and gets solid pictures with their
+// hot spot at the top left: the gump (shape 123, 140 x 150, colour 3 inside
+// a frame of colour 1), the figure of the person shape (body 20, head 21,
+// arms 22 with three frames), the collar (shape 10, frame 0 female, 1
+// male) and the ring's picture (shape 30). <PATCH>/paperdol_info.txt names
+// them: "characters" for the Avatar's shapes of the avatar table (5 male,
+// 7 female, which is_female marks) and the person shape (the members),
+// "items" for the ring (world_shape::coins frame 1 stands for it: a small
+// object of the world shapes) worn on spot 1, the left finger.
+namespace synthetic_paperdoll {
+constexpr int gump = 123;
+constexpr int avatar_shape = 5;
+constexpr int female_avatar_shape = 7;
+constexpr int gump_width = 140;
+constexpr int gump_height = 150;
+constexpr int body = 20;
+constexpr int head = 21;
+constexpr int arms = 22;
+constexpr int collar = 10;
+constexpr int ring_picture = 30;
+constexpr int body_colour = 30;
+constexpr int head_colour = 31;
+constexpr int arms_colour = 32;
+constexpr int ring_colour = 33;
+constexpr int female_collar_colour = 34;
+constexpr int male_collar_colour = 35;
+constexpr int ring_spot = 1;
+constexpr int ring_frame = 1;
+} // namespace synthetic_paperdoll
+void write_paperdoll_pictures(const Game_folders& folders);
+
 // The portraits of <PATCH>/faces.vga for the conversation tests: solid
 // rectangles of the sizes below with their hot spot at the top left, frame
 // f of colour colour + f (the special colours of the library palette, so
