@@ -18,6 +18,7 @@
 #include "input/keyboard_target.h"
 #include "objs/container_game_object.h"
 #include "objs/ireg_game_object.h"
+#include "objs/spellbook_object.h"
 #include "shapes/font.h"
 #include "shapes/font_registry.h"
 #include "shapes/message_table.h"
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -421,7 +423,11 @@ TEST_F(Hint_overlays, TheSpellbookHintRepeatsAndFollowsTheBookmark) {
 	gwin().set_controlled_actor(avatar.get());
 	Gump_handler* gumps = gwin().get_gump_handler();
 	ASSERT_NE(gumps, nullptr);
-	auto book = std::make_unique<Spellbook_gump>(nullptr, 0);
+	// A book of one spell (3), with no bookmark yet.
+	std::array<unsigned char, 9> spells{};
+	spells[0] = 1u << 3;
+	auto spellbook = Game_object::create<Spellbook_object>(ws::bag, 0, 0, 0, 0, spells.data(), 255);
+	auto book = std::make_unique<Spellbook_gump>(spellbook.get());
 	Spellbook_gump* book_ptr = book.get();
 	gumps->add_gump(std::move(book));
 	gumps->set_focus_gump(book_ptr);
@@ -438,7 +444,7 @@ TEST_F(Hint_overlays, TheSpellbookHintRepeatsAndFollowsTheBookmark) {
 	clock->advance(1);
 	update_spellbook_hint();
 	EXPECT_EQ(texts(), (std::vector<std::string>{"No bookmark"})) << "shown again after 3000 ms";
-	book_ptr->set_bookmark(3);
+	spellbook->set_bookmark(3);
 	clock->advance(10);
 	update_spellbook_hint();
 	EXPECT_EQ(texts().back(), "Light") << "a new bookmark at once";

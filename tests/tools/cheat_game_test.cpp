@@ -216,6 +216,12 @@ TEST_F(Cheat_game, AClickOnTheMapPictureTeleportsThePartyAndEscapeDoesNot) {
 	int sx = 0;
 	int sy = 0;
 	ASSERT_TRUE(picture_point(100, 50, sx, sy));
+	// A first showing, left by Escape, makes the overlay layers the wait
+	// paints (the corner minimap, the hint lines) as a pass would.
+	cheat.enabled = true;
+	push_escape();
+	cheat.map_teleport();
+	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 	const std::vector<int> layers_before = win().composition_order();
 
 	const Tile_pos start = avatar().get_tile_pos();
