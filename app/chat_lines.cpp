@@ -11,8 +11,6 @@
 
 namespace {
 constexpr int overlay_group = 8;
-constexpr int overlay_z_order = 0x50000;
-constexpr uint8_t colour_key = 255;
 } // namespace
 
 void clear_notices() {
@@ -57,17 +55,12 @@ void paint_chat_lines(Line_layer& layer, const std::deque<Notice_entry>& lines, 
 			win->remove_layer(layer.id);
 			layer.id = -1;
 		}
-		const int made = win->create_layer(layer.name, w, h, colour_key, 0, overlay_z_order);
-		Image_buffer8* buffer = made >= 0 ? win->get_layer_buffer(made) : nullptr;
-		if (buffer == nullptr) {
-			if (made >= 0) {
-				win->remove_layer(made);
-			}
+		const int made = make_overlay_layer(win, layer.name, w, h);
+		if (made < 0) {
 			return;
 		}
+		Image_buffer8* buffer = win->get_layer_buffer(made);
 		layer.id = made;
-		win->set_layer_group(made, overlay_group);
-		buffer->fill8(colour_key);
 		const Overlay_paint_target target(buffer);
 		int ty = 0;
 		for (const Notice_entry& e : lines) {

@@ -229,6 +229,8 @@ private:
 	std::unique_ptr<Notebook_page_button> left_corner;
 	std::unique_ptr<Notebook_page_button> right_corner;
 
+	static bool read_patch_autonotes();
+
 	static inline std::vector<std::unique_ptr<Notebook_note>> note_list;
 	static inline bool notebook_loaded = false;
 	static inline std::map<int, std::string> autonote_texts;

@@ -443,17 +443,26 @@ void Notebook_gump::global_flag_set(int flag) {
 	}
 }
 
+// The patch folder's autonotes, which come before any other; false when
+// there are none.
+bool Notebook_gump::read_patch_autonotes() {
+	if (!Path_aliases::is_defined("<PATCH>") || !file_exists("<PATCH>/autonotes.txt")) {
+		return false;
+	}
+	std::cout << "Loading patch autonotes" << std::endl;
+	IFileDataSource source(File_spec("<PATCH>/autonotes.txt"), true);
+	if (source.good()) {
+		take_autonotes(source, autonote_texts);
+	}
+	return true;
+}
+
 void Notebook_gump::read_autonotes_from_file(const std::string& name) {
 	if (!autonotes_allowed()) {
 		return;
 	}
 	autonotes_loaded = true;
-	if (Path_aliases::is_defined("<PATCH>") && file_exists("<PATCH>/autonotes.txt")) {
-		std::cout << "Loading patch autonotes" << std::endl;
-		IFileDataSource source(File_spec("<PATCH>/autonotes.txt"), true);
-		if (source.good()) {
-			take_autonotes(source, autonote_texts);
-		}
+	if (read_patch_autonotes()) {
 		return;
 	}
 	std::cout << "Loading autonotes from file " << name << std::endl;
@@ -471,12 +480,7 @@ void Notebook_gump::read_autonotes() {
 		return;
 	}
 	autonotes_loaded = true;
-	if (Path_aliases::is_defined("<PATCH>") && file_exists("<PATCH>/autonotes.txt")) {
-		std::cout << "Loading patch autonotes" << std::endl;
-		IFileDataSource source(File_spec("<PATCH>/autonotes.txt"), true);
-		if (source.good()) {
-			take_autonotes(source, autonote_texts);
-		}
+	if (read_patch_autonotes()) {
 		return;
 	}
 	if (current_game == nullptr) {

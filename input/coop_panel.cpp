@@ -28,9 +28,6 @@ constexpr int host_busy_text = 5772;
 constexpr int party_hold_text = 5776;
 constexpr int avatar_hold_text = 5780;
 constexpr int chat_prompt_text = 5378;
-constexpr int overlay_group = 8;
-constexpr int overlay_z_order = 0x50000;
-constexpr uint8_t colour_key = 255;
 constexpr int chat_min_width = 120;
 
 Chat_line_state chat_state;
@@ -162,17 +159,12 @@ void update_chat_line() {
 			win->remove_layer(chat_state.layer);
 			chat_state.layer = -1;
 		}
-		const int made = win->create_layer("Chat line", lw, lh, colour_key, 0, overlay_z_order);
-		Image_buffer8* buffer = made >= 0 ? win->get_layer_buffer(made) : nullptr;
-		if (buffer == nullptr) {
-			if (made >= 0) {
-				win->remove_layer(made);
-			}
+		const int made = make_overlay_layer(win, "Chat line", lw, lh);
+		if (made < 0) {
 			return;
 		}
+		Image_buffer8* buffer = win->get_layer_buffer(made);
 		chat_state.layer = made;
-		win->set_layer_group(made, overlay_group);
-		buffer->fill8(colour_key);
 		draw_framed_box(*buffer, 0, 0, lw, lh);
 		{
 			const Overlay_paint_target target(buffer);

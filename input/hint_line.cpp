@@ -219,18 +219,12 @@ void paint_target_hint_layer(bool paused, int notices_top) {
 		const int w = target_hint_width(*font, line.detail);
 		const int v = glyphs ? cell : m;
 		const int h = v + 4;
-		const int made = win->create_layer("Target hint", w, h, colour_key, 0, overlay_z_order);
+		const int made = make_overlay_layer(win, "Target hint", w, h);
 		if (made < 0) {
 			return;
 		}
 		Image_buffer8* buffer = win->get_layer_buffer(made);
-		if (buffer == nullptr) {
-			win->remove_layer(made);
-			return;
-		}
 		layer.id = made;
-		win->set_layer_group(made, overlay_group);
-		buffer->fill8(colour_key);
 		const Overlay_paint_target target(buffer);
 		std::array<uint8_t, 256> black{};
 		walk_detail(
@@ -310,6 +304,20 @@ Hint_line& hint_line() {
 bool overlay_layer_alive(Image_window8* win, int id, const char* name) {
 	const Render_layer* layer = win != nullptr && id >= 0 ? win->get_layer(id) : nullptr;
 	return layer != nullptr && layer->name == name;
+}
+
+int make_overlay_layer(Image_window8* win, const char* name, int w, int h) {
+	const int made = win->create_layer(name, w, h, colour_key, 0, overlay_z_order);
+	Image_buffer8* buffer = made >= 0 ? win->get_layer_buffer(made) : nullptr;
+	if (buffer == nullptr) {
+		if (made >= 0) {
+			win->remove_layer(made);
+		}
+		return -1;
+	}
+	win->set_layer_group(made, overlay_group);
+	buffer->fill8(colour_key);
+	return made;
 }
 
 Overlay_paint_target::Overlay_paint_target(Image_buffer8* buffer) {

@@ -49,6 +49,9 @@ struct Line_layer {
 // layer made for an earlier window (a game started again) is not.
 class Image_window8;
 bool overlay_layer_alive(Image_window8* win, int id, const char* name);
+// A new layer of the overlay group, above the game and cleared to its
+// colour key; its id, or -1 when none could be made.
+int make_overlay_layer(Image_window8* win, const char* name, int w, int h);
 
 // Makes a layer's buffer the game window's paint target while it lives
 // (the text painters draw into the paint target).

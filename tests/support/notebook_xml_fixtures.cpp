@@ -1,30 +1,10 @@
 #include "support/notebook_xml_fixtures.h"
 
+#include "conf/config_node.h"
+
 namespace test_support {
 std::string xml_entities(const std::string& text) {
-	std::string out;
-	for (const char c : text) {
-		switch (c) {
-		case '&':
-			out += "&amp;";
-			break;
-		case '<':
-			out += "&lt;";
-			break;
-		case '>':
-			out += "&gt;";
-			break;
-		case '"':
-			out += "&quot;";
-			break;
-		case '\'':
-			out += "&apos;";
-			break;
-		default:
-			out += c;
-		}
-	}
-	return out;
+	return xml_escape(text);
 }
 
 std::string notebook_xml(const std::vector<Xml_note>& notes) {
