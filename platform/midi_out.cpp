@@ -11,10 +11,10 @@
 namespace platform {
 
 void Sync_event::set() {
-	{
-		std::lock_guard lock(mutex);
-		state = true;
-	}
+	// Told under the lock: a waiter that sees the state may destroy the
+	// event at once, so nothing of it may be touched after the unlock.
+	std::lock_guard lock(mutex);
+	state = true;
 	changed.notify_all();
 }
 
