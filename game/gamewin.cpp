@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <cstdarg>
 #include <cstdio>
 #include <iostream>
@@ -183,11 +184,15 @@ void Game_window::add_dirty(const Rect& r) {
 		dirty = r;
 		return;
 	}
-	const int x0 = std::min(dirty.x, r.x);
-	const int y0 = std::min(dirty.y, r.y);
-	const int x1 = std::max(dirty.x + dirty.w, r.x + r.w);
-	const int y1 = std::max(dirty.y + dirty.h, r.y + r.h);
-	dirty = Rect{x0, y0, x1 - x0, y1 - y0};
+	// In 64 bits: a rectangle reaching past the int range (a widget of a
+	// huge size) must not wrap the area round.
+	const int64_t x0 = std::min(dirty.x, r.x);
+	const int64_t y0 = std::min(dirty.y, r.y);
+	const int64_t x1 = std::max(int64_t{dirty.x} + dirty.w, int64_t{r.x} + r.w);
+	const int64_t y1 = std::max(int64_t{dirty.y} + dirty.h, int64_t{r.y} + r.h);
+	const int64_t most = std::numeric_limits<int>::max();
+	dirty = Rect{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(std::min(x1 - x0, most)),
+	             static_cast<int>(std::min(y1 - y0, most))};
 }
 
 void Game_window::set_all_dirty() {

@@ -32,6 +32,7 @@
 #include <SDL3/SDL.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -111,6 +112,11 @@ public:
 		const std::string cfg = config_file.empty() ? (root.path() / "orvan.cfg").string() : config_file;
 		const std::string config_folder = (root.path() / "config").string();
 		fs::create_directories(config_folder);
+		if (!plays_intro && std::find(args.begin(), args.end(), "--skip-intro") == args.end()) {
+			// Black Gate's intro plays its scenes in real time; only the
+			// tests of the intro see it.
+			args.push_back("--skip-intro");
+		}
 		return run_in_child([&] {
 			args.insert(args.begin(), "lanterfel");
 			std::vector<const char*> argv;
@@ -180,7 +186,22 @@ public:
 		});
 	}
 
+	// Escape at the intro's first wait ends it (it runs in real time).
+	static void escape_at_first_wait() {
+		Ticks::set_sleep_hook([](uint64_t) {
+			static bool pushed = false;
+			if (!pushed && SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+				SDL_Event event{};
+				event.type = SDL_EVENT_KEY_DOWN;
+				event.key.key = SDLK_ESCAPE;
+				pushed = SDL_PushEvent(&event);
+			}
+		});
+	}
+
 	Temp_dir root;
+	// Runs play the intro; else they are started with --skip-intro.
+	bool plays_intro = false;
 	std::vector<Game_folder> games;
 	std::string config_file; // empty: the test folder's orvan.cfg
 	std::string data_folder; // empty: the first game's own
@@ -267,6 +288,7 @@ TEST_F(Program_init, ASecondTurnAfterBackUsesNoGameFlagAgain) {
 TEST_F(Program_init, TimbreSetsGoIntroThenMenuThenGame) {
 	add_game(BLACK_GATE, "blackgate");
 	write_config();
+	plays_intro = true;
 	for (const bool no_menu : {false, true}) {
 		std::vector<std::string> args = {"--bg"};
 		if (no_menu) {
@@ -279,6 +301,7 @@ TEST_F(Program_init, TimbreSetsGoIntroThenMenuThenGame) {
 			    return 0;
 		    },
 		    [] {
+			    escape_at_first_wait();
 			    Game::set_title_menu_player([](bool, bool) {
 				    menu_timbre_set = timbre_set_now();
 				    return true;
@@ -406,17 +429,7 @@ TEST_F(Program_init, TheIntroPlaysUnlessSkippedOrADevelopmentGameHasNone) {
 		write_config(c.settings);
 		// Black Gate's intro runs its scenes in real time: Escape at its
 		// first wait ends it.
-		const auto escape_at_first_wait = [] {
-			Ticks::set_sleep_hook([](uint64_t) {
-				static bool pushed = false;
-				if (!pushed && SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-					SDL_Event event{};
-					event.type = SDL_EVENT_KEY_DOWN;
-					event.key.key = SDLK_ESCAPE;
-					pushed = SDL_PushEvent(&event);
-				}
-			});
-		};
+		plays_intro = true;
 		const Child_result r =
 		    c.game == BLACK_GATE ? run(c.args, {}, escape_at_first_wait) : run(c.args);
 		EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.err;
