@@ -370,7 +370,7 @@ void Dynamic_slider::paint() {
 	const auto draw_arrow = [&](DynSlider_button& arrow, int ax, int ay, bool held) {
 		const bool use_pushed = held && gump_frame(arrow.get_shapenum(), 1) != nullptr;
 		arrow.set_frame(use_pushed ? 1 : 0);
-		arrow.ShapeID::draw_at(sx + ax, sy + ay);
+		arrow.ShapeID::draw_at(clamp_to_int32(int64_t{sx} + ax), clamp_to_int32(int64_t{sy} + ay));
 		arrow.set_frame(0);
 	};
 	draw_arrow(*dec_button, dec_x, dec_y, held_arrow == -1);
