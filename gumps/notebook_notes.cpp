@@ -569,6 +569,24 @@ std::vector<Journal_note> Notebook_gump::export_notes() {
 	return out;
 }
 
+namespace {
+// A note as a shared record gives it; a note added by hand carries no flag.
+std::unique_ptr<Notebook_note> note_from_record(const Journal_note& record, bool with_flag) {
+	auto note = std::make_unique<Notebook_note>();
+	note->day = record.day;
+	note->hour = record.hour;
+	note->minute = record.minute;
+	note->x = record.x;
+	note->y = record.y;
+	if (with_flag) {
+		note->gflag = record.gflag;
+	}
+	note->text = record.text;
+	note->saved_text = record.text;
+	return note;
+}
+} // namespace
+
 void Notebook_gump::replace_all_notes(const std::vector<Journal_note>& list) {
 	notebook_loaded = true;
 	std::unique_ptr<Notebook_note> blank;
@@ -595,16 +613,7 @@ void Notebook_gump::replace_all_notes(const std::vector<Journal_note>& list) {
 	}
 	note_list.clear();
 	for (const Journal_note& record : list) {
-		auto note = std::make_unique<Notebook_note>();
-		note->day = record.day;
-		note->hour = record.hour;
-		note->minute = record.minute;
-		note->x = record.x;
-		note->y = record.y;
-		note->gflag = record.gflag;
-		note->text = record.text;
-		note->saved_text = record.text;
-		note_list.push_back(std::move(note));
+		note_list.push_back(note_from_record(record, true));
 	}
 	if (keep_text) {
 		if (static_cast<size_t>(edited_note) < note_list.size()) {
@@ -635,14 +644,7 @@ void Notebook_gump::replace_all_notes(const std::vector<Journal_note>& list) {
 bool Notebook_gump::add_note_at(int index, const Journal_note& record) {
 	ensure_loaded();
 	if (index < 0) {
-		auto note = std::make_unique<Notebook_note>();
-		note->day = record.day;
-		note->hour = record.hour;
-		note->minute = record.minute;
-		note->x = record.x;
-		note->y = record.y;
-		note->text = record.text;
-		note->saved_text = record.text;
+		auto note = note_from_record(record, false);
 		const int place = real_note_count();
 		note_list.insert(note_list.begin() + place, std::move(note));
 		if (edited_note >= place) {
