@@ -39,6 +39,7 @@ LNTF_INLINE int vote(const Around& n, uint8_t p, uint8_t q) {
 // kept bits of each lane are shifted up into one 16-bit window, the partial
 // products falling apart without carries.
 template <typename Pack> struct Sai_pack {
+	static constexpr bool whole_bytes = false;
 	const Pack& pack;
 	LNTF_INLINE typename Pack::Pixel operator()(Scaler_triple t) const { return pack(t); }
 };
@@ -53,10 +54,12 @@ template <int green> LNTF_INLINE uint16_t gather_16(Scaler_triple t) {
 	return static_cast<uint16_t>(((t & keep) * gather) >> (2 * lb + 3));
 }
 template <> struct Sai_pack<Pack_565> {
+	static constexpr bool whole_bytes = false;
 	const Pack_565& pack;
 	LNTF_INLINE uint16_t operator()(Scaler_triple t) const { return gather_16<6>(t); }
 };
 template <> struct Sai_pack<Pack_555> {
+	static constexpr bool whole_bytes = false;
 	const Pack_555& pack;
 	LNTF_INLINE uint16_t operator()(Scaler_triple t) const { return gather_16<5>(t); }
 };
@@ -64,6 +67,7 @@ template <> struct Sai_pack<Pack_555> {
 // XRGB: red and green come together with one multiplication, blue is
 // shifted down on its own.
 template <> struct Sai_pack<Pack_8888<16, 8, 0>> {
+	static constexpr bool whole_bytes = true;
 	const Pack_8888<16, 8, 0>& pack;
 	static constexpr int lb = Scaler_colour::lane_bits;
 	static constexpr Scaler_triple keep = 0xFFu | Scaler_triple{0xFFu} << lb;
@@ -72,6 +76,12 @@ template <> struct Sai_pack<Pack_8888<16, 8, 0>> {
 		return static_cast<uint32_t>(((t & keep) * gather) >> (lb - 8) & 0xFFFF00u) |
 		       static_cast<uint32_t>(t >> (2 * lb) & 0xFFu);
 	}
+};
+
+template <> struct Sai_pack<Pack_8888<0, 8, 16>> {
+	static constexpr bool whole_bytes = true;
+	const Pack_8888<0, 8, 16>& pack;
+	LNTF_INLINE uint32_t operator()(Scaler_triple t) const { return pack(t); }
 };
 
 template <typename Pack> struct Block_writer {
@@ -83,7 +93,16 @@ template <typename Pack> struct Block_writer {
 	// The sums go to the packer unmasked: it reads only each lane's low 8
 	// bits, and nothing mixes a mixture again.
 	LNTF_INLINE P copy(uint8_t i) const { return lut[i]; }
-	LNTF_INLINE P mix2(uint8_t p, uint8_t q) const { return pack((tri[p] + tri[q]) >> 1); }
+	LNTF_INLINE P mix2(uint8_t p, uint8_t q) const {
+		if constexpr (Sai_pack<Pack>::whole_bytes) {
+			// Every component a whole byte of the pixel: the halved sum per
+			// byte straight from the two pixels, rounding down as the lanes do.
+			const P a = lut[p], b = lut[q];
+			return (a & b) + ((a ^ b) >> 1 & 0x7F7F7F7Fu);
+		} else {
+			return pack((tri[p] + tri[q]) >> 1);
+		}
+	}
 	LNTF_INLINE P mix4(uint8_t p, uint8_t q, uint8_t r, uint8_t s) const {
 		return pack((tri[p] + tri[q] + tri[r] + tri[s]) >> 2);
 	}
@@ -144,10 +163,15 @@ template <typename W> LNTF_INLINE int super_vote(const W&, const Around& n) {
 
 template <typename W, typename P>
 LNTF_INLINE void super_2xsai_block(const W& o, const Around& n, P& tl, P& tr, P& bl, P& br) {
+	// The left pixels' first tests ask for one diagonal without the other,
+	// so they are settled in that diagonal's branch.
+	bool tl_mix = false, bl_mix = false;
 	if (n.c2 == n.c6 && n.c5 != n.c3) {
 		tr = br = o.copy(n.c2);
+		tl_mix = n.c1 == n.c2 && n.c2 != n.b2;
 	} else if (n.c5 == n.c3 && n.c2 != n.c6) {
 		tr = br = o.copy(n.c5);
+		bl_mix = n.c4 == n.c5 && n.c5 != n.a2;
 	} else if (n.c5 == n.c3 && n.c2 == n.c6) {
 		const int v = super_vote(o, n);
 		tr = br = v > 0 ? o.copy(n.c6) : v < 0 ? o.copy(n.c5) : o.mix2(n.c5, n.c6);
@@ -167,14 +191,10 @@ LNTF_INLINE void super_2xsai_block(const W& o, const Around& n, P& tl, P& tr, P&
 			tr = o.mix2(n.c5, n.c6);
 		}
 	}
-	bl = ((n.c5 == n.c3 && n.c2 != n.c6 && n.c4 == n.c5 && n.c5 != n.a2) ||
-	      (n.c5 == n.c1 && n.c6 == n.c5 && n.c4 != n.c2 && n.c5 != n.a0))
-	         ? o.mix2(n.c2, n.c5)
-	         : o.copy(n.c2);
-	tl = ((n.c2 == n.c6 && n.c5 != n.c3 && n.c1 == n.c2 && n.c2 != n.b2) ||
-	      (n.c4 == n.c2 && n.c3 == n.c2 && n.c1 != n.c5 && n.c2 != n.b0))
-	         ? o.mix2(n.c2, n.c5)
-	         : o.copy(n.c5);
+	bl_mix = bl_mix || (n.c5 == n.c1 && n.c6 == n.c5 && n.c4 != n.c2 && n.c5 != n.a0);
+	tl_mix = tl_mix || (n.c4 == n.c2 && n.c3 == n.c2 && n.c1 != n.c5 && n.c2 != n.b0);
+	bl = bl_mix ? o.mix2(n.c2, n.c5) : o.copy(n.c2);
+	tl = tl_mix ? o.mix2(n.c2, n.c5) : o.copy(n.c5);
 }
 
 template <typename W, typename P>
