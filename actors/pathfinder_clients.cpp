@@ -117,7 +117,9 @@ struct Actor_pathfinder_client::Step_answer {
 	bool road = false;
 	int8_t extra = 0;
 	int16_t new_lift = 0;
-	Tile_rect door_rect;
+	// The door's ground rectangle among the walk's doors: answers stay small,
+	// so that the table of a long search stays in the cache.
+	int32_t door_index = 0;
 };
 
 // What one search holds fixed: the map, the actor's footprint and movement
@@ -133,6 +135,7 @@ struct Actor_pathfinder_client::Walk {
 	const Chunk_cache* cache = nullptr;
 	const Chunk_flats* flats = nullptr;
 	astar_detail::Stamped_table<Step_answer>* answers = nullptr;
+	std::vector<Tile_rect> doors;
 
 	// Fills in the answer of a tile at a lift the search has not asked yet.
 	[[gnu::noinline]] void ask(Actor_pathfinder_client& client, Step_answer& answer, int x, int y, int lift);
@@ -290,7 +293,7 @@ int Actor_pathfinder_client::step_cost(const Tile_pos& from, Tile_pos& to) {
 		return priced_step(0, changed, answer.slow_ground, to.z, answer.road);
 	}
 	if (answer.kind == Step_answer::door) {
-		extra = answer.door_rect.has_world_point(from.x, from.y) ? -1 : 1;
+		extra = walk->doors[static_cast<size_t>(answer.door_index)].has_world_point(from.x, from.y) ? -1 : 1;
 	} else {
 		extra = answer.extra;
 	}
@@ -316,9 +319,12 @@ void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, Step_an
 		answer.new_lift = static_cast<int16_t>(new_lift);
 		return;
 	}
-	const int extra = client.blocking_cost_before_side(Tile_pos(x, y, lift), answer.door_rect);
+	Tile_rect door_rect;
+	const int extra = client.blocking_cost_before_side(Tile_pos(x, y, lift), door_rect);
 	if (extra == door_rule) {
 		answer.kind = Step_answer::door;
+		answer.door_index = static_cast<int32_t>(doors.size());
+		doors.push_back(door_rect);
 	} else {
 		answer.kind = Step_answer::extra_cost;
 		answer.extra = static_cast<int8_t>(extra);
