@@ -25,6 +25,10 @@ public:
 	virtual int estimate_cost(const Tile_pos& from, const Tile_pos& goal) = 0;
 	// Same x and y, and the same lift unless the goal's lift is -1.
 	virtual bool at_goal(const Tile_pos& tile, const Tile_pos& goal);
+	// Runs the search of astar_search for this client: through the virtual
+	// calls above, unless a client of one exact kind runs it with its own
+	// calls inlined.
+	virtual bool search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& goal);
 
 private:
 	uint32_t move_flags;

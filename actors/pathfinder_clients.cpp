@@ -1,6 +1,7 @@
 #include "actors/pathfinder_clients.h"
 
 #include "actors/actor.h"
+#include "actors/astar_core.h"
 #include "game/gamewin.h"
 #include "objs/chunk_cache.h"
 #include "objs/chunk_flats.h"
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <typeinfo>
 
 bool avoid_shut_doors = false;
 
@@ -95,19 +98,130 @@ Tile_rect tile_square(const Tile_pos& t, int dist) {
 } // namespace
 
 uint32_t actor_move_flags(const Actor& actor) {
-	uint32_t flags = 0;
-	for (int bit = 0; bit < 32; bit++) {
-		if (actor.get_type_flag(bit)) {
-			flags |= uint32_t{1} << bit;
-		}
-	}
-	return flags;
+	// Only type flags 0 .. 15 are ever set, and those are the movement kinds.
+	return actor.Actor::get_type_flags() & 0xffffu;
 }
 
 // ---- Actor clients ----
 
+namespace {
+constexpr int door_rule = -2;
+} // namespace
+
+struct Actor_pathfinder_client::Step_answer {
+	// 0 not asked yet, then free, blocked with a known extra cost, or a door
+	// whose side decides.
+	enum Kind : uint8_t { unknown = 0, free, extra_cost, door };
+	Kind kind = unknown;
+	bool slow_ground = false;
+	bool road = false;
+	int8_t extra = 0;
+	int16_t new_lift = 0;
+	// The door's ground rectangle among the walk's doors: answers stay small,
+	// so that the table of a long search stays in the cache.
+	int32_t door_index = 0;
+};
+
+// What one search holds fixed: the map, the actor's footprint and movement
+// kinds, the chunk last stepped into, and every answer the world gave.
+struct Actor_pathfinder_client::Walk {
+	World_map* map = nullptr;
+	int xtiles = 1;
+	int ytiles = 1;
+	int height = 1;
+	int flags = 0;
+	int chunk_x = -1;
+	int chunk_y = -1;
+	const Chunk_cache* cache = nullptr;
+	const Chunk_flats* flats = nullptr;
+	astar_detail::Stamped_table<Step_answer>* answers = nullptr;
+	std::vector<Tile_rect> doors;
+
+	// Fills in the answer of a tile at a lift the search has not asked yet.
+	[[gnu::noinline]] void ask(Actor_pathfinder_client& client, Step_answer& answer, int x, int y, int lift);
+
+	void enter_chunk(int cx, int cy) {
+		World_chunk* chunk = map->get_chunk(cx, cy);
+		cache = &chunk->need_cache();
+		flats = chunk->get_terrain();
+		chunk_x = cx;
+		chunk_y = cy;
+	}
+};
+
+namespace {
+// The answers of one thread's searches, reused; a search inside another gets
+// a table of its own.
+struct Answer_table_lease {
+	using Table = astar_detail::Stamped_table<Actor_pathfinder_client::Step_answer>;
+	Answer_table_lease() {
+		static thread_local Table shared;
+		static thread_local bool busy = false;
+		if (busy) {
+			own = std::make_unique<Table>();
+			table = own.get();
+		} else {
+			table = &shared;
+			busy_flag = &busy;
+			busy = true;
+		}
+		table->start();
+	}
+	~Answer_table_lease() {
+		if (busy_flag) {
+			*busy_flag = false;
+		}
+	}
+	Answer_table_lease(const Answer_table_lease&) = delete;
+	Answer_table_lease& operator=(const Answer_table_lease&) = delete;
+	Table* table = nullptr;
+	std::unique_ptr<Table> own;
+	bool* busy_flag = nullptr;
+};
+
+// The actor client's own calls, not through the virtual table: the search
+// for this one kind inlines them.
+struct Actor_calls {
+	Actor_pathfinder_client& client;
+	int cost_limit(int first) { return client.Actor_pathfinder_client::cost_limit(first); }
+	int step_cost(const Tile_pos& from, Tile_pos& to) { return client.Actor_pathfinder_client::step_cost(from, to); }
+	int estimate_cost(const Tile_pos& from, const Tile_pos& goal) {
+		return client.Actor_pathfinder_client::estimate_cost(from, goal);
+	}
+	bool at_goal(const Tile_pos& tile, const Tile_pos& goal) {
+		return client.Actor_pathfinder_client::at_goal(tile, goal);
+	}
+};
+} // namespace
+
 Actor_pathfinder_client::Actor_pathfinder_client(Actor* actor, int d, bool ignore)
     : Pathfinder_client(actor ? actor_move_flags(*actor) : 0), dist(d), npc(actor), ignore_npcs(ignore) {}
+
+bool Actor_pathfinder_client::search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& goal) {
+	World_map* map = current_map();
+	if (!map || !npc || walk) {
+		return Pathfinder_client::search(path, start, goal);
+	}
+	Answer_table_lease answers;
+	Walk w;
+	w.map = map;
+	const Shape_info& info = npc->get_info();
+	w.xtiles = info.get_3d_xtiles(npc->get_framenum());
+	w.ytiles = info.get_3d_ytiles(npc->get_framenum());
+	w.height = info.get_3d_height();
+	w.flags = static_cast<int>(actor_move_flags(*npc));
+	w.answers = answers.table;
+	walk = &w;
+	struct Reset {
+		Walk*& walk;
+		~Reset() { walk = nullptr; }
+	} reset{walk};
+	if (typeid(*this) == typeid(Actor_pathfinder_client)) {
+		Actor_calls calls{*this};
+		return astar_detail::search(path, start, goal, calls);
+	}
+	return Pathfinder_client::search(path, start, goal);
+}
 
 int Actor_pathfinder_client::cost_limit(int first_estimate) {
 	return std::max(3 * first_estimate, 6 * (game_width() / 8));
@@ -125,38 +239,17 @@ bool Actor_pathfinder_client::at_goal(const Tile_pos& tile, const Tile_pos& goal
 	return off <= dist;
 }
 
-int Actor_pathfinder_client::step_cost(const Tile_pos& from, Tile_pos& to) {
-	World_map* map = current_map();
-	if (!map || !npc) {
-		return -1;
-	}
-	World_chunk* chunk = chunk_of(*map, to);
-	chunk->need_cache();
-	const int tx = wrap_tile(to.x) % c_tiles_per_chunk;
-	const int ty = wrap_tile(to.y) % c_tiles_per_chunk;
-	bool slow_ground = false;
-	bool road = false;
-	if (const Chunk_flats* flats = chunk->get_terrain()) {
-		const ShapeID& flat = flats->get_flat(tx, ty);
-		if (flat.get_shapenum() >= 0) {
-			slow_ground = (flat.get_info().get_tfa(1) & 0x10) != 0;
-			road = flat.get_shapenum() == road_shape && (flat.get_framenum() == 0 || flat.get_framenum() == 1);
-		}
-	}
-	const int old_lift = to.z;
-	int cost = 1;
-	if (npc->tile_is_blocked(to, &from)) {
-		const int extra = blocking_actor_cost(from, to);
-		if (extra < 0) {
-			return -1;
-		}
-		cost += extra;
-	}
-	if (to.z != old_lift) {
+namespace {
+// The step's cost once the world has answered: through another actor or a
+// door costs extra, a change of lift one more, slow ground double on the
+// ground, a road one less.
+int priced_step(int extra, bool lift_changed, bool slow_ground, int lift, bool road) {
+	int cost = 1 + extra;
+	if (lift_changed) {
 		cost++;
 	}
 	cost *= 3;
-	if (slow_ground && to.z == 0) {
+	if (slow_ground && lift == 0) {
 		cost *= 2;
 	}
 	if (road) {
@@ -165,7 +258,112 @@ int Actor_pathfinder_client::step_cost(const Tile_pos& from, Tile_pos& to) {
 	return cost;
 }
 
+void ground_of(const Chunk_flats* flats, int tx, int ty, bool& slow_ground, bool& road) {
+	slow_ground = false;
+	road = false;
+	if (flats) {
+		const ShapeID& flat = flats->get_flat(tx, ty);
+		if (flat.get_shapenum() >= 0) {
+			slow_ground = (flat.get_info().get_tfa(1) & 0x10) != 0;
+			road = flat.get_shapenum() == road_shape && (flat.get_framenum() == 0 || flat.get_framenum() == 1);
+		}
+	}
+}
+} // namespace
+
+int Actor_pathfinder_client::step_cost(const Tile_pos& from, Tile_pos& to) {
+	if (!walk || walk->xtiles != 1 || walk->ytiles != 1) {
+		return step_cost_asking_the_world(from, to);
+	}
+	// Within a search a one-tile actor's step onto a tile at a lift has one
+	// answer from every side (a door's side apart): the world is asked once.
+	const int x = wrap_tile(to.x);
+	const int y = wrap_tile(to.y);
+	bool inserted = false;
+	Step_answer& answer = walk->answers->find_or_add(astar_detail::tile_key(x, y, to.z), inserted);
+	if (inserted) {
+		walk->ask(*this, answer, x, y, to.z);
+	}
+	to.x = static_cast<int16_t>(x);
+	to.y = static_cast<int16_t>(y);
+	int extra = 0;
+	if (answer.kind == Step_answer::free) {
+		const bool changed = answer.new_lift != to.z;
+		to.z = answer.new_lift;
+		return priced_step(0, changed, answer.slow_ground, to.z, answer.road);
+	}
+	if (answer.kind == Step_answer::door) {
+		extra = walk->doors[static_cast<size_t>(answer.door_index)].has_world_point(from.x, from.y) ? -1 : 1;
+	} else {
+		extra = answer.extra;
+	}
+	if (extra < 0) {
+		return -1;
+	}
+	return priced_step(extra, false, answer.slow_ground, to.z, answer.road);
+}
+
+void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, Step_answer& answer, int x, int y,
+                                        int lift) {
+	const int cx = x / c_tiles_per_chunk;
+	const int cy = y / c_tiles_per_chunk;
+	if (cx != chunk_x || cy != chunk_y) {
+		enter_chunk(cx, cy);
+	}
+	const int tx = x % c_tiles_per_chunk;
+	const int ty = y % c_tiles_per_chunk;
+	ground_of(flats, tx, ty, answer.slow_ground, answer.road);
+	int new_lift = lift;
+	if (!cache->is_blocked(height, lift, tx, ty, new_lift, flags, 1)) {
+		answer.kind = Step_answer::free;
+		answer.new_lift = static_cast<int16_t>(new_lift);
+		return;
+	}
+	Tile_rect door_rect;
+	const int extra = client.blocking_cost_before_side(Tile_pos(x, y, lift), door_rect);
+	if (extra == door_rule) {
+		answer.kind = Step_answer::door;
+		answer.door_index = static_cast<int32_t>(doors.size());
+		doors.push_back(door_rect);
+	} else {
+		answer.kind = Step_answer::extra_cost;
+		answer.extra = static_cast<int8_t>(extra);
+	}
+}
+
+int Actor_pathfinder_client::step_cost_asking_the_world(const Tile_pos& from, Tile_pos& to) {
+	World_map* map = walk ? walk->map : current_map();
+	if (!map || !npc) {
+		return -1;
+	}
+	World_chunk* chunk = chunk_of(*map, to);
+	chunk->need_cache();
+	bool slow_ground = false;
+	bool road = false;
+	ground_of(chunk->get_terrain(), wrap_tile(to.x) % c_tiles_per_chunk, wrap_tile(to.y) % c_tiles_per_chunk,
+	          slow_ground, road);
+	const int old_lift = to.z;
+	int extra = 0;
+	if (npc->tile_is_blocked(to, &from)) {
+		extra = blocking_actor_cost(from, to);
+		if (extra < 0) {
+			return -1;
+		}
+	}
+	return priced_step(extra, to.z != old_lift, slow_ground, to.z, road);
+}
+
 int Actor_pathfinder_client::blocking_actor_cost(const Tile_pos& from, const Tile_pos& to) {
+	Tile_rect door;
+	const int extra = blocking_cost_before_side(to, door);
+	if (extra != door_rule) {
+		return extra;
+	}
+	// From outside the walk opens the door; from inside it, no.
+	return door.has_world_point(from.x, from.y) ? -1 : 1;
+}
+
+int Actor_pathfinder_client::blocking_cost_before_side(const Tile_pos& to, Tile_rect& door_rect) {
 	if (ignore_npcs) {
 		Tile_pos at = to;
 		Game_object* block = World_chunk::find_object_at(at);
@@ -201,8 +399,8 @@ int Actor_pathfinder_client::blocking_actor_cost(const Tile_pos& from, const Til
 	if (r.w == 1 && (ty == r.y || ty == wrap_tile(r.y + r.h - 1))) {
 		return -1;
 	}
-	// From outside the walk opens the door; from inside it, no.
-	return r.has_world_point(from.x, from.y) ? -1 : 1;
+	door_rect = r;
+	return door_rule;
 }
 
 int Onecoord_pathfinder_client::estimate_cost(const Tile_pos& from, const Tile_pos& goal) {

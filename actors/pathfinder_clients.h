@@ -4,6 +4,7 @@
 #include "actors/pathfinder.h"
 
 #include <cstdint>
+#include <vector>
 
 class Actor;
 class Game_object;
@@ -29,14 +30,28 @@ public:
 	// The extra cost of entering a tile the actor cannot simply stand on:
 	// walking through another actor, or opening a door; -1 when impossible.
 	int blocking_actor_cost(const Tile_pos& from, const Tile_pos& to);
+	// Holds what the search asks of the world fixed for its length.
+	bool search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& goal) override;
 
 	Actor* get_actor() const { return npc; }
 	int get_dist() const { return dist; }
 
+	// What the world answers for a step onto a tile at a lift, whatever the
+	// tile stepped from (a door's side apart).
+	struct Step_answer;
+	struct Walk;
+
 private:
+	int step_cost_asking_the_world(const Tile_pos& from, Tile_pos& to);
+	// blocking_actor_cost without the door's side: -1, the extra cost, or
+	// door_rule with the door's ground rectangle in door.
+	int blocking_cost_before_side(const Tile_pos& to, Tile_rect& door);
+
 	int32_t dist;
 	Actor* npc;
 	bool ignore_npcs;
+	// Set for the length of a search.
+	Walk* walk = nullptr;
 };
 
 // A walk until one known coordinate matches; -1 marks a coordinate that

@@ -6,6 +6,7 @@
 #include "actors/actor.h"
 #include "actors/pathfinder_clients.h"
 #include "support/grid_world.h"
+#include "support/paired_rate.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/graph/adjacency_list.hpp>
@@ -231,6 +232,22 @@ private:
 	int64_t* examined;
 };
 
+// One search of Boost's: found or not, with the vertices it examined.
+bool boost_search(Boost_map& b, std::vector<Vertex>& pred, std::vector<int>& dist, int64_t& nodes) {
+	nodes = 0;
+	try {
+		boost::astar_search(b.graph, b.start, Diagonal_heuristic(b.n, b.goal),
+		                    boost::predecessor_map(boost::make_iterator_property_map(pred.begin(),
+		                                                                             boost::get(boost::vertex_index, b.graph)))
+		                        .distance_map(boost::make_iterator_property_map(dist.begin(),
+		                                                                        boost::get(boost::vertex_index, b.graph)))
+		                        .visitor(Goal_visitor(b.goal, &nodes)));
+	} catch (const Found_goal&) {
+		return true;
+	}
+	return false;
+}
+
 void BM_boost_astar(benchmark::State& state) {
 	Boost_map& b = boost_map(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
 	const size_t count = boost::num_vertices(b.graph);
@@ -239,24 +256,55 @@ void BM_boost_astar(benchmark::State& state) {
 	int64_t nodes = 0;
 	bool found = false;
 	for (auto _ : state) {
-		nodes = 0;
-		found = false;
-		try {
-			boost::astar_search(b.graph, b.start, Diagonal_heuristic(b.n, b.goal),
-			                    boost::predecessor_map(boost::make_iterator_property_map(pred.begin(),
-			                                                                             boost::get(boost::vertex_index, b.graph)))
-			                        .distance_map(boost::make_iterator_property_map(dist.begin(),
-			                                                                        boost::get(boost::vertex_index, b.graph)))
-			                        .visitor(Goal_visitor(b.goal, &nodes)));
-		} catch (const Found_goal&) {
-			found = true;
-		}
+		found = boost_search(b, pred, dist, nodes);
 		benchmark::DoNotOptimize(found);
 	}
 	state.counters["nodes"] = static_cast<double>(nodes);
 	state.counters["found"] = found ? 1 : 0;
 	state.SetLabel(kind_name(static_cast<int>(state.range(0))));
 	state.SetItemsProcessed(state.iterations() * nodes);
+}
+
+// The actor client against Boost's A* on the same map, in turns on this
+// process's processor time: x_boost is how many times faster our search is
+// (searches a second), nodes_ratio our expanded nodes over Boost's.
+void BM_actor_client_against_boost(benchmark::State& state) {
+	const int kind = static_cast<int>(state.range(0));
+	const int n = static_cast<int>(state.range(1));
+	Laid_map& m = all_maps().get(kind, n);
+	Boost_map& b = boost_map(kind, n);
+	const size_t count = boost::num_vertices(b.graph);
+	std::vector<Vertex> pred(count);
+	std::vector<int> dist(count);
+	Astar finder;
+	int64_t ours = 0;
+	int64_t theirs = 0;
+	// Short searches run in batches, so that each timed turn is long enough
+	// for the processor clock.
+	const int batch = n <= 20 ? 200 : n <= 100 ? 10 : 1;
+	Paired_spread spread;
+	for (auto _ : state) {
+		spread = paired_cpu_rate(
+		    [&] {
+			    for (int i = 0; i < batch; i++) {
+				    Actor_pathfinder_client client(m.walker.get());
+				    benchmark::DoNotOptimize(finder.new_path(m.start, m.goal, &client));
+			    }
+			    ours = astar_last_expanded();
+		    },
+		    batch,
+		    [&] {
+			    for (int i = 0; i < batch; i++) {
+				    benchmark::DoNotOptimize(boost_search(b, pred, dist, theirs));
+			    }
+		    },
+		    batch, n >= 500 ? 5 : 21);
+	}
+	report_spread(state, "x_boost", spread);
+	state.counters["nodes"] = static_cast<double>(ours);
+	state.counters["boost_nodes"] = static_cast<double>(theirs);
+	state.counters["nodes_ratio"] = theirs ? static_cast<double>(ours) / static_cast<double>(theirs) : 0.0;
+	state.SetLabel(kind_name(kind));
 }
 
 void map_args(benchmark::internal::Benchmark* b) {
@@ -268,6 +316,7 @@ void map_args(benchmark::internal::Benchmark* b) {
 	b->ArgNames({"map", "tiles"});
 }
 
+BENCHMARK(BM_actor_client_against_boost)->Apply(map_args)->Iterations(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_actor_client)->Apply(map_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_fast_client)->Apply(map_args)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_monster_client)->Apply(map_args)->Unit(benchmark::kMicrosecond);

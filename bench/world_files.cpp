@@ -3,6 +3,7 @@
 // and read back from them, and the IREG files saved; beside them the plain
 // read of the same files into memory, the floor any reader stands on.
 #include "objs/chunks.h"
+#include "support/paired_rate.h"
 #include "support/synthetic_world.h"
 #include "world/world_map.h"
 
@@ -94,6 +95,16 @@ Dense_world& dense_world() {
 	return world;
 }
 
+// The first read in the process, before anything of the reader is warm: once.
+void BM_FirstReadAllSuperchunks(benchmark::State& state) {
+	Dense_world& w = dense_world();
+	for (auto _ : state) {
+		w.read_all();
+	}
+	state.counters["objects"] = static_cast<double>(w.object_count());
+}
+BENCHMARK(BM_FirstReadAllSuperchunks)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_ReadAllSuperchunks(benchmark::State& state) {
 	Dense_world& w = dense_world();
 	for (auto _ : state) {
@@ -145,4 +156,30 @@ void BM_PlainReadOfTheFiles(benchmark::State& state) {
 	state.counters["file_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_PlainReadOfTheFiles)->Unit(benchmark::kMillisecond);
+
+// Reading every superchunk against the plain read of its files, in turns on
+// this process's processor time: x_plain_read below 1 is how much slower
+// the reader is than the floor.
+void BM_ReadAgainstThePlainRead(benchmark::State& state) {
+	Dense_world& w = dense_world();
+	Paired_spread spread;
+	for (auto _ : state) {
+		spread = paired_cpu_rate(
+		    [&] {
+			    w.forget();
+			    w.read_all();
+		    },
+		    1.0,
+		    [&] {
+			    for (const std::string& name : w.files()) {
+				    std::ifstream in(name, std::ios::binary);
+				    std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+				    benchmark::DoNotOptimize(data.data());
+			    }
+		    },
+		    1.0, 5);
+	}
+	report_spread(state, "x_plain_read", spread);
+}
+BENCHMARK(BM_ReadAgainstThePlainRead)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace

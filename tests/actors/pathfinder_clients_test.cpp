@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using test_support::Grid_world;
@@ -132,6 +135,138 @@ TEST_P(Seam_param, PassingThroughActorsAndDoors) {
 	EXPECT_EQ(cost(around, below, middle_x), -1);
 	EXPECT_EQ(cost(around, offset(column, -1, 0), column), -1);
 	EXPECT_EQ(cost(around, offset(open, 0, -1), open), 3);
+}
+
+// The actor client's own calls, each asking the world afresh: a search over
+// them is the reference for the search that keeps the world's answers.
+class Asking_client : public Pathfinder_client {
+public:
+	explicit Asking_client(Actor_pathfinder_client& inner) : inner(inner) {}
+	int cost_limit(int first) override { return inner.cost_limit(first); }
+	int step_cost(const Tile_pos& from, Tile_pos& to) override { return inner.step_cost(from, to); }
+	int estimate_cost(const Tile_pos& from, const Tile_pos& goal) override { return inner.estimate_cost(from, goal); }
+	bool at_goal(const Tile_pos& tile, const Tile_pos& goal) override { return inner.at_goal(tile, goal); }
+
+private:
+	Actor_pathfinder_client& inner;
+};
+
+// The cheapest cost from start to a goal tile by the client's step costs,
+// asked one by one; -1 when none is found within the bound.
+int cheapest_cost(Actor_pathfinder_client& client, const Tile_pos& start, const Tile_pos& goal, int bound) {
+	std::map<std::tuple<int, int, int>, int> best;
+	std::set<std::tuple<int, int, int, int>> open;
+	const auto key = [](const Tile_pos& t) { return std::tuple<int, int, int>(t.x, t.y, t.z); };
+	best[key(start)] = 0;
+	open.emplace(0, start.x, start.y, start.z);
+	while (!open.empty()) {
+		const auto [cost, x, y, z] = *open.begin();
+		open.erase(open.begin());
+		const Tile_pos at(x, y, z);
+		if (client.at_goal(at, goal)) {
+			return cost;
+		}
+		if (best[key(at)] < cost || cost > bound) {
+			continue;
+		}
+		for (int dy = -1; dy <= 1; dy++) {
+			for (int dx = -1; dx <= 1; dx++) {
+				if (dx == 0 && dy == 0) {
+					continue;
+				}
+				Tile_pos next = offset(at, dx, dy);
+				const int step = client.step_cost(at, next);
+				if (step < 0) {
+					continue;
+				}
+				const auto [it, fresh] = best.emplace(key(next), cost + step);
+				if (fresh || cost + step < it->second) {
+					it->second = cost + step;
+					open.emplace(cost + step, next.x, next.y, next.z);
+				}
+			}
+		}
+	}
+	return -1;
+}
+
+int route_cost(Actor_pathfinder_client& client, Tile_pos at, const std::vector<Tile_pos>& route) {
+	int total = 0;
+	for (const Tile_pos& t : route) {
+		Tile_pos next(t.x, t.y, at.z);
+		const int step = client.step_cost(at, next);
+		EXPECT_EQ(next, t);
+		if (step < 0) {
+			return -1;
+		}
+		total += step;
+		at = t;
+	}
+	return total;
+}
+
+// A search keeps the world's answers for its length: its routes and the
+// nodes it expands are those of the search asking the world at every step,
+// for both kinds of actor client, through doors from either side, up steps,
+// over slow ground and roads and past actors; and where no road makes the
+// estimate too high, each route costs what the cheapest walk does.
+TEST_P(Seam_param, SearchesKeepingTheWorldsAnswersFindTheSameRoutes) {
+	Grid_world grid;
+	const auto [x0, y0] = GetParam();
+	grid.lay({
+	             "...................",
+	             ".S..A..W....#......",
+	             "....~~~~....#..^^..",
+	             "#===#.......#..^^..",
+	             "............|......",
+	             "............|...Z..",
+	             "............|...F..",
+	             "..T.........#......",
+	             "+++.d.......#...U..",
+	         },
+	         x0, y0);
+	auto walker = grid.add_walker(grid.mark('S'));
+	Doors_flag_guard guard;
+	struct Case {
+		char from;
+		char to;
+	};
+	for (const bool doors_are_walls : {false, true}) {
+		avoid_shut_doors = doors_are_walls;
+		for (const bool through_npcs : {false, true}) {
+			for (const Case c : {Case{'S', 'U'}, Case{'U', 'S'}, Case{'T', 'S'}, Case{'S', 'T'}, Case{'T', 'U'}}) {
+				const Tile_pos from = grid.mark(c.from);
+				const Tile_pos to = grid.mark(c.to);
+				SCOPED_TRACE(testing::Message() << c.from << " to " << c.to << (through_npcs ? " through" : "")
+				                                << (doors_are_walls ? " doors shut" : ""));
+				Actor_pathfinder_client keeping(walker.get(), 0, through_npcs);
+				Actor_pathfinder_client asking(walker.get(), 0, through_npcs);
+				Asking_client reference(asking);
+				Astar kept;
+				Astar asked;
+				const bool found = kept.new_path(from, to, &keeping);
+				const int64_t kept_nodes = astar_last_expanded();
+				EXPECT_EQ(asked.new_path(from, to, &reference), found);
+				EXPECT_EQ(astar_last_expanded(), kept_nodes);
+				EXPECT_EQ(kept.get_path(), asked.get_path());
+				// A client of a derived kind takes the same way through the
+				// kept answers.
+				if (!through_npcs) {
+					Approach_object_pathfinder_client approach(walker.get(), to, 1);
+					Approach_object_pathfinder_client approach_asked(walker.get(), to, 1);
+					Asking_client approach_reference(approach_asked);
+					Astar near;
+					Astar near_asked;
+					EXPECT_EQ(near.new_path(from, to, &approach), near_asked.new_path(from, to, &approach_reference));
+					EXPECT_EQ(near.get_path(), near_asked.get_path());
+				}
+				if (found && c.from != 'T' && c.to != 'T') {
+					EXPECT_EQ(route_cost(asking, from, kept.get_path()), cheapest_cost(asking, from, to, 400));
+				}
+			}
+		}
+	}
+	EXPECT_GT(astar_search_count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, Seam_param, testing::Values(std::pair{200, 300}, std::pair{3064, 3068}));
