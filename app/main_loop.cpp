@@ -165,27 +165,24 @@ void update_open_gumps(Game_window& gwin) {
 	}
 }
 
-// The gump whose pages the controller's shoulder buttons turn: an open
-// spellbook while the Avatar is steered and nothing is dragged, or the
-// notebook on top of the gumps.
+// The gump whose pages the controller's shoulder buttons turn: the first
+// open gump, when it is the notebook, or a spellbook while the Avatar is
+// the steered actor.
 const Gump* paged_gump(Game_window& gwin) {
 	const Gump_handler* gumps = gwin.get_gump_handler();
 	if (gumps == nullptr || gumps->get_open_gumps().empty()) {
 		return nullptr;
 	}
-	const Gump* top = gumps->get_open_gumps().back().get();
-	if (top != nullptr && top == Notebook_gump::get_instance()) {
-		return top;
+	const Gump* first = gumps->get_open_gumps().front().get();
+	if (first == nullptr) {
+		return nullptr;
+	}
+	if (first == Notebook_gump::get_instance()) {
+		return first;
 	}
 	const Actor* steered = gwin.get_controlled_actor();
-	if ((steered == nullptr || steered == gwin.get_main_actor()) && !drag_in_progress()) {
-		for (const Gump_handler::Node& node : gumps->get_open_gumps()) {
-			if (dynamic_cast<const Spellbook_gump*>(node.get()) != nullptr) {
-				return node.get();
-			}
-		}
-	}
-	return nullptr;
+	const bool avatar_steered = steered == nullptr || steered == gwin.get_main_actor();
+	return avatar_steered && dynamic_cast<const Spellbook_gump*>(first) != nullptr ? first : nullptr;
 }
 
 void update_controller_page_prompt(Game_window& gwin) {

@@ -22,6 +22,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <cstdlib>
 #include <string>
@@ -117,14 +118,34 @@ void report(benchmark::State& state, const std::vector<Child_run>& runs) {
 	state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
 }
 
-void BM_ProgramStartOnTheDevelopmentGame(benchmark::State& state) {
-	const std::string cfg = dev_game_config();
+// The same configuration with the palette fades switched off: the set-up's
+// fade out (31 steps of 20 ms) and fade in (7 steps) are waits of a fixed
+// 760 ms in all, which this start leaves out.
+const std::string& dev_game_config_without_fades() {
+	static const std::string cfg = [] {
+		const std::filesystem::path plain = dev_game_config();
+		std::ifstream in(plain);
+		std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		const std::string open = "<config>";
+		const size_t at = text.find(open);
+		if (at != std::string::npos) {
+			text.insert(at + open.size(), "\n  <video>\n    <disable_fades>yes</disable_fades>\n  </video>");
+		}
+		const std::filesystem::path path = plain.parent_path() / "orvan_no_fades.cfg";
+		std::ofstream(path) << text;
+		return path.string();
+	}();
+	return cfg;
+}
+
+void run_program_start(benchmark::State& state, const std::string& cfg) {
 	const std::string home = (std::filesystem::path(cfg).parent_path() / "home").string();
 	std::vector<Child_run> runs;
 	for (auto _ : state) {
 		const Child_run run = time_child([&] {
 			setenv("XDG_DATA_HOME", home.c_str(), 1);
-			const char* argv[] = {test_support::program_file, "-c", cfg.c_str(), "--bg", "--skip-intro", nullptr};
+			const char* argv[] = {test_support::program_file, "-c", cfg.c_str(), "--bg", "--skip-intro", "--nomenu",
+			                      nullptr};
 			const int null_fd = open("/dev/null", O_WRONLY);
 			dup2(null_fd, 1);
 			dup2(null_fd, 2);
@@ -136,7 +157,16 @@ void BM_ProgramStartOnTheDevelopmentGame(benchmark::State& state) {
 	}
 	report(state, runs);
 }
+
+void BM_ProgramStartOnTheDevelopmentGame(benchmark::State& state) {
+	run_program_start(state, dev_game_config());
+}
 BENCHMARK(BM_ProgramStartOnTheDevelopmentGame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ProgramStartWithoutFades(benchmark::State& state) {
+	run_program_start(state, dev_game_config_without_fades());
+}
+BENCHMARK(BM_ProgramStartWithoutFades)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_BareSdlStart(benchmark::State& state) {
 	std::vector<Child_run> runs;

@@ -1,6 +1,17 @@
 #ifndef LNTF_GUMPS_FACE_STATS_H
 #define LNTF_GUMPS_FACE_STATS_H
 
+class Actor;
+
+// What a bar of party portraits answers for a game point within its gump:
+// the member whose portrait lies there, or none. The portrait bar's gump
+// takes this on; the gump handler asks the gump under a point.
+class Portrait_bar {
+public:
+	virtual ~Portrait_bar() = default;
+	virtual Actor* portrait_actor_at(int x, int y) const = 0;
+};
+
 // The bar of party portraits. Until it is drawn, a rebuild is only counted.
 class Face_stats {
 public:

@@ -12,6 +12,7 @@
 #include "gumps/gump.h"
 #include "gumps/container_gump.h"
 #include "gumps/dynamic_container_gump.h"
+#include "gumps/face_stats.h"
 #include "gumps/gump_button.h"
 #include "gumps/modal_gump.h"
 #include "gumps/shortcut_bar_gump.h"
@@ -755,6 +756,7 @@ void Gump_handler::paint_layer(Gump* gump, int i, int z) {
 	win->mark_layer_dirty(slot.layer);
 }
 
-Actor* Gump_handler::portrait_actor_at(int, int) const {
-	return nullptr;
+Actor* Gump_handler::portrait_actor_at(int x, int y) const {
+	const auto* bar = dynamic_cast<const Portrait_bar*>(find_gump_at(x, y, true));
+	return bar != nullptr ? bar->portrait_actor_at(x, y) : nullptr;
 }

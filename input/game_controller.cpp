@@ -125,7 +125,20 @@ bool left_stick_centered() {
 	return !controller_open;
 }
 
-void show_controller_prompt(const std::string&, int, int) {}
+namespace {
+Controller_prompt& kept_prompt() {
+	static Controller_prompt prompt;
+	return prompt;
+}
+} // namespace
+
+void show_controller_prompt(const std::string& text, int x, int y) {
+	kept_prompt() = Controller_prompt{text, text.empty() ? 0 : x, text.empty() ? 0 : y};
+}
+
+const Controller_prompt& controller_prompt() {
+	return kept_prompt();
+}
 
 std::string gamepad_button_label(int button) {
 	static const char* const labels[] = {"A",  "B",  "X",  "Y",  "Back", "Guide", "Start", "LS",

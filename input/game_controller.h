@@ -78,7 +78,16 @@ bool controller_handle_event(const SDL_Event& event);
 // open, or one the layer registered as its own.
 bool gamepad_known(uint32_t which);
 void set_gamepad_known(uint32_t which, bool known);
+// The on-screen prompt of the controller (an empty text hides it), centred
+// at a window point. The layer keeps the prompt last asked for and draws it
+// once it drives a controller; controller_prompt answers what it keeps.
+struct Controller_prompt {
+	std::string text;
+	int x = 0;
+	int y = 0;
+};
 void show_controller_prompt(const std::string& text, int x, int y);
+const Controller_prompt& controller_prompt();
 // The short label of a gamepad button (SDL's numbering) for prompts: "A",
 // "LB", "Start" ...; empty for a number that names no button.
 std::string gamepad_button_label(int button);

@@ -13,10 +13,12 @@
 #include "conf/config_store.h"
 #include "files/ticks.h"
 #include "friend/friend_session.h"
+#include "friend/player_orders.h"
 #include "game/gamewin.h"
 #include "imagewin/image_window8.h"
 #include "app/drag_state.h"
 #include "gumps/checkmark_button.h"
+#include "gumps/face_stats.h"
 #include "gumps/gump.h"
 #include "gumps/gump_handler.h"
 #include "input/game_controller.h"
@@ -35,6 +37,7 @@
 #include <SDL3/SDL_events.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -197,6 +200,56 @@ TEST(Event_handler, ARecordedClickOnACheckMarkClosesItsGumpAndADragMovesTheCoins
 	EXPECT_FALSE(main_loop_state().pending_item_names.pending) << "a drag names nothing";
 }
 
+// Shift on a party member's portrait: the lead passes to that member, or a
+// guest asks its host for the member unless it already leads or steers.
+// A plain click there, or a Shift click beside the portraits, only names.
+TEST(Event_handler, AShiftClickOnAPortraitPassesTheLeadOrAsksTheHost) {
+	struct Portraits : Gump, Portrait_bar {
+		Actor* left;
+		Actor* right;
+		Portraits(Actor* l, Actor* r) : Gump(nullptr, 60, 50, 5), left(l), right(r) {}
+		bool is_persistent() const override { return true; }
+		// Two portraits side by side, split at game x 72.
+		Actor* portrait_actor_at(int x, int) const override { return x < 72 ? left : right; }
+	};
+	struct Case {
+		int role;
+		bool shift;
+		bool on_left; // the left portrait (the Avatar's) or the right one (NPC 1's)
+		const char* call; // the order given, or "" for the names
+		const char* why;
+	};
+	const Case cases[] = {
+	    {0, true, false, "give_lead_to_actor", "Shift on a member: the lead passes (none taken: names)"},
+	    {0, false, false, "", "no Shift: names only"},
+	    {2, true, false, "send_guest_request_12", "a guest asks the host for the member"},
+	    {2, true, true, "", "a guest's own Avatar: nothing asked, nothing named"},
+	};
+	for (const Case& c : cases) {
+		Handler_game h;
+		Gump_handler* gumps = h.gwin().get_gump_handler();
+		gumps->close_all_gumps(true);
+		auto made = std::make_unique<Portraits>(h.avatar(), h.gwin().npc_by_number(1));
+		Gump* bar = made.get();
+		gumps->add_gump(std::move(made));
+		ASSERT_EQ(gumps->find_gump_at(70, 82, true), bar);
+		ASSERT_EQ(gumps->find_gump_at(74, 82, true), bar);
+		friend_session().set_role(c.role);
+		player_order_calls().clear();
+		const std::string at = c.on_left ? "140 164" : "148 164";
+		h.play(std::string(c.shift ? "900 key down Left_Shift lshift\n" : "") + click(1000, at) +
+		       (c.shift ? "1100 key up Left_Shift\n" : ""));
+		const std::vector<std::string>& calls = player_order_calls();
+		const bool asked = std::find(calls.begin(), calls.end(), "send_guest_request_12") != calls.end();
+		const bool led = std::find(calls.begin(), calls.end(), "give_lead_to_actor") != calls.end();
+		EXPECT_EQ(asked, std::string(c.call) == "send_guest_request_12") << c.why;
+		EXPECT_EQ(led, std::string(c.call) == "give_lead_to_actor") << c.why;
+		const bool named = c.role == 0;
+		EXPECT_EQ(main_loop_state().pending_item_names.pending, named) << c.why;
+		gumps->close_all_gumps(true);
+	}
+}
+
 TEST(Event_handler, APressWhileAHostHoldsThePlayersOverlayIsTheOverlaysAlone) {
 	Handler_game h;
 	Game_object* coins = h.find_near_avatar(ws::coins);
@@ -286,6 +339,39 @@ TEST(Event_handler, ALongPressWithTouchPathfindingWalksThereInsteadOfNaming) {
 		h.play("1000 button down left " + at + "\n" + std::to_string(1000 + c.held) + " button up left " + at + "\n");
 		EXPECT_EQ(h.walking(), c.path) << c.held;
 		EXPECT_EQ(main_loop_state().pending_item_names.pending, !c.path) << c.held;
+	}
+}
+
+// A right double click on a tile no path reaches (a pillar of the wall
+// east) says so; with touch pathfinding the pointer also flashes its "no
+// path" shape.
+TEST(Event_handler, APathThatCannotBeFoundFlashesThePointerUnderTouchPathfinding) {
+	struct Case {
+		const char* touch;
+		const char* steps; // %s: the pillar's point
+		int flashes;
+	};
+	const Case cases[] = {
+	    {"yes", "1000 button up right %s\n1200 button up right %s\n", 1},
+	    {"no", "1000 button up right %s\n1200 button up right %s\n", 0},
+	};
+	for (const Case& c : cases) {
+		Handler_game h(Settings{{"config/touch/touch_pathfind", c.touch},
+		                        {"config/gameplay/allow_right_pathfind", "double"}});
+		const std::string at = h.at_tile(ts::synthetic_game_wall::dx, 0);
+		std::string steps = c.steps;
+		for (size_t p = steps.find("%s"); p != std::string::npos; p = steps.find("%s")) {
+			steps.replace(p, 2, at);
+		}
+		testing::internal::CaptureStdout();
+		h.play(steps);
+		const std::string out = testing::internal::GetCapturedStdout();
+		EXPECT_NE(out.find("Couldn't find path for controlled actor.\n"), std::string::npos) << c.steps << out;
+		EXPECT_FALSE(h.walking()) << c.steps;
+		EXPECT_EQ(h.pointer->get_flash_count(), c.flashes) << c.touch << " " << c.steps;
+		if (c.flashes > 0) {
+			EXPECT_EQ(h.pointer->get_last_flashed(), 49);
+		}
 	}
 }
 
@@ -561,6 +647,52 @@ TEST(Drag_uris, ReadTheFourKindsAndTheirShortForms) {
 	EXPECT_EQ(count, 2);
 	EXPECT_EQ(members[1].tx, -1);
 	EXPECT_EQ(members[1].shape, 9);
+}
+
+// The map editor's shape painting in map-edit mode: with the paint tool (1)
+// or Shift held, a press paints the chosen shape at the pointer, and a drag
+// paints it again once in each tile it enters (and moves nothing); without
+// either the press takes the object up for an ordinary drag.
+TEST(Event_handler, MapEditPaintingPlacesTheShapeOncePerTileInsteadOfDragging) {
+	struct Case {
+		uint32_t tool;
+		bool shift;
+		size_t paints;
+		const char* why;
+	};
+	const Case cases[] = {
+	    {1, false, 3, "the paint tool: the press and two new tiles"},
+	    {0, true, 3, "Shift paints with any tool"},
+	    {0, false, 0, "play: an ordinary drag"},
+	};
+	for (const Case& c : cases) {
+		Handler_game h;
+		cheat.enabled = true;
+		cheat.map_edit_mode = true;
+		cheat.edit_mode = c.tool;
+		cheat.paint_shape = ws::stone;
+		cheat.paint_frame = 0;
+		Game_object* coins = h.find_near_avatar(ws::coins);
+		ASSERT_NE(coins, nullptr);
+		const Game_window::Rect r = h.gwin().object_screen_rect(coins);
+		const int x = (r.x + r.w / 2) * 2;
+		const int y = (r.y + r.h / 2) * 2;
+		const auto at = [](int wx, int wy) { return std::to_string(wx) + " " + std::to_string(wy); };
+		editor_tool_calls().clear();
+		// Window scale 2: a tile is 16 window pixels.
+		h.play(std::string(c.shift ? "900 key down Left_Shift lshift\n" : "") + "1000 button down left " + at(x, y) +
+		       "\n1010 motion " + at(x + 2, y) + "\n1020 motion " + at(x + 18, y) + "\n1030 motion " +
+		       at(x + 34, y) + "\n1040 button up left " + at(x + 34, y) + "\n");
+		size_t paints = 0;
+		for (const std::string& call : editor_tool_calls()) {
+			paints += call.rfind("editor_paint_shape ", 0) == 0 ? 1 : 0;
+		}
+		EXPECT_EQ(paints, c.paints) << c.why;
+		if (c.paints > 0) {
+			EXPECT_EQ(editor_tool_calls().front(), "editor_paint_shape " + at(x, y)) << "at the window point";
+			EXPECT_EQ(h.gwin().get_drag(), nullptr) << c.why;
+		}
+	}
 }
 
 // ---- Chunk painting and selection ----

@@ -9,9 +9,14 @@
 #include "app/main_loop.h"
 #include "app/pointer_cursor.h"
 #include "app/run_program.h"
+#include "app/text_helpers.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
+#include "gumps/gump_handler.h"
+#include "gumps/notebook_gump.h"
+#include "gumps/spellbook_gump.h"
 #include "imagewin/image_window8.h"
+#include "input/game_controller.h"
 #include "objs/barge_object.h"
 #include "support/captured_output.h"
 #include "support/synthetic_game.h"
@@ -24,6 +29,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace test_support;
@@ -361,6 +367,62 @@ TEST_F(Main_loop, QuitAndMotionReachTheGameThroughTheHandler) {
 	polling_pass();
 	EXPECT_EQ(quit_state, 1);
 	EXPECT_FALSE(input_state().key_held(SDL_SCANCODE_D)) << "no events are taken once the program ends";
+}
+
+// The shoulder buttons' page prompt stands under the first open gump while
+// a controller is in use and that gump is the notebook, or a spellbook the
+// Avatar holds open; every other pass hides it.
+TEST_F(Main_loop, TheControllerPromptNamesTheShoulderButtonsUnderThePagedGump) {
+	Gump_handler& gumps = *gwin().get_gump_handler();
+	const std::string page_text = format_message_args(6181 + 1024, {"LB", "RB"});
+	ASSERT_FALSE(page_text.empty());
+	// Where the prompt of a gump stands on the screen.
+	const auto under = [&](const Gump& g) {
+		const Gump::Rect r = g.get_rect();
+		int x = 0;
+		int y = 0;
+		gwin().get_win()->game_to_screen(r.x + r.w / 2, r.y + r.h + 8, false, x, y);
+		return std::pair<int, int>{x, y};
+	};
+	const auto shown = [] {
+		const Controller_prompt& p = controller_prompt();
+		return std::tuple<std::string, int, int>{p.text, p.x, p.y};
+	};
+	controller_open = true;
+	auto book = std::make_unique<Spellbook_gump>(nullptr);
+	Spellbook_gump* book_ptr = book.get();
+	gumps.add_gump(std::move(book));
+	gumps.add_gump(std::make_unique<Spellbook_gump>(nullptr));
+	main_loop_pass(false);
+	const auto [bx, by] = under(*book_ptr);
+	EXPECT_EQ(shown(), std::make_tuple(page_text, bx, by)) << "under the first of two books";
+
+	gwin().set_controlled_actor(gwin().npc_by_number(1));
+	main_loop_pass(false);
+	EXPECT_EQ(std::get<0>(shown()), "") << "a companion is steered";
+	gwin().set_controlled_actor(nullptr);
+
+	controller_open = false;
+	main_loop_pass(false);
+	EXPECT_EQ(std::get<0>(shown()), "") << "no controller";
+	controller_open = true;
+
+	gumps.close_all_gumps(true);
+	std::unique_ptr<Gump> notebook = Notebook_gump::open_notebook();
+	ASSERT_NE(notebook, nullptr);
+	Gump* notebook_ptr = notebook.get();
+	gumps.add_gump(std::move(notebook));
+	gumps.add_gump(std::make_unique<Spellbook_gump>(nullptr));
+	gwin().set_controlled_actor(gwin().npc_by_number(1));
+	main_loop_pass(false);
+	const auto [nx, ny] = under(*notebook_ptr);
+	EXPECT_EQ(shown(), std::make_tuple(page_text, nx, ny)) << "the notebook, whoever is steered";
+	gwin().set_controlled_actor(nullptr);
+
+	gumps.close_all_gumps(true);
+	main_loop_pass(false);
+	EXPECT_EQ(shown(), std::make_tuple(std::string(), 0, 0)) << "no gump";
+	controller_open = false;
 }
 
 TEST(Glide_fraction, HeldToTheWholeAndSafeForLongGlides) {

@@ -14,14 +14,18 @@
 #include "game/gamewin.h"
 #include "gumps/gump_handler.h"
 #include "imagewin/image_window8.h"
+#include "objs/chunk_flats.h"
+#include "objs/chunks.h"
 #include "objs/game_object.h"
 #include "objs/ireg_game_object.h"
+#include "shapes/shapeid.h"
 #include "support/monster_fixtures.h"
 #include "support/synthetic_game.h"
 #include "support/world_shapes.h"
 #include "tools/cheat.h"
 #include "usecode/ucmachine.h"
 #include "world/timer_queue.h"
+#include "world/world_map.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -238,6 +242,23 @@ TEST(Order_party_member_attack, TheMemberPathsToTheClickedGround) {
 	EXPECT_EQ(member->destination_tile().x, a.x);
 	EXPECT_EQ(member->destination_tile().y, a.y + 3);
 	member->stop_action();
+
+	// Ground no path reaches (a pond of water five tiles wide round the
+	// point): the pointer flashes its refusal and the member stays.
+	const Tile_pos pond(a.x + 3, a.y + 5, 0);
+	for (int dy = -2; dy <= 2; dy++) {
+		for (int dx = -2; dx <= 2; dx++) {
+			const int tx = pond.x + dx;
+			const int ty = pond.y + dy;
+			gwin.get_map()->get_chunk(tx / 16, ty / 16)->get_terrain()->set_flat(tx % 16, ty % 16, ShapeID(ws::water, 0));
+		}
+	}
+	const int flashes = p.pointer->get_flash_count();
+	push_click(gwin, (pond.x - gwin.get_scrolltx()) * 8 + 4, (pond.y - gwin.get_scrollty()) * 8 + 4);
+	gwin.order_party_member_attack(mx, my);
+	EXPECT_EQ(member->get_action(), nullptr) << "no path into the pond";
+	EXPECT_EQ(p.pointer->get_flash_count(), flashes + 1);
+	EXPECT_EQ(p.pointer->get_last_flashed(), 49);
 
 	// A click on nothing but a gump does nothing.
 	const uint64_t t = p.clock.now();
