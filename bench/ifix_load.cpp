@@ -2,15 +2,19 @@
 // its chunks, as a hostile file may hold them: layout 0 long runs of one
 // record repeated with objects spread between them, layout 1 one record
 // 8,000 times, layout 2 every object in a place of its own over the chunk's
-// tiles and lifts, where the paint order itself holds millions of links.
+// tiles and lifts, where the paint order itself holds millions of links;
+// layout 3 the records a fuzzer writes, four random bytes each (any tile,
+// lift, shape and frame, most shapes without a picture).
 #include "objs/chunks.h"
 #include "objs/game_object.h"
 #include "support/synthetic_world.h"
 #include "world/world_map.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace ws = test_support::world_shape;
@@ -27,6 +31,7 @@ std::unique_ptr<t::Synthetic_world> crowded_world(int layout) {
 	world->set_ifix_version(0);
 	const int shapes[] = {ws::wall, ws::pillar, ws::block, ws::slab, ws::tall, ws::crate};
 	constexpr int no_picture = 900;
+	std::mt19937 random_bytes(50);
 	for (int i = 0; i < c_objects; ++i) {
 		const int tile = (i * 37) % 256;
 		if (layout == 0) {
@@ -41,8 +46,11 @@ std::unique_ptr<t::Synthetic_world> crowded_world(int layout) {
 			}
 		} else if (layout == 1) {
 			world->add_fixed(8, 8, 0, ws::wall);
-		} else {
+		} else if (layout == 2) {
 			world->add_fixed(tile % 16, tile / 16, (i / 7) % 16, shapes[i % 6]);
+		} else {
+			const uint32_t r = random_bytes();
+			world->add_fixed(r & 15, (r >> 4) & 15, (r >> 8) & 15, (r >> 12) & 1023, (r >> 22) & 31);
 		}
 	}
 	world->write_files();
@@ -63,5 +71,5 @@ void BM_ReadCrowdedIfix(benchmark::State& state) {
 	state.counters["links"] = static_cast<double>(links);
 	state.SetItemsProcessed(state.iterations() * c_objects);
 }
-BENCHMARK(BM_ReadCrowdedIfix)->ArgName("layout")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReadCrowdedIfix)->ArgName("layout")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 } // namespace
