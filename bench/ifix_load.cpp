@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <vector>
@@ -61,12 +62,16 @@ void BM_ReadCrowdedIfix(benchmark::State& state) {
 	const std::unique_ptr<t::Synthetic_world> world = crowded_world(static_cast<int>(state.range(0)));
 	World_map& map = world->map();
 	size_t links = 0;
+	// The fuzzer's frames beyond a shape's count are each told on the error
+	// stream; the figure is the reading's, not the terminal's.
+	std::streambuf* const errors = std::cerr.rdbuf(nullptr);
 	for (auto _ : state) {
 		state.PauseTiming();
 		map.read_map();
 		state.ResumeTiming();
 		map.read_ifix(0);
 	}
+	std::cerr.rdbuf(errors);
 	map.get_chunk(0, 0)->walk_objects([&links](Game_object* obj) { links += obj->get_dependencies().size(); });
 	state.counters["links"] = static_cast<double>(links);
 	state.SetItemsProcessed(state.iterations() * c_objects);
