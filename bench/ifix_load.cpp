@@ -2,15 +2,20 @@
 // its chunks, as a hostile file may hold them: layout 0 long runs of one
 // record repeated with objects spread between them, layout 1 one record
 // 8,000 times, layout 2 every object in a place of its own over the chunk's
-// tiles and lifts, where the paint order itself holds millions of links.
+// tiles and lifts, where the paint order itself holds millions of links;
+// layout 3 the records a fuzzer writes, four random bytes each (any tile,
+// lift, shape and frame, most shapes without a picture).
 #include "objs/chunks.h"
 #include "objs/game_object.h"
 #include "support/synthetic_world.h"
 #include "world/world_map.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <cstdlib>
+#include <iostream>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace ws = test_support::world_shape;
@@ -27,6 +32,7 @@ std::unique_ptr<t::Synthetic_world> crowded_world(int layout) {
 	world->set_ifix_version(0);
 	const int shapes[] = {ws::wall, ws::pillar, ws::block, ws::slab, ws::tall, ws::crate};
 	constexpr int no_picture = 900;
+	std::mt19937 random_bytes(50);
 	for (int i = 0; i < c_objects; ++i) {
 		const int tile = (i * 37) % 256;
 		if (layout == 0) {
@@ -41,8 +47,11 @@ std::unique_ptr<t::Synthetic_world> crowded_world(int layout) {
 			}
 		} else if (layout == 1) {
 			world->add_fixed(8, 8, 0, ws::wall);
-		} else {
+		} else if (layout == 2) {
 			world->add_fixed(tile % 16, tile / 16, (i / 7) % 16, shapes[i % 6]);
+		} else {
+			const uint32_t r = random_bytes();
+			world->add_fixed(r & 15, (r >> 4) & 15, (r >> 8) & 15, (r >> 12) & 1023, (r >> 22) & 31);
 		}
 	}
 	world->write_files();
@@ -53,15 +62,19 @@ void BM_ReadCrowdedIfix(benchmark::State& state) {
 	const std::unique_ptr<t::Synthetic_world> world = crowded_world(static_cast<int>(state.range(0)));
 	World_map& map = world->map();
 	size_t links = 0;
+	// The fuzzer's frames beyond a shape's count are each told on the error
+	// stream; the figure is the reading's, not the terminal's.
+	std::streambuf* const errors = std::cerr.rdbuf(nullptr);
 	for (auto _ : state) {
 		state.PauseTiming();
 		map.read_map();
 		state.ResumeTiming();
 		map.read_ifix(0);
 	}
+	std::cerr.rdbuf(errors);
 	map.get_chunk(0, 0)->walk_objects([&links](Game_object* obj) { links += obj->get_dependencies().size(); });
 	state.counters["links"] = static_cast<double>(links);
 	state.SetItemsProcessed(state.iterations() * c_objects);
 }
-BENCHMARK(BM_ReadCrowdedIfix)->ArgName("layout")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReadCrowdedIfix)->ArgName("layout")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 } // namespace

@@ -25,5 +25,11 @@ if(LNTF_FUZZ)
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined)
+  # -O1 with line tables only, after the build type's own flags: instrumented
+  # three ways at -O2 with full debug data, the engine took well over an hour
+  # to compile on a loaded machine; the reports still name file and line.
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    add_compile_options(-O1 -gline-tables-only)
+  endif()
   add_link_options(-fsanitize=address,undefined)
 endif()

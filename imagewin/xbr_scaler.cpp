@@ -16,8 +16,19 @@ void xbr_convert_row(const uint8_t* indices, Xbr_pixel* out, int count) {
 	}
 }
 
+// Sanitizer and fuzz builds leave the inlining to the compiler: instrumented,
+// the forced inlining of every rule into the row loops took over an hour to
+// compile. The same code, checked the same way.
+#if defined(LNTF_XBR_NO_FORCE_INLINE)
+#define LNTF_XBR_INLINE inline
+#define LNTF_XBR_INLINE_LAMBDA
+#else
+#define LNTF_XBR_INLINE [[gnu::always_inline]] inline
+#define LNTF_XBR_INLINE_LAMBDA __attribute__((always_inline))
+#endif
+
 namespace {
-[[gnu::always_inline]] inline bool alike(const Xbr_pixel& a, const Xbr_pixel& b) {
+LNTF_XBR_INLINE bool alike(const Xbr_pixel& a, const Xbr_pixel& b) {
 	return std::abs(a.red3 - b.red3) <= 18 && std::abs(a.green4 - b.green4) <= 32 && std::abs(a.blue2 - b.blue2) <= 8;
 }
 } // namespace
@@ -56,9 +67,6 @@ void xbr_blend_1_4(Xbr_colour& a, const Xbr_pixel& c) {
 }
 
 namespace {
-#define LNTF_XBR_INLINE [[gnu::always_inline]] inline
-#define LNTF_XBR_INLINE_LAMBDA __attribute__((always_inline))
-
 LNTF_XBR_INLINE bool same(const Xbr_pixel& a, const Xbr_pixel& b) {
 	return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }

@@ -41,6 +41,8 @@ void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** attribu
 	auto* reader = static_cast<Reader*>(data);
 	const std::string_view element = name;
 	if (element == "item") {
+		// A field being read lives in the item list, which this may move.
+		reader->collecting = nullptr;
 		reader->items.emplace_back();
 		reader->in_item = true;
 		return;

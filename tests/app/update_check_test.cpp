@@ -369,6 +369,18 @@ TEST(Appcast, TakesTheBuildAndVersionFromTheEnclosureToo) {
 	EXPECT_EQ(item->version, "0.9.9");
 }
 
+// An item opened inside a version being read moves the item list; the text
+// after it belongs to no field of the first (a read of freed memory under
+// the sanitizers before).
+TEST(Appcast, AnItemOpenedInsideAFieldEndsTheField) {
+	std::string error;
+	const std::string feed = "<rss><channel><item><sparkle:version>12<item><sparkle:version>13</sparkle:version>"
+	                         "</item>4</sparkle:version></item></channel></rss>";
+	const auto item = platform::read_appcast(feed, error);
+	EXPECT_FALSE(item);
+	EXPECT_FALSE(error.empty());
+}
+
 TEST(Appcast, RefusesItemsLackingAField) {
 	struct Case {
 		const char* name;

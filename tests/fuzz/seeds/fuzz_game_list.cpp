@@ -1,8 +1,16 @@
 // initgame.dat as Flex and zip archives, mod descriptions and mod zips, written by
 // the fixture writers.
+#include "files/path_aliases.h"
+#include "gamemgr/game.h"
+#include "gamemgr/game_xml.h"
 #include "seeds.h"
+#include "support/game_data_fixtures.h"
 #include "support/game_list_fixtures.h"
 #include "support/zip_writer.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
 
 namespace {
 using namespace test_support;
@@ -42,3 +50,25 @@ std::vector<fuzz_seeds::Seed> mod_zips() {
 } // namespace
 
 LNTF_FUZZ_SEEDS(fuzz_mod_zip, mod_zips);
+
+namespace {
+// orvangame.xml as the engine writes it from Serpent Isle's built-in tables,
+// and a small one replacing a few entries.
+std::vector<fuzz_seeds::Seed> game_configs() {
+	std::vector<fuzz_seeds::Seed> seeds{
+	    fuzz_seeds::of_text("<Game_config>\n <resources>\n  <palettes>\n   <0>\n    <num>4</num>\n   </0>\n"
+	                        "  </palettes>\n  <files>\n   <gameflx>mine.flx</gameflx>\n  </files>\n </resources>\n"
+	                        " <shapes>\n  <gumps>\n   <check>77</check>\n  </gumps>\n </shapes>\n</Game_config>\n")};
+	const test_support::Game_folders folders(SERPENT_ISLE);
+	const std::unique_ptr<Game> builtin = test_support::builtin_front_end(SERPENT_ISLE);
+	write_game_xml(builtin.get());
+	std::ifstream in(Path_aliases::expand_path("<PATCH>/orvangame.xml"), std::ios::binary);
+	const fuzz_seeds::Seed written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	if (!written.empty()) {
+		seeds.push_back(written);
+	}
+	return seeds;
+}
+} // namespace
+
+LNTF_FUZZ_SEEDS(fuzz_game_config, game_configs);

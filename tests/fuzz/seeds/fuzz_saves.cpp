@@ -79,8 +79,28 @@ std::vector<fuzz_seeds::Seed> save_info() {
 	        halves(saveinfo({"Avatar", "Iolo", "Shamino", "Dupre", "a name longer than eighteen"}), thumbnail),
 	        saveinfo({"Avatar", "Iolo"})};
 }
+
+// A folder of saves as the target splits its input: the count of files, then
+// per file its name's kind and number, how it is stored (raw, Flex, zip, a
+// folder), and its length in fours; the last file runs to the end.
+std::vector<fuzz_seeds::Seed> save_lists() {
+	const Bytes info = saveinfo({"Avatar", "Iolo"});
+	auto folder = [&](std::initializer_list<uint8_t> files) {
+		fuzz_seeds::Seed seed{static_cast<uint8_t>(files.size() - 1)};
+		for (const uint8_t wrap : files) {
+			seed.insert(seed.end(), {0, static_cast<uint8_t>(seed.size()), wrap, 255});
+			seed.insert(seed.end(), info.begin(), info.end());
+			seed.resize(seed.size() + 1 + 255 * 4 - info.size(), 0);
+		}
+		return seed;
+	};
+	fuzz_seeds::Seed odd_names{2, 3, 7, 0, 0, 0, 4, 1, 2, 0, 0, 0, 5, 1, 2, 3, 4, 5, 0, 255};
+	odd_names.insert(odd_names.end(), info.begin(), info.end());
+	return {folder({0}), folder({1}), folder({2}), folder({0, 3, 1, 2}), odd_names};
+}
 } // namespace
 
 LNTF_FUZZ_SEEDS(fuzz_save_flex, save_flex);
+LNTF_FUZZ_SEEDS(fuzz_save_list, save_lists);
 LNTF_FUZZ_SEEDS(fuzz_save_zip, save_zip);
 LNTF_FUZZ_SEEDS(fuzz_saveinfo, save_info);
