@@ -11,6 +11,7 @@
 #include "game/gamewin.h"
 #include "gumps/checkmark_button.h"
 #include "gumps/gump.h"
+#include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/render_layer.h"
 #include "gumps/gump_handler.h"
@@ -23,7 +24,10 @@
 #include "tools/cheat.h"
 #include "tools/editor_tools.h"
 #include "objs/chunk_flats.h"
+#include "shapes/font_registry.h"
 #include "shapes/shape_library.h"
+#include "usecode/keyring.h"
+#include "usecode/ucmachine.h"
 #include "world/world_map.h"
 
 #include <SDL3/SDL_keyboard.h>
@@ -449,6 +453,58 @@ TEST(Click_helpers, ASyncRecordBuildsTheObjectAndItsContentsOrNothingForUnknownS
 	EXPECT_EQ(create_object_from_sync_record(no_frame), nullptr) << "a frame the shape lacks";
 	Sync_object_record huge{0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, {}};
 	EXPECT_EQ(create_object_from_sync_record(huge), nullptr);
+}
+
+// A key of the keyring is made for the lock, used and taken away again:
+// nothing stays behind, whether or not the ring has that key.
+TEST(Click_helpers, AKeyFromTheRingIsUsedOnTheLockAndLeavesNoKey) {
+	Drag_game h;
+	Game_object* door = h.find(ws::bag);
+	ASSERT_NE(door, nullptr);
+	door->set_quality(37);
+	auto keys_held = [&] {
+		Game_object_vector keys;
+		h.avatar()->collect_contents(keys, 641, c_any_qual, c_any_framenum);
+		return keys.size();
+	};
+	const auto before = h.totals();
+	Key_ring& ring = h.gwin().get_usecode()->get_keyring();
+	ring.add(12);
+	EXPECT_FALSE(make_key_from_ring(h.avatar(), door)) << "the ring lacks key 37";
+	ring.add(37);
+	EXPECT_TRUE(make_key_from_ring(h.avatar(), door));
+	EXPECT_EQ(keys_held(), 0u) << "the made key is gone";
+	EXPECT_EQ(h.totals(), before);
+	Game_object* other = nullptr;
+	EXPECT_FALSE(h.gwin().get_usecode()->take_click_overrides().has_object) << "the overrides are put back";
+	EXPECT_FALSE(make_key_from_ring(nullptr, door));
+	EXPECT_FALSE(make_key_from_ring(h.avatar(), other));
+}
+
+// The transfer message: the game area cleared, the lines centred a third of
+// the way down, shown at once as one more frame.
+TEST(Click_helpers, TheCentreMessageClearsTheAreaAndShowsOneFrame) {
+	Drag_game h;
+	Image_buffer8* ib = h.gwin().get_win()->get_ib8();
+	ib->fill8(9);
+	h.gwin().set_painted();
+	const int frames = h.gwin().get_shown_frames();
+	show_center_message("one", "two");
+	if (!Font_registry::get_font("MENU_FONT")) {
+		EXPECT_EQ(h.gwin().get_shown_frames(), frames) << "no font: nothing happens";
+		EXPECT_EQ(ib->get_pixel8(0, 0), 9);
+		return;
+	}
+	EXPECT_EQ(h.gwin().get_shown_frames(), frames + 1);
+	EXPECT_FALSE(h.gwin().was_painted());
+	// Above the first line (a third of 200 down) and below the wait text.
+	int left = 0;
+	for (int y : {0, 20, 40, 150, 199}) {
+		for (int x = 0; x < 320; ++x) {
+			left += ib->get_pixel8(x, y) == 9 ? 1 : 0;
+		}
+	}
+	EXPECT_EQ(left, 0) << "the area was cleared";
 }
 
 TEST(Drag, AMovingObjectShowsInALayerOfItsOwnThatGoesWithTheDrop) {

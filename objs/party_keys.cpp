@@ -1,0 +1,63 @@
+#include "actors/actor.h"
+#include "friend/friend_play.h"
+#include "friend/friend_session.h"
+#include "friend/player_orders.h"
+#include "game/gamewin.h"
+#include "objs/game_object.h"
+#include "usecode/ucmachine.h"
+
+#include <array>
+
+namespace {
+constexpr int key_shape = 641;
+} // namespace
+
+bool Game_object::try_party_keys() {
+	Game_window* gwin = Game_window::get_instance();
+	const int quality = get_quality();
+	if (is_friend_guest()) {
+		// A guest's companion carries its keys in the host's world: the host
+		// is asked to use the one that fits.
+		Actor* companion = controlled_companion();
+		if (companion != nullptr && gwin != nullptr && gwin->companion_override()) {
+			Game_object_vector keys;
+			companion->collect_contents(keys, key_shape, quality, c_any_framenum);
+			if (!keys.empty()) {
+				ask_host_to_use_key(keys.front(), this);
+				return true;
+			}
+		}
+		return use_matching_key(this);
+	}
+	if (gwin == nullptr) {
+		return use_matching_key(this);
+	}
+	std::array<Actor*, 9> party{};
+	const int count = gwin->list_party_members(party.data(), true);
+	for (int i = 0; i < count; ++i) {
+		Actor* member = party[static_cast<size_t>(i)];
+		if (member == nullptr) {
+			continue;
+		}
+		Game_object_vector keys;
+		member->collect_contents(keys, key_shape, quality, c_any_framenum);
+		for (Game_object* key : keys) {
+			// A key in a locked box is out of reach.
+			if (key->owner_has_flag4()) {
+				continue;
+			}
+			Usecode_machine* usecode = gwin->get_usecode();
+			Click_overrides saved;
+			if (usecode != nullptr) {
+				saved = usecode->take_click_overrides();
+				usecode->set_click_object_override(this);
+			}
+			key->activate(1);
+			if (usecode != nullptr) {
+				usecode->restore_click_overrides(saved);
+			}
+			return true;
+		}
+	}
+	return use_matching_key(this);
+}
