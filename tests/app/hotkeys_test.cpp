@@ -16,8 +16,10 @@
 #include "friend/player_orders.h"
 #include "friend/player_records.h"
 #include "game/gamewin.h"
+#include "gumps/face_stats.h"
 #include "gumps/gump_handler.h"
 #include "gumps/notebook_gump.h"
+#include "gumps/shortcut_bar_gump.h"
 #include "gumps/spellbook_gump.h"
 #include "input/action_menus.h"
 #include "input/keyboard_target.h"
@@ -462,6 +464,13 @@ TEST(Hotkeys, CtrlOneToThreePutTheBookmarkOnTheBarOrChooseASlot) {
 	auto marked = Game_object::create<Spellbook_object>(test_support::world_shape::bag, 0, 0, 0, 0, spells.data(), 3);
 	auto unmarked = Game_object::create<Spellbook_object>(test_support::world_shape::bag, 0, 0, 0, 0, spells.data(), 255);
 	Gump_handler* gumps = h.gwin().get_gump_handler();
+	// The book is the first open gump: the bars (kept in the list) go.
+	if (Face_stats::is_shown()) {
+		Face_stats::hide();
+	}
+	if (ShortcutBar_gump::is_shown()) {
+		ShortcutBar_gump::hide();
+	}
 	auto open_book = [&](Game_object* book) {
 		gumps->close_all_gumps(true);
 		gumps->add_gump(std::make_unique<Spellbook_gump>(book));

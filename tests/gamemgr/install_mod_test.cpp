@@ -455,6 +455,14 @@ TEST(Install_mod_game, AnInstalledModChosenOnTheStartMenuStartsItsGame) {
 			throw std::runtime_error("the mod did not install into " + (game / "mods").string());
 		}
 	};
+	// As a player's mod menu would: the installed description added.
+	options.menu_shown = [] {
+		ModManager* game = game_list != nullptr ? game_list->find_game("serpentisle") : nullptr;
+		if (game == nullptr ||
+		    !game->add_mod("mymod", Path_aliases::expand_path("<" + game->get_alias_prefix() + "_MODS>/mymod.cfg"))) {
+			throw std::runtime_error("the installed mod could not be added");
+		}
+	};
 	// The entry under the game leads to its mods; the mod is the first there.
 	options.menu_steps = "2100 key down Down\n2200 key down Return\n2400 key down Return\n";
 	const test_support::Child_result r = test_support::play_replay_in_child(

@@ -492,6 +492,18 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 	} else {
 		menu_feed.emplace(parse_replay(options.menu_steps), std::string());
 	}
+	// The feed's own hook, with the menu's first wait told first.
+	bool menu_waited = false;
+	if (menu_feed) {
+		const uint64_t feed_start = Ticks::now_ms();
+		Ticks::set_sleep_hook([&, feed_start](uint64_t now) {
+			if (!menu_waited && options.menu_shown) {
+				menu_waited = true;
+				options.menu_shown();
+			}
+			menu_feed->play_due(now - feed_start);
+		});
+	}
 	option_skip_intro = true;
 	cheat.load_settings();
 	// The replays begin in the world: the title menu starts the game at once.
