@@ -2,10 +2,12 @@
 
 #include "app/drag_state.h"
 #include "app/screen_points.h"
+#include "files/random.h"
 #include "game/gamewin.h"
 #include "objs/chunk_flats.h"
 #include "objs/chunks.h"
 #include "objs/object_factory.h"
+#include "objs/tile_pos.h"
 #include "shapes/shape_frame.h"
 #include "shapes/shapeid.h"
 #include "shapes/shapeinf/shape_info.h"
@@ -33,8 +35,34 @@ Editor_drag& editor_drag() {
 	return drag;
 }
 
-void editor_paint_shape(int x, int y, bool, bool, bool) {
+void editor_paint_shape(int x, int y, bool only_new, bool random_frame, bool next_frame) {
 	note("editor_paint_shape", x, y);
+	const Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr) {
+		return;
+	}
+	int gx = 0;
+	int gy = 0;
+	window_point_to_game(static_cast<float>(x), static_cast<float>(y), gx, gy);
+	const int tx = wrap_tile(gx / 8 + gwin->get_scrolltx());
+	const int ty = wrap_tile(gy / 8 + gwin->get_scrollty());
+	// A drag paints each tile it crosses once.
+	static int last_tx = -1;
+	static int last_ty = -1;
+	if (only_new && tx == last_tx && ty == last_ty) {
+		return;
+	}
+	last_tx = tx;
+	last_ty = ty;
+	const int shape = cheat.paint_shape;
+	int frame = cheat.paint_frame;
+	const int frames = ShapeID(shape, 0).count_frames();
+	if (random_frame && frames > 0) {
+		frame = Random::below(frames);
+	} else if (next_frame && frames > 0) {
+		cheat.set_paint_shape_frame(shape, (frame + 1) % frames);
+	}
+	editor_drop_shape(shape, frame, x, y);
 }
 
 Game_object_shared editor_create_object(int shape, int frame, bool& movable) {

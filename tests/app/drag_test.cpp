@@ -455,6 +455,47 @@ TEST(Click_helpers, ASyncRecordBuildsTheObjectAndItsContentsOrNothingForUnknownS
 	EXPECT_EQ(create_object_from_sync_record(huge), nullptr);
 }
 
+// Painting drops the editor's chosen shape at the point: over the same tile
+// once while the drag stays there, a random frame with Alt, the chosen one
+// then the next with Ctrl.
+TEST(Drag, EditorPaintingDropsTheChosenShapeOncePerTile) {
+	Drag_game h;
+	Game_window& gwin = h.gwin();
+	cheat.enabled = true;
+	gwin.set_skip_lift(0);
+	const int frames = ShapeID(ws::grass, 0).count_frames();
+	ASSERT_GT(frames, 1);
+	cheat.set_paint_shape_frame(ws::grass, 0);
+	const auto drops = [] {
+		int n = 0;
+		for (const std::string& c : editor_tool_calls()) {
+			n += c.rfind("editor_drop_shape", 0) == 0 ? 1 : 0;
+		}
+		return n;
+	};
+	editor_tool_calls().clear();
+	editor_paint_shape(80, 80, false, false, false);
+	editor_paint_shape(82, 82, true, false, false); // the same tile (game 41, 41)
+	EXPECT_EQ(drops(), 1) << "the tile was painted already";
+	editor_paint_shape(82, 82, false, false, false);
+	EXPECT_EQ(drops(), 2) << "a press paints again";
+	editor_paint_shape(100, 80, true, false, false);
+	EXPECT_EQ(drops(), 3) << "the next tile";
+	// Ctrl: the chosen frame, and the choice steps on, round at the end.
+	cheat.set_paint_shape_frame(ws::grass, frames - 1);
+	editor_paint_shape(120, 80, false, false, true);
+	EXPECT_EQ(cheat.paint_frame, 0);
+	const int tx = 60 / 8 + gwin.get_scrolltx();
+	const int ty = 40 / 8 + gwin.get_scrollty();
+	const ShapeID flat = gwin.get_map()->get_chunk(tx / 16, ty / 16)->get_terrain()->get_flat(tx % 16, ty % 16);
+	EXPECT_EQ(flat.get_shapenum(), ws::grass);
+	EXPECT_EQ(flat.get_framenum(), frames - 1);
+	// Alt: a frame of the shape, the choice kept.
+	editor_paint_shape(140, 80, false, true, false);
+	EXPECT_EQ(cheat.paint_frame, 0);
+	EXPECT_EQ(drops(), 5);
+}
+
 // A key of the keyring is made for the lock, used and taken away again:
 // nothing stays behind, whether or not the ring has that key.
 TEST(Click_helpers, AKeyFromTheRingIsUsedOnTheLockAndLeavesNoKey) {
