@@ -35,6 +35,40 @@ Editor_drag& editor_drag() {
 	return drag;
 }
 
+void editor_drag_shape_begin(uint16_t file, uint16_t shape, int16_t frame) {
+	Editor_drag& d = editor_drag();
+	d.file = file;
+	d.shape = shape;
+	d.frame = frame;
+	d.combo_xtiles = -1;
+	d.chunk = -1;
+}
+
+void editor_drag_combo_begin(uint16_t xtiles, uint16_t ytiles, uint16_t right, uint16_t below, uint16_t count) {
+	Editor_drag& d = editor_drag();
+	d.combo_xtiles = xtiles;
+	d.combo_ytiles = ytiles;
+	d.combo_right = right;
+	d.combo_below = below;
+	d.combo_count = count;
+	d.shape = -1;
+	d.chunk = -1;
+}
+
+void editor_drag_chunk_begin(uint16_t chunk) {
+	Editor_drag& d = editor_drag();
+	d.chunk = chunk;
+	d.shape = -1;
+	d.combo_xtiles = -1;
+}
+
+void editor_drag_end() {
+	Editor_drag& d = editor_drag();
+	d.shape = -1;
+	d.combo_xtiles = -1;
+	d.chunk = -1;
+}
+
 void editor_paint_shape(int x, int y, bool only_new, bool random_frame, bool next_frame) {
 	note("editor_paint_shape", x, y);
 	const Game_window* gwin = Game_window::get_instance();

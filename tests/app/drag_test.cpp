@@ -496,6 +496,28 @@ TEST(Drag, EditorPaintingDropsTheChosenShapeOncePerTile) {
 	EXPECT_EQ(drops(), 5);
 }
 
+// The editor link's drag record: one kind at a time, all gone at the end.
+TEST(Drag, TheEditorsDragMessagesKeepOneKindAtATime) {
+	Editor_drag& d = editor_drag();
+	d = Editor_drag{};
+	editor_drag_shape_begin(0, 700, -1);
+	EXPECT_EQ(d.shape, 700);
+	EXPECT_EQ(d.frame, -1) << "the frame is signed";
+	editor_drag_combo_begin(3, 2, 1, 1, 65535);
+	EXPECT_EQ(d.shape, -1);
+	EXPECT_EQ(d.combo_xtiles, 3);
+	EXPECT_EQ(d.combo_count, 65535) << "the rest unsigned";
+	editor_drag_chunk_begin(2999);
+	EXPECT_EQ(d.combo_xtiles, -1);
+	EXPECT_EQ(d.chunk, 2999);
+	editor_drag_shape_begin(0, 12, 3);
+	EXPECT_EQ(d.chunk, -1);
+	editor_drag_end();
+	EXPECT_EQ(d.shape, -1);
+	EXPECT_EQ(d.combo_xtiles, -1);
+	EXPECT_EQ(d.chunk, -1);
+}
+
 // A key of the keyring is made for the lock, used and taken away again:
 // nothing stays behind, whether or not the ring has that key.
 TEST(Click_helpers, AKeyFromTheRingIsUsedOnTheLockAndLeavesNoKey) {
