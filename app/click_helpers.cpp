@@ -13,6 +13,7 @@
 #include "shapes/shape_library.h"
 #include "shapes/shapeid.h"
 #include "usecode/keyring.h"
+#include "usecode/click_object.h"
 #include "usecode/ucmachine.h"
 
 namespace {
@@ -109,10 +110,7 @@ bool make_key_from_ring(Actor* actor, Game_object* locked) {
 	if (holder == nullptr || !holder->add(key.get(), true)) {
 		return false;
 	}
-	const Click_overrides saved = usecode->take_click_overrides();
-	usecode->set_click_object_override(locked);
-	key->activate(1);
-	usecode->restore_click_overrides(saved);
+	use_with_click_object(usecode, locked, [&key] { key->activate(1); });
 	// Whatever its usecode did, the made key goes again.
 	key->remove_self();
 	return true;

@@ -37,6 +37,7 @@
 #include "objs/tile_pos.h"
 #include "schedules/combat_schedule.h"
 #include "shapes/message_table.h"
+#include "usecode/click_object.h"
 #include "shapes/palette.h"
 #include "tools/cheat.h"
 #include "usecode/ucmachine.h"
@@ -505,16 +506,8 @@ void action_use_healing_items(const int32_t*) {
 	if (actor->property_value(Actor::health) >= actor->property_value(Actor::strength)) {
 		return;
 	}
-	Usecode_machine* usecode = gwin->get_usecode();
-	Click_overrides saved;
-	if (usecode != nullptr) {
-		saved = usecode->take_click_overrides();
-		usecode->set_click_object_override(actor);
-	}
-	gwin->activate_party_item(bandage_shape, c_any_qual, 1);
-	if (usecode != nullptr) {
-		usecode->restore_click_overrides(saved);
-	}
+	use_with_click_object(gwin->get_usecode(), actor,
+	                      [gwin] { gwin->activate_party_item(bandage_shape, c_any_qual, 1); });
 }
 
 void action_show_si_intro(const int32_t*) {

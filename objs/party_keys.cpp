@@ -4,7 +4,7 @@
 #include "friend/player_orders.h"
 #include "game/gamewin.h"
 #include "objs/game_object.h"
-#include "usecode/ucmachine.h"
+#include "usecode/click_object.h"
 
 #include <array>
 
@@ -46,16 +46,7 @@ bool Game_object::try_party_keys() {
 			if (key->owner_has_flag4()) {
 				continue;
 			}
-			Usecode_machine* usecode = gwin->get_usecode();
-			Click_overrides saved;
-			if (usecode != nullptr) {
-				saved = usecode->take_click_overrides();
-				usecode->set_click_object_override(this);
-			}
-			key->activate(1);
-			if (usecode != nullptr) {
-				usecode->restore_click_overrides(saved);
-			}
+			use_with_click_object(gwin->get_usecode(), this, [key] { key->activate(1); });
 			return true;
 		}
 	}
