@@ -558,7 +558,7 @@ TEST(Click_helpers, TheCentreMessageClearsTheAreaAndShowsOneFrame) {
 		EXPECT_EQ(ib->get_pixel8(0, 0), 9);
 		return;
 	}
-	EXPECT_EQ(h.gwin().get_shown_frames(), frames + 1);
+	EXPECT_EQ(h.gwin().get_shown_frames(), frames + 2) << "the cleared area, then the message";
 	EXPECT_FALSE(h.gwin().was_painted());
 	// Above the first line (a third of 200 down) and below the wait text.
 	int left = 0;

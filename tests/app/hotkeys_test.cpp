@@ -525,23 +525,28 @@ TEST(Hotkeys, CtrlOneToThreePutTheBookmarkOnTheBarOrChooseASlot) {
 TEST(Hotkeys, ShiftTabSwitchesCompanionControlOnTheHost) {
 	Hotkey_game h;
 	Actor* avatar = h.gwin().get_main_actor();
-	ASSERT_EQ(h.gwin().get_controlled_actor(), avatar);
+	// No controlled actor is the Avatar steered.
+	const auto steered = [&] {
+		Actor* c = h.gwin().get_controlled_actor();
+		return c != nullptr ? c : avatar;
+	};
+	ASSERT_EQ(steered(), avatar);
 	testing::internal::CaptureStdout();
 	SDL_Event e = key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT);
 	EXPECT_TRUE(handle_hotkeys(e));
 	testing::internal::GetCapturedStdout();
-	EXPECT_NE(h.gwin().get_controlled_actor(), avatar) << "a companion is steered";
+	EXPECT_NE(steered(), avatar) << "a companion is steered";
 	friend_session().set_role(1);
 	e = key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT);
 	EXPECT_TRUE(handle_hotkeys(e));
-	EXPECT_EQ(h.gwin().get_controlled_actor(), avatar) << "the host has the Avatar again";
+	EXPECT_EQ(steered(), avatar) << "the host has the Avatar again";
 	friend_session().set_role(2);
 	e = key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT);
 	EXPECT_TRUE(handle_hotkeys(e)) << "the players' overlay takes it";
 	EXPECT_TRUE(friend_session().get_outbox().empty()) << "no request without a link";
-	EXPECT_EQ(h.gwin().get_controlled_actor(), avatar);
+	EXPECT_EQ(steered(), avatar);
 	e = key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT | SDL_KMOD_LCTRL);
 	friend_session().set_role(1);
 	EXPECT_TRUE(handle_hotkeys(e)) << "Ctrl+Shift+Tab: only the overlay";
-	EXPECT_EQ(h.gwin().get_controlled_actor(), avatar);
+	EXPECT_EQ(steered(), avatar);
 }
