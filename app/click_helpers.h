@@ -4,6 +4,7 @@
 #include "objs/game_object.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The click that the host holds for a guest's item use: the usecode's next
@@ -35,5 +36,17 @@ struct Sync_object_record {
 // The object with its contents, out of the world; none for a shape or a
 // frame the game lacks (its contents are then not read).
 Game_object_shared create_object_from_sync_record(const Sync_object_record& record);
+
+class Actor;
+
+// Opens the lock with a key of the usecode's keyring: a key of the lock's
+// quality is made in the actor's backpack (or on the actor), used on the
+// locked object and removed again. False when the ring lacks that key or
+// the key finds no room.
+bool make_key_from_ring(Actor* actor, Game_object* locked);
+
+// The whole game area cleared, one or two centred lines and the engine's
+// wait text under them, shown at once (while the world is passed over).
+void show_center_message(const std::string& first, const std::string& second);
 
 #endif

@@ -22,6 +22,7 @@
 #include "gumps/gump.h"
 #include "gumps/gump_handler.h"
 #include "gumps/shortcut_bar_gump.h"
+#include "gumps/touchui.h"
 #include "gumps/yesno_gump.h"
 #include "imagewin/image_window8.h"
 #include "input/action_menus.h"
@@ -540,10 +541,7 @@ void finger_motion(Game_window& gwin, const SDL_Event& event) {
 	if (!cheat.enabled || !gwin.get_scroll_with_mouse()) {
 		return;
 	}
-	int count = 0;
-	if (SDL_Finger** fingers = SDL_GetTouchFingers(event.tfinger.touchID, &count)) {
-		SDL_free(fingers);
-	}
+	const int count = touch_finger_count != nullptr ? touch_finger_count(event.tfinger.touchID) : 0;
 	s.finger_count = count;
 	if (count <= 1) {
 		return;

@@ -15,7 +15,6 @@
 #include "game/effects.h"
 #include "game/gamewin.h"
 #include "game/map_painter.h"
-#include "game/player_control.h"
 #include "gamemgr/game.h"
 #include "gumps/countdown_gump.h"
 #include "gumps/face_stats.h"
@@ -38,6 +37,7 @@
 #include "objs/tile_pos.h"
 #include "schedules/combat_schedule.h"
 #include "shapes/message_table.h"
+#include "usecode/click_object.h"
 #include "shapes/palette.h"
 #include "tools/cheat.h"
 #include "usecode/ucmachine.h"
@@ -57,7 +57,6 @@ constexpr int text_restored = 765;
 constexpr int text_item_created = 766;
 constexpr int text_host_only = 6174;
 
-constexpr int key_shape = 641;
 constexpr int healing_shape = 827;
 constexpr int bandage_shape = 340;
 constexpr int serpent_food_function = 1557;
@@ -157,7 +156,7 @@ void walk(const int32_t* args, int dx, int dy) {
 	}
 	const int x = gwin->get_game_width() / 2 + dx * walk_offset;
 	const int y = gwin->get_game_height() / 2 + dy * walk_offset;
-	walk_player_actor_toward(*gwin, x, y, walk_key_delay(args));
+	gwin->walk_player_actor_toward(x, y, walk_key_delay(args));
 }
 
 void restore_screen_after_scene() {
@@ -428,7 +427,7 @@ void action_try_keys(const int32_t*) {
 	if (obj == nullptr) {
 		return;
 	}
-	if (!try_party_keys(obj)) {
+	if (!obj->try_party_keys()) {
 		if (Pointer_cursor* pointer = Pointer_cursor::current()) {
 			pointer->flash_shape(Pointer_cursor::refused_shape);
 		}
@@ -507,16 +506,8 @@ void action_use_healing_items(const int32_t*) {
 	if (actor->property_value(Actor::health) >= actor->property_value(Actor::strength)) {
 		return;
 	}
-	Usecode_machine* usecode = gwin->get_usecode();
-	Click_overrides saved;
-	if (usecode != nullptr) {
-		saved = usecode->take_click_overrides();
-		usecode->set_click_object_override(actor);
-	}
-	gwin->activate_party_item(bandage_shape, c_any_qual, 1);
-	if (usecode != nullptr) {
-		usecode->restore_click_overrides(saved);
-	}
+	use_with_click_object(gwin->get_usecode(), actor,
+	                      [gwin] { gwin->activate_party_item(bandage_shape, c_any_qual, 1); });
 }
 
 void action_show_si_intro(const int32_t*) {
@@ -850,7 +841,7 @@ void action_target_mode(const int32_t*) {
 	int y = 0;
 	if (wait_for_click(x, y, Pointer_cursor::target_shape)) {
 		if (Game_window* gwin = window()) {
-			double_click_at(*gwin, x, y);
+			gwin->double_click_at(x, y);
 		}
 	}
 	speed_pointer();
@@ -896,60 +887,8 @@ int walk_key_delay(const int32_t* args) {
 
 void stop_walking_key(const int32_t*) {
 	if (Game_window* gwin = window()) {
-		stop_player_actor(*gwin);
+		gwin->stop_player_actor();
 	}
-}
-
-bool try_party_keys(Game_object* locked) {
-	if (locked == nullptr) {
-		return false;
-	}
-	Game_window* gwin = window();
-	const int quality = locked->get_quality();
-	if (is_friend_guest()) {
-		// A guest's companion carries its keys in the host's world: the host
-		// is asked to use the one that fits.
-		Actor* companion = controlled_companion();
-		if (companion != nullptr && gwin != nullptr && gwin->companion_override()) {
-			Game_object_vector keys;
-			companion->collect_contents(keys, key_shape, quality, c_any_framenum);
-			if (!keys.empty()) {
-				ask_host_to_use_key(keys.front(), locked);
-				return true;
-			}
-		}
-		return use_matching_key(locked);
-	}
-	if (gwin == nullptr) {
-		return use_matching_key(locked);
-	}
-	std::array<Actor*, 9> party{};
-	const int count = gwin->list_party_members(party.data(), true);
-	for (int i = 0; i < count; ++i) {
-		Actor* member = party[static_cast<size_t>(i)];
-		if (member == nullptr) {
-			continue;
-		}
-		Game_object_vector keys;
-		member->collect_contents(keys, key_shape, quality, c_any_framenum);
-		for (Game_object* key : keys) {
-			if (key->owner_has_flag4()) {
-				continue;
-			}
-			Usecode_machine* usecode = gwin->get_usecode();
-			Click_overrides saved;
-			if (usecode != nullptr) {
-				saved = usecode->take_click_overrides();
-				usecode->set_click_object_override(locked);
-			}
-			key->activate(1);
-			if (usecode != nullptr) {
-				usecode->restore_click_overrides(saved);
-			}
-			return true;
-		}
-	}
-	return use_matching_key(locked);
 }
 
 int play_music_counter() {

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-class Game_object;
-
 // The vocabulary of the key files: 92 actions, ended by a row with an empty
 // name.
 extern const Key_action key_action_table[];
@@ -26,10 +24,6 @@ void action_scroll_down(const int32_t* args);
 int walk_key_delay(const int32_t* args = nullptr);
 // The walking keys' release: the player's actor stops.
 void stop_walking_key(const int32_t* args);
-
-// Uses a key of the party that fits the locked object (its quality names
-// the lock); true when one was used, or when a guest's host was asked to.
-bool try_party_keys(Game_object* locked);
 
 // PLAY_MUSIC's track counter, kept for the program's run.
 int play_music_counter();

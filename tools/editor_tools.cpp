@@ -2,10 +2,12 @@
 
 #include "app/drag_state.h"
 #include "app/screen_points.h"
+#include "files/random.h"
 #include "game/gamewin.h"
 #include "objs/chunk_flats.h"
 #include "objs/chunks.h"
 #include "objs/object_factory.h"
+#include "objs/tile_pos.h"
 #include "shapes/shape_frame.h"
 #include "shapes/shapeid.h"
 #include "shapes/shapeinf/shape_info.h"
@@ -33,8 +35,68 @@ Editor_drag& editor_drag() {
 	return drag;
 }
 
-void editor_paint_shape(int x, int y, bool, bool, bool) {
+void editor_drag_shape_begin(uint16_t file, uint16_t shape, int16_t frame) {
+	Editor_drag& d = editor_drag();
+	d.file = file;
+	d.shape = shape;
+	d.frame = frame;
+	d.combo_xtiles = -1;
+	d.chunk = -1;
+}
+
+void editor_drag_combo_begin(uint16_t xtiles, uint16_t ytiles, uint16_t right, uint16_t below, uint16_t count) {
+	Editor_drag& d = editor_drag();
+	d.combo_xtiles = xtiles;
+	d.combo_ytiles = ytiles;
+	d.combo_right = right;
+	d.combo_below = below;
+	d.combo_count = count;
+	d.shape = -1;
+	d.chunk = -1;
+}
+
+void editor_drag_chunk_begin(uint16_t chunk) {
+	Editor_drag& d = editor_drag();
+	d.chunk = chunk;
+	d.shape = -1;
+	d.combo_xtiles = -1;
+}
+
+void editor_drag_end() {
+	Editor_drag& d = editor_drag();
+	d.shape = -1;
+	d.combo_xtiles = -1;
+	d.chunk = -1;
+}
+
+void editor_paint_shape(int x, int y, bool only_new, bool random_frame, bool next_frame) {
 	note("editor_paint_shape", x, y);
+	const Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr) {
+		return;
+	}
+	int gx = 0;
+	int gy = 0;
+	window_point_to_game(static_cast<float>(x), static_cast<float>(y), gx, gy);
+	const int tx = wrap_tile(gx / 8 + gwin->get_scrolltx());
+	const int ty = wrap_tile(gy / 8 + gwin->get_scrollty());
+	// A drag paints each tile it crosses once.
+	static int last_tx = -1;
+	static int last_ty = -1;
+	if (only_new && tx == last_tx && ty == last_ty) {
+		return;
+	}
+	last_tx = tx;
+	last_ty = ty;
+	const int shape = cheat.paint_shape;
+	int frame = cheat.paint_frame;
+	const int frames = ShapeID(shape, 0).count_frames();
+	if (random_frame && frames > 0) {
+		frame = Random::below(frames);
+	} else if (next_frame && frames > 0) {
+		cheat.set_paint_shape_frame(shape, (frame + 1) % frames);
+	}
+	editor_drop_shape(shape, frame, x, y);
 }
 
 Game_object_shared editor_create_object(int shape, int frame, bool& movable) {

@@ -3,6 +3,7 @@
 
 #include "objs/game_object.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,19 @@ struct Editor_drag {
 	int combo_ytiles = -1;
 	int combo_right = -1;
 	int combo_below = -1;
+	int combo_count = -1;
 	int chunk = -1;
 	int last_x = -1;
 	int last_y = -1;
 };
 Editor_drag& editor_drag();
+// The map-editor link's drag messages: starting one kind of drag ends the
+// other two; the end ends all three. The frame comes signed, the rest as
+// the editor's unsigned 16-bit values.
+void editor_drag_shape_begin(uint16_t file, uint16_t shape, int16_t frame);
+void editor_drag_combo_begin(uint16_t xtiles, uint16_t ytiles, uint16_t right, uint16_t below, uint16_t count);
+void editor_drag_chunk_begin(uint16_t chunk);
+void editor_drag_end();
 
 // Window points.
 void editor_paint_shape(int x, int y, bool only_new, bool random_frame, bool next_frame);

@@ -11,6 +11,7 @@
 #include "game/gamewin.h"
 #include "gumps/checkmark_button.h"
 #include "gumps/gump.h"
+#include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/render_layer.h"
 #include "gumps/gump_handler.h"
@@ -23,7 +24,10 @@
 #include "tools/cheat.h"
 #include "tools/editor_tools.h"
 #include "objs/chunk_flats.h"
+#include "shapes/font_registry.h"
 #include "shapes/shape_library.h"
+#include "usecode/keyring.h"
+#include "usecode/ucmachine.h"
 #include "world/world_map.h"
 
 #include <SDL3/SDL_keyboard.h>
@@ -449,6 +453,121 @@ TEST(Click_helpers, ASyncRecordBuildsTheObjectAndItsContentsOrNothingForUnknownS
 	EXPECT_EQ(create_object_from_sync_record(no_frame), nullptr) << "a frame the shape lacks";
 	Sync_object_record huge{0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, {}};
 	EXPECT_EQ(create_object_from_sync_record(huge), nullptr);
+}
+
+// Painting drops the editor's chosen shape at the point: over the same tile
+// once while the drag stays there, a random frame with Alt, the chosen one
+// then the next with Ctrl.
+TEST(Drag, EditorPaintingDropsTheChosenShapeOncePerTile) {
+	Drag_game h;
+	Game_window& gwin = h.gwin();
+	cheat.enabled = true;
+	gwin.set_skip_lift(0);
+	const int frames = ShapeID(ws::grass, 0).count_frames();
+	ASSERT_GT(frames, 1);
+	cheat.set_paint_shape_frame(ws::grass, 0);
+	const auto drops = [] {
+		int n = 0;
+		for (const std::string& c : editor_tool_calls()) {
+			n += c.rfind("editor_drop_shape", 0) == 0 ? 1 : 0;
+		}
+		return n;
+	};
+	editor_tool_calls().clear();
+	editor_paint_shape(80, 80, false, false, false);
+	editor_paint_shape(82, 82, true, false, false); // the same tile (game 41, 41)
+	EXPECT_EQ(drops(), 1) << "the tile was painted already";
+	editor_paint_shape(82, 82, false, false, false);
+	EXPECT_EQ(drops(), 2) << "a press paints again";
+	editor_paint_shape(100, 80, true, false, false);
+	EXPECT_EQ(drops(), 3) << "the next tile";
+	// Ctrl: the chosen frame, and the choice steps on, round at the end.
+	cheat.set_paint_shape_frame(ws::grass, frames - 1);
+	editor_paint_shape(120, 80, false, false, true);
+	EXPECT_EQ(cheat.paint_frame, 0);
+	const int tx = 60 / 8 + gwin.get_scrolltx();
+	const int ty = 40 / 8 + gwin.get_scrollty();
+	const ShapeID flat = gwin.get_map()->get_chunk(tx / 16, ty / 16)->get_terrain()->get_flat(tx % 16, ty % 16);
+	EXPECT_EQ(flat.get_shapenum(), ws::grass);
+	EXPECT_EQ(flat.get_framenum(), frames - 1);
+	// Alt: a frame of the shape, the choice kept.
+	editor_paint_shape(140, 80, false, true, false);
+	EXPECT_EQ(cheat.paint_frame, 0);
+	EXPECT_EQ(drops(), 5);
+}
+
+// The editor link's drag record: one kind at a time, all gone at the end.
+TEST(Drag, TheEditorsDragMessagesKeepOneKindAtATime) {
+	Editor_drag& d = editor_drag();
+	d = Editor_drag{};
+	editor_drag_shape_begin(0, 700, -1);
+	EXPECT_EQ(d.shape, 700);
+	EXPECT_EQ(d.frame, -1) << "the frame is signed";
+	editor_drag_combo_begin(3, 2, 1, 1, 65535);
+	EXPECT_EQ(d.shape, -1);
+	EXPECT_EQ(d.combo_xtiles, 3);
+	EXPECT_EQ(d.combo_count, 65535) << "the rest unsigned";
+	editor_drag_chunk_begin(2999);
+	EXPECT_EQ(d.combo_xtiles, -1);
+	EXPECT_EQ(d.chunk, 2999);
+	editor_drag_shape_begin(0, 12, 3);
+	EXPECT_EQ(d.chunk, -1);
+	editor_drag_end();
+	EXPECT_EQ(d.shape, -1);
+	EXPECT_EQ(d.combo_xtiles, -1);
+	EXPECT_EQ(d.chunk, -1);
+}
+
+// A key of the keyring is made for the lock, used and taken away again:
+// nothing stays behind, whether or not the ring has that key.
+TEST(Click_helpers, AKeyFromTheRingIsUsedOnTheLockAndLeavesNoKey) {
+	Drag_game h;
+	Game_object* door = h.find(ws::bag);
+	ASSERT_NE(door, nullptr);
+	door->set_quality(37);
+	auto keys_held = [&] {
+		Game_object_vector keys;
+		h.avatar()->collect_contents(keys, 641, c_any_qual, c_any_framenum);
+		return keys.size();
+	};
+	const auto before = h.totals();
+	Key_ring& ring = h.gwin().get_usecode()->get_keyring();
+	ring.add(12);
+	EXPECT_FALSE(make_key_from_ring(h.avatar(), door)) << "the ring lacks key 37";
+	ring.add(37);
+	EXPECT_TRUE(make_key_from_ring(h.avatar(), door));
+	EXPECT_EQ(keys_held(), 0u) << "the made key is gone";
+	EXPECT_EQ(h.totals(), before);
+	Game_object* other = nullptr;
+	EXPECT_FALSE(h.gwin().get_usecode()->take_click_overrides().has_object) << "the overrides are put back";
+	EXPECT_FALSE(make_key_from_ring(nullptr, door));
+	EXPECT_FALSE(make_key_from_ring(h.avatar(), other));
+}
+
+// The transfer message: the game area cleared, the lines centred a third of
+// the way down, shown at once as one more frame.
+TEST(Click_helpers, TheCentreMessageClearsTheAreaAndShowsOneFrame) {
+	Drag_game h;
+	Image_buffer8* ib = h.gwin().get_win()->get_ib8();
+	ib->fill8(9);
+	h.gwin().set_painted();
+	const int frames = h.gwin().get_shown_frames();
+	show_center_message("one", "two");
+	if (!Font_registry::get_font("MENU_FONT")) {
+		EXPECT_EQ(h.gwin().get_shown_frames(), frames) << "no font: nothing happens";
+		EXPECT_EQ(ib->get_pixel8(0, 0), 9);
+		return;
+	}
+	EXPECT_EQ(h.gwin().get_shown_frames(), frames + 2) << "the cleared area, then the message";
+	EXPECT_FALSE(h.gwin().was_painted());
+	// Above the first line (a third of 200 down) and below the wait text.
+	int left = 0;
+	for (int y : {0, 20, 40, 150, 199}) {
+		for (int x = 0; x < 320; ++x) {
+			left += ib->get_pixel8(x, y) == 9 ? 1 : 0;
+		}
+	}
+	EXPECT_EQ(left, 0) << "the area was cleared";
 }
 
 TEST(Drag, AMovingObjectShowsInALayerOfItsOwnThatGoesWithTheDrop) {

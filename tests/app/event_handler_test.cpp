@@ -21,6 +21,7 @@
 #include "gumps/face_stats.h"
 #include "gumps/gump.h"
 #include "gumps/gump_handler.h"
+#include "gumps/touchui.h"
 #include "input/game_controller.h"
 #include "objs/chunk_flats.h"
 #include "objs/chunks.h"
@@ -451,6 +452,58 @@ TEST(Event_handler, TheWheelScrollsOnlyWithCheatsAndScrollWithMouse) {
 		EXPECT_EQ(h.gwin().get_scrolltx() - x, 16 * c.dx) << c.cheats << c.scroll << c.wheel << c.alt;
 		EXPECT_EQ(h.gwin().get_scrollty() - y, 16 * c.dy) << c.cheats << c.scroll << c.wheel << c.alt;
 	}
+}
+
+namespace {
+int fingers_down = 0;
+int count_fingers(uint64_t) {
+	return fingers_down;
+}
+} // namespace
+
+// Two fingers scroll like the scroll keys (up or down first, then right or
+// left), only with cheats and scroll_with_mouse; one finger is a pointer.
+TEST(Event_handler, TwoFingersScrollOnlyWithCheatsAndScrollWithMouse) {
+	struct Case {
+		bool cheats;
+		const char* scroll;
+		int fingers;
+		float fdx;
+		float fdy;
+		int dx;
+		int dy;
+	};
+	const Case cases[] = {
+	    {true, "yes", 2, 0.0f, -0.1f, 0, -1}, {true, "yes", 2, 0.0f, 0.1f, 0, 1},
+	    {true, "yes", 3, 0.1f, -0.1f, 1, -1}, {true, "yes", 2, -0.1f, 0.0f, -1, 0},
+	    {true, "yes", 2, 0.0f, 0.0f, 0, 0},   {true, "yes", 1, 0.1f, 0.1f, 0, 0},
+	    {false, "yes", 2, 0.1f, 0.1f, 0, 0},  {true, "no", 2, 0.1f, 0.1f, 0, 0},
+	};
+	const Touch_finger_counter kept = touch_finger_count;
+	touch_finger_count = count_fingers;
+	for (const Case& c : cases) {
+		Handler_game h(Settings{{"config/gameplay/scroll_with_mouse", c.scroll}});
+		cheat.enabled = c.cheats;
+		fingers_down = c.fingers;
+		const int x = h.gwin().get_scrolltx();
+		const int y = h.gwin().get_scrollty();
+		SDL_Event e{};
+		e.type = SDL_EVENT_FINGER_MOTION;
+		e.tfinger.touchID = 7;
+		e.tfinger.fingerID = 1;
+		e.tfinger.x = 0.5f;
+		e.tfinger.y = 0.5f;
+		e.tfinger.dx = c.fdx;
+		e.tfinger.dy = c.fdy;
+		handle_sdl_event(e);
+		const std::string why = std::to_string(c.cheats) + c.scroll + std::to_string(c.fingers) + " " +
+		                        std::to_string(c.fdx) + "," + std::to_string(c.fdy);
+		EXPECT_EQ(h.gwin().get_scrolltx() - x, 16 * c.dx) << why;
+		EXPECT_EQ(h.gwin().get_scrollty() - y, 16 * c.dy) << why;
+		EXPECT_EQ(event_handler_state().finger_count, c.cheats && std::string(c.scroll) == "yes" ? c.fingers : 0)
+		        << why;
+	}
+	touch_finger_count = kept;
 }
 
 TEST(Event_handler, AQuitFromOutsideEndsAtOnceClosingTheWindowAsks) {

@@ -11,16 +11,23 @@
 #include "app/targeting_settings.h"
 #include "conf/config_store.h"
 #include "files/ticks.h"
+#include "friend/companion_classes.h"
 #include "friend/friend_session.h"
 #include "friend/player_orders.h"
 #include "friend/player_records.h"
 #include "game/gamewin.h"
+#include "gumps/face_stats.h"
+#include "gumps/gump_handler.h"
 #include "gumps/notebook_gump.h"
+#include "gumps/shortcut_bar_gump.h"
+#include "gumps/spellbook_gump.h"
 #include "input/action_menus.h"
 #include "input/keyboard_target.h"
 #include "input/targeting_actions.h"
+#include "objs/spellbook_object.h"
 #include "shapes/message_table.h"
 #include "support/synthetic_game.h"
+#include "support/world_shapes.h"
 #include "usecode/conversation.h"
 #include "usecode/ucmachine.h"
 
@@ -28,6 +35,7 @@
 #include <SDL3/SDL_keyboard.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -441,4 +449,104 @@ TEST(Hotkeys, ThroughTheEventHandlerAPlainWNeverReachesTheBindings) {
 	EXPECT_TRUE(h.gwin().in_combat()) << "Ctrl+W is another key";
 	h.gwin().toggle_combat();
 	keybinder = kept;
+}
+
+// Ctrl+1, 2 and 3: with a spell book open in front and its bookmark set,
+// the marked spell goes to that slot of the Avatar's bar; otherwise the key
+// chooses the skill bar's slot, refused when the bar has none there.
+TEST(Hotkeys, CtrlOneToThreePutTheBookmarkOnTheBarOrChooseASlot) {
+	Hotkey_game h;
+	avatar_bar_slots = {-1, -1, -1};
+	selected_bar_slot = -1;
+	skill_bar_entries.reset();
+	std::array<unsigned char, 9> spells{};
+	spells[0] = 1u << 3;
+	auto marked = Game_object::create<Spellbook_object>(test_support::world_shape::bag, 0, 0, 0, 0, spells.data(), 3);
+	auto unmarked = Game_object::create<Spellbook_object>(test_support::world_shape::bag, 0, 0, 0, 0, spells.data(), 255);
+	Gump_handler* gumps = h.gwin().get_gump_handler();
+	// The book is the first open gump: the bars (kept in the list) go.
+	if (Face_stats::is_shown()) {
+		Face_stats::hide();
+	}
+	if (ShortcutBar_gump::is_shown()) {
+		ShortcutBar_gump::hide();
+	}
+	auto open_book = [&](Game_object* book) {
+		gumps->close_all_gumps(true);
+		gumps->add_gump(std::make_unique<Spellbook_gump>(book));
+	};
+	struct Undo {
+		Gump_handler* gumps;
+		~Undo() {
+			gumps->close_all_gumps(true);
+			skill_bar_entries.reset();
+			avatar_bar_slots = {-1, -1, -1};
+			selected_bar_slot = -1;
+		}
+	} undo{gumps};
+
+	open_book(marked.get());
+	SDL_Event e = key_event(SDL_SCANCODE_2, SDL_KMOD_LCTRL);
+	EXPECT_TRUE(handle_hotkeys(e));
+	EXPECT_EQ(avatar_bar_slots, (std::array<int, 3>{-1, 3, -1})) << "the bookmark in slot 2";
+	EXPECT_EQ(h.flashes(), 0);
+
+	// On a guest the host keeps the bar: the key chooses a slot instead.
+	friend_session().set_role(2);
+	e = key_event(SDL_SCANCODE_3, SDL_KMOD_RCTRL);
+	EXPECT_TRUE(handle_hotkeys(e));
+	EXPECT_EQ(avatar_bar_slots[2], -1);
+	EXPECT_EQ(h.flashes(), 1) << "no skill bar: refused";
+	friend_session().set_role(0);
+
+	// A book without a bookmark: the skill bar's slot.
+	open_book(unmarked.get());
+	skill_bar_entries = std::vector<Skill_bar_entry>(3);
+	e = key_event(SDL_SCANCODE_3, SDL_KMOD_LCTRL);
+	EXPECT_TRUE(handle_hotkeys(e));
+	EXPECT_EQ(selected_bar_slot, 2);
+	EXPECT_EQ(avatar_bar_slots, (std::array<int, 3>{-1, 3, -1}));
+	skill_bar_entries = std::vector<Skill_bar_entry>(1);
+	e = key_event(SDL_SCANCODE_2, SDL_KMOD_LCTRL);
+	EXPECT_TRUE(handle_hotkeys(e));
+	EXPECT_EQ(selected_bar_slot, 2) << "a bar of one button has no second";
+	EXPECT_EQ(h.flashes(), 2);
+
+	// Ctrl+Shift+1 and a plain 1 are other keys.
+	e = key_event(SDL_SCANCODE_1, SDL_KMOD_LCTRL | SDL_KMOD_LSHIFT);
+	EXPECT_FALSE(handle_hotkeys(e));
+	e = key_event(SDL_SCANCODE_1);
+	EXPECT_FALSE(handle_hotkeys(e));
+	EXPECT_EQ(selected_bar_slot, 2);
+}
+
+// Shift+Tab: a host (or a game without Friend Mode) takes a companion under
+// control and gives it back; a guest without a link passes it on.
+TEST(Hotkeys, ShiftTabSwitchesCompanionControlOnTheHost) {
+	Hotkey_game h;
+	Actor* avatar = h.gwin().get_main_actor();
+	// No controlled actor is the Avatar steered.
+	const auto steered = [&] {
+		Actor* c = h.gwin().get_controlled_actor();
+		return c != nullptr ? c : avatar;
+	};
+	ASSERT_EQ(steered(), avatar);
+	testing::internal::CaptureStdout();
+	SDL_Event e = key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT);
+	EXPECT_TRUE(handle_hotkeys(e));
+	testing::internal::GetCapturedStdout();
+	EXPECT_NE(steered(), avatar) << "a companion is steered";
+	friend_session().set_role(1);
+	e = key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT);
+	EXPECT_TRUE(handle_hotkeys(e));
+	EXPECT_EQ(steered(), avatar) << "the host has the Avatar again";
+	friend_session().set_role(2);
+	e = key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT);
+	EXPECT_TRUE(handle_hotkeys(e)) << "the players' overlay takes it";
+	EXPECT_TRUE(friend_session().get_outbox().empty()) << "no request without a link";
+	EXPECT_EQ(steered(), avatar);
+	e = key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT | SDL_KMOD_LCTRL);
+	friend_session().set_role(1);
+	EXPECT_TRUE(handle_hotkeys(e)) << "Ctrl+Shift+Tab: only the overlay";
+	EXPECT_EQ(steered(), avatar);
 }

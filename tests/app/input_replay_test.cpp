@@ -32,6 +32,7 @@ TEST(Input_replay, EveryKindOfStepReadsAndWritesTheSameLine) {
 	    "0 key down W",
 	    "5 key up Left_Shift lshift",
 	    "10 key down Keypad_1 lctrl ralt",
+	    "11 key repeat Right",
 	    "12 text hello there",
 	    "20 motion 320 200.5",
 	    "30 button down left 12 34 2",
@@ -60,9 +61,12 @@ TEST(Input_replay, EveryKindOfStepReadsAndWritesTheSameLine) {
 	EXPECT_EQ(steps[0].event.type, SDL_EVENT_KEY_DOWN);
 	EXPECT_EQ(steps[0].event.key.scancode, SDL_SCANCODE_W);
 	EXPECT_EQ(steps[2].event.key.mod, SDL_KMOD_LCTRL | SDL_KMOD_RALT);
-	EXPECT_EQ(steps[5].event.button.button, SDL_BUTTON_LEFT);
-	EXPECT_EQ(steps[5].event.button.clicks, 2);
-	EXPECT_EQ(steps[15].shot, "after_walk");
+	EXPECT_FALSE(steps[0].event.key.repeat);
+	EXPECT_EQ(steps[3].event.type, SDL_EVENT_KEY_DOWN);
+	EXPECT_TRUE(steps[3].event.key.repeat) << "a held key's repeat";
+	EXPECT_EQ(steps[6].event.button.button, SDL_BUTTON_LEFT);
+	EXPECT_EQ(steps[6].event.button.clicks, 2);
+	EXPECT_EQ(steps[16].shot, "after_walk");
 	EXPECT_EQ(parse_replay(format_replay(steps)).size(), steps.size());
 }
 

@@ -1,6 +1,7 @@
 #include "app/key_actions.h"
 
 #include "actors/actor.h"
+#include "actors/actor_action.h"
 #include "app/action_callbacks.h"
 #include "app/keybinder.h"
 #include "friend/player_orders.h"
@@ -10,7 +11,6 @@
 #include "friend/friend_session.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
-#include "game/player_control.h"
 #include "gamemgr/game.h"
 #include "gumps/gump.h"
 #include "gumps/gump_handler.h"
@@ -30,6 +30,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using test_support::Actor_world;
@@ -201,7 +202,6 @@ protected:
 		}
 		reset_party_cycles();
 		reset_play_music_counter();
-		reset_player_walk_request();
 		cheat.god_mode = false;
 		cheat.map_edit_mode = false;
 	}
@@ -341,47 +341,49 @@ TEST_F(Key_actions, WalkingDelaysAndTargets) {
 	const int s = gwin().get_std_delay();
 	ASSERT_GT(s, 0);
 	gwin().set_view_size(320, 200);
-	press("WALK_EAST", 2);
-	EXPECT_EQ(last_player_walk_request().delay, s * 2);
-	EXPECT_EQ(last_player_walk_request().x, 160 + 50);
-	EXPECT_EQ(last_player_walk_request().y, 100);
-	press("WALK_EAST", 1);
-	EXPECT_EQ(last_player_walk_request().delay, s);
-	press("WALK_EAST");
-	EXPECT_EQ(last_player_walk_request().delay, s * 200 / 400) << "running is on by default";
-	press("WALK_NORTH_WEST");
-	EXPECT_EQ(last_player_walk_request().x, 110);
-	EXPECT_EQ(last_player_walk_request().y, 50);
-	EXPECT_TRUE(last_player_walk_request().walking);
+	gwin().center_view_on(avatar->get_tile_pos());
+	const Tile_pos from = avatar->get_tile_pos();
+	// Where the Avatar is headed, and at which step delay.
+	auto walk = [&](const char* action, int arg) {
+		avatar->stop_action();
+		avatar->move(from.x, from.y, from.z);
+		press(action, arg);
+		Tile_pos dest;
+		const bool heading = avatar->get_action() != nullptr && avatar->get_action()->get_destination(dest);
+		EXPECT_TRUE(heading) << action;
+		return std::pair<Tile_pos, int>(dest, avatar->get_frame_time());
+	};
+	auto [east, slow] = walk("WALK_EAST", 2);
+	EXPECT_GT(east.x, from.x);
+	EXPECT_EQ(east.y, from.y);
+	EXPECT_EQ(slow, s * 2);
+	// The other paces, as the handlers pass them on.
+	const int32_t one[4] = {1, -1, -1, -1};
+	EXPECT_EQ(walk_key_delay(one), s);
+	EXPECT_EQ(walk_key_delay(nullptr), s * 200 / 400) << "running is on by default";
 	// In combat the pace is the combat pace whatever the argument but 2.
 	gwin().set_in_combat(true);
 	EXPECT_EQ(walk_key_delay(nullptr), s * 200 / 150);
-	const int32_t slow[4] = {2, -1, -1, -1};
-	EXPECT_EQ(walk_key_delay(slow), s * 2);
+	const int32_t two[4] = {2, -1, -1, -1};
+	EXPECT_EQ(walk_key_delay(two), s * 2);
 	gwin().set_in_combat(false);
-	// The key's release stops the walk.
-	const Key_action* east = Keybinder::action_of("WALK_EAST");
-	ASSERT_NE(east, nullptr);
-	east->release(slow);
-	EXPECT_FALSE(last_player_walk_request().walking);
-	EXPECT_EQ(last_player_walk_request().stops, 1);
 }
 
 TEST_F(Key_actions, PartyKeysOpenTheLockOfTheirQuality) {
 	auto door = world.world().place(door_shape, 90, 90);
 	door->set_quality(7);
-	EXPECT_FALSE(try_party_keys(door.get())) << "no key in the party";
+	EXPECT_FALSE(door->try_party_keys()) << "no key in the party";
 	give(1, key_shape, 3);
-	EXPECT_FALSE(try_party_keys(door.get())) << "a key of another lock";
+	EXPECT_FALSE(door->try_party_keys()) << "a key of another lock";
 	// A key in a locked strongbox stays there.
 	auto box = Game_object::create<Container_game_object>(strongbox_shape, 0, 0, 0, 0);
 	ASSERT_TRUE(packs[0]->add(box.get(), true));
 	auto boxed = world.item(key_shape, 0, 7);
 	ASSERT_TRUE(box->add(boxed.get(), true));
-	EXPECT_FALSE(try_party_keys(door.get()));
+	EXPECT_FALSE(door->try_party_keys());
 	EXPECT_TRUE(world.usecode().calls.empty());
 	Game_object* key = give(2, key_shape, 7, 2);
-	EXPECT_TRUE(try_party_keys(door.get()));
+	EXPECT_TRUE(door->try_party_keys());
 	ASSERT_EQ(world.usecode().calls.size(), 1u);
 	EXPECT_EQ(world.usecode().calls[0].item, key);
 	EXPECT_EQ(world.usecode().calls[0].clicked, door.get());
@@ -394,14 +396,14 @@ TEST_F(Key_actions, AGuestsCompanionKeyIsTheHostsToUse) {
 	friend_session().set_role(2);
 	player_order_calls().clear();
 	give(2, key_shape, 7);
-	EXPECT_FALSE(try_party_keys(door.get())) << "the Avatar steered: the party's keys are the host's";
+	EXPECT_FALSE(door->try_party_keys()) << "the Avatar steered: the party's keys are the host's";
 	gwin().set_controlled_actor(member(2));
 	gwin().set_companion_override(true);
-	EXPECT_TRUE(try_party_keys(door.get())) << "the companion carries the key";
+	EXPECT_TRUE(door->try_party_keys()) << "the companion carries the key";
 	EXPECT_EQ(player_order_calls(), std::vector<std::string>{"ask_host_to_use_key"});
 	EXPECT_TRUE(world.usecode().calls.empty()) << "nothing is used here";
 	gwin().set_companion_override(false);
-	EXPECT_FALSE(try_party_keys(door.get())) << "companion control off";
+	EXPECT_FALSE(door->try_party_keys()) << "companion control off";
 	gwin().set_controlled_actor(avatar.get());
 }
 

@@ -12,6 +12,7 @@
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "support/captured_output.h"
+#include "support/shape_fixtures.h"
 #include "support/synthetic_game.h"
 #include "world/timer_queue.h"
 
@@ -49,9 +50,13 @@ public:
 
 class Wait_loops : public testing::Test {
 protected:
-	void start(int w, int h) {
+	// With a patch sprite file when given (the wizard eye's frame).
+	void start(int w, int h, const Bytes& patch_sprites = {}) {
 		ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS));
 		game = std::make_unique<Synthetic_game>(DEV_GAME, w, h);
+		if (!patch_sprites.empty()) {
+			game->world().folders().write_patch("sprites.vga", patch_sprites);
+		}
 		game->start();
 		SDL_PumpEvents();
 		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
@@ -305,4 +310,70 @@ TEST_F(Wait_loops, GameTimeRunsThroughTheWizardEyeAndTheNextPassReportsTheWait) 
 	Captured_stream out(std::cout);
 	main_loop_pass(true);
 	EXPECT_NE(out.text().find("main loop waited"), std::string::npos) << out.text();
+}
+
+// Two fingers' motion scrolls the view a tile by the signs of its deltas,
+// down or up first, then right or left; no delta, no scroll.
+TEST_F(Wait_loops, AFingersMotionScrollsTheWizardEyeByItsSigns) {
+	struct Case {
+		float dx;
+		float dy;
+		int tiles_x;
+		int tiles_y;
+	};
+	const Case cases[] = {{0.2f, -0.1f, 1, -1}, {-0.05f, 0.3f, -1, 1}, {0.0f, 0.0f, 0, 0}, {0.0f, -0.5f, 0, -1}};
+	start(320, 200);
+	for (const Case& c : cases) {
+		gwin().center_view_on(avatar().get_tile_pos());
+		SDL_Event finger{};
+		finger.type = SDL_EVENT_FINGER_MOTION;
+		finger.tfinger.touchID = 5;
+		finger.tfinger.fingerID = 1;
+		finger.tfinger.dx = c.dx;
+		finger.tfinger.dy = c.dy;
+		push(finger);
+		push_key(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+		// The view just before the way back to the Avatar.
+		int tx = 0;
+		int ty = 0;
+		const int tx0 = gwin().get_scrolltx();
+		const int ty0 = gwin().get_scrollty();
+		probe_at(clock.now(), [&](uint64_t) {
+			tx = gwin().get_scrolltx();
+			ty = gwin().get_scrollty();
+		});
+		wizard_eye_loop(100000);
+		gwin().get_tqueue()->remove(&probe);
+		EXPECT_EQ(tx - tx0, c.tiles_x) << c.dx << "," << c.dy;
+		EXPECT_EQ(ty - ty0, c.tiles_y) << c.dx << "," << c.dy;
+	}
+}
+
+// The frame sprite (sprite 10) is drawn centred on the game area, inside
+// the bands.
+TEST_F(Wait_loops, TheWizardEyesFrameIsCentredOnTheGameArea) {
+	// A 21 x 11 frame of colour 35 whose hot spot is its middle.
+	const Art art(11, std::string(21, 'z'));
+	std::vector<Bytes> sprites(11);
+	sprites[10] = rle_shape_entry({rle_frame(art, 10, 5, Scanlines::plain)});
+	start(400, 300, shape_archive(sprites));
+	wizard_eye_loop(0);
+	const Image_buffer8* ib = gwin().get_win()->get_ib8();
+	const int left = (400 - 21) / 2;
+	const int top = (300 - 11) / 2;
+	int inside = 0;
+	for (int y = top; y < top + 11; ++y) {
+		for (int x = left; x < left + 21; ++x) {
+			inside += ib->get_pixel8(x, y) == 35 ? 1 : 0;
+		}
+	}
+	EXPECT_EQ(inside, 21 * 11);
+	for (int y = top; y < top + 11; ++y) {
+		EXPECT_NE(ib->get_pixel8(left - 1, y), 35) << "row " << y;
+		EXPECT_NE(ib->get_pixel8(left + 21, y), 35) << "row " << y;
+	}
+	for (int x = left; x < left + 21; ++x) {
+		EXPECT_NE(ib->get_pixel8(x, top - 1), 35) << "column " << x;
+		EXPECT_NE(ib->get_pixel8(x, top + 11), 35) << "column " << x;
+	}
 }

@@ -1,17 +1,23 @@
 #include "gamemgr/install_mod.h"
 
+#include "app/keybinder.h"
 #include "files/path_aliases.h"
 #include "gamemgr/modmgr.h"
 #include "support/captured_output.h"
 #include "support/game_list_fixtures.h"
+#include "support/input_replay.h"
+#include "support/temp_dir.h"
 #include "support/zip_writer.h"
 
+#include <SDL3/SDL_keycode.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 using namespace test_support;
 
@@ -418,5 +424,69 @@ TEST_F(Install_mod, ASecondModFailingLeavesTheFirstInstalled) {
 	EXPECT_EQ(read_file(mods("serpentisle") / "amod/patch/a"), "a");
 	EXPECT_TRUE(fs::exists(mods("serpentisle") / "amod.cfg"));
 	EXPECT_FALSE(fs::exists(mods("serpentisle") / "bmod.cfg"));
+}
+} // namespace
+
+namespace {
+// The whole way of a mod: its zip installed into the synthetic Serpent
+// Isle's mods folder, the program started as a player starts it, the mod
+// chosen on the start menu by recorded keys; the game then runs with
+// <PATCH> on the mod's patch folder, whose key file replaces the game's own.
+TEST(Install_mod_game, AnInstalledModChosenOnTheStartMenuStartsItsGame) {
+	test_support::Temp_dir dir;
+	test_support::Replay_options options;
+	options.game = SERPENT_ISLE;
+	options.patch_files = {{"patchkeys.txt", "F3 TOGGLE_COMBAT\n"}};
+	options.before_init = [&dir](const fs::path& game) {
+		const std::vector<Zip_entry> entries = {
+		    Zip_entry::file("mymod.cfg", std::string("<mod_info>\n <required_version>2.10.0</required_version>\n"
+		                                             " <game_identity>SERPENT ISLE</game_identity>\n"
+		                                             " <display_string>My Mod</display_string>\n</mod_info>\n")),
+		    Zip_entry::folder("mymod/"), Zip_entry::folder("mymod/patch/"),
+		    Zip_entry::file("mymod/patch/patchkeys.txt", std::string("F3 SCREENSHOT\n"))};
+		const fs::path zip = dir.path() / "mymod.zip";
+		const std::vector<uint8_t> bytes = build_zip(entries);
+		std::ofstream(zip, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+		                                           static_cast<std::streamsize>(bytes.size()));
+		Game_list games(true);
+		const int code = InstallMod(zip.string(), nullptr, games);
+		std::cout << "InstallMod " << code << std::endl;
+		if (code != 0 || !fs::exists(game / "mods" / "mymod.cfg")) {
+			throw std::runtime_error("the mod did not install into " + (game / "mods").string());
+		}
+	};
+	// As a player's mod menu would: the installed description added.
+	options.menu_shown = [] {
+		ModManager* game = game_list != nullptr ? game_list->find_game("serpentisle") : nullptr;
+		if (game == nullptr ||
+		    !game->add_mod("mymod", Path_aliases::expand_path("<" + game->get_alias_prefix() + "_MODS>/mymod.cfg"))) {
+			throw std::runtime_error("the installed mod could not be added");
+		}
+	};
+	// The entry under the game leads to its mods; the mod is the first there.
+	options.menu_steps = "2100 key down Down\n2200 key down Return\n2400 key down Return\n";
+	const test_support::Child_result r = test_support::play_replay_in_child(
+	    test_support::parse_replay("10 shot start\n"), (dir.path() / "shots").string(), options, [&](Game_window&) {
+		    int bad = 0;
+		    const fs::path patch = fs::path(Path_aliases::expand_path("<PATCH>")).lexically_normal();
+		    std::cout << "patch " << patch.string() << std::endl;
+		    if (patch.filename() != "patch" || patch.parent_path().filename() != "mymod" ||
+		        patch.parent_path().parent_path().filename() != "mods") {
+			    std::cout << "<PATCH> is not the mod's patch folder" << std::endl;
+			    ++bad;
+		    }
+		    const Key_binding* f3 = keybinder != nullptr ? keybinder->find_binding(SDLK_F3, 0) : nullptr;
+		    if (f3 == nullptr || std::string(f3->action->name) != "SCREENSHOT") {
+			    std::cout << "F3 is not the mod's binding" << std::endl;
+			    ++bad;
+		    }
+		    if (game_type != SERPENT_ISLE) {
+			    std::cout << "the game started is not Serpent Isle" << std::endl;
+			    ++bad;
+		    }
+		    return bad == 0 ? 0 : 3;
+	    });
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	EXPECT_NE(r.out.find("InstallMod 0"), std::string::npos) << r.out;
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "support/input_replay.h"
 
 #include "app/input_state.h"
+#include "engine_data_paths.h"
 #include "app/main_loop.h"
 #include "app/pointer_cursor.h"
 #include "app/run_program.h"
@@ -9,6 +10,7 @@
 #include "files/ticks_hook.h"
 #include "game/gamewin.h"
 #include "imagewin/image_window8.h"
+#include "shapes/message_table.h"
 #include "shapes/palette.h"
 #include "support/golden_picture.h"
 #include "support/synthetic_game.h"
@@ -27,9 +29,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -136,7 +140,9 @@ Replay_step parse_step(const std::string& line, int number) {
 		step.shot = w[2];
 	} else if (kind == "key") {
 		need(w, 4, number);
-		const bool down = down_or_up(w[2], number);
+		// A held key's repeats come as presses marked repeated.
+		const bool repeat = w[2] == "repeat";
+		const bool down = repeat || down_or_up(w[2], number);
 		std::string name = w[3];
 		std::replace(name.begin(), name.end(), '_', ' ');
 		const SDL_Scancode code = SDL_GetScancodeFromName(name.c_str());
@@ -156,6 +162,7 @@ Replay_step parse_step(const std::string& line, int number) {
 		e.key.mod = static_cast<SDL_Keymod>(mod);
 		e.key.key = SDL_GetKeyFromScancode(code, e.key.mod, false);
 		e.key.down = down;
+		e.key.repeat = repeat;
 	} else if (kind == "text") {
 		const size_t at = line.find("text");
 		std::string text = line.substr(at + 4);
@@ -308,7 +315,8 @@ std::string format_replay_step(const Replay_step& step) {
 		if (name == nullptr || *name == '\0') {
 			return "";
 		}
-		out += std::string("key ") + (e.type == SDL_EVENT_KEY_DOWN ? "down " : "up ") + with_underscores(name);
+		const char* how = e.type == SDL_EVENT_KEY_UP ? "up " : e.key.repeat ? "repeat " : "down ";
+		out += std::string("key ") + how + with_underscores(name);
 		for (const Name_value& m : modifier_names) {
 			if ((e.key.mod & m.value) != 0) {
 				out += std::string(" ") + m.name;
@@ -417,6 +425,21 @@ Replay_game start_replay_game(const Replay_options& options) {
 	return r;
 }
 
+void set_engine_messages(int first, int last) {
+	std::istringstream in(read_text(std::filesystem::path(Engine_data::source_root) / "data/messages/en.txt"));
+	for (std::string line; std::getline(in, line);) {
+		const size_t colon = line.find(':');
+		if (line.empty() || line[0] == '#' || colon == std::string::npos) {
+			continue;
+		}
+		// The file numbers its lines from the game's own 1024 texts on.
+		const int number = std::atoi(line.substr(0, colon).c_str()) - 1024;
+		if (number >= first && number <= last) {
+			Message_table::set_message(static_cast<uint32_t>(number), line.substr(colon + 1));
+		}
+	}
+}
+
 Replay_game start_replay_game_through_init(const Replay_options& options) {
 	namespace fs = std::filesystem;
 	Replay_game r;
@@ -460,13 +483,34 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 	Path_aliases::set_alias("<PATCH>", "patch");
 	Path_aliases::set_alias("<SAVEGAME>", ".");
 	Path_aliases::set_alias("<MODS>", "mods");
-	option_game = synthetic_game_numbers(options.game).key;
+	if (options.before_init) {
+		options.before_init(dir);
+	}
+	std::optional<Replay_feed> menu_feed;
+	if (options.menu_steps.empty()) {
+		option_game = synthetic_game_numbers(options.game).key;
+	} else {
+		menu_feed.emplace(parse_replay(options.menu_steps), std::string());
+	}
+	// The feed's own hook, with the menu's first wait told first.
+	bool menu_waited = false;
+	if (menu_feed) {
+		const uint64_t feed_start = Ticks::now_ms();
+		Ticks::set_sleep_hook([&, feed_start](uint64_t now) {
+			if (!menu_waited && options.menu_shown) {
+				menu_waited = true;
+				options.menu_shown();
+			}
+			menu_feed->play_due(now - feed_start);
+		});
+	}
 	option_skip_intro = true;
 	cheat.load_settings();
 	// The replays begin in the world: the title menu starts the game at once.
 	Game::set_title_menu_player([](bool, bool) { return true; });
 	init_program();
 	Game::set_title_menu_player(nullptr);
+	menu_feed.reset();
 	cheat.init();
 	Game_window* gwin = Game_window::get_instance();
 	if (gwin == nullptr || gwin->get_main_actor() == nullptr) {

@@ -7,6 +7,7 @@
 #include <SDL3/SDL_events.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,10 +24,12 @@ class Pointer_cursor;
 // One step a line: the time in ms since the replay's start (never falling),
 // then what happens. '#' starts a comment; blank lines are skipped.
 //
-//   T key down|up SCANCODE [MOD...]   SDL's scancode name, spaces as '_'
+//   T key down|up|repeat SCANCODE [MOD...]
+//                                     SDL's scancode name, spaces as '_'
 //                                     (W, Left_Shift, Keypad_1); MOD one of
 //                                     lshift rshift lctrl rctrl lalt ralt
-//                                     lgui rgui num caps
+//                                     lgui rgui num caps; repeat: a held
+//                                     key's repeated press
 //   T text TEXT                       the rest of the line is the text
 //   T motion X Y                      window pixels
 //   T button down|up left|middle|right|x1|x2 X Y [CLICKS]
@@ -73,8 +76,22 @@ struct Replay_options {
 	std::function<void(Game_window&)> prepare;
 	// Files written into the game's patch folder (name, text).
 	std::vector<std::pair<std::string, std::string>> patch_files;
+	// Runs with the game's folder once the configuration is read, before
+	// Init (a mod installed into the game's mods folder, say).
+	std::function<void(const std::filesystem::path& game_folder)> before_init;
+	// When given, the game is chosen on the start menu by these steps (the
+	// form above, times from Init's start) rather than by its key.
+	std::string menu_steps;
+	// Runs at the start menu's first wait, the game list made and no page
+	// shown yet (a mod added to its game, say).
+	std::function<void()> menu_shown;
 };
 
+
+// The engine's own texts first to last (message-table numbers) as
+// data/messages/en.txt has them put into the message table: the synthetic
+// game's message file has none of them.
+void set_engine_messages(int first, int last);
 
 // The synthetic game a replay plays in, started as a new game with its
 // pointer; the window shows it with a palette of distinct colours.

@@ -64,19 +64,7 @@ Replay_options cheat_options(bool cheats_on) {
 	options.settings = {{"config/gameplay/cheat", cheats_on ? "yes" : "no"}};
 	// The engine's texts of the cheats; the synthetic game's message file
 	// has none.
-	options.prepare = [](Game_window&) {
-		std::istringstream in(read_text(std::string(Engine_data::source_root) + "/data/messages/en.txt"));
-		for (std::string line; std::getline(in, line);) {
-			const size_t colon = line.find(':');
-			if (line.empty() || line[0] == '#' || colon == std::string::npos) {
-				continue;
-			}
-			const int number = std::atoi(line.substr(0, colon).c_str()) - 1024;
-			if (number >= 768 && number <= 811) {
-				Message_table::set_message(static_cast<uint32_t>(number), line.substr(colon + 1));
-			}
-		}
-	};
+	options.prepare = [](Game_window&) { set_engine_messages(768, 811); };
 	return options;
 }
 
