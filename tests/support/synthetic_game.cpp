@@ -7,6 +7,7 @@
 #include "game/gamewin.h"
 #include "gamemgr/modmgr.h"
 #include "gamemgr/new_avatar.h"
+#include "shapes/palette.h"
 #include "shapes/shapeinf/shape_info.h"
 #include "support/archive_fixtures.h"
 #include "support/font_fixtures.h"
@@ -19,6 +20,7 @@
 #include "support/usecode_assembler.h"
 #include "support/world_files.h"
 
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -499,6 +501,21 @@ std::string member_1_conversation(int game) {
     ret
 end
 )";
+}
+
+void start_for_conversation(Synthetic_game& g) {
+	std::vector<Glyph_spec> glyphs;
+	for (int c = 33; c < 128; ++c) {
+		glyphs.push_back({c, 4, 8, 2, 13});
+	}
+	glyphs.push_back({' ', 4, 0, 0, -1});
+	const Bytes font = font_shape(glyphs, 128);
+	g.world().folders().write_patch("fonts_original.vga", flex_file(std::vector<Bytes>(9, font)));
+	g.window().get_pal()->set_fades_enabled(false);
+	g.start();
+	g.window().get_pal()->fade(0, true, -1);
+	SDL_PumpEvents();
+	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 }
 
 std::vector<Bytes> synthetic_mainshp_entries(const Bytes& loading_picture) {

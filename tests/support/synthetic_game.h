@@ -269,6 +269,12 @@ void write_face_portraits(const Game_folders& folders);
 // the name answer is removed once asked.
 std::string member_1_conversation(int game);
 
+// Starts the game for a conversation shown on its window: the patch's
+// fonts_original.vga holds a font of 4 x 8 blocks for every font, the
+// palette's fades are off and the screen faded in, and the window's events
+// are emptied.
+void start_for_conversation(Synthetic_game& g);
+
 // Grown by Synthetic_game::add_dynamic_gump: the bag's gump is shape 83 of
 // gumps.vga (84 x 52, inside colour 13), made data-driven by
 // <PATCH>/gump_info.txt, and <PATCH>/container.dat gives the bag that gump:
@@ -317,14 +323,15 @@ constexpr int slider_function = 84;
 // pouch (volume 1) already holding a stone.
 namespace synthetic_containers {
 constexpr int back_spot = 2;
-constexpr int backpack_dx = -3;
-constexpr int backpack_dy = 0;
-constexpr int stone_dx = -5;
-constexpr int stone_dy = 0;
-constexpr int anvil_dx = -3;
-constexpr int anvil_dy = -3;
-constexpr int pouch_dx = -5;
-constexpr int pouch_dy = 2;
+// South of the Avatar, clear of where the gumps open.
+constexpr int backpack_dx = -2;
+constexpr int backpack_dy = 5;
+constexpr int stone_dx = -6;
+constexpr int stone_dy = 6;
+constexpr int anvil_dx = 2;
+constexpr int anvil_dy = 5;
+constexpr int pouch_dx = -1;
+constexpr int pouch_dy = 8;
 // Object areas and check marks, by gump: x, y, w, h, check x, check y.
 struct Area {
 	const char* gump;
