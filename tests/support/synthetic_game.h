@@ -273,6 +273,7 @@ std::string member_1_conversation(int game);
 // fonts_original.vga holds a font of 4 x 8 blocks for every font, the
 // palette's fades are off and the screen faded in, and the window's events
 // are emptied.
+class Synthetic_game;
 void start_for_conversation(Synthetic_game& g);
 
 // Grown by Synthetic_game::add_dynamic_gump: the bag's gump is shape 83 of
