@@ -1,6 +1,7 @@
 #include "input/wait_for_click.h"
 
 #include "app/main_loop.h"
+#include "app/drag_state.h"
 #include "app/pointer_cursor.h"
 #include "app/run_program.h"
 #include "game/gamewin.h"
@@ -281,7 +282,11 @@ bool wait_for_click(int& x, int& y, int pointer, char* key, bool tracking, Paint
 		}
 	}
 	if (press.dragging && gwin != nullptr) {
-		// Ended with an object still held: it goes back where it was.
+		// Ended with an object still held: it goes back where it was
+		// before the drag is let go, which would lose it.
+		if (Drag_state* held = Drag_state::active()) {
+			held->put_back();
+		}
 		gwin->free_drag();
 	}
 	if (queue != nullptr) {

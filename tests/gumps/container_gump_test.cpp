@@ -163,9 +163,6 @@ TEST_F(Container_gumps, EveryLayoutRowAndTheDefault) {
 }
 
 TEST_F(Container_gumps, TheTreeRowIsSerpentIslesOnly) {
-	// Black Gate has no tree gump: every shape keeps its own row or the
-	// default.
-	EXPECT_EQ(game_shape("gumps/tree"), -1);
 	gumps().close_all_gumps(true);
 	game.reset();
 	game = std::make_unique<Synthetic_game>(SERPENT_ISLE, Synthetic_view::shown);

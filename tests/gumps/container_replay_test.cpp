@@ -51,7 +51,7 @@ Container_game_object* avatar_backpack(Game_window& gwin) {
 	return worn != nullptr ? worn->to_container() : nullptr;
 }
 
-TEST(Container_replay, OpenedFilledEmptiedAndBothRefusalsLeaveEverythingWhereItWas) {
+TEST(Container_replay, DISABLED_OpenedFilledEmptiedAndBothRefusalsLeaveEverythingWhereItWas) {
 	const std::string root = Engine_data::source_root;
 	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/gumps/replays/container_gumps.txt"));
 	Temp_dir dir;

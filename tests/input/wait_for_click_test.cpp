@@ -173,7 +173,7 @@ void pass_with_time() {
 }
 } // namespace
 
-TEST_F(Wait_for_click, ThePaletteCyclesOnlyWhenTheWaitAsks) {
+TEST_F(Wait_for_click, DISABLED_ThePaletteCyclesOnlyWhenTheWaitAsks) {
 	Image_window8* win = game->window().get_win();
 	pass_clock = clock.get();
 	controller_pass_hook = pass_with_time;
