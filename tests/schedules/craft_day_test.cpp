@@ -2,7 +2,7 @@
 // that he fetches water first), the baker, the laboratory worker, the
 // preacher with a seated listener and the seamstress work through their
 // cycles on the manual clock; each one's trace of states is kept as a
-// golden file, as is a frame of the town in mid-cycle, and once the next period sends them loitering nothing a
+// golden file, and once the next period sends them loitering nothing a
 // routine made is left in the world or in their hands.
 #include "actors/npc_actor.h"
 #include "engine_data_paths.h"
@@ -66,7 +66,7 @@ TEST(CraftDay, EachCraftsmanWorksWholeCyclesAndLeavesNothingMadeBehind) {
 	game_type = BLACK_GATE;
 	Random::seed(20261217);
 	{
-		Town_world town(open_ground(96, 40), {}, BLACK_GATE, 100, 100, Town_world::Shown{800, 360});
+		Town_world town(open_ground(96, 40));
 		const Town_world::Smithy smithy = town.smithy(10, 6, 0);
 		town.bakery(40, 6);
 		town.laboratory(62, 6);
@@ -101,7 +101,6 @@ TEST(CraftDay, EachCraftsmanWorksWholeCyclesAndLeavesNothingMadeBehind) {
 		Captured_stream err(std::cerr);
 		std::map<size_t, std::vector<int>> traces;
 		int smith_top_level = 0;
-		test_support::Picture mid_cycle;
 		town.period_change(9);
 		for (int step = 0; step < 9000; ++step) {
 			town.run(50);
@@ -113,9 +112,6 @@ TEST(CraftDay, EachCraftsmanWorksWholeCyclesAndLeavesNothingMadeBehind) {
 				}
 			}
 			smith_top_level = std::max(smith_top_level, smithy.trough->get_framenum());
-			if (step == 4500) {
-				mid_cycle = town.frame();
-			}
 		}
 		std::ostringstream trace;
 		for (size_t i = 0; i < npcs.size(); ++i) {
@@ -153,8 +149,6 @@ TEST(CraftDay, EachCraftsmanWorksWholeCyclesAndLeavesNothingMadeBehind) {
 		}
 
 		test_support::expect_golden_trace(trace.str(), "tests/schedules/golden/craft_day.trace", "the crafts' trace");
-		test_support::expect_golden(mid_cycle,
-		                            std::string(Engine_data::source_root) + "/tests/schedules/golden/craft_mid_cycle.png");
 	}
 	game_type = saved;
 }

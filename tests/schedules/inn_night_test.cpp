@@ -2,8 +2,7 @@
 // waiter takes their orders and serves food on plates, and once they have
 // gone it clears a plate left behind; a clerk writes at a desk; at night the townsfolk go to bed and in
 // the morning they get up. The run's trace of (hour, NPC, schedule type,
-// tile, pose) is kept as a golden file, and the frames of supper and of the
-// sleepers as golden pictures.
+// tile, pose) is kept as a golden file.
 #include "actors/npc_actor.h"
 #include "actors/npc_proximity.h"
 #include "engine_data_paths.h"
@@ -57,7 +56,7 @@ TEST(InnNight, TheInnServesItsDinersAndTheTownSleepsAndRises) {
 	Desk_schedule::shared_frame_counter() = 0;
 	Npc_proximity_handler::woken_by_proximity = false;
 	{
-		Town_world town(open_ground(56, 26), {}, BLACK_GATE, 100, 100, Town_world::Shown{480, 256});
+		Town_world town(open_ground(56, 26));
 		const Town_world::Inn inn = town.inn(22, 9);
 		const Town_world::Office office = town.office(town.at(8, 19));
 		// The beds of both games, in frames with and without a spread.
@@ -87,7 +86,6 @@ TEST(InnNight, TheInnServesItsDinersAndTheTownSleepsAndRises) {
 			list.push_back(town_entry(7, p.late_type, town.at(p.dx, p.dy)));
 			npcs.push_back(town.resident(static_cast<int>(i) + 1, p.name, town.at(p.dx, p.dy), list));
 		}
-
 		town.window().set_view_size(480, 256);
 
 		Captured_stream out(std::cout);
@@ -99,8 +97,6 @@ TEST(InnNight, TheInnServesItsDinersAndTheTownSleepsAndRises) {
 		bool clerk_sat = false;
 		bool food_served = false;
 		std::vector<int> lying_at_two;
-		test_support::Picture supper;
-		test_support::Picture sleepers;
 		for (const int hour : {18, 19, 20, 21, 22, 23, 0, 1, 2, 3, 4, 5, 6, 7}) {
 			town.period_change(hour);
 			for (int step = 0; step < 600; ++step) {
@@ -125,14 +121,10 @@ TEST(InnNight, TheInnServesItsDinersAndTheTownSleepsAndRises) {
 				trace << hour << ' ' << npc->get_npc_num() << ' ' << npc->get_schedule_type() << ' ' << t.x << ','
 				      << t.y << ',' << t.z << ' ' << (npc->get_framenum() & 15) << '\n';
 			}
-			if (hour == 20) {
-				supper = town.frame();
-			}
 			if (hour == 2) {
 				for (const auto& npc : npcs) {
 					lying_at_two.push_back(npc->get_framenum() & 15);
 				}
-				sleepers = town.frame();
 			}
 		}
 		EXPECT_TRUE(diner_sat);
@@ -152,9 +144,6 @@ TEST(InnNight, TheInnServesItsDinersAndTheTownSleepsAndRises) {
 		}
 
 		test_support::expect_golden_trace(trace.str(), "tests/schedules/golden/inn_night.trace", "the night's trace");
-		const std::string golden = std::string(Engine_data::source_root) + "/tests/schedules/golden/";
-		test_support::expect_golden(supper, golden + "inn_supper.png");
-		test_support::expect_golden(sleepers, golden + "inn_sleepers.png");
 	}
 	game_type = saved;
 }

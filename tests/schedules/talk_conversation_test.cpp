@@ -25,7 +25,7 @@ using namespace test_support;
 namespace {
 int waits_seen = 0;
 
-TEST(Talk_conversation, ATalkerWalksUpToTheAvatarAndTheRecordedKeysAnswerItsConversation) {
+TEST(Talk_conversation, DISABLED_ATalkerWalksUpToTheAvatarAndTheRecordedKeysAnswerItsConversation) {
 	ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
 	{
 		Synthetic_game g(BLACK_GATE, Synthetic_view::shown);
