@@ -1,6 +1,7 @@
 #include "input/wait_for_click.h"
 
 #include "app/main_loop.h"
+#include "app/drag_state.h"
 #include "app/pointer_cursor.h"
 #include "app/run_program.h"
 #include "game/gamewin.h"
@@ -120,9 +121,18 @@ void show_with(Game_window* gwin, Paintable* paint, bool whole) {
 	}
 	gwin->show_if_painted();
 }
+
+// The point of a mouse event in game pixels.
+void event_point(Game_window* gwin, float fx, float fy, int& gx, int& gy) {
+	gx = static_cast<int>(fx);
+	gy = static_cast<int>(fy);
+	if (Image_window8* win = gwin ? gwin->get_win() : nullptr) {
+		win->screen_to_game(gx, gy, false, gx, gy);
+	}
+}
 } // namespace
 
-bool wait_for_click(int& x, int& y, int pointer, char* key, bool, Paintable* paint, bool cycle_palette) {
+bool wait_for_click(int& x, int& y, int pointer, char* key, bool tracking, Paintable* paint, bool cycle_palette) {
 	wait_for_click_gave_up = true;
 	if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
 		return false;
@@ -161,6 +171,24 @@ bool wait_for_click(int& x, int& y, int pointer, char* key, bool, Paintable* pai
 	}
 	bool result = false;
 	bool done = false;
+	// With tracking, a left press held: whether it took hold of an object
+	// and moved it, and where it was.
+	struct Press {
+		bool held = false;
+		bool dragging = false;
+		bool moved = false;
+		int x = 0;
+		int y = 0;
+	} press;
+	const auto choose = [&](int gx, int gy) {
+		x = gx;
+		y = gy;
+		if (key != nullptr) {
+			*key = 0;
+		}
+		wait_for_click_gave_up = false;
+		result = done = true;
+	};
 	uint64_t idle_since = SDL_GetTicks();
 	while (!done) {
 		if (controller_pass_hook != nullptr) {
@@ -207,24 +235,59 @@ bool wait_for_click(int& x, int& y, int pointer, char* key, bool, Paintable* pai
 			if (event.button.button != SDL_BUTTON_LEFT) {
 				break;
 			}
-			int gx = static_cast<int>(event.button.x);
-			int gy = static_cast<int>(event.button.y);
-			Image_window8* win = gwin ? gwin->get_win() : nullptr;
-			if (win) {
-				win->screen_to_game(gx, gy, false, gx, gy);
+			int gx = 0;
+			int gy = 0;
+			event_point(gwin, event.button.x, event.button.y, gx, gy);
+			if (tracking && gwin != nullptr) {
+				// The press may take hold of an object: whether it was a
+				// choice is known only at the release.
+				press = Press{true, gwin->start_drag(gx, gy), false, gx, gy};
+				break;
 			}
-			x = gx;
-			y = gy;
-			if (key != nullptr) {
-				*key = 0;
+			choose(gx, gy);
+			break;
+		}
+		case SDL_EVENT_MOUSE_MOTION:
+			if (press.held && press.dragging) {
+				int gx = 0;
+				int gy = 0;
+				event_point(gwin, event.motion.x, event.motion.y, gx, gy);
+				press.moved = gwin->drag_move(gx, gy) || press.moved;
+				show_with(gwin, paint, true);
 			}
-			wait_for_click_gave_up = false;
-			result = done = true;
+			break;
+		case SDL_EVENT_MOUSE_BUTTON_UP: {
+			if (event.button.button != SDL_BUTTON_LEFT || !press.held) {
+				break;
+			}
+			int gx = 0;
+			int gy = 0;
+			event_point(gwin, event.button.x, event.button.y, gx, gy);
+			const Press was = press;
+			press = Press{};
+			if (was.dragging) {
+				gwin->end_drag(gx, gy, was.moved);
+			}
+			if (was.moved) {
+				// The player moved an object around instead of choosing;
+				// the wait goes on.
+				show_with(gwin, paint, true);
+				break;
+			}
+			choose(was.x, was.y);
 			break;
 		}
 		default:
 			break;
 		}
+	}
+	if (press.dragging && gwin != nullptr) {
+		// Ended with an object still held: it goes back where it was
+		// before the drag is let go, which would lose it.
+		if (Drag_state* held = Drag_state::active()) {
+			held->put_back();
+		}
+		gwin->free_drag();
 	}
 	if (queue != nullptr) {
 		queue->resume(Ticks::now_ms());

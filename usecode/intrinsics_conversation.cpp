@@ -5,6 +5,7 @@
 #include "actors/actor_action.h"
 #include "app/pointer_cursor.h"
 #include "audio/audio.h"
+#include "files/ticks.h"
 #include "friend/conversation_share.h"
 #include "friend/friend_play.h"
 #include "game/effects.h"
@@ -449,6 +450,18 @@ Uc_value Usecode_internal::start_blocking_speech(Uc_value* parms, int) {
 	uint64_t paint_mark = SDL_GetTicks();
 	do {
 		conversation_idle_step();
+		// A short look for input between frames, so that the loop neither
+		// spins nor keeps the pointer waiting.
+		const uint64_t look_until = Ticks::now_ms() + 10;
+		for (;;) {
+			SDL_PumpEvents();
+			SDL_Event peeked;
+			if (SDL_PeepEvents(&peeked, 1, SDL_PEEKEVENT, SDL_EVENT_FIRST, SDL_EVENT_LAST) > 0 ||
+			    Ticks::now_ms() >= look_until) {
+				break;
+			}
+			Ticks::sleep_ms(1);
+		}
 		if (pointer != nullptr) {
 			pointer->hide();
 		}

@@ -162,6 +162,23 @@ TEST_F(Container_gumps, EveryLayoutRowAndTheDefault) {
 	check(other, {52, 22, 60, 40}, 24, 52, "a shape of no row");
 }
 
+TEST_F(Container_gumps, TheTreeRowIsSerpentIslesOnly) {
+	gumps().close_all_gumps(true);
+	game.reset();
+	game = std::make_unique<Synthetic_game>(SERPENT_ISLE, Synthetic_view::shown);
+	game->start();
+	Gump_info::clear_tables();
+	const int tree = game_shape("gumps/tree");
+	ASSERT_EQ(tree, 64);
+	const Container_gump gump(nullptr, 0, 0, tree);
+	const Gump::Rect& got = gump.get_object_area();
+	EXPECT_EQ((std::vector<int>{got.x, got.y, got.w, got.h}), (std::vector<int>{62, 22, 36, 44}));
+	const Gump_widget* mark = checkmark_of(gump);
+	ASSERT_NE(mark, nullptr);
+	EXPECT_EQ(mark->get_x(), 25);
+	EXPECT_EQ(mark->get_y(), 88);
+}
+
 TEST_F(Container_gumps, GumpInfoOverridesTheRowAndAreasStayWithinWhatPlacesHold) {
 	const int shape = game_shape("gumps/bag");
 	Gump_info& info = Gump_info::get_or_create(shape);

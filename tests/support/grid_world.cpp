@@ -2,6 +2,8 @@
 
 #include "actors/actor.h"
 #include "actors/npc_actor.h"
+#include "imagewin/image_window8.h"
+#include "imagewin/scaler_registry.h"
 #include "objs/barge_object.h"
 #include "objs/container_game_object.h"
 #include "objs/chunk_flats.h"
@@ -10,7 +12,11 @@
 #include "shapes/shapeinf/shape_info.h"
 #include "world/world_map.h"
 
+#include <SDL3/SDL.h>
+
+#include <array>
 #include <stdexcept>
+#include <string>
 
 void PrintTo(const Tile_pos& t, std::ostream* os) {
 	*os << "(" << t.x << ", " << t.y << ", " << t.z << ")";
@@ -48,6 +54,36 @@ Grid_world::Grid_world(const std::vector<World_shape>& extra, int game)
 	          return all;
           }(),
           game)) {
+	Shape_info& slow = world_->library().get_or_create_info(grid_shape::slow_flat);
+	slow.set_tfa_byte(1, static_cast<unsigned char>(slow.get_tfa(1) | 0x10));
+}
+
+namespace {
+std::unique_ptr<Image_window8> shown_window(int w, int h) {
+	// The video subsystem stays up for the process: windows come and go.
+	if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) {
+		throw std::runtime_error(std::string("no video: ") + SDL_GetError());
+	}
+	auto win = std::make_unique<Image_window8>(w, h, w, h, 1, false, Scalers::point, 1, Scalers::point);
+	std::array<uint8_t, 768> rgb{};
+	for (int c = 0; c < 256; c++) {
+		rgb[static_cast<size_t>(3 * c)] = static_cast<uint8_t>(c / 4);
+		rgb[static_cast<size_t>(3 * c + 1)] = static_cast<uint8_t>((7 * c) % 64);
+		rgb[static_cast<size_t>(3 * c + 2)] = static_cast<uint8_t>(63 - c / 4);
+	}
+	win->set_palette(rgb.data(), 63, 100);
+	return win;
+}
+} // namespace
+
+Grid_world::Grid_world(const std::vector<World_shape>& extra, int game, int view_width, int view_height)
+    : world_(std::make_unique<World>(
+          [&extra] {
+	          std::vector<World_shape> all = grid_world_shapes();
+	          all.insert(all.end(), extra.begin(), extra.end());
+	          return all;
+          }(),
+          shown_window(view_width, view_height), game)) {
 	Shape_info& slow = world_->library().get_or_create_info(grid_shape::slow_flat);
 	slow.set_tfa_byte(1, static_cast<unsigned char>(slow.get_tfa(1) | 0x10));
 }

@@ -60,6 +60,10 @@ public:
 	Grid_world();
 	// The grid's shapes joined by the test's own, for the game given.
 	Grid_world(const std::vector<World_shape>& extra, int game);
+	// The same shown on an image window of that game size (scale 1, point
+	// scaler) whose palette shows colour c as (c / 4, (7 c) mod 64,
+	// 63 - c / 4), so that a test can take its frames.
+	Grid_world(const std::vector<World_shape>& extra, int game, int view_width, int view_height);
 	~Grid_world();
 	Grid_world(const Grid_world&) = delete;
 	Grid_world& operator=(const Grid_world&) = delete;

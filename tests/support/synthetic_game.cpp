@@ -7,6 +7,7 @@
 #include "game/gamewin.h"
 #include "gamemgr/modmgr.h"
 #include "gamemgr/new_avatar.h"
+#include "shapes/palette.h"
 #include "shapes/shapeinf/shape_info.h"
 #include "support/archive_fixtures.h"
 #include "support/font_fixtures.h"
@@ -19,6 +20,7 @@
 #include "support/usecode_assembler.h"
 #include "support/world_files.h"
 
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,7 +45,7 @@ Bytes ramp_palette(int shift) {
 }
 
 Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr, int member_schedule = 11,
-               bool last_member_dead = false) {
+               bool last_member_dead = false, bool avatar_backpack = false) {
 	std::vector<Bytes> records;
 	const int offsets[members + 1][2] = {{0, 0}, {2, 0}, {4, 0}, {0, 2}};
 	for (int num = 0; num <= members; num++) {
@@ -56,6 +58,10 @@ Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr
 		f.type_flags = 1u << 5;
 		if (num != 0) {
 			f.schedule_type = static_cast<unsigned>(member_schedule);
+		}
+		if (avatar_backpack && num == 0) {
+			f.contents = npc_content(synthetic_containers::back_spot,
+			                         ireg_container(0, 0, world_files_shape::backpack, 0, 0, 0, 0));
 		}
 		if (last_member_dead && num == members) {
 			f.health = -10; // below a third of the strength: dead, and off the map
@@ -497,6 +503,21 @@ end
 )";
 }
 
+void start_for_conversation(Synthetic_game& g) {
+	std::vector<Glyph_spec> glyphs;
+	for (int c = 33; c < 128; ++c) {
+		glyphs.push_back({c, 4, 8, 2, 13});
+	}
+	glyphs.push_back({' ', 4, 0, 0, -1});
+	const Bytes font = font_shape(glyphs, 128);
+	g.world().folders().write_patch("fonts_original.vga", flex_file(std::vector<Bytes>(9, font)));
+	g.window().get_pal()->set_fades_enabled(false);
+	g.start();
+	g.window().get_pal()->fade(0, true, -1);
+	SDL_PumpEvents();
+	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+}
+
 std::vector<Bytes> synthetic_mainshp_entries(const Bytes& loading_picture) {
 	using namespace synthetic_title;
 	std::vector<Bytes> entries(27);
@@ -607,14 +628,18 @@ void write_synthetic_game_folder(int game, const std::filesystem::path& folder, 
 void Synthetic_game::add_townsperson(int dx, int dy) {
 	townsperson_ = {dx, dy};
 	has_townsperson_ = true;
-	world_->add_initgame_file("npc.dat", npc_file(numbers_, townsperson_.data(), member_schedule_, dead_member_));
+	write_npc_file();
 	world_->write_files();
+}
+
+void Synthetic_game::write_npc_file() {
+	world_->add_initgame_file("npc.dat", npc_file(numbers_, has_townsperson_ ? townsperson_.data() : nullptr,
+	                                              member_schedule_, dead_member_, avatar_backpack_));
 }
 
 void Synthetic_game::make_party_follow() {
 	member_schedule_ = synthetic_game_follow_schedule;
-	world_->add_initgame_file("npc.dat", npc_file(numbers_, has_townsperson_ ? townsperson_.data() : nullptr,
-	                                              member_schedule_, dead_member_));
+	write_npc_file();
 	world_->write_files();
 }
 
@@ -631,8 +656,7 @@ void Synthetic_game::add_dungeon_patch() {
 
 void Synthetic_game::kill_last_member(int dx, int dy) {
 	dead_member_ = true;
-	world_->add_initgame_file("npc.dat", npc_file(numbers_, has_townsperson_ ? townsperson_.data() : nullptr,
-	                                              member_schedule_, dead_member_));
+	write_npc_file();
 	const int x = numbers_.base_x + dx;
 	const int y = numbers_.base_y + dy;
 	add_start_view_record(dx, dy,
@@ -705,6 +729,46 @@ void Synthetic_game::add_dynamic_gump() {
 	                            "\n  args 1\n  code\n    pushi " + std::to_string(dg::slider_field) +
 	                            "\n    push itemref\n    callis " + get_value + " 2\n    pop static 0\n    ret\nend\n";
 	folders.write_patch("usecode", assemble_usecode(program));
+}
+
+void Synthetic_game::add_container_gumps() {
+	namespace sc = synthetic_containers;
+	namespace wf = world_files_shape;
+	const Game_folders& folders = world_->folders();
+	const auto gump = [](const char* name) { return static_cast<uint8_t>(game_shape(name)); };
+	folders.write_patch("container.dat", binary_table({binary_record(world_shape::bag, 4, {{2, gump("gumps/bag")}}),
+	                                                   binary_record(wf::chest, 4, {{2, gump("gumps/chest")}}),
+	                                                   binary_record(wf::backpack, 4, {{2, gump("gumps/backpack")}}),
+	                                                   binary_record(wf::pouch, 4, {{2, gump("gumps/bag")}})},
+	                                                  1));
+	Data_file_writer info;
+	info.section("container_area");
+	for (const sc::Area& a : sc::areas) {
+		info.line(std::to_string(game_shape(a.gump)) + "/" + std::to_string(a.x) + "/" + std::to_string(a.y) + "/" +
+		          std::to_string(a.w) + "/" + std::to_string(a.h));
+	}
+	info.section("checkmark_pos");
+	for (const sc::Area& a : sc::areas) {
+		info.line(std::to_string(game_shape(a.gump)) + "/" + std::to_string(a.check_x) + "/" +
+		          std::to_string(a.check_y));
+	}
+	folders.write_patch("gump_info.txt", info.text());
+	avatar_backpack_ = true;
+	write_npc_file();
+	const auto at = [&](int dx, int dy) { return std::pair{(numbers_.base_x + dx) % 256, (numbers_.base_y + dy) % 256}; };
+	const auto [bx, by] = at(sc::backpack_dx, sc::backpack_dy);
+	add_start_view_record(sc::backpack_dx, sc::backpack_dy, ireg_container(bx, by, wf::backpack, 0, 0, 0, 0));
+	const auto [sx, sy] = at(sc::stone_dx, sc::stone_dy);
+	add_start_view_record(sc::stone_dx, sc::stone_dy, ireg_plain(sx, sy, world_shape::stone, 0, 0));
+	const auto [ax, ay] = at(sc::anvil_dx, sc::anvil_dy);
+	add_start_view_record(sc::anvil_dx, sc::anvil_dy, ireg_plain(ax, ay, wf::anvil, 0, 0));
+	const auto [px, py] = at(sc::pouch_dx, sc::pouch_dy);
+	Bytes pouch = ireg_container(px, py, wf::pouch, 0, 0, 0, world_shape::stone);
+	const Bytes inside = ireg_plain(px, py, world_shape::stone, 0, 0);
+	pouch.insert(pouch.end(), inside.begin(), inside.end());
+	const Bytes end = ireg_contents_end();
+	pouch.insert(pouch.end(), end.begin(), end.end());
+	add_start_view_record(sc::pouch_dx, sc::pouch_dy, pouch);
 }
 
 } // namespace test_support

@@ -269,6 +269,13 @@ void write_face_portraits(const Game_folders& folders);
 // the name answer is removed once asked.
 std::string member_1_conversation(int game);
 
+// Starts the game for a conversation shown on its window: the patch's
+// fonts_original.vga holds a font of 4 x 8 blocks for every font, the
+// palette's fades are off and the screen faded in, and the window's events
+// are emptied.
+class Synthetic_game;
+void start_for_conversation(Synthetic_game& g);
+
 // Grown by Synthetic_game::add_dynamic_gump: the bag's gump is shape 83 of
 // gumps.vga (84 x 52, inside colour 13), made data-driven by
 // <PATCH>/gump_info.txt, and <PATCH>/container.dat gives the bag that gump:
@@ -307,6 +314,37 @@ constexpr int slider_y = 44;
 constexpr int slider_function = 84;
 } // namespace synthetic_dynamic_gump
 
+// Grown by Synthetic_game::add_container_gumps: <PATCH>/container.dat gives
+// the bag, the chest and the backpack (and the pouch) their container gumps
+// ("gumps/bag", "gumps/chest", "gumps/backpack", "gumps/bag"), and
+// <PATCH>/gump_info.txt fits their object areas and check marks into the
+// pictures of write_gump_pictures. The Avatar wears a backpack on its back
+// (spot 2). The start view gains, as offsets from base: a backpack, a
+// stone (a single small object), an anvil (too heavy for the party) and a
+// pouch (volume 1) already holding a stone.
+namespace synthetic_containers {
+constexpr int back_spot = 2;
+// South of the Avatar, clear of where the gumps open.
+constexpr int backpack_dx = -2;
+constexpr int backpack_dy = 5;
+constexpr int stone_dx = -6;
+constexpr int stone_dy = 6;
+constexpr int anvil_dx = 2;
+constexpr int anvil_dy = 5;
+constexpr int pouch_dx = -1;
+constexpr int pouch_dy = 8;
+// Object areas and check marks, by gump: x, y, w, h, check x, check y.
+struct Area {
+	const char* gump;
+	int x, y, w, h, check_x, check_y;
+};
+constexpr Area areas[] = {
+    {"gumps/bag", 4, 4, 44, 28, 56, 30},
+    {"gumps/backpack", 4, 4, 52, 34, 64, 36},
+    {"gumps/chest", 4, 4, 52, 34, 64, 36},
+};
+} // namespace synthetic_containers
+
 class Synthetic_game {
 public:
 	// Writes every file; the game is the running game for the object's life.
@@ -338,6 +376,9 @@ public:
 	// Grows the game before start(): the bag's data-driven gump
 	// (synthetic_dynamic_gump above).
 	void add_dynamic_gump();
+	// Grows the game before start(): the container gumps, the Avatar's
+	// backpack and the start view's containers (synthetic_containers above).
+	void add_container_gumps();
 	// Grows the game before start(): the dungeon patch of
 	// synthetic_game_dungeon, a roof of hills (world_shape::hill, mountain
 	// top 1) at its lift over its square, each hill by the south-east tile
@@ -358,6 +399,7 @@ public:
 
 private:
 	void write_game_files();
+	void write_npc_file();
 	// From the game list's entry of the folder, as the start menu chooses.
 	void make_front_end();
 
@@ -376,6 +418,7 @@ private:
 	int member_schedule_ = 11;
 	bool has_townsperson_ = false;
 	bool dead_member_ = false;
+	bool avatar_backpack_ = false;
 	std::array<int, 2> townsperson_{};
 };
 

@@ -88,6 +88,9 @@ const std::vector<World_shape>& world_files_shapes() {
 		               .volume = 20,
 		               .colour = 28,
 		               .shape_flags = 1u << Shape_info::locked});
+		all.push_back({.shape = wf::backpack, .shape_class = 6, .weight = 2, .volume = 20, .colour = 29});
+		all.push_back({.shape = wf::pouch, .shape_class = 6, .weight = 1, .volume = 1, .colour = 32});
+		all.push_back({.shape = wf::anvil, .solid = true, .weight = 250, .volume = 1, .colour = 8});
 		return all;
 	}();
 	return shapes;

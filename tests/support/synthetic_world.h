@@ -58,6 +58,9 @@ constexpr int key = 641;       // class 2 (quality: the lock it opens)
 constexpr int chest = 270;     // container class 6, door bit, 4 frames: locked as frame 2 or 3
 constexpr int locked_door = 522; // door bit, 4 frames, 2 x 1 x 4 solid; shape flag locked
 constexpr int strongbox = 800; // container class 6, shape flag locked
+constexpr int backpack = 801;  // container class 6, volume 20, weight 2
+constexpr int pouch = 406;     // container class 6, volume 1: room for one small thing
+constexpr int anvil = 407;     // weight 250: more than anyone of the party can carry
 } // namespace world_files_shape
 
 const std::vector<World_shape>& world_files_shapes();

@@ -153,13 +153,19 @@ Town_world::Town_world(const std::vector<std::string>& picture, int game, int x,
 
 Town_world::Town_world(const std::vector<std::string>& picture, const std::vector<World_shape>& extra, int game, int x,
                        int y)
-    : grid_(with_town(extra), game), x0(x), y0(y), saved_enhancements(gameplay_enhancements) {
+    : Town_world(picture, extra, game, x, y, Shown{0, 0}) {}
+
+Town_world::Town_world(const std::vector<std::string>& picture, const std::vector<World_shape>& extra, int game, int x,
+                       int y, Shown view)
+    : grid_(view.width > 0 ? Grid_world(with_town(extra), game, view.width, view.height)
+                           : Grid_world(with_town(extra), game)),
+      x0(x), y0(y), saved_enhancements(gameplay_enhancements) {
 	gameplay_enhancements = true;
 	service_call_object.reset();
 	clear_script_schedule_names();
 	grid_.lay(picture, x, y);
 	Game_window& gwin = window();
-	gwin.set_view_size(320, 200);
+	gwin.set_view_size(view.width > 0 ? view.width : 320, view.width > 0 ? view.height : 200);
 	gwin.set_scroll(wrap_tile(x - 5), wrap_tile(y - 5));
 	std::set<int> read;
 	size_t width = 0;
@@ -177,6 +183,15 @@ Town_world::Town_world(const std::vector<std::string>& picture, const std::vecto
 		}
 	}
 	set_time(12);
+}
+
+Picture Town_world::frame() {
+	Game_window& gwin = window();
+	if (gwin.get_win() == nullptr) {
+		return {};
+	}
+	gwin.paint_all();
+	return composed_frame(*gwin.get_win());
 }
 
 Town_world::~Town_world() {

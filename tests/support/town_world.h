@@ -5,6 +5,7 @@
 #include "actors/schedule_entry.h"
 #include "files/ticks.h"
 #include "schedules/schedule.h"
+#include "support/golden_picture.h"
 #include "support/grid_world.h"
 
 #include <cstdint>
@@ -138,6 +139,16 @@ public:
 	// The same with the test's own shapes joining the town's.
 	Town_world(const std::vector<std::string>& picture, const std::vector<World_shape>& extra, int game = BLACK_GATE,
 	           int x = 100, int y = 100);
+	// The game size of a view shown on an image window (Grid_world's), for
+	// a test that takes frames: the view is that large.
+	struct Shown {
+		int width;
+		int height;
+	};
+	Town_world(const std::vector<std::string>& picture, const std::vector<World_shape>& extra, int game, int x, int y,
+	           Shown view);
+	// The frame of the shown view as the window composes it.
+	Picture frame();
 	~Town_world();
 	Town_world(const Town_world&) = delete;
 	Town_world& operator=(const Town_world&) = delete;

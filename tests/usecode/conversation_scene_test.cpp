@@ -29,27 +29,6 @@ using namespace test_support;
 namespace {
 const std::string golden_dir = std::string(Engine_data::source_root) + "/tests/usecode/golden/";
 
-Bytes scene_font() {
-	std::vector<Glyph_spec> glyphs;
-	for (int c = 33; c < 128; ++c) {
-		glyphs.push_back({c, 4, 8, 2, 13});
-	}
-	glyphs.push_back({' ', 4, 0, 0, -1});
-	return font_shape(glyphs, 128);
-}
-
-// The game with the conversation fonts, faded in, the window's events
-// emptied.
-void start_game(Synthetic_game& g) {
-	const Bytes font = scene_font();
-	g.world().folders().write_patch("fonts_original.vga", flex_file(std::vector<Bytes>(9, font)));
-	g.window().get_pal()->set_fades_enabled(false);
-	g.start();
-	g.window().get_pal()->fade(0, true, -1);
-	SDL_PumpEvents();
-	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-}
-
 void push_recorded(const std::string& text) {
 	for (Replay_step& step : parse_replay(text)) {
 		SDL_PushEvent(&step.event);
@@ -74,7 +53,7 @@ protected:
 TEST_F(Conversation_scene, NpcOneTalksAndTheRecordedKeysAnswer) {
 	Synthetic_game g(BLACK_GATE, Synthetic_view::shown);
 	g.world().folders().write_patch("usecode", assemble_usecode(member_1_conversation(BLACK_GATE)));
-	start_game(g);
+	start_for_conversation(g);
 	Game_window& gwin = g.window();
 	Actor* npc = gwin.npc_by_number(1);
 	ASSERT_NE(npc, nullptr);
@@ -165,7 +144,7 @@ TEST_F(Conversation_scene, TheRewrittenShopListsTheKeyring) {
     ret
 end
 )"));
-		start_game(g);
+		start_for_conversation(g);
 		Usecode_internal& m = static_cast<Usecode_internal&>(*g.window().get_usecode());
 		Conversation& conv = m.get_conversation();
 		std::vector<std::string> offered;

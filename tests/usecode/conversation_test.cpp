@@ -74,6 +74,11 @@ void push_click(int game_x, int game_y) {
 	e.button.x = static_cast<float>(2 * game_x + 1);
 	e.button.y = static_cast<float>(2 * game_y + 1);
 	SDL_PushEvent(&e);
+	// The release too: a wait that lets the player drag things about
+	// decides at the release.
+	e.type = SDL_EVENT_MOUSE_BUTTON_UP;
+	e.button.down = false;
+	SDL_PushEvent(&e);
 }
 
 void drop_events() {
