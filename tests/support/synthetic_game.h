@@ -307,6 +307,9 @@ constexpr int slider_y = 44;
 constexpr int slider_function = 84;
 } // namespace synthetic_dynamic_gump
 
+// The fonts add_text_fonts writes.
+constexpr int synthetic_text_fonts = 10;
+
 class Synthetic_game {
 public:
 	// Writes every file; the game is the running game for the object's life.
@@ -338,6 +341,11 @@ public:
 	// Grows the game before start(): the bag's data-driven gump
 	// (synthetic_dynamic_gump above).
 	void add_dynamic_gump();
+	// Grows the game before start(): fonts 0 to synthetic_text_fonts - 1 of
+	// every font setting write printable ASCII (the glyphs of ascii_glyphs
+	// in the font fixtures), so that the texts of dialogs, books and menus
+	// show; without it the engine's fonts hold only 'a'.
+	void add_text_fonts();
 	// Grows the game before start(): the dungeon patch of
 	// synthetic_game_dungeon, a roof of hills (world_shape::hill, mountain
 	// top 1) at its lift over its square, each hill by the south-east tile
