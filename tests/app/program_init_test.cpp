@@ -315,24 +315,10 @@ TEST_F(Program_init, TimbreSetsGoIntroThenMenuThenGame) {
 	}
 }
 
-// The development game's configuration with a window of 640 x 400: its game
-// area of 320 x 200 at scale 2 through the point scaler.
-std::string dev_game_config_with_window(const fs::path& dir) {
-	const fs::path cfg = dir / "orvan.cfg";
-	std::string text = test_support::read_text(cfg.string());
-	const std::string video = "  <video>\n    <display>\n      <width>640</width>\n      <height>400</height>\n"
-	                          "    </display>\n    <game>\n      <width>320</width>\n      <height>200</height>\n"
-	                          "    </game>\n    <scale>2</scale>\n    <scale_method>point</scale_method>\n"
-	                          "    <disable_fades>yes</disable_fades>\n  </video>\n";
-	text.insert(text.rfind("</config>"), video);
-	std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
-	return cfg.string();
-}
-
 TEST_F(Program_init, TheDevelopmentGameIsSetUpWithTheAvatarAndTheParty) {
 	const fs::path dir = root.path() / "dev-game";
 	test_support::write_dev_game(dir, Engine_data::built_data_dir);
-	config_file = dev_game_config_with_window(dir);
+	config_file = test_support::dev_game_config_with_window(dir);
 	const std::string shot = (root.path() / "first_frame.png").string();
 	const Child_result r = run(
 	    {"--bg", "--skip-intro"},

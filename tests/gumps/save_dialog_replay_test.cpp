@@ -90,7 +90,8 @@ constexpr int button_y = 2 * 192;
 class Save_dialog_replay : public Replay_dialog_test {
 protected:
 	void SetUp() override {
-		start_dialog_game();
+		// Fonts with every letter: the typed names are measured as shown.
+		start_dialog_game([](Synthetic_game& game) { game.add_text_fonts(); });
 		questions = Question_answers{};
 		hook_passes(play_due_steps);
 		// The live game writes no notes file yet; a save needs one.

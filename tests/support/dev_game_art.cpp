@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace test_support {
@@ -535,6 +536,18 @@ void write_dev_game(const std::filesystem::path& folder, const std::string& data
 	write_synthetic_game_folder(BLACK_GATE, folder, data_path, {}, grow_dev_world);
 	apply_dev_game_art(folder);
 	dev_intro_scene().write_in(folder / "static", "intro");
+}
+
+std::string dev_game_config_with_window(const std::filesystem::path& folder) {
+	const std::filesystem::path cfg = folder / "orvan.cfg";
+	std::string text = read_text(cfg.string());
+	const std::string video = "  <video>\n    <display>\n      <width>640</width>\n      <height>400</height>\n"
+	                          "    </display>\n    <game>\n      <width>320</width>\n      <height>200</height>\n"
+	                          "    </game>\n    <scale>2</scale>\n    <scale_method>point</scale_method>\n"
+	                          "    <disable_fades>yes</disable_fades>\n  </video>\n";
+	text.insert(text.rfind("</config>"), video);
+	std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+	return cfg.string();
 }
 
 } // namespace test_support

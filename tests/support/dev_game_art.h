@@ -39,6 +39,10 @@ void apply_dev_game_art(const std::filesystem::path& folder);
 // folder, its art, and the scene "intro" of dev_intro_scene (scene_fixtures.h)
 // in its static folder.
 void write_dev_game(const std::filesystem::path& folder, const std::string& data_path);
+// The orvan.cfg of the development game written in folder, given a window of
+// 640 x 400: its game area of 320 x 200 at scale 2 through the point scaler,
+// no fades. Answers the file's path.
+std::string dev_game_config_with_window(const std::filesystem::path& folder);
 
 } // namespace test_support
 

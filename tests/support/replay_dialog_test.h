@@ -14,7 +14,9 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 // A dialog driven by recorded steps: the Black Gate replay game in a headless
 // window, on the hand-stepped clock, with the small font the dialogs write
@@ -26,9 +28,11 @@ protected:
 	static void SetUpTestSuite() { ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError(); }
 	static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 
-	void start_dialog_game() {
+	// grow, when given, adds to the game before it starts (fonts, say).
+	void start_dialog_game(std::function<void(Synthetic_game&)> grow = {}) {
 		Replay_options options;
 		options.game = BLACK_GATE;
+		options.grow = std::move(grow);
 		replay = start_replay_game(options);
 		clock = std::make_unique<Ticks::Manual_clock>(Ticks::now_ms());
 		register_ascii_font("SMALL_BLACK_FONT", fonts.str());

@@ -122,6 +122,19 @@ void write_library_game(const Game_folders& folders, int game, const std::map<in
 		}
 		engine[static_cast<size_t>(n)] = rle_shape_entry(frames);
 	}
+	// The save dialog's panel (7: 320 x 200, inside colour 4) and its list
+	// marker (13: 8 x 7, inside colour 5), framed in colour 1.
+	const auto panel = [](int w, int h, int inside) {
+		const char edge = colour_char(1);
+		Art art(static_cast<size_t>(h), edge + std::string(static_cast<size_t>(w - 2), colour_char(inside)) + edge);
+		art.front() = std::string(static_cast<size_t>(w), edge);
+		art.back() = art.front();
+		return rle_shape_entry({rle_frame(art, 0, 0, Scanlines::encoded)});
+	};
+	engine[7] = panel(320, 200, 4);
+	engine[13] = panel(8, 7, 5);
+	// The notebook (16: 312 x 150, inside colour 9).
+	engine[16] = panel(312, 150, 9);
 	for (const auto& [n, bytes] : extra_engine_shapes) {
 		if (n >= 0) {
 			if (static_cast<size_t>(n) >= engine.size()) {

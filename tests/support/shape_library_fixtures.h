@@ -43,7 +43,10 @@ Bytes blends_file_entry(int count, const std::vector<Blend_record>& records);
 //   (male) and 7 and 8 of shape 4 (female);
 // - engine archive: font set 29 with two fonts, set 30 with one; shortcut
 //   icons (entry 31) widths 8, 9, the patch's shape 1 width 19; the scroll
-//   arrows 8-11 (11 x 12, two frames) and the thumb 12 (7 x 7);
+//   arrows 8-11 (11 x 12, two frames) and the thumb 12 (7 x 7); the save
+//   dialog's panel 7 (320 x 200, colour 4 inside a frame of colour 1) and
+//   its list marker 13 (8 x 7, colour 5 inside); the notebook 16 (312 x
+//   150, colour 9 inside);
 // - game archive (the game's engine archive): entry 0 a shape of width 11,
 //   entry 1 the built default keys of the game, its blends entry two records;
 // - patch blends.dat: three records, (10, 20, 30, 40), (50, 60, 70, 80),

@@ -257,6 +257,18 @@ void write_world_tables(const Game_folders& folders) {
 } // namespace
 
 namespace {
+// Fonts 0 to count - 1 of every font setting's patch file in the printable
+// ASCII of the font fixtures.
+void write_patch_ascii_fonts(const Game_folders& folders, int count) {
+	const Bytes plain = font_shape(ascii_glyphs(), 128);
+	const std::vector<Bytes> fonts(static_cast<size_t>(count), plain);
+	for (const char* name : {"fonts.vga", "fonts_original.vga", "fonts_serif.vga"}) {
+		folders.write_patch(name, flex_file(fonts));
+	}
+}
+} // namespace
+
+namespace {
 // The releases' own checksums of mainshp.flx, so that the game list takes
 // the folders for the games they are; the development game has none.
 constexpr uint32_t black_gate_mainshp_crc = 0xAFC35523;
@@ -689,6 +701,10 @@ void Synthetic_game::start() {
 	testing::internal::GetCapturedStdout();
 }
 
+void Synthetic_game::add_text_fonts() {
+	write_patch_ascii_fonts(world_->folders(), synthetic_text_fonts);
+}
+
 void Synthetic_game::add_dynamic_gump() {
 	namespace dg = synthetic_dynamic_gump;
 	const Game_folders& folders = world_->folders();
@@ -714,10 +730,7 @@ void Synthetic_game::add_dynamic_gump() {
 	folders.write_patch("gump_info.txt", info.text());
 	folders.write_patch("container.dat",
 	                    binary_table({binary_record(world_shape::bag, 4, {{2, static_cast<uint8_t>(dg::shape)}})}, 1));
-	const Bytes plain = font_shape(ascii_glyphs(), 128);
-	for (const char* fonts : {"fonts.vga", "fonts_original.vga", "fonts_serif.vga"}) {
-		folders.write_patch(fonts, flex_file({plain, plain}));
-	}
+	write_patch_ascii_fonts(folders, 2);
 	// The gump intrinsics: set_gump_text and get_slider_value.
 	const bool si = game_ == SERPENT_ISLE;
 	const std::string set_text = si ? "0xe0" : "0xdf";

@@ -344,6 +344,8 @@ constexpr Area areas[] = {
     {"gumps/chest", 4, 4, 52, 34, 64, 36},
 };
 } // namespace synthetic_containers
+// The fonts add_text_fonts writes.
+constexpr int synthetic_text_fonts = 10;
 
 class Synthetic_game {
 public:
@@ -379,6 +381,11 @@ public:
 	// Grows the game before start(): the container gumps, the Avatar's
 	// backpack and the start view's containers (synthetic_containers above).
 	void add_container_gumps();
+	// Grows the game before start(): fonts 0 to synthetic_text_fonts - 1 of
+	// every font setting write printable ASCII (the glyphs of ascii_glyphs
+	// in the font fixtures), so that the texts of dialogs, books and menus
+	// show; without it the engine's fonts hold only 'a'.
+	void add_text_fonts();
 	// Grows the game before start(): the dungeon patch of
 	// synthetic_game_dungeon, a roof of hills (world_shape::hill, mountain
 	// top 1) at its lift over its square, each hill by the south-east tile
