@@ -107,8 +107,7 @@ public:
 	bool forward_event(const SDL_Event& event);
 	bool mouse_wheel(float dy, int x, int y);
 	// The party member whose portrait lies at the game point (persistent
-	// gumps included); the portraits come with the in-game gumps, so none
-	// is found yet.
+	// gumps included).
 	Actor* portrait_actor_at(int x, int y) const;
 	void update_gumps();
 
