@@ -22,7 +22,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -212,12 +212,13 @@ void ShortcutBar_gump::build_slots() {
 		}
 		const int frames = image.count_frames();
 		if (frames <= 0) {
-			std::printf("Shortcut bar: slot %d hidden \u2014 shape %d does not exist\n", id, image.get_shapenum());
+			std::cout << "Shortcut bar: slot " << id << " hidden \u2014 shape " << image.get_shapenum()
+			          << " does not exist\n";
 			continue;
 		}
 		if (image.get_framenum() < 0 || image.get_framenum() >= frames) {
-			std::printf("Shortcut bar: slot %d hidden \u2014 frame %d does not exist for shape %d\n", id,
-			            image.get_framenum(), image.get_shapenum());
+			std::cout << "Shortcut bar: slot " << id << " hidden \u2014 frame " << image.get_framenum()
+			          << " does not exist for shape " << image.get_shapenum() << '\n';
 			continue;
 		}
 		Slot& slot = slots[static_cast<size_t>(slot_count++)];

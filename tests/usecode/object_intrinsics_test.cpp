@@ -160,7 +160,7 @@ TEST_F(Object_intrinsics, FlagsWithTheirSideEffects) {
 	EXPECT_EQ(follower.get_saved_alignment(), 1);
 
 	// Flag 16 on the Avatar hides the face bar; clearing shows it again.
-	const Open_bars bars;
+	const test_support::Open_bars bars;
 	call(&Usecode_internal::set_item_flag, {Uc_value(-356), Uc_value(16)});
 	EXPECT_FALSE(Face_stats::is_shown());
 	call(&Usecode_internal::clear_item_flag, {Uc_value(-356), Uc_value(16)});
@@ -201,7 +201,7 @@ struct Touch_controls : TouchUI {
 TEST_F(Object_intrinsics, TheAvatarHeldOrHiddenTakesTheControlsAway) {
 	Touch_controls touch;
 	touchui = &touch;
-	const Open_bars bars;
+	const test_support::Open_bars bars;
 	for (const int flag : {16, 22}) {
 		touch.shown = touch.hidden = 0;
 		call(&Usecode_internal::set_item_flag, {ref(&party.follower(1)), Uc_value(flag)});
