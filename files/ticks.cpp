@@ -1,9 +1,11 @@
 #include "files/ticks.h"
+#include "files/clock_timer.h"
 #include "files/ticks_hook.h"
 
 #include <SDL3/SDL_timer.h>
 
 #include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -25,7 +27,8 @@ Sleep_hook& sleep_hook() {
 	return hook;
 }
 
-// The timers of the hand-stepped clock, in the order they were made.
+// The timers of the hand-stepped clock, in the order they were made; other
+// threads (the audio's) read the clock too.
 struct Manual_timer {
 	uint32_t id;
 	uint64_t due;
@@ -33,61 +36,73 @@ struct Manual_timer {
 	Timer_callback callback;
 	void* userdata;
 };
-std::vector<Manual_timer>& manual_timers() {
-	static std::vector<Manual_timer> timers;
-	return timers;
-}
+std::mutex timers_lock;
+std::vector<Manual_timer> manual_timers;
 uint32_t last_manual_timer = 0;
+
+// Runs the timers due by the time now, each taken off the list first so
+// that a callback may add or remove timers.
+void run_due_timers(uint64_t now) {
+	for (;;) {
+		Manual_timer due{};
+		{
+			const std::lock_guard<std::mutex> hold(timers_lock);
+			auto it = manual_timers.begin();
+			while (it != manual_timers.end() && it->due > now) {
+				++it;
+			}
+			if (it == manual_timers.end()) {
+				return;
+			}
+			due = *it;
+			manual_timers.erase(it);
+		}
+		due.callback(due.userdata, due.id, due.interval);
+	}
+}
 }  // namespace
+
+uint64_t now_ms() {
+	const Source& source = current();
+	if (!source) {
+		return SDL_GetTicks();
+	}
+	const uint64_t now = source();
+	if (manual() != nullptr) {
+		run_due_timers(now);
+	}
+	return now;
+}
 
 uint32_t add_timer(uint32_t ms, Timer_callback callback, void* userdata) {
 	if (callback == nullptr) {
 		return 0;
 	}
 	if (Manual_clock* clock = manual()) {
+		const std::lock_guard<std::mutex> hold(timers_lock);
 		if (++last_manual_timer == 0) {
 			++last_manual_timer;
 		}
-		manual_timers().push_back(Manual_timer{last_manual_timer, clock->now() + ms, ms, callback, userdata});
+		manual_timers.push_back(Manual_timer{last_manual_timer, clock->now() + ms, ms, callback, userdata});
 		return last_manual_timer;
 	}
 	return SDL_AddTimer(ms, callback, userdata);
 }
 
 bool remove_timer(uint32_t id) {
-	std::vector<Manual_timer>& timers = manual_timers();
-	for (auto it = timers.begin(); it != timers.end(); ++it) {
-		if (it->id == id) {
-			timers.erase(it);
-			return true;
+	if (id == 0) {
+		return false;
+	}
+	{
+		const std::lock_guard<std::mutex> hold(timers_lock);
+		for (auto it = manual_timers.begin(); it != manual_timers.end(); ++it) {
+			if (it->id == id) {
+				manual_timers.erase(it);
+				return true;
+			}
 		}
 	}
-	return id != 0 && SDL_RemoveTimer(id);
-}
-
-void Manual_clock::set(uint64_t ms) {
-	now_ = ms;
-	if (manual() != this) {
-		return;
-	}
-	// Each due timer leaves the list before it runs, so that a callback may
-	// add or remove timers.
-	std::vector<Manual_timer>& timers = manual_timers();
-	for (size_t i = 0; i < timers.size();) {
-		if (timers[i].due > now_) {
-			++i;
-			continue;
-		}
-		const Manual_timer due = timers[i];
-		timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
-		due.callback(due.userdata, due.id, due.interval);
-		i = 0;
-	}
-}
-
-uint64_t now_ms() {
-	const Source& source = current();
-	return source ? source() : SDL_GetTicks();
+	return SDL_RemoveTimer(id);
 }
 
 void set_source(Source source) {
@@ -115,6 +130,7 @@ Manual_clock::Manual_clock(uint64_t start_ms) : now_(start_ms) {
 
 Manual_clock::~Manual_clock() {
 	set_source(nullptr);
-	manual_timers().clear();
+	const std::lock_guard<std::mutex> hold(timers_lock);
+	manual_timers.clear();
 }
 }  // namespace Ticks

@@ -104,10 +104,6 @@ int player_of_companion(const Actor*) {
 	return -1;
 }
 
-int player_colour_of(const Actor*) {
-	return -1;
-}
-
 bool is_holding_position(const Actor*) {
 	return false;
 }

@@ -60,8 +60,6 @@ bool bg_keyring_use(Game_object* obj);
 // companion, names stay as they are, riders are only the Avatar's, and a
 // guest may use no party item.
 int player_of_companion(const Actor* actor);
-// The palette colour of the player who steers the actor; -1 without one.
-int player_colour_of(const Actor* actor);
 // Whether the party holds its position and this actor is told to hold; no
 // party holds without a session.
 bool is_holding_position(const Actor* actor);

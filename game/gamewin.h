@@ -643,8 +643,6 @@ public:
 	                   int fill_scaler);
 	// 0 off, 1 translucent, 2 on.
 	void set_shortcut_bar_mode(int mode);
-	// Closes and deletes the shortcut bar, also a hidden one.
-	void close_shortcut_bar();
 	int get_shortcut_bar_mode() const { return shortcut_bar_mode; }
 	void set_start_menu(bool on) { start_menu = on; }
 	Actor* player_target() const;

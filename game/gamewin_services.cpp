@@ -216,21 +216,8 @@ void Game_window::set_shortcut_bar_mode(int mode) {
 			ShortcutBar_gump::create(0, 0);
 		}
 	} else {
-		close_shortcut_bar();
+		ShortcutBar_gump::remove_gump();
 	}
-}
-
-void Game_window::close_shortcut_bar() {
-	if (ShortcutBar_gump::self == nullptr) {
-		return;
-	}
-	// A hidden bar goes back among the gumps first, so that closing it
-	// deletes it.
-	ShortcutBar_gump::show();
-	if (gump_handler && ShortcutBar_gump::is_shown()) {
-		gump_handler->close_gump(ShortcutBar_gump::self);
-	}
-	ShortcutBar_gump::self = nullptr;
 }
 
 Actor* Game_window::player_target() const {

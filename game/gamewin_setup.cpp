@@ -406,7 +406,7 @@ void Game_window::setup_game(bool map_editing) {
 	gump_handler->close_all_gumps(true);
 	Face_stats::remove_gump();
 	Face_stats::load_config();
-	close_shortcut_bar();
+	ShortcutBar_gump::remove_gump();
 	if (shortcut_bar_mode != 0 && !start_menu) {
 		ShortcutBar_gump::create(0, 0);
 	}

@@ -4,6 +4,7 @@
 #include "conf/config_store.h"
 #include "friend/companion_classes.h"
 #include "friend/friend_play.h"
+#include "friend/player_records.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"

@@ -107,7 +107,8 @@ public:
 	bool forward_event(const SDL_Event& event);
 	bool mouse_wheel(float dy, int x, int y);
 	// The party member whose portrait lies at the game point (persistent
-	// gumps included).
+	// gumps included); the portraits come with the in-game gumps, so none
+	// is found yet.
 	Actor* portrait_actor_at(int x, int y) const;
 	void update_gumps();
 

@@ -2,7 +2,7 @@
 
 #include "actors/actor.h"
 #include "app/keybinder.h"
-#include "files/ticks.h"
+#include "files/clock_timer.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "gumps/gump_button.h"
@@ -131,6 +131,20 @@ ShortcutBar_gump* ShortcutBar_gump::create(int x, int y) {
 		hidden_bar() = std::move(bar);
 	}
 	return made;
+}
+
+void ShortcutBar_gump::remove_gump() {
+	if (self == nullptr) {
+		return;
+	}
+	ShortcutBar_gump* bar = self;
+	Gump_handler* gumps = handler();
+	if (gumps != nullptr && is_open(bar)) {
+		gumps->close_gump(bar);
+	} else if (hidden_bar().get() == bar) {
+		hidden_bar().reset();
+	}
+	self = nullptr;
 }
 
 bool ShortcutBar_gump::overlay_mode() {

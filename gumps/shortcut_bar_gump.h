@@ -61,6 +61,8 @@ public:
 
 	// The bar made at (x, y) and put among the open gumps; it becomes self.
 	static ShortcutBar_gump* create(int x = 0, int y = 0);
+	// Closes and deletes the bar, also a hidden one.
+	static void remove_gump();
 	// Out of the open gumps (its layers freed) and back; whether it exists
 	// and is open.
 	static void hide();

@@ -1,7 +1,7 @@
 // The shortcut bar on the synthetic game: its slots from the icon records
 // (count, widths, the ten-slot limit, items the party lacks, a bad frame),
 // the texts run_action takes, when it takes the mouse, and its single-click
-// timer on the engine clock (the hand-stepped clock runs it) and on SDL's
+// timer on the engine clock (the hand-stepped clock runs it when read) and on SDL's
 // timer thread (the ...Threads suite).
 #include "actors/actor.h"
 #include "files/ticks.h"
@@ -69,7 +69,7 @@ protected:
 		cheat.enabled = false;
 	}
 	void TearDown() override {
-		gwin().close_shortcut_bar();
+		ShortcutBar_gump::remove_gump();
 		gumps().close_all_gumps(true);
 		clear_shortcutbar_tables();
 		bag.reset();
@@ -109,8 +109,10 @@ protected:
 		e.button.clicks = static_cast<Uint8>(clicks);
 		return e;
 	}
-	// The bar's pending timer events.
+	// The bar's pending timer events, once the clock has been read (a timer
+	// of the hand-stepped clock runs then).
 	static std::vector<SDL_Event> timer_events() {
+		static_cast<void>(Ticks::now_ms());
 		std::vector<SDL_Event> out;
 		SDL_Event e;
 		const auto type = static_cast<Uint32>(ShortcutBar_gump::event_type);
@@ -327,7 +329,7 @@ TEST_F(Shortcut_bar, TheEngineClockRunsTheSingleClickAndAnotherBarIgnoresItsEven
 	clock.advance(500);
 	events = timer_events();
 	ASSERT_EQ(events.size(), 1U);
-	gwin().close_shortcut_bar();
+	ShortcutBar_gump::remove_gump();
 	bar = &make_bar();
 	bar->handle_timer_event(events[0]);
 	EXPECT_FALSE(bag_used());

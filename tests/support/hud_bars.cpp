@@ -27,9 +27,7 @@ Open_bars::Open_bars() {
 
 Open_bars::~Open_bars() {
 	Face_stats::remove_gump();
-	if (Game_window* gwin = Game_window::get_instance()) {
-		gwin->close_shortcut_bar();
-	}
+	ShortcutBar_gump::remove_gump();
 }
 
 } // namespace test_support
