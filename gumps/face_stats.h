@@ -55,6 +55,9 @@ public:
 	void unpush(int) override {}
 	bool activate(int button) override { return button == 1; }
 	bool is_draggable() const override { return false; }
+	// Anywhere on the bar: its background frame leaves the inside clear,
+	// and an empty bar is still the bar.
+	bool on_widget(int sx, int sy) const override { return get_rect().has_point(sx, sy); }
 	void double_clicked(int x, int y) override;
 	void paint() override;
 	void update_widget() override;

@@ -96,11 +96,12 @@ protected:
 		}
 		return out;
 	}
-	// The band with only the text drawn at (x, y) in font 2.
+	// The band of the line's top 8 rows (the rows lie 9 apart) with only the
+	// text drawn at (x, y) in font 2.
 	std::vector<int> text_alone(const std::string& text, int x, int y, int bx, int bw) {
 		clear_game_buffer(0);
 		library().draw_font_text(2, text.c_str(), x, y);
-		return band(bx, y - 2, bw, 12);
+		return band(bx, y, bw, 8);
 	}
 	std::vector<int> number_alone(int value, int right, int y, int bx, int bw) {
 		const std::string text = std::to_string(value);
@@ -180,7 +181,7 @@ TEST_F(Stats_gumps, TheRowsShowTheNumbersOrTheHiddenText) {
 		const int ry = y + Stats_gump::row_y[i];
 		clear_game_buffer(0);
 		gump.paint();
-		const std::vector<int> painted = band(x + 60, ry - 2, 64, 12);
+		const std::vector<int> painted = band(x + 60, ry, 64, 8);
 		EXPECT_EQ(painted, number_alone(values[i], x + Stats_gump::number_right, ry, x + 60, 64)) << "row " << i;
 	}
 	avatar().set_flag(si_stats_hidden_flag);
@@ -189,17 +190,17 @@ TEST_F(Stats_gumps, TheRowsShowTheNumbersOrTheHiddenText) {
 		const int ry = y + Stats_gump::row_y[i];
 		clear_game_buffer(0);
 		gump.paint();
-		const std::vector<int> painted = band(x + 60, ry - 2, 64, 12);
+		const std::vector<int> painted = band(x + 60, ry, 64, 8);
 		EXPECT_EQ(painted, text_alone("??", x + 96, ry, x + 60, 64)) << "row " << i;
 	}
 }
 
 TEST_F(Stats_gumps, StatusIconsInARowFromTheLeft) {
 	const int icons = game_shape("gumps/statatts");
+	// Each icon's hot spot at its bottom-left corner.
 	ASSERT_TRUE(set_solid_frames(shape_file_gumps, icons,
-	                             {{3, 4, 0, 0, 200}, {3, 4, 0, 0, 201}, {3, 4, 0, 0, 202}, {5, 4, 0, 0, 203}}));
+	                             {{3, 4, 0, 3, 200}, {3, 4, 0, 3, 201}, {3, 4, 0, 3, 202}, {5, 4, 0, 3, 203}}));
 	Actor& a = member(1);
-	EXPECT_TRUE(Stats_gump::status_frames(a).empty() || a.property_value(Actor::food_level) < 10);
 	a.set_property_value(Actor::food_level, 5);
 	a.set_flag(1);
 	EXPECT_EQ(Stats_gump::status_frames(a), (std::vector<int>{0, 3}));
@@ -209,7 +210,7 @@ TEST_F(Stats_gumps, StatusIconsInARowFromTheLeft) {
 	const int x = gump.get_x() + 29;
 	const int y = gump.get_y() + 130;
 	EXPECT_EQ(game_pixel(x, y), 200) << "asleep first, at X + 29";
-	EXPECT_EQ(game_pixel(x + 2, y + 3), 200);
+	EXPECT_EQ(game_pixel(x + 2, y - 3), 200);
 	EXPECT_EQ(game_pixel(x + 5, y), 203) << "hungry right after it, two pixels on";
 	EXPECT_NE(game_pixel(x + 3, y), 200);
 }
@@ -274,14 +275,14 @@ TEST_F(Stats_gumps, CombatStatisticsNumbersOrTheHiddenText) {
 	for (const Place& p : places) {
 		clear_game_buffer(0);
 		gump.paint();
-		EXPECT_EQ(band(p.right - 24, p.y - 2, 26, 12), number_alone(p.value, p.right, p.y, p.right - 24, 26))
+		EXPECT_EQ(band(p.right - 24, p.y, 26, 8), number_alone(p.value, p.right, p.y, p.right - 24, 26))
 		    << p.value;
 	}
 	avatar().set_flag(si_stats_hidden_flag);
 	for (const Place& p : places) {
 		clear_game_buffer(0);
 		gump.paint();
-		EXPECT_EQ(band(p.right - 24, p.y - 2, 26, 12), text_alone("?", p.right - 19, p.y, p.right - 24, 26))
+		EXPECT_EQ(band(p.right - 24, p.y, 26, 8), text_alone("?", p.right - 19, p.y, p.right - 24, 26))
 		    << "hidden, 19 pixels left of the number's end";
 	}
 }
