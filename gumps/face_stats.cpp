@@ -9,6 +9,7 @@
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "gumps/gump_handler.h"
+#include "gumps/hud_bar.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "shapes/miscinf.h"
@@ -67,19 +68,6 @@ A unite(const A& a, const B& b) {
 	const int x1 = std::max(a.x + a.w, b.x + b.w);
 	const int y1 = std::max(a.y + a.h, b.y + b.h);
 	return A{x0, y0, x1 - x0, y1 - y0};
-}
-
-bool is_open(const Gump* gump) {
-	const Gump_handler* gumps = handler();
-	if (gumps == nullptr || gump == nullptr) {
-		return false;
-	}
-	for (const Gump_handler::Node& node : gumps->get_open_gumps()) {
-		if (node.get() == gump) {
-			return true;
-		}
-	}
-	return false;
 }
 
 Face_stats::Geometry buffer_geometry() {
@@ -635,38 +623,20 @@ void Face_stats::create_gump() {
 }
 
 void Face_stats::remove_gump() {
-	if (self == nullptr) {
-		return;
-	}
-	Face_stats* bar = self;
-	Gump_handler* gumps = handler();
-	if (gumps != nullptr && is_open(bar)) {
-		gumps->close_gump(bar);
-	} else if (hidden_bar().get() == bar) {
-		hidden_bar().reset();
-	}
+	Hud_bar::remove(self, hidden_bar());
 	self = nullptr;
 }
 
 void Face_stats::hide() {
-	Gump_handler* gumps = handler();
-	if (self == nullptr || gumps == nullptr || !is_open(self)) {
-		return;
-	}
-	hidden_bar() = gumps->remove_gump(self);
-	self->free_layer_textures();
+	Hud_bar::hide(self, hidden_bar());
 }
 
 void Face_stats::show() {
-	Gump_handler* gumps = handler();
-	if (self == nullptr || gumps == nullptr || is_open(self) || hidden_bar().get() != self) {
-		return;
-	}
-	gumps->add_gump(std::move(hidden_bar()));
+	Hud_bar::show(self, hidden_bar());
 }
 
 bool Face_stats::is_shown() {
-	return self != nullptr && is_open(self);
+	return self != nullptr && Hud_bar::is_open(self);
 }
 
 void Face_stats::cycle_mode() {

@@ -7,6 +7,7 @@
 #include "gamemgr/game.h"
 #include "gumps/gump_button.h"
 #include "gumps/gump_handler.h"
+#include "gumps/hud_bar.h"
 #include "gumps/notebook_gump.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
@@ -49,19 +50,6 @@ int file_of(int source) {
 
 ShapeID image_of(int source, int shape, int frame) {
 	return ShapeID(shape, frame, file_of(source));
-}
-
-bool is_open(const Gump* gump) {
-	const Gump_handler* gumps = handler();
-	if (gumps == nullptr || gump == nullptr) {
-		return false;
-	}
-	for (const Gump_handler::Node& node : gumps->get_open_gumps()) {
-		if (node.get() == gump) {
-			return true;
-		}
-	}
-	return false;
 }
 
 std::unique_ptr<Gump>& hidden_bar() {
@@ -134,16 +122,7 @@ ShortcutBar_gump* ShortcutBar_gump::create(int x, int y) {
 }
 
 void ShortcutBar_gump::remove_gump() {
-	if (self == nullptr) {
-		return;
-	}
-	ShortcutBar_gump* bar = self;
-	Gump_handler* gumps = handler();
-	if (gumps != nullptr && is_open(bar)) {
-		gumps->close_gump(bar);
-	} else if (hidden_bar().get() == bar) {
-		hidden_bar().reset();
-	}
+	Hud_bar::remove(self, hidden_bar());
 	self = nullptr;
 }
 
@@ -450,24 +429,15 @@ void ShortcutBar_gump::run_action(const std::string& action, int arg) {
 }
 
 void ShortcutBar_gump::hide() {
-	Gump_handler* gumps = handler();
-	if (self == nullptr || gumps == nullptr || !is_open(self)) {
-		return;
-	}
-	hidden_bar() = gumps->remove_gump(self);
-	self->free_layer_textures();
+	Hud_bar::hide(self, hidden_bar());
 }
 
 void ShortcutBar_gump::show() {
-	Gump_handler* gumps = handler();
-	if (self == nullptr || gumps == nullptr || is_open(self) || hidden_bar().get() != self) {
-		return;
-	}
-	gumps->add_gump(std::move(hidden_bar()));
+	Hud_bar::show(self, hidden_bar());
 }
 
 bool ShortcutBar_gump::is_shown() {
-	return self != nullptr && is_open(self);
+	return self != nullptr && Hud_bar::is_open(self);
 }
 
 void ShortcutBar_gump::note_item_shape(int shapenum) {
