@@ -173,6 +173,13 @@ int Stat_bar::fill_width(int value, int maximum) {
 	return w < 1 ? 0 : static_cast<int>(std::min<int64_t>(w, full_width));
 }
 
+Gump_widget::Rect Stat_bar::get_rect() const {
+	int sx = 0;
+	int sy = 0;
+	origin_on_screen(sx, sy);
+	return unite(Gump_widget::get_rect(), Rect{sx, sy, full_width, bar_height});
+}
+
 void Stat_bar::double_clicked(int, int) {
 	if (Gump_handler* gumps = handler()) {
 		gumps->add_object_gump(actor, game_shape("gumps/statsdisplay"), false);

@@ -58,6 +58,8 @@ public:
 	// Anywhere on the bar: its background frame leaves the inside clear,
 	// and an empty bar is still the bar.
 	bool on_widget(int sx, int sy) const override { return get_rect().has_point(sx, sy); }
+	// The background frame's and the fill's area together.
+	Rect get_rect() const override;
 	void double_clicked(int x, int y) override;
 	void paint() override;
 	void update_widget() override;

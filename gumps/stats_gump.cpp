@@ -59,8 +59,12 @@ std::unique_ptr<Gump> Stats_gump::create(Game_object* obj, int x, int y) {
 	for (int d = pages; d >= 1 && gumps != nullptr; --d) {
 		const auto first = named.begin() + static_cast<std::ptrdiff_t>(attributes_per_page * (d - 1));
 		const auto last = first + std::min<std::ptrdiff_t>(named.end() - first, attributes_per_page);
-		gumps->add_gump(std::make_unique<Stats_extra_gump>(actor, x - page_offset * d, y - page_offset * d, d,
-		                                                   std::vector<std::pair<std::string, int>>(first, last)));
+		auto page = std::make_unique<Stats_extra_gump>(actor, x - page_offset * d, y - page_offset * d, d,
+		                                               std::vector<std::pair<std::string, int>>(first, last));
+		// Stacked where the main gump opens, not where the actor's last
+		// gump was.
+		page->place(x - page_offset * d, y - page_offset * d);
+		gumps->add_gump(std::move(page));
 	}
 	return std::make_unique<Stats_gump>(actor, x, y);
 }
