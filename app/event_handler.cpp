@@ -872,7 +872,8 @@ void handle_sdl_event(const SDL_Event& polled) {
 		editor_drag_preview(*gwin, event);
 		break;
 	default:
-		if (ShortcutBar_gump::self != nullptr && event.type == ShortcutBar_gump::event_type()) {
+		if (ShortcutBar_gump::self != nullptr && ShortcutBar_gump::event_type >= 0 &&
+		    event.type == static_cast<uint32_t>(ShortcutBar_gump::event_type)) {
 			if (!s.drag_started) {
 				ShortcutBar_gump::self->handle_timer_event(event);
 			}

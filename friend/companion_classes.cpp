@@ -46,6 +46,12 @@ bool is_listed_companion(const Actor*) {
 	return false;
 }
 
+int class_state_of_actor(const Actor*) {
+	return 0;
+}
+
+void paint_portrait_marks(int, int, int) {}
+
 Actor* find_guarding_companion(Actor*, Game_object*) {
 	return nullptr;
 }

@@ -16,6 +16,12 @@ int companion_class_bonus(const Actor* actor, int property);
 // Whether the actor is listed as a companion, counting as a party member for
 // friendly fire. None is without companion classes.
 bool is_listed_companion(const Actor* actor);
+// The class state bits of the actor that its portrait marks (bits 0-2);
+// none without classes.
+int class_state_of_actor(const Actor* actor);
+// Draws the portrait mark of one kind (1, 2 or 4) at a screen point; no
+// class has a mark yet.
+void paint_portrait_marks(int kind, int x, int y);
 
 // A companion that takes the hit in the defender's place; none without
 // companion classes.

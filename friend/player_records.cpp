@@ -9,3 +9,7 @@ std::map<std::string, int>& companion_reservations() {
 	static std::map<std::string, int> reservations;
 	return reservations;
 }
+
+int player_colour_of(const Actor*) {
+	return -1;
+}

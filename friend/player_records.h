@@ -18,4 +18,9 @@ struct Friend_player_record {
 std::map<int, Friend_player_record>& friend_player_records();
 std::map<std::string, int>& companion_reservations();
 
+class Actor;
+// The palette colour of the player who steers the actor; -1 when none does,
+// as without a session.
+int player_colour_of(const Actor* actor);
+
 #endif

@@ -201,12 +201,23 @@ void Game_window::set_shortcut_bar_mode(int mode) {
 	const bool was_visible = shortcut_bar_mode != 0;
 	shortcut_bar_mode = mode;
 	const bool visible = mode != 0;
-	if (start_menu || was_visible == visible) {
+	if (start_menu) {
 		return;
 	}
-	// The bar's gump has no picture yet: the process-wide bar stands for it.
-	static ShortcutBar_gump bar;
-	ShortcutBar_gump::self = visible ? &bar : nullptr;
+	if (was_visible == visible) {
+		// Translucent or not: the bar's icons may change with it.
+		if (ShortcutBar_gump::self != nullptr) {
+			ShortcutBar_gump::self->needs_rebuild = true;
+		}
+		return;
+	}
+	if (visible) {
+		if (ShortcutBar_gump::self == nullptr) {
+			ShortcutBar_gump::create(0, 0);
+		}
+	} else {
+		ShortcutBar_gump::remove_gump();
+	}
 }
 
 Actor* Game_window::player_target() const {

@@ -32,8 +32,10 @@
 #include "gamemgr/scene_screen.h"
 #include "shapes/shape_frame.h"
 #include "shapes/vga_file.h"
+#include "gumps/face_stats.h"
 #include "gumps/gump_handler.h"
 #include "gumps/notebook_gump.h"
+#include "gumps/shortcut_bar_gump.h"
 #include "tools/cheat.h"
 #include "world/world_map.h"
 
@@ -347,6 +349,10 @@ void Game_window::setup_game(bool map_editing) {
 		}
 	}
 	main_loop_ticks = static_cast<uint32_t>(Ticks::now_ms());
+	// The bars stay out of the loading pictures; new ones are made at the
+	// end.
+	Face_stats::hide();
+	ShortcutBar_gump::hide();
 	ensure_main_actor();
 	loading_animation_step();
 	Notebook_gump::ensure_loaded();
@@ -397,11 +403,12 @@ void Game_window::setup_game(bool map_editing) {
 	}
 	painted = true;
 	set_all_dirty();
-	gump_handler->close_all_gumps();
-	if (shortcut_bar_mode != 0) {
-		const int mode = shortcut_bar_mode;
-		shortcut_bar_mode = 0;
-		set_shortcut_bar_mode(mode);
+	gump_handler->close_all_gumps(true);
+	Face_stats::remove_gump();
+	Face_stats::load_config();
+	ShortcutBar_gump::remove_gump();
+	if (shortcut_bar_mode != 0 && !start_menu) {
+		ShortcutBar_gump::create(0, 0);
 	}
 	if (clock) {
 		clock->refresh_palette_faded();

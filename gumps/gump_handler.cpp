@@ -11,8 +11,10 @@
 #include "gamemgr/game.h"
 #include "gumps/gump.h"
 #include "gumps/container_gump.h"
-#include "gumps/dynamic_container_gump.h"
+#include "gumps/cstats_gump.h"
 #include "gumps/face_stats.h"
+#include "gumps/stats_gump.h"
+#include "gumps/dynamic_container_gump.h"
 #include "gumps/gump_button.h"
 #include "gumps/modal_gump.h"
 #include "gumps/shortcut_bar_gump.h"
@@ -379,6 +381,9 @@ void Gump_handler::add_object_gump(Game_object* obj, int shapenum, bool actor_gu
 		made = std::make_unique<Paperdoll_gump>(actor, x, y);
 	} else if (actor != nullptr && actor_gump) {
 		made = std::make_unique<Actor_gump>(actor, x, y, shapenum);
+	} else if (shapenum == game_shape("gumps/statsdisplay") && (made = Stats_gump::create(obj, x, y)) != nullptr) {
+		// An object that is no actor has no statistics: the rows below
+		// open its container instead.
 	} else if (obj != nullptr && shapenum == game_shape("gumps/spellbook")) {
 		made = std::make_unique<Spellbook_gump>(obj);
 	} else if (obj != nullptr && shapenum == game_shape("gumps/jawbone") &&
@@ -390,6 +395,9 @@ void Gump_handler::add_object_gump(Game_object* obj, int shapenum, bool actor_gu
 		made = std::make_unique<Dynamic_container_gump>(obj, x, y, shapenum, false);
 	} else if (obj != nullptr && obj->to_container() != nullptr) {
 		made = std::make_unique<Container_gump>(obj, x, y, shapenum);
+	} else if (obj == nullptr && game_type == SERPENT_ISLE && shapenum >= game_shape("gumps/cstats/1") &&
+	           shapenum <= game_shape("gumps/cstats/6")) {
+		made = std::make_unique<CombatStats_gump>(x, y);
 	}
 	if (!made) {
 		return;
@@ -757,6 +765,12 @@ void Gump_handler::paint_layer(Gump* gump, int i, int z) {
 }
 
 Actor* Gump_handler::portrait_actor_at(int x, int y) const {
-	const auto* bar = dynamic_cast<const Portrait_bar*>(find_gump_at(x, y, true));
-	return bar != nullptr ? bar->portrait_actor_at(x, y) : nullptr;
+	Gump* gump = find_gump_at(x, y, true);
+	if (auto* bar = dynamic_cast<Face_stats*>(gump)) {
+		int gx = 0;
+		int gy = 0;
+		return translate_point(bar, x, y, gx, gy) ? bar->find_actor(gx, gy) : nullptr;
+	}
+	const auto* other = dynamic_cast<const Portrait_bar*>(gump);
+	return other != nullptr ? other->portrait_actor_at(x, y) : nullptr;
 }

@@ -1,4 +1,5 @@
 #include "gumps/paperdoll_gump.h"
+#include "gumps/face_stats.h"
 
 #include "actors/actor.h"
 #include "game/gamewin.h"
@@ -137,17 +138,8 @@ const Paperdoll_npc* Paperdoll_gump::figure() const {
 	if (shown == nullptr) {
 		return library->get_info(-1).npcpaperdoll_or_default(false);
 	}
-	const int saved = shown->get_saved_shape();
-	for (const int shape : {shown->get_shapenum(), saved >= 0 ? saved : shown->get_shapenum(), shown->base_shape()}) {
-		if (const Paperdoll_npc* rec = library->get_info(shape).get_npc_paperdoll()) {
-			return rec;
-		}
-	}
-	// No shape of the actor has a record: the default Avatar's.
-	const bool female = shown->get_type_flag(Actor::tf_sex);
-	const int avatar =
-	    female ? Misc_shape_tables::default_alt_avatar_shape() : Misc_shape_tables::default_avatar_shape();
-	return library->get_info(avatar).npcpaperdoll_or_default(female);
+	const Paperdoll_npc* rec = portrait_record(shown);
+	return rec != nullptr ? rec : &none;
 }
 
 bool Paperdoll_gump::is_female_figure() const {

@@ -15,10 +15,25 @@
 
 #include <SDL3/SDL.h>
 
+namespace {
+int waits_running = 0;
+struct Wait_scope {
+	Wait_scope() { ++waits_running; }
+	~Wait_scope() { --waits_running; }
+	Wait_scope(const Wait_scope&) = delete;
+	Wait_scope& operator=(const Wait_scope&) = delete;
+};
+} // namespace
+
+bool wait_for_click_running() {
+	return waits_running > 0;
+}
+
 bool wait_for_click(int& x, int& y, int, Paintable* paint) {
 	if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
 		return false;
 	}
+	const Wait_scope scope;
 	SDL_Event event;
 	for (;;) {
 		// The world, the session and the map-editor link go on while the
@@ -137,6 +152,7 @@ bool wait_for_click(int& x, int& y, int pointer, char* key, bool tracking, Paint
 	if (SDL_WasInit(SDL_INIT_EVENTS) == 0) {
 		return false;
 	}
+	const Wait_scope scope;
 	Game_window* gwin = Game_window::get_instance();
 	// A pointer-2 wait (a target chosen) lets a Friend Mode session's game
 	// go on; every other wait holds the game's time.

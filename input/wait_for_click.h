@@ -35,6 +35,10 @@ extern bool wait_for_click_gave_up;
 // event is taken: what a test that plays recorded events looks at.
 extern void (*wait_for_click_observer)();
 
+// Whether a wait for a click runs (the shortcut bar leaves its clicks to
+// it).
+bool wait_for_click_running();
+
 // A face appears in a conversation: the skill bar and the target hint close
 // and a steered companion is handed back; on a Friend Mode host the guests
 // are told. Nothing of those is open or steered before their code comes.

@@ -67,14 +67,18 @@ TEST_F(Roster, JoiningMarksTheMemberAndItsBelongingsAndRefreshesThePortraits) {
 	npc(3)->add(bag.get(), true);
 	npc(3)->set_alignment(Actor::hostile);
 	npc(3)->set_saved_alignment(Actor::hostile);
-	const int rebuilds = Face_stats::get_rebuilds();
+	// A bar of the old party, which knows no member yet.
+	auto bar = std::make_unique<Face_stats>();
+	Face_stats::self = bar.get();
+	ASSERT_EQ(bar->get_party_count(), 0);
 	join({3});
 	EXPECT_TRUE(npc(3)->get_flag(in_party));
 	EXPECT_TRUE(npc(3)->get_flag(belongs));
 	EXPECT_TRUE(bag->get_flag(belongs));
 	EXPECT_EQ(npc(3)->get_alignment(), Actor::friendly);
 	EXPECT_EQ(npc(3)->get_saved_alignment(), Actor::hostile);
-	EXPECT_EQ(Face_stats::get_rebuilds(), rebuilds + 1);
+	EXPECT_EQ(bar->get_party_count(), 1);
+	EXPECT_EQ(bar->get_npc_number(1), 3);
 	expect_order({3});
 }
 

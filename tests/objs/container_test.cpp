@@ -478,6 +478,8 @@ TEST_F(Containers, TheShortcutBarHearsOfItemsItCounts) {
 	set_shortcutbar_tables({{0, icon}}, {});
 	ShortcutBar_gump bar;
 	ShortcutBar_gump::self = &bar;
+	// A new bar builds its slots again at its first update.
+	bar.needs_rebuild = false;
 	auto bag = box();
 	auto b = thing(brick);
 	ASSERT_TRUE(bag->add(b.get()));

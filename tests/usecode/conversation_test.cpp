@@ -19,6 +19,7 @@
 #include "input/wait_for_click.h"
 #include "shapes/palette.h"
 #include "shapes/shape_library.h"
+#include "support/hud_bars.h"
 #include "support/archive_fixtures.h"
 #include "support/font_fixtures.h"
 #include "support/synthetic_game.h"
@@ -236,7 +237,7 @@ TEST_F(Conversation_game, FacesHideTheBarsUntilTheLastGoes) {
 	g->window().get_main_actor()->clear_flag(16);
 	g->window().get_main_actor()->clear_flag(22);
 	ASSERT_FALSE(g->window().main_actor_cannot_move());
-	Face_stats::show();
+	const Open_bars bars;
 	conv().show_face(sf::member_1.shape, 0, -1);
 	EXPECT_FALSE(Face_stats::is_shown());
 	conv().show_face(sf::large.shape, 0, -1);

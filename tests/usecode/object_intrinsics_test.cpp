@@ -12,6 +12,7 @@
 #include "objs/container_game_object.h"
 #include "shapes/shape_library.h"
 #include "shapes/shapeinf/shape_info.h"
+#include "support/hud_bars.h"
 #include "support/captured_output.h"
 #include "support/party_world.h"
 #include "usecode/ucinternal.h"
@@ -159,7 +160,7 @@ TEST_F(Object_intrinsics, FlagsWithTheirSideEffects) {
 	EXPECT_EQ(follower.get_saved_alignment(), 1);
 
 	// Flag 16 on the Avatar hides the face bar; clearing shows it again.
-	Face_stats::show();
+	const test_support::Open_bars bars;
 	call(&Usecode_internal::set_item_flag, {Uc_value(-356), Uc_value(16)});
 	EXPECT_FALSE(Face_stats::is_shown());
 	call(&Usecode_internal::clear_item_flag, {Uc_value(-356), Uc_value(16)});
@@ -200,10 +201,9 @@ struct Touch_controls : TouchUI {
 TEST_F(Object_intrinsics, TheAvatarHeldOrHiddenTakesTheControlsAway) {
 	Touch_controls touch;
 	touchui = &touch;
+	const test_support::Open_bars bars;
 	for (const int flag : {16, 22}) {
 		touch.shown = touch.hidden = 0;
-		Face_stats::show();
-		ShortcutBar_gump::show();
 		call(&Usecode_internal::set_item_flag, {ref(&party.follower(1)), Uc_value(flag)});
 		EXPECT_EQ(touch.hidden, 0) << flag << ": only the Avatar's flag";
 		EXPECT_TRUE(Face_stats::is_shown());

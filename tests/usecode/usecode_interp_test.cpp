@@ -7,6 +7,8 @@
 #include "gumps/face_stats.h"
 #include "gumps/shortcut_bar_gump.h"
 #include "support/captured_output.h"
+#include "support/hud_bars.h"
+#include "support/object_rules.h"
 #include "support/usecode_assembler.h"
 #include "usecode/ucinternal.h"
 
@@ -433,6 +435,11 @@ end
 }
 
 TEST_F(Interp, FlagsGrowAndCarryTheirSideEffects) {
+	// Flag 626 shows the hidden bars again.
+	test_support::Rules_world world;
+	const test_support::Open_bars bars;
+	Face_stats::hide();
+	ShortcutBar_gump::hide();
 	load(R"(
 function 0x800
   code
