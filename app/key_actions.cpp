@@ -33,6 +33,7 @@
 #include "input/keyboard_target.h"
 #include "input/party_actions.h"
 #include "input/wait_for_click.h"
+#include "objs/party_keys.h"
 #include "objs/game_object.h"
 #include "objs/tile_pos.h"
 #include "schedules/combat_schedule.h"
@@ -427,7 +428,7 @@ void action_try_keys(const int32_t*) {
 	if (obj == nullptr) {
 		return;
 	}
-	if (!obj->try_party_keys()) {
+	if (!try_party_keys(obj)) {
 		if (Pointer_cursor* pointer = Pointer_cursor::current()) {
 			pointer->flash_shape(Pointer_cursor::refused_shape);
 		}

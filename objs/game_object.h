@@ -159,10 +159,6 @@ public:
 	// Whether a container around the object (not the object itself) has a
 	// locked shape.
 	bool owner_has_flag4() const;
-	// This locked object opened with a key of its quality carried by the
-	// party (on a guest, the host asked to use the companion's); true when
-	// a key was used or asked for.
-	bool try_party_keys();
 
 	// Barks: a text shown above the object and passed to the other players.
 	void say_text(const std::string& text);

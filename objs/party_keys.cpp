@@ -4,6 +4,7 @@
 #include "friend/player_orders.h"
 #include "game/gamewin.h"
 #include "objs/game_object.h"
+#include "objs/party_keys.h"
 #include "usecode/click_object.h"
 
 #include <array>
@@ -12,9 +13,9 @@ namespace {
 constexpr int key_shape = 641;
 } // namespace
 
-bool Game_object::try_party_keys() {
+bool try_party_keys(Game_object* lock) {
 	Game_window* gwin = Game_window::get_instance();
-	const int quality = get_quality();
+	const int quality = lock->get_quality();
 	if (is_friend_guest()) {
 		// A guest's companion carries its keys in the host's world: the host
 		// is asked to use the one that fits.
@@ -23,14 +24,14 @@ bool Game_object::try_party_keys() {
 			Game_object_vector keys;
 			companion->collect_contents(keys, key_shape, quality, c_any_framenum);
 			if (!keys.empty()) {
-				ask_host_to_use_key(keys.front(), this);
+				ask_host_to_use_key(keys.front(), lock);
 				return true;
 			}
 		}
-		return use_matching_key(this);
+		return use_matching_key(lock);
 	}
 	if (gwin == nullptr) {
-		return use_matching_key(this);
+		return use_matching_key(lock);
 	}
 	std::array<Actor*, 9> party{};
 	const int count = gwin->list_party_members(party.data(), true);
@@ -46,9 +47,9 @@ bool Game_object::try_party_keys() {
 			if (key->owner_has_flag4()) {
 				continue;
 			}
-			use_with_click_object(gwin->get_usecode(), this, [key] { key->activate(1); });
+			use_with_click_object(gwin->get_usecode(), lock, [key] { key->activate(1); });
 			return true;
 		}
 	}
-	return use_matching_key(this);
+	return use_matching_key(lock);
 }
