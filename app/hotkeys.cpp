@@ -17,6 +17,7 @@
 #include "gumps/spellbook_gump.h"
 #include "input/action_menus.h"
 #include "input/keyboard_target.h"
+#include "input/targeting.h"
 #include "input/targeting_actions.h"
 #include "shapes/message_table.h"
 #include "tools/cheat.h"

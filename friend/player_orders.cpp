@@ -58,10 +58,6 @@ bool guest_attack_click(Game_object*) {
 	return false;
 }
 
-void player_attack_object(Actor*, int) {
-	note("player_attack_object");
-}
-
 int companion_use_kind(int, int) {
 	return 0;
 }

@@ -32,8 +32,11 @@ void notice_combat_mode(bool on);
 void attack_target_if_hostile();
 // A guest's click on a target in combat; true when it went to the host.
 bool guest_attack_click(Game_object* obj);
-// The controlled companion attacks.
-void player_attack_object(Actor* target, int mode);
+// The player's actor (the steered companion, else the Avatar) is ordered
+// to attack the object: true when it was. With flag 0 a peaceful person is
+// attacked only on the second press within the hint's time. Shows the
+// attack line and sets the attacking flag.
+bool player_attack_object(Game_object* target, int flag);
 // How a companion uses the shape: 0 not on its own, 1 with the click
 // answered by the companion, 2 plainly.
 int companion_use_kind(int shape, int frame);

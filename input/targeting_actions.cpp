@@ -1,5 +1,7 @@
 #include "input/targeting_actions.h"
 
+#include "input/targeting.h"
+
 namespace {
 void note(std::string call) {
 	targeting_action_calls().push_back(std::move(call));
@@ -11,12 +13,8 @@ std::vector<std::string>& targeting_action_calls() {
 	return calls;
 }
 
-void cycle_target(int d) {
-	note("cycle_target " + std::to_string(d));
-}
-
 void nearby_object_action(int d) {
-	note("nearby_object_action " + std::to_string(d));
+	cycle_person_target(d);
 }
 
 void target_action_menu() {

@@ -4,15 +4,13 @@
 #include <string>
 #include <vector>
 
-// The keyboard-target, action-menu and inventory operations that the keys
-// ahead of the bindings reach. Target cycling, the action menus and the
-// container sorting come with the action layer; until then each of them
-// only notes its call (name and arguments) in targeting_action_calls().
+// The action-menu and inventory operations that the keys ahead of the
+// bindings reach. The action menus and the container sorting come with the
+// action layer; until then each of them only notes its call (name and
+// arguments) in targeting_action_calls().
 std::vector<std::string>& targeting_action_calls();
 
-// The next keyboard target in direction d (+1 or -1).
-void cycle_target(int d);
-// Acts on the objects around the controlled actor, stepping by d.
+// The Q key: steps the person target by d (+1 or -1).
 void nearby_object_action(int d);
 // The action menu of the keyboard target.
 void target_action_menu();
