@@ -92,6 +92,7 @@ struct Hotkey_game {
 		set_chat_line_active(false);
 		Notebook_gump::set_editing(false);
 		clear_keyboard_target();
+		g.window().set_player_target(nullptr);
 		set_ctrl_space_taken(false);
 		targeting_action_calls().clear();
 		player_order_calls().clear();
@@ -133,11 +134,11 @@ TEST(Hotkeys, EachRuleConsumesWhatItActsOnAndPassesTheRestOn) {
 	    {"R toggles running", none, SDL_SCANCODE_R, 0, true, "toggle_running"},
 	    {"R types into the chat line", chat, SDL_SCANCODE_R, 0, false, ""},
 	    {"Shift+R is no hotkey", none, SDL_SCANCODE_R, SDL_KMOD_LSHIFT, false, ""},
-	    {"Q acts on what is near", none, SDL_SCANCODE_Q, 0, true, "nearby_object_action 1"},
-	    {"Shift+Q steps backwards", none, SDL_SCANCODE_Q, SDL_KMOD_RSHIFT, true, "nearby_object_action -1"},
+	    {"Q steps through the persons", none, SDL_SCANCODE_Q, 0, true, ""},
+	    {"Shift+Q steps backwards", none, SDL_SCANCODE_Q, SDL_KMOD_RSHIFT, true, ""},
 	    {"Q without targeting", no_targeting, SDL_SCANCODE_Q, 0, false, ""},
-	    {"E cycles the target", none, SDL_SCANCODE_E, 0, true, "cycle_target 1"},
-	    {"Shift+E cycles back", none, SDL_SCANCODE_E, SDL_KMOD_LSHIFT, true, "cycle_target -1"},
+	    {"E cycles the target", none, SDL_SCANCODE_E, 0, true, ""},
+	    {"Shift+E cycles back", none, SDL_SCANCODE_E, SDL_KMOD_LSHIFT, true, ""},
 	    {"E without targeting", no_targeting, SDL_SCANCODE_E, 0, false, ""},
 	    {"u opens the target's menu", none, SDL_SCANCODE_U, 0, true, "target_action_menu"},
 	    {"u without targeting", no_targeting, SDL_SCANCODE_U, 0, false, ""},
@@ -227,6 +228,17 @@ TEST(Hotkeys, EachRuleConsumesWhatItActsOnAndPassesTheRestOn) {
 	EXPECT_TRUE(handle_hotkeys(w)) << "a repeated W still walks";
 	SDL_Event up = key_event(SDL_SCANCODE_W, 0, false);
 	EXPECT_TRUE(handle_hotkeys(up)) << "and so does its release";
+}
+
+TEST(Hotkeys, EAndQPickTheThingAndThePersonTargets) {
+	Hotkey_game h;
+	SDL_Event e = key_event(SDL_SCANCODE_E, 0);
+	EXPECT_TRUE(handle_hotkeys(e));
+	EXPECT_NE(keyboard_target(), nullptr) << "the bag or the door of the start view";
+	SDL_Event q = key_event(SDL_SCANCODE_Q, 0);
+	EXPECT_TRUE(handle_hotkeys(q));
+	EXPECT_EQ(h.gwin().player_target(), h.gwin().get_main_actor()) << "nobody but the party about: the Avatar first";
+	EXPECT_EQ(keyboard_target(), nullptr) << "the person key drops the thing target";
 }
 
 TEST(Hotkeys, ShiftWAAndDGoOnAsTheirPlainKeysCtrlWAsItIs) {
