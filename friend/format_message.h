@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+// The id of message-table text n in the form the formatting takes.
+constexpr uint32_t message_id(int text) {
+	return static_cast<uint32_t>(text + 1024);
+}
+
 // The text of message number id (0 gives an empty text) with its placeholders
 // filled: "%%" is a percent sign, "%1" .. "%9" the argument of that position
 // (nothing when there is none), "%s" the next argument in order, counted apart

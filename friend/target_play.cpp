@@ -27,10 +27,6 @@ constexpr int hold_mode = 9;
 constexpr int wait_schedule = 15;
 constexpr uint64_t pending_wait_ms = 2000;
 
-uint32_t id(int text) {
-	return static_cast<uint32_t>(text + 1024);
-}
-
 Actor* acting_actor(Game_window& gwin) {
 	Actor* companion = controlled_companion();
 	return companion != nullptr ? companion : gwin.get_main_actor();
@@ -112,14 +108,14 @@ bool player_attack_object(Game_object* target, int flag) {
 	// A flag of 0 asks before a peaceful person is attacked; the repeat of
 	// the key within the hint's time confirms.
 	if (flag == 0 && target->to_actor() != nullptr && !is_hostile_attackable(attacker, target) &&
-	    !show_action_hint(target, peaceful_attack_kind, format_message_arg(id(peaceful_attack_text), name))) {
+	    !show_action_hint(target, peaceful_attack_kind, format_message_arg(message_id(peaceful_attack_text), name))) {
 		return false;
 	}
 	if (!is_friend_guest()) {
 		attacker->set_attack_target(target, true);
 	}
 	coop_flags().attacking = true;
-	show_target_hint(format_message_arg(id(attacking_text), name), true);
+	show_target_hint(format_message_arg(message_id(attacking_text), name), true);
 	return true;
 }
 

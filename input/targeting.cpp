@@ -60,12 +60,8 @@ Pending_container& pending() {
 	return p;
 }
 
-uint32_t id(int text) {
-	return static_cast<uint32_t>(text + 1024);
-}
-
 void say(int text) {
-	show_message_hint(format_message(id(text), {}));
+	show_message_hint(format_message(message_id(text), {}));
 }
 
 Gump_handler* gumps_of(Game_window* gwin) {
@@ -145,7 +141,7 @@ bool reachable_thing(Actor* actor, Game_object* obj, const Reachable_area& area)
 }
 
 std::string target_line(const std::string& name) {
-	return format_message_arg(id(target_text), name);
+	return format_message_arg(message_id(target_text), name);
 }
 } // namespace
 
