@@ -2,8 +2,8 @@
 // objects among house walls, and the person key in combat over 400 people
 // of whom a third are hostile. Each runs beside a plain linear scan for the
 // nearest hostile (for the things: the nearest object) within 40 tiles over
-// the same objects, in the same binary: x_scan is how many of our key
-// presses take the time of one such scan.
+// the same objects, in the same binary: x_scan is the scan's time over
+// ours (below 1: a key press costs that many scans' time).
 #include "actors/actor.h"
 #include "actors/npc_actor.h"
 #include "app/screen_points.h"
@@ -93,6 +93,8 @@ struct Town {
 			persons.push_back(npc);
 		}
 		target_party = true;
+		// Able to act, so that the keys do their work.
+		party.avatar().set_property_value(Actor::health, 20);
 	}
 	Actor* avatar() { return &party.avatar(); }
 };
@@ -131,6 +133,16 @@ const Game_object* nearest_by_scan(const Actor* from, const std::vector<T>& list
 	return best;
 }
 
+// Processor microseconds per run of the work, over n runs.
+template <class F>
+double cpu_us_per_run(int n, F work) {
+	const double start = process_cpu_seconds();
+	for (int i = 0; i < n; i++) {
+		work();
+	}
+	return (process_cpu_seconds() - start) * 1e6 / n;
+}
+
 void BM_cycle_target(benchmark::State& state) {
 	Town& t = town(static_cast<int>(state.range(0)), 0);
 	t.party.window().set_in_combat(false);
@@ -142,6 +154,10 @@ void BM_cycle_target(benchmark::State& state) {
 		    1, 11);
 	}
 	offered = static_cast<int>(world_thing_candidates(t.avatar()).size());
+	state.counters["press_us"] = cpu_us_per_run(50, [] { cycle_target(1); });
+	state.counters["scan_us"] = cpu_us_per_run(5000, [&] {
+		benchmark::DoNotOptimize(nearest_by_scan(t.avatar(), t.things, [](const auto&) { return true; }));
+	});
 	report_spread(state, "x_scan", spread);
 	state.counters["objects"] = static_cast<double>(t.objects);
 	state.counters["offered"] = offered;
@@ -167,6 +183,15 @@ void BM_cycle_person_target_in_combat(benchmark::State& state) {
 		    },
 		    1, 11);
 	}
+	state.counters["press_us"] = cpu_us_per_run(200, [] {
+		last_moved_check_pos = Tile_pos{};
+		cycle_person_target(1);
+	});
+	state.counters["scan_us"] = cpu_us_per_run(5000, [&] {
+		benchmark::DoNotOptimize(nearest_by_scan(t.avatar(), t.persons, [](const Npc_actor& a) {
+			return a.effective_alignment() == Actor::hostile;
+		}));
+	});
 	t.party.window().set_in_combat(false);
 	report_spread(state, "x_scan", spread);
 	state.counters["people"] = static_cast<double>(t.people);
