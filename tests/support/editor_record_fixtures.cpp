@@ -80,6 +80,26 @@ std::vector<unsigned char> editor_npc_record(const Editor_npc_fixture& npc) {
 	return out;
 }
 
+std::vector<unsigned char> editor_frame(int type, const std::vector<unsigned char>& payload, int length) {
+	std::vector<unsigned char> out = {0x81, 0xf3};
+	put(out, static_cast<uint16_t>(length >= 0 ? length : static_cast<int>(payload.size())), 2);
+	put(out, static_cast<uint8_t>(type), 1);
+	out.insert(out.end(), payload.begin(), payload.end());
+	return out;
+}
+
+std::vector<unsigned char> editor_status_record(const Editor_status_fixture& status) {
+	std::vector<unsigned char> out;
+	for (int v : {status.zero, status.edit_lift, status.skip_lift}) {
+		put(out, static_cast<uint32_t>(v), 4);
+	}
+	for (bool flag : {status.map_edit, status.tile_grid, status.modified}) {
+		put(out, flag ? 1 : 0, 1);
+	}
+	put(out, static_cast<uint32_t>(status.edit_mode), 4);
+	return out;
+}
+
 Editor_link::Editor_link() {
 	EXPECT_TRUE(platform::socket_pair(sockets));
 	editor_set_client_socket(sockets[0]);
