@@ -1,6 +1,7 @@
 #include "support/editor_fuzz.h"
 
 #include "platform/local_socket.h"
+#include "support/editor_record_fixtures.h"
 #include "tools/editor_records.h"
 #include "tools/editor_server.h"
 
@@ -19,12 +20,9 @@ void check(bool ok) {
 
 // The payload of the one frame waiting on the reading end.
 std::vector<unsigned char> sent_payload(int reader) {
-	unsigned char head[5];
-	check(platform::socket_receive_all(reader, head, 5, 0).end == platform::Read_end::complete);
-	std::vector<unsigned char> payload(static_cast<size_t>(head[2] | head[3] << 8));
-	check(platform::socket_receive_all(reader, payload.data(), payload.size(), 0).end ==
-	      platform::Read_end::complete);
-	return payload;
+	auto frame = read_editor_frame(reader, 0);
+	check(frame.first >= 0);
+	return frame.second;
 }
 
 auto fields(const Editor_object_fields& f) {

@@ -123,19 +123,24 @@ void Editor_link::break_link() {
 }
 
 std::pair<int, std::vector<uint8_t>> Editor_link::receive() {
-	uint8_t head[5];
-	if (sockets[1] < 0 || platform::socket_receive(sockets[1], head, 5) != 5) {
-		return {-1, {}};
+	auto frame = read_editor_frame(sockets[1], 0);
+	EXPECT_NE(frame.first, -2) << "a frame cut short or without its magic";
+	return frame.first < 0 ? std::pair<int, std::vector<uint8_t>>{-1, {}} : frame;
+}
+
+std::pair<int, std::vector<unsigned char>> read_editor_frame(int socket, int timeout_ms) {
+	unsigned char head[5];
+	const platform::Read_result r = platform::socket_receive_all(socket, head, 5, timeout_ms);
+	if (r.end != platform::Read_end::complete) {
+		return {r.got == 0 ? -1 : -2, {}};
 	}
-	EXPECT_EQ(head[0] | (head[1] << 8), 0xf381);
-	std::vector<uint8_t> payload(static_cast<size_t>(head[2] | (head[3] << 8)));
-	size_t got = 0;
-	while (got < payload.size()) {
-		const long n = platform::socket_receive(sockets[1], payload.data() + got, payload.size() - got);
-		if (n <= 0) {
-			break;
-		}
-		got += static_cast<size_t>(n);
+	if ((head[0] | head[1] << 8) != 0xf381) {
+		return {-2, {}};
+	}
+	std::vector<unsigned char> payload(static_cast<size_t>(head[2] | head[3] << 8));
+	if (platform::socket_receive_all(socket, payload.data(), payload.size(), timeout_ms).end !=
+	    platform::Read_end::complete) {
+		return {-2, {}};
 	}
 	return {head[4], payload};
 }

@@ -65,6 +65,11 @@ struct Editor_status_fixture {
 };
 std::vector<unsigned char> editor_status_record(const Editor_status_fixture& status);
 
+// The next frame on the socket, waiting at most timeout_ms: its type and
+// payload; type -1 when none came (or the link closed between frames), -2
+// when the link closed inside one or its magic was wrong.
+std::pair<int, std::vector<unsigned char>> read_editor_frame(int socket, int timeout_ms);
+
 // A map editor on the other end of the link, in map-edit mode. Closing it
 // lets go of whatever object, egg or barge was being edited.
 class Editor_link {

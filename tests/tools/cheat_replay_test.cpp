@@ -137,9 +137,10 @@ TEST(Cheat_replay, TheDefaultCheatKeysActWithCheatsOnAndChangeNothingWithCheatsO
 		for (const auto& text : gwin.get_effects()->get_texts()) {
 			said.push_back(text->get_text());
 		}
-		// The earlier texts have gone by now; the frames at the marks show them.
-		if (std::find(said.begin(), said.end(), "Teleported to map 00") == said.end()) {
-			fail("the way back to map 0 was not said");
+		// The earlier texts have gone by now (the frames at the marks show
+		// them); entering map editing said so last.
+		if (std::find(said.begin(), said.end(), "Map Editor Mode Enabled") == said.end()) {
+			fail("entering map editing was not said");
 		}
 		if (!cheat.map_edit_mode) {
 			fail("not in map editing");

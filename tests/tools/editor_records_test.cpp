@@ -73,14 +73,7 @@ using Bytes = std::vector<uint8_t>;
 
 // The frame the other end of the link got: type and payload.
 std::pair<int, Bytes> next_frame(int socket) {
-	uint8_t head[5];
-	if (platform::socket_receive_all(socket, head, 5, 0).end != platform::Read_end::complete) {
-		return {-1, {}};
-	}
-	Bytes payload(static_cast<size_t>(head[2] | head[3] << 8));
-	EXPECT_EQ(platform::socket_receive_all(socket, payload.data(), payload.size(), 0).end,
-	          platform::Read_end::complete);
-	return {head[4], payload};
+	return test_support::read_editor_frame(socket, 0);
 }
 
 struct Link_pair {

@@ -3,6 +3,7 @@
 // an editor that never reads, and the status reply.
 #include "files/path_aliases.h"
 #include "platform/local_socket.h"
+#include "support/child_process.h"
 #include "support/editor_record_fixtures.h"
 #include "support/temp_dir.h"
 #include "tools/cheat.h"
@@ -14,7 +15,9 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -93,19 +96,7 @@ protected:
 	}
 	// The next frame the editor gets: type and payload ({-1, {}} when the
 	// link closed instead, {-2, {}} when it closed inside a frame).
-	std::pair<int, Bytes> reply(int editor) {
-		unsigned char head[5];
-		if (platform::socket_receive_all(editor, head, 5, 5000).end != platform::Read_end::complete) {
-			return {-1, {}};
-		}
-		EXPECT_EQ(head[0] | head[1] << 8, 0xf381);
-		Bytes payload(static_cast<size_t>(head[2] | head[3] << 8));
-		if (platform::socket_receive_all(editor, payload.data(), payload.size(), 5000).end !=
-		    platform::Read_end::complete) {
-			return {-2, {}}; // a frame cut short
-		}
-		return {head[4], payload};
-	}
+	std::pair<int, Bytes> reply(int editor) { return test_support::read_editor_frame(editor, 5000); }
 	// Whether the engine closed the editor's connection.
 	bool closed_by_engine(int editor) {
 		// Closed with bytes of ours unread, the end is a reset.
@@ -203,6 +194,44 @@ TEST_F(EditorServer, EditorsAreTakenInMapEditModeOnlyAndOneAtATime) {
 	EXPECT_EQ(pass(), "Connected to client\n");
 	ASSERT_EQ(received.size(), 2u);
 	EXPECT_EQ(received[1].type, 7) << "what the second editor sent while it waited";
+}
+
+TEST_F(EditorServer, AnotherUsersEditorIsClosedAtOnce) {
+	if (!test_support::running_as_superuser()) {
+		GTEST_SKIP() << "running a program as another user needs the superuser";
+	}
+	open();
+	uint16_t port = 0;
+	ASSERT_EQ(platform::read_port_file(port_path().string(), port), 2);
+	const pid_t child = ::fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		// Another user's program connects and waits for the engine's answer.
+		int code = 1;
+		if (test_support::become_spare_user()) {
+			const int s = platform::tcp_socket();
+			unsigned char byte = 0;
+			if (platform::socket_connect_loopback(s, port) &&
+			    platform::socket_receive_all(s, &byte, 1, 20000).end == platform::Read_end::closed) {
+				code = 0;
+			}
+		}
+		_exit(code);
+	}
+	testing::internal::CaptureStdout();
+	int status = -1;
+	for (int i = 0; i < 2000 && ::waitpid(child, &status, WNOHANG) == 0; i++) {
+		platform::socket_wait_readable(editor_server_state().listen_socket, 10);
+		editor_server_service(record_frame);
+	}
+	EXPECT_EQ(testing::internal::GetCapturedStdout(),
+	          "Refused a map-editor connection from another user's program\n");
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's program saw the link closed";
+	EXPECT_EQ(editor_client_state, -1);
+
+	// The player's own editor is still taken.
+	connect();
+	EXPECT_EQ(pass(), "Connected to client\n");
 }
 
 TEST_F(EditorServer, EveryWaitingFrameIsHandledInOnePass) {
