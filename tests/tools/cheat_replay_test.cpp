@@ -76,7 +76,9 @@ void save_world(Game_window& gwin, const std::string& dir) {
 	fs::create_directories(dir);
 	for (const auto& entry : fs::directory_iterator(from)) {
 		const std::string name = entry.path().filename().string();
-		if (entry.is_regular_file() && name.rfind("saveinfo", 0) != 0 && name.rfind("screen", 0) != 0) {
+		// The map-editor link's port file is no part of the world.
+		if (entry.is_regular_file() && name.rfind("saveinfo", 0) != 0 && name.rfind("screen", 0) != 0 &&
+		    name != "orvanserver") {
 			fs::copy_file(entry.path(), fs::path(dir) / name, fs::copy_options::overwrite_existing);
 		}
 	}
