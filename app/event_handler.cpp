@@ -36,7 +36,7 @@
 #include "shapes/message_table.h"
 #include "shapes/shapeid.h"
 #include "tools/cheat.h"
-#include "tools/drag_uris.h"
+#include "tools/drag_uri.h"
 #include "tools/editor_tools.h"
 #include "world/timer_queue.h"
 #include "world/world_map.h"

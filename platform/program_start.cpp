@@ -22,4 +22,34 @@ long start_program(const std::vector<std::string>& arguments) {
 	}
 	return static_cast<long>(pid);
 }
+
+std::vector<std::string> split_command_line(const std::string& command_line) {
+	std::vector<std::string> words;
+	std::string word;
+	bool in_word = false;
+	bool quoted = false;
+	for (const char c : command_line) {
+		if (c == '"') {
+			quoted = !quoted;
+			in_word = true;
+		} else if (!quoted && (c == ' ' || c == '\t')) {
+			if (in_word) {
+				words.push_back(word);
+				word.clear();
+				in_word = false;
+			}
+		} else {
+			word += c;
+			in_word = true;
+		}
+	}
+	if (in_word) {
+		words.push_back(word);
+	}
+	return words;
+}
+
+long start_command_line(const std::string& command_line) {
+	return start_program(split_command_line(command_line));
+}
 } // namespace platform

@@ -10,6 +10,11 @@ namespace platform {
 // without a '/' is looked for along PATH. The caller does not wait for it. The
 // new process's id, or -1 when it could not be started.
 long start_program(const std::vector<std::string>& arguments);
+// The same for a command line: its words are split at blanks outside double
+// quotes, and the quotes themselves dropped ("a b" is the one word a b).
+// Nothing else is special: "&" is a word like any other.
+long start_command_line(const std::string& command_line);
+std::vector<std::string> split_command_line(const std::string& command_line);
 } // namespace platform
 
 #endif

@@ -19,6 +19,7 @@
 #include "objs/chunks.h"
 #include "objs/egg_object.h"
 #include "objs/object_factory.h"
+#include "platform/program_start.h"
 #include "shapes/message_table.h"
 #include "shapes/miscinf.h"
 #include "shapes/palette.h"
@@ -75,6 +76,8 @@ enum Cheat_text {
 	party_healed = 795,
 	grab_on = 796,
 	grab_off = 797,
+	map_edit_on = 772,
+	map_edit_off = 773,
 	numbers_on = 798,
 	numbers_off = 799,
 	egg_areas_all = 800,
@@ -256,6 +259,8 @@ void Cheat_state::disable_all() {
 	if (map_edit_mode) {
 		launch_map_editor();
 	}
+	// The world the guest loads is the host's: no editor may change it.
+	editor_drop_client();
 	enabled = false;
 	god_mode = false;
 	wizard_mode = false;
@@ -265,11 +270,93 @@ void Cheat_state::disable_all() {
 	hack_mover = false;
 }
 
+namespace {
+// Appends the text, quoted when it holds a blank; false for one holding a
+// double quote, which no quoting of the line could carry.
+bool append_word(std::string& line, const std::string& text) {
+	if (text.find('"') != std::string::npos) {
+		return false;
+	}
+	if (text.find_first_of(" \t") != std::string::npos) {
+		line += '"' + text + '"';
+	} else {
+		line += text;
+	}
+	return true;
+}
+
+// The map editor's command line: the program, -x, -p in portable mode, the
+// data folder, -g and the game, -m and the mod, -c and the other settings
+// file, and "&"; texts holding a blank in double quotes. False when one
+// holds a double quote.
+bool map_editor_command_line(std::string& line) {
+	line = "orvan_studio -x ";
+	if (Path_aliases::expand_path("<HOME>") == ".") {
+		line += " -p ";
+	}
+	if (!append_word(line, Path_aliases::expand_path("<DATA>"))) {
+		return false;
+	}
+	line += " -g ";
+	if (!append_word(line, game_config_name)) {
+		return false;
+	}
+	if (!game_mod_name.empty()) {
+		line += " -m ";
+		if (!append_word(line, game_mod_name)) {
+			return false;
+		}
+	}
+	const std::string alt_cfg = Path_aliases::expand_path("<alt_cfg>");
+	if (alt_cfg != "<alt_cfg>") {
+		line += " -c ";
+		if (!append_word(line, alt_cfg)) {
+			return false;
+		}
+	}
+	line += " &";
+	return true;
+}
+} // namespace
+
 void Cheat_state::launch_map_editor() {
-	if (enabled) {
-		map_edit_mode = !map_edit_mode;
+	if (!enabled) {
+		return;
+	}
+	map_edit_mode = !map_edit_mode;
+	Game_window* gwin = window();
+	if (!map_edit_mode) {
+		clear_selected();
+		show_text(text_of(map_edit_off));
+		if (gwin != nullptr) {
+			gwin->set_time_stop(0);
+		}
+		return;
+	}
+	show_text(text_of(map_edit_on));
+	if (gwin != nullptr) {
+		gwin->set_time_stop(-1);
+		if (!gwin->eggs_shown()) {
+			gwin->set_eggs_shown(true);
+			gwin->paint_all();
+		}
+	}
+	// A running editor is used; none is started over a fullscreen window.
+	if (editor_link_open() || (gwin != nullptr && gwin->get_win() != nullptr && gwin->get_win()->is_fullscreen())) {
+		return;
+	}
+	std::string line;
+	if (!map_editor_command_line(line)) {
+		std::cout << "Orvan Studio not started: a path or title holds a double quote" << std::endl;
+		return;
+	}
+	std::cout << "Executing: " << line << std::endl;
+	if (platform::start_command_line(line) < 0) {
+		std::cout << "Couldn't run Orvan Studio" << std::endl;
 	}
 }
+
+
 
 void Cheat_state::toggle_god_mode() {
 	flip(enabled, god_mode, god_on, god_off);

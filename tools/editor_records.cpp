@@ -6,12 +6,59 @@
 #include <vector>
 
 namespace {
+enum Record_kind { object_kind, container_kind, egg_kind, barge_kind, npc_kind, status_kind };
 constexpr int message_container = 40;
 constexpr int message_barge = 36;
 
+// put_length_string: the text up to its first zero byte as a 32-bit length
+// and its bytes, at the write position, which moves past them; false (the
+// position kept) when the record's buffer has no room.
+bool put_length_string(unsigned char* buffer, size_t size, size_t& pos, const std::string& text) {
+	const size_t n = std::strlen(text.c_str());
+	if (n > size || size - n < 4 || pos > size - n - 4) {
+		return false;
+	}
+	for (int i = 0; i < 4; i++) {
+		buffer[pos + static_cast<size_t>(i)] = static_cast<unsigned char>(n >> (8 * i));
+	}
+	std::memcpy(buffer + pos + 4, text.data(), n);
+	pos += 4 + n;
+	return true;
+}
+
+// get_length_string: a 32-bit length and that many bytes at the read
+// position, which moves past them; false when they reach past the length.
+bool get_length_string(const unsigned char* data, size_t length, size_t& pos, std::string& text) {
+	if (pos > length || length - pos < 4) {
+		return false;
+	}
+	const uint32_t n = uint32_t{data[pos]} | uint32_t{data[pos + 1]} << 8 | uint32_t{data[pos + 2]} << 16 |
+	                   uint32_t{data[pos + 3]} << 24;
+	if (n > length - pos - 4) {
+		return false;
+	}
+	text.assign(reinterpret_cast<const char*>(data + pos + 4), n);
+	pos += 4 + n;
+	return true;
+}
+
+// Each kind of record is built in a buffer of its own, as large as a frame
+// can carry; a record that would not fit is refused whole.
+template <int Kind> unsigned char* record_buffer() {
+	static unsigned char buffer[editor_max_payload];
+	return buffer;
+}
+
 class Record_writer {
 public:
-	void put8(uint32_t v) { bytes.push_back(static_cast<unsigned char>(v)); }
+	explicit Record_writer(unsigned char* buffer) : buffer(buffer) {}
+	void put8(uint32_t v) {
+		if (pos >= size) {
+			overflow = true;
+			return;
+		}
+		buffer[pos++] = static_cast<unsigned char>(v);
+	}
 	void put32(uint32_t v) {
 		for (int i = 0; i < 4; i++) {
 			put8(v >> (8 * i));
@@ -25,21 +72,23 @@ public:
 		put32(static_cast<uint32_t>(v));
 		put32(static_cast<uint32_t>(v >> 32));
 	}
-	// The text up to its first zero byte.
-	void put_length_string(const std::string& text) {
-		const size_t n = std::strlen(text.c_str());
-		put32(static_cast<uint32_t>(n));
-		bytes.insert(bytes.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+	void put_text(const std::string& text) {
+		if (!put_length_string(buffer, size, pos, text)) {
+			overflow = true;
+		}
 	}
 	int send(int connection, int type) const {
-		if (bytes.size() > static_cast<size_t>(editor_max_payload)) {
+		if (overflow) {
 			return -1;
 		}
-		return editor_send_message(connection, type, bytes.data(), static_cast<int>(bytes.size()));
+		return editor_send_message(connection, type, buffer, static_cast<int>(pos));
 	}
 
 private:
-	std::vector<unsigned char> bytes;
+	unsigned char* buffer;
+	size_t size = editor_max_payload;
+	size_t pos = 0;
+	bool overflow = false;
 };
 
 class Record_reader {
@@ -82,15 +131,7 @@ public:
 		v = data[pos++];
 		return true;
 	}
-	bool get_length_string(std::string& text) {
-		uint32_t n = 0;
-		if (!get32(n) || n > length - pos) {
-			return false;
-		}
-		text.assign(reinterpret_cast<const char*>(data + pos), n);
-		pos += n;
-		return true;
-	}
+	bool get_text(std::string& text) { return get_length_string(data, length, pos, text); }
 	bool at_end() const { return pos == length; }
 
 private:
@@ -105,13 +146,13 @@ void put_object_fields(Record_writer& out, const Game_object* obj, int tx, int t
 	for (const int v : {tx, ty, lift, shape, frame, quality}) {
 		out.put32(static_cast<uint32_t>(v));
 	}
-	out.put_length_string(name);
+	out.put_text(name);
 }
 
 bool get_object_fields(Record_reader& in, Editor_object_fields& out) {
 	return in.get64(out.handle) && in.get_int(out.tx) && in.get_int(out.ty) && in.get_int(out.lift) &&
 	       in.get_int(out.shape) && in.get_int(out.frame) && in.get_int(out.quality) &&
-	       in.get_length_string(out.name);
+	       in.get_text(out.name);
 }
 } // namespace
 
@@ -121,14 +162,14 @@ uint64_t editor_object_handle(const Game_object* obj) {
 
 int editor_send_object(int connection, int type, const Game_object* obj, int tx, int ty, int lift, int shape,
                        int frame, int quality, const std::string& name) {
-	Record_writer out;
+	Record_writer out(record_buffer<object_kind>());
 	put_object_fields(out, obj, tx, ty, lift, shape, frame, quality, name);
 	return out.send(connection, type);
 }
 
 int editor_send_container(int connection, const Game_object* obj, int tx, int ty, int lift, int shape, int frame,
                           int quality, const std::string& name, int hit_points, bool invisible, bool okay_to_take) {
-	Record_writer out;
+	Record_writer out(record_buffer<container_kind>());
 	put_object_fields(out, obj, tx, ty, lift, shape, frame, quality, name);
 	out.put8(static_cast<uint32_t>(hit_points));
 	out.put8(invisible ? 1 : 0);
@@ -156,7 +197,7 @@ bool decode_container_record(const unsigned char* data, int length, Editor_conta
 }
 
 int editor_send_egg(int connection, const Game_object* egg, const Editor_egg_data& d) {
-	Record_writer out;
+	Record_writer out(record_buffer<egg_kind>());
 	out.put64(editor_object_handle(egg));
 	for (const int v : {d.tx, d.ty, d.lift, d.shape, d.frame, d.type, d.criteria, d.probability, d.distance}) {
 		out.put32(static_cast<uint32_t>(v));
@@ -167,7 +208,7 @@ int editor_send_egg(int connection, const Game_object* egg, const Editor_egg_dat
 	for (const int v : {d.data1, d.data2, d.data3}) {
 		out.put32(static_cast<uint32_t>(v));
 	}
-	out.put_length_string(d.usecode_name);
+	out.put_text(d.usecode_name);
 	return out.send(connection, editor_msg_egg);
 }
 
@@ -190,12 +231,12 @@ bool decode_egg_record(const unsigned char* data, int length, Editor_egg_data& o
 	out.hatched = flags[2] != 0;
 	out.auto_reset = flags[3] != 0;
 	ok = ok && in.get_int(out.data1) && in.get_int(out.data2) && in.get_int(out.data3) &&
-	     in.get_length_string(out.usecode_name);
+	     in.get_text(out.usecode_name);
 	return ok && in.at_end();
 }
 
 int editor_send_barge(int connection, const Game_object* barge, const Editor_barge_data& d) {
-	Record_writer out;
+	Record_writer out(record_buffer<barge_kind>());
 	out.put64(editor_object_handle(barge));
 	for (const int v : {d.tx, d.ty, d.lift, d.shape, d.frame, d.xtiles, d.ytiles, d.dir}) {
 		out.put32(static_cast<uint32_t>(v));
@@ -219,16 +260,16 @@ int editor_send_npc(int connection, const Game_object* npc, const Editor_npc_dat
 	if (d.schedules.size() > static_cast<size_t>(Editor_npc_data::most_schedules)) {
 		return -1;
 	}
-	Record_writer out;
+	Record_writer out(record_buffer<npc_kind>());
 	out.put64(editor_object_handle(npc));
 	for (const int v : {d.tx, d.ty, d.lift, d.shape, d.frame, d.face}) {
 		out.put32(static_cast<uint32_t>(v));
 	}
-	out.put_length_string(d.name);
+	out.put_text(d.name);
 	out.put16(static_cast<uint32_t>(d.npc_num));
 	out.put16(static_cast<uint32_t>(d.ident));
 	out.put32(static_cast<uint32_t>(d.usecode));
-	out.put_length_string(d.usecode_name);
+	out.put_text(d.usecode_name);
 	for (const int v : d.properties) {
 		out.put32(static_cast<uint32_t>(v));
 	}
@@ -257,8 +298,8 @@ bool decode_npc_record(const unsigned char* data, int length, Editor_npc_data& o
 	for (int* field : {&out.tx, &out.ty, &out.lift, &out.shape, &out.frame, &out.face}) {
 		ok = ok && in.get_int(*field);
 	}
-	ok = ok && in.get_length_string(out.name) && in.get_int16(out.npc_num) && in.get_int16(out.ident) &&
-	     in.get_int(out.usecode) && in.get_length_string(out.usecode_name);
+	ok = ok && in.get_text(out.name) && in.get_int16(out.npc_num) && in.get_int16(out.ident) &&
+	     in.get_int(out.usecode) && in.get_text(out.usecode_name);
 	for (int& v : out.properties) {
 		ok = ok && in.get_int(v);
 	}
@@ -284,4 +325,34 @@ bool decode_npc_record(const unsigned char* data, int length, Editor_npc_data& o
 		out.schedules.push_back(e);
 	}
 	return in.at_end();
+}
+
+int editor_send_status(int connection, int zero, int edit_lift, int skip_lift, bool map_edit, bool tile_grid,
+                       bool modified, int edit_mode) {
+	Record_writer out(record_buffer<status_kind>());
+	for (const int v : {zero, edit_lift, skip_lift}) {
+		out.put32(static_cast<uint32_t>(v));
+	}
+	for (const bool flag : {map_edit, tile_grid, modified}) {
+		out.put8(flag ? 1 : 0);
+	}
+	out.put32(static_cast<uint32_t>(edit_mode));
+	return out.send(connection, editor_msg_status);
+}
+
+bool decode_status_record(const unsigned char* data, int length, Editor_status_fields& out) {
+	if (!data) {
+		return false;
+	}
+	Record_reader in(data, length);
+	uint8_t flags[3] = {};
+	bool ok = in.get_int(out.zero) && in.get_int(out.edit_lift) && in.get_int(out.skip_lift);
+	for (uint8_t& flag : flags) {
+		ok = ok && in.get8(flag);
+	}
+	out.map_edit = flags[0] != 0;
+	out.tile_grid = flags[1] != 0;
+	out.modified = flags[2] != 0;
+	ok = ok && in.get_int(out.edit_mode);
+	return ok && in.at_end();
 }

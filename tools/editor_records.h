@@ -134,4 +134,22 @@ int editor_send_npc(int connection, const Game_object* npc, const Editor_npc_dat
 // schedule entries; never reads past length.
 bool decode_npc_record(const unsigned char* data, int length, Editor_npc_data& out);
 
+
+// The state of map editing (the reply to message 6), 19 bytes: a 0, the
+// edit lift, the game window's skip lift, the map-edit, tile-grid and
+// modified flags, and the edit mode.
+struct Editor_status_fields {
+	int zero = 0;
+	int edit_lift = 0;
+	int skip_lift = 0;
+	bool map_edit = false;
+	bool tile_grid = false;
+	bool modified = false;
+	int edit_mode = 0;
+};
+int editor_send_status(int connection, int zero, int edit_lift, int skip_lift, bool map_edit, bool tile_grid,
+                       bool modified, int edit_mode);
+// The editor's side reads it; false unless it is exactly 19 bytes.
+bool decode_status_record(const unsigned char* data, int length, Editor_status_fields& out);
+
 #endif

@@ -1,49 +1,350 @@
 #include "tools/editor_server.h"
 
+#include "files/path_aliases.h"
 #include "platform/local_socket.h"
+#include "tools/cheat.h"
+#include "tools/editor_messages.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <iostream>
 
 int editor_client_state = -1;
 
 namespace {
-int client_socket = -1;
 constexpr uint16_t frame_magic = 0xf381;
+
+Editor_server_state state;
+platform::Published_file port_file;
+
+using Clock = std::chrono::steady_clock;
+
+int ms_left(Clock::time_point deadline) {
+	const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+	return left > 0 ? static_cast<int>(left) : 0;
+}
+
+void close_client() {
+	platform::socket_close(state.client_socket);
+	state.client_socket = -1;
+}
+
+// The editor is dropped; the service's next look finds it gone and says so.
+void drop_client(int* connection) {
+	close_client();
+	editor_client_state = -1;
+	if (connection != nullptr) {
+		*connection = -1;
+	}
+}
+
+// Reads and throws away a payload too long for the caller, so that the next
+// frame is read from its start.
+bool skip_payload(size_t length, Clock::time_point deadline) {
+	unsigned char scratch[256];
+	while (length > 0) {
+		const size_t part = std::min(length, sizeof scratch);
+		const platform::Read_result r = platform::socket_receive_all(state.client_socket, scratch, part,
+		                                                             ms_left(deadline));
+		if (r.end != platform::Read_end::complete) {
+			return false;
+		}
+		length -= part;
+	}
+	return true;
+}
 } // namespace
 
 void editor_set_client_socket(int socket) {
-	client_socket = socket;
+	state.client_socket = socket;
 	editor_client_state = socket >= 0 ? 1 : -1;
 }
 
 int editor_get_client_socket() {
-	return client_socket;
+	return state.client_socket;
+}
+
+const Editor_server_state& editor_server_state() {
+	state.port_file = port_file.open;
+	return state;
+}
+
+Editor_link_limits& editor_link_limits() {
+	static Editor_link_limits limits;
+	return limits;
+}
+
+long editor_socket_send(const unsigned char* data, int count) {
+	if (count <= 0) {
+		return count == 0 ? 0 : -1;
+	}
+	return platform::socket_send_all(state.client_socket, data, static_cast<size_t>(count),
+	                                 editor_link_limits().send_ms)
+	           ? count
+	           : -1;
+}
+
+long editor_socket_receive(unsigned char* data, int count) {
+	if (count <= 0) {
+		return 0;
+	}
+	return platform::socket_receive(state.client_socket, data, static_cast<size_t>(count));
 }
 
 int editor_send_message(int, int type, const unsigned char* payload, int length) {
-	if (length < 0 || length > editor_max_payload || (length > 0 && !payload)) {
+	if (length < 0 || length > editor_max_payload || (length > 0 && payload == nullptr) ||
+	    state.client_socket < 0) {
 		return -1;
 	}
-	unsigned char frame[5 + editor_max_payload];
+	unsigned char frame[editor_max_frame];
 	frame[0] = frame_magic & 0xff;
 	frame[1] = frame_magic >> 8;
 	frame[2] = static_cast<unsigned char>(length & 0xff);
 	frame[3] = static_cast<unsigned char>(length >> 8);
 	frame[4] = static_cast<unsigned char>(type);
 	if (length > 0) {
-		std::memcpy(frame + 5, payload, static_cast<size_t>(length));
+		std::memcpy(frame + editor_frame_header, payload, static_cast<size_t>(length));
 	}
-	const long sent = platform::socket_send(client_socket, frame, static_cast<size_t>(length) + 5);
-	return sent == length + 5 ? 0 : -1;
+	if (editor_socket_send(frame, length + editor_frame_header) != length + editor_frame_header) {
+		// Part of a frame may have gone: the stream cannot be trusted again.
+		drop_client(nullptr);
+		return -1;
+	}
+	return 0;
 }
 
-void editor_server_open() {}
+int editor_receive_message(int* connection, int& type, unsigned char* buffer, int maximum) {
+	using platform::Read_end;
+	const int socket = state.client_socket;
+	if (socket < 0) {
+		return -1;
+	}
+	const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(editor_link_limits().frame_ms);
+	unsigned char head[editor_frame_header];
+	platform::Read_result r = platform::socket_receive_all(socket, head, 2, ms_left(deadline));
+	if (r.got == 0 && r.end == Read_end::closed) {
+		drop_client(connection);
+		return -1;
+	}
+	if (r.got == 0 && r.end != Read_end::complete) {
+		// Nothing came: no frame has begun.
+		return -1;
+	}
+	if (r.got < 2 || (head[0] | head[1] << 8) != frame_magic) {
+		std::cout << "Bad magic read" << std::endl;
+		drop_client(connection);
+		return -1;
+	}
+	r = platform::socket_receive_all(socket, head + 2, 3, ms_left(deadline));
+	if (r.end != Read_end::complete) {
+		std::cout << "Couldn't read length+type" << std::endl;
+		drop_client(connection);
+		return -1;
+	}
+	const int length = head[2] | head[3] << 8;
+	type = head[4];
+	if (length > std::min(maximum, editor_max_payload)) {
+		std::cout << "Length " << length << " exceeds max" << std::endl;
+		if (!skip_payload(static_cast<size_t>(length), deadline)) {
+			std::cout << "Failed to read all " << length << " bytes" << std::endl;
+			drop_client(connection);
+		}
+		return -1;
+	}
+	if (length == 0) {
+		return 0;
+	}
+	r = platform::socket_receive_all(socket, buffer, static_cast<size_t>(length), ms_left(deadline));
+	if (r.end == Read_end::failed) {
+		std::cout << "Read error or overflow" << std::endl;
+		drop_client(connection);
+		return -1;
+	}
+	if (r.end != Read_end::complete) {
+		std::cout << "Failed to read all " << length << " bytes" << std::endl;
+		drop_client(connection);
+		return -1;
+	}
+	return length;
+}
 
-// The link's listener is not opened yet; the client, when one was given,
-// is closed.
+bool editor_sockets_startup() {
+	// POSIX sockets need no start; a send to a peer that left raises no
+	// signal (every send says so itself).
+	return true;
+}
+
+bool editor_listen_open(const std::string& port_file_path) {
+	if (!state.sockets_started) {
+		if (!editor_sockets_startup()) {
+			std::cout << "Error at WSAStartup()" << std::endl;
+			return false;
+		}
+		state.sockets_started = true;
+	}
+	state.listen_socket = platform::tcp_socket();
+	if (state.listen_socket < 0) {
+		std::cerr << "Error at socket(): " << platform::socket_error() << std::endl;
+		editor_close_all();
+		return false;
+	}
+	if (!platform::socket_bind_loopback(state.listen_socket, 0)) {
+		std::cerr << "bind() failed." << std::endl;
+		editor_close_all();
+		return false;
+	}
+	if (!platform::socket_listen(state.listen_socket, 1)) {
+		std::cerr << "Error listening on socket." << std::endl;
+		editor_close_all();
+		return false;
+	}
+	const uint16_t port = platform::socket_local_port(state.listen_socket);
+	if (port == 0 || !platform::publish_port_file(port_file_path, port, port_file)) {
+		std::cerr << "Error creating temporary file in gamedat dir for port number." << std::endl;
+		editor_close_all();
+		return false;
+	}
+	std::cout << "Opened socket for Orvan Server on port " << port << std::endl;
+	return true;
+}
+
+bool editor_accept_client() {
+	if (platform::socket_wait_readable(state.listen_socket, 0) <= 0) {
+		return false;
+	}
+	const int socket = platform::socket_accept(state.listen_socket);
+	if (socket < 0) {
+		return false;
+	}
+	if (!platform::peer_is_current_user(socket)) {
+		std::cout << "Refused a map-editor connection from another user's program" << std::endl;
+		platform::socket_close(socket);
+		return false;
+	}
+	state.client_socket = socket;
+	return true;
+}
+
+int editor_peek_client() {
+	if (state.client_socket < 0) {
+		return -1;
+	}
+	const int ready = platform::socket_wait_readable(state.client_socket, 0);
+	if (ready == 0) {
+		return 0;
+	}
+	unsigned char byte = 0;
+	const long n = ready > 0 ? platform::socket_peek(state.client_socket, &byte, 1) : -1;
+	if (n > 0) {
+		return static_cast<int>(n);
+	}
+	if (n < 0 && (platform::socket_error() == EAGAIN || platform::socket_error() == EWOULDBLOCK)) {
+		return 0;
+	}
+	close_client();
+	return -1;
+}
+
+bool editor_client_closed() {
+	if (state.client_socket < 0) {
+		return true;
+	}
+	editor_peek_client();
+	return state.client_socket < 0;
+}
+
+void editor_close_all() {
+	platform::withdraw_port_file(port_file);
+	close_client();
+	platform::socket_close(state.listen_socket);
+	state.listen_socket = -1;
+	state.sockets_started = false;
+	state.port_file = false;
+}
+
+void editor_server_open() {
+	const std::string path = Path_aliases::expand_path("<GAMEDAT>/orvanserver");
+	editor_client_state = -1;
+	state.listen_state = -1;
+	if (editor_listen_open(path)) {
+		state.listen_state = 1;
+	}
+}
+
 void editor_server_close() {
-	platform::socket_close(client_socket);
-	editor_set_client_socket(-1);
+	editor_close_all();
+	editor_client_state = -1;
+	state.listen_state = -1;
 }
 
-void editor_server_poll() {}
+void editor_server_service(Editor_message_handler handler) {
+	if (state.listen_state == -1) {
+		return;
+	}
+	if (editor_client_state == -1) {
+		// Connections are taken in map-edit mode only; one that comes
+		// meanwhile waits in the listener's backlog.
+		if (!cheat.map_edit_mode || !editor_accept_client()) {
+			return;
+		}
+		editor_client_state = 1;
+		std::cout << "Connected to client" << std::endl;
+	}
+	while (editor_peek_client() > 0) {
+		handler(&editor_client_state);
+	}
+	if (editor_client_closed()) {
+		std::cout << "Client disconnected." << std::endl;
+		editor_client_state = -1;
+	}
+}
+
+void editor_server_poll() {
+	editor_server_service(editor_dispatch_message);
+}
+
+void editor_drop_client() {
+	if (state.client_socket < 0) {
+		return;
+	}
+	close_client();
+	editor_client_state = -1;
+	std::cout << "Client disconnected." << std::endl;
+}
+
+bool editor_client_connect(const std::string& port_file_path) {
+	if (!state.sockets_started) {
+		if (!editor_sockets_startup()) {
+			std::cerr << "Error at WSAStartup()" << std::endl;
+			return false;
+		}
+		state.sockets_started = true;
+	}
+	state.client_socket = platform::tcp_socket();
+	if (state.client_socket < 0) {
+		std::cerr << "Error at socket(): " << platform::socket_error() << std::endl;
+		editor_close_all();
+		return false;
+	}
+	uint16_t port = 0;
+	const int got = platform::read_port_file(port_file_path, port);
+	if (got < 0) {
+		std::cerr << "Error opening temporary file in gamedat dir with port number." << std::endl;
+		editor_close_all();
+		return false;
+	}
+	if (got != 2) {
+		std::cerr << "Error read temporary file in gamedat dir with port number." << std::endl;
+		editor_close_all();
+		return false;
+	}
+	if (!platform::socket_connect_loopback(state.client_socket, port)) {
+		std::cerr << "Failed to connect." << std::endl;
+		editor_close_all();
+		return false;
+	}
+	editor_client_state = 1;
+	return true;
+}

@@ -30,7 +30,7 @@
 #include "support/synthetic_game.h"
 #include "support/world_shapes.h"
 #include "tools/cheat.h"
-#include "tools/drag_uris.h"
+#include "tools/drag_uri.h"
 #include "tools/editor_tools.h"
 #include "usecode/ucmachine.h"
 #include "world/world_map.h"

@@ -48,4 +48,36 @@ TEST(Program_start, ABareNameIsFoundOnThePathAndAPathIsTakenAsIt) {
 	EXPECT_EQ(platform::start_program({""}), -1);
 }
 
+TEST(Program_start, ACommandLineSplitsAtBlanksOutsideDoubleQuotes) {
+	const struct {
+		const char* line;
+		std::vector<std::string> words;
+	} cases[] = {
+	    {"orvan_studio -x  -p /data -g bg &", {"orvan_studio", "-x", "-p", "/data", "-g", "bg", "&"}},
+	    {"a \"b c\" d", {"a", "b c", "d"}},
+	    {"a\"b c\"d\te", {"ab cd", "e"}},
+	    {"a \"\" b", {"a", "", "b"}},
+	    {"  ", {}},
+	    {"", {}},
+	    {"\"unclosed  quote", {"unclosed  quote"}},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(platform::split_command_line(c.line), c.words) << c.line;
+	}
+}
+
+TEST(Program_start, ACommandLineStartsItsFirstWord) {
+	test_support::Temp_dir dir;
+	const std::string out = (dir.path() / "args.txt").string();
+	// Without field splitting the unquoted $@ keeps each argument whole.
+	const long pid = platform::start_command_line("sh -c \"IFS=; printf '[%s]' $@ > $0\" " + out + " \"a b\" &");
+	ASSERT_GT(pid, 0);
+	EXPECT_EQ(wait_for(pid), 0);
+	std::ifstream in(out);
+	const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	EXPECT_EQ(text, "[a b][&]");
+	EXPECT_EQ(platform::start_command_line("lntf-no-such-program-anywhere &"), -1);
+	EXPECT_EQ(platform::start_command_line("   "), -1);
+}
+
 } // namespace

@@ -80,6 +80,26 @@ std::vector<unsigned char> editor_npc_record(const Editor_npc_fixture& npc) {
 	return out;
 }
 
+std::vector<unsigned char> editor_frame(int type, const std::vector<unsigned char>& payload, int length) {
+	std::vector<unsigned char> out = {0x81, 0xf3};
+	put(out, static_cast<uint16_t>(length >= 0 ? length : static_cast<int>(payload.size())), 2);
+	put(out, static_cast<uint8_t>(type), 1);
+	out.insert(out.end(), payload.begin(), payload.end());
+	return out;
+}
+
+std::vector<unsigned char> editor_status_record(const Editor_status_fixture& status) {
+	std::vector<unsigned char> out;
+	for (int v : {status.zero, status.edit_lift, status.skip_lift}) {
+		put(out, static_cast<uint32_t>(v), 4);
+	}
+	for (bool flag : {status.map_edit, status.tile_grid, status.modified}) {
+		put(out, flag ? 1 : 0, 1);
+	}
+	put(out, static_cast<uint32_t>(status.edit_mode), 4);
+	return out;
+}
+
 Editor_link::Editor_link() {
 	EXPECT_TRUE(platform::socket_pair(sockets));
 	editor_set_client_socket(sockets[0]);
@@ -103,19 +123,24 @@ void Editor_link::break_link() {
 }
 
 std::pair<int, std::vector<uint8_t>> Editor_link::receive() {
-	uint8_t head[5];
-	if (sockets[1] < 0 || platform::socket_receive(sockets[1], head, 5) != 5) {
-		return {-1, {}};
+	auto frame = read_editor_frame(sockets[1], 0);
+	EXPECT_NE(frame.first, -2) << "a frame cut short or without its magic";
+	return frame.first < 0 ? std::pair<int, std::vector<uint8_t>>{-1, {}} : frame;
+}
+
+std::pair<int, std::vector<unsigned char>> read_editor_frame(int socket, int timeout_ms) {
+	unsigned char head[5];
+	const platform::Read_result r = platform::socket_receive_all(socket, head, 5, timeout_ms);
+	if (r.end != platform::Read_end::complete) {
+		return {r.got == 0 ? -1 : -2, {}};
 	}
-	EXPECT_EQ(head[0] | (head[1] << 8), 0xf381);
-	std::vector<uint8_t> payload(static_cast<size_t>(head[2] | (head[3] << 8)));
-	size_t got = 0;
-	while (got < payload.size()) {
-		const long n = platform::socket_receive(sockets[1], payload.data() + got, payload.size() - got);
-		if (n <= 0) {
-			break;
-		}
-		got += static_cast<size_t>(n);
+	if ((head[0] | head[1] << 8) != 0xf381) {
+		return {-2, {}};
+	}
+	std::vector<unsigned char> payload(static_cast<size_t>(head[2] | head[3] << 8));
+	if (platform::socket_receive_all(socket, payload.data(), payload.size(), timeout_ms).end !=
+	    platform::Read_end::complete) {
+		return {-2, {}};
 	}
 	return {head[4], payload};
 }

@@ -52,6 +52,24 @@ struct Editor_npc_fixture {
 };
 std::vector<unsigned char> editor_npc_record(const Editor_npc_fixture& npc);
 
+// A frame of the link: the magic 0x81 0xF3, the payload length (or the
+// given one, a length that lies), the type and the payload.
+std::vector<unsigned char> editor_frame(int type, const std::vector<unsigned char>& payload, int length = -1);
+
+// The status record: 0, edit lift, skip lift, map-edit, tile-grid and
+// modified flags, edit mode; 19 bytes.
+struct Editor_status_fixture {
+	int zero = 0, edit_lift = 0, skip_lift = 0;
+	bool map_edit = false, tile_grid = false, modified = false;
+	int edit_mode = 0;
+};
+std::vector<unsigned char> editor_status_record(const Editor_status_fixture& status);
+
+// The next frame on the socket, waiting at most timeout_ms: its type and
+// payload; type -1 when none came (or the link closed between frames), -2
+// when the link closed inside one or its magic was wrong.
+std::pair<int, std::vector<unsigned char>> read_editor_frame(int socket, int timeout_ms);
+
 // A map editor on the other end of the link, in map-edit mode. Closing it
 // lets go of whatever object, egg or barge was being edited.
 class Editor_link {

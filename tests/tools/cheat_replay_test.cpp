@@ -76,7 +76,9 @@ void save_world(Game_window& gwin, const std::string& dir) {
 	fs::create_directories(dir);
 	for (const auto& entry : fs::directory_iterator(from)) {
 		const std::string name = entry.path().filename().string();
-		if (entry.is_regular_file() && name.rfind("saveinfo", 0) != 0 && name.rfind("screen", 0) != 0) {
+		// The map-editor link's port file is no part of the world.
+		if (entry.is_regular_file() && name.rfind("saveinfo", 0) != 0 && name.rfind("screen", 0) != 0 &&
+		    name != "orvanserver") {
 			fs::copy_file(entry.path(), fs::path(dir) / name, fs::copy_options::overwrite_existing);
 		}
 	}
@@ -137,9 +139,10 @@ TEST(Cheat_replay, TheDefaultCheatKeysActWithCheatsOnAndChangeNothingWithCheatsO
 		for (const auto& text : gwin.get_effects()->get_texts()) {
 			said.push_back(text->get_text());
 		}
-		// The earlier texts have gone by now; the frames at the marks show them.
-		if (std::find(said.begin(), said.end(), "Teleported to map 00") == said.end()) {
-			fail("the way back to map 0 was not said");
+		// The earlier texts have gone by now (the frames at the marks show
+		// them); entering map editing said so last.
+		if (std::find(said.begin(), said.end(), "Map Editor Mode Enabled") == said.end()) {
+			fail("entering map editing was not said");
 		}
 		if (!cheat.map_edit_mode) {
 			fail("not in map editing");

@@ -1,0 +1,96 @@
+// A stand-in map editor: connects through the engine's port file, sends a
+// script of frames and prints the replies it gets.
+//
+//   editor_client <port file> <step>...
+//
+// A step "T" or "T:HEX" sends a frame of type T (decimal) with the payload
+// given in hex digits; "?N" waits for N replies and prints each as
+// "reply <type> <length>", a status record also as its fields. The exit
+// code is 0 when every step worked, 1 when the connection failed, 2 when a
+// step failed.
+#include "platform/local_socket.h"
+#include "tools/editor_records.h"
+#include "tools/editor_server.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+bool parse_hex(const std::string& text, std::vector<unsigned char>& out) {
+	if (text.size() % 2 != 0) {
+		return false;
+	}
+	for (size_t i = 0; i < text.size(); i += 2) {
+		char* end = nullptr;
+		const std::string pair = text.substr(i, 2);
+		const long v = std::strtol(pair.c_str(), &end, 16);
+		if (end != pair.c_str() + 2) {
+			return false;
+		}
+		out.push_back(static_cast<unsigned char>(v));
+	}
+	return true;
+}
+
+bool print_reply() {
+	// A generous bound for a loaded machine; the engine answers in its next pass.
+	if (platform::socket_wait_readable(editor_get_client_socket(), 20000) != 1) {
+		std::cout << "no reply" << std::endl;
+		return false;
+	}
+	unsigned char buffer[editor_max_payload];
+	int type = -1;
+	const int length = editor_receive_message(&editor_client_state, type, buffer, editor_max_payload);
+	if (length < 0) {
+		std::cout << "no reply" << std::endl;
+		return false;
+	}
+	std::cout << "reply " << type << " " << length << std::endl;
+	Editor_status_fields status;
+	if (type == editor_msg_status && decode_status_record(buffer, length, status)) {
+		std::cout << "status edit_lift=" << status.edit_lift << " skip_lift=" << status.skip_lift
+		          << " map_edit=" << status.map_edit << " tile_grid=" << status.tile_grid
+		          << " modified=" << status.modified << " edit_mode=" << status.edit_mode << std::endl;
+	}
+	return true;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+	if (argc < 2) {
+		std::cerr << "usage: editor_client <port file> <step>..." << std::endl;
+		return 2;
+	}
+	if (!editor_client_connect(argv[1])) {
+		return 1;
+	}
+	std::cout << "connected" << std::endl;
+	for (int i = 2; i < argc; i++) {
+		const std::string step = argv[i];
+		if (!step.empty() && step[0] == '?') {
+			const int count = std::atoi(step.c_str() + 1);
+			for (int n = 0; n < count; n++) {
+				if (!print_reply()) {
+					return 2;
+				}
+			}
+			continue;
+		}
+		const size_t colon = step.find(':');
+		std::vector<unsigned char> payload;
+		if (colon != std::string::npos && !parse_hex(step.substr(colon + 1), payload)) {
+			std::cerr << "bad step " << step << std::endl;
+			return 2;
+		}
+		const int type = std::atoi(step.substr(0, colon).c_str());
+		if (editor_send_message(editor_client_state, type, payload.data(), static_cast<int>(payload.size())) != 0) {
+			std::cout << "send failed" << std::endl;
+			return 2;
+		}
+	}
+	editor_close_all();
+	return 0;
+}

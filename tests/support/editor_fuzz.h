@@ -1,0 +1,16 @@
+#ifndef LNTF_TESTS_SUPPORT_EDITOR_FUZZ_H
+#define LNTF_TESTS_SUPPORT_EDITOR_FUZZ_H
+
+#include <cstddef>
+#include <cstdint>
+
+// The fuzz entries of the map-editor link: any bytes as a stream of frames
+// read by the server, or as one record of a kind. A record that decodes is
+// written again and must decode to the same fields; a fault traps.
+namespace test_support {
+enum class Editor_record_kind { object, container, egg, barge, npc, status };
+void fuzz_editor_stream(const uint8_t* data, size_t size);
+void fuzz_editor_record(Editor_record_kind kind, const uint8_t* data, size_t size);
+} // namespace test_support
+
+#endif
