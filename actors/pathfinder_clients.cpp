@@ -126,13 +126,27 @@ int priced_step(int extra, bool lift_changed, bool slow_ground, int lift, bool r
 	return cost;
 }
 
-void ground_of(const Chunk_flats* flats, int tx, int ty, bool& slow_ground, bool& road) {
+// Whether a flat's shape is slow ground, remembered for the last shape
+// asked: the ground of a walk is mostly one shape.
+struct Ground_memo {
+	int shape = -1;
+	bool slow = false;
+	bool slow_ground(const ShapeID& flat) {
+		if (flat.get_shapenum() != shape) {
+			shape = flat.get_shapenum();
+			slow = (flat.get_info().get_tfa(1) & 0x10) != 0;
+		}
+		return slow;
+	}
+};
+
+void ground_of(const Chunk_flats* flats, int tx, int ty, bool& slow_ground, bool& road, Ground_memo& memo) {
 	slow_ground = false;
 	road = false;
 	if (flats) {
 		const ShapeID& flat = flats->get_flat(tx, ty);
 		if (flat.get_shapenum() >= 0) {
-			slow_ground = (flat.get_info().get_tfa(1) & 0x10) != 0;
+			slow_ground = memo.slow_ground(flat);
 			road = flat.get_shapenum() == road_shape && (flat.get_framenum() == 0 || flat.get_framenum() == 1);
 		}
 	}
@@ -168,6 +182,7 @@ struct Actor_pathfinder_client::Walk {
 	// elsewhere.
 	astar_detail::Cell_table* answers = nullptr;
 	std::vector<Tile_rect> doors;
+	Ground_memo ground;
 
 	// Fills in a cell's answer for a step onto a tile (in the world's
 	// range) at its lift, asked once per search.
@@ -339,7 +354,7 @@ void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, astar_d
 	const int ty = y % c_tiles_per_chunk;
 	bool slow_ground = false;
 	bool road = false;
-	ground_of(flats, tx, ty, slow_ground, road);
+	ground_of(flats, tx, ty, slow_ground, road, ground);
 	int new_lift = lift;
 	cell.lift_or_door = static_cast<int16_t>(lift);
 	if (!cache->is_blocked(height, lift, tx, ty, new_lift, flags, 1)) {
@@ -373,8 +388,9 @@ int Actor_pathfinder_client::step_cost_asking_the_world(const Tile_pos& from, Ti
 	chunk->need_cache();
 	bool slow_ground = false;
 	bool road = false;
+	Ground_memo memo;
 	ground_of(chunk->get_terrain(), wrap_tile(to.x) % c_tiles_per_chunk, wrap_tile(to.y) % c_tiles_per_chunk,
-	          slow_ground, road);
+	          slow_ground, road, memo);
 	const int old_lift = to.z;
 	int extra = 0;
 	if (npc->tile_is_blocked(to, &from)) {
