@@ -17,103 +17,144 @@ inline uint32_t tile_key(int x, int y, int z) {
 	return (static_cast<uint32_t>(z & 0xff) << 24) + static_cast<uint32_t>(y) * 4096u + static_cast<uint32_t>(x);
 }
 
-// An open-addressed table from tile keys to values, emptied in constant time
-// by moving to a new stamp, so that one table serves search after search
-// without clearing or allocating.
-template <class Value> class Stamped_table {
+constexpr int32_t none = -1;
+
+// One tile at one lift that a search has met: its node, the cost it was
+// reached for, and, for the walks that keep them, what the world answered
+// for a step onto it.
+struct Cell {
+	// The step's price, or one of these.
+	static constexpr int8_t blocked = -1;
+	static constexpr int8_t not_asked = -2;
+	// The world is asked at every step (a door past the walk's door count).
+	static constexpr int8_t ask_always = -3;
+
+	uint32_t key = 0;
+	uint16_t stamp = 0;
+	// The lift a step lands on; below 0 a door, -1 - its number, whose side
+	// decides and whose lift is the key's.
+	int16_t lift_or_door = 0;
+	int32_t node = none;
+	int16_t best = 0;
+	int8_t step = not_asked;
+	uint8_t spare = 0;
+};
+
+// An open-addressed table of cells by tile key, emptied in constant time by
+// moving to a new stamp, so that one table serves search after search
+// without clearing or allocating. The 16 tiles of a 4 x 4 square at a lift
+// lie side by side, so that a search's neighbours share cache lines; a tile
+// whose place is taken moves on by whole squares, keeping its place in the
+// square, so that every place of the square is a table of its own.
+class Cell_table {
 public:
-	// Begins a new round: every entry of earlier rounds is gone.
+	// Begins a new round: every cell of earlier rounds is gone. A table
+	// grown by a long search shrinks again once searches stay short.
 	void start() {
+		if (cells.empty() || (cells.size() > 4 * min_size && 32 * used < cells.size())) {
+			grow_to(std::max(min_size, cells.empty() ? min_size : round_up(4 * used)));
+		}
 		if (++stamp == 0) {
-			for (Entry& e : entries) {
-				e.stamp = 0;
+			for (Cell& c : cells) {
+				c.stamp = 0;
 			}
 			stamp = 1;
 		}
 		used = 0;
-		if (entries.empty()) {
-			grow_to(1024);
-		}
 	}
 
-	// The value of key, or null.
-	Value* find(uint32_t key) {
-		for (size_t i = slot_of(key);; i = (i + 1) & mask) {
-			Entry& e = entries[i];
-			if (e.stamp != stamp) {
+	// The cell of key, or null.
+	Cell* find(uint32_t key) {
+		for (size_t i = slot_of(key);; i = (i + square) & mask) {
+			Cell& c = cells[i];
+			if (c.stamp != stamp) {
 				return nullptr;
 			}
-			if (e.key == key) {
-				return &e.value;
+			if (c.key == key) {
+				return &c;
 			}
 		}
 	}
 
-	// The value of key, made (value-initialised) when absent; inserted tells.
-	Value& find_or_add(uint32_t key, bool& inserted) {
-		if (2 * (used + 1) > entries.size()) {
-			rehash(2 * entries.size());
-		}
+	// The cell of key, made fresh (no node, not asked) when absent. A cell
+	// made may move the others.
+	Cell& at(uint32_t key) {
 		size_t i = slot_of(key);
-		for (; entries[i].stamp == stamp; i = (i + 1) & mask) {
-			if (entries[i].key == key) {
-				inserted = false;
-				return entries[i].value;
+		for (; cells[i].stamp == stamp; i = (i + square) & mask) {
+			if (cells[i].key == key) {
+				return cells[i];
 			}
 		}
-		Entry& e = entries[i];
-		e.stamp = stamp;
-		e.key = key;
-		e.value = Value{};
+		if (2 * (used + 1) > cells.size()) {
+			return grown_at(key);
+		}
+		Cell& c = cells[i];
+		c = Cell{};
+		c.stamp = stamp;
+		c.key = key;
 		used++;
-		inserted = true;
-		return e.value;
+		return c;
 	}
 
 private:
-	struct Entry {
-		uint32_t key = 0;
-		uint32_t stamp = 0;
-		Value value{};
-	};
+	static constexpr size_t min_size = 1024;
+	static constexpr size_t square = 16;
 
-	size_t slot_of(uint32_t key) const { return static_cast<size_t>((key * 0x9E3779B1u) >> shift); }
+	[[gnu::noinline]] Cell& grown_at(uint32_t key) {
+		rehash(2 * cells.size());
+		return at(key);
+	}
+
+	static size_t round_up(size_t n) {
+		size_t size = min_size;
+		while (size < n) {
+			size *= 2;
+		}
+		return size;
+	}
+
+	// The square's slot from the key without its two low bits of x and y,
+	// then the tile's place in the square.
+	size_t slot_of(uint32_t key) const {
+		const uint32_t square = ((key >> 2) & 0x3ffff3ffu);
+		const uint32_t inside = ((key >> 10) & 0xcu) | (key & 3u);
+		return (static_cast<size_t>((square * 0x9E3779B1u) >> shift) << 4) | inside;
+	}
 
 	void grow_to(size_t size) {
-		entries.assign(size, Entry{});
+		cells.assign(size, Cell{});
 		mask = size - 1;
 		shift = 32;
-		for (size_t s = size; s > 1; s >>= 1) {
+		for (size_t s = size >> 4; s > 1; s >>= 1) {
 			shift--;
 		}
+		stamp = 0;
 	}
 
 	void rehash(size_t size) {
-		std::vector<Entry> old = std::move(entries);
-		const uint32_t live = stamp;
+		std::vector<Cell> old = std::move(cells);
+		const uint16_t live = stamp;
 		grow_to(size);
 		stamp = 1;
-		for (const Entry& e : old) {
-			if (e.stamp != live) {
+		for (const Cell& c : old) {
+			if (c.stamp != live) {
 				continue;
 			}
-			size_t j = slot_of(e.key);
-			while (entries[j].stamp == stamp) {
-				j = (j + 1) & mask;
+			size_t j = slot_of(c.key);
+			while (cells[j].stamp == stamp) {
+				j = (j + square) & mask;
 			}
-			entries[j] = e;
-			entries[j].stamp = stamp;
+			cells[j] = c;
+			cells[j].stamp = stamp;
 		}
 	}
 
-	std::vector<Entry> entries;
+	std::vector<Cell> cells;
 	size_t mask = 0;
 	int shift = 32;
-	uint32_t stamp = 0;
+	uint16_t stamp = 0;
 	size_t used = 0;
 };
-
-constexpr int32_t none = -1;
 
 struct Search_node {
 	Tile_pos tile;
@@ -130,7 +171,7 @@ struct Search_node {
 // its open list's buckets, grown to the largest search yet and reused.
 struct Arena {
 	std::vector<Search_node> nodes;
-	Stamped_table<int32_t> table;
+	Cell_table cells;
 	// Each bucket's tail, none when empty; every bucket a search touched is
 	// emptied again when it ends.
 	std::vector<int32_t> slots = std::vector<int32_t>(256, none);
@@ -239,8 +280,9 @@ inline int wrap_step(int t) {
 	return t < 0 ? t + c_num_tiles : t >= c_num_tiles ? t - c_num_tiles : t;
 }
 
-// The search over a client's calls: Calls has cost_limit, step_cost,
-// estimate_cost and at_goal as the client's, virtual or not.
+// The search over a client's calls: Calls has cost_limit, estimate_cost
+// and at_goal as the client's, virtual or not, and step_cost with the
+// search's cells, which may set the cell of the tile stepped onto.
 template <class Calls>
 bool search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& goal, Calls& client) {
 	path.clear();
@@ -248,7 +290,7 @@ bool search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& 
 	Arena& arena = lease.get();
 	std::vector<Search_node>& nodes = arena.nodes;
 	nodes.clear();
-	arena.table.start();
+	arena.cells.start();
 	int64_t expanded = 0;
 	bool found = false;
 	{
@@ -258,8 +300,7 @@ bool search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& 
 		first.tile = start;
 		first.estimate = static_cast<int16_t>(first_estimate);
 		first.total = first.estimate;
-		bool inserted = false;
-		arena.table.find_or_add(tile_key(start.x, start.y, start.z), inserted) = 0;
+		arena.cells.at(tile_key(start.x, start.y, start.z)).node = 0;
 		open.insert(0);
 		const int limit = client.cost_limit(first_estimate);
 
@@ -278,14 +319,15 @@ bool search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& 
 			}
 			for (int i = 0; i < 8; i++) {
 				Tile_pos next(wrap_step(at.x + neighbour_dx[i]), wrap_step(at.y + neighbour_dy[i]), at.z);
-				const int step = client.step_cost(at, next);
+				// The client may hand back the cell of the tile stepped onto.
+				Cell* known = nullptr;
+				const int step = client.step_cost(at, next, arena.cells, known);
 				if (step < 0) {
 					continue;
 				}
 				const int cost = at_cost + step;
-				const uint32_t key = tile_key(next.x, next.y, next.z);
-				int32_t* known = arena.table.find(key);
-				if (known && cost >= nodes[static_cast<size_t>(*known)].cost) {
+				const bool has_node = known && known->node != none;
+				if (has_node && cost >= known->best) {
 					continue;
 				}
 				const int estimate = std::max(0, client.estimate_cost(next, goal));
@@ -294,16 +336,20 @@ bool search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& 
 					continue;
 				}
 				int32_t target = none;
-				if (known) {
-					target = *known;
+				if (has_node) {
+					target = known->node;
 					if (nodes[static_cast<size_t>(target)].next != none) {
 						open.remove(target);
 					}
 				} else {
 					target = static_cast<int32_t>(nodes.size());
 					nodes.emplace_back().tile = next;
-					arena.table.find_or_add(key, inserted) = target;
+					if (!known) {
+						known = &arena.cells.at(tile_key(next.x, next.y, next.z));
+					}
+					known->node = target;
 				}
+				known->best = static_cast<int16_t>(cost);
 				Search_node& node = nodes[static_cast<size_t>(target)];
 				node.cost = static_cast<int16_t>(cost);
 				node.estimate = static_cast<int16_t>(estimate);
@@ -321,7 +367,13 @@ bool search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& 
 struct Virtual_calls {
 	Pathfinder_client& client;
 	int cost_limit(int first) { return client.cost_limit(first); }
-	int step_cost(const Tile_pos& from, Tile_pos& to) { return client.step_cost(from, to); }
+	int step_cost(const Tile_pos& from, Tile_pos& to, Cell_table& cells, Cell*& known) {
+		const int step = client.step_cost(from, to);
+		if (step >= 0) {
+			known = cells.find(tile_key(to.x, to.y, to.z));
+		}
+		return step;
+	}
 	int estimate_cost(const Tile_pos& from, const Tile_pos& goal) { return client.estimate_cost(from, goal); }
 	bool at_goal(const Tile_pos& tile, const Tile_pos& goal) { return client.at_goal(tile, goal); }
 };

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <typeinfo>
 
@@ -106,24 +107,67 @@ uint32_t actor_move_flags(const Actor& actor) {
 
 namespace {
 constexpr int door_rule = -2;
-} // namespace
 
-struct Actor_pathfinder_client::Step_answer {
-	// 0 not asked yet, then free, blocked with a known extra cost, or a door
-	// whose side decides.
-	enum Kind : uint8_t { unknown = 0, free, extra_cost, door };
-	Kind kind = unknown;
-	bool slow_ground = false;
-	bool road = false;
-	int8_t extra = 0;
-	int16_t new_lift = 0;
-	// The door's ground rectangle among the walk's doors: answers stay small,
-	// so that the table of a long search stays in the cache.
-	int32_t door_index = 0;
+// The step's cost once the world has answered: through another actor or a
+// door costs extra, a change of lift one more, slow ground double on the
+// ground, a road one less.
+int priced_step(int extra, bool lift_changed, bool slow_ground, int lift, bool road) {
+	int cost = 1 + extra;
+	if (lift_changed) {
+		cost++;
+	}
+	cost *= 3;
+	if (slow_ground && lift == 0) {
+		cost *= 2;
+	}
+	if (road) {
+		cost--;
+	}
+	return cost;
+}
+
+// Whether a flat's shape is slow ground, remembered for the last shape
+// asked: the ground of a walk is mostly one shape.
+struct Ground_memo {
+	int shape = -1;
+	bool slow = false;
+	bool slow_ground(const ShapeID& flat) {
+		if (flat.get_shapenum() != shape) {
+			shape = flat.get_shapenum();
+			slow = (flat.get_info().get_tfa(1) & 0x10) != 0;
+		}
+		return slow;
+	}
 };
 
+void ground_of(const Chunk_flats* flats, int tx, int ty, bool& slow_ground, bool& road, Ground_memo& memo) {
+	slow_ground = false;
+	road = false;
+	if (flats) {
+		const ShapeID& flat = flats->get_flat(tx, ty);
+		if (flat.get_shapenum() >= 0) {
+			slow_ground = memo.slow_ground(flat);
+			road = flat.get_shapenum() == road_shape && (flat.get_framenum() == 0 || flat.get_framenum() == 1);
+		}
+	}
+}
+
+// How far apart two coordinates of one axis lie, the short way round, for
+// a b already in 0 .. 3071: what axis_distance gives, without its divisions.
+int near_axis_distance(int a, int b) {
+	int d = a - b;
+	if (d < 0) {
+		d += c_num_tiles;
+	}
+	if (d >= c_num_tiles || d < 0) {
+		d = wrap_tile(d);
+	}
+	return d < c_num_tiles / 2 ? d : c_num_tiles - d;
+}
+} // namespace
+
 // What one search holds fixed: the map, the actor's footprint and movement
-// kinds, the chunk last stepped into, and every answer the world gave.
+// kinds, the chunk last stepped into, and the doors whose side decides.
 struct Actor_pathfinder_client::Walk {
 	World_map* map = nullptr;
 	int xtiles = 1;
@@ -134,11 +178,46 @@ struct Actor_pathfinder_client::Walk {
 	int chunk_y = -1;
 	const Chunk_cache* cache = nullptr;
 	const Chunk_flats* flats = nullptr;
-	astar_detail::Stamped_table<Step_answer>* answers = nullptr;
+	// Where the world's answers are kept when the search keeps its nodes
+	// elsewhere.
+	astar_detail::Cell_table* answers = nullptr;
 	std::vector<Tile_rect> doors;
+	Ground_memo ground;
 
-	// Fills in the answer of a tile at a lift the search has not asked yet.
-	[[gnu::noinline]] void ask(Actor_pathfinder_client& client, Step_answer& answer, int x, int y, int lift);
+	// Fills in a cell's answer for a step onto a tile (in the world's
+	// range) at its lift, asked once per search.
+	[[gnu::noinline]] void ask(Actor_pathfinder_client& client, astar_detail::Cell& cell, int x, int y, int lift);
+
+	// The step from from onto to (x and y in the world's range) by the
+	// answer kept in cells, asking the world the first time; to's lift
+	// becomes the lift landed on, and known the cell of to when found.
+	int step(Actor_pathfinder_client& client, const Tile_pos& from, Tile_pos& to, astar_detail::Cell_table& cells,
+	         astar_detail::Cell*& known) {
+		using astar_detail::Cell;
+		Cell& cell = cells.at(astar_detail::tile_key(to.x, to.y, to.z));
+		if (cell.step == Cell::not_asked) {
+			ask(client, cell, to.x, to.y, to.z);
+		}
+		const int price = cell.step;
+		if (price < 0) {
+			return price == Cell::ask_always ? client.step_cost_asking_the_world(from, to) : -1;
+		}
+		if (cell.lift_or_door < 0) {
+			// A door: from outside the walk opens it; from inside it, no.
+			if (doors[static_cast<size_t>(-1 - cell.lift_or_door)].has_world_point(from.x, from.y)) {
+				return -1;
+			}
+			known = &cell;
+			return price;
+		}
+		if (cell.lift_or_door == to.z) {
+			known = &cell;
+		} else {
+			to.z = cell.lift_or_door;
+			known = &cells.at(astar_detail::tile_key(to.x, to.y, to.z));
+		}
+		return price;
+	}
 
 	void enter_chunk(int cx, int cy) {
 		World_chunk* chunk = map->get_chunk(cx, cy);
@@ -150,10 +229,10 @@ struct Actor_pathfinder_client::Walk {
 };
 
 namespace {
-// The answers of one thread's searches, reused; a search inside another gets
-// a table of its own.
+// The answers of one thread's searches through the virtual calls, reused; a
+// search inside another gets a table of its own.
 struct Answer_table_lease {
-	using Table = astar_detail::Stamped_table<Actor_pathfinder_client::Step_answer>;
+	using Table = astar_detail::Cell_table;
 	Answer_table_lease() {
 		static thread_local Table shared;
 		static thread_local bool busy = false;
@@ -178,21 +257,32 @@ struct Answer_table_lease {
 	std::unique_ptr<Table> own;
 	bool* busy_flag = nullptr;
 };
+} // namespace
 
 // The actor client's own calls, not through the virtual table: the search
-// for this one kind inlines them.
-struct Actor_calls {
+// for this one kind inlines them, and its nodes share the cells of the
+// world's answers.
+struct Actor_pathfinder_client::Actor_calls {
 	Actor_pathfinder_client& client;
+	Walk& walk;
+	Tile_pos goal;
 	int cost_limit(int first) { return client.Actor_pathfinder_client::cost_limit(first); }
-	int step_cost(const Tile_pos& from, Tile_pos& to) { return client.Actor_pathfinder_client::step_cost(from, to); }
-	int estimate_cost(const Tile_pos& from, const Tile_pos& goal) {
-		return client.Actor_pathfinder_client::estimate_cost(from, goal);
+	int step_cost(const Tile_pos& from, Tile_pos& to, astar_detail::Cell_table& cells, astar_detail::Cell*& known) {
+		return walk.step(client, from, to, cells, known);
 	}
-	bool at_goal(const Tile_pos& tile, const Tile_pos& goal) {
-		return client.Actor_pathfinder_client::at_goal(tile, goal);
+	int estimate_cost(const Tile_pos& from, const Tile_pos&) const {
+		const int dx = near_axis_distance(from.x, goal.x);
+		const int dy = near_axis_distance(from.y, goal.y);
+		return 2 * std::max(dx, dy) + std::min(dx, dy);
+	}
+	bool at_goal(const Tile_pos& tile, const Tile_pos&) const {
+		int off = std::max(near_axis_distance(tile.x, goal.x), near_axis_distance(tile.y, goal.y));
+		if (goal.z != -1) {
+			off = std::max(off, std::abs(tile.z - goal.z));
+		}
+		return off <= client.dist;
 	}
 };
-} // namespace
 
 Actor_pathfinder_client::Actor_pathfinder_client(Actor* actor, int d, bool ignore)
     : Pathfinder_client(actor ? actor_move_flags(*actor) : 0), dist(d), npc(actor), ignore_npcs(ignore) {}
@@ -202,7 +292,6 @@ bool Actor_pathfinder_client::search(std::vector<Tile_pos>& path, const Tile_pos
 	if (!map || !npc || walk) {
 		return Pathfinder_client::search(path, start, goal);
 	}
-	Answer_table_lease answers;
 	Walk w;
 	w.map = map;
 	const Shape_info& info = npc->get_info();
@@ -210,16 +299,18 @@ bool Actor_pathfinder_client::search(std::vector<Tile_pos>& path, const Tile_pos
 	w.ytiles = info.get_3d_ytiles(npc->get_framenum());
 	w.height = info.get_3d_height();
 	w.flags = static_cast<int>(actor_move_flags(*npc));
-	w.answers = answers.table;
 	walk = &w;
 	struct Reset {
 		Walk*& walk;
 		~Reset() { walk = nullptr; }
 	} reset{walk};
-	if (typeid(*this) == typeid(Actor_pathfinder_client)) {
-		Actor_calls calls{*this};
+	if (typeid(*this) == typeid(Actor_pathfinder_client) && w.xtiles == 1 && w.ytiles == 1) {
+		const Tile_pos wrapped_goal(wrap_tile(goal.x), wrap_tile(goal.y), goal.z);
+		Actor_calls calls{*this, w, wrapped_goal};
 		return astar_detail::search(path, start, goal, calls);
 	}
+	Answer_table_lease answers;
+	w.answers = answers.table;
 	return Pathfinder_client::search(path, start, goal);
 }
 
@@ -239,72 +330,21 @@ bool Actor_pathfinder_client::at_goal(const Tile_pos& tile, const Tile_pos& goal
 	return off <= dist;
 }
 
-namespace {
-// The step's cost once the world has answered: through another actor or a
-// door costs extra, a change of lift one more, slow ground double on the
-// ground, a road one less.
-int priced_step(int extra, bool lift_changed, bool slow_ground, int lift, bool road) {
-	int cost = 1 + extra;
-	if (lift_changed) {
-		cost++;
-	}
-	cost *= 3;
-	if (slow_ground && lift == 0) {
-		cost *= 2;
-	}
-	if (road) {
-		cost--;
-	}
-	return cost;
-}
-
-void ground_of(const Chunk_flats* flats, int tx, int ty, bool& slow_ground, bool& road) {
-	slow_ground = false;
-	road = false;
-	if (flats) {
-		const ShapeID& flat = flats->get_flat(tx, ty);
-		if (flat.get_shapenum() >= 0) {
-			slow_ground = (flat.get_info().get_tfa(1) & 0x10) != 0;
-			road = flat.get_shapenum() == road_shape && (flat.get_framenum() == 0 || flat.get_framenum() == 1);
-		}
-	}
-}
-} // namespace
-
 int Actor_pathfinder_client::step_cost(const Tile_pos& from, Tile_pos& to) {
-	if (!walk || walk->xtiles != 1 || walk->ytiles != 1) {
+	if (!walk || !walk->answers || walk->xtiles != 1 || walk->ytiles != 1) {
 		return step_cost_asking_the_world(from, to);
 	}
 	// Within a search a one-tile actor's step onto a tile at a lift has one
 	// answer from every side (a door's side apart): the world is asked once.
-	const int x = wrap_tile(to.x);
-	const int y = wrap_tile(to.y);
-	bool inserted = false;
-	Step_answer& answer = walk->answers->find_or_add(astar_detail::tile_key(x, y, to.z), inserted);
-	if (inserted) {
-		walk->ask(*this, answer, x, y, to.z);
-	}
-	to.x = static_cast<int16_t>(x);
-	to.y = static_cast<int16_t>(y);
-	int extra = 0;
-	if (answer.kind == Step_answer::free) {
-		const bool changed = answer.new_lift != to.z;
-		to.z = answer.new_lift;
-		return priced_step(0, changed, answer.slow_ground, to.z, answer.road);
-	}
-	if (answer.kind == Step_answer::door) {
-		extra = walk->doors[static_cast<size_t>(answer.door_index)].has_world_point(from.x, from.y) ? -1 : 1;
-	} else {
-		extra = answer.extra;
-	}
-	if (extra < 0) {
-		return -1;
-	}
-	return priced_step(extra, false, answer.slow_ground, to.z, answer.road);
+	to.x = static_cast<int16_t>(wrap_tile(to.x));
+	to.y = static_cast<int16_t>(wrap_tile(to.y));
+	astar_detail::Cell* known = nullptr;
+	return walk->step(*this, from, to, *walk->answers, known);
 }
 
-void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, Step_answer& answer, int x, int y,
+void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, astar_detail::Cell& cell, int x, int y,
                                         int lift) {
+	using astar_detail::Cell;
 	const int cx = x / c_tiles_per_chunk;
 	const int cy = y / c_tiles_per_chunk;
 	if (cx != chunk_x || cy != chunk_y) {
@@ -312,22 +352,30 @@ void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, Step_an
 	}
 	const int tx = x % c_tiles_per_chunk;
 	const int ty = y % c_tiles_per_chunk;
-	ground_of(flats, tx, ty, answer.slow_ground, answer.road);
+	bool slow_ground = false;
+	bool road = false;
+	ground_of(flats, tx, ty, slow_ground, road, ground);
 	int new_lift = lift;
+	cell.lift_or_door = static_cast<int16_t>(lift);
 	if (!cache->is_blocked(height, lift, tx, ty, new_lift, flags, 1)) {
-		answer.kind = Step_answer::free;
-		answer.new_lift = static_cast<int16_t>(new_lift);
+		cell.lift_or_door = static_cast<int16_t>(new_lift);
+		cell.step = static_cast<int8_t>(priced_step(0, new_lift != lift, slow_ground, new_lift, road));
 		return;
 	}
 	Tile_rect door_rect;
 	const int extra = client.blocking_cost_before_side(Tile_pos(x, y, lift), door_rect);
 	if (extra == door_rule) {
-		answer.kind = Step_answer::door;
-		answer.door_index = static_cast<int32_t>(doors.size());
+		if (doors.size() > static_cast<size_t>(std::numeric_limits<int16_t>::max())) {
+			cell.step = Cell::ask_always;
+			return;
+		}
+		cell.lift_or_door = static_cast<int16_t>(-1 - static_cast<int>(doors.size()));
 		doors.push_back(door_rect);
+		cell.step = static_cast<int8_t>(priced_step(1, false, slow_ground, lift, road));
+	} else if (extra < 0) {
+		cell.step = Cell::blocked;
 	} else {
-		answer.kind = Step_answer::extra_cost;
-		answer.extra = static_cast<int8_t>(extra);
+		cell.step = static_cast<int8_t>(priced_step(extra, false, slow_ground, lift, road));
 	}
 }
 
@@ -340,8 +388,9 @@ int Actor_pathfinder_client::step_cost_asking_the_world(const Tile_pos& from, Ti
 	chunk->need_cache();
 	bool slow_ground = false;
 	bool road = false;
+	Ground_memo memo;
 	ground_of(chunk->get_terrain(), wrap_tile(to.x) % c_tiles_per_chunk, wrap_tile(to.y) % c_tiles_per_chunk,
-	          slow_ground, road);
+	          slow_ground, road, memo);
 	const int old_lift = to.z;
 	int extra = 0;
 	if (npc->tile_is_blocked(to, &from)) {

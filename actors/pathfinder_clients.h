@@ -36,10 +36,10 @@ public:
 	Actor* get_actor() const { return npc; }
 	int get_dist() const { return dist; }
 
-	// What the world answers for a step onto a tile at a lift, whatever the
-	// tile stepped from (a door's side apart).
-	struct Step_answer;
+	// What one search holds fixed, and the search's calls when this very
+	// kind runs it.
 	struct Walk;
+	struct Actor_calls;
 
 private:
 	int step_cost_asking_the_world(const Tile_pos& from, Tile_pos& to);

@@ -319,6 +319,12 @@ bool Chunk_cache::is_blocked(int height, int lift, int tx, int ty, int& new_lift
 		return level && (((*level)[static_cast<size_t>(index)] >> (2 * (z % 8))) & 3) != 0;
 	};
 	const auto space_free = [&](int s) {
+		// Within the lowest eight lifts one look at the tile's word answers.
+		if (s >= 0 && height >= 0 && s + height <= 8) {
+			const Level* level = groups ? blocked_levels[0].get() : nullptr;
+			const uint32_t lifts = ((1u << (2 * height)) - 1u) << (2 * s);
+			return !level || ((*level)[static_cast<size_t>(index)] & lifts) == 0;
+		}
 		for (int z = s; z < s + height; z++) {
 			if (blocked(z)) {
 				return false;
