@@ -4,6 +4,7 @@
 // pressed as the modal loop hands them on, and what OK, Cancel and the
 // check mark leave in orvan.cfg and in the live game is read back. A file
 // that cannot be written keeps the dialog open with a message over it.
+#include "app/main_loop.h"
 #include "app/program_entry.h"
 #include "app/run_program.h"
 #include "app/targeting_settings.h"
