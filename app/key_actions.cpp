@@ -251,8 +251,7 @@ void action_close_gumps(const int32_t*) {
 }
 
 void action_game_menu(const int32_t*) {
-	Gamemenu_gump menu;
-	menu.run();
+	Gamemenu_gump::run_menu();
 }
 
 void action_close_or_menu(const int32_t* args) {

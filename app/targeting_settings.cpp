@@ -52,15 +52,15 @@ void load_targeting_settings() {
 	container_sort_enabled = sort_key;
 }
 
-void save_targeting_settings() {
+bool save_targeting_settings() {
 	container_sort_enabled = sort_key;
 	if (config == nullptr) {
-		return;
+		return false;
 	}
 	for (const Targeting_key& k : targeting_keys) {
 		config->set_string(k.key, *k.flag ? "yes" : "no", false);
 	}
-	config->write_back();
+	return config->write_back();
 }
 
 bool ctrl_space_taken() {

@@ -20,8 +20,9 @@ extern bool sort_key;               // the container sort hotkey
 // Reads the eleven keys (missing ones take their defaults; nothing is
 // written) and copies the sort key to the gumps' copy.
 void load_targeting_settings();
-// Writes all eleven as "yes"/"no" and the file once.
-void save_targeting_settings();
+// Writes all eleven as "yes"/"no" and the file once; false when the file
+// could not be written.
+bool save_targeting_settings();
 
 // Whether the system has Ctrl+Space: "config/friend/ctrl_space_taken" is
 // exactly "yes", read once and kept for the program's life.

@@ -238,26 +238,26 @@ bool Config_store::read_file(const std::string& file_name, const std::string& ne
 	return true;
 }
 
-void Config_store::write_back() {
+bool Config_store::write_back() {
 	if (!bound_to_file) {
-		return;
+		return false;
 	}
 	namespace fs = std::filesystem;
 	fs::path target(Path_aliases::expand_path(filename));
 	std::error_code ec;
 	if (!final_target(target, ec)) {
 		report_write_failure(target, ec.message());
-		return;
+		return false;
 	}
 	const auto old_status = fs::status(target, ec);
 	const bool exists = old_status.type() != fs::file_type::not_found;
 	if (old_status.type() == fs::file_type::none) {
 		report_write_failure(target, ec.message());
-		return;
+		return false;
 	}
 	if (exists && old_status.type() != fs::file_type::regular) {
 		report_write_failure(target, "not a regular file");
-		return;
+		return false;
 	}
 	const std::string text = root->dump(0) + '\n';
 	int error = 0;
@@ -270,7 +270,7 @@ void Config_store::write_back() {
 		existing = platform::open_existing_file(target.string(), error);
 		if (existing == nullptr) {
 			report_write_failure(target, platform::system_error_text(error));
-			return;
+			return false;
 		}
 		// Replacing the file would cut its other names off the new text, or
 		// take it from its owner.
@@ -301,7 +301,7 @@ void Config_store::write_back() {
 				report_write_failure(target, platform::system_error_text(error));
 				fs::remove(temporary, ec);
 			}
-			return;
+			return written;
 		}
 		// A folder closed to new files around a file that is open to its
 		// user: that file is written in place.
@@ -310,7 +310,7 @@ void Config_store::write_back() {
 				std::fclose(existing);
 			}
 			report_write_failure(target, platform::system_error_text(error));
-			return;
+			return false;
 		}
 	}
 	bool written = write_text(existing, text, error);
@@ -318,6 +318,7 @@ void Config_store::write_back() {
 	if (!written) {
 		report_write_failure(target, platform::system_error_text(error));
 	}
+	return written;
 }
 
 void Config_store::get_string(const std::string& key, std::string& out, const std::string& default_value) const {

@@ -36,7 +36,9 @@ public:
 	// over the link; through a new temporary beside it, renamed over it, or in
 	// place when the file has other names, another owner, or a folder closed
 	// to new files. A file its user may not write is reported and left alone.
-	void write_back();
+	// False when the tree did not reach the file: no file bound, or the write
+	// failed, so that a caller never shows a lost save as done.
+	bool write_back();
 
 	void get_string(const std::string& key, std::string& out, const std::string& default_value) const;
 	void get_string_cstr(const char* key, std::string& out, const char* default_value) const;

@@ -122,3 +122,5 @@ std::string skill_name_text(int n) {
 void close_skill_bar() {
 	hide_corner_minimap();
 }
+
+void open_class_options() {}

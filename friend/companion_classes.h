@@ -47,6 +47,9 @@ struct Companion_class_options {
 };
 extern Companion_class_options companion_class_options;
 void read_class_options();
+// The companion class options of the game menu. The dialog comes with the
+// companion classes; until then it shows nothing.
+void open_class_options();
 
 // The skill-bar layout of "<GAMEDAT>/friendbar.dat" (never on a guest, whose
 // host sends its own). No skill bar is drawn yet, so only whether a layout

@@ -1,5 +1,6 @@
 #include "friend/coop_interface.h"
 
+#include "app/program_entry.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
 #include "objs/game_object.h"
@@ -97,3 +98,9 @@ std::string controller_button_label(const std::string& button) {
 	}
 	return button;
 }
+
+void request_relaunch() {
+	relaunch_pending = true;
+}
+
+void open_combat_options() {}

@@ -67,7 +67,7 @@ void reload_settings() {
 	load_settings();
 }
 
-void store_settings(const Relight_settings& s) {
+bool store_settings(const Relight_settings& s) {
 	settings_loaded = true;
 	current = s;
 	write_key("config/video/lighting/enabled", s.enabled ? "yes" : "no", false);
@@ -75,10 +75,11 @@ void store_settings(const Relight_settings& s) {
 	write_key("config/video/lighting/strength", word_of(s.strength, "low", "medium", "high"), false);
 	write_key("config/video/lighting/sunlight", word_of(s.sunlight, "off", "soft", "bright"), false);
 	write_key("config/video/lighting/night_edges", word_of(s.night_edges, "off", "subtle", "deeper"), false);
-	write_key("config/video/lighting/colour", s.colour ? "full" : "palette", true);
+	write_key("config/video/lighting/colour", s.colour ? "full" : "palette", false);
+	const bool saved = config != nullptr && config->write_back();
 	Game_window* gwin = Game_window::get_instance();
 	if (!gwin) {
-		return;
+		return saved;
 	}
 	if (suspended != 0 || (!current.enabled && view == 0)) {
 		if (Image_window8* win = gwin->get_win()) {
@@ -86,6 +87,7 @@ void store_settings(const Relight_settings& s) {
 		}
 	}
 	gwin->set_all_dirty();
+	return saved;
 }
 
 bool lighting_active() {

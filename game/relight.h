@@ -34,8 +34,9 @@ Relight_settings& settings();
 void load_settings();
 // Reads the six keys again, as if for the first time.
 void reload_settings();
-// Writes all six keys and saves the configuration file once.
-void store_settings(const Relight_settings& s);
+// Writes all six keys and saves the configuration file once; false when
+// the file could not be written (the settings still apply).
+bool store_settings(const Relight_settings& s);
 
 bool lighting_active();
 // Lighting is on and the daylight (the clock's hour and minute, or the

@@ -409,8 +409,7 @@ void Start_menu::show_game_menu() {
 			gwin->set_in_start_menu(true);
 			gwin->set_start_menu(true);
 		}
-		Gamemenu_gump menu;
-		menu.run();
+		Gamemenu_gump::run_menu();
 		if (gwin != nullptr) {
 			gwin->set_in_start_menu(false);
 			gwin->set_start_menu(false);

@@ -116,6 +116,10 @@ void Gump::recenter() {
 	if (const Shape_frame* frame = lookup_frame().frame) {
 		x = (area_w - frame->get_width()) / 2 + frame->get_xleft();
 		y = (area_h - frame->get_height()) / 2 + frame->get_yabove();
+	} else if (const Rect box = get_shape_rect(); box.w > 0 && box.h > 0) {
+		// A shapeless dialog with a box of its own: the box is centred.
+		x += (area_w - box.w) / 2 - box.x;
+		y += (area_h - box.h) / 2 - box.y;
 	} else {
 		x = area_w / 2;
 		y = area_h / 2;

@@ -125,6 +125,7 @@ public:
 	bool gumps_dont_pause_game() const { return dont_pause_game; }
 	void set_gumps_dont_pause_game(bool flag);
 	bool right_click_closes_gumps() const { return right_click_closes; }
+	void set_right_click_closes_gumps(bool on) { right_click_closes = on; }
 	int get_open_count() const { return open_count; }
 	int get_modal_depth() const { return modal_depth; }
 	void set_modal_depth(int depth) { modal_depth = depth; }

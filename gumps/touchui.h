@@ -24,6 +24,8 @@ public:
 	virtual void hide_game_controls() = 0;
 	virtual void show_button_controls() = 0;
 	virtual void hide_button_controls() = 0;
+	// The input options were applied; the d-pad may have moved.
+	virtual void input_settings_changed() {}
 
 	// Pushes the text as an event of the text event type (code 1, data1 a
 	// heap copy that the receiver frees with SDL_free); nothing for null.

@@ -209,7 +209,8 @@ TEST_F(ConfigStore, AMissingFileIsCreatedByTheFirstWriteBack) {
 	EXPECT_FALSE(store.read_file(path));
 	EXPECT_TRUE(store.is_bound_to_file());
 	EXPECT_FALSE(fs::exists(path));
-	store.set_string("config/a/b", "x", true);
+	store.set_string("config/a/b", "x", false);
+	EXPECT_TRUE(store.write_back());
 	EXPECT_EQ(slurp(path), "<config>\n  <a>\n    <b>x</b>\n  </a>\n</config>\n");
 
 	// Empty and blank files hold nothing to lose; they are treated alike.
@@ -224,7 +225,7 @@ TEST_F(ConfigStore, AMissingFileIsCreatedByTheFirstWriteBack) {
 TEST_F(ConfigStore, AnUnboundStoreWritesNothing) {
 	Config_store store;
 	store.set_string("config/a", "x", true);
-	store.write_back();
+	EXPECT_FALSE(store.write_back()) << "nothing reached a disk";
 	EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
@@ -330,16 +331,16 @@ TEST_F(ConfigStore, AFailedWriteBackKeepsTheOldFileWhole) {
 		std::ostringstream report;
 		std::streambuf* const err = std::cerr.rdbuf(report.rdbuf());
 		setrlimit(RLIMIT_FSIZE, &small);
-		store.set_string("config/audio/speech", "yes", true);
+		store.set_string("config/audio/speech", "yes", false);
+		const bool wrote = store.write_back();
 		setrlimit(RLIMIT_FSIZE, &limit);
 		std::cerr.rdbuf(err);
 		std::cerr << report.str();
-		if (slurp(path) != hand_written || fs::exists(path + ".new")) {
+		if (wrote || slurp(path) != hand_written || fs::exists(path + ".new")) {
 			return 3;
 		}
 		// The tree keeps the change; the next write that works saves it.
-		store.write_back();
-		return 0;
+		return store.write_back() ? 0 : 4;
 	});
 	EXPECT_EQ(result.exit_code, 0) << result.err;
 	EXPECT_EQ(result.err.rfind("Failed to write configuration file: " + path + ": ", 0), 0u) << result.err;
@@ -352,8 +353,10 @@ TEST_F(ConfigStore, AWriteBackIntoAMissingFolderReportsAndCreatesNothing) {
 	Config_store store;
 	store.read_file(file("no/such/folder/orvan.cfg"));
 	testing::internal::CaptureStderr();
-	store.set_string("config/a", "x", true);
+	store.set_string("config/a", "x", false);
+	const bool wrote = store.write_back();
 	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_FALSE(wrote);
 	EXPECT_EQ(err.rfind("Failed to write configuration file: ", 0), 0u) << err;
 	EXPECT_TRUE(fs::is_empty(tmp.path()));
 }

@@ -181,8 +181,10 @@ TEST(ConfigWriteBack, AsAnOrdinaryUser) {
 			}
 			Config_store store;
 			store.read_file((dir / "orvan.cfg").string());
-			store.set_string("config/a", "2", true);
-			return 0;
+			store.set_string("config/a", "2", false);
+			// The answer says whether the settings reached the disk.
+			const bool wrote = store.write_back();
+			return wrote == row.written.empty() ? 3 : 0;
 		});
 		auto after = snapshot(dir);
 		fs::permissions(dir, fs::perms(0755));

@@ -16,6 +16,7 @@
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
+#include "input/game_controller.h"
 #include "shapes/font.h"
 #include "shapes/font_registry.h"
 #include "shapes/message_table.h"
@@ -26,6 +27,7 @@
 #include "support/game_list_fixtures.h"
 #include "support/golden_picture.h"
 #include "support/input_replay.h"
+#include "support/key_events.h"
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
@@ -43,6 +45,11 @@ using namespace test_support;
 namespace fs = std::filesystem;
 
 namespace {
+// The game menu is a modal gump: Escape, pushed at each pass of its loop,
+// leaves it as soon as it shows.
+void leave_modal_gumps() {
+	test_support::push_key_down(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+}
 constexpr uint32_t crc_black_gate = 0xAFC35523;
 constexpr uint32_t crc_serpent_isle = 0xF98F5F3E;
 
@@ -460,11 +467,13 @@ TEST_F(Start_menu_test, the_settings_entry_opens_the_game_menu_and_comes_back) {
 	const int runs = Gamemenu_gump::get_runs();
 	BaseGameInfo* chosen = nullptr;
 	testing::internal::CaptureStderr();
+	controller_cycle_hook = leave_modal_gumps;
 	// Up four times from the first game is the settings entry.
 	const int code = run_menu(*menu,
 	                          "2100 key down Up\n2200 key down Up\n2300 key down Up\n2400 key down Up\n"
 	                          "2500 key down Return\n2600 key down Down\n2700 key down Return\n",
 	                          chosen);
+	controller_cycle_hook = nullptr;
 	const std::string err = testing::internal::GetCapturedStderr();
 	ASSERT_EQ(code, -100) << err;
 	ASSERT_NE(chosen, nullptr);
@@ -492,7 +501,9 @@ TEST_F(Start_menu_test, the_game_menu_runs_over_a_game_with_gumps) {
 	const int runs = Gamemenu_gump::get_runs();
 	testing::internal::CaptureStdout();
 	testing::internal::CaptureStderr();
+	controller_cycle_hook = leave_modal_gumps;
 	menu->show_game_menu();
+	controller_cycle_hook = nullptr;
 	testing::internal::GetCapturedStdout();
 	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(Gamemenu_gump::get_runs(), runs + 1) << err;

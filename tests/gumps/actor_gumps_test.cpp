@@ -10,11 +10,13 @@
 #include "gumps/gamemenu_gump.h"
 #include "gumps/gump_handler.h"
 #include "gumps/jawbone_gump.h"
+#include "input/game_controller.h"
 #include "objs/ireg_game_object.h"
 #include "objs/jawbone_object.h"
 #include "shapes/shape_library.h"
 #include "shapes/shapeinf/shape_info.h"
 #include "support/gump_art.h"
+#include "support/key_events.h"
 #include "support/synthetic_game.h"
 #include "support/synthetic_world.h"
 
@@ -164,7 +166,10 @@ TEST_F(Actor_gumps, ASecondCombatButtonFollowsAtItsNextPaint) {
 TEST_F(Actor_gumps, HeartDiskAndStatisticsButtons) {
 	const int menus = Gamemenu_gump::get_runs();
 	Disk_button disk(nullptr, 0, 0);
+	// The menu is left by Escape as soon as it shows.
+	controller_cycle_hook = [] { push_key_down(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE); };
 	EXPECT_TRUE(disk.activate(1));
+	controller_cycle_hook = nullptr;
 	EXPECT_EQ(Gamemenu_gump::get_runs(), menus + 1);
 	EXPECT_EQ(gumps().get_modal_depth(), 0) << "the menu's run is over";
 

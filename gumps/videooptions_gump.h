@@ -1,0 +1,13 @@
+#ifndef LNTF_GUMPS_VIDEOOPTIONS_GUMP_H
+#define LNTF_GUMPS_VIDEOOPTIONS_GUMP_H
+
+#include "gumps/modal_gump.h"
+
+// The video options of the game menu. Its rows are still to come: it is a
+// modal gump that is done as soon as it runs.
+class VideoOptions_gump : public Modal_gump {
+public:
+	VideoOptions_gump() : Modal_gump(nullptr, -1, shape_file_gumps) { set_done(true); }
+};
+
+#endif
