@@ -26,9 +26,6 @@ bool clear_keyboard_target() {
 	return had;
 }
 
-bool try_keys_on_target() {
-	return false;
-}
 void update_keyboard_target() {}
 void update_container_target() {}
 void attack_keyboard_target() {}

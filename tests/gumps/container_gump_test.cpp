@@ -529,6 +529,8 @@ TEST_F(Container_gumps, TakeAllMovesTheContentsToTheAvatar) {
 	EXPECT_FALSE(take->activate(3)) << "the left button only";
 	EXPECT_EQ(a->get_owner(), ground);
 	EXPECT_TRUE(take->activate(1));
+	EXPECT_EQ(a->get_owner(), ground) << "taking what is not the party's asks first";
+	EXPECT_TRUE(take->activate(1));
 	const Game_object* top_a = a->get_top_owner();
 	const Game_object* top_b = b->get_top_owner();
 	EXPECT_EQ(top_a, avatar);
