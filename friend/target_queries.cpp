@@ -1,7 +1,7 @@
 #include "friend/target_queries.h"
 
-#include "app/pointer_cursor.h"
 #include "actors/actor.h"
+#include "app/pointer_cursor.h"
 #include "app/screen_points.h"
 #include "game/gamewin.h"
 #include "input/keyboard_target.h"

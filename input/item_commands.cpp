@@ -4,6 +4,7 @@
 #include "app/item_rules.h"
 #include "app/party_queries.h"
 #include "app/screen_points.h"
+#include "friend/combat_spots.h"
 #include "friend/coop_interface.h"
 #include "friend/format_message.h"
 #include "friend/friend_play.h"
@@ -22,7 +23,6 @@
 #include "input/keyboard_target.h"
 #include "input/object_texts.h"
 #include "objs/container_game_object.h"
-#include "friend/combat_spots.h"
 #include "shapes/message_table.h"
 #include "shapes/shapeinf/shape_info.h"
 #include "tools/cheat.h"
@@ -308,7 +308,7 @@ Actor* choose_recipient(const Game_object* item, const std::string& title) {
 	}
 	const int chosen = run_choice_gump(title, names);
 	return chosen >= 0 && chosen < static_cast<int>(recipients.size()) ? recipients[static_cast<size_t>(chosen)]
-	                                                                     : nullptr;
+	                                                                   : nullptr;
 }
 
 // The commanding actor must reach whom it gives to, unless cheats move
@@ -422,7 +422,7 @@ void give_items_to_party_member(Game_object* item, const std::vector<Game_object
 		}
 	}
 	const std::string title =
-	        format_message(id(give_title_text), {item_with_contents_text(total_quantity(item, more), item)});
+	    format_message(id(give_title_text), {item_with_contents_text(total_quantity(item, more), item)});
 	if (Actor* recipient = choose_recipient(item, title)) {
 		give_items_to(item, more, recipient);
 	}
@@ -493,7 +493,8 @@ void use_party_item_on_target(int shape) {
 		hint_text(choose_target_text);
 		return;
 	}
-	use_with_click_object(usecode_or_null(), target, [&] { gwin->activate_party_item(shape, c_any_qual, c_any_framenum); });
+	use_with_click_object(usecode_or_null(), target,
+	                      [&] { gwin->activate_party_item(shape, c_any_qual, c_any_framenum); });
 }
 
 void run_utility_entry(const std::function<void()>& action, int message_id) {

@@ -159,11 +159,9 @@ void take_keys_from_keyring(Game_object* receiver) {
 		show_message_hint(text_of(ring_empty_text));
 		return;
 	}
-	if (receiver == nullptr) {
-		return;
-	}
-	const std::vector<int> qualities(ring->begin(), ring->end());
-	Actor* actor = receiver->to_actor();
+	const std::vector<int> qualities =
+	    receiver != nullptr ? std::vector<int>(ring->begin(), ring->end()) : std::vector<int>();
+	Actor* actor = receiver != nullptr ? receiver->to_actor() : nullptr;
 	Game_object* dest = actor != nullptr ? backpack_or_self(actor) : receiver;
 	int moved = 0;
 	for (const int quality : qualities) {

@@ -284,10 +284,9 @@ std::vector<Food_record> party_food_records() {
 			const size_t first_of_actor = records.size();
 			for (Game_object* each : found) {
 				const int frame = each->get_framenum();
-				const auto same = std::find_if(records.begin() + static_cast<std::ptrdiff_t>(first_of_actor),
-				                               records.end(), [shape, frame](const Food_record& r) {
-					                               return r.shape == shape && r.frame == frame;
-				                               });
+				const auto same =
+				    std::find_if(records.begin() + static_cast<std::ptrdiff_t>(first_of_actor), records.end(),
+				                 [shape, frame](const Food_record& r) { return r.shape == shape && r.frame == frame; });
 				if (same != records.end()) {
 					same->count += each->get_quantity();
 				} else {
@@ -320,7 +319,7 @@ int hungriest_eater(const std::vector<Actor*>& candidates) {
 	int best = -1;
 	for (size_t i = 0; i < candidates.size(); ++i) {
 		if (best < 0 || candidates[i]->property_value(food_level_property) <
-		                        candidates[static_cast<size_t>(best)]->property_value(food_level_property)) {
+		                    candidates[static_cast<size_t>(best)]->property_value(food_level_property)) {
 			best = static_cast<int>(i);
 		}
 	}
@@ -380,12 +379,12 @@ bool use_food_action() {
 	for (const Actor* each : candidates) {
 		entries.push_back(object_name_or_default(each));
 	}
-	const int chosen =
-	        run_choice_gump(format_message_arg(id(eater_title_text), item_display_name(food)), entries);
+	const int chosen = run_choice_gump(format_message_arg(id(eater_title_text), item_display_name(food)), entries);
 	if (chosen < 0 || chosen > static_cast<int>(candidates.size()) || !lies_somewhere(food)) {
 		return true;
 	}
-	Actor* eater = chosen == 0 ? candidates[static_cast<size_t>(hungriest)] : candidates[static_cast<size_t>(chosen - 1)];
+	Actor* eater =
+	    chosen == 0 ? candidates[static_cast<size_t>(hungriest)] : candidates[static_cast<size_t>(chosen - 1)];
 	feed_actor(eater, food);
 	return true;
 }

@@ -4,19 +4,18 @@
 // reach and backpack, the party's tools on host and guest, sorting, and
 // Escape with a target in a window. Message texts are marked with their
 // numbers ("#4121"), so each hint names the text it used.
-#include "input/item_commands.h"
-
 #include "actors/actor.h"
 #include "files/ticks.h"
+#include "friend/coop_interface.h"
 #include "friend/friend_session.h"
 #include "friend/guest_requests.h"
 #include "game/gamewin.h"
 #include "gumps/gump.h"
 #include "gumps/gump_handler.h"
 #include "input/hint_line.h"
+#include "input/item_commands.h"
 #include "input/keyboard_target.h"
 #include "input/object_texts.h"
-#include "friend/coop_interface.h"
 #include "objs/container_game_object.h"
 #include "shapes/message_table.h"
 #include "support/item_world.h"
@@ -24,7 +23,6 @@
 #include "tools/cheat.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -36,9 +34,9 @@ namespace {
 // Each text as "#n", followed by ":%1" for each argument it takes.
 void mark_texts() {
 	const std::vector<std::pair<int, int>> texts = {
-	        {3889, 0}, {3891, 0}, {3901, 0}, {4098, 0}, {4100, 0}, {4101, 0}, {4104, 0}, {4106, 0}, {4107, 0},
-	        {4108, 1}, {4109, 0}, {4121, 0}, {4122, 1}, {4123, 0}, {4124, 0}, {4128, 1}, {4129, 1},
-	        {4130, 0}, {4139, 0}, {4144, 1}, {4145, 2}, {4146, 1}, {4174, 2},
+	    {3889, 0}, {3891, 0}, {3901, 0}, {4098, 0}, {4100, 0}, {4101, 0}, {4104, 0}, {4106, 0},
+	    {4107, 0}, {4108, 1}, {4109, 0}, {4121, 0}, {4122, 1}, {4123, 0}, {4124, 0}, {4128, 1},
+	    {4129, 1}, {4130, 0}, {4139, 0}, {4144, 1}, {4145, 2}, {4146, 1}, {4174, 2},
 	};
 	for (const auto& [n, args] : texts) {
 		std::string text = "#" + std::to_string(n);
@@ -108,7 +106,7 @@ TEST_F(Item_commands, TakeAllAsksBeforeTheftThenStopsAtTheHeavyItem) {
 	EXPECT_EQ(hint(), "#4121") << "the stone moved, the anvil stopped the rest";
 	EXPECT_EQ(w.shop_chest->count_contents(is::anvil, c_any_qual, c_any_framenum), 1);
 	EXPECT_EQ(w.shop_chest->count_contents(world_shape::coins, c_any_qual, c_any_framenum), 3)
-	        << "the coins after the anvil stay";
+	    << "the coins after the anvil stay";
 	EXPECT_EQ(w.count_of(world_shape::stone), stones);
 	EXPECT_EQ(pack(0)->count_contents(world_shape::stone, c_any_qual, c_any_framenum), 1);
 
@@ -135,11 +133,15 @@ TEST_F(Item_commands, TakeAllTable) {
 		std::string text;
 	};
 	const std::vector<Case> cases = {
-	        {"an empty box", {}, false, false, true, "#4123"},
-	        {"free to take: no question", {world_shape::stone, world_shape::coins, gear::ring}, true, false, true,
-	         "#4122:3"},
-	        {"the party's own box: no question", {world_shape::stone, gear::ring}, false, true, true, "#4122:2"},
-	        {"the first item too heavy", {is::anvil, world_shape::stone}, true, false, false, "#4139"},
+	    {"an empty box", {}, false, false, true, "#4123"},
+	    {"free to take: no question",
+	     {world_shape::stone, world_shape::coins, gear::ring},
+	     true,
+	     false,
+	     true,
+	     "#4122:3"},
+	    {"the party's own box: no question", {world_shape::stone, gear::ring}, false, true, true, "#4122:2"},
+	    {"the first item too heavy", {is::anvil, world_shape::stone}, true, false, false, "#4139"},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);

@@ -2,8 +2,6 @@
 // one by one, gathered, dropped onto the keyring and taken off into a
 // filling backpack, the guest's requests, and the party's keys tried on the
 // thing target.
-#include "input/keyring_actions.h"
-
 #include "actors/actor.h"
 #include "files/ticks.h"
 #include "friend/friend_session.h"
@@ -11,6 +9,7 @@
 #include "game/gamewin.h"
 #include "input/hint_line.h"
 #include "input/keyboard_target.h"
+#include "input/keyring_actions.h"
 #include "objs/container_game_object.h"
 #include "shapes/message_table.h"
 #include "support/item_world.h"
@@ -19,7 +18,6 @@
 #include "usecode/ucmachine.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -64,11 +62,11 @@ TEST_F(Keyring_actions, KeysOntoTheRing) {
 		std::string text;
 	};
 	const std::vector<Case> cases = {
-	        {"quality 254, quietly", w.keys[1], false, false, ""},
-	        {"quality 254", w.keys[1], true, false, "#4164"},
-	        {"quality 255", w.keys[2], true, false, "#4163"},
-	        {"no key", w.rings[0], true, false, ""},
-	        {"quality 5", w.keys[0], true, true, ""},
+	    {"quality 254, quietly", w.keys[1], false, false, ""},
+	    {"quality 254", w.keys[1], true, false, "#4164"},
+	    {"quality 255", w.keys[2], true, false, "#4163"},
+	    {"no key", w.rings[0], true, false, ""},
+	    {"quality 5", w.keys[0], true, true, ""},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -168,6 +166,10 @@ TEST_F(Keyring_actions, TakenOffIntoAFillingBackpack) {
 	EXPECT_TRUE(ring_keys().empty());
 	take_keys_from_keyring(nullptr);
 	EXPECT_EQ(hint(), "#4160");
+	ring().add(12);
+	take_keys_from_keyring(nullptr);
+	EXPECT_EQ(hint(), "#4161") << "no receiver: nothing moves";
+	EXPECT_EQ(ring_keys(), std::vector<int>{12});
 }
 
 TEST_F(Keyring_actions, TryKeysOnTheTarget) {

@@ -1,8 +1,6 @@
 // The prompted commands on the item world: placing by Space or at a point,
 // with extras and failures and a guest's reach across the map's seam; the
 // food and eater lists; and a Friend Mode guest's uses by kind.
-#include "input/prompted_commands.h"
-
 #include "actors/actor.h"
 #include "files/ticks.h"
 #include "friend/friend_session.h"
@@ -12,6 +10,8 @@
 #include "input/hint_line.h"
 #include "input/keyboard_target.h"
 #include "input/object_texts.h"
+#include "input/prompted_commands.h"
+#include "input/targeting_actions.h"
 #include "input/wait_for_click.h"
 #include "objs/container_game_object.h"
 #include "shapes/message_table.h"
@@ -19,7 +19,6 @@
 #include "support/usecode_recorder.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -110,11 +109,11 @@ TEST_F(Prompted_commands, AGuestPlacesWithinSixteenTilesMeasuredAcrossTheSeam) {
 		bool refused;
 	};
 	const std::vector<Case> cases = {
-	        {"17 tiles east", 100, 90, 117, true},
-	        {"16 tiles east: tried", 100, 90, 116, false},
-	        {"17 tiles west", 100, 80, 83, true},
-	        {"across the seam, 4 tiles", 1, 3060, 3069, false},
-	        {"across the seam, 20 tiles", 3, 3040, 3055, true},
+	    {"17 tiles east", 100, 90, 117, true},
+	    {"16 tiles east: tried", 100, 90, 116, false},
+	    {"17 tiles west", 100, 80, 83, true},
+	    {"across the seam, 4 tiles", 1, 3060, 3069, false},
+	    {"across the seam, 20 tiles", 3, 3040, 3055, true},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -207,11 +206,11 @@ TEST_F(Prompted_commands, AGuestsUsesByKind) {
 		bool asks; // the host is asked at once (no target to pick)
 	};
 	const std::vector<Case> cases = {
-	        {"acts on its user", 340, 0, true, true},
-	        {"needs a target: the pick was cancelled", is::key, 0, true, false},
-	        {"needs a target the host finds", 675, 0, true, false},
-	        {"needs two targets", 823, 2, true, false},
-	        {"an ordinary use", is::stool, 0, false, false},
+	    {"acts on its user", 340, 0, true, true},
+	    {"needs a target: the pick was cancelled", is::key, 0, true, false},
+	    {"needs a target the host finds", 675, 0, true, false},
+	    {"needs two targets", 823, 2, true, false},
+	    {"an ordinary use", is::stool, 0, false, false},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -238,4 +237,18 @@ TEST_F(Prompted_commands, AGuestsUsesByKind) {
 	gwin().set_controlled_actor(nullptr);
 }
 
+} // namespace
+
+namespace {
+TEST_F(Prompted_commands, DropContainers) {
+	auto box = w.rules.world().place<Container_game_object>(is::chest, 102, 102, 0);
+	EXPECT_TRUE(is_drop_container(box.get()));
+	EXPECT_FALSE(is_drop_container(w.strongbox.get())) << "a locked shape";
+	EXPECT_FALSE(is_drop_container(w.member.get())) << "an actor";
+	EXPECT_FALSE(is_drop_container(w.stool)) << "no container";
+	EXPECT_FALSE(is_drop_container(nullptr));
+	placing_item = box;
+	EXPECT_FALSE(is_drop_container(box.get())) << "the item being placed";
+	placing_item.reset();
+}
 } // namespace

@@ -16,28 +16,28 @@ constexpr int backpack_gump = 10;
 std::vector<World_shape> item_shapes() {
 	namespace is = item_shape;
 	return {
-	        {.shape = is::key, .shape_class = 2, .weight = 1, .volume = 1, .frames = 32},
-	        {.shape = is::keyring, .weight = 1, .volume = 1, .frames = 8},
-	        {.shape = is::chest, .shape_class = 6, .door = true, .weight = 5, .volume = 20, .frames = 4},
-	        {.shape = is::strongbox, .shape_class = 6, .weight = 2, .volume = 5},
-	        {.shape = is::anvil, .weight = 250, .volume = 2},
-	        {.shape = is::stool, .weight = 2, .volume = 2},
-	        {.shape = is::bread, .shape_class = 3, .weight = 1, .volume = 1, .frames = 2},
-	        {.shape = is::fish, .weight = 1, .volume = 1},
-	        {.shape = is::backpack, .shape_class = 6, .weight = 2, .volume = 100},
-	        {.shape = is::pouch, .shape_class = 6, .weight = 1, .volume = 4},
-	        // Tools and what they are used on.
-	        {.shape = 932, .weight = 1, .volume = 1, .frames = 4},
-	        {.shape = 739, .weight = 1, .volume = 1},
-	        {.shape = 624, .weight = 1, .volume = 1},
-	        {.shape = 668, .weight = 1, .volume = 1},
-	        {.shape = 851, .weight = 1, .volume = 1},
-	        {.shape = 698, .weight = 1, .volume = 1, .frames = 2},
-	        // Used by a guest: on its user, on a target, on two targets; read.
-	        {.shape = 340, .weight = 1, .volume = 1},
-	        {.shape = 675, .weight = 1, .volume = 1, .frames = 12},
-	        {.shape = 823, .weight = 1, .volume = 1, .frames = 3},
-	        {.shape = 797, .weight = 1, .volume = 1},
+	    {.shape = is::key, .shape_class = 2, .weight = 1, .volume = 1, .frames = 32},
+	    {.shape = is::keyring, .weight = 1, .volume = 1, .frames = 8},
+	    {.shape = is::chest, .shape_class = 6, .door = true, .weight = 5, .volume = 20, .frames = 4},
+	    {.shape = is::strongbox, .shape_class = 6, .weight = 2, .volume = 5},
+	    {.shape = is::anvil, .weight = 250, .volume = 2},
+	    {.shape = is::stool, .weight = 2, .volume = 2},
+	    {.shape = is::bread, .shape_class = 3, .weight = 1, .volume = 1, .frames = 2},
+	    {.shape = is::fish, .weight = 1, .volume = 1},
+	    {.shape = is::backpack, .shape_class = 6, .weight = 2, .volume = 100},
+	    {.shape = is::pouch, .shape_class = 6, .weight = 1, .volume = 4},
+	    // Tools and what they are used on.
+	    {.shape = 932, .weight = 1, .volume = 1, .frames = 4},
+	    {.shape = 739, .weight = 1, .volume = 1},
+	    {.shape = 624, .weight = 1, .volume = 1},
+	    {.shape = 668, .weight = 1, .volume = 1},
+	    {.shape = 851, .weight = 1, .volume = 1},
+	    {.shape = 698, .weight = 1, .volume = 1, .frames = 2},
+	    // Used by a guest: on its user, on a target, on two targets; read.
+	    {.shape = 340, .weight = 1, .volume = 1},
+	    {.shape = 675, .weight = 1, .volume = 1, .frames = 12},
+	    {.shape = 823, .weight = 1, .volume = 1, .frames = 3},
+	    {.shape = 797, .weight = 1, .volume = 1},
 	};
 }
 } // namespace
