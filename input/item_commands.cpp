@@ -66,12 +66,6 @@ void hint_format(int text, const std::vector<std::string>& args) {
 	show_message_hint(format_message(id(text), args));
 }
 
-Gump* gump_showing(const Game_object* obj) {
-	Game_window* gwin = Game_window::get_instance();
-	Gump_handler* gumps = gwin != nullptr ? gwin->get_gump_handler() : nullptr;
-	return gumps != nullptr ? gumps->find_gump_for_object(obj) : nullptr;
-}
-
 bool move_into(Game_object* obj, Game_object* destination, int spot, int quantity, Gump* fallback = nullptr) {
 	Game_window* gwin = Game_window::get_instance();
 	if (gwin == nullptr || obj == nullptr) {
@@ -94,16 +88,21 @@ std::vector<Actor*> party_with_avatar() {
 	return {party.begin(), party.begin() + count};
 }
 
-// Still in the world or in a container (a dialog lets the world run).
-bool lies_somewhere(const Game_object* obj) {
-	return obj->get_owner() != nullptr || obj->get_chunk() != nullptr;
-}
-
 Usecode_machine* usecode_or_null() {
 	const Game_window* gwin = Game_window::get_instance();
 	return gwin != nullptr ? gwin->get_usecode() : nullptr;
 }
 } // namespace
+
+Gump* gump_showing(const Game_object* obj) {
+	Game_window* gwin = Game_window::get_instance();
+	Gump_handler* gumps = gwin != nullptr ? gwin->get_gump_handler() : nullptr;
+	return gumps != nullptr ? gumps->find_gump_for_object(obj) : nullptr;
+}
+
+bool lies_somewhere(const Game_object* obj) {
+	return obj->get_owner() != nullptr || obj->get_chunk() != nullptr;
+}
 
 Actor* commanding_actor() {
 	const Game_window* gwin = Game_window::get_instance();

@@ -16,6 +16,11 @@ class Gump;
 
 // The actor the player acts as: the controlled actor, else the Avatar.
 Actor* commanding_actor();
+// The gump that shows the object (its owner's), none when no gump does.
+Gump* gump_showing(const Game_object* obj);
+// Still in the world or in a container: a dialog lets the world run, and
+// what was chosen before it may be gone after it.
+bool lies_somewhere(const Game_object* obj);
 
 // Moves the container's items, in their order, into the commanding actor's
 // backpack (the actor itself without one) until the first that does not

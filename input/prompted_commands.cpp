@@ -61,16 +61,6 @@ Game_window* window() {
 	return Game_window::get_instance();
 }
 
-Gump_handler* gump_handler() {
-	Game_window* gwin = window();
-	return gwin != nullptr ? gwin->get_gump_handler() : nullptr;
-}
-
-Gump* gump_showing(const Game_object* obj) {
-	Gump_handler* gumps = gump_handler();
-	return gumps != nullptr ? gumps->find_gump_for_object(obj) : nullptr;
-}
-
 bool wait_for_target_click(int& x, int& y) {
 	return wait_for_click(x, y, target_pointer, nullptr, false, nullptr, false);
 }
@@ -79,11 +69,6 @@ void pointer_position(int& x, int& y) {
 	const Pointer_cursor* pointer = Pointer_cursor::current();
 	x = pointer != nullptr ? pointer->get_x() : 0;
 	y = pointer != nullptr ? pointer->get_y() : 0;
-}
-
-// Still in the world or in a container.
-bool lies_somewhere(const Game_object* obj) {
-	return obj->get_owner() != nullptr || obj->get_chunk() != nullptr;
 }
 
 std::string placing_name(Game_object* item, int n, const std::vector<Game_object*>& extras) {

@@ -518,6 +518,9 @@ TEST_F(Container_gumps, TakeAllMovesTheContentsToTheAvatar) {
 	Container_game_object* ground = box(ws::bag);
 	Game_object* a = put(ground, ws::stone);
 	Game_object* b = put(ground, ws::coins);
+	// On the ground beside the Avatar, within its reach.
+	const Tile_pos at = avatar->get_tile_pos();
+	ground->move(at.x + 1, at.y, at.z);
 	Container_gump gump(ground, 100, 60, game_shape("gumps/bag"));
 	Gump_button* take = nullptr;
 	for (const auto& widget : gump.get_elems()) {
