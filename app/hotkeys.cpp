@@ -16,6 +16,7 @@
 #include "gumps/notebook_gump.h"
 #include "gumps/spellbook_gump.h"
 #include "input/action_menus.h"
+#include "input/item_commands.h"
 #include "input/keyboard_target.h"
 #include "input/targeting.h"
 #include "input/targeting_actions.h"
@@ -261,7 +262,7 @@ bool key_rules(SDL_Event& event) {
 			toggle_running();
 			return true;
 		}
-		if (k.keycode == SDLK_ESCAPE && k.plain() && targeting && clear_keyboard_target()) {
+		if (k.keycode == SDLK_ESCAPE && k.plain() && targeting && cancel_target()) {
 			return true;
 		}
 		if (sc == SDL_SCANCODE_Q && k.no_ctrl_alt_gui() && targeting) {

@@ -32,6 +32,7 @@
 #include "imagewin/perf_timer.h"
 #include "input/keyboard_target.h"
 #include "input/party_actions.h"
+#include "input/prompted_commands.h"
 #include "input/wait_for_click.h"
 #include "objs/party_keys.h"
 #include "objs/game_object.h"

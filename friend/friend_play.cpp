@@ -8,6 +8,7 @@
 #include "app/main_loop.h"
 #include "actors/actor.h"
 #include "friend/coop_interface.h"
+#include "friend/object_tests.h"
 #include "friend/player_orders.h"
 #include "input/corner_minimap.h"
 #include "input/game_controller.h"
@@ -116,8 +117,10 @@ void companions_follow_riding() {}
 
 void request_activate_object(Game_object*) {}
 
-bool shows_text_on_use(const Game_object*) {
-	return false;
+bool shows_text_on_use(const Game_object* obj) {
+	// The sign of shape 820 with quality 48 is used, not read.
+	return obj != nullptr && readable_shape(obj->get_shapenum(), obj->get_framenum()) &&
+	       !(obj->get_shapenum() == 820 && obj->get_quality() == 48);
 }
 
 bool guest_party_item_allowed(const Game_object*) {

@@ -18,6 +18,7 @@
 #include "gumps/shortcut_bar_gump.h"
 #include "imagewin/image_window8.h"
 #include "input/action_menus.h"
+#include "input/prompted_commands.h"
 #include "input/wait_for_click.h"
 #include "objs/container_game_object.h"
 #include "objs/ireg_game_object.h"
@@ -282,7 +283,7 @@ void Game_window::use_object(Game_object* obj, bool in_gump) {
 		const Game_object* top = obj->get_top_owner();
 		if (top == nullptr || top == obj || top->to_actor_const() == nullptr || top == companion) {
 			remove_texts(*this);
-			send_item_use_with_target(obj);
+			guest_use_with_target(obj);
 		} else {
 			flash_pointer(not_allowed_pointer);
 		}

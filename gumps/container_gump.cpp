@@ -7,7 +7,7 @@
 #include "gumps/gump_handler.h"
 #include "imagewin/image_buffer8.h"
 #include "input/game_controller.h"
-#include "input/item_actions.h"
+#include "input/item_commands.h"
 #include "objs/game_object.h"
 #include "shapes/message_table.h"
 #include "shapes/shape_frame.h"
@@ -107,7 +107,7 @@ public:
 				label = text;
 			}
 		}
-		take_all_items(box, box, label);
+		take_all_items(box, label);
 		return true;
 	}
 };

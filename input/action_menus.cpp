@@ -21,15 +21,3 @@ void set_chat_line_active(bool on) {
 bool list_menu_key(const SDL_Event&) {
 	return false;
 }
-
-namespace {
-int item_uses_sent = 0;
-}
-
-void send_item_use_with_target(Game_object*) {
-	++item_uses_sent;
-}
-
-int item_use_requests() {
-	return item_uses_sent;
-}

@@ -6,7 +6,6 @@
 // and the answers other players chose in a shared conversation. No menu
 // opens yet.
 union SDL_Event;
-class Game_object;
 
 void paint_action_menu();
 void run_list_menu();
@@ -19,9 +18,5 @@ void set_chat_line_active(bool on);
 // An open list menu takes keys first; true when it consumed the key. No
 // list menu opens yet.
 bool list_menu_key(const SDL_Event& event);
-// A Friend Mode guest's use of an item on a target, sent to its host once
-// the target is chosen. No session sends one yet: the use is counted.
-void send_item_use_with_target(Game_object* item);
-int item_use_requests();
 
 #endif

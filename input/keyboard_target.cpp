@@ -22,10 +22,6 @@ bool clear_keyboard_target() {
 	return clear_item_target();
 }
 
-bool try_keys_on_target() {
-	return false;
-}
-
 void update_keyboard_target() {
 	validate_targets();
 }

@@ -3,10 +3,6 @@
 
 // The party's action-menu commands that keys also reach. Their menus come
 // with the action layer: until then each only counts that it was asked.
-
-// Feeds the hungriest party member; true when something was eaten.
-bool use_food_action();
-int use_food_action_count();
 // Changes the order of the party (a guest is refused).
 void party_order_action();
 int party_order_action_count();

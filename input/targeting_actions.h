@@ -27,4 +27,12 @@ void sort_top_container_gump();
 // is nothing to say.
 std::string target_action_text();
 
+// The receiving object under a game point for the place-an-item prompt:
+// none over a window; a party member; or a container that takes drops.
+class Game_object;
+Game_object* drop_target_at(int x, int y);
+// A container (not an actor, not the item being placed, of no targeting
+// class) whose shape has no lock.
+bool is_drop_container(const Game_object* obj);
+
 #endif

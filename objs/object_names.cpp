@@ -177,7 +177,7 @@ int Game_object::change_quantity(int delta, bool* deleted) {
 }
 
 bool Game_object::accept_dropped(Game_object* dropped) {
-	if (bg_keyring_drop(this, dropped)) {
+	if (keyring_accepts_key(this, dropped)) {
 		return true;
 	}
 	const Shape_info& info = get_info();

@@ -518,6 +518,9 @@ TEST_F(Container_gumps, TakeAllMovesTheContentsToTheAvatar) {
 	Container_game_object* ground = box(ws::bag);
 	Game_object* a = put(ground, ws::stone);
 	Game_object* b = put(ground, ws::coins);
+	// On the ground beside the Avatar, within its reach.
+	const Tile_pos at = avatar->get_tile_pos();
+	ground->move(at.x + 1, at.y, at.z);
 	Container_gump gump(ground, 100, 60, game_shape("gumps/bag"));
 	Gump_button* take = nullptr;
 	for (const auto& widget : gump.get_elems()) {
@@ -528,6 +531,8 @@ TEST_F(Container_gumps, TakeAllMovesTheContentsToTheAvatar) {
 	ASSERT_NE(take, nullptr);
 	EXPECT_FALSE(take->activate(3)) << "the left button only";
 	EXPECT_EQ(a->get_owner(), ground);
+	EXPECT_TRUE(take->activate(1));
+	EXPECT_EQ(a->get_owner(), ground) << "taking what is not the party's asks first";
 	EXPECT_TRUE(take->activate(1));
 	const Game_object* top_a = a->get_top_owner();
 	const Game_object* top_b = b->get_top_owner();
