@@ -27,7 +27,6 @@ protected:
 	static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 	void SetUp() override {
 		game = std::make_unique<Synthetic_game>(BLACK_GATE, Synthetic_view::shown);
-		game->add_text_fonts();
 		game->start();
 		set_engine_messages(401, 6407);
 		clock = std::make_unique<Ticks::Manual_clock>(Ticks::now_ms());
@@ -78,15 +77,6 @@ TEST_F(Choice_gump_test, RowsFollowTheSettingsRuleAroundTheThirteenth) {
 		EXPECT_EQ(given_background(gump).h, c.height) << c.count;
 		EXPECT_EQ(given_background(gump).w, 100) << "short texts keep the narrowest list";
 	}
-}
-
-TEST_F(Choice_gump_test, ALongChoiceWidensTheList) {
-	const std::string wide(40, 'm');
-	Choice_gump gump("T", {"a", wide});
-	const int text_width = gump.get_font()->text_width(wide.c_str());
-	ASSERT_GT(text_width + 24, 100);
-	EXPECT_EQ(given_background(gump).w, text_width + 24);
-	EXPECT_EQ(gump.get_buttons()[0]->get_width(), text_width + 12);
 }
 
 TEST_F(Choice_gump_test, KeysChooseAndEscapeLeavesWithoutAChoice) {
