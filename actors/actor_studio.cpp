@@ -93,7 +93,7 @@ void Actor::update_from_studio(const unsigned char* data, int length) {
 		studio_edit_object.reset();
 		int x = 0;
 		int y = 0;
-		if (gwin == nullptr || !wait_for_click(x, y, 2)) {
+		if (gwin == nullptr || !wait_for_click(x, y, 2, nullptr, false, nullptr, false)) {
 			tell_editor(editor_msg_not_placed);
 			return;
 		}

@@ -146,7 +146,7 @@ void show_scroll(Scroll_gump& scroll, Paintable* repaint) {
 	do {
 		int x = 0;
 		int y = 0;
-		wait_for_click(x, y, 0, repaint);
+		wait_for_click(x, y, 0, nullptr, false, repaint, false);
 	} while (scroll.show_next_page());
 	paint_all();
 }
@@ -411,7 +411,7 @@ void action_try_keys(const int32_t*) {
 	}
 	int x = 0;
 	int y = 0;
-	if (!wait_for_click(x, y, Pointer_cursor::target_shape)) {
+	if (!wait_for_click(x, y, Pointer_cursor::target_shape, nullptr, false, nullptr, false)) {
 		return;
 	}
 	Game_window* gwin = window();
@@ -496,7 +496,7 @@ void action_use_healing_items(const int32_t*) {
 	}
 	int x = 0;
 	int y = 0;
-	if (!wait_for_click(x, y, Pointer_cursor::target_shape)) {
+	if (!wait_for_click(x, y, Pointer_cursor::target_shape, nullptr, false, nullptr, false)) {
 		return;
 	}
 	Game_object* obj = gwin->object_at_screen_point(x, y);
@@ -651,7 +651,7 @@ void action_cursor_teleport(const int32_t*) {
 void action_target_mode_teleport(const int32_t*) {
 	int x = 0;
 	int y = 0;
-	if (wait_for_click(x, y, Pointer_cursor::refused_shape)) {
+	if (wait_for_click(x, y, Pointer_cursor::refused_shape, nullptr, false, nullptr, false)) {
 		cheat.teleport_to_cursor();
 	}
 }
@@ -840,7 +840,7 @@ void action_save_restore(const int32_t*) {
 void action_target_mode(const int32_t*) {
 	int x = 0;
 	int y = 0;
-	if (wait_for_click(x, y, Pointer_cursor::target_shape)) {
+	if (wait_for_click(x, y, Pointer_cursor::target_shape, nullptr, false, nullptr, false)) {
 		if (Game_window* gwin = window()) {
 			gwin->double_click_at(x, y);
 		}

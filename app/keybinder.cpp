@@ -538,7 +538,7 @@ void Keybinder::show_help(const std::vector<std::string>& lines) {
 	do {
 		int x = 0;
 		int y = 0;
-		wait_for_click(x, y, 0, scroll.get());
+		wait_for_click(x, y, 0, nullptr, false, scroll.get(), false);
 	} while (scroll->show_next_page());
 	if (Game_window* gwin = Game_window::get_instance()) {
 		gwin->paint_all();

@@ -65,6 +65,12 @@ struct Coop_flags {
 	// The player's actor is attacking its person target (text 4097 over
 	// 4096 for the target line).
 	bool attacking = false;
+	// The host's conversation is shared with the guests; the host told its
+	// guests that it stands paused; a world sent by the host waits to be
+	// put in place. A prompt that lets the game run ends on any of them.
+	bool shared_conversation = false;
+	bool host_told_paused = false;
+	bool world_transfer_pending = false;
 };
 Coop_flags& coop_flags();
 

@@ -2,6 +2,8 @@
 
 #include "actors/actor.h"
 #include "app/item_rules.h"
+#include "app/pointer_cursor.h"
+#include "app/screen_points.h"
 #include "app/party_queries.h"
 #include "files/ticks.h"
 #include "friend/coop_interface.h"
@@ -188,4 +190,18 @@ Game_object* current_target() {
 	const Game_window* gwin = Game_window::get_instance();
 	Actor* person = gwin != nullptr ? gwin->player_target() : nullptr;
 	return person != nullptr ? person : item_target();
+}
+
+bool move_pointer_to_target() {
+	Game_object* target = current_target();
+	if (target == nullptr) {
+		return false;
+	}
+	if (Pointer_cursor* pointer = Pointer_cursor::current()) {
+		int x = 0;
+		int y = 0;
+		shape_centre_on_screen(target, x, y);
+		pointer->move(x, y);
+	}
+	return true;
 }

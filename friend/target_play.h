@@ -48,5 +48,8 @@ void set_pending_container(Game_object* container);
 Game_object* selected_object();
 // What the player aims at: the person target, else the thing target.
 Game_object* current_target();
+// The pointer put on the centre of the current target's shape; false when
+// there is no target to put it on.
+bool move_pointer_to_target();
 
 #endif

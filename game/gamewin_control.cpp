@@ -359,7 +359,7 @@ void Game_window::order_party_member_attack(int x, int y) {
 	flash_outline(member, 2, 0);
 	int tx = 0;
 	int ty = 0;
-	if (!wait_for_click(tx, ty, 2)) {
+	if (!wait_for_click(tx, ty, 2, nullptr, false, nullptr, false)) {
 		return;
 	}
 	if (Game_object* target = object_at_screen_point(tx, ty)) {

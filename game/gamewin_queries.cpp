@@ -2,6 +2,7 @@
 // steers, the party, whether the player may act, what lies under a screen
 // point, stopped time, the light spell and the palette's cycling colours.
 #include "game/gamewin.h"
+#include "game/palette_cycle.h"
 
 #include "actors/actor.h"
 #include "app/drag_state.h"
@@ -274,12 +275,11 @@ int32_t Game_window::extend_special_light(int amount) {
 	return special_light;
 }
 
-bool Game_window::cycle_palette_colours() {
+bool cycle_palette_step(Image_window8* win, uint64_t& last_step, uint64_t now) {
 	// Output is never paletted here (the window shows through a texture), so
 	// only the scale chooses the pace.
 	const uint64_t interval = win && win->get_scale() != 1 ? 200 : 100;
-	const uint64_t now = Ticks::now_ms();
-	if (now <= last_rotation + interval) {
+	if (now <= last_step + interval) {
 		return false;
 	}
 	if (win) {
@@ -289,9 +289,16 @@ bool Game_window::cycle_palette_colours() {
 			win->rotate_colors(ranges[i][0], ranges[i][1], i + 1 == ranges.size());
 		}
 	}
-	last_rotation += (now - last_rotation) / interval * interval;
-	if (last_rotation == now) {
-		last_rotation -= interval;
+	last_step += (now - last_step) / interval * interval;
+	if (last_step == now) {
+		last_step -= interval;
+	}
+	return true;
+}
+
+bool Game_window::cycle_palette_colours() {
+	if (!cycle_palette_step(win.get(), last_rotation, Ticks::now_ms())) {
+		return false;
 	}
 	painted = true;
 	return true;

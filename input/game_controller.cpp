@@ -1,10 +1,15 @@
 #include "input/game_controller.h"
 
+#include "app/pointer_cursor.h"
+#include "conf/config_store.h"
 #include "input/hint_line.h"
+#include "shapes/message_table.h"
 
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <iterator>
 #include <vector>
 
@@ -174,5 +179,64 @@ void set_gamepad_known(uint32_t which, bool known) {
 }
 
 std::string action_button_label(const std::string&) {
+	return {};
+}
+
+namespace {
+struct Binding_tables {
+	std::array<Controller_binding, controller_binding_slots> normal;
+	std::array<Controller_binding, controller_binding_slots> hold;
+};
+Binding_tables& binding_tables() {
+	static Binding_tables tables;
+	return tables;
+}
+bool swap_south_east = false;
+} // namespace
+
+Controller_binding& controller_binding(int slot, bool hold) {
+	auto& table = hold ? binding_tables().hold : binding_tables().normal;
+	return table[static_cast<size_t>(std::clamp(slot, 0, controller_binding_slots - 1))];
+}
+
+bool controller_swap_south_east() {
+	return swap_south_east;
+}
+
+void load_controller_settings() {
+	if (config != nullptr) {
+		config->get_bool("config/gameplay/controller/enabled", controller_support_enabled, true);
+		config->get_bool("config/gameplay/controller/swap_south_east", swap_south_east, false);
+	}
+	binding_tables() = Binding_tables{};
+}
+
+void sleep_controller_pointer() {
+	stick_pointer.active = false;
+}
+
+void set_controller_active(bool on) {
+	controller_drives_pointer = on;
+	pointer_controller_mode = on ? 1 : 0;
+	if (Pointer_cursor* pointer = Pointer_cursor::current()) {
+		// The pointer shapes the controller hid come back (or go) at once.
+		pointer->show();
+	}
+}
+
+std::string action_display_name(const Controller_binding& binding) {
+	static const std::pair<const char*, int> key_actions[] = {
+	    {"TOGGLE_COMBAT", 6354}, {"INVENTORY", 6355}, {"STATS", 6356}, {"CLOSE_OR_MENU", 6357}};
+	if (binding.action >= 1 && binding.action <= 18) {
+		return Message_table::message_text(static_cast<uint32_t>(6335 + binding.action));
+	}
+	if (binding.action == 19) {
+		for (const auto& [name, text] : key_actions) {
+			if (binding.name == name) {
+				return Message_table::message_text(static_cast<uint32_t>(text));
+			}
+		}
+		return binding.name;
+	}
 	return {};
 }

@@ -103,4 +103,28 @@ extern bool controller_drives_pointer;
 // "Cross" ...); empty while no binding is read.
 std::string action_button_label(const std::string& action);
 
+// The controller's settings and binding tables as the settings dialog and
+// the overview read them. The layer does not parse bindings yet, so the
+// tables hold what was put in them, and no action is bound after a load.
+// A binding: a controller action id (0 none, 1..18 the layer's actions, 19
+// a key action named by name) and its text.
+struct Controller_binding {
+	int action = 0;
+	std::string name;
+};
+constexpr int controller_binding_slots = 28; // 26 buttons, the two triggers
+Controller_binding& controller_binding(int slot, bool hold);
+// South fires east's binding and east south's.
+bool controller_swap_south_east();
+// Reads config/gameplay/controller/enabled and swap_south_east again and
+// resets the binding tables.
+void load_controller_settings();
+// The stick pointer goes to sleep (hidden until the stick moves it).
+void sleep_controller_pointer();
+// The controller becomes the active device, or stops being it: the mouse
+// pointer shows again at once.
+void set_controller_active(bool on);
+// The text the overview shows for a binding's action; empty for none.
+std::string action_display_name(const Controller_binding& binding);
+
 #endif

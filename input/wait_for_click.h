@@ -1,37 +1,69 @@
 #ifndef LNTF_INPUT_WAIT_FOR_CLICK_H
 #define LNTF_INPUT_WAIT_FOR_CLICK_H
 
+#include <cstdint>
+
 class Paintable;
 
-// Waits for the player to click somewhere on the game area: true with the
-// point in game pixels, false when the wait is cancelled (Escape, or the
-// program is asked to quit) or no events can arrive. mode 2 is the plain
-// wait that the world model asks for. The paintable, when given, is painted
-// over the game and shown each turn of the wait.
-bool wait_for_click(int& x, int& y, int mode, Paintable* paint = nullptr);
+// The one prompt of the engine for a point on the game view or a key:
+// every command that needs the player to point at something blocks here
+// until the player answers. Meanwhile the pointer, the palette's cycling
+// colours and drags of objects stay alive, the target keys jump the pointer
+// from target to target, a Friend Mode host keeps its session served, and
+// game time stands still (in a Friend Mode target prompt the game runs on
+// behind it).
+//
+// True with the answer:
+// - a left click that no drag consumed: x, y the release point in game
+//   pixels, the byte at key_out 0;
+// - a key, when key_out is given: its character (upper-cased with Shift) or
+//   an arrow (28 left, 29 right, 30 up, 31 down) at key_out, x, y untouched;
+// - Space over a Text_gump overlay or in the place-an-item prompt: x = y = -1;
+// - Space on the keyboard or controller target while the target pointer
+//   (shape 2) shows: x, y the centre of the target's shape.
+// False, with x, y and the byte at key_out untouched (callers preset them),
+// on Escape, a right click made during the wait when
+// config/gameplay/mouse3rd is on, a quit, or a game-running wait that the
+// game must leave (a usecode hold, a shared conversation, a world arriving).
+//
+// pointer_shape is shown during the wait (1000 keeps the current one) and
+// the previous shape comes back after it. The overlay is painted once at the
+// start. Calls nest: each restores what it found.
+bool wait_for_click(int& x, int& y, int pointer_shape, char* key_out, bool drag_allowed, Paintable* overlay,
+                    bool cycle_palette);
 
-#endif
-
-// The full wait of usecode and the conversation: the game stays painted
-// with the Paintable over it, the timer queue is held until it returns, and
-// the game-controller hook runs once a pass. True with the clicked point in
-// game pixels (key 0) or, when key is given, with a key: arrows as 28 left,
-// 29 right, 30 up, 31 down; letters upper-cased with Shift. False on Escape,
-// a quit request, or when no events can arrive. The pointer takes the shape
-// for the wait (1000 keeps it) and gets its own back afterwards; with
-// cycle_palette the palette's cycling colours turn meanwhile. A pointer-2
-// wait during a Friend Mode session leaves the game's time running.
-// Tracking (the object under the pointer followed) comes with the pointer's
-// object hints and is not done yet.
-bool wait_for_click(int& x, int& y, int pointer, char* key, bool tracking, Paintable* paint, bool cycle_palette);
+// The state of the wait in progress, saved and restored by each call:
+// whether it keeps the game running instead of pausing time, and whether
+// its overlay is a Text_gump (Space then answers).
+extern bool game_runs_during_wait;
+extern bool wait_shows_text_gump;
+// Across calls: a right press came during a wait (cleared when it cancels
+// one); a left press in this wait started a drag; the current drag moved
+// something.
+extern bool right_press_seen;
+extern bool drag_started;
+extern bool drag_moved;
+// Set by the object prompts around their wait: a pick-an-object prompt
+// whose hint stays up; the place-an-item prompt, whose target line follows
+// the pointer; and the target pointer kept hidden until the mouse leaves
+// the point where the placement began.
+extern bool picking_with_hint;
+extern bool placing_object;
+extern bool pointer_hidden_until_moved;
+struct Placement_start {
+	int x = 0;
+	int y = 0;
+};
+extern Placement_start placement_start;
 
 // Tests that feed the wait recorded events end it (as cancelled) after
-// this many milliseconds without an event; 0, the default, waits for ever.
+// this many milliseconds of the engine clock without an event; 0, the
+// default, waits for ever.
 extern int wait_for_click_idle_limit_ms;
-// The last full wait ended without the player: no events can arrive, the
-// program is asked to quit, or the idle limit passed.
+// The last wait ended without the player: the program is asked to quit, or
+// the idle limit passed.
 extern bool wait_for_click_gave_up;
-// Called once by every full wait when its first frame is shown, before any
+// Called once by every wait when its first frame is shown, before any
 // event is taken: what a test that plays recorded events looks at.
 extern void (*wait_for_click_observer)();
 
@@ -43,3 +75,5 @@ bool wait_for_click_running();
 // and a steered companion is handed back; on a Friend Mode host the guests
 // are told. Nothing of those is open or steered before their code comes.
 void on_conversation_start(int face, int frame, int slot);
+
+#endif

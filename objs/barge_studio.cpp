@@ -51,7 +51,7 @@ void Barge_object::apply_studio_update(const unsigned char* data, int length) {
 		studio_edit_barge.reset();
 		int sx = 0;
 		int sy = 0;
-		if (!wait_for_click(sx, sy, 2)) {
+		if (!wait_for_click(sx, sy, 2, nullptr, false, nullptr, false)) {
 			if (editor_link_open()) {
 				editor_send_message(editor_client_state, editor_msg_not_placed, nullptr, 0);
 			}

@@ -133,7 +133,7 @@ void Egg_object::apply_studio_update(const unsigned char* data, int datalen) {
 			shape = old->get_shapenum();
 		}
 	} else {
-		if (!wait_for_click(click_x, click_y, 2)) {
+		if (!wait_for_click(click_x, click_y, 2, nullptr, false, nullptr, false)) {
 			editor_send_message(editor_client_state, editor_msg_not_placed, nullptr, 0);
 			return;
 		}

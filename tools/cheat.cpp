@@ -698,7 +698,7 @@ void Cheat_state::map_teleport() {
 	Cheat_map map;
 	int x = 0;
 	int y = 0;
-	const bool clicked = wait_for_click(x, y, 2, &map);
+	const bool clicked = wait_for_click(x, y, 2, nullptr, false, &map, false);
 	Tile_pos to;
 	if (clicked && map.click_to_tile(x, y, to)) {
 		std::cout << "Teleporting to " << to.x << "," << to.y << "!" << std::endl;
@@ -1157,7 +1157,7 @@ void Cheat_state::paste_at_click() {
 	}
 	int x = 0;
 	int y = 0;
-	if (wait_for_click(x, y, 2)) {
+	if (wait_for_click(x, y, 2, nullptr, false, nullptr, false)) {
 		paste_at(x, y);
 	}
 }

@@ -1,7 +1,17 @@
-// The plain click wait on the synthetic game: the object it waits for is
-// painted over the game while it waits.
+// The click-wait prompt on the synthetic game: what answers it, what it
+// keeps alive meanwhile, and what it gives back afterwards.
+#include "app/keybinder.h"
 #include "app/pointer_cursor.h"
 #include "app/run_program.h"
+#include "app/screen_points.h"
+#include "app/targeting_settings.h"
+#include "files/path_aliases.h"
+#include "friend/coop_interface.h"
+#include "gumps/scroll_gump.h"
+#include "input/keyboard_target.h"
+#include "input/targeting_actions.h"
+#include "support/input_replay.h"
+#include "support/question_answers.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
 #include "gumps/paintable.h"
@@ -18,7 +28,10 @@
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace test_support;
 
@@ -37,7 +50,7 @@ public:
 };
 
 class Wait_for_click : public testing::Test {
-protected:
+public:
 	static void SetUpTestSuite() { ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError(); }
 	static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 	void SetUp() override {
@@ -53,14 +66,15 @@ protected:
 		game.reset();
 		clock.reset();
 	}
-	void push_button(int gx, int gy, bool down) {
+	SDL_WindowID window_id() { return SDL_GetWindowID(game->window().get_win()->get_window()); }
+	void push_button(int gx, int gy, bool down, Uint8 button = SDL_BUTTON_LEFT) {
 		int wx = 0;
 		int wy = 0;
 		game->window().get_win()->game_to_screen(gx, gy, false, wx, wy);
 		SDL_Event e{};
 		e.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
-		e.button.windowID = SDL_GetWindowID(game->window().get_win()->get_window());
-		e.button.button = SDL_BUTTON_LEFT;
+		e.button.windowID = window_id();
+		e.button.button = button;
 		e.button.down = down;
 		e.button.x = static_cast<float>(wx);
 		e.button.y = static_cast<float>(wy);
@@ -69,6 +83,23 @@ protected:
 	void push_click(int gx, int gy) {
 		push_button(gx, gy, true);
 		push_button(gx, gy, false);
+	}
+	void push_key(SDL_Keycode key, SDL_Keymod mod = SDL_KMOD_NONE, bool repeat = false) {
+		SDL_Event e{};
+		e.type = SDL_EVENT_KEY_DOWN;
+		e.key.windowID = window_id();
+		e.key.key = key;
+		e.key.scancode = SDL_GetScancodeFromKey(key, nullptr);
+		e.key.mod = mod;
+		e.key.down = true;
+		e.key.repeat = repeat;
+		SDL_PushEvent(&e);
+	}
+	void push_window(Uint32 type) {
+		SDL_Event e{};
+		e.type = type;
+		e.window.windowID = window_id();
+		SDL_PushEvent(&e);
 	}
 
 	std::unique_ptr<Synthetic_game> game;
@@ -86,7 +117,7 @@ TEST_F(Wait_for_click, TheObjectWaitedForIsPaintedOverTheGame) {
 	push_click(100, 60);
 	int x = -1;
 	int y = -1;
-	EXPECT_TRUE(wait_for_click(x, y, 0, &block));
+	EXPECT_TRUE(wait_for_click(x, y, 0, nullptr, false, &block, false));
 	EXPECT_EQ(x, 100);
 	EXPECT_EQ(y, 60);
 	EXPECT_GE(block.paints, 1);
@@ -96,7 +127,7 @@ TEST_F(Wait_for_click, TheObjectWaitedForIsPaintedOverTheGame) {
 	gwin.paint_all();
 	ASSERT_NE(buffer->get_pixel8(9, 9), Block::colour);
 	push_click(10, 10);
-	EXPECT_TRUE(wait_for_click(x, y, 0, nullptr));
+	EXPECT_TRUE(wait_for_click(x, y, 0, nullptr, false, nullptr, false));
 	EXPECT_NE(buffer->get_pixel8(9, 9), Block::colour);
 }
 
@@ -164,22 +195,24 @@ void pass_with_time() {
 	pass_clock->advance(250);
 	if (--passes_left == 0) {
 		SDL_Event e{};
-		e.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
 		e.button.windowID = SDL_GetWindowID(Game_window::get_instance()->get_win()->get_window());
 		e.button.button = SDL_BUTTON_LEFT;
-		e.button.down = true;
-		SDL_PushEvent(&e);
+		for (const bool down : {true, false}) {
+			e.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+			e.button.down = down;
+			SDL_PushEvent(&e);
+		}
 	}
 }
 } // namespace
 
-TEST_F(Wait_for_click, DISABLED_ThePaletteCyclesOnlyWhenTheWaitAsks) {
+TEST_F(Wait_for_click, ThePaletteCyclesOnlyWhenTheWaitAsks) {
 	Image_window8* win = game->window().get_win();
 	pass_clock = clock.get();
 	controller_pass_hook = pass_with_time;
 	for (const bool cycle : {false, true}) {
 		const std::vector<uint8_t> before(win->get_palette(), win->get_palette() + 768);
-		passes_left = 4;
+		passes_left = 3;
 		int x = -1;
 		int y = -1;
 		EXPECT_TRUE(wait_for_click(x, y, 0, nullptr, false, nullptr, cycle));
@@ -187,6 +220,11 @@ TEST_F(Wait_for_click, DISABLED_ThePaletteCyclesOnlyWhenTheWaitAsks) {
 		// Only the cycling ranges (224 and up) ever turn.
 		EXPECT_TRUE(std::equal(before.begin(), before.begin() + 3 * 224, after.begin())) << cycle;
 		EXPECT_EQ(before != after, cycle) << (cycle ? "the cycling colours turned" : "nothing turned");
+		if (cycle) {
+			// One step a pass, however late the pass: the colour of 240
+			// went three places on in its range of four.
+			EXPECT_TRUE(std::equal(before.begin() + 3 * 240, before.begin() + 3 * 241, after.begin() + 3 * 243));
+		}
 	}
 	controller_pass_hook = nullptr;
 	pass_clock = nullptr;
@@ -236,7 +274,7 @@ TEST(Wait_for_click_tracking, AnObjectDraggedDuringTheWaitMovesAndTheWaitGoesOnU
 			int x; // the point the wait gives
 			int y;
 		};
-		for (const Case& c : {Case{true, true, 60, 50}, Case{false, false, cx, cy}}) {
+		for (const Case& c : {Case{true, true, 60, 50}, Case{false, false, cx - 16, cy}}) {
 			// The coins taken two tiles west, then a plain click elsewhere.
 			push(SDL_EVENT_MOUSE_BUTTON_DOWN, cx, cy);
 			push(SDL_EVENT_MOUSE_MOTION, cx - 4, cy);
@@ -271,4 +309,349 @@ TEST(Wait_for_click_tracking, AnObjectDraggedDuringTheWaitMovesAndTheWaitGoesOnU
 		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 	}
 	SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+namespace {
+struct Key_step {
+	SDL_Keycode key;
+	SDL_Keymod mod = SDL_KMOD_NONE;
+	bool repeat = false;
+};
+} // namespace
+
+TEST_F(Wait_for_click, KeysAnswerAKeyPromptAndACancelKeepsThePresets) {
+	replace_keybinder();
+	keybinder->bind(SDLK_DOWN, 0, Keybinder::action_of("WALK_SOUTH"), 0, nullptr);
+	keybinder->bind(SDLK_J, 0, Keybinder::action_of("WALK_WEST"), 0, nullptr);
+	struct Case {
+		const char* what;
+		std::vector<Key_step> keys;
+		bool answered;
+		char key;
+	};
+	const Case cases[] = {
+	    {"a letter", {{SDLK_A}}, true, 'a'},
+	    {"a letter with Shift", {{SDLK_A, SDL_KMOD_LSHIFT}}, true, 'A'},
+	    {"a digit with Shift", {{SDLK_1, SDL_KMOD_RSHIFT}}, true, '1'},
+	    {"an arrow bound to walking", {{SDLK_DOWN}}, true, 31},
+	    {"an arrow", {{SDLK_LEFT}}, true, 28},
+	    {"a walking key that is no arrow, then a letter", {{SDLK_J}, {SDLK_B}}, true, 'b'},
+	    {"keys without a character, then a letter", {{SDLK_F1}, {SDLK_HOME}, {SDLK_KP_5}, {SDLK_C}}, true, 'c'},
+	    {"modifiers alone, then a letter", {{SDLK_LSHIFT}, {SDLK_RCTRL}, {SDLK_CAPSLOCK}, {SDLK_D}}, true, 'd'},
+	    {"Escape", {{SDLK_ESCAPE}}, false, 0},
+	};
+	for (const Case& c : cases) {
+		for (const Key_step& k : c.keys) {
+			push_key(k.key, k.mod, k.repeat);
+		}
+		int x = 7;
+		int y = 9;
+		char key = 'z';
+		EXPECT_EQ(wait_for_click(x, y, 0, &key, false, nullptr, false), c.answered) << c.what;
+		EXPECT_EQ(key, c.key) << c.what;
+		EXPECT_EQ(x, 7) << c.what;
+		EXPECT_EQ(y, 9) << c.what;
+		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	}
+	replace_keybinder();
+}
+
+TEST_F(Wait_for_click, SpaceEndsAHelpScrollOnlyOnAFreshPress) {
+	Pointer_cursor pointer(&game->window());
+	pointer.set_shape(0);
+	Scroll_gump scroll(4);
+	struct Case {
+		const char* what;
+		Paintable* overlay;
+		int shape;
+		bool targeting;
+		Key_step key;
+		bool answered;
+	};
+	const Case cases[] = {
+	    {"Space on a scroll", &scroll, 0, true, {SDLK_SPACE}, true},
+	    {"Space on a scroll, targeting off", &scroll, 0, false, {SDLK_SPACE}, true},
+	    {"Space on a scroll with the target pointer and no target", &scroll, 2, true, {SDLK_SPACE}, true},
+	    {"a held Space", &scroll, 0, true, {SDLK_SPACE, SDL_KMOD_NONE, true}, false},
+	    {"a letter", &scroll, 0, false, {SDLK_A}, false},
+	    {"an arrow", &scroll, 0, false, {SDLK_DOWN}, false},
+	    {"Space over no scroll", nullptr, 0, false, {SDLK_SPACE}, false},
+	};
+	for (const Case& c : cases) {
+		keyboard_targeting = c.targeting;
+		push_key(c.key.key, c.key.mod, c.key.repeat);
+		push_key(SDLK_ESCAPE);
+		int x = 5;
+		int y = 6;
+		EXPECT_EQ(wait_for_click(x, y, c.shape, nullptr, false, c.overlay, false), c.answered) << c.what;
+		EXPECT_EQ(x, c.answered ? -1 : 5) << c.what;
+		EXPECT_EQ(y, c.answered ? -1 : 6) << c.what;
+		EXPECT_FALSE(wait_shows_text_gump) << "restored after " << c.what;
+		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	}
+	keyboard_targeting = true;
+}
+
+TEST_F(Wait_for_click, TheTargetKeysStepTheTargetsAndSpaceAnswersWithItsCentre) {
+	Pointer_cursor pointer(&game->window());
+	pointer.set_shape(0);
+	Actor* avatar = game->window().get_main_actor();
+	ASSERT_NE(avatar, nullptr);
+	replace_keybinder();
+	keybinder->bind(SDLK_LEFT, 0, Keybinder::action_of("WALK_WEST"), 0, nullptr);
+	struct Case {
+		const char* what;
+		int shape;
+		bool targeting;
+		Key_step key;
+		std::vector<std::string> calls;
+	};
+	const Case cases[] = {
+	    {"Left, bound to walking", 2, true, {SDLK_LEFT}, {}},
+	    {"e", 2, true, {SDLK_E}, {"cycle_target 1"}},
+	    {"Shift+e", 2, true, {SDLK_E, SDL_KMOD_LSHIFT}, {"cycle_target -1"}},
+	    {"Down", 2, true, {SDLK_DOWN}, {"cycle_target 1"}},
+	    {"Up", 2, true, {SDLK_UP}, {"cycle_target -1"}},
+	    {"q", 2, true, {SDLK_Q}, {"nearby_object_action 1"}},
+	    {"Shift+q", 2, true, {SDLK_Q, SDL_KMOD_RSHIFT}, {"nearby_object_action -1"}},
+	    {"e without the target pointer", 0, true, {SDLK_E}, {}},
+	    {"e with keyboard targeting off", 2, false, {SDLK_E}, {}},
+	    {"Space without a target", 2, true, {SDLK_SPACE}, {}},
+	};
+	for (const Case& c : cases) {
+		keyboard_targeting = c.targeting;
+		targeting_action_calls().clear();
+		push_key(c.key.key, c.key.mod, c.key.repeat);
+		push_key(SDLK_ESCAPE);
+		int x = 0;
+		int y = 0;
+		EXPECT_FALSE(wait_for_click(x, y, c.shape, nullptr, false, nullptr, false)) << c.what;
+		EXPECT_EQ(targeting_action_calls(), c.calls) << c.what;
+		EXPECT_EQ(click_wait_cycle_flag, 0) << c.what;
+		EXPECT_EQ(click_wait_step_flag, 0) << c.what;
+		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	}
+	keyboard_targeting = true;
+
+	// With a target, Space answers with the centre of its shape and puts
+	// the pointer there; a held Space does not.
+	set_keyboard_target(avatar, false);
+	int cx = 0;
+	int cy = 0;
+	shape_centre_on_screen(avatar, cx, cy);
+	push_key(SDLK_SPACE, SDL_KMOD_NONE, true);
+	push_key(SDLK_SPACE);
+	int x = 0;
+	int y = 0;
+	EXPECT_TRUE(wait_for_click(x, y, 2, nullptr, false, nullptr, false));
+	EXPECT_EQ(x, cx);
+	EXPECT_EQ(y, cy);
+	EXPECT_EQ(pointer.get_x(), cx);
+	EXPECT_EQ(pointer.get_y(), cy);
+	EXPECT_EQ(keyboard_target(), avatar) << "an ordinary target stays selected";
+	clear_keyboard_target();
+	replace_keybinder();
+}
+
+TEST_F(Wait_for_click, TheScreenshotKeyTakesAPictureAndTheWaitGoesOn) {
+	const std::string picture = Path_aliases::expand_path("<SAVEGAME>") + "/orvan000.png";
+	std::filesystem::remove(picture);
+	push_key(SDLK_S, static_cast<SDL_Keymod>(SDL_KMOD_LCTRL | SDL_KMOD_LALT));
+	push_click(40, 30);
+	int x = -1;
+	int y = -1;
+	char key = 'z';
+	EXPECT_TRUE(wait_for_click(x, y, 0, &key, false, nullptr, false));
+	EXPECT_EQ(key, 0) << "the click answered, not the key";
+	EXPECT_EQ(x, 40);
+	EXPECT_TRUE(std::filesystem::exists(picture));
+}
+
+TEST_F(Wait_for_click, ARightClickCancelsOnlyWithMouse3rdAndAPressDuringTheWait) {
+	struct Case {
+		bool mouse3rd;
+		bool press_in_wait;
+		bool cancelled;
+	};
+	for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+		game->configuration().set_string("config/gameplay/mouse3rd", c.mouse3rd ? "yes" : "no", false);
+		game->window().read_settings();
+		right_press_seen = false;
+		if (c.press_in_wait) {
+			push_button(50, 50, true, SDL_BUTTON_RIGHT);
+		}
+		push_button(50, 50, false, SDL_BUTTON_RIGHT);
+		push_click(20, 30);
+		int x = -1;
+		int y = -1;
+		EXPECT_EQ(wait_for_click(x, y, 0, nullptr, false, nullptr, false), !c.cancelled)
+		    << c.mouse3rd << c.press_in_wait;
+		EXPECT_EQ(x, c.cancelled ? -1 : 20);
+		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	}
+}
+
+namespace {
+Wait_for_click* nesting_fixture = nullptr;
+struct Nested_seen {
+	int depth = 0;
+	int inner_runs = 0;
+	bool inner_answer = false;
+	int shape_after = -1;
+	bool text_gump_after = true;
+	bool paused_after = false;
+} nested;
+} // namespace
+
+TEST_F(Wait_for_click, ANestedWaitGivesTheOuterOneItsStateBack) {
+	Pointer_cursor pointer(&game->window());
+	pointer.set_shape(0);
+	nesting_fixture = this;
+	static Scroll_gump* scroll = nullptr;
+	Scroll_gump inner_scroll(4);
+	scroll = &inner_scroll;
+	nested = Nested_seen{};
+	controller_pass_hook = [] {
+		if (nested.depth > 0 || nested.inner_runs > 0) {
+			return;
+		}
+		++nested.depth;
+		++nested.inner_runs;
+		SDL_Event e{};
+		e.type = SDL_EVENT_KEY_DOWN;
+		e.key.key = SDLK_SPACE;
+		e.key.down = true;
+		SDL_PushEvent(&e);
+		int x = 0;
+		int y = 0;
+		nested.inner_answer = wait_for_click(x, y, 0, nullptr, false, scroll, false);
+		nested.shape_after = Pointer_cursor::current()->get_shape();
+		nested.text_gump_after = wait_shows_text_gump;
+		nested.paused_after = Game_window::get_instance()->get_tqueue()->is_paused();
+		--nested.depth;
+		nesting_fixture->push_click(12, 14);
+	};
+	int x = -1;
+	int y = -1;
+	EXPECT_TRUE(wait_for_click(x, y, 2, nullptr, false, nullptr, false));
+	controller_pass_hook = nullptr;
+	EXPECT_EQ(nested.inner_runs, 1);
+	EXPECT_TRUE(nested.inner_answer) << "Space ended the inner scroll";
+	EXPECT_EQ(nested.shape_after, 2) << "the outer wait's pointer back";
+	EXPECT_FALSE(nested.text_gump_after);
+	EXPECT_TRUE(nested.paused_after) << "the outer wait's pause still holds";
+	EXPECT_EQ(x, 12);
+	EXPECT_EQ(pointer.get_shape(), 0);
+	EXPECT_FALSE(game->window().get_tqueue()->is_paused()) << "both pauses undone";
+}
+
+namespace {
+int passes_seen = 0;
+bool time_ran = false;
+} // namespace
+
+TEST_F(Wait_for_click, AFriendModeTargetPromptRunsUntilTheGameMustStop) {
+	struct Case {
+		const char* what;
+		void (*stop)();
+	};
+	const Case cases[] = {
+	    {"a shared conversation", [] { coop_flags().shared_conversation = true; }},
+	    {"a usecode hold", [] { Game_window::get_instance()->set_usecode_hold(true); }},
+	    {"a world from the host", [] { coop_flags().world_transfer_pending = true; }},
+	    {"a quit", [] { quit_state = 1; }},
+	};
+	friend_session().set_role(2);
+	for (const Case& c : cases) {
+		static void (*stop)() = nullptr;
+		stop = c.stop;
+		passes_seen = 0;
+		time_ran = false;
+		controller_pass_hook = [] {
+			time_ran = !Game_window::get_instance()->get_tqueue()->is_paused();
+			if (++passes_seen == 3) {
+				stop();
+			}
+		};
+		int x = -1;
+		int y = -1;
+		EXPECT_FALSE(wait_for_click(x, y, 2, nullptr, false, nullptr, false)) << c.what;
+		EXPECT_EQ(passes_seen, 3) << c.what << ": ends in the pass that saw it";
+		EXPECT_TRUE(time_ran) << c.what;
+		EXPECT_EQ(x, -1) << c.what;
+		controller_pass_hook = nullptr;
+		coop_flags() = Coop_flags{};
+		game->window().set_usecode_hold(false);
+		quit_state = 0;
+	}
+	// A conversation already shared holds the time as any other prompt.
+	coop_flags().shared_conversation = true;
+	controller_pass_hook = [] { time_ran = !Game_window::get_instance()->get_tqueue()->is_paused(); };
+	push_click(10, 10);
+	int x = -1;
+	int y = -1;
+	EXPECT_TRUE(wait_for_click(x, y, 2, nullptr, false, nullptr, false));
+	EXPECT_FALSE(time_ran);
+	controller_pass_hook = nullptr;
+	coop_flags() = Coop_flags{};
+	friend_session().set_role(0);
+}
+
+TEST_F(Wait_for_click, LosingTheFocusPausesTheGameOutsideFriendMode) {
+	struct Case {
+		int role;
+		bool regained;
+		bool running;
+	};
+	for (const Case& c : {Case{0, false, false}, Case{0, true, true}, Case{1, false, true}}) {
+		friend_session().set_role(c.role);
+		push_window(SDL_EVENT_WINDOW_FOCUS_LOST);
+		if (c.regained) {
+			push_window(SDL_EVENT_WINDOW_FOCUS_GAINED);
+		}
+		push_click(30, 30);
+		int x = -1;
+		int y = -1;
+		EXPECT_TRUE(wait_for_click(x, y, 0, nullptr, false, nullptr, false));
+		EXPECT_EQ(game->window().is_running(), c.running) << c.role << c.regained;
+		if (!game->window().is_running()) {
+			game->window().resume_game();
+		}
+		EXPECT_FALSE(game->window().get_tqueue()->is_paused());
+	}
+	friend_session().set_role(0);
+}
+
+namespace {
+Question_answers quit_answers;
+bool clicked_after_answer = false;
+} // namespace
+
+TEST_F(Wait_for_click, ClosingTheWindowAsksAndAYesEndsTheWait) {
+	set_engine_messages(413, 413);
+	nesting_fixture = this;
+	controller_cycle_hook = [] { quit_answers.pass(); };
+	// Once the question is answered the player clicks.
+	controller_pass_hook = [] {
+		if (quit_answers.asked == 1 && !clicked_after_answer) {
+			clicked_after_answer = true;
+			nesting_fixture->push_click(25, 35);
+		}
+	};
+	for (const bool yes : {false, true}) {
+		quit_answers.give({yes});
+		clicked_after_answer = false;
+		push_window(SDL_EVENT_WINDOW_CLOSE_REQUESTED);
+		int x = -1;
+		int y = -1;
+		char key = 'z';
+		EXPECT_EQ(wait_for_click(x, y, 0, &key, false, nullptr, false), !yes);
+		EXPECT_EQ(quit_answers.asked, 1);
+		EXPECT_EQ(quit_state, yes ? 1 : 0);
+		EXPECT_EQ(x, yes ? -1 : 25);
+		quit_state = 0;
+		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	}
+	controller_cycle_hook = nullptr;
+	controller_pass_hook = nullptr;
 }
