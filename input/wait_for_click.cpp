@@ -207,8 +207,8 @@ bool wait_for_click(int& x, int& y, int pointer, char* key, bool tracking, Paint
 	};
 	uint64_t idle_since = SDL_GetTicks();
 	while (!done) {
-		if (controller_pass_hook != nullptr) {
-			controller_pass_hook();
+		if (controller_tick_hook != nullptr) {
+			controller_tick_hook();
 		}
 		if (cycle_palette && gwin != nullptr) {
 			gwin->cycle_palette_colours();

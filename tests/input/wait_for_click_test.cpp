@@ -176,7 +176,7 @@ void pass_with_time() {
 TEST_F(Wait_for_click, DISABLED_ThePaletteCyclesOnlyWhenTheWaitAsks) {
 	Image_window8* win = game->window().get_win();
 	pass_clock = clock.get();
-	controller_pass_hook = pass_with_time;
+	controller_tick_hook = pass_with_time;
 	for (const bool cycle : {false, true}) {
 		const std::vector<uint8_t> before(win->get_palette(), win->get_palette() + 768);
 		passes_left = 4;
@@ -188,7 +188,7 @@ TEST_F(Wait_for_click, DISABLED_ThePaletteCyclesOnlyWhenTheWaitAsks) {
 		EXPECT_TRUE(std::equal(before.begin(), before.begin() + 3 * 224, after.begin())) << cycle;
 		EXPECT_EQ(before != after, cycle) << (cycle ? "the cycling colours turned" : "nothing turned");
 	}
-	controller_pass_hook = nullptr;
+	controller_tick_hook = nullptr;
 	pass_clock = nullptr;
 }
 
