@@ -73,6 +73,13 @@ void dispatch(const Controller_binding& binding, bool down) {
 	}
 }
 
+// The arrow key of a d-pad button; 0 for any other button.
+SDL_Keycode dpad_key(int button) {
+	static constexpr SDL_Keycode arrows[] = {SDLK_UP, SDLK_DOWN, SDLK_LEFT, SDLK_RIGHT};
+	const int i = button - SDL_GAMEPAD_BUTTON_DPAD_UP;
+	return i >= 0 && i < 4 ? arrows[i] : 0;
+}
+
 // The key a button is to the open windows' key hook; 0 for none.
 int gump_key_for(int button) {
 	if (controller_state().swap_south_east && (button == 0 || button == 1)) {
@@ -87,16 +94,8 @@ int gump_key_for(int button) {
 		return SDLK_PAGEUP;
 	case SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER:
 		return SDLK_PAGEDOWN;
-	case SDL_GAMEPAD_BUTTON_DPAD_UP:
-		return SDLK_UP;
-	case SDL_GAMEPAD_BUTTON_DPAD_DOWN:
-		return SDLK_DOWN;
-	case SDL_GAMEPAD_BUTTON_DPAD_LEFT:
-		return SDLK_LEFT;
-	case SDL_GAMEPAD_BUTTON_DPAD_RIGHT:
-		return SDLK_RIGHT;
 	default:
-		return 0;
+		return dpad_key(button);
 	}
 }
 
@@ -233,16 +232,8 @@ SDL_Keycode modal_key_for(int button, int mode, SDL_Keymod& mod) {
 		return SDLK_E;
 	case SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER:
 		return mode == 0 ? SDLK_E : SDLK_PAGEDOWN;
-	case SDL_GAMEPAD_BUTTON_DPAD_UP:
-		return SDLK_UP;
-	case SDL_GAMEPAD_BUTTON_DPAD_DOWN:
-		return SDLK_DOWN;
-	case SDL_GAMEPAD_BUTTON_DPAD_LEFT:
-		return SDLK_LEFT;
-	case SDL_GAMEPAD_BUTTON_DPAD_RIGHT:
-		return SDLK_RIGHT;
 	default:
-		return 0;
+		return dpad_key(b);
 	}
 }
 

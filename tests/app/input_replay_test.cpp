@@ -73,11 +73,11 @@ TEST(Input_replay, EveryKindOfStepReadsAndWritesTheSameLine) {
 	EXPECT_EQ(steps[6].event.button.button, SDL_BUTTON_LEFT);
 	EXPECT_EQ(steps[6].event.button.clicks, 2);
 	EXPECT_EQ(steps[22].shot, "after_walk");
-	EXPECT_EQ(steps[13].pad.kind, Pad_step::button);
-	EXPECT_EQ(steps[13].pad.number, SDL_GAMEPAD_BUTTON_SOUTH);
-	EXPECT_EQ(steps[13].pad.value, 1);
-	EXPECT_EQ(steps[15].pad.number, SDL_GAMEPAD_AXIS_LEFTY);
-	EXPECT_EQ(steps[15].pad.value, -200);
+	EXPECT_EQ(steps[15].pad.kind, Pad_step::button);
+	EXPECT_EQ(steps[15].pad.number, SDL_GAMEPAD_BUTTON_SOUTH);
+	EXPECT_EQ(steps[15].pad.value, 1);
+	EXPECT_EQ(steps[17].pad.number, SDL_GAMEPAD_AXIS_LEFTY);
+	EXPECT_EQ(steps[17].pad.value, -200);
 	EXPECT_EQ(parse_replay(format_replay(steps)).size(), steps.size());
 }
 

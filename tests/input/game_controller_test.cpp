@@ -340,17 +340,27 @@ TEST_F(Game_controller, MainLoopEvents) {
 	EXPECT_EQ(mode_changes, 4);
 
 	// The left stick walks in the main handler; it counts beyond 8191.
-	flush_sdl_events();
-	pad->pad.axis(SDL_GAMEPAD_AXIS_LEFTX, 8191);
-	EXPECT_EQ(feed_main(), 0);
+	// How the handler took the events of the axis moved: "consumed",
+	// "passed" or "none" when SDL made none.
+	const auto lean = [this](int axis, int value) {
+		pad->pad.axis(axis, value);
+		std::string how = "none";
+		for (const SDL_Event& e : take_sdl_events(SDL_EVENT_GAMEPAD_AXIS_MOTION, SDL_EVENT_GAMEPAD_AXIS_MOTION)) {
+			const bool used = controller_handle_event(e);
+			if (e.gaxis.axis == axis && how != "mixed") {
+				const std::string now = used ? "consumed" : "passed";
+				how = how == "none" || how == now ? now : "mixed";
+			}
+		}
+		return how;
+	};
+	EXPECT_EQ(lean(SDL_GAMEPAD_AXIS_LEFTX, 8191), "passed");
 	EXPECT_FALSE(controller_state().active);
 	EXPECT_TRUE(left_stick_centered());
-	pad->pad.axis(SDL_GAMEPAD_AXIS_LEFTY, -8192);
-	EXPECT_EQ(feed_main(), 0);
+	EXPECT_EQ(lean(SDL_GAMEPAD_AXIS_LEFTY, -8192), "passed");
 	EXPECT_TRUE(controller_state().active);
 	EXPECT_FALSE(left_stick_centered());
-	pad->pad.axis(SDL_GAMEPAD_AXIS_RIGHTX, 20000);
-	EXPECT_EQ(feed_main(), 1) << "the other axes are the tick's";
+	EXPECT_EQ(lean(SDL_GAMEPAD_AXIS_RIGHTX, 20000), "consumed") << "the other axes are the tick's";
 
 	controller_state().enabled = false;
 	press(SDL_GAMEPAD_BUTTON_WEST);

@@ -447,7 +447,7 @@ TEST_F(Hint_overlays, TheSpellbookHintRepeatsAndFollowsTheBookmark) {
 	clock->advance(10);
 	update_spellbook_hint();
 	EXPECT_EQ(texts().back(), "Light") << "a new bookmark at once";
-	EXPECT_EQ(hint_line().detail, " cast  ring") << "no bindings are read yet";
+	EXPECT_EQ(hint_line().detail, "\x01" "A cast \x01" "X ring") << "the glyphs of the bound buttons";
 	gumps->set_focus_gump(nullptr);
 	update_spellbook_hint();
 	EXPECT_EQ(hint_line().spell_bookmark, -2);
