@@ -565,7 +565,7 @@ void stick_motion(Game_window& gwin, const SDL_Event& event, bool avatar_cannot_
 	}
 	const float value = std::clamp(event.gaxis.value / 32767.0f, -1.0f, 1.0f);
 	(event.gaxis.axis == SDL_GAMEPAD_AXIS_LEFTX ? s.stick_x : s.stick_y) = value;
-	if (!can_act || avatar_cannot_move || !gamepad_known(event.gaxis.which) || !gwin.player_has_control()) {
+	if (!can_act || avatar_cannot_move || !is_playing_controller(event.gaxis.which) || !gwin.player_has_control()) {
 		return;
 	}
 	const float x = std::fabs(s.stick_x) < stick_dead_zone ? 0.0f : s.stick_x;

@@ -326,8 +326,8 @@ void main_loop_pass(bool full) {
 	} else if (!friend_join_address().empty()) {
 		run_guest_duties(full);
 	}
-	if (controller_pass_hook != nullptr) {
-		controller_pass_hook();
+	if (controller_tick_hook != nullptr) {
+		controller_tick_hook();
 	}
 	editor_server_poll();
 

@@ -71,16 +71,19 @@ void start_sdl() {
 	std::atexit(SDL_Quit);
 }
 
-// The controller layer's callbacks. It drives no controller yet, so a button
-// or an action bound to one has nothing to do.
-void controller_button(int, bool) {}
-void controller_menu() {}
-void controller_action(const char*) {}
+// The controller layer's callbacks. No dispatcher of the bound actions is
+// built yet, so a bound action, a change of input device and a key offered
+// to the open windows have nothing to do.
+void dispatch_controller_action(const Controller_binding&, bool) {}
+void controller_input_mode_changed() {}
+bool controller_gump_key(int, bool) {
+	return false;
+}
 
 void start_controllers() {
 	open_attached_controllers();
-	set_controller_button_hooks(controller_button, controller_menu);
-	set_controller_action_hook(controller_action);
+	set_controller_button_hooks(dispatch_controller_action, controller_input_mode_changed);
+	set_controller_gump_key_hook(controller_gump_key);
 	SDL_AddEventWatch(controller_device_watch, nullptr);
 }
 

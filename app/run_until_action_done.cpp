@@ -59,8 +59,8 @@ void wait_for_walk(Actor* actor, const Tile_pos* tile, int limit_ms) {
 		if (on_tile(*actor, tile) || limit_ran_out) {
 			break;
 		}
-		if (controller_pass_hook != nullptr) {
-			controller_pass_hook();
+		if (controller_tick_hook != nullptr) {
+			controller_tick_hook();
 		}
 		wait_for_event(event_wait_ms);
 		if (pointer != nullptr) {

@@ -158,8 +158,8 @@ void wizard_eye_loop(int duration_ms) {
 		if (ShortcutBar_gump::is_shown()) {
 			ShortcutBar_gump::hide();
 		}
-		if (controller_pass_hook != nullptr) {
-			controller_pass_hook();
+		if (controller_tick_hook != nullptr) {
+			controller_tick_hook();
 		}
 		wait_for_event(event_wait_ms);
 		if (pointer != nullptr) {

@@ -263,8 +263,8 @@ void Tester_screen::run() {
 	while (running) {
 		const uint64_t pass_start = SDL_GetTicks();
 		while (running && SDL_GetTicks() - pass_start < pass_ms) {
-			if (controller_pass_hook) {
-				controller_pass_hook();
+			if (controller_tick_hook) {
+				controller_tick_hook();
 			}
 			SDL_PumpEvents();
 			while (!SDL_HasEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST) && SDL_GetTicks() - pass_start < pass_ms) {

@@ -300,8 +300,8 @@ int Menu_list::run(Game_window* gwin) {
 		return value;
 	};
 	for (;;) {
-		if (controller_pass_hook != nullptr) {
-			controller_pass_hook();
+		if (controller_tick_hook != nullptr) {
+			controller_tick_hook();
 		}
 		const uint64_t wait_start = Ticks::now_ms();
 		for (;;) {

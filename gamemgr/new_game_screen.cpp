@@ -281,8 +281,8 @@ bool Game::run_character_creation(Vga_file& shapes, bool black_gate) {
 
 	try {
 		while (state.running) {
-			if (controller_pass_hook != nullptr) {
-				controller_pass_hook();
+			if (controller_tick_hook != nullptr) {
+				controller_tick_hook();
 			}
 			const uint64_t start = Ticks::now_ms();
 			for (;;) {

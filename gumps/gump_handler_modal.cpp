@@ -224,8 +224,8 @@ bool Gump_handler::do_modal_gump(Modal_gump* gump, int pointer_shape, Paintable*
 		if (gump->is_done()) {
 			break;
 		}
-		if (controller_cycle_hook != nullptr) {
-			controller_cycle_hook();
+		if (controller_tick_hook != nullptr) {
+			controller_tick_hook();
 		}
 		wait_for_event();
 		if (live) {
@@ -241,8 +241,8 @@ bool Gump_handler::do_modal_gump(Modal_gump* gump, int pointer_shape, Paintable*
 		bool cancelled = false;
 		SDL_Event event;
 		while (!gump->is_done() && SDL_PollEvent(&event)) {
-			if (controller_modal_event_hook != nullptr) {
-				controller_modal_event_hook(event);
+			if (controller_event_hook != nullptr) {
+				controller_event_hook(event, 1);
 			}
 			const Event_scope scope(*this);
 			last_handled = handle_modal_event(gump, event);

@@ -251,16 +251,17 @@ constexpr size_t overview_page_rows = 10;
 } // namespace
 
 std::vector<Table_page> build_controller_overview_pages() {
-	const bool swapped = controller_swap_south_east();
+	const Controller_state& pad = controller_state();
+	const bool swapped = pad.swap_south_east;
 	Table_page rows{{text(6358), text(6359)}, {text(6360), text(6361)}};
 	for (const int button : overview_order) {
 		const int slot = swapped && (button == 0 || button == 1) ? 1 - button : button;
 		const std::string label = gamepad_button_label(button);
-		const std::string normal = action_display_name(controller_binding(slot, false));
+		const std::string normal = action_display_name(pad.bindings[static_cast<size_t>(slot)]);
 		if (!normal.empty()) {
 			rows.emplace_back(label, normal);
 		}
-		const std::string hold = action_display_name(controller_binding(slot, true));
+		const std::string hold = action_display_name(pad.hold_bindings[static_cast<size_t>(slot)]);
 		if (!hold.empty()) {
 			rows.emplace_back(format_text(hold_row_text, {label}), hold);
 		}

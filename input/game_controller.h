@@ -1,86 +1,149 @@
 #ifndef LNTF_INPUT_GAME_CONTROLLER_H
 #define LNTF_INPUT_GAME_CONTROLLER_H
 
+#include "input/controller_bindings.h"
+
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 union SDL_Event;
+struct SDL_Gamepad;
+struct SDL_Window;
 
-// What loops that poll SDL events themselves (menus, waits, modal screens)
-// hand to the game-controller layer while a controller is open: the per-pass
-// hook once a pass, and every polled event to the event hook first (menu 1
-// while a menu runs, 0 during a timed wait). Null while no controller is open.
-using Controller_pass_hook = void (*)();
-using Controller_event_hook = void (*)(const SDL_Event& event, int menu);
-extern Controller_pass_hook controller_pass_hook;
+// What every loop of the program hands to the controller layer while it is
+// set up: the tick once a pass, and each event before its own handling (mode
+// 0 in the click-wait loop, 1 in dialogs, menus and text entry), which may be
+// rewritten in place into the key the loop understands. Null before
+// open_attached_controllers and after close_controllers.
+using Controller_tick_hook = void (*)();
+using Controller_event_hook = void (*)(SDL_Event& event, int mode);
+extern Controller_tick_hook controller_tick_hook;
 extern Controller_event_hook controller_event_hook;
-// The same for the modal loops of the gumps: the hook run once a cycle, and
-// the one that sees each event before the loop handles it.
-using Controller_modal_event_hook = void (*)(const SDL_Event& event);
-extern Controller_pass_hook controller_cycle_hook;
-extern Controller_modal_event_hook controller_modal_event_hook;
 
-// Game-controller support is on, and the controller layer holds an open
-// controller. Controllers are not opened yet, so none is open until that
-// layer sets the flag.
-extern bool controller_support_enabled;
-extern bool controller_open;
-bool controller_in_use();
+// The device id every event the controller layer pushes carries, so that
+// the handlers know the program's own events from a real keyboard's or
+// mouse's.
+constexpr uint32_t controller_event_which = 31440;
 
-// The pointer the left stick drives, in window coordinates: true while the
-// controller layer steers one. The layer sets it each frame it moves the
-// stick pointer; none is active before it does.
-bool controller_pointer_position(float& x, float& y);
-void set_controller_pointer(bool active, float x, float y);
+// Runs a bound action (down, then up); the input mode's listener; the key
+// hook of the open windows (true when it used the key).
+using Controller_dispatch_hook = std::function<void(const Controller_binding& binding, bool down)>;
+using Controller_input_mode_hook = std::function<void()>;
+using Controller_gump_key_hook = std::function<bool(int keycode, bool down)>;
 
-// Before SDL starts: the hints the controller layer needs (Steam controllers
-// through HIDAPI).
+// The controller layer's one record.
+struct Controller_state {
+	// Settings.
+	bool enabled = true;
+	bool swap_south_east = false;
+	int pointer_speed = 100;  // percent, 10..400
+	int pointer_hide_ms = 5000; // at least 500
+	Controller_bindings bindings;
+	Controller_bindings hold_bindings;
+
+	// Per SDL button: held since press_time, and whether its hold binding
+	// already ran.
+	std::array<bool, controller_button_count> held{};
+	std::array<bool, controller_button_count> hold_fired{};
+	std::array<uint64_t, controller_button_count> press_time{};
+
+	// Joystick ids in the order they were opened; the first one plays.
+	std::vector<uint32_t> open_pads;
+	bool closed = false;
+
+	Controller_dispatch_hook dispatch_hook;
+	Controller_input_mode_hook input_mode_hook;
+	Controller_gump_key_hook gump_key_hook;
+
+	// Input mode and the stick-driven pointer (window pixels).
+	bool active = false;
+	bool pointer_awake = false;
+	bool recentre_on_wake = true;
+	float pointer_x = 0;
+	float pointer_y = 0;
+	float last_mouse_x = -1;
+	float last_mouse_y = -1;
+	uint64_t last_tick = 0;
+	uint64_t pointer_activity_time = 0;
+	// Per trigger (left, right): 0 released, 1 held as a modifier, 2 a
+	// mouse button, 3 an ordinary bound action.
+	std::array<int, 2> trigger_state{};
+
+	// Modal loops: the left stick's last d-pad direction (x, y) and the
+	// key that repeats while its source is held.
+	std::array<int, 2> stick_dir{};
+	int repeat_key = 0;
+	uint16_t repeat_mod = 0;
+	int repeat_button = -1;
+	bool repeat_from_stick = false;
+	uint64_t repeat_due = 0;
+};
+Controller_state& controller_state();
+
+// Start-up and shutdown.
+// Before SDL starts: Steam controllers through HIDAPI.
 void set_controller_hints();
-// Opens the game controllers already attached. The controller layer does not
-// drive a controller yet, so none is opened and controller_open stays false.
+// The settings, every gamepad already attached, then the two hooks.
 void open_attached_controllers();
-// The layer's callbacks: a button handler with the callback that opens the
-// game menu, and the callback of a controller-bound action. Kept until
-// close_controllers.
-using Controller_button_handler = void (*)(int button, bool pressed);
-using Controller_menu_callback = void (*)();
-using Controller_action_callback = void (*)(const char* action);
-void set_controller_button_hooks(Controller_button_handler handler, Controller_menu_callback menu);
-void set_controller_action_hook(Controller_action_callback action);
-Controller_button_handler controller_button_handler();
-Controller_action_callback controller_action_callback();
-// An SDL event watch: a game controller added or removed is opened or closed
-// (nothing is opened yet, see open_attached_controllers). Always lets the
-// event through.
-bool controller_device_watch(void* userdata, SDL_Event* event);
-// A game controller that came or went, by its device id. The controller
-// layer opens and closes them; until it drives one, the ids are only kept
-// (attached_controller_ids), in the order they came.
-void attach_controller(uint32_t device_id);
-void detach_controller(uint32_t device_id);
-const std::vector<uint32_t>& attached_controller_ids();
-
-// Clears the controller callbacks and closes every open game controller.
+void set_controller_button_hooks(Controller_dispatch_hook dispatch, Controller_input_mode_hook input_mode);
+void set_controller_gump_key_hook(Controller_gump_key_hook hook);
+// Empties the hooks, turns the layer off for good and closes every pad.
 void close_controllers();
+// The four settings (clamped) and both binding tables from the
+// configuration; then the pointer's hiding follows.
+void load_controller_settings();
 
-// The per-pass work of the controller layer: the first open controller
-// polled, its hints kept up, its on-screen prompt (an empty text hides it)
-// and its ring menu. Nothing runs while no controller is open.
-void poll_controller();
-void update_controller_hints();
-// No controller is open, or its left stick rests in the dead zone.
-bool left_stick_centered();
-// The controller layer sees every event of the game's handler first; true
-// when it consumed it. Nothing is consumed while no controller is open.
+// Hot plug, by joystick id. The event watch calls them for gamepads added
+// and removed; it always lets the event through.
+void attach_controller(uint32_t joystick_id);
+void detach_controller(uint32_t joystick_id);
+bool controller_device_watch(void* userdata, SDL_Event* event);
+
+// The main event handler's first look at an event: true when the controller
+// layer consumed it.
 bool controller_handle_event(const SDL_Event& event);
-// The gamepad that sent an axis event is one the layer knows: one SDL has
-// open, or one the layer registered as its own.
-bool gamepad_known(uint32_t which);
-void set_gamepad_known(uint32_t which, bool known);
+// Modal loops: gamepad input becomes key presses (see controller_event_hook).
+void handle_controller_event_modal(SDL_Event& event, int mode);
+// Once a pass of every loop: the mouse watch, key repeats, the triggers and
+// the right stick's pointer.
+void controller_tick();
+// Once a main-loop pass: the hold bindings of buttons held long enough.
+void poll_controller();
+
+// Queries.
+// The pad that plays, when one is open and SDL still knows it.
+SDL_Gamepad* playing_controller();
+bool is_playing_controller(uint32_t joystick_id);
+bool controller_in_use();
+// The stick pointer in window pixels; true while it is shown.
+bool controller_pointer_position(float& x, float& y);
+bool controller_pointer_awake();
+// Moves the stick pointer there and wakes it.
+void warp_pointer(float x, float y);
+// No playing pad, or its left stick within 8191 of the centre on both axes.
+bool left_stick_centered();
+bool is_controller_action_held(int action);
+bool controller_shift_held();
+bool controller_alt_held();
+
+// Commands.
+void set_controller_active(bool on);
+void sleep_controller_pointer();
+void update_pointer_hiding();
+void move_controller_pointer(SDL_Window* window, float x, float y);
+// A synthetic mouse button (1 left, 3 right) at the stick pointer.
+void push_pointer_click(int button, bool down);
+void trigger_changed(int trigger, bool down);
+
+// The per-pass hints of the controller (the focused spellbook's).
+void update_controller_hints();
+
 // The on-screen prompt of the controller (an empty text hides it), centred
-// at a window point. The layer keeps the prompt last asked for and draws it
-// once it drives a controller; controller_prompt answers what it keeps.
+// at a window point. The layer keeps the prompt last asked for;
+// controller_prompt answers what it keeps.
 struct Controller_prompt {
 	std::string text;
 	int x = 0;
@@ -88,43 +151,14 @@ struct Controller_prompt {
 };
 void show_controller_prompt(const std::string& text, int x, int y);
 const Controller_prompt& controller_prompt();
-// The short label of a gamepad button (SDL's numbering) for prompts: "A",
-// "LB", "Start" ...; empty for a number that names no button.
-std::string gamepad_button_label(int button);
+// No ring menu is built yet: none is ever open.
 bool ring_menu_open();
 void cancel_ring_menu();
 void update_ring_menu(int centre_x, int centre_y);
 
-// Set while the game controller drives the pointer and the interface;
-// cleared when the mouse is used. Small mouse-only buttons hide meanwhile.
+// Set while the controller is the device in use (the save dialog's and the
+// skill bar's flag too); cleared when the keyboard or the mouse takes over.
+// Small mouse-only buttons hide meanwhile.
 extern bool controller_drives_pointer;
-
-// The generic name of the controller button bound to the action ("A",
-// "Cross" ...); empty while no binding is read.
-std::string action_button_label(const std::string& action);
-
-// The controller's settings and binding tables as the settings dialog and
-// the overview read them. The layer does not parse bindings yet, so the
-// tables hold what was put in them, and no action is bound after a load.
-// A binding: a controller action id (0 none, 1..18 the layer's actions, 19
-// a key action named by name) and its text.
-struct Controller_binding {
-	int action = 0;
-	std::string name;
-};
-constexpr int controller_binding_slots = 28; // 26 buttons, the two triggers
-Controller_binding& controller_binding(int slot, bool hold);
-// South fires east's binding and east south's.
-bool controller_swap_south_east();
-// Reads config/gameplay/controller/enabled and swap_south_east again and
-// resets the binding tables.
-void load_controller_settings();
-// The stick pointer goes to sleep (hidden until the stick moves it).
-void sleep_controller_pointer();
-// The controller becomes the active device, or stops being it: the mouse
-// pointer shows again at once.
-void set_controller_active(bool on);
-// The text the overview shows for a binding's action; empty for none.
-std::string action_display_name(const Controller_binding& binding);
 
 #endif

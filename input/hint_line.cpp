@@ -448,8 +448,8 @@ void update_spellbook_hint() {
 		line.detail = Message_table::message_text(spellbook_no_bookmark_keys_text);
 	} else {
 		line.detail = format_message(id(spellbook_keys_text),
-		                             {controller_button_label(action_button_label("TARGET_ACT")),
-		                              controller_button_label(action_button_label("SKILLS_RING"))});
+		                             {controller_button_label(action_button_label(Controller_action::TARGET_ACT)),
+		                              controller_button_label(action_button_label(Controller_action::SKILLS_RING))});
 	}
 	line.detail_time = now;
 	line.detail_changed = true;

@@ -322,8 +322,8 @@ Wait::Outcome Wait::pass() {
 	if (quit_state != 0) {
 		return Outcome::cancelled;
 	}
-	if (controller_pass_hook != nullptr) {
-		controller_pass_hook();
+	if (controller_tick_hook != nullptr) {
+		controller_tick_hook();
 	}
 	wait_for_event();
 	const auto now32 = static_cast<uint32_t>(Ticks::now_ms());

@@ -554,8 +554,8 @@ void Conversation::clear_text_pending() {
 }
 
 void conversation_idle_step() {
-	if (controller_pass_hook != nullptr) {
-		controller_pass_hook();
+	if (controller_tick_hook != nullptr) {
+		controller_tick_hook();
 	}
 	for (int i = 0; i < 10; i++) {
 		SDL_PumpEvents();

@@ -5,6 +5,7 @@
 #include "friend/companion_classes.h"
 #include "friend/friend_session.h"
 #include "input/game_controller.h"
+#include "support/controller_config.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -22,26 +23,35 @@ SDL_Event device_event(SDL_EventType type, SDL_JoystickID id) {
 }
 
 TEST(Action_callbacks, ControllersComeAndGoThroughTheEventWatch) {
+	test_support::reset_controller_layer();
+	const test_support::Virtual_pad first;
+	const test_support::Virtual_pad second;
+	const SDL_JoystickID a = first.id();
+	const SDL_JoystickID b = second.id();
+	const SDL_JoystickID unknown = a + b + 1;
 	struct Step {
 		SDL_EventType type;
 		SDL_JoystickID id;
-		std::vector<uint32_t> attached;
+		std::vector<uint32_t> open;
 	};
 	const std::vector<Step> steps = {
-	        {SDL_EVENT_GAMEPAD_ADDED, 7, {7}},
-	        {SDL_EVENT_GAMEPAD_ADDED, 9, {7, 9}},
-	        {SDL_EVENT_GAMEPAD_ADDED, 7, {7, 9}},
-	        {SDL_EVENT_KEY_DOWN, 9, {7, 9}},
-	        {SDL_EVENT_GAMEPAD_REMOVED, 7, {9}},
-	        {SDL_EVENT_GAMEPAD_REMOVED, 5, {9}},
-	        {SDL_EVENT_GAMEPAD_REMOVED, 9, {}},
+	        {SDL_EVENT_GAMEPAD_ADDED, a, {a}},
+	        {SDL_EVENT_GAMEPAD_ADDED, b, {a, b}},
+	        {SDL_EVENT_GAMEPAD_ADDED, a, {a, b}},
+	        {SDL_EVENT_KEY_DOWN, b, {a, b}},
+	        {SDL_EVENT_GAMEPAD_REMOVED, a, {b}},
+	        {SDL_EVENT_GAMEPAD_REMOVED, unknown, {b}},
+	        {SDL_EVENT_GAMEPAD_REMOVED, b, {}},
 	};
+	testing::internal::CaptureStdout();
 	for (const Step& step : steps) {
 		SDL_Event event = device_event(step.type, step.id);
 		EXPECT_TRUE(controller_device_watch(nullptr, &event)) << "the event is always kept";
-		EXPECT_EQ(attached_controller_ids(), step.attached) << step.type << " " << step.id;
+		EXPECT_EQ(controller_state().open_pads, step.open) << step.type << " " << step.id;
 	}
+	testing::internal::GetCapturedStdout();
 	EXPECT_TRUE(controller_device_watch(nullptr, nullptr));
+	test_support::reset_controller_layer();
 }
 
 class Skill_bar_callbacks : public testing::Test {

@@ -26,6 +26,7 @@
 #include "objs/chunk_flats.h"
 #include "objs/chunks.h"
 #include "objs/game_object.h"
+#include "support/controller_config.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
 #include "support/world_shapes.h"
@@ -41,6 +42,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ts = test_support;
@@ -378,14 +380,23 @@ TEST(Event_handler, APathThatCannotBeFoundFlashesThePointerUnderTouchPathfinding
 
 TEST(Event_handler, TheStickWalksSlowNormalAndFastByItsDeflection) {
 	Handler_game h;
-	set_gamepad_known(0, true);
+	std::optional<ts::Playing_pad> pad;
+	pad.emplace();
+	// The stick's events as the playing pad's.
+	const auto lean = [&](const std::string& line) {
+		for (ts::Replay_step step : ts::parse_replay(line)) {
+			h.clock.set(clock_start + step.time);
+			step.event.gaxis.which = pad->pad.id();
+			handle_sdl_event(step.event);
+		}
+	};
 	struct Case {
 		int value;
 		int divisor;
 	};
 	// 30 %, 60 % and full deflection to the east.
 	for (const Case c : {Case{9830, 100}, Case{19661, 200}, Case{32767, 400}}) {
-		h.play("100 axis leftx " + std::to_string(c.value) + "\n");
+		lean("100 axis leftx " + std::to_string(c.value) + "\n");
 		const auto& stick = main_loop_state().stick_walk;
 		EXPECT_EQ(stick.speed_divisor, c.divisor) << c.value;
 		EXPECT_EQ(stick.x, 160 + static_cast<int>(std::lround(50.0 * c.value / 32767))) << c.value;
@@ -393,12 +404,16 @@ TEST(Event_handler, TheStickWalksSlowNormalAndFastByItsDeflection) {
 		EXPECT_EQ(stick.start, clock_start + 100) << "the start is when the stick left rest";
 	}
 	// Within the dead zone: the stick rests, the walk stops.
-	h.play("300 axis leftx 8000\n");
+	lean("300 axis leftx 8000\n");
 	EXPECT_EQ(main_loop_state().stick_walk.x, 0);
 	EXPECT_EQ(main_loop_state().stick_walk.speed_divisor, 100);
 	// A gamepad nobody knows does not walk.
-	set_gamepad_known(0, false);
-	h.play("400 axis leftx 32767\n");
+	const SDL_JoystickID gone = pad->pad.id();
+	pad.reset();
+	for (ts::Replay_step step : ts::parse_replay("400 axis leftx 32767\n")) {
+		step.event.gaxis.which = gone;
+		handle_sdl_event(step.event);
+	}
 	EXPECT_EQ(main_loop_state().stick_walk.x, 0);
 }
 

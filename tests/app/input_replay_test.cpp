@@ -43,6 +43,12 @@ TEST(Input_replay, EveryKindOfStepReadsAndWritesTheSameLine) {
 	    "52 finger up 3 0.5 0.75",
 	    "60 axis leftx -32768",
 	    "61 axis righttrigger 32767",
+	    "62 pad attach ps4",
+	    "63 pad button south down",
+	    "64 pad button dpright up",
+	    "65 pad axis lefty -200",
+	    "66 pad detach",
+	    "67 pad attach standard",
 	    "70 focus lost",
 	    "71 focus gained",
 	    "80 shot after_walk",
@@ -66,7 +72,12 @@ TEST(Input_replay, EveryKindOfStepReadsAndWritesTheSameLine) {
 	EXPECT_TRUE(steps[3].event.key.repeat) << "a held key's repeat";
 	EXPECT_EQ(steps[6].event.button.button, SDL_BUTTON_LEFT);
 	EXPECT_EQ(steps[6].event.button.clicks, 2);
-	EXPECT_EQ(steps[16].shot, "after_walk");
+	EXPECT_EQ(steps[22].shot, "after_walk");
+	EXPECT_EQ(steps[15].pad.kind, Pad_step::button);
+	EXPECT_EQ(steps[15].pad.number, SDL_GAMEPAD_BUTTON_SOUTH);
+	EXPECT_EQ(steps[15].pad.value, 1);
+	EXPECT_EQ(steps[17].pad.number, SDL_GAMEPAD_AXIS_LEFTY);
+	EXPECT_EQ(steps[17].pad.value, -200);
 	EXPECT_EQ(parse_replay(format_replay(steps)).size(), steps.size());
 }
 
@@ -85,6 +96,11 @@ TEST(Input_replay, ABadLineIsNamed) {
 	    {"0 button down thumb 1 2", "replay line 1: no such button: thumb"},
 	    {"0 axis sideways 1", "replay line 1: no such gamepad axis: sideways"},
 	    {"0 jump", "replay line 1: no such step: jump"},
+	    {"0 pad attach wii", "replay line 1: no such pad family: wii"},
+	    {"0 pad button guide down", "replay line 1: no such pad button: guide"},
+	    {"0 pad button lefttrigger down", "replay line 1: no such pad button: lefttrigger"},
+	    {"0 pad axis sideways 1", "replay line 1: no such gamepad axis: sideways"},
+	    {"0 pad shake", "replay line 1: attach, button, axis or detach expected, not shake"},
 	    {"0 shot ../escape", "replay line 1: a shot's name is a plain file name"},
 	    {"10 quit\n5 quit", "replay line 2: the time falls back"},
 	    {"99999999999 quit", "replay line 1: a time in ms comes first"},

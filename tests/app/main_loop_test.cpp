@@ -19,6 +19,7 @@
 #include "input/game_controller.h"
 #include "objs/barge_object.h"
 #include "support/captured_output.h"
+#include "support/controller_config.h"
 #include "support/synthetic_game.h"
 #include "support/world_shapes.h"
 #include "world/timer_queue.h"
@@ -28,6 +29,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -388,7 +390,8 @@ TEST_F(Main_loop, TheControllerPromptNamesTheShoulderButtonsUnderThePagedGump) {
 		const Controller_prompt& p = controller_prompt();
 		return std::tuple<std::string, int, int>{p.text, p.x, p.y};
 	};
-	controller_open = true;
+	std::optional<test_support::Playing_pad> pad;
+	pad.emplace();
 	auto book = std::make_unique<Spellbook_gump>(nullptr);
 	Spellbook_gump* book_ptr = book.get();
 	gumps.add_gump(std::move(book));
@@ -402,10 +405,10 @@ TEST_F(Main_loop, TheControllerPromptNamesTheShoulderButtonsUnderThePagedGump) {
 	EXPECT_EQ(std::get<0>(shown()), "") << "a companion is steered";
 	gwin().set_controlled_actor(nullptr);
 
-	controller_open = false;
+	pad.reset();
 	main_loop_pass(false);
 	EXPECT_EQ(std::get<0>(shown()), "") << "no controller";
-	controller_open = true;
+	pad.emplace();
 
 	gumps.close_all_gumps(true);
 	std::unique_ptr<Gump> notebook = Notebook_gump::open_notebook();
@@ -422,7 +425,6 @@ TEST_F(Main_loop, TheControllerPromptNamesTheShoulderButtonsUnderThePagedGump) {
 	gumps.close_all_gumps(true);
 	main_loop_pass(false);
 	EXPECT_EQ(shown(), std::make_tuple(std::string(), 0, 0)) << "no gump";
-	controller_open = false;
 }
 
 TEST(Glide_fraction, HeldToTheWholeAndSafeForLongGlides) {

@@ -21,6 +21,7 @@
 #include "shapes/shape_frame.h"
 #include "shapes/shapeid.h"
 #include "shapes/shapeinf/shortcutbar_info.h"
+#include "support/controller_config.h"
 #include "support/pointer_shapes.h"
 #include "support/synthetic_world.h"
 
@@ -78,7 +79,7 @@ protected:
 		last_moved_check_pos = Tile_pos{0, 0, 0};
 		leash_state = 0;
 		leash_warn_ticks = leash_far_ticks = 0;
-		set_controller_pointer(false, 0, 0);
+		test_support::reset_controller_layer();
 		pointer.reset();
 		companion.reset();
 		avatar.reset();
@@ -143,7 +144,7 @@ TEST_F(Screen_points, AnchorDropsWhenTheActorMoves) {
 }
 
 TEST_F(Screen_points, StickPointerIsTheAnchorWhileActive) {
-	set_controller_pointer(true, 50.0f, 40.0f);
+	warp_pointer(50.0f, 40.0f);
 	bool changed = false;
 	EXPECT_TRUE(keyboard_target_anchor(true, changed)) << "the stick anchors even while the actor walks";
 	EXPECT_TRUE(changed);
@@ -152,7 +153,7 @@ TEST_F(Screen_points, StickPointerIsTheAnchorWhileActive) {
 	window_point_to_game(50.0f, 40.0f, gx, gy);
 	EXPECT_EQ(target_anchor.x, gx);
 	EXPECT_EQ(target_anchor.y, gy);
-	set_controller_pointer(false, 0, 0);
+	sleep_controller_pointer();
 	EXPECT_FALSE(keyboard_target_anchor(true, changed));
 }
 

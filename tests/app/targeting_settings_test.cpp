@@ -3,12 +3,14 @@
 #include "conf/config_store.h"
 #include "gumps/gump_handler.h"
 #include "input/game_controller.h"
+#include "support/controller_config.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,7 +39,6 @@ protected:
 	}
 	void TearDown() override {
 		config = saved_config;
-		controller_open = false;
 		container_sort_enabled = true;
 	}
 	std::string path() const { return dir.str() + "/orvan.cfg"; }
@@ -118,14 +119,15 @@ TEST_F(Targeting_settings, TheChatKeyAndWhetherCtrlSpaceIsTaken) {
 	disk.get_string("config/friend/ctrl_space_taken", value, "(none)");
 	EXPECT_EQ(value, "yes");
 
-	controller_open = true;
+	std::optional<test_support::Playing_pad> pad;
+	pad.emplace();
 	EXPECT_EQ(chat_key_label(), "Alt+Space") << "a controller names its own key";
-	controller_support_enabled = false;
+	controller_state().enabled = false;
 	EXPECT_EQ(chat_key_label(), "U") << "an open controller counts only with controller support";
-	controller_support_enabled = true;
+	controller_state().enabled = true;
 	set_ctrl_space_taken(false);
 	EXPECT_EQ(chat_key_label(), "Alt+Space");
-	controller_open = false;
+	pad.reset();
 	EXPECT_EQ(chat_key_label(), "Ctrl+Space");
 }
 } // namespace

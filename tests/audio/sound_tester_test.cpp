@@ -94,7 +94,7 @@ std::vector<Snapshot> snapshots;
 const Sound_tester* watched = nullptr;
 Pointer_cursor* watched_pointer = nullptr;
 
-void snapshot_keys(const SDL_Event& event, int menu) {
+void snapshot_keys(SDL_Event& event, int menu) {
 	EXPECT_EQ(menu, 1);
 	if (event.type != SDL_EVENT_KEY_DOWN) {
 		return;

@@ -39,7 +39,7 @@ int hook_menu = -1;
 uint64_t hook_delay = 0;
 Ticks::Manual_clock* hook_clock = nullptr;
 
-void counting_hook(const SDL_Event& event, int menu) {
+void counting_hook(SDL_Event& event, int menu) {
 	static_cast<void>(event);
 	hook_calls++;
 	hook_menu = menu;

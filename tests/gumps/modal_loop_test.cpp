@@ -139,12 +139,12 @@ protected:
 		quit_state = 0;
 		Modal_gump::forget_drag_policy();
 		feed = Cycle_feed{};
-		controller_cycle_hook = feed_cycle;
+		controller_tick_hook = feed_cycle;
 		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 	}
 	void TearDown() override {
 		EXPECT_FALSE(feed.ran_away) << "a run did not end by itself";
-		controller_cycle_hook = nullptr;
+		controller_tick_hook = nullptr;
 		feed = Cycle_feed{};
 		quit_state = 0;
 		gumps().close_all_gumps(true);

@@ -59,7 +59,7 @@ protected:
 		hook_passes(next_action);
 	}
 	void TearDown() override {
-		controller_cycle_hook = nullptr;
+		controller_tick_hook = nullptr;
 		actions.clear();
 		EXPECT_EQ(quit_state, 0) << "a prompt did not end by itself";
 		gumps().close_all_gumps(true);

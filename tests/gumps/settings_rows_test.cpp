@@ -123,7 +123,7 @@ protected:
 		hook_passes(next_step);
 	}
 	void TearDown() override {
-		controller_cycle_hook = nullptr;
+		controller_tick_hook = nullptr;
 		steps.clear();
 		EXPECT_EQ(quit_state, 0) << "the dialog did not end by itself";
 		end_dialog_game();

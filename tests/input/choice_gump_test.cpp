@@ -155,10 +155,13 @@ TEST_F(Choice_gump_test, TheOverviewListsBoundButtonsWithTheSwap) {
 		game->configuration().set_string("config/gameplay/controller/swap_south_east", swapped ? "yes" : "no",
 		                                 false);
 		load_controller_settings();
-		// Key actions by name: their display is their name.
-		controller_binding(0, false) = {19, "JUMP"};
-		controller_binding(0, true) = {19, "SPIN"};
-		controller_binding(1, false) = {19, "WAVE"};
+		// Only these bindings; key actions by name: their display is their name.
+		Controller_state& pad = controller_state();
+		pad.bindings = {};
+		pad.hold_bindings = {};
+		pad.bindings[0] = {19, "JUMP"};
+		pad.hold_bindings[0] = {19, "SPIN"};
+		pad.bindings[1] = {19, "WAVE"};
 		const std::vector<Table_page> pages = build_controller_overview_pages();
 		ASSERT_EQ(pages.size(), 2u) << "the bound rows, then the fixed page";
 		const Table_page& rows = pages[0];
@@ -171,8 +174,10 @@ TEST_F(Choice_gump_test, TheOverviewListsBoundButtonsWithTheSwap) {
 		ASSERT_EQ(pages[1].size(), 10u);
 		EXPECT_EQ(pages[1][2].first, swapped ? b : a) << "confirm";
 	}
-	// No binding with a name: only the heading rows and the fixed page.
+	// No binding: only the heading rows and the fixed page.
 	load_controller_settings();
+	controller_state().bindings = {};
+	controller_state().hold_bindings = {};
 	const std::vector<Table_page> bare = build_controller_overview_pages();
 	ASSERT_EQ(bare.size(), 2u);
 	EXPECT_EQ(bare[0].size(), 2u);
@@ -208,8 +213,7 @@ TEST_F(Choice_gump_test, TheControlsHelpHasThreeFixedPages) {
 	EXPECT_EQ(pages[1][1].first, "W A S D");
 	EXPECT_EQ(pages[2][6].first, "X");
 	// The same whatever the controller and the bindings.
-	controller_open = true;
-	controller_binding(0, false) = {19, "JUMP"};
+	controller_state().bindings[0] = {19, "JUMP"};
 	EXPECT_EQ(controls_help_pages(), pages);
-	controller_open = false;
+	load_controller_settings();
 }

@@ -23,6 +23,7 @@
 #include "shapes/font_registry.h"
 #include "shapes/message_table.h"
 #include "shapes/palette.h"
+#include "support/controller_config.h"
 #include "support/font_fixtures.h"
 #include "support/synthetic_world.h"
 #include "support/temp_dir.h"
@@ -77,8 +78,6 @@ protected:
 		Message_table::set_message(5120 + 3, "Light");
 	}
 	void TearDown() override {
-		controller_open = false;
-		controller_support_enabled = false;
 		clear_keyboard_target();
 		Font_registry::remove_font("MENU_FONT");
 		world.reset();
@@ -433,7 +432,7 @@ TEST_F(Hint_overlays, TheSpellbookHintRepeatsAndFollowsTheBookmark) {
 	gumps->set_focus_gump(book_ptr);
 	update_spellbook_hint();
 	EXPECT_TRUE(notice_queue().entries.empty()) << "no controller in use";
-	controller_support_enabled = controller_open = true;
+	const Playing_pad pad;
 	update_spellbook_hint();
 	EXPECT_EQ(texts(), (std::vector<std::string>{"No bookmark"}));
 	EXPECT_EQ(hint_line().detail, "Leaf through");
@@ -448,7 +447,7 @@ TEST_F(Hint_overlays, TheSpellbookHintRepeatsAndFollowsTheBookmark) {
 	clock->advance(10);
 	update_spellbook_hint();
 	EXPECT_EQ(texts().back(), "Light") << "a new bookmark at once";
-	EXPECT_EQ(hint_line().detail, " cast  ring") << "no bindings are read yet";
+	EXPECT_EQ(hint_line().detail, "\x01" "A cast \x01" "X ring") << "the glyphs of the bound buttons";
 	gumps->set_focus_gump(nullptr);
 	update_spellbook_hint();
 	EXPECT_EQ(hint_line().spell_bookmark, -2);

@@ -209,7 +209,7 @@ void pass_with_time() {
 TEST_F(Wait_for_click, ThePaletteCyclesOnlyWhenTheWaitAsks) {
 	Image_window8* win = game->window().get_win();
 	pass_clock = clock.get();
-	controller_pass_hook = pass_with_time;
+	controller_tick_hook = pass_with_time;
 	for (const bool cycle : {false, true}) {
 		const std::vector<uint8_t> before(win->get_palette(), win->get_palette() + 768);
 		passes_left = 3;
@@ -226,7 +226,7 @@ TEST_F(Wait_for_click, ThePaletteCyclesOnlyWhenTheWaitAsks) {
 			EXPECT_TRUE(std::equal(before.begin() + 3 * 240, before.begin() + 3 * 241, after.begin() + 3 * 243));
 		}
 	}
-	controller_pass_hook = nullptr;
+	controller_tick_hook = nullptr;
 	pass_clock = nullptr;
 }
 

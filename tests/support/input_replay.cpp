@@ -12,6 +12,8 @@
 #include "imagewin/image_window8.h"
 #include "shapes/message_table.h"
 #include "shapes/palette.h"
+#include "input/controller_bindings.h"
+#include "support/controller_config.h"
 #include "support/golden_picture.h"
 #include "support/synthetic_game.h"
 #include "tools/cheat.h"
@@ -48,6 +50,10 @@ constexpr Name_value modifier_names[] = {
     {"lshift", SDL_KMOD_LSHIFT}, {"rshift", SDL_KMOD_RSHIFT}, {"lctrl", SDL_KMOD_LCTRL}, {"rctrl", SDL_KMOD_RCTRL},
     {"lalt", SDL_KMOD_LALT},     {"ralt", SDL_KMOD_RALT},     {"lgui", SDL_KMOD_LGUI},   {"rgui", SDL_KMOD_RGUI},
     {"num", SDL_KMOD_NUM},       {"caps", SDL_KMOD_CAPS},
+};
+
+constexpr Name_value pad_families[] = {
+    {"standard", 0}, {"xbox", 1}, {"ps3", 2}, {"ps4", 3}, {"ps5", 4}, {"switch", 5},
 };
 
 constexpr Name_value button_names[] = {
@@ -221,6 +227,40 @@ Replay_step parse_step(const std::string& line, int number) {
 		e.type = SDL_EVENT_GAMEPAD_AXIS_MOTION;
 		e.gaxis.axis = static_cast<Uint8>(axis);
 		e.gaxis.value = static_cast<Sint16>(std::clamp(number_of(w[3], number), -32768.0f, 32767.0f));
+	} else if (kind == "pad") {
+		need(w, 3, number);
+		Pad_step& pad = step.pad;
+		if (w[2] == "attach") {
+			pad.kind = Pad_step::attach;
+			if (w.size() > 3 && !find_value(pad_families, w[3], pad.family)) {
+				bad_line(number, "no such pad family: " + w[3]);
+			}
+		} else if (w[2] == "detach") {
+			pad.kind = Pad_step::detach;
+		} else if (w[2] == "button") {
+			need(w, 5, number);
+			pad.kind = Pad_step::button;
+			pad.number = -1;
+			for (const Controller_button_name& b : controller_button_names) {
+				if (w[3] == b.name && b.button < controller_button_count) {
+					pad.number = b.button;
+				}
+			}
+			if (pad.number < 0) {
+				bad_line(number, "no such pad button: " + w[3]);
+			}
+			pad.value = down_or_up(w[4], number) ? 1 : 0;
+		} else if (w[2] == "axis") {
+			need(w, 5, number);
+			pad.kind = Pad_step::axis;
+			pad.number = SDL_GetGamepadAxisFromString(w[3].c_str());
+			if (pad.number == SDL_GAMEPAD_AXIS_INVALID) {
+				bad_line(number, "no such gamepad axis: " + w[3]);
+			}
+			pad.value = static_cast<int>(std::clamp(number_of(w[4], number), -32768.0f, 32767.0f));
+		} else {
+			bad_line(number, "attach, button, axis or detach expected, not " + w[2]);
+		}
 	} else if (kind == "focus") {
 		need(w, 3, number);
 		if (w[2] == "lost") {
@@ -306,6 +346,24 @@ std::string format_replay_step(const Replay_step& step) {
 	std::string out = std::to_string(step.time) + " ";
 	if (!step.shot.empty()) {
 		return out + "shot " + step.shot;
+	}
+	switch (step.pad.kind) {
+	case Pad_step::attach: {
+		const char* family = find_name(pad_families, step.pad.family);
+		return out + "pad attach " + (family != nullptr ? family : "standard");
+	}
+	case Pad_step::detach:
+		return out + "pad detach";
+	case Pad_step::button: {
+		const char* name = controller_button_name(step.pad.number);
+		return name != nullptr ? out + "pad button " + name + (step.pad.value != 0 ? " down" : " up") : "";
+	}
+	case Pad_step::axis: {
+		const char* name = SDL_GetGamepadStringForAxis(static_cast<SDL_GamepadAxis>(step.pad.number));
+		return name != nullptr ? out + "pad axis " + name + " " + std::to_string(step.pad.value) : "";
+	}
+	default:
+		break;
 	}
 	const SDL_Event& e = step.event;
 	switch (e.type) {
@@ -520,6 +578,36 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 	return r;
 }
 
+namespace {
+// A pad line on the replay's one virtual pad; false (with a line) for a pad
+// that is not there to act on, or one plugged in twice.
+bool play_pad_step(const Replay_step& step, std::unique_ptr<Virtual_pad>& pad) {
+	const Pad_step& p = step.pad;
+	if ((p.kind == Pad_step::attach) == (pad != nullptr)) {
+		std::cerr << "replay: " << (pad != nullptr ? "a second pad" : "no pad") << " at " << step.time << " ms"
+		          << std::endl;
+		return false;
+	}
+	switch (p.kind) {
+	case Pad_step::attach:
+		pad = std::make_unique<Virtual_pad>(static_cast<Virtual_pad::Family>(p.family));
+		break;
+	case Pad_step::button:
+		pad->button(p.number, p.value != 0);
+		break;
+	case Pad_step::axis:
+		pad->axis(p.number, p.value);
+		break;
+	case Pad_step::detach:
+		pad.reset();
+		break;
+	default:
+		break;
+	}
+	return true;
+}
+} // namespace
+
 int play_replay(const std::vector<Replay_step>& steps, const std::string& shots_dir, const Replay_options& options,
                 const Replay_check& check) {
 	Ticks::Manual_clock clock(options.clock_start);
@@ -541,11 +629,18 @@ int play_replay(const std::vector<Replay_step>& steps, const std::string& shots_
 	// own wait ends its pass, so both ways play a step at the same point.
 	size_t next = 0;
 	bool refused = false;
+	std::unique_ptr<Virtual_pad> pad;
 	const auto play_due = [&] {
 		while (next < steps.size() && clock.now() - t0 >= steps[next].time) {
 			const Replay_step& step = steps[next++];
 			if (!step.shot.empty()) {
 				write_png(composed_frame(*gwin.get_win()), shots_dir + "/" + step.shot + ".png");
+				continue;
+			}
+			if (step.pad.kind != Pad_step::none) {
+				if (!play_pad_step(step, pad)) {
+					refused = true;
+				}
 				continue;
 			}
 			SDL_Event e = step.event;

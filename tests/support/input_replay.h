@@ -37,6 +37,16 @@ class Pointer_cursor;
 //   T finger down|up|motion ID X Y    X and Y 0 .. 1 of the touch surface
 //   T axis AXIS VALUE                 a gamepad axis (leftx, righty,
 //                                     lefttrigger, ...), -32768 .. 32767
+//   T pad attach [FAMILY]             a gamepad of SDL's virtual joystick
+//                                     driver plugged in (standard xbox ps3
+//                                     ps4 ps5 switch; standard when none)
+//   T pad button NAME down|up         its button by the configuration's
+//                                     names (south, east, dpup, start ...)
+//   T pad axis AXIS VALUE             its axis, as "axis"; a trigger's
+//                                     value runs 0 .. 32767
+//   T pad detach                      unplugged
+//   SDL itself makes the pad's events, which reach the game as a real
+//   pad's do.
 //   T focus lost|gained
 //   T quit                            a quit from outside (ends at once)
 //   T close                           the window's close button (asks)
@@ -46,9 +56,19 @@ namespace test_support {
 class Synthetic_game;
 class Temp_dir;
 
+// What a pad line does to the replay's virtual gamepad.
+struct Pad_step {
+	enum Kind { none, attach, button, axis, detach };
+	Kind kind = none;
+	int family = 0; // Virtual_pad::Family, for attach
+	int number = 0; // the button or the axis
+	int value = 0;  // down (1) or up (0), the axis value
+};
+
 struct Replay_step {
 	uint32_t time = 0;
 	std::string shot; // a mark when not empty
+	Pad_step pad;     // a pad line when its kind is not none
 	SDL_Event event{};
 	std::string text; // a text step's text, which the event points into when pushed
 };

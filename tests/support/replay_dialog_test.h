@@ -39,12 +39,12 @@ protected:
 		quit_state = 0;
 	}
 	// Starts the dialog's loop hook with no events left from before.
-	static void hook_passes(Controller_pass_hook hook) {
+	static void hook_passes(Controller_tick_hook hook) {
 		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-		controller_cycle_hook = hook;
+		controller_tick_hook = hook;
 	}
 	void end_dialog_game() {
-		controller_cycle_hook = nullptr;
+		controller_tick_hook = nullptr;
 		quit_state = 0;
 		Font_registry::remove_font("SMALL_BLACK_FONT");
 		replay = Replay_game{};

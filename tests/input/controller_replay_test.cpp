@@ -1,0 +1,61 @@
+// The synthetic development game played with a virtual gamepad and no
+// keyboard or mouse: the right stick's pointer finds the coins, the left
+// trigger drags them to the bag, and the left stick walks the Avatar
+// through the open door. The frames at the marks match
+// the pictures kept beside this test (LNTF_UPDATE_GOLDEN=1 writes them
+// anew).
+#include "actors/actor.h"
+#include "engine_data_paths.h"
+#include "game/gamewin.h"
+#include "objs/game_object.h"
+#include "support/input_replay.h"
+#include "support/synthetic_game.h"
+#include "support/temp_dir.h"
+#include "support/world_shapes.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+using namespace test_support;
+
+namespace {
+TEST(Controller_replay, ThePadAloneDragsTheCoinsToTheBagAndWalksThroughTheDoor) {
+	const std::string root = Engine_data::source_root;
+	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/input/replays/pad_play.txt"));
+	Temp_dir dir;
+	const std::string shots = dir.str() + "/shots";
+	const Synthetic_game_numbers n = synthetic_game_numbers(DEV_GAME);
+	const int wall_x = n.base_x + synthetic_game_wall::dx;
+	const Child_result r = play_replay_in_child(steps, shots, {}, [&](Game_window& gwin) {
+		int bad = 0;
+		const Tile_pos a = gwin.get_main_actor()->get_tile_pos();
+		std::cout << "avatar " << a.x - n.base_x << "," << a.y - n.base_y << std::endl;
+		if (a.x <= wall_x || a.x / 16 != wall_x / 16) {
+			std::cout << "the Avatar is not beyond the door" << std::endl;
+			++bad;
+		}
+		// The coins left their own tile for the bag's, dropped where the
+		// trigger let go; the drop over the bag leaves them on its tile
+		// rather than in it, as a mouse drop there does.
+		Game_object_vector coins;
+		gwin.get_main_actor()->search_nearby(coins, world_shape::coins, 40, 0);
+		int on_bag_tile = 0;
+		for (const Game_object* c : coins) {
+			const Tile_pos t = c->get_tile_pos();
+			std::cout << "coins at " << t.x - n.base_x << "," << t.y - n.base_y
+			          << (c->get_owner() != nullptr ? " inside" : "") << std::endl;
+			on_bag_tile += c->get_owner() == nullptr && t.x - n.base_x == -4 && t.y - n.base_y == 4 ? 1 : 0;
+		}
+		if (coins.size() != 1 || on_bag_tile != 1) {
+			std::cout << "the coins were not dragged to the bag" << std::endl;
+			++bad;
+		}
+		return bad == 0 ? 0 : 3;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+	expect_replay_golden(steps, shots, root + "/tests/input/golden");
+}
+} // namespace
