@@ -39,10 +39,6 @@ bool wait_shows_text_gump = false;
 bool right_press_seen = false;
 bool drag_started = false;
 bool drag_moved = false;
-bool picking_with_hint = false;
-bool placing_object = false;
-bool pointer_hidden_until_moved = false;
-Placement_start placement_start;
 
 int wait_for_click_idle_limit_ms = 0;
 bool wait_for_click_gave_up = false;

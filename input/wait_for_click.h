@@ -1,6 +1,8 @@
 #ifndef LNTF_INPUT_WAIT_FOR_CLICK_H
 #define LNTF_INPUT_WAIT_FOR_CLICK_H
 
+#include "input/prompted_commands.h"
+
 #include <cstdint>
 
 class Paintable;
@@ -43,18 +45,8 @@ extern bool wait_shows_text_gump;
 extern bool right_press_seen;
 extern bool drag_started;
 extern bool drag_moved;
-// Set by the object prompts around their wait: a pick-an-object prompt
-// whose hint stays up; the place-an-item prompt, whose target line follows
-// the pointer; and the target pointer kept hidden until the mouse leaves
-// the point where the placement began.
-extern bool picking_with_hint;
-extern bool placing_object;
-extern bool pointer_hidden_until_moved;
-struct Placement_start {
-	int x = 0;
-	int y = 0;
-};
-extern Placement_start placement_start;
+// The object prompts' own state (a pick whose hint stays up, the place
+// prompt whose target line follows the pointer) is theirs.
 
 // Tests that feed the wait recorded events end it (as cancelled) after
 // this many milliseconds of the engine clock without an event; 0, the
