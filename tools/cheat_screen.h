@@ -109,6 +109,8 @@ public:
 	void clear_frame();
 	// The screen's picture on the window (pointer shown for it).
 	void present_frame();
+	// One frame of the loop for a command whose input is being asked.
+	void paint_frame(MenuCommand& command);
 
 	// The running screen; the choices and inputs draw through it.
 	static CheatScreen* current();

@@ -87,7 +87,9 @@ unsigned translate_plain(unsigned key, unsigned* character) {
 	SDL_Event event{};
 	event.type = SDL_EVENT_KEY_DOWN;
 	event.key.key = key;
-	event.key.scancode = SDL_GetScancodeFromKey(key, nullptr);
+	// No scancode: the lookup could name a keypad key, which would move
+	// rather than type.
+	event.key.scancode = SDL_SCANCODE_UNKNOWN;
 	event.key.down = true;
 	int code = 0;
 	int chr = 0;

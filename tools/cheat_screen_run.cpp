@@ -155,31 +155,31 @@ void Loop::iterate() {
 	try {
 		while (cur->start_next_input()) {
 			CheatScreen::InputHandler& input = *cur->inputs[cur->input_index];
-			if (!paint_frame(*cur, input)) {
-				return;
-			}
-			const unsigned key = screen.read_key(shown, nullptr);
-			if (key == 0) {
-				last_key = 0;
-				continue;
-			}
-			flash_deadline = Ticks::now_ms() + static_cast<uint64_t>(screen.key_flash_time);
-			if (key == Cheat_keys::escape) {
-				if (cur == message) {
-					cur->on_cancel();
-					stack.pop_back();
-					last_key = highlighted = key;
+			for (bool complete = false; !complete;) {
+				if (!paint_frame(*cur, input)) {
 					return;
 				}
-				throw CheatScreen::MenuCommandException{is_menu(cur.get()) ? "" : cheat_text(cancelled_text), true};
-			}
-			if (!input.handle_key(key)) {
-				highlighted = last_key = key;
-				continue;
+				const unsigned key = screen.read_key(shown, nullptr);
+				if (key == 0) {
+					last_key = 0;
+					continue;
+				}
+				flash_deadline = Ticks::now_ms() + static_cast<uint64_t>(screen.key_flash_time);
+				if (key == Cheat_keys::escape) {
+					if (cur == message) {
+						cur->on_cancel();
+						stack.pop_back();
+						last_key = highlighted = key;
+						return;
+					}
+					throw CheatScreen::MenuCommandException{is_menu(cur.get()) ? "" : cheat_text(cancelled_text),
+					                                        true};
+				}
+				complete = input.handle_key(key);
+				last_key = highlighted = key;
 			}
 			input.finish_input();
 			cur->input_done();
-			last_key = highlighted = key;
 		}
 		const std::shared_ptr<CheatScreen::MenuCommand> next = cur->activate(last_key);
 		if (!next) {
@@ -310,6 +310,13 @@ void CheatScreen::present_frame() {
 	win->show_all();
 	if (pointer != nullptr) {
 		pointer->hide();
+	}
+}
+
+void CheatScreen::paint_frame(MenuCommand& command) {
+	InputHandler* input = command.current_input();
+	if (input != nullptr) {
+		Loop(*this).paint_frame(command, *input);
 	}
 }
 

@@ -68,7 +68,7 @@ TEST_F(CheatScreenChoice, WidthsAndPaintedCells) {
 	    {"disabled only key", only_disabled, 0, ".............."},
 	    {"second disabled", second_disabled, 16, "##.###........"},
 	    {"first disabled", first_disabled, 16, "#.####........"},
-	    {"long key name", Choice(0, 0, 27, "ab"), 8 * 3 + 8 + 16, "#" + std::string(3, '#') + "###" + "......."},
+	    {"long key name", Choice(0, 0, 27, "ab"), 8 * 3 + 8 + 8 + 16, "#" + std::string(3, '#') + "###" + "......."},
 	};
 	for (Case& c : cases) {
 		SCOPED_TRACE(c.what);
