@@ -52,6 +52,20 @@ protected:
 	Ticks::Manual_clock clock{20000};
 };
 
+TEST_F(CheatScreenRoot, TheHeaderShowsTheBuildAndTheTime) {
+	CheatScreen::set_build_stamp(CheatScreen::Build_stamp{"0.0.0", "0123456789abcdef", "Jan 01 2026 12:00:00"});
+	test_support::set_engine_messages(601, 602);
+	game_clock->set_time(4, 13, 5, 0);
+	screen.clear_frame();
+	screen.print_header();
+	screen.present_frame();
+	CheatScreen::set_build_stamp(std::nullopt);
+	EXPECT_EQ(ink_cells(0, 45), cells_of(text(1267), 45));
+	EXPECT_EQ(ink_cells(27, 45), cells_of("Orvan Version 0.0.0 Rev: 0123456", 45)) << "seven of the revision";
+	EXPECT_EQ(ink_cells(36, 45), cells_of("Compiled Jan 01 2026 12:00:00", 45));
+	EXPECT_EQ(ink_cells(45, 45), cells_of(text(1269) + "1:05 " + text(602) + "  " + text(1270) + "4", 45));
+}
+
 TEST_F(CheatScreenRoot, TheElevenEntriesInTheirPlaces) {
 	const Command root = screen.RootMenu();
 	auto& menu = static_cast<CheatScreen::Menu&>(*root);
