@@ -370,6 +370,15 @@ void Game_clock::set_time(int32_t new_day, int new_hour, int new_minute, int new
 	}
 }
 
+void Game_clock::restart_at(int32_t new_day, int new_hour, int new_minute) {
+	clouds = 0;
+	fog = 0;
+	drop_palette_state();
+	day = new_day;
+	hour = new_hour;
+	minute = new_minute;
+}
+
 void Game_clock::skip_to_next_period() {
 	minute = 0;
 	tick = 0;

@@ -59,6 +59,10 @@ public:
 	// Minutes rounded to the nearest quarter hour.
 	void advance_time(int minutes);
 	void set_time(int32_t new_day, int new_hour, int new_minute, int new_tick);
+	// The time set from the cheat screen: the weather counters and the
+	// palette choices start afresh and a fade ends where it stands; the
+	// tick, the rate and the palette shown stay as they are.
+	void restart_at(int32_t new_day, int new_hour, int new_minute);
 	// To the start of the next three-hour period.
 	void skip_to_next_period();
 

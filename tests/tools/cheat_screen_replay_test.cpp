@@ -1,0 +1,94 @@
+// The cheat screen in the synthetic development game started as the program
+// starts it, cheats on: F2 opens it over the paused game, recorded keys set
+// day 2 at 9:30, switch god mode on and raise the time rate to 5, and
+// Escape gives the game view back with the clock at the new time, the
+// timers running and the pointer shown. The frames at the marks match the
+// pictures kept beside this test (LNTF_UPDATE_GOLDEN=1 writes them anew),
+// and the view given back is the one left.
+#include "app/pointer_cursor.h"
+#include "engine_data_paths.h"
+#include "game/gamewin.h"
+#include "shapes/font_registry.h"
+#include "support/archive_fixtures.h"
+#include "support/font_fixtures.h"
+#include "support/input_replay.h"
+#include "support/synthetic_game.h"
+#include "support/synthetic_world.h"
+#include "support/temp_dir.h"
+#include "tools/cheat.h"
+#include "tools/cheat_screen.h"
+#include "world/game_clock.h"
+#include "world/timer_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+using namespace test_support;
+
+namespace {
+TEST(Cheat_screen_replay, OpensSetsTheTimeTheRateAndGodModeAndGivesTheGameBack) {
+	const std::string root = Engine_data::source_root;
+	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/tools/replays/cheat_screen.txt"));
+	Temp_dir dir;
+	const std::string shots = dir.str() + "/shots";
+	Replay_options options;
+	options.party_follows = false;
+	options.settings = {{"config/gameplay/cheat", "yes"}};
+	options.grow = [root](Synthetic_game& game) {
+		// Palettes of distinct colours, so that the screen's own palette
+		// shows its text apart from its background.
+		Bytes rgb(768);
+		for (int i = 0; i < 256; ++i) {
+			rgb[3 * i] = static_cast<uint8_t>(i % 64);
+			rgb[3 * i + 1] = static_cast<uint8_t>((i * 7) % 64);
+			rgb[3 * i + 2] = static_cast<uint8_t>((i * 13) % 64);
+		}
+		game.world().folders().write_static("palettes.flx", flex_file(std::vector<Bytes>(12, rgb)));
+		game.world().folders().write_patch("patchkeys.txt", read_text(root + "/data/keys/common.keys"));
+	};
+	const std::string fonts = dir.str();
+	options.prepare = [fonts](Game_window&) {
+		// The synthetic game's fonts have no small black one.
+		if (!Font_registry::get_font("SMALL_BLACK_FONT")) {
+			register_ascii_font("SMALL_BLACK_FONT", fonts);
+		}
+		set_engine_messages(601, 602);
+		set_engine_messages(768, 811);
+		set_engine_messages(1264, 1340);
+		set_engine_messages(1504, 1514);
+	};
+	const Child_result run = play_replay_in_child(steps, shots, options, [](Game_window& gwin) {
+		int bad = 0;
+		const auto fail = [&bad](const std::string& what) {
+			std::cout << what << std::endl;
+			++bad;
+		};
+		const Game_clock& clock = *gwin.get_clock();
+		std::cout << "day " << clock.get_day() << " " << clock.get_hour() << ":" << clock.get_minute() << " rate "
+		          << clock.get_time_rate() << std::endl;
+		if (clock.get_day() != 2 || clock.get_hour() != 9 || clock.get_minute() < 30 || clock.get_minute() > 40) {
+			fail("the clock does not read the time set");
+		}
+		if (clock.get_time_rate() != 5) {
+			fail("the time rate is not 5");
+		}
+		if (!cheat.god_mode) {
+			fail("god mode is off");
+		}
+		if (gwin.get_tqueue()->is_paused()) {
+			fail("the timers are still paused");
+		}
+		const Pointer_cursor* pointer = Pointer_cursor::current();
+		if (pointer == nullptr || !pointer->is_visible()) {
+			fail("the pointer does not show");
+		}
+		return bad == 0 ? 0 : 3;
+	});
+	ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+	expect_replay_golden(steps, shots, root + "/tests/tools/golden");
+	EXPECT_EQ(read_text(shots + "/before_screen.png"), read_text(shots + "/screen_left.png"));
+}
+} // namespace
