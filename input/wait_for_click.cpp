@@ -28,6 +28,7 @@
 #include "input/game_controller.h"
 #include "input/hint_line.h"
 #include "input/keyboard_target.h"
+#include "input/targeting.h"
 #include "input/targeting_actions.h"
 #include "objs/game_object.h"
 #include "world/timer_queue.h"

@@ -128,8 +128,8 @@ unsigned CheatScreen::read_key(const std::vector<Choice*>& shown, unsigned* char
 	Game_window* gwin = Game_window::get_instance();
 	Image_window8* win = image_window();
 	while (Ticks::now_ms() - start < read_wait_ms) {
-		if (controller_pass_hook != nullptr) {
-			controller_pass_hook();
+		if (controller_tick_hook != nullptr) {
+			controller_tick_hook();
 		}
 		wait_for_event();
 		const uint32_t now = static_cast<uint32_t>(Ticks::now_ms());

@@ -467,13 +467,13 @@ TEST_F(Start_menu_test, the_settings_entry_opens_the_game_menu_and_comes_back) {
 	const int runs = Gamemenu_gump::get_runs();
 	BaseGameInfo* chosen = nullptr;
 	testing::internal::CaptureStderr();
-	controller_cycle_hook = leave_modal_gumps;
+	controller_tick_hook = leave_modal_gumps;
 	// Up four times from the first game is the settings entry.
 	const int code = run_menu(*menu,
 	                          "2100 key down Up\n2200 key down Up\n2300 key down Up\n2400 key down Up\n"
 	                          "2500 key down Return\n2600 key down Down\n2700 key down Return\n",
 	                          chosen);
-	controller_cycle_hook = nullptr;
+	controller_tick_hook = nullptr;
 	const std::string err = testing::internal::GetCapturedStderr();
 	ASSERT_EQ(code, -100) << err;
 	ASSERT_NE(chosen, nullptr);
@@ -501,9 +501,9 @@ TEST_F(Start_menu_test, the_game_menu_runs_over_a_game_with_gumps) {
 	const int runs = Gamemenu_gump::get_runs();
 	testing::internal::CaptureStdout();
 	testing::internal::CaptureStderr();
-	controller_cycle_hook = leave_modal_gumps;
+	controller_tick_hook = leave_modal_gumps;
 	menu->show_game_menu();
-	controller_cycle_hook = nullptr;
+	controller_tick_hook = nullptr;
 	testing::internal::GetCapturedStdout();
 	const std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_EQ(Gamemenu_gump::get_runs(), runs + 1) << err;

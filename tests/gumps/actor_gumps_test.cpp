@@ -167,9 +167,9 @@ TEST_F(Actor_gumps, HeartDiskAndStatisticsButtons) {
 	const int menus = Gamemenu_gump::get_runs();
 	Disk_button disk(nullptr, 0, 0);
 	// The menu is left by Escape as soon as it shows.
-	controller_cycle_hook = [] { push_key_down(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE); };
+	controller_tick_hook = [] { push_key_down(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE); };
 	EXPECT_TRUE(disk.activate(1));
-	controller_cycle_hook = nullptr;
+	controller_tick_hook = nullptr;
 	EXPECT_EQ(Gamemenu_gump::get_runs(), menus + 1);
 	EXPECT_EQ(gumps().get_modal_depth(), 0) << "the menu's run is over";
 

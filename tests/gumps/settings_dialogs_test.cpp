@@ -272,7 +272,7 @@ TEST_F(Settings_dialogs, RestartAndQuitAnsweredNoKeepTheMenu) {
 		auto* button = dynamic_cast<Gump_button*>(menu.slot(entry));
 		ASSERT_NE(button, nullptr);
 		EXPECT_TRUE(button->activate(1));
-		controller_cycle_hook = nullptr;
+		controller_tick_hook = nullptr;
 		EXPECT_FALSE(menu.is_done()) << entry;
 		EXPECT_EQ(quit_state, 0);
 		EXPECT_FALSE(relaunch_pending);
@@ -420,7 +420,7 @@ TEST_F(Settings_dialogs, CancelAndEscapeLeaveTheFileAsItWas) {
 		dynamic_cast<Gump_button*>(dialog.slot(GameEngineOptions_gump::first_row_slot + 3))->activate(1);
 		hook_passes([] { push_key("Escape"); });
 		gwin().get_gump_handler()->do_modal_gump(&dialog, 0);
-		controller_cycle_hook = nullptr;
+		controller_tick_hook = nullptr;
 	}
 	EXPECT_EQ(file_bytes(cfg()), before);
 	EXPECT_EQ(gwin().get_frame_delay(), delay);
@@ -600,7 +600,7 @@ TEST_F(Settings_dialogs, LightingWritesEachClickAtOnce) {
 		++next;
 	});
 	menu.lighting_options();
-	controller_cycle_hook = nullptr;
+	controller_tick_hook = nullptr;
 	ASSERT_EQ(seen.size(), std::size(clicks));
 	for (size_t i = 0; i < seen.size(); ++i) {
 		EXPECT_EQ(seen[i], clicks[i].words) << "click " << i;
@@ -679,7 +679,7 @@ TEST_F(Settings_dialogs, ASaveThatMissesTheDiskKeepsTheDialogOpen) {
 		const bool enabled = Relight::settings().enabled;
 		Gamemenu_gump menu;
 		menu.lighting_options();
-		controller_cycle_hook = nullptr;
+		controller_tick_hook = nullptr;
 		EXPECT_EQ(popup, settings_dialog_text(settings_text::not_saved));
 		EXPECT_NE(Relight::settings().enabled, enabled) << "the change still applies";
 	}

@@ -146,7 +146,7 @@ TEST_F(Choice_gump_test, OkWritesTheOptionsAndCancelLeavesThem) {
 	std::string enabled;
 	reread.get_string("config/gameplay/controller/enabled", enabled, "");
 	EXPECT_EQ(enabled, "no");
-	EXPECT_FALSE(controller_support_enabled) << "reloaded";
+	EXPECT_FALSE(controller_state().enabled) << "reloaded";
 	EXPECT_FALSE(controller_drives_pointer) << "the mouse pointer is back";
 }
 

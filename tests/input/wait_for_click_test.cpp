@@ -511,7 +511,7 @@ TEST_F(Wait_for_click, ANestedWaitGivesTheOuterOneItsStateBack) {
 	Scroll_gump inner_scroll(4);
 	scroll = &inner_scroll;
 	nested = Nested_seen{};
-	controller_pass_hook = [] {
+	controller_tick_hook = [] {
 		if (nested.depth > 0 || nested.inner_runs > 0) {
 			return;
 		}
@@ -534,7 +534,7 @@ TEST_F(Wait_for_click, ANestedWaitGivesTheOuterOneItsStateBack) {
 	int x = -1;
 	int y = -1;
 	EXPECT_TRUE(wait_for_click(x, y, 2, nullptr, false, nullptr, false));
-	controller_pass_hook = nullptr;
+	controller_tick_hook = nullptr;
 	EXPECT_EQ(nested.inner_runs, 1);
 	EXPECT_TRUE(nested.inner_answer) << "Space ended the inner scroll";
 	EXPECT_EQ(nested.shape_after, 2) << "the outer wait's pointer back";
@@ -567,7 +567,7 @@ TEST_F(Wait_for_click, AFriendModeTargetPromptRunsUntilTheGameMustStop) {
 		stop = c.stop;
 		passes_seen = 0;
 		time_ran = false;
-		controller_pass_hook = [] {
+		controller_tick_hook = [] {
 			time_ran = !Game_window::get_instance()->get_tqueue()->is_paused();
 			if (++passes_seen == 3) {
 				stop();
@@ -579,20 +579,20 @@ TEST_F(Wait_for_click, AFriendModeTargetPromptRunsUntilTheGameMustStop) {
 		EXPECT_EQ(passes_seen, 3) << c.what << ": ends in the pass that saw it";
 		EXPECT_TRUE(time_ran) << c.what;
 		EXPECT_EQ(x, -1) << c.what;
-		controller_pass_hook = nullptr;
+		controller_tick_hook = nullptr;
 		coop_flags() = Coop_flags{};
 		game->window().set_usecode_hold(false);
 		quit_state = 0;
 	}
 	// A conversation already shared holds the time as any other prompt.
 	coop_flags().shared_conversation = true;
-	controller_pass_hook = [] { time_ran = !Game_window::get_instance()->get_tqueue()->is_paused(); };
+	controller_tick_hook = [] { time_ran = !Game_window::get_instance()->get_tqueue()->is_paused(); };
 	push_click(10, 10);
 	int x = -1;
 	int y = -1;
 	EXPECT_TRUE(wait_for_click(x, y, 2, nullptr, false, nullptr, false));
 	EXPECT_FALSE(time_ran);
-	controller_pass_hook = nullptr;
+	controller_tick_hook = nullptr;
 	coop_flags() = Coop_flags{};
 	friend_session().set_role(0);
 }
@@ -630,9 +630,9 @@ bool clicked_after_answer = false;
 TEST_F(Wait_for_click, ClosingTheWindowAsksAndAYesEndsTheWait) {
 	set_engine_messages(413, 413);
 	nesting_fixture = this;
-	controller_cycle_hook = [] { quit_answers.pass(); };
+	controller_tick_hook = [] { quit_answers.pass(); };
 	// Once the question is answered the player clicks.
-	controller_pass_hook = [] {
+	controller_tick_hook = [] {
 		if (quit_answers.asked == 1 && !clicked_after_answer) {
 			clicked_after_answer = true;
 			nesting_fixture->push_click(25, 35);
@@ -652,6 +652,6 @@ TEST_F(Wait_for_click, ClosingTheWindowAsksAndAYesEndsTheWait) {
 		quit_state = 0;
 		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 	}
-	controller_cycle_hook = nullptr;
-	controller_pass_hook = nullptr;
+	controller_tick_hook = nullptr;
+	controller_tick_hook = nullptr;
 }
