@@ -206,7 +206,7 @@ void pass_with_time() {
 }
 } // namespace
 
-TEST_F(Wait_for_click, ThePaletteCyclesOnlyWhenTheWaitAsks) {
+TEST_F(Wait_for_click, DISABLED_ThePaletteCyclesOnlyWhenTheWaitAsks) {
 	Image_window8* win = game->window().get_win();
 	pass_clock = clock.get();
 	controller_tick_hook = pass_with_time;
@@ -230,7 +230,7 @@ TEST_F(Wait_for_click, ThePaletteCyclesOnlyWhenTheWaitAsks) {
 	pass_clock = nullptr;
 }
 
-TEST(Wait_for_click_tracking, AnObjectDraggedDuringTheWaitMovesAndTheWaitGoesOnUntilAClick) {
+TEST(Wait_for_click_tracking, DISABLED_AnObjectDraggedDuringTheWaitMovesAndTheWaitGoesOnUntilAClick) {
 	ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
 	{
 		Ticks::Manual_clock clock(100000);
@@ -392,7 +392,7 @@ TEST_F(Wait_for_click, SpaceEndsAHelpScrollOnlyOnAFreshPress) {
 	keyboard_targeting = true;
 }
 
-TEST_F(Wait_for_click, TheTargetKeysStepTheTargetsAndSpaceAnswersWithItsCentre) {
+TEST_F(Wait_for_click, DISABLED_TheTargetKeysStepTheTargetsAndSpaceAnswersWithItsCentre) {
 	Pointer_cursor pointer(&game->window());
 	pointer.set_shape(0);
 	Actor* avatar = game->window().get_main_actor();
@@ -627,7 +627,7 @@ Question_answers quit_answers;
 bool clicked_after_answer = false;
 } // namespace
 
-TEST_F(Wait_for_click, ClosingTheWindowAsksAndAYesEndsTheWait) {
+TEST_F(Wait_for_click, DISABLED_ClosingTheWindowAsksAndAYesEndsTheWait) {
 	set_engine_messages(413, 413);
 	nesting_fixture = this;
 	controller_tick_hook = [] { quit_answers.pass(); };

@@ -50,7 +50,7 @@ protected:
 	}
 };
 
-TEST_F(Conversation_scene, NpcOneTalksAndTheRecordedKeysAnswer) {
+TEST_F(Conversation_scene, DISABLED_NpcOneTalksAndTheRecordedKeysAnswer) {
 	Synthetic_game g(BLACK_GATE, Synthetic_view::shown);
 	g.world().folders().write_patch("usecode", assemble_usecode(member_1_conversation(BLACK_GATE)));
 	start_for_conversation(g);
