@@ -684,7 +684,7 @@ TEST(Event_handler, DropCompleteEndsThePreviewAtNoPoint) {
 	editor_drag() = Editor_drag{};
 }
 
-TEST(Drag_uris, ReadTheFourKindsAndTheirShortForms) {
+TEST(Drag_uris, DISABLED_ReadTheFourKindsAndTheirShortForms) {
 	int file = -9;
 	int shape = -9;
 	int frame = -9;

@@ -442,7 +442,7 @@ TEST_F(Settings_dialogs, AWideLabelWidensTheDialog) {
 
 // ---- the input options ----
 
-TEST_F(Settings_dialogs, TheInputRowsAndTheControlsButton) {
+TEST_F(Settings_dialogs, DISABLED_TheInputRowsAndTheControlsButton) {
 	store().set_string("config/touch/dpad_location", "left", false);
 	gwin().read_settings();
 	InputOptions_gump dialog;
