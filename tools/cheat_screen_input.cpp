@@ -1,5 +1,7 @@
 #include "tools/cheat_screen_input.h"
 
+#include "files/utils.h"
+
 #include "actors/actor.h"
 #include "app/pointer_cursor.h"
 #include "game/gamewin.h"
@@ -55,19 +57,6 @@ CheatScreen::Choice pick_choice(int n) {
 	CheatScreen::Choice choice = keyed_choice(0, screen_height() - 9, n);
 	choice.place_left_of(nullptr);
 	return choice;
-}
-
-int hex_digit(char c) {
-	if (c >= '0' && c <= '9') {
-		return c - '0';
-	}
-	if (c >= 'a' && c <= 'f') {
-		return c - 'a' + 10;
-	}
-	if (c >= 'A' && c <= 'F') {
-		return c - 'A' + 10;
-	}
-	return -1;
 }
 
 // The frames of main shape n, counted from its frame 0 (through the import
@@ -259,7 +248,7 @@ bool CheatScreen::InputHandlers::Integer::read_number(int32_t& number, size_t& u
 	}
 	// A prefix counts only with a digit after it; "0x" alone is no number.
 	if (hex && buffer[i] == '0' && (buffer[i + 1] == 'x' || buffer[i + 1] == 'X')) {
-		if (hex_digit(buffer[i + 2]) < 0) {
+		if (hex_digit_value(buffer[i + 2]) < 0) {
 			used = 0;
 			return false;
 		}
@@ -270,7 +259,7 @@ bool CheatScreen::InputHandlers::Integer::read_number(int32_t& number, size_t& u
 	int64_t magnitude = 0;
 	size_t digits = 0;
 	for (; i < length; ++i) {
-		const int d = hex_digit(buffer[i]);
+		const int d = hex_digit_value(buffer[i]);
 		if (d < 0 || d >= base) {
 			break;
 		}
@@ -354,7 +343,7 @@ bool CheatScreen::InputHandlers::Integer::handle_key(unsigned key) {
 		append(static_cast<char>(key));
 		return false;
 	}
-	if (hex_mode() && hex_digit(static_cast<char>(key)) >= 0) {
+	if (hex_mode() && hex_digit_value(static_cast<char>(key)) >= 0) {
 		append(static_cast<char>(std::tolower(static_cast<int>(key))));
 		return false;
 	}
