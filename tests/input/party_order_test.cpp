@@ -6,6 +6,8 @@
 #include "actors/actor.h"
 #include "actors/npc_actor.h"
 #include "actors/party_roster.h"
+#include "app/pointer_cursor.h"
+#include "files/data_source.h"
 #include "files/ticks.h"
 #include "friend/coop_interface.h"
 #include "friend/format_message.h"
@@ -21,9 +23,11 @@
 #include "shapes/message_table.h"
 #include "support/controller_config.h"
 #include "support/party_world.h"
+#include "support/pointer_shapes.h"
+#include "support/synthetic_game.h"
 #include "support/world_shapes.h"
 
-#include <SDL3/SDL_keycode.h>
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -270,4 +274,101 @@ TEST_F(Party_order_test, TheGumpKeyHookOnANotebook) {
 	EXPECT_FALSE(gump_key_hook(SDLK_PAGEDOWN, true)) << "the chat line has the keys";
 	chat_input().open = false;
 	gumps->close_gump(notebook);
+}
+
+namespace {
+// Serpent Isle's synthetic game has faces: the Avatar and three members
+// on the portrait bar.
+class Portrait_hint : public testing::Test {
+protected:
+	static void SetUpTestSuite() { ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError(); }
+	static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+	void SetUp() override {
+		Message_table::set_message(3978, "%1 takes control");
+		game = std::make_unique<Synthetic_game>(SERPENT_ISLE, Synthetic_view::shown);
+		game->start();
+		party_order_state() = Party_order_state();
+		hint_line() = Hint_line();
+		notice_queue() = Notice_queue();
+		Face_stats::mode = 0;
+		Face_stats::create_gump();
+		const Bytes shapes = pointer_shape_file();
+		IBufferDataView source(shapes.data(), shapes.size());
+		pointer = Pointer_cursor::Pointer_cursor_from_source(&gwin(), &source);
+	}
+	void TearDown() override {
+		pointer.reset();
+		Face_stats::remove_gump();
+		gwin().get_gump_handler()->close_all_gumps(true);
+		party_order_state() = Party_order_state();
+		friend_session().set_role(0);
+		game.reset();
+	}
+	Game_window& gwin() { return game->window(); }
+	// The pointer on a portrait's face, or elsewhere.
+	void point_at_portrait(int slot) {
+		int x = 0;
+		int y = 0;
+		Face_stats::self->get_portrait(slot)->local_to_screen(x, y);
+		point_at(x, y);
+	}
+	void point_at(int x, int y) {
+		pointer->move(x, y);
+		update_portrait_hint();
+	}
+	std::string name_of(Actor& actor) { return actor.display_name(); }
+
+	std::unique_ptr<Synthetic_game> game;
+	std::unique_ptr<Pointer_cursor> pointer;
+	Ticks::Manual_clock clock{70000};
+};
+} // namespace
+
+TEST_F(Portrait_hint, NamesTheMemberAndHowToTakeControl) {
+	ASSERT_NE(Face_stats::self, nullptr);
+	Actor& member = *gwin().npc_by_number(1);
+	point_at_portrait(1);
+	EXPECT_EQ(hint_line().last_text, name_of(member));
+	EXPECT_EQ(hint_line().detail, "Shift+Click takes control");
+	EXPECT_EQ(hint_line().detail_time, 70000u);
+	// Resting there shows nothing new.
+	notice_queue() = Notice_queue();
+	hint_line().detail.clear();
+	point_at_portrait(1);
+	EXPECT_TRUE(notice_queue().entries.empty());
+	EXPECT_TRUE(hint_line().detail.empty());
+
+	// The controlled actor's own portrait has no second line.
+	point_at_portrait(0);
+	EXPECT_EQ(hint_line().last_text, name_of(*gwin().get_main_actor()));
+	EXPECT_TRUE(hint_line().detail.empty());
+	gwin().set_controlled_actor(&member);
+	point_at_portrait(1);
+	EXPECT_TRUE(hint_line().detail.empty()) << "the member steered";
+	point_at_portrait(0);
+	EXPECT_EQ(hint_line().detail, "Shift+Click takes control") << "the Avatar, another than the steered one";
+	gwin().set_controlled_actor(gwin().get_main_actor());
+
+	// Off the bar the hover is forgotten, so coming back names it again.
+	point_at(160, 20);
+	EXPECT_EQ(party_order_state().hovered_plain, nullptr);
+	notice_queue() = Notice_queue();
+	point_at_portrait(1);
+	EXPECT_FALSE(notice_queue().entries.empty());
+}
+
+TEST_F(Portrait_hint, NotInPartyOrderModeNorUnderAModalWindow) {
+	party_order_state().active = true;
+	point_at_portrait(1);
+	EXPECT_TRUE(notice_queue().entries.empty());
+	party_order_state().active = false;
+	gwin().get_gump_handler()->set_modal_depth(1);
+	point_at_portrait(1);
+	EXPECT_TRUE(notice_queue().entries.empty());
+	gwin().get_gump_handler()->set_modal_depth(0);
+	// A guest's Avatar is the host's to steer: no second line for it.
+	friend_session().set_role(2);
+	point_at_portrait(0);
+	EXPECT_FALSE(notice_queue().entries.empty());
+	EXPECT_TRUE(hint_line().detail.empty());
 }
