@@ -30,6 +30,7 @@
 #include "input/game_controller.h"
 #include "input/hint_line.h"
 #include "input/keyboard_target.h"
+#include "input/party_order.h"
 #include "objs/chunk_flats.h"
 #include "objs/chunks.h"
 #include "schedules/combat_schedule.h"
@@ -782,6 +783,10 @@ void handle_sdl_event(const SDL_Event& polled) {
 	SDL_Event event = polled;
 	note_lone_ctrl(event, now_ticks());
 	if (controller_handle_event(event)) {
+		return;
+	}
+	if ((event.type == SDL_EVENT_KEY_DOWN || event.type == SDL_EVENT_KEY_UP) && party_order_mode_on() &&
+	    party_order_key(static_cast<int>(event.key.key), event.type == SDL_EVENT_KEY_DOWN)) {
 		return;
 	}
 	if (handle_hotkeys(event)) {

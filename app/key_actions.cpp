@@ -31,7 +31,7 @@
 #include "imagewin/image_window8.h"
 #include "imagewin/perf_timer.h"
 #include "input/keyboard_target.h"
-#include "input/party_actions.h"
+#include "input/party_order.h"
 #include "input/prompted_commands.h"
 #include "input/wait_for_click.h"
 #include "objs/party_keys.h"

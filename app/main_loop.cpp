@@ -27,6 +27,8 @@
 #include "input/game_controller.h"
 #include "input/hint_line.h"
 #include "input/keyboard_target.h"
+#include "input/party_order.h"
+#include "input/ring_menu.h"
 #include "objs/barge_object.h"
 #include "schedules/combat_pause.h"
 #include "schedules/combat_schedule.h"
@@ -424,7 +426,7 @@ void main_loop_pass(bool full) {
 	}
 	update_skill_bar();
 	companion_fight_update();
-	update_pointer_hint();
+	update_portrait_hint();
 	world_upkeep(*gwin, now);
 	make_target_arrow_cursor();
 	paint_action_menu();

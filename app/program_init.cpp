@@ -23,7 +23,9 @@
 #include "gamemgr/start_menu.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
+#include "input/controller_dispatch.h"
 #include "input/game_controller.h"
+#include "input/party_order.h"
 #include "shapes/font_registry.h"
 #include "shapes/message_table.h"
 #include "shapes/palette.h"
@@ -71,19 +73,13 @@ void start_sdl() {
 	std::atexit(SDL_Quit);
 }
 
-// The controller layer's callbacks. No dispatcher of the bound actions is
-// built yet, so a bound action, a change of input device and a key offered
-// to the open windows have nothing to do.
-void dispatch_controller_action(const Controller_binding&, bool) {}
+// A change of input device has nothing to refresh yet.
 void controller_input_mode_changed() {}
-bool controller_gump_key(int, bool) {
-	return false;
-}
 
 void start_controllers() {
 	open_attached_controllers();
 	set_controller_button_hooks(dispatch_controller_action, controller_input_mode_changed);
-	set_controller_gump_key_hook(controller_gump_key);
+	set_controller_gump_key_hook(gump_key_hook);
 	SDL_AddEventWatch(controller_device_watch, nullptr);
 }
 

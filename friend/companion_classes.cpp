@@ -6,6 +6,9 @@
 #include "friend/friend_session.h"
 #include "game/gamewin.h"
 #include "input/corner_minimap.h"
+#include "friend/format_message.h"
+#include "input/ring_menu.h"
+#include "objs/spellbook_object.h"
 #include "shapes/message_table.h"
 
 #include <filesystem>
@@ -95,6 +98,37 @@ bool select_bar_slot(int slot) {
 	}
 	selected_bar_slot = slot;
 	return true;
+}
+
+bool bar_entry_info(int slot, Bar_entry_info& info) {
+	if (!skill_bar_entries || slot < 0 || slot >= static_cast<int>(skill_bar_entries->size())) {
+		return false;
+	}
+	const Skill_bar_entry& entry = (*skill_bar_entries)[static_cast<size_t>(slot)];
+	info.name = skill_name_text(entry.id);
+	info.wait = entry.wait;
+	info.hidden = entry.hidden;
+	return true;
+}
+
+bool cast_spell_from_ring(Spellbook_object* book, int spell) {
+	Game_window* gwin = Game_window::get_instance();
+	Actor* avatar = gwin != nullptr ? gwin->get_main_actor() : nullptr;
+	return book != nullptr && avatar != nullptr && book->cast_spell(avatar, spell);
+}
+
+std::vector<Controller_ring_entry> avatar_bar_rows(int spell) {
+	constexpr int slot_row_text = 5042;
+	std::vector<Controller_ring_entry> rows;
+	for (int i = 0; i < 3; ++i) {
+		Controller_ring_entry row;
+		row.label = format_message(message_id(slot_row_text),
+		                           {std::to_string(i + 1), skill_name_text(avatar_bar_slots[static_cast<size_t>(i)])});
+		row.kind = 2;
+		row.action = [i, spell] { set_avatar_bar_slot(i, spell); };
+		rows.push_back(std::move(row));
+	}
+	return rows;
 }
 
 void set_avatar_bar_slot(int slot, int skill) {

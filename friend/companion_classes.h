@@ -88,6 +88,8 @@ struct Skill_bar_entry {
 	int id = 0;
 	bool hidden = false;
 	int ready = 1;
+	// Turns left before it can be used again.
+	int wait = 0;
 };
 // The skill bar's entries; none while no bar exists (the classes build it).
 extern std::optional<std::vector<Skill_bar_entry>> skill_bar_entries;
@@ -100,6 +102,23 @@ extern int selected_bar_slot;
 // guest, whose host keeps the bar); -1 leaves a slot empty.
 void set_avatar_bar_slot(int slot, int skill);
 extern std::array<int, 3> avatar_bar_slots;
+// The slot's entry as the controller's skills ring lists it: its name, its
+// remaining wait and whether it is hidden; false past the last slot or
+// without a bar.
+struct Bar_entry_info {
+	std::string name;
+	int wait = 0;
+	bool hidden = false;
+};
+bool bar_entry_info(int slot, Bar_entry_info& info);
+// Casts the spell from the book for the Avatar as the skill bar's click
+// would; false when nothing was cast.
+class Spellbook_object;
+bool cast_spell_from_ring(Spellbook_object* book, int spell);
+// The controller's rows that put the spell on one of the Avatar's three
+// bar slots.
+struct Controller_ring_entry;
+std::vector<Controller_ring_entry> avatar_bar_rows(int spell);
 
 // The top edge of the party portraits or the skill bar on screen; neither
 // is drawn yet, so the game view's height.

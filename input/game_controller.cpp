@@ -6,6 +6,7 @@
 #include "game/gamewin.h"
 #include "imagewin/image_window8.h"
 #include "input/hint_line.h"
+#include "input/ring_menu.h"
 
 #include <SDL3/SDL.h>
 
@@ -822,15 +823,10 @@ void update_controller_hints() {
 
 void show_controller_prompt(const std::string& text, int x, int y) {
 	kept_prompt() = Controller_prompt{text, text.empty() ? 0 : x, text.empty() ? 0 : y};
+	show_window_note(text, x, y);
 }
 
 const Controller_prompt& controller_prompt() {
 	return kept_prompt();
 }
 
-bool ring_menu_open() {
-	return false;
-}
-
-void cancel_ring_menu() {}
-void update_ring_menu(int, int) {}

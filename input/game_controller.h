@@ -142,8 +142,8 @@ void trigger_changed(int trigger, bool down);
 void update_controller_hints();
 
 // The on-screen prompt of the controller (an empty text hides it), centred
-// at a window point. The layer keeps the prompt last asked for;
-// controller_prompt answers what it keeps.
+// at a window point, shown as the window note. controller_prompt answers
+// the prompt last asked for.
 struct Controller_prompt {
 	std::string text;
 	int x = 0;
@@ -151,10 +151,6 @@ struct Controller_prompt {
 };
 void show_controller_prompt(const std::string& text, int x, int y);
 const Controller_prompt& controller_prompt();
-// No ring menu is built yet: none is ever open.
-bool ring_menu_open();
-void cancel_ring_menu();
-void update_ring_menu(int centre_x, int centre_y);
 
 // Set while the controller is the device in use (the save dialog's and the
 // skill bar's flag too); cleared when the keyboard or the mouse takes over.

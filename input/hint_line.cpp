@@ -18,7 +18,7 @@
 #include "input/game_controller.h"
 #include "input/keyboard_target.h"
 #include "input/object_texts.h"
-#include "input/party_actions.h"
+#include "input/party_order.h"
 #include "input/targeting_actions.h"
 #include "objs/game_object.h"
 #include "shapes/font.h"
@@ -543,4 +543,3 @@ void update_gump_close_hint() {
 	announce_opened_container();
 }
 
-void update_pointer_hint() {}

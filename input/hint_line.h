@@ -98,8 +98,7 @@ void update_hint_overlays(bool check_after_pause);
 class Font;
 int target_hint_width(const Font& font, const std::string& detail);
 
-// Former names of the per-pass calls.
+// Former name of the per-pass call.
 void update_gump_close_hint();
-void update_pointer_hint();
 
 #endif
