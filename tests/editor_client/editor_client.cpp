@@ -5,7 +5,8 @@
 //
 // A step "T" or "T:HEX" sends a frame of type T (decimal) with the payload
 // given in hex digits; "?N" waits for N replies and prints each as
-// "reply <type> <length>", a status record also as its fields. The exit
+// "reply <type> <length>", a status record also as its fields and any other
+// payload in hex digits after the length. The exit
 // code is 0 when every step worked, 1 when the connection failed, 2 when a
 // step failed.
 #include "platform/local_socket.h"
@@ -48,7 +49,16 @@ bool print_reply() {
 		std::cout << "no reply" << std::endl;
 		return false;
 	}
-	std::cout << "reply " << type << " " << length << std::endl;
+	std::cout << "reply " << type << " " << length;
+	if (type != editor_msg_status && length > 0) {
+		std::cout << " ";
+		for (int i = 0; i < length; i++) {
+			char digits[3];
+			std::snprintf(digits, sizeof digits, "%02x", buffer[i]);
+			std::cout << digits;
+		}
+	}
+	std::cout << std::endl;
 	Editor_status_fields status;
 	if (type == editor_msg_status && decode_status_record(buffer, length, status)) {
 		std::cout << "status edit_lift=" << status.edit_lift << " skip_lift=" << status.skip_lift
