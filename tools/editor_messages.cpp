@@ -3,6 +3,8 @@
 #include "actors/actor.h"
 #include "audio/audio.h"
 #include "audio/music_player.h"
+#include "files/path_aliases.h"
+#include "files/utils.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
 #include "game/map_painter.h"
@@ -107,6 +109,23 @@ int current_map_number(const Game_window* gwin) {
 	return map != nullptr ? map->get_num() : 0;
 }
 
+// A map the game has: made already, or with a map file of its own.
+bool map_exists(const Game_window& gwin, int m) {
+	if (m < 0 || m > 255) {
+		return false;
+	}
+	if (gwin.get_map(m) != nullptr) {
+		return true;
+	}
+	for (const char* base : {"<STATIC>/u7map", "<PATCH>/u7map"}) {
+		const std::string alias(base, std::string_view(base).find('/'));
+		if (Path_aliases::is_defined(alias) && file_exists(mapped_file_path(base, m))) {
+			return true;
+		}
+	}
+	return false;
+}
+
 // The party to the Avatar's own tile on map m; a map the game does not have
 // is refused with a line (making one would end the program).
 bool move_party_to_map(Game_window& gwin, int m) {
@@ -114,7 +133,7 @@ bool move_party_to_map(Game_window& gwin, int m) {
 	if (avatar == nullptr) {
 		return false;
 	}
-	if (gwin.get_map(m) == nullptr) {
+	if (!map_exists(gwin, m)) {
 		std::cout << "Map " << m << " does not exist" << std::endl;
 		return false;
 	}

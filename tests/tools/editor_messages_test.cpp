@@ -102,6 +102,8 @@ protected:
 		cheat = Cheat_state{};
 		cheat.init();
 		cheat.enabled = true;
+		// The pattern table's change mark outlives a game.
+		World_map::set_patterns_modified(false);
 		link = std::make_unique<ts::Editor_link>();
 		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 	}
@@ -120,10 +122,14 @@ protected:
 	Tile_pos base(int dx = 0, int dy = 0) const {
 		return Tile_pos(g.numbers().base_x + dx, g.numbers().base_y + dy, 0);
 	}
-	// The editor sends the frame and the engine handles it; what the engine
-	// printed on standard output.
-	std::string send(int type, const Bytes& payload = {}, int length = -1) {
-		link->send(type, payload, length);
+	// The editor sends the frame (of the payload's first `length` bytes
+	// when given) and the engine handles it; what the engine printed on
+	// standard output.
+	std::string send(int type, Bytes payload = {}, int length = -1) {
+		if (length >= 0) {
+			payload.resize(static_cast<size_t>(length));
+		}
+		link->send(type, payload);
 		testing::internal::CaptureStdout();
 		editor_dispatch_message(&editor_client_state);
 		return testing::internal::GetCapturedStdout();
@@ -136,10 +142,16 @@ protected:
 		}
 		return out;
 	}
-	// The one reply a request gets.
+	// The one reply a request gets, past the notices of the view and of the
+	// selection that the engine sends on its own in map-edit mode.
 	Frame ask(int type, const Bytes& payload = {}, int length = -1) {
 		send(type, payload, length);
 		std::vector<Frame> got = replies();
+		if (type != editor_msg_view) {
+			std::erase_if(got, [](const Frame& f) {
+				return f.first == editor_msg_view || f.first == editor_msg_selection_status;
+			});
+		}
 		EXPECT_EQ(got.size(), 1u) << "message " << type;
 		return got.empty() ? Frame{-1, {}} : got.front();
 	}
@@ -147,10 +159,13 @@ protected:
 		const auto& texts = gwin().get_effects()->get_texts();
 		return texts.empty() ? "" : texts.back()->get_text();
 	}
+	// The window point over the middle of the tile, for the view's scroll
+	// tile now or the one given.
 	void point_at_tile(const Tile_pos& t, int& sx, int& sy) {
-		const int gx = (t.x - gwin().get_scrolltx()) * 8 + 4;
-		const int gy = (t.y - gwin().get_scrollty()) * 8 + 4;
-		gwin().get_win()->game_to_screen(gx, gy, false, sx, sy);
+		point_at_tile(t, gwin().get_scrolltx(), gwin().get_scrollty(), sx, sy);
+	}
+	void point_at_tile(const Tile_pos& t, int scroll_x, int scroll_y, int& sx, int& sy) {
+		gwin().get_win()->game_to_screen((t.x - scroll_x) * 8 + 4, (t.y - scroll_y) * 8 + 4, false, sx, sy);
 	}
 	Game_object* find_near(int shape, const Tile_pos& at) {
 		Game_object_vector found;
@@ -375,7 +390,9 @@ TEST_F(EditorMessages, PathEggsAreFoundInScanOrderOrNearTheReference) {
 	};
 	for (const Case& c : cases) {
 		gwin().center_view_on(start.x, start.y, 0);
+		replies();
 		send(editor_msg_seek_path_egg, c.payload, c.length);
+		replies();
 		EXPECT_EQ(view_centre(), c.centre) << c.what;
 	}
 }
@@ -438,8 +455,10 @@ TEST_F(EditorMessages, AShortFrameAfterALongOneReadsNoOldBytes) {
 }
 
 std::vector<int> music_tracks;
-bool record_music(bool, int track, bool, int, const std::string&) {
-	music_tracks.push_back(track);
+bool record_music(bool playing, int track, bool, int, const std::string&) {
+	if (playing) {
+		music_tracks.push_back(track);
+	}
 	return true;
 }
 
@@ -621,9 +640,7 @@ TEST_F(EditorMessages, APickedTileIsRepliedAndAReloadDuringThePickPlacesNothing)
 	reloading = link.get();
 	wait_for_click_observer = [] {
 		reloading->send(editor_msg_reload_game, {});
-		testing::internal::CaptureStdout();
 		editor_dispatch_message(&editor_client_state);
-		testing::internal::GetCapturedStdout();
 	};
 	push_click(sx, sy);
 	f = ask(editor_msg_pick_tile);
@@ -648,14 +665,25 @@ TEST_F(EditorMessages, AHostileEditorLeavesTheSavedWorldAsItWas) {
 		testing::internal::GetCapturedStdout();
 		std::map<std::string, Bytes> files;
 		for (const auto& entry : std::filesystem::directory_iterator(g.world().path_of("<GAMEDAT>"))) {
-			if (!entry.is_regular_file() || entry.path().filename() == "orvanserver") {
+			// The world's files; the view's place (gamewin.dat), which the
+			// editor may move, and the save's own stamp (saveinfo.dat) are
+			// not the world.
+			const std::string name = entry.path().filename().string();
+			if (!entry.is_regular_file() || name == "orvanserver" || name == "gamewin.dat" || name == "saveinfo.dat") {
 				continue;
 			}
 			std::ifstream in(entry.path(), std::ios::binary);
-			files[entry.path().filename().string()] = Bytes(std::istreambuf_iterator<char>(in), {});
+			files[name] = Bytes(std::istreambuf_iterator<char>(in), {});
 		}
 		return files;
 	};
+	// Every superchunk in memory before the first save, as the searches of
+	// the whole map leave them, so that both saves write the same files.
+	for (int s = 0; s < 144; s++) {
+		if (!gwin().get_map()->is_superchunk_read(s)) {
+			gwin().get_map()->read_superchunk(s);
+		}
+	}
 	const std::map<std::string, Bytes> before = save();
 	ASSERT_FALSE(before.empty());
 	const int count = World_map::get_num_chunk_terrains();
@@ -728,12 +756,14 @@ TEST_F(EditorMessages, AScriptedSessionOverTheRealSocket) {
 	Game_object* coins = find_near(ws::coins, base(-2, -2));
 	ASSERT_NE(coins, nullptr);
 	cheat.append_selected(coins);
-	// The clicks the two waits take, in turn: the egg's, then the paste's.
+	// The clicks the two waits take, in turn: the egg's, then the paste's
+	// in the view the editor moves to (centred 40 tiles east and 30 south).
 	int sx = 0;
 	int sy = 0;
 	point_at_tile(base(3, 2), sx, sy);
 	push_click(sx, sy);
-	point_at_tile(base(-1, 3), sx, sy);
+	const Tile_pos paste_at = base(37, 33);
+	point_at_tile(paste_at, base().x + 40 - 20, base().y + 30 - 12, sx, sy);
 	push_click(sx, sy);
 	const std::filesystem::path patch_save = g.world().path_of("<PATCH>/initgame.dat");
 	std::filesystem::remove(patch_save);
@@ -748,28 +778,31 @@ TEST_F(EditorMessages, AScriptedSessionOverTheRealSocket) {
 	std::string engine_said;
 	const std::string out = ts::run_editor_client(
 	    gamedat + "/orvanserver", out_file,
-	    {"6", "?1", "2:" + hex(ts::editor_egg_record(egg)), "?1", "20:" + hex(view), "34", "?1",
-	     "50:" + hex(cat({{1}, le16(3), le16(80), {0}})), "?1", "28:00", "29", "7", "6", "?1"},
+	    {"6", "?1", "2:" + hex(ts::editor_egg_record(egg)), "?1", "20:" + hex(view), "?1", "34", "?1",
+	     "50:" + hex(cat({{1}, le16(3), le16(80), {0}})), "?1", "28:00", "29", "7", "6", "?=6"},
 	    code, engine_said);
 	EXPECT_EQ(code, 0) << out;
 	const std::string at = hex(cat({le16(base().x), le16(base().y), le16(0), le16(0)}));
-	EXPECT_EQ(out.substr(0, out.find("reply 6 19", 20)),
-	          "connected\n"
+	// The view's notice follows the move: its top-left tile, 40 x 25 tiles
+	// at scale 2.
+	const std::string moved = hex(cat({le32(gwin().get_scrolltx()), le32(gwin().get_scrollty()), le32(40), le32(25), le32(2)}));
+	const std::string expected = "connected\n"
 	          "reply 6 19\n"
 	          "status edit_lift=0 skip_lift=255 map_edit=1 tile_grid=0 modified=0 edit_mode=0\n"
 	          "reply 4 0\n"
+	          "reply 20 20 " + moved + "\n"
 	          "reply 34 8 " + at + "\n"
-	          "reply 50 1 01\n")
-	    << out;
+	          "reply 50 1 01\n";
+	EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
 	EXPECT_NE(out.find("reply 6 19", 20), std::string::npos) << "the link outlived the save: " << out;
 
-	Game_object_vector eggs;
-	Game_object::search_nearby_at(eggs, base(3, 2), wf::egg, 0, 0);
+	Egg_vector eggs;
+	Game_object::search_nearby_eggs_at(eggs, base(3, 2), wf::egg, 0);
 	ASSERT_EQ(eggs.size(), 1u);
 	EXPECT_EQ(eggs[0]->get_framenum(), 6) << "a path egg's frame";
 	EXPECT_EQ(view_centre(), Tile_pos(base().x + 40, base().y + 30, 0));
 	EXPECT_EQ(find_near(ws::coins, base(-2, -2)), nullptr) << "cut";
-	EXPECT_NE(find_near(ws::coins, base(-1, 3)), nullptr) << "pasted";
+	EXPECT_NE(find_near(ws::coins, paste_at), nullptr) << "pasted";
 	EXPECT_TRUE(std::filesystem::exists(patch_save));
 	editor_server_close();
 	testing::internal::CaptureStdout();
