@@ -5,6 +5,7 @@
 #include "input/wait_for_click.h"
 #include "platform/local_socket.h"
 #include "support/editor_record_fixtures.h"
+#include "support/key_events.h"
 #include "support/synthetic_world.h"
 #include "support/world_fuzz.h"
 #include "tools/cheat.h"
@@ -87,13 +88,7 @@ void fuzz_editor_stream(const uint8_t* data, size_t size) {
 
 namespace {
 void click_in_the_view() {
-	SDL_Event e{};
-	e.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
-	e.button.button = SDL_BUTTON_LEFT;
-	e.button.down = true;
-	e.button.x = 40;
-	e.button.y = 40;
-	SDL_PushEvent(&e);
+	push_left_press(40, 40);
 }
 } // namespace
 

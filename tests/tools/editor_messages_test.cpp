@@ -19,6 +19,7 @@
 #include "objs/game_object.h"
 #include "shapes/message_table.h"
 #include "support/editor_record_fixtures.h"
+#include "support/key_events.h"
 #include "support/synthetic_game.h"
 #include "support/world_shapes.h"
 #include "tools/cheat.h"
@@ -71,23 +72,11 @@ int at32(const Bytes& b, size_t at) {
 	return static_cast<int32_t>(b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | static_cast<uint32_t>(b.at(at + 3)) << 24);
 }
 
-// Pushes a left click at a window point, or Escape.
 void push_click(int sx, int sy) {
-	SDL_Event e{};
-	e.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
-	e.button.button = SDL_BUTTON_LEFT;
-	e.button.down = true;
-	e.button.x = static_cast<float>(sx);
-	e.button.y = static_cast<float>(sy);
-	SDL_PushEvent(&e);
+	ts::push_left_press(sx, sy);
 }
 void push_escape() {
-	SDL_Event e{};
-	e.type = SDL_EVENT_KEY_DOWN;
-	e.key.key = SDLK_ESCAPE;
-	e.key.scancode = SDL_SCANCODE_ESCAPE;
-	e.key.down = true;
-	SDL_PushEvent(&e);
+	ts::push_key_down(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
 }
 
 class EditorMessages : public testing::Test {
