@@ -5,8 +5,8 @@
 
 #include "actors/npc_actor.h"
 #include "game/gamewin.h"
-#include "input/wait_for_click.h"
 #include "objs/studio_edit.h"
+#include "tools/editor_messages.h"
 #include "tools/editor_records.h"
 #include "tools/editor_server.h"
 #include "usecode/ucmachine.h"
@@ -80,6 +80,14 @@ void Actor::update_from_studio(const unsigned char* data, int length) {
 		std::cout << "Error decoding npc" << std::endl;
 		return;
 	}
+	if (!studio_shape_fits("Npc", d.shape, d.frame)) {
+		return;
+	}
+	for (const Editor_schedule_entry& e : d.schedules) {
+		if (!studio_tile_fits("Npc", e.tx, e.ty, e.lift)) {
+			return;
+		}
+	}
 	Game_window* gwin = Game_window::get_instance();
 	Usecode_machine* usecode = gwin != nullptr ? gwin->get_usecode() : nullptr;
 	const auto function_for = [usecode, &d]() {
@@ -93,12 +101,12 @@ void Actor::update_from_studio(const unsigned char* data, int length) {
 		studio_edit_object.reset();
 		int x = 0;
 		int y = 0;
-		if (gwin == nullptr || !wait_for_click(x, y, 2, nullptr, false, nullptr, false)) {
-			tell_editor(editor_msg_not_placed);
+		if (gwin == nullptr || !editor_wait_for_placing_click(x, y)) {
+			tell_editor(editor_msg_cancelled);
 			return;
 		}
 		if (!npc_slot_free(*gwin, d.npc_num)) {
-			tell_editor(editor_msg_not_placed);
+			tell_editor(editor_msg_cancelled);
 			return;
 		}
 		npc = Game_object::create<Npc_actor>(d.name, d.shape, d.npc_num, d.usecode);
@@ -107,7 +115,7 @@ void Actor::update_from_studio(const unsigned char* data, int length) {
 			npc->usecode_function = function_for();
 		}
 		if (!gwin->drop_object_at_lowest_lift(npc.get(), x, y)) {
-			tell_editor(editor_msg_not_placed);
+			tell_editor(editor_msg_cancelled);
 			return;
 		}
 		gwin->set_npc(npc.get(), d.npc_num);

@@ -7,6 +7,7 @@
 #include "game/effects.h"
 #include "game/gamewin.h"
 #include "game/owned_shape_library.h"
+#include "game/world_reload.h"
 #include "gumps/gump_handler.h"
 #include "gumps/notebook_gump.h"
 #include "imagewin/image_buffer8.h"
@@ -164,6 +165,7 @@ void Game_window::read_settings() {
 }
 
 void Game_window::clear_game_state(bool restore_map_editing) {
+	advance_world_generation();
 	const bool was_editing = cheat.map_edit_mode;
 	if (was_editing) {
 		cheat.map_edit_mode = false;

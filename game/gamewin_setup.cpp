@@ -18,6 +18,7 @@
 #include "shapes/palette.h"
 #include "shapes/shape_library.h"
 #include "gamemgr/new_avatar.h"
+#include "usecode/ucinternal.h"
 #include "usecode/ucmachine.h"
 #include "world/game_clock.h"
 #include "world/timer_queue.h"
@@ -27,6 +28,7 @@
 #include "files/ticks.h"
 #include "files/utils.h"
 #include "game/gamewin.h"
+#include "game/world_reload.h"
 #include "gamemgr/game.h"
 #include "gamemgr/game_identity.h"
 #include "gamemgr/scene_screen.h"
@@ -500,6 +502,33 @@ void Game_window::save_map_to_patch() {
 	}
 	write_gamedat(false);
 	save_gamedat("<PATCH>/initgame.dat", "Saved map");
+}
+
+namespace {
+uint32_t live_world_generation = 0;
+} // namespace
+
+uint32_t world_generation() {
+	return live_world_generation;
+}
+
+void advance_world_generation() {
+	live_world_generation++;
+}
+
+void reload_patch_usecode() {
+	Game_window* gwin = Game_window::get_instance();
+	auto* machine = gwin != nullptr ? dynamic_cast<Usecode_internal*>(gwin->get_usecode()) : nullptr;
+	if (machine == nullptr) {
+		return;
+	}
+	// A patch the editor is still writing may be cut short: the game keeps
+	// the functions it has.
+	try {
+		machine->read_patch_usecode();
+	} catch (const std::exception& e) {
+		std::cerr << "Error reloading patch usecode: " << e.what() << std::endl;
+	}
 }
 
 void Game_window::new_game_reload() {

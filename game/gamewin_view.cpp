@@ -25,9 +25,6 @@
 
 namespace {
 constexpr int c_world_pixels = c_num_tiles * c_tilesize;
-// The map-editor message that carries the view.
-constexpr int c_editor_view_message = 20;
-
 // The hot spot of a tile before the smooth-scroll offsets.
 int tile_axis(int t, int scroll, int lift) {
 	int d = static_cast<int16_t>(t - scroll);
@@ -435,7 +432,7 @@ void Game_window::send_view_to_map_editor() {
 	put_le32(payload + 8, get_game_width() / c_tilesize);
 	put_le32(payload + 12, get_game_height() / c_tilesize);
 	put_le32(payload + 16, win ? win->get_scale() : 1);
-	editor_send_message(connection, c_editor_view_message, payload, static_cast<int>(sizeof payload));
+	editor_send_message(connection, editor_msg_view, payload, static_cast<int>(sizeof payload));
 }
 
 void Game_window::print_location(int sx, int sy) const {

@@ -1,8 +1,9 @@
 // The map editor's exchange of barges.
 #include "game/gamewin.h"
-#include "input/wait_for_click.h"
 #include "objs/barge_object.h"
+#include "objs/studio_edit.h"
 #include "tools/cheat.h"
+#include "tools/editor_messages.h"
 #include "tools/editor_records.h"
 #include "tools/editor_server.h"
 
@@ -44,6 +45,9 @@ void Barge_object::apply_studio_update(const unsigned char* data, int length) {
 		std::cout << "Error decoding barge" << std::endl;
 		return;
 	}
+	if (d.shape != -1 && !studio_shape_fits("Barge", d.shape, 0)) {
+		return;
+	}
 	Game_window* gwin = Game_window::get_instance();
 	std::shared_ptr<Barge_object> barge;
 	if (d.handle == 0) {
@@ -51,16 +55,16 @@ void Barge_object::apply_studio_update(const unsigned char* data, int length) {
 		studio_edit_barge.reset();
 		int sx = 0;
 		int sy = 0;
-		if (!wait_for_click(sx, sy, 2, nullptr, false, nullptr, false)) {
+		if (!editor_wait_for_placing_click(sx, sy)) {
 			if (editor_link_open()) {
-				editor_send_message(editor_client_state, editor_msg_not_placed, nullptr, 0);
+				editor_send_message(editor_client_state, editor_msg_cancelled, nullptr, 0);
 			}
 			return;
 		}
 		const int shape = d.shape == -1 ? default_barge_shape : d.shape;
 		barge = Game_object::create<Barge_object>(shape, 0, 0, 0, 0, 0, 0, 0);
 		if (gwin == nullptr || !gwin->drop_object_at_lowest_lift(barge.get(), sx, sy)) {
-			editor_send_message(editor_client_state, editor_msg_not_placed, nullptr, 0);
+			editor_send_message(editor_client_state, editor_msg_cancelled, nullptr, 0);
 			return;
 		}
 		editor_send_message(editor_client_state, editor_msg_placed, nullptr, 0);

@@ -52,11 +52,14 @@ void Chunk_flats::set_flat(int tx, int ty, const ShapeID& id) {
 	modified = true;
 }
 
-void Chunk_flats::abort_edits() {
-	if (undo_flats) {
-		flats = *undo_flats;
-		undo_flats.reset();
+bool Chunk_flats::abort_edits() {
+	if (!undo_flats) {
+		return false;
 	}
+	flats = *undo_flats;
+	undo_flats.reset();
+	get_image();
+	return true;
 }
 
 bool Chunk_flats::commit_edits() {

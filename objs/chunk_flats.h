@@ -38,8 +38,8 @@ public:
 	bool is_modified() const { return modified; }
 	void set_modified(bool on = true) { modified = on; }
 	bool has_undo() const { return undo_flats != nullptr; }
-	// Back to the flats before the first change.
-	void abort_edits();
+	// Back to the flats before the first change; false when there were none.
+	bool abort_edits();
 	// Keeps the changes and renders again; false when there were none.
 	bool commit_edits();
 

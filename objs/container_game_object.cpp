@@ -227,6 +227,11 @@ void Container_game_object::apply_studio_update(const unsigned char* data, int l
 	if (!obj) {
 		return;
 	}
+	const bool placed = obj->get_owner() == nullptr;
+	if (!studio_shape_fits("Container", rec.shape, rec.frame) ||
+	    (placed && !studio_tile_fits("Container", rec.tx, rec.ty, rec.lift))) {
+		return;
+	}
 	for (const auto& [flag, on] : {std::pair{invisible, rec.invisible}, std::pair{okay_to_take, rec.okay_to_take}}) {
 		if (on) {
 			obj->set_flag(flag);
@@ -237,7 +242,7 @@ void Container_game_object::apply_studio_update(const unsigned char* data, int l
 	studio_reshape(*obj, rec.shape, rec.frame, rec.quality);
 	obj->set_durability(rec.hit_points);
 	const Tile_pos t = obj->get_tile_pos();
-	if (obj->get_owner() == nullptr && (t.x != rec.tx || t.y != rec.ty || t.z != rec.lift)) {
+	if (placed && (t.x != rec.tx || t.y != rec.ty || t.z != rec.lift)) {
 		obj->move(rec.tx, rec.ty, rec.lift, -1);
 	}
 	std::cout << "Object updated" << std::endl;

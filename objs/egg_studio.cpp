@@ -1,12 +1,13 @@
 // An egg's packed type word, copies of eggs, and the map-editor exchange of
 // eggs.
 #include "game/gamewin.h"
-#include "input/wait_for_click.h"
 #include "objs/chunks.h"
 #include "objs/egg_factory.h"
 #include "objs/egg_object.h"
+#include "objs/studio_edit.h"
 #include "shapes/shapeinf/shape_info.h"
 #include "tools/cheat.h"
+#include "tools/editor_messages.h"
 #include "tools/editor_records.h"
 #include "tools/editor_server.h"
 
@@ -123,27 +124,25 @@ void Egg_object::apply_studio_update(const unsigned char* data, int datalen) {
 		// being edited can be meant.
 		old = studio_edit_egg;
 	}
-	studio_edit_egg.reset();
 	Game_window* gwin = Game_window::get_instance();
 	int shape = d.shape;
-	int click_x = 0;
-	int click_y = 0;
-	if (old) {
-		if (shape == -1) {
-			shape = old->get_shapenum();
-		}
-	} else {
-		if (!wait_for_click(click_x, click_y, 2, nullptr, false, nullptr, false)) {
-			editor_send_message(editor_client_state, editor_msg_not_placed, nullptr, 0);
-			return;
-		}
-		if (shape == -1) {
-			shape = egg_shape;
-		}
+	if (shape == -1) {
+		shape = old ? old->get_shapenum() : egg_shape;
 	}
 	int frame = d.frame;
 	if (frame == -1) {
 		frame = default_frame(d.type, d.data2, shape);
+	}
+	// Refused before anything changes or a click is awaited.
+	if (!studio_shape_fits("Egg", shape, frame) || !studio_tile_fits("Egg", d.tx, d.ty, d.lift)) {
+		return;
+	}
+	studio_edit_egg.reset();
+	int click_x = 0;
+	int click_y = 0;
+	if (!old && !editor_wait_for_placing_click(click_x, click_y)) {
+		editor_send_message(editor_client_state, editor_msg_cancelled, nullptr, 0);
+		return;
 	}
 	std::shared_ptr<Egg_object> egg =
 	    make_egg(shape_is_animated(shape), shape, frame, d.tx & 15, d.ty & 15, d.lift, static_cast<unsigned>(d.type) & 0xf,
@@ -153,7 +152,7 @@ void Egg_object::apply_studio_update(const unsigned char* data, int datalen) {
 		egg->move(pos.x, pos.y, pos.z, old->map_number());
 	} else {
 		if (gwin == nullptr || !gwin->drop_object_at_lowest_lift(egg.get(), click_x, click_y)) {
-			editor_send_message(editor_client_state, editor_msg_not_placed, nullptr, 0);
+			editor_send_message(editor_client_state, editor_msg_cancelled, nullptr, 0);
 			return;
 		}
 		editor_send_message(editor_client_state, editor_msg_placed, nullptr, 0);

@@ -128,8 +128,13 @@ void Game_object::apply_studio_update(const unsigned char* data, int length) {
 	if (!obj) {
 		return;
 	}
+	const bool placed = obj->get_owner() == nullptr;
+	if (!studio_shape_fits("Obj", rec.shape, rec.frame) ||
+	    (placed && !studio_tile_fits("Obj", rec.tx, rec.ty, rec.lift))) {
+		return;
+	}
 	studio_reshape(*obj, rec.shape, rec.frame, rec.quality);
-	if (obj->get_owner() == nullptr) {
+	if (placed) {
 		obj->move(rec.tx, rec.ty, rec.lift, -1);
 	}
 }

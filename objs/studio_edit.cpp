@@ -1,5 +1,6 @@
 #include "objs/studio_edit.h"
 
+#include "shapes/shapeid.h"
 #include "tools/cheat.h"
 #include "tools/editor_records.h"
 #include "tools/editor_server.h"
@@ -33,6 +34,24 @@ Game_object_shared studio_update_target(bool decoded, uint64_t handle) {
 		return nullptr;
 	}
 	return studio_edit_object;
+}
+
+bool studio_tile_fits(const char* kind, int tx, int ty, int lift) {
+	if (tx >= 0 && tx < c_num_tiles && ty >= 0 && ty < c_num_tiles && lift >= 0 && lift <= 255) {
+		return true;
+	}
+	std::cout << kind << " from OrvanStudio is outside the world" << std::endl;
+	return false;
+}
+
+bool studio_shape_fits(const char* kind, int shape, int frame) {
+	constexpr int mirrored = 32;
+	const int frames = shape >= 0 ? ShapeID(shape, 0).count_frames() : 0;
+	if (frame >= 0 && frame < 2 * mirrored && (frame < frames || (frame & (mirrored - 1)) < frames)) {
+		return true;
+	}
+	std::cout << kind << " from OrvanStudio has a shape the game lacks" << std::endl;
+	return false;
 }
 
 void studio_reshape(Game_object& obj, int shape, int frame, int quality) {

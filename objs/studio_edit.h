@@ -16,6 +16,11 @@ void studio_record_sent(int result, Game_object* obj);
 // The object being edited, when the record decoded and names it; otherwise
 // none, with the report.
 Game_object_shared studio_update_target(bool decoded, uint64_t handle);
+// Whether what a record asks for exists: a tile inside the world at a lift
+// of 0-255, and a shape with that frame (a mirrored frame counts by its
+// unmirrored number). False with a line naming the record's kind.
+bool studio_tile_fits(const char* kind, int tx, int ty, int lift);
+bool studio_shape_fits(const char* kind, int shape, int frame);
 // Shape, frame and quality from the editor, both screen areas repainted.
 void studio_reshape(Game_object& obj, int shape, int frame, int quality);
 

@@ -1,7 +1,9 @@
 #include "platform/program_start.h"
 
+#include <cerrno>
 #include <spawn.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 
 extern char** environ;
 
@@ -47,6 +49,12 @@ std::vector<std::string> split_command_line(const std::string& command_line) {
 		words.push_back(word);
 	}
 	return words;
+}
+
+bool reap_if_ended(long pid) {
+	int status = 0;
+	const pid_t got = ::waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
+	return got == static_cast<pid_t>(pid) || (got < 0 && errno == ECHILD);
 }
 
 long start_command_line(const std::string& command_line) {

@@ -15,6 +15,10 @@ long start_program(const std::vector<std::string>& arguments);
 // Nothing else is special: "&" is a word like any other.
 long start_command_line(const std::string& command_line);
 std::vector<std::string> split_command_line(const std::string& command_line);
+// Collects a started program that has ended, without waiting for it; true
+// when it has ended (or is no child of this process), so that it can be
+// forgotten.
+bool reap_if_ended(long pid);
 } // namespace platform
 
 #endif

@@ -27,6 +27,7 @@
 #include "shapes/shapeinf/shape_info.h"
 #include "tools/cheat_map.h"
 #include "tools/cheat_screen.h"
+#include "tools/editor_messages.h"
 #include "tools/editor_server.h"
 #include "tools/shape_browser.h"
 #include "world/game_clock.h"
@@ -351,9 +352,11 @@ void Cheat_state::launch_map_editor() {
 		return;
 	}
 	std::cout << "Executing: " << line << std::endl;
-	if (platform::start_command_line(line) < 0) {
+	const long pid = platform::start_command_line(line);
+	if (pid < 0) {
 		std::cout << "Couldn't run Orvan Studio" << std::endl;
 	}
+	editor_note_started(pid);
 }
 
 
@@ -1157,7 +1160,7 @@ void Cheat_state::paste_at_click() {
 	}
 	int x = 0;
 	int y = 0;
-	if (wait_for_click(x, y, 2, nullptr, false, nullptr, false)) {
+	if (editor_wait_for_placing_click(x, y)) {
 		paste_at(x, y);
 	}
 }

@@ -209,7 +209,7 @@ int editor_send_egg(int connection, const Game_object* egg, const Editor_egg_dat
 		out.put32(static_cast<uint32_t>(v));
 	}
 	out.put_text(d.usecode_name);
-	return out.send(connection, editor_msg_egg);
+	return out.send(connection, editor_msg_egg_record);
 }
 
 bool decode_egg_record(const unsigned char* data, int length, Editor_egg_data& out) {
@@ -286,7 +286,7 @@ int editor_send_npc(int connection, const Game_object* npc, const Editor_npc_dat
 		out.put32(static_cast<uint32_t>(e.ty));
 		out.put32(static_cast<uint32_t>(e.lift));
 	}
-	return out.send(connection, editor_msg_npc);
+	return out.send(connection, editor_msg_npc_record);
 }
 
 bool decode_npc_record(const unsigned char* data, int length, Editor_npc_data& out) {

@@ -2,6 +2,7 @@
 
 #include "files/path_aliases.h"
 #include "platform/local_socket.h"
+#include "platform/program_start.h"
 #include "tools/cheat.h"
 #include "tools/editor_messages.h"
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 int editor_client_state = -1;
 
@@ -18,6 +20,7 @@ constexpr uint16_t frame_magic = 0xf381;
 
 Editor_server_state state;
 platform::Published_file port_file;
+std::vector<long> started_editors;
 
 using Clock = std::chrono::steady_clock;
 
@@ -279,7 +282,18 @@ void editor_server_close() {
 	state.listen_state = -1;
 }
 
+void editor_note_started(long pid) {
+	if (pid > 0) {
+		started_editors.push_back(pid);
+	}
+}
+
+int editor_started_count() {
+	return static_cast<int>(started_editors.size());
+}
+
 void editor_server_service(Editor_message_handler handler) {
+	std::erase_if(started_editors, [](long pid) { return platform::reap_if_ended(pid); });
 	if (state.listen_state == -1) {
 		return;
 	}

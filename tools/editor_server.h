@@ -14,15 +14,66 @@ constexpr int editor_max_payload = 818;
 constexpr int editor_frame_header = 5;
 constexpr int editor_max_frame = editor_frame_header + editor_max_payload;
 
-// The messages of the link that the world model sends or receives.
+// The one-byte message ids of the link (47 has none; 128 is kept for a
+// usecode debugger and, like every id without a handler, is not handled).
 enum Editor_message : int {
-	editor_msg_object = 1,
-	editor_msg_egg = 2,
-	editor_msg_npc = 3,
+	editor_msg_show_text = 0,
+	editor_msg_object_record = 1,
+	editor_msg_egg_record = 2,
+	editor_msg_npc_record = 3,
 	editor_msg_placed = 4,
-	editor_msg_not_placed = 5,
+	editor_msg_cancelled = 5,
 	editor_msg_status = 6,
+	editor_msg_save_map = 7,
+	editor_msg_reload_game = 8,
 	editor_msg_set_map_edit = 9,
+	editor_msg_set_tile_grid = 10,
+	editor_msg_set_edit_lift = 11,
+	editor_msg_reload_patch_usecode = 12,
+	editor_msg_seek_pattern_chunk = 13,
+	editor_msg_swap_patterns = 14,
+	editor_msg_insert_pattern = 15,
+	editor_msg_delete_pattern = 16,
+	editor_msg_pattern_flats = 17,
+	editor_msg_terrain_edit = 18,
+	editor_msg_set_paint_shape = 19,
+	editor_msg_view = 20,
+	editor_msg_set_edit_mode = 21,
+	editor_msg_picked_object = 22,
+	editor_msg_picked_object_added = 23,
+	editor_msg_set_skip_lift = 24,
+	editor_msg_reload_shape_file = 25,
+	editor_msg_used_shapes = 26,
+	editor_msg_seek_shape = 27,
+	editor_msg_cut_or_copy = 28,
+	editor_msg_paste_at_click = 29,
+	editor_msg_selection_status = 30,
+	editor_msg_npc_slots = 31,
+	editor_msg_edit_selected = 32,
+	editor_msg_set_paint_chunk = 33,
+	editor_msg_avatar_position = 34,
+	editor_msg_go_to_map = 35,
+	editor_msg_barge_record = 36,
+	editor_msg_npc_summary = 37,
+	editor_msg_seek_npc = 38,
+	editor_msg_edit_npc = 39,
+	editor_msg_container_record = 40,
+	editor_msg_open_container_gump = 41,
+	editor_msg_reload_shape_info = 42,
+	editor_msg_drag_shape = 43,
+	editor_msg_drag_combo = 44,
+	editor_msg_drag_end = 45,
+	editor_msg_drag_chunk = 46,
+	editor_msg_save_minimap = 48,
+	editor_msg_set_bbox_class = 49,
+	editor_msg_play_audio = 50,
+	editor_msg_stop_audio = 51,
+	editor_msg_clear_selection = 52,
+	editor_msg_pick_tile = 53,
+	editor_msg_seek_path_egg = 54,
+	editor_msg_go_to_tile = 55,
+	editor_msg_set_egg_areas = 56,
+	editor_msg_debugger = 128,
 };
 
 // The connection value every sender tests and passes on: 0 or more while
@@ -63,6 +114,11 @@ void editor_server_poll();
 // per call and gets the connection value to clear.
 using Editor_message_handler = void (*)(int* connection);
 void editor_server_service(Editor_message_handler handler);
+// A map editor started by the engine: it is not waited for, but collected
+// by a later poll once it has ended, so that no finished editor lingers.
+void editor_note_started(long pid);
+// The started editors not yet collected.
+int editor_started_count();
 // Closes the editor, the listener and removes the port file.
 void editor_server_close();
 // Lets a connected editor go ("Client disconnected."); the listener stays.

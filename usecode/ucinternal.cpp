@@ -45,6 +45,10 @@ void Usecode_internal::read_usecode_files() {
 		}
 		std::cerr << "Warning (map-editing): Couldn't open '" << static_path << "'" << std::endl;
 	}
+	read_patch_usecode();
+}
+
+void Usecode_internal::read_patch_usecode() {
 	const char* patch_path = "<PATCH>/usecode";
 	if (Path_aliases::is_defined("<PATCH>") && file_exists(patch_path)) {
 		read_file(*this, patch_path, true);

@@ -177,6 +177,8 @@ public:
 	}
 
 	void read_usecode_files();
+	// "<PATCH>/usecode" over the table when the patch folder has one.
+	void read_patch_usecode();
 	// One usecode stream into the table; a patch keeps each function it
 	// replaces as the new record's replaced record. A symbol table that is
 	// not whole raises file_read_exception naming the file, before the

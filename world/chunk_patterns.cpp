@@ -440,30 +440,40 @@ bool World_map::seek_chunk_pattern(int n, int& cx, int& cy, bool backward) {
 	return false;
 }
 
-void World_map::commit_pattern_edits() {
-	std::vector<const Chunk_flats*> committed;
-	for (const auto& flats : chunk_terrains) {
-		if (flats && flats->commit_edits()) {
-			committed.push_back(flats.get());
-		}
-	}
-	if (committed.empty()) {
+namespace {
+// Sets up again every made chunk, of every map, whose terrain is one of the
+// changed patterns, so that its terrain objects follow the flats.
+void set_up_chunks_of(const std::vector<const Chunk_flats*>& changed) {
+	if (changed.empty()) {
 		return;
 	}
-	for_each_game_map(nullptr, [&committed](World_map& m) {
-		for_each_made_chunk(m, [&committed](World_chunk& chunk) {
+	for_each_game_map(nullptr, [&changed](World_map& m) {
+		for_each_made_chunk(m, [&changed](World_chunk& chunk) {
 			Chunk_flats* terrain = chunk.get_terrain();
-			if (terrain && std::find(committed.begin(), committed.end(), terrain) != committed.end()) {
+			if (terrain && std::find(changed.begin(), changed.end(), terrain) != changed.end()) {
 				chunk.set_pattern(terrain);
 			}
 		});
 	});
 }
+} // namespace
 
-void World_map::abort_pattern_edits() {
+void World_map::keep_pattern_edits() {
+	std::vector<const Chunk_flats*> kept;
 	for (const auto& flats : chunk_terrains) {
-		if (flats) {
-			flats->abort_edits();
+		if (flats && flats->commit_edits()) {
+			kept.push_back(flats.get());
 		}
 	}
+	set_up_chunks_of(kept);
+}
+
+void World_map::drop_pattern_edits() {
+	std::vector<const Chunk_flats*> reverted;
+	for (const auto& flats : chunk_terrains) {
+		if (flats && flats->abort_edits()) {
+			reverted.push_back(flats.get());
+		}
+	}
+	set_up_chunks_of(reverted);
 }

@@ -128,8 +128,10 @@ public:
 	// n -2 appends (a copy of the map editor's selected pattern when
 	// duplicate is set); -1 .. table size - 1 inserts after n.
 	static bool insert_pattern(int n, bool duplicate);
-	static void commit_pattern_edits();
-	static void abort_pattern_edits();
+	// The end of terrain editing: the edited patterns kept as they are, or
+	// put back; either way the chunks using a changed one are set up again.
+	static void keep_pattern_edits();
+	static void drop_pattern_edits();
 
 	// Some chunk pattern changed, of any map: U7CHUNKS must be written.
 	static bool are_patterns_modified() { return patterns_modified; }

@@ -5,7 +5,9 @@
 //
 // A step "T" or "T:HEX" sends a frame of type T (decimal) with the payload
 // given in hex digits; "?N" waits for N replies and prints each as
-// "reply <type> <length>", a status record also as its fields. The exit
+// "reply <type> <length>", a status record also as its fields and any other
+// payload in hex digits after the length; "?=T" prints the replies up to
+// and with the first of type T. The exit
 // code is 0 when every step worked, 1 when the connection failed, 2 when a
 // step failed.
 #include "platform/local_socket.h"
@@ -35,27 +37,37 @@ bool parse_hex(const std::string& text, std::vector<unsigned char>& out) {
 	return true;
 }
 
-bool print_reply() {
+// The type of the reply printed, or -1.
+int print_reply() {
 	// A generous bound for a loaded machine; the engine answers in its next pass.
 	if (platform::socket_wait_readable(editor_get_client_socket(), 20000) != 1) {
 		std::cout << "no reply" << std::endl;
-		return false;
+		return -1;
 	}
 	unsigned char buffer[editor_max_payload];
 	int type = -1;
 	const int length = editor_receive_message(&editor_client_state, type, buffer, editor_max_payload);
 	if (length < 0) {
 		std::cout << "no reply" << std::endl;
-		return false;
+		return -1;
 	}
-	std::cout << "reply " << type << " " << length << std::endl;
+	std::cout << "reply " << type << " " << length;
+	if (type != editor_msg_status && length > 0) {
+		std::cout << " ";
+		for (int i = 0; i < length; i++) {
+			char digits[3];
+			std::snprintf(digits, sizeof digits, "%02x", buffer[i]);
+			std::cout << digits;
+		}
+	}
+	std::cout << std::endl;
 	Editor_status_fields status;
 	if (type == editor_msg_status && decode_status_record(buffer, length, status)) {
 		std::cout << "status edit_lift=" << status.edit_lift << " skip_lift=" << status.skip_lift
 		          << " map_edit=" << status.map_edit << " tile_grid=" << status.tile_grid
 		          << " modified=" << status.modified << " edit_mode=" << status.edit_mode << std::endl;
 	}
-	return true;
+	return type;
 }
 } // namespace
 
@@ -70,10 +82,20 @@ int main(int argc, char** argv) {
 	std::cout << "connected" << std::endl;
 	for (int i = 2; i < argc; i++) {
 		const std::string step = argv[i];
+		if (step.size() > 1 && step[0] == '?' && step[1] == '=') {
+			const int wanted = std::atoi(step.c_str() + 2);
+			for (int got = -2; got != wanted;) {
+				got = print_reply();
+				if (got < 0) {
+					return 2;
+				}
+			}
+			continue;
+		}
 		if (!step.empty() && step[0] == '?') {
 			const int count = std::atoi(step.c_str() + 1);
 			for (int n = 0; n < count; n++) {
-				if (!print_reply()) {
+				if (print_reply() < 0) {
 					return 2;
 				}
 			}

@@ -1,9 +1,20 @@
 #include "support/editor_fuzz.h"
 
+#include "game/gamewin.h"
+#include "gumps/gump_handler.h"
+#include "input/wait_for_click.h"
 #include "platform/local_socket.h"
 #include "support/editor_record_fixtures.h"
+#include "support/key_events.h"
+#include "support/synthetic_world.h"
+#include "support/world_fuzz.h"
+#include "tools/cheat.h"
+#include "tools/editor_messages.h"
 #include "tools/editor_records.h"
 #include "tools/editor_server.h"
+
+#include <SDL3/SDL.h>
+#include <iostream>
 
 #include <algorithm>
 #include <sys/socket.h>
@@ -73,6 +84,67 @@ void fuzz_editor_stream(const uint8_t* data, size_t size) {
 	platform::socket_close(sockets[0]);
 	platform::socket_close(sockets[1]);
 	editor_link_limits() = Editor_link_limits{};
+}
+
+namespace {
+void click_in_the_view() {
+	push_left_press(40, 40);
+}
+} // namespace
+
+void fuzz_editor_messages(const uint8_t* data, size_t size) {
+	static const bool events = SDL_InitSubSystem(SDL_INIT_EVENTS);
+	(void)events;
+	Synthetic_world& world = fuzz_world();
+	std::vector<uint8_t> stream(data, data + std::min<size_t>(size, 32 * 1024));
+	// Every frame's type byte is at a known place only once the frames are
+	// read; the types that write files are turned into the status here.
+	for (size_t at = 0; at + 5 <= stream.size();) {
+		if (stream[at] != 0x81 || stream[at + 1] != 0xf3) {
+			break;
+		}
+		uint8_t& type = stream[at + 4];
+		if (type == editor_msg_save_map || type == editor_msg_reload_game || type == editor_msg_save_minimap) {
+			type = editor_msg_status;
+		}
+		at += 5 + static_cast<size_t>(stream[at + 2] | stream[at + 3] << 8);
+	}
+	int sockets[2];
+	if (!platform::socket_pair(sockets)) {
+		return;
+	}
+	platform::socket_send_all(sockets[1], stream.data(), stream.size(), 0);
+	::shutdown(sockets[1], SHUT_WR);
+	std::streambuf* out = std::cout.rdbuf(nullptr);
+	std::streambuf* err = std::cerr.rdbuf(nullptr);
+	editor_set_client_socket(sockets[0]);
+	editor_link_limits().frame_ms = 0;
+	editor_link_limits().send_ms = 0;
+	cheat.map_edit_mode = true;
+	wait_for_click_observer = click_in_the_view;
+	wait_for_click_idle_limit_ms = 50;
+	for (int frames = 0; frames < 2000 && editor_peek_client() > 0; frames++) {
+		editor_dispatch_message(&editor_client_state);
+		// The replies are taken as they come, so that sending never stalls.
+		while (read_editor_frame(sockets[1], 0).first >= 0) {
+		}
+	}
+	wait_for_click_observer = nullptr;
+	wait_for_click_idle_limit_ms = 0;
+	cheat.map_edit_mode = false;
+	cheat.selected.clear();
+	cheat.clipboard.clear();
+	if (Gump_handler* gumps = world.window().get_gump_handler()) {
+		gumps->close_all_gumps(true);
+	}
+	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	editor_set_client_socket(-1);
+	platform::socket_close(sockets[0]);
+	platform::socket_close(sockets[1]);
+	editor_link_limits() = Editor_link_limits{};
+	std::cout.rdbuf(out);
+	std::cerr.rdbuf(err);
+	fuzz_reset_world();
 }
 
 void fuzz_editor_record(Editor_record_kind kind, const uint8_t* data, size_t size) {

@@ -3,10 +3,14 @@
 #include "objs/barge_object.h"
 #include "objs/egg_object.h"
 #include "platform/local_socket.h"
+#include "platform/program_start.h"
+#include "support/build_paths.h"
+#include "support/temp_dir.h"
 #include "tools/cheat.h"
 #include "tools/editor_server.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 namespace test_support {
 
@@ -45,6 +49,23 @@ std::vector<unsigned char> editor_barge_record(uint64_t handle, int x, int y, in
 	for (int v : {x, y, lift, shape, frame, xtiles, ytiles, dir}) {
 		put(out, static_cast<uint32_t>(v), 4);
 	}
+	return out;
+}
+
+std::vector<unsigned char> editor_egg_record(const Editor_egg_fixture& egg) {
+	std::vector<unsigned char> out;
+	put(out, egg.handle, 8);
+	for (int v : {egg.x, egg.y, egg.lift, egg.shape, egg.frame, egg.type, egg.criteria, egg.probability, egg.distance}) {
+		put(out, static_cast<uint32_t>(v), 4);
+	}
+	for (bool flag : {egg.nocturnal, egg.once, egg.hatched, egg.auto_reset}) {
+		put(out, flag ? 1 : 0, 1);
+	}
+	for (int v : {egg.data1, egg.data2, egg.data3}) {
+		put(out, static_cast<uint32_t>(v), 4);
+	}
+	put(out, egg.name.size(), 4);
+	out.insert(out.end(), egg.name.begin(), egg.name.end());
 	return out;
 }
 
@@ -115,6 +136,11 @@ Editor_link::~Editor_link() {
 	studio_edit_object.reset();
 }
 
+void Editor_link::send(int type, const std::vector<uint8_t>& payload, int length) {
+	const std::vector<unsigned char> frame = editor_frame(type, payload, length);
+	EXPECT_TRUE(platform::socket_send_all(sockets[1], frame.data(), frame.size(), 1000));
+}
+
 void Editor_link::break_link() {
 	if (sockets[1] >= 0) {
 		platform::socket_close(sockets[1]);
@@ -143,6 +169,40 @@ std::pair<int, std::vector<unsigned char>> read_editor_frame(int socket, int tim
 		return {-2, {}};
 	}
 	return {head[4], payload};
+}
+
+std::string run_editor_client(const std::string& port_file, const std::string& output_file,
+                              const std::vector<std::string>& steps, int& exit_code, std::string& engine_said) {
+	std::vector<std::string> args = {"sh", "-c", "exec \"$0\" \"$@\" > " + output_file + " 2>&1", editor_client_file,
+	                                 port_file};
+	args.insert(args.end(), steps.begin(), steps.end());
+	const long pid = platform::start_program(args);
+	EXPECT_GT(pid, 0);
+	testing::internal::CaptureStdout();
+	int status = 0;
+	exit_code = -1;
+	// Passes until the client has ended; each waits at most 50 ms for the
+	// editor's next bytes.
+	for (int i = 0; i < 1200; i++) {
+		platform::socket_wait_readable(
+		    editor_client_state < 0 ? editor_server_state().listen_socket : editor_get_client_socket(), 50);
+		editor_server_poll();
+		if (::waitpid(static_cast<pid_t>(pid), &status, WNOHANG) == pid) {
+			exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+			break;
+		}
+	}
+	// Without a link to poll the loop ends early; the client ends anyway.
+	if (exit_code == -1 && ::waitpid(static_cast<pid_t>(pid), &status, 0) == pid) {
+		exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	}
+	// The last frames and the hang-up.
+	for (int i = 0; i < 20 && editor_client_state >= 0; i++) {
+		platform::socket_wait_readable(editor_get_client_socket(), 50);
+		editor_server_poll();
+	}
+	engine_said = testing::internal::GetCapturedStdout();
+	return read_text(output_file);
 }
 
 } // namespace test_support

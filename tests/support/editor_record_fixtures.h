@@ -28,6 +28,21 @@ std::vector<unsigned char> editor_container_record(const Editor_object_fixture& 
 std::vector<unsigned char> editor_barge_record(uint64_t handle, int x, int y, int lift, int shape, int frame,
                                                int xtiles, int ytiles, int dir);
 
+// An egg record: handle, tile x, y, lift, shape, frame (-1 each: the
+// engine's choice), kind, criterion, probability, distance, the four flags
+// (nocturnal, once, hatched, auto reset), three data words and the usecode
+// name; 64 bytes and the name.
+struct Editor_egg_fixture {
+	uint64_t handle = 0;
+	int x = 0, y = 0, lift = 0;
+	int shape = -1, frame = -1;
+	int type = 0, criteria = 0, probability = 100, distance = 0;
+	bool nocturnal = false, once = false, hatched = false, auto_reset = false;
+	int data1 = 0, data2 = 0, data3 = 0;
+	std::string name;
+};
+std::vector<unsigned char> editor_egg_record(const Editor_egg_fixture& egg);
+
 // An NPC record as the editor sends it: handle, tile, shape, frame, face,
 // name, NPC number and ident (16 bits), usecode number and name, the 12
 // properties, attack mode and alignment (16 bits), the two flag words, the
@@ -80,12 +95,24 @@ public:
 	Editor_link& operator=(const Editor_link&) = delete;
 	// The next frame: its type and payload ({-1, {}} when none comes).
 	std::pair<int, std::vector<uint8_t>> receive();
+	// The editor sends a frame of the type with the payload (the length
+	// written as given when not -1); the engine reads it when it next
+	// dispatches.
+	void send(int type, const std::vector<uint8_t>& payload, int length = -1);
 	// The editor's end goes away: sending fails from now on.
 	void break_link();
 
 private:
 	int sockets[2] = {-1, -1};
 };
+
+// Runs the stand-in map editor (tests/editor_client) with the steps against
+// the server of this process, polling it until the client has ended (at
+// most a minute) and a little after, for its last frames and its leaving.
+// The client's output; its exit code (-1 when it did not exit) and what the
+// engine printed meanwhile go to the references.
+std::string run_editor_client(const std::string& port_file, const std::string& output_file,
+                              const std::vector<std::string>& steps, int& exit_code, std::string& engine_said);
 
 } // namespace test_support
 

@@ -15,6 +15,16 @@ inline void push_key_down(SDL_Keycode key, SDL_Scancode scancode, SDL_WindowID w
 	e.key.windowID = window;
 	SDL_PushEvent(&e);
 }
+// A left press at a window point, as SDL delivers it.
+inline void push_left_press(int x, int y) {
+	SDL_Event e{};
+	e.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
+	e.button.button = SDL_BUTTON_LEFT;
+	e.button.down = true;
+	e.button.x = static_cast<float>(x);
+	e.button.y = static_cast<float>(y);
+	SDL_PushEvent(&e);
+}
 } // namespace test_support
 
 #endif

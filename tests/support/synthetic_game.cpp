@@ -744,6 +744,24 @@ void Synthetic_game::add_dynamic_gump() {
 	folders.write_patch("usecode", assemble_usecode(program));
 }
 
+void Synthetic_game::add_editor_world() {
+	namespace se = synthetic_editor_world;
+	namespace wf = world_files_shape;
+	add_container_gumps();
+	const auto path_egg = [](int x, int y, int number) {
+		return ireg_egg(x % 256, y % 256, wf::egg, 6, 0, egg_type_word(9, 0, 0), 100, number, 0);
+	};
+	add_start_view_record(se::near_dx, se::near_dy,
+	                      path_egg(numbers_.base_x + se::near_dx, numbers_.base_y + se::near_dy, se::path));
+	Ireg_superchunk first;
+	first.add(se::other_x / 16, se::other_y / 16, path_egg(se::other_x, se::other_y, se::other_path));
+	first.add(se::far_x / 16, se::far_y / 16, path_egg(se::far_x, se::far_y, se::path));
+	world_->add_initgame_file("u7ireg00", first.bytes());
+	world_->set_chunk_pattern(se::rock_chunk_x, se::rock_chunk_y, 2);
+	world_->set_chunk_pattern(se::cliff_chunk_x, se::cliff_chunk_y, 3);
+	world_->write_files();
+}
+
 void Synthetic_game::add_container_gumps() {
 	namespace sc = synthetic_containers;
 	namespace wf = world_files_shape;

@@ -344,6 +344,29 @@ constexpr Area areas[] = {
     {"gumps/chest", 4, 4, 52, 34, 64, 36},
 };
 } // namespace synthetic_containers
+// Grown by Synthetic_game::add_editor_world, beside add_container_gumps:
+// path eggs (world_files_shape::egg, frame 6, kind 9, the path number as
+// quality): path `path` at base + (near_dx, near_dy) and at the far tile
+// (far_x, far_y) of superchunk 0, which a scan of the map row by row meets
+// first; path `other_path` at (other_x, other_y), before both. Chunk (2, 0)
+// uses pattern 2 (the rock) and chunk (7, 1) pattern 3 (cliff). The map then
+// uses the shapes of the start view, the eggs, grass, rock and cliff, and
+// never the anvil's shape outside the start view, nor shape 1000.
+namespace synthetic_editor_world {
+constexpr int path = 3;
+constexpr int other_path = 5;
+constexpr int near_dx = 3;
+constexpr int near_dy = -3;
+constexpr int far_x = 20;
+constexpr int far_y = 20;
+constexpr int other_x = 4;
+constexpr int other_y = 4;
+constexpr int rock_chunk_x = 2;
+constexpr int rock_chunk_y = 0;
+constexpr int cliff_chunk_x = 7;
+constexpr int cliff_chunk_y = 1;
+constexpr int unused_shape = 1000;
+} // namespace synthetic_editor_world
 // The fonts add_text_fonts writes.
 constexpr int synthetic_text_fonts = 10;
 
@@ -395,6 +418,10 @@ public:
 	// dead, off the map, and its body (world_files_shape::body, naming the
 	// NPC) lies at base + (dx, dy).
 	void kill_last_member(int dx, int dy);
+	// Grows the game before start(): what the map editor looks for
+	// (synthetic_editor_world above): the container gumps, path eggs near
+	// and far, and chunks of the patterns beyond the first.
+	void add_editor_world();
 	// Grows the game before start(): an object of the start view's
 	// superchunk at base + (dx, dy) in the IREG file, as its record gives it
 	// (ireg_egg, ireg_plain ...).

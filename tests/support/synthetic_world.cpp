@@ -91,6 +91,7 @@ const std::vector<World_shape>& world_files_shapes() {
 		all.push_back({.shape = wf::backpack, .shape_class = 6, .weight = 2, .volume = 20, .colour = 29});
 		all.push_back({.shape = wf::pouch, .shape_class = 6, .weight = 1, .volume = 1, .colour = 32});
 		all.push_back({.shape = wf::anvil, .solid = true, .weight = 250, .volume = 1, .colour = 8});
+		all.push_back({.shape = wf::egg, .shape_class = 7, .frames = 8, .colour = 25});
 		return all;
 	}();
 	return shapes;

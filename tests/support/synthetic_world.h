@@ -61,6 +61,7 @@ constexpr int strongbox = 800; // container class 6, shape flag locked
 constexpr int backpack = 801;  // container class 6, volume 20, weight 2
 constexpr int pouch = 406;     // container class 6, volume 1: room for one small thing
 constexpr int anvil = 407;     // weight 250: more than anyone of the party can carry
+constexpr int egg = 275;       // the games' egg shape, class 7, 8 frames: frame 6 a path egg
 } // namespace world_files_shape
 
 const std::vector<World_shape>& world_files_shapes();

@@ -2,16 +2,13 @@
 // port in the port file, asks for the status and gets the record back, and
 // a second editor is served after the first has gone.
 #include "files/path_aliases.h"
-#include "platform/local_socket.h"
-#include "platform/program_start.h"
-#include "support/build_paths.h"
+#include "support/editor_record_fixtures.h"
 #include "support/temp_dir.h"
 #include "tools/cheat.h"
 #include "tools/editor_server.h"
 
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -33,38 +30,8 @@ protected:
 	// Runs the client with the steps while the engine polls; the client's
 	// output, and the engine's in engine_said.
 	std::string run_client(const std::vector<std::string>& steps, int& exit_code) {
-		const std::string out = (dir.path() / "client.txt").string();
-		std::vector<std::string> args = {"sh", "-c", "exec \"$0\" \"$@\" > " + out + " 2>&1",
-		                                 test_support::editor_client_file, (dir.path() / "orvanserver").string()};
-		args.insert(args.end(), steps.begin(), steps.end());
-		const long pid = platform::start_program(args);
-		EXPECT_GT(pid, 0);
-		testing::internal::CaptureStdout();
-		int status = 0;
-		exit_code = -1;
-		// Passes until the client has ended; each waits at most 50 ms for
-		// the editor's next bytes, and the whole at most a minute.
-		for (int i = 0; i < 1200; i++) {
-			platform::socket_wait_readable(editor_client_state < 0 ? editor_server_state().listen_socket
-			                                                       : editor_get_client_socket(),
-			                               50);
-			editor_server_poll();
-			if (::waitpid(static_cast<pid_t>(pid), &status, WNOHANG) == pid) {
-				exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-				break;
-			}
-		}
-		// Without a link to poll the loop ends early; the client ends anyway.
-		if (exit_code == -1 && ::waitpid(static_cast<pid_t>(pid), &status, 0) == pid) {
-			exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-		}
-		// The last frames and the hang-up.
-		for (int i = 0; i < 20 && editor_client_state >= 0; i++) {
-			platform::socket_wait_readable(editor_get_client_socket(), 50);
-			editor_server_poll();
-		}
-		engine_said = testing::internal::GetCapturedStdout();
-		return test_support::read_text(out);
+		return test_support::run_editor_client((dir.path() / "orvanserver").string(),
+		                                       (dir.path() / "client.txt").string(), steps, exit_code, engine_said);
 	}
 
 	test_support::Temp_dir dir;

@@ -38,7 +38,7 @@ TEST(EditorRecords, EggRecordsBothWays) {
 	EXPECT_EQ(frame[0], 0x81);
 	EXPECT_EQ(frame[1], 0xf3);
 	EXPECT_EQ(frame[2], 68);
-	EXPECT_EQ(frame[4], editor_msg_egg);
+	EXPECT_EQ(frame[4], editor_msg_egg_record);
 	const uint8_t* p = frame.data() + 5;
 	EXPECT_EQ(std::vector<uint8_t>(p + 8, p + 12), (std::vector<uint8_t>{0xe8, 0x03, 0, 0}));
 	EXPECT_EQ(std::vector<uint8_t>(p + 24, p + 28), (std::vector<uint8_t>{0xff, 0xff, 0xff, 0xff}));

@@ -3,6 +3,7 @@
 // an editor that never reads, and the status reply.
 #include "files/path_aliases.h"
 #include "platform/local_socket.h"
+#include "platform/program_start.h"
 #include "support/child_process.h"
 #include "support/editor_record_fixtures.h"
 #include "support/temp_dir.h"
@@ -10,6 +11,7 @@
 #include "tools/editor_records.h"
 #include "tools/editor_server.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -151,6 +153,23 @@ TEST_F(EditorServer, AStaleFileOrAPlantedLinkGivesWayToTheNewOne) {
 	const int editor = connect();
 	EXPECT_EQ(pass(), "Connected to client\n");
 	(void)editor;
+}
+
+// The started editor is not waited for; once it has ended, the next pass
+// collects it, with or without a listener, and leaves no finished process.
+TEST_F(EditorServer, AStartedEditorThatEndedIsCollected) {
+	const long pid = platform::start_program({"true"});
+	ASSERT_GT(pid, 0);
+	editor_note_started(pid);
+	siginfo_t info{};
+	// Waits for its end without collecting it.
+	ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+	EXPECT_EQ(editor_started_count(), 1);
+	pass(false);
+	EXPECT_EQ(editor_started_count(), 0);
+	int status = 0;
+	EXPECT_EQ(::waitpid(static_cast<pid_t>(pid), &status, WNOHANG), -1) << "already collected";
+	EXPECT_EQ(errno, ECHILD);
 }
 
 TEST_F(EditorServer, WithoutAGamedatFolderThereIsNoLink) {

@@ -318,12 +318,12 @@ TEST(ChunkPatterns, EditsAreKeptOrUndone) {
 	map.read_superchunk(0);
 	Chunk_flats* rocky = World_map::get_chunk_flats(2);
 	rocky->set_flat(1, 1, ShapeID(ws::water, 0));
-	World_map::abort_pattern_edits();
+	World_map::drop_pattern_edits();
 	EXPECT_EQ(rocky->get_flat(1, 1).get_shapenum(), ws::grass);
 	EXPECT_FALSE(rocky->has_undo());
 	// A new ground object: the chunks of the pattern get it on commit.
 	rocky->set_flat(9, 9, ShapeID(ws::rock, 0));
-	World_map::commit_pattern_edits();
+	World_map::keep_pattern_edits();
 	EXPECT_FALSE(rocky->has_undo());
 	int rocks = 0;
 	map.get_chunk(0, 0)->walk_objects([&rocks](Game_object* obj) { rocks += obj->to_terrain() ? 1 : 0; });

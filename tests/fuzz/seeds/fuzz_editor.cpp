@@ -39,6 +39,44 @@ std::vector<Seed> frames() {
 	        t::editor_frame(9, {}, 819), Seed{0x81, 0xf3, 4, 0, 1, 9}};
 }
 
+std::vector<Seed> eggs();
+
+// A session of the editor: one frame of each kind of request, and fields
+// out of their ranges.
+std::vector<Seed> messages() {
+	const auto le = [](std::initializer_list<int> values, int bytes) {
+		Bytes out;
+		for (int v : values) {
+			for (int i = 0; i < bytes; i++) {
+				out.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xff));
+			}
+		}
+		return out;
+	};
+	const auto join = [](std::initializer_list<Bytes> frames) {
+		Bytes out;
+		for (const Bytes& f : frames) {
+			out.insert(out.end(), f.begin(), f.end());
+		}
+		return out;
+	};
+	const Bytes requests = join({t::editor_frame(6, {}), t::editor_frame(20, le({-1}, 4)),
+	                             t::editor_frame(20, le({100, 200, 3}, 4)), t::editor_frame(31, {}),
+	                             t::editor_frame(34, {}), t::editor_frame(37, le({0}, 2)),
+	                             t::editor_frame(13, join({le({0, -1, 0}, 2), Bytes{0, 0}})),
+	                             t::editor_frame(17, le({1}, 2)), t::editor_frame(27, join({le({150, -359, -359}, 2), Bytes{0, 0}})),
+	                             t::editor_frame(54, join({le({3}, 2), le({100, 100}, 4)})),
+	                             t::editor_frame(0, {'h', 'i', 0})});
+	const Bytes clicks = join({t::editor_frame(53, {}), t::editor_frame(2, eggs().front()),
+	                           t::editor_frame(1, t::editor_object_record(object())), t::editor_frame(29, {}),
+	                           t::editor_frame(5, {})});
+	const Bytes ranges = join({t::editor_frame(17, le({30000}, 2)), t::editor_frame(14, le({-3}, 2)),
+	                           t::editor_frame(35, le({200}, 2)), t::editor_frame(55, join({le({-5, 99999, 900}, 4), le({7}, 2)})),
+	                           t::editor_frame(21, le({9}, 2)), t::editor_frame(50, join({Bytes{1}, le({300, 500}, 2), Bytes{1}})),
+	                           t::editor_frame(41, le({0x12345678, 0}, 4)), t::editor_frame(4, {})});
+	return {requests, clicks, ranges};
+}
+
 std::vector<Seed> objects() {
 	t::Editor_object_fixture unnamed = object();
 	unnamed.name.clear();
@@ -85,6 +123,7 @@ std::vector<Seed> drag_texts() {
 }
 
 LNTF_FUZZ_SEEDS(fuzz_editor_frame, frames);
+LNTF_FUZZ_SEEDS(fuzz_editor_messages, messages);
 LNTF_FUZZ_SEEDS(fuzz_editor_object_record, objects);
 LNTF_FUZZ_SEEDS(fuzz_editor_container_record, containers);
 LNTF_FUZZ_SEEDS(fuzz_editor_egg_record, eggs);
