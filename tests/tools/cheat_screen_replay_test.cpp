@@ -8,9 +8,7 @@
 #include "app/pointer_cursor.h"
 #include "engine_data_paths.h"
 #include "game/gamewin.h"
-#include "shapes/font_registry.h"
 #include "support/archive_fixtures.h"
-#include "support/font_fixtures.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
 #include "support/synthetic_world.h"
@@ -48,13 +46,11 @@ TEST(Cheat_screen_replay, OpensSetsTheTimeTheRateAndGodModeAndGivesTheGameBack) 
 		}
 		game.world().folders().write_static("palettes.flx", flex_file(std::vector<Bytes>(12, rgb)));
 		game.world().folders().write_patch("patchkeys.txt", read_text(root + "/data/keys/common.keys"));
+		// Without them the game's small black font holds only 'a', and the
+		// screen's text does not show.
+		game.add_text_fonts();
 	};
-	const std::string fonts = dir.str();
-	options.prepare = [fonts](Game_window&) {
-		// The synthetic game's fonts have no small black one.
-		if (!Font_registry::get_font("SMALL_BLACK_FONT")) {
-			register_ascii_font("SMALL_BLACK_FONT", fonts);
-		}
+	options.prepare = [](Game_window&) {
 		set_engine_messages(601, 602);
 		set_engine_messages(768, 811);
 		set_engine_messages(1264, 1340);
