@@ -1,0 +1,442 @@
+// The cheat screen's teleport, usecode, global-flag and NPC pages on the
+// synthetic game, driven by pushed keys through the command loop. Lines of
+// text are checked against the same text drawn alone, pixel by pixel.
+#include "actors/actor.h"
+#include "files/path_aliases.h"
+#include "files/utils.h"
+#include "game/gamewin.h"
+#include "imagewin/image_buffer8.h"
+#include "shapes/font_registry.h"
+#include "shapes/message_table.h"
+#include "support/font_fixtures.h"
+#include "support/input_replay.h"
+#include "support/synthetic_game.h"
+#include "support/temp_dir.h"
+#include "tests/tools/cheat_screen_support.h"
+#include "usecode/ucmachine.h"
+#include "world/world_map.h"
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ts = test_support;
+using namespace cheat_screen_test;
+using Command = std::shared_ptr<CheatScreen::MenuCommand>;
+
+namespace {
+std::string text(int n) {
+	return Message_table::message_text(static_cast<uint32_t>(n));
+}
+std::string key_of(int n) {
+	return text(n).substr(0, 1);
+}
+
+class Cheat_pages : public testing::Test {
+protected:
+	void SetUp() override {
+		ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_EVENTS)) << SDL_GetError();
+		grow();
+		g.start();
+		for (const auto& [first, last] : {std::pair{1264, 1340}, {1344, 1378}, {1456, 1459}, {1504, 1514}, {1520, 1647}}) {
+			ts::set_engine_messages(first, last);
+		}
+		ts::register_ascii_font("SMALL_BLACK_FONT", fonts.str());
+		buffer = std::make_unique<Image_buffer8>(screen_w, screen_h);
+		scratch = std::make_unique<Image_buffer8>(screen_w, screen_h);
+		screen.make_current();
+		screen.font = Font_registry::get_font("SMALL_BLACK_FONT");
+		screen.target = buffer.get();
+		screen.width = screen_w;
+		screen.height = screen_h;
+		screen.build_text_tables();
+		screen.build_key_tables();
+		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	}
+	void TearDown() override {
+		Font_registry::remove_font("SMALL_BLACK_FONT");
+		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+		SDL_QuitSubSystem(SDL_INIT_EVENTS);
+	}
+	virtual void grow() {}
+
+	Game_window& gwin() { return g.window(); }
+	Actor& avatar() { return *gwin().get_main_actor(); }
+	Actor& npc(int n) { return *gwin().npc_by_number(n); }
+	Usecode_machine& uc() { return *gwin().get_usecode(); }
+	Tile_pos base(int dx = 0, int dy = 0) {
+		return Tile_pos(static_cast<int16_t>(g.numbers().base_x + dx), static_cast<int16_t>(g.numbers().base_y + dy),
+		                0);
+	}
+
+	// The steps, then Escapes until the screen is left (a shown message
+	// takes one of them).
+	void run(const Command& menu, std::vector<Timed_step> steps) {
+		const uint64_t end = steps.empty() ? 0 : steps.back().at;
+		for (uint64_t i = 1; i <= 6; ++i) {
+			steps.push_back(keys(end + 1500 * i, "\x1b"));
+		}
+		run_timed([this, menu] { screen.menu_loop(menu); }, std::move(steps));
+	}
+	static Timed_step keys(uint64_t at, const std::string& typed) {
+		return {at, [typed] { push_keys(typed); }};
+	}
+	static Timed_step arrow(uint64_t at, SDL_Keycode key) {
+		return {at, [key] {
+			        push_key(key);
+			        push_key(key, SDL_KMOD_NONE, false);
+		        }};
+	}
+	// The command's paint, on a cleared buffer.
+	void paint(const Command& menu) {
+		buffer->fill8(0);
+		screen.target = buffer.get();
+		menu->paint();
+	}
+	// Whether the 10 rows from y, in the cells of the text from x, show the
+	// text alone.
+	bool shows(int x, int y, const std::string& line) {
+		const int right = std::min(screen_w, x + 8 * static_cast<int>(line.size()) + 8);
+		scratch->fill8(0);
+		screen.target = scratch.get();
+		screen.draw_text(x, y, line.c_str());
+		screen.target = buffer.get();
+		for (int yy = y; yy < y + 10 && yy < screen_h; ++yy) {
+			for (int xx = x; xx < right; ++xx) {
+				if (buffer->get_pixels()[yy * buffer->get_line_width() + xx] !=
+				    scratch->get_pixels()[yy * scratch->get_line_width() + xx]) {
+					return false;
+				}
+			}
+		}
+		return true;
+	}
+	void move_avatar(int x, int y) { avatar().move(x, y, 0); }
+	void take_off_map(Actor& actor) {
+		actor.remove_self(&kept);
+		ASSERT_EQ(actor.get_chunk(), nullptr);
+	}
+	static CheatScreen::MenuEntry* entry(const Command& menu, unsigned key) {
+		for (CheatScreen::MenuEntry& e : static_cast<CheatScreen::Menu&>(*menu).entries) {
+			if (e.first_key == key || e.second_key == key) {
+				return &e;
+			}
+		}
+		return nullptr;
+	}
+
+	ts::Synthetic_game g{DEV_GAME, 320, 200};
+	ts::Temp_dir fonts;
+	std::unique_ptr<Image_buffer8> buffer;
+	std::unique_ptr<Image_buffer8> scratch;
+	CheatScreen screen;
+	Game_object_shared kept;
+	Ticks::Manual_clock clock{20000};
+};
+
+// ---- Teleport ----
+
+TEST_F(Cheat_pages, LatitudeAndLongitudeTeleportTheParty) {
+	struct Case {
+		int lat_text;
+		const char* lat;
+		int long_text;
+		const char* lon;
+		int x, y;
+	};
+	const Case cases[] = {
+	    {1608, "0", 1611, "0", 933, 1134},   {1609, "0", 1612, "0", 933, 1134}, {1608, "113", 1611, "93", 3, 4},
+	    {1609, "193", 1612, "213", 3063, 3064}, {1608, "5", 1612, "7", 1003, 1084},
+	};
+	for (const Case& c : cases) {
+		const std::string typed = key_of(1603) + key_of(c.lat_text) + c.lat + "\n" + key_of(c.long_text) + c.lon + "\n";
+		run(screen.TeleportMenu(), {keys(0, typed), keys(1500, "\x1b")});
+		const Tile_pos at = avatar().get_tile_pos();
+		EXPECT_EQ(at.x, c.x) << c.lat << " " << c.lon;
+		EXPECT_EQ(at.y, c.y) << c.lat << " " << c.lon;
+	}
+}
+
+TEST_F(Cheat_pages, TheNorthernLatitudeStopsAt113AsItIsAsked) {
+	// 150 is refused once the first choice is taken; 100 then passes.
+	const std::string start = key_of(1603) + key_of(1608) + "150\n";
+	run(screen.TeleportMenu(),
+	    {keys(0, start), keys(300, "z"), keys(600, "100\n" + key_of(1611) + "0\n"), keys(2000, "\x1b")});
+	EXPECT_EQ(avatar().get_tile_pos().y, 134);
+	EXPECT_EQ(avatar().get_tile_pos().x, 933);
+}
+
+TEST_F(Cheat_pages, ATileTeleportAndTheEdgeOfTheMap) {
+	run(screen.TeleportMenu(), {keys(0, key_of(1604) + "1000\n1200\n0\n"), keys(1500, "\x1b")});
+	EXPECT_EQ(avatar().get_tile_pos().x, 1000);
+	EXPECT_EQ(avatar().get_tile_pos().y, 1200);
+	// 3072 passes the input but lies beyond the map: the Avatar stays.
+	run(screen.TeleportMenu(), {keys(0, key_of(1604) + "3072\n3072\n0\n"), keys(1500, "\x1b")});
+	EXPECT_EQ(avatar().get_tile_pos().x, 1000);
+	EXPECT_EQ(avatar().get_tile_pos().y, 1200);
+}
+
+TEST_F(Cheat_pages, AnActorTeleportAndOneOutOfTheWorld) {
+	const Tile_pos member = npc(2).get_tile_pos();
+	move_avatar(1000, 1000);
+	run(screen.TeleportMenu(), {keys(0, key_of(1605) + "2\n"), keys(1500, "\x1b")});
+	EXPECT_EQ(avatar().get_tile_pos().x, member.x);
+	EXPECT_EQ(avatar().get_tile_pos().y, member.y);
+	take_off_map(npc(3));
+	move_avatar(1000, 1000);
+	run(screen.TeleportMenu(), {keys(0, key_of(1605) + "3\n"), keys(1500, "\x1b"), keys(1800, "\x1b")});
+	EXPECT_EQ(avatar().get_tile_pos().x, 1000) << "nothing moves";
+}
+
+TEST_F(Cheat_pages, TheInformationBlockAtTheCentreLines) {
+	struct Case {
+		int x, y;
+		int latitude, lat_text, longitude, long_text;
+	};
+	const Case cases[] = {{924, 1125, 0, 1273, 0, 1276},
+	                      {942, 1143, 0, 1273, 0, 1276},
+	                      {923, 1124, 1, 1272, 1, 1275},
+	                      {1003, 1000, 13, 1272, 7, 1276}};
+	const Command menu = screen.TeleportMenu();
+	for (const Case& c : cases) {
+		move_avatar(c.x, c.y);
+		paint(menu);
+		const std::string line = text(1271) + std::to_string(c.latitude) + " " + text(c.lat_text) + " " +
+		                         std::to_string(c.longitude) + " " + text(c.long_text);
+		EXPECT_TRUE(shows(0, 63, line)) << line;
+		char hex[64];
+		std::snprintf(hex, sizeof hex, "(%04x, %04x, 00)", c.x, c.y);
+		EXPECT_TRUE(shows(0, 72, text(1277) + hex)) << hex;
+	}
+	EXPECT_TRUE(shows(0, 90, text(1617) + "0 " + text(1616) + " 2")) << "maps 0 and 1";
+}
+
+class Cheat_pages_gap : public Cheat_pages {
+protected:
+	// Maps 0, 1 and 3: number 2 is missing.
+	void grow() override {
+		std::filesystem::create_directories(Path_aliases::expand_path(mapped_file_path("<STATIC>/", 3)));
+	}
+};
+
+TEST_F(Cheat_pages_gap, AMapInTheGapIsRefusedAndAnExistingOneTaken) {
+	const Command menu = screen.TeleportMenu();
+	ASSERT_NE(entry(menu, static_cast<unsigned char>(key_of(1606)[0])), nullptr);
+	const Tile_pos was = avatar().get_tile_pos();
+	run(menu, {keys(0, key_of(1606) + "2\n"), keys(300, "z"), keys(600, "4\n"), keys(900, "z"), keys(1200, "1\n"),
+	           keys(2500, "\x1b")});
+	EXPECT_EQ(gwin().get_map()->get_num(), 1);
+	EXPECT_EQ(avatar().get_tile_pos().x, was.x);
+	EXPECT_EQ(avatar().get_tile_pos().y, was.y);
+	paint(menu);
+	EXPECT_TRUE(shows(0, 90, text(1617) + "1 " + text(1616) + " 4"));
+}
+
+TEST_F(Cheat_pages, WithMapZeroAloneThereIsNoMapEntry) {
+	for (int m = 1; m < 16; ++m) {
+		for (const char* root : {"<STATIC>/", "<PATCH>/"}) {
+			std::filesystem::remove_all(std::filesystem::path(Path_aliases::expand_path(mapped_file_path(root, m))).parent_path());
+		}
+	}
+	const Command menu = screen.TeleportMenu();
+	EXPECT_EQ(entry(menu, static_cast<unsigned char>(key_of(1606)[0])), nullptr);
+	paint(menu);
+	EXPECT_TRUE(shows(0, 90, text(1617) + "0 " + text(1616) + " 1"));
+}
+
+// ---- Usecode ----
+
+TEST_F(Cheat_pages, TheFunctionOfTheChosenObjectIsPrefilledAndRuns) {
+	const Command menu = screen.UsecodeMenu();
+	CheatScreen::MenuEntry* run_entry = entry(menu, static_cast<unsigned char>(key_of(1645)[0]));
+	ASSERT_NE(run_entry, nullptr);
+	std::string prefilled;
+	std::vector<Timed_step> steps = {keys(0, key_of(1645) + "1\n"),
+	                                 {300, [&] { prefilled = run_entry->command->inputs[1]->buffer; }},
+	                                 keys(400, "\x1b"), keys(900, "\x1b")};
+	run(menu, steps);
+	EXPECT_EQ(prefilled, "0x401") << "NPC 1's function 1025";
+
+	// The bag's function sets flag 100; typed over the pre-filled number.
+	ASSERT_FALSE(uc().global_flag(100));
+	run(screen.UsecodeMenu(), {keys(0, key_of(1645) + "1\n\b\b\b\b\b22\n1\n"), keys(3000, "\x1b")});
+	EXPECT_TRUE(uc().global_flag(100));
+}
+
+TEST_F(Cheat_pages, FunctionsAndEventsOutsideTheirRangesAreRefused) {
+	uc().global_flags()[100] = 0;
+	// 9 has no function; event 15 is beyond 14. Each refusal asks again.
+	run(screen.UsecodeMenu(), {keys(0, key_of(1645) + "1\n\b\b\b\b\b9\n"), keys(300, "z"), keys(600, "22\n15\n"),
+	                           keys(900, "z"), keys(1200, "\x1b"), keys(1500, "\x1b")});
+	EXPECT_FALSE(uc().global_flag(100));
+}
+
+// ---- Global flags ----
+
+class Cheat_pages_names : public Cheat_pages {
+protected:
+	void grow() override {
+		g.world().folders().write_patch("global_flags.txt", "0:zero\n5:five\n9:nine\n40000:beyond\n");
+	}
+};
+
+TEST_F(Cheat_pages_names, NamesComeFromThePatchFileAndStopAtTheLastFlag) {
+	screen.load_global_flag_names();
+	EXPECT_TRUE(screen.global_flag_names_loaded);
+	ASSERT_GE(screen.global_flag_names.size(), 10u);
+	EXPECT_LE(screen.global_flag_names.size(), Usecode_machine::most_flags);
+	EXPECT_EQ(screen.global_flag_names[5], "five");
+	EXPECT_EQ(screen.global_flag_names[7], "");
+
+	const Command menu = screen.GlobalFlagMenu(5);
+	menu->input_active = true;
+	menu->update();
+	paint(menu);
+	for (const CheatScreen::MenuEntry& e : static_cast<CheatScreen::Menu&>(*menu).entries) {
+		if (e.y == screen_h - 99) {
+			EXPECT_EQ(e.shown_text(), text(1598) + "5 five");
+		}
+	}
+	menu->user_data = uint32_t{7};
+	menu->update();
+	for (const CheatScreen::MenuEntry& e : static_cast<CheatScreen::Menu&>(*menu).entries) {
+		if (e.y == screen_h - 99) {
+			EXPECT_EQ(e.shown_text(), text(1598) + "7 " + text(1599));
+		}
+	}
+}
+
+TEST_F(Cheat_pages, TheUsecodeMenuOpensTheFlagsAndTogglingGrowsTheArray) {
+	std::vector<uint8_t>& flags = uc().global_flags();
+	flags.assign(2048, 0);
+	flags[40] = 2;
+	const std::string up = "";
+	// To 5000 with Up, toggled; then to 40, toggled twice.
+	run(screen.UsecodeMenu(), {keys(0, key_of(1647) + "0\n"), arrow(300, SDLK_UP), keys(500, "5000\n" + key_of(1596)),
+	                           arrow(900, SDLK_UP), keys(1100, "40\n" + key_of(1596)), keys(1500, "\x1b\x1b")});
+	EXPECT_TRUE(screen.global_flag_names_loaded);
+	EXPECT_EQ(flags.size(), 6144u);
+	EXPECT_EQ(flags[5000], 1);
+	EXPECT_EQ(flags[40], 0) << "a 2 counts as set";
+	EXPECT_EQ(flags[4999], 0);
+}
+
+TEST_F(Cheat_pages, ScrollFollowsAJumpAndStopsAtTheEnds) {
+	const Command menu = screen.GlobalFlagMenu(0);
+	// Left is off at flag 0: the screen says so, and z takes the notice away.
+	run(menu, {arrow(0, SDLK_LEFT), keys(300, "z"), arrow(600, SDLK_UP), keys(800, "300\n"), arrow(1200, SDLK_RIGHT)});
+	EXPECT_EQ(menu->get_user_data<uint32_t>(99), 301u);
+	const Command last = screen.GlobalFlagMenu(32767);
+	run(last, {arrow(0, SDLK_RIGHT)});
+	EXPECT_EQ(last->get_user_data<uint32_t>(0), 32767u);
+}
+
+// ---- NPC menu ----
+
+TEST_F(Cheat_pages, WithoutAnNpcOnlyTheChoosersAndStatsWork) {
+	const Command menu = screen.NPCMenu(nullptr);
+	menu->input_active = true;
+	menu->update();
+	for (const CheatScreen::MenuEntry& e : static_cast<CheatScreen::Menu&>(*menu).entries) {
+		const bool chooser = e.first_key == Cheat_keys::up || e.first_key == Cheat_keys::left ||
+		                     e.first_key == static_cast<unsigned char>(key_of(1525)[0]);
+		if (!chooser) {
+			EXPECT_TRUE(e.first_disabled) << e.label;
+		}
+	}
+	paint(menu);
+	EXPECT_TRUE(shows(0, 0, text(1532) + " -1 - " + text(1549)));
+	// Right steps to NPC 1: every entry then works on it.
+	run(menu, {arrow(0, SDLK_RIGHT), keys(300, key_of(1522) + "999999\n"), keys(800, key_of(1522) + "1000000\n"),
+	           keys(1100, "z"), keys(1400, "\x1b"), keys(1700, "\x1b")});
+	ASSERT_EQ(menu->get_user_actor(), &npc(1));
+	EXPECT_EQ(npc(1).property_value(8), 999999);
+}
+
+TEST_F(Cheat_pages, TheNumberChooserAtItsEnds) {
+	const int count = gwin().get_num_npcs();
+	Actor& last = npc(count - 1);
+	const Command menu = screen.NPCMenu(&last);
+	run(menu, {arrow(0, SDLK_RIGHT), keys(400, "\x1b")});
+	EXPECT_EQ(menu->get_user_actor(), &last) << "no NPC past the last";
+	menu->input_active = true;
+	menu->update();
+	CheatScreen::MenuEntry* step = entry(menu, Cheat_keys::left);
+	ASSERT_NE(step, nullptr);
+	EXPECT_EQ(static_cast<CheatScreen::LeftRightIntegerCommand&>(*step->command).value, count - 1);
+	EXPECT_FALSE(step->second_disabled);
+}
+
+TEST_F(Cheat_pages, NameExperienceTrainingAndStatsByTheirOwnLimits) {
+	const Command menu = screen.NPCMenu(&npc(1));
+	run(menu, {keys(0, key_of(1524) + "Tobias\n"), keys(1500, key_of(1526) + "12\n"),
+	           keys(1800, key_of(1525) + key_of(1556) + "200\n" + key_of(1553) + "40\n" + key_of(1552) + "25\n"),
+	           keys(2500, "\x1b\x1b")});
+	EXPECT_EQ(npc(1).display_name(), "Tobias");
+	EXPECT_EQ(npc(1).property_value(7), 12);
+	EXPECT_EQ(npc(1).property_value(4), 30) << "combat keeps at most 30";
+	EXPECT_EQ(npc(1).property_value(9), 31) << "food at most 31";
+	EXPECT_EQ(npc(1).property_value(1), 25);
+}
+
+TEST_F(Cheat_pages, TheAvatarIsPolymorphedAndOthersOnlyChangeShape) {
+	const int avatar_shape = avatar().get_shapenum();
+	const int other = npc(2).get_shapenum() + 1;
+	run(screen.NPCMenu(&avatar()), {keys(0, key_of(1521) + std::to_string(other) + "\n"), keys(1500, "\x1b")});
+	EXPECT_EQ(avatar().get_shapenum(), other);
+	EXPECT_EQ(avatar().get_saved_shape(), avatar_shape);
+	run(screen.NPCMenu(&avatar()), {keys(0, key_of(1521) + std::to_string(avatar_shape) + "\n"), keys(1500, "\x1b")});
+	EXPECT_EQ(avatar().get_shapenum(), avatar_shape);
+	EXPECT_EQ(avatar().get_saved_shape(), -1) << "its own shape ends the polymorph";
+	run(screen.NPCMenu(&npc(2)), {keys(0, key_of(1521) + std::to_string(other) + "\n"), keys(1500, "\x1b")});
+	EXPECT_EQ(npc(2).get_shapenum(), other);
+	EXPECT_EQ(npc(2).get_saved_shape(), -1);
+}
+
+TEST_F(Cheat_pages, GoingToTheNpcAndCallingItOver) {
+	npc(2).move(base(30, 30).x, base(30, 30).y, 0);
+	run(screen.NPCMenu(&npc(2)), {keys(0, key_of(1527)), keys(1500, "\x1b")});
+	EXPECT_EQ(avatar().get_tile_pos().x, base(30, 30).x);
+	EXPECT_EQ(avatar().get_tile_pos().y, base(30, 30).y);
+	take_off_map(npc(3));
+	const Command menu = screen.NPCMenu(&npc(3));
+	menu->input_active = true;
+	menu->update();
+	EXPECT_TRUE(entry(menu, static_cast<unsigned char>(key_of(1527)[0]))->first_disabled);
+	EXPECT_FALSE(entry(menu, static_cast<unsigned char>(key_of(1522)[0]))->first_disabled);
+}
+
+TEST_F(Cheat_pages, TheInformationLinesPerActor) {
+	struct Case {
+		int npc;
+		int experience;
+		const char* reference;
+		int level;
+	};
+	const Case cases[] = {{0, 99, "0xfe9c", 1}, {1, 100, "0xffff", 2}, {2, 6400, "0xfffe", 8}};
+	for (const Case& c : cases) {
+		Actor& a = npc(c.npc);
+		a.set_property_value(8, c.experience);
+		const Command menu = screen.NPCMenu(&a);
+		paint(menu);
+		EXPECT_TRUE(shows(0, 0, text(1532) + std::to_string(c.npc) + " - " + a.display_name())) << c.npc;
+		EXPECT_TRUE(shows(0, 45, text(1522) + ": " + std::to_string(c.experience))) << c.npc;
+		EXPECT_TRUE(shows(144, 45, text(1536) + std::to_string(c.level))) << c.npc;
+		char function[16];
+		std::snprintf(function, sizeof function, "0x%x", static_cast<unsigned>(a.get_usecode_id()));
+		EXPECT_TRUE(shows(0, 63, text(1543) + c.reference + text(1544) + function)) << c.npc;
+		char schedule[16];
+		std::snprintf(schedule, sizeof schedule, "%2i - ", a.get_schedule_type());
+		EXPECT_TRUE(shows(0, 36, text(1535) + schedule + text(1344 + a.get_schedule_type()))) << c.npc;
+	}
+	take_off_map(npc(3));
+	paint(screen.NPCMenu(&npc(3)));
+	EXPECT_TRUE(shows(0, 9, text(1550)));
+}
+} // namespace
