@@ -51,6 +51,8 @@ TEST(Cheat_screen_replay, OpensSetsTheTimeTheRateAndGodModeAndGivesTheGameBack) 
 		game.add_text_fonts();
 	};
 	options.prepare = [](Game_window&) {
+		// The header names the build: fixed, so that its picture holds.
+		CheatScreen::set_build_stamp(CheatScreen::Build_stamp{"0.0.0", "0123456789abcdef", "Jan 01 2026 12:00:00"});
 		set_engine_messages(601, 602);
 		set_engine_messages(768, 811);
 		set_engine_messages(1264, 1340);
