@@ -83,9 +83,9 @@ public:
 	std::shared_ptr<MenuCommand> NPCMenu(::Actor* actor);
 	// One global flag at a time, starting at first.
 	std::shared_ptr<MenuCommand> GlobalFlagMenu(uint32_t first);
-	// The NPC's pages opened from its menu; none without an NPC. The
-	// business, flag and palette-effect pages are not built yet: they
-	// answer none, and the NPC menu stays.
+	// The NPC's pages opened from its menu; none without an NPC. The flag
+	// and palette-effect pages are not built yet: they answer none, and the
+	// NPC menu stays.
 	std::shared_ptr<MenuCommand> BusinessMenu(::Actor* actor);
 	std::shared_ptr<MenuCommand> NPCFlagMenu(::Actor* actor);
 	std::shared_ptr<MenuCommand> PalEffectMenu(::Actor* actor);

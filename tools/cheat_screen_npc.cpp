@@ -321,10 +321,6 @@ void CheatScreen::show_npc_info(MenuCommand* command) {
 	}
 }
 
-Command CheatScreen::BusinessMenu(::Actor*) {
-	return nullptr;
-}
-
 Command CheatScreen::NPCFlagMenu(::Actor*) {
 	return nullptr;
 }

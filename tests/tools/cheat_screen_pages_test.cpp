@@ -2,6 +2,7 @@
 // synthetic game, driven by pushed keys through the command loop. Lines of
 // text are checked against the same text drawn alone, pixel by pixel.
 #include "actors/actor.h"
+#include "actors/schedule_entry.h"
 #include "files/path_aliases.h"
 #include "files/utils.h"
 #include "game/gamewin.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,21 +95,36 @@ protected:
 			        push_key(key, SDL_KMOD_NONE, false);
 		        }};
 	}
+	// Text is drawn into the game window's paint buffer, as a run swaps the
+	// screen's buffer in.
+	void draw_into(Image_buffer8* into, const std::function<void()>& draw) {
+		Image_buffer8* saved = gwin().swap_paint_buffer(into);
+		screen.target = into;
+		draw();
+		gwin().set_paint_buffer(saved);
+		screen.target = buffer.get();
+	}
 	// The command's paint, on a cleared buffer.
 	void paint(const Command& menu) {
 		buffer->fill8(0);
-		screen.target = buffer.get();
-		menu->paint();
+		draw_into(buffer.get(), [&] { menu->paint(); });
 	}
-	// Whether the 10 rows from y, in the cells of the text from x, show the
-	// text alone.
+	// Whether the row at y, in the cells of the text from x, shows the text
+	// alone. The glyphs reach into the next line's rows where lines are 8
+	// apart: only the rows from 1 to 6 below y are compared.
 	bool shows(int x, int y, const std::string& line) {
 		const int right = std::min(screen_w, x + 8 * static_cast<int>(line.size()) + 8);
 		scratch->fill8(0);
-		screen.target = scratch.get();
-		screen.draw_text(x, y, line.c_str());
-		screen.target = buffer.get();
-		for (int yy = y; yy < y + 10 && yy < screen_h; ++yy) {
+		draw_into(scratch.get(), [&] { screen.draw_text(x, y, line.c_str()); });
+		bool ink = false;
+		for (int i = 0; i < screen_w * screen_h && !ink; ++i) {
+			ink = scratch->get_pixels()[i] != 0;
+		}
+		if (!ink) {
+			ADD_FAILURE() << "the text draws nothing: " << line;
+			return false;
+		}
+		for (int yy = y + 1; yy < y + 8 && yy < screen_h; ++yy) {
 			for (int xx = x; xx < right; ++xx) {
 				if (buffer->get_pixels()[yy * buffer->get_line_width() + xx] !=
 				    scratch->get_pixels()[yy * scratch->get_line_width() + xx]) {
@@ -212,7 +229,7 @@ TEST_F(Cheat_pages, TheInformationBlockAtTheCentreLines) {
 		EXPECT_TRUE(shows(0, 63, line)) << line;
 		char hex[64];
 		std::snprintf(hex, sizeof hex, "(%04x, %04x, 00)", c.x, c.y);
-		EXPECT_TRUE(shows(0, 72, text(1277) + hex)) << hex;
+		EXPECT_TRUE(shows(0, 72, text(1277) + hex)) << hex << " at " << avatar().get_tile_pos().x << "," << avatar().get_tile_pos().y;
 	}
 	EXPECT_TRUE(shows(0, 90, text(1617) + "0 " + text(1616) + " 2")) << "maps 0 and 1";
 }
@@ -438,5 +455,103 @@ TEST_F(Cheat_pages, TheInformationLinesPerActor) {
 	take_off_map(npc(3));
 	paint(screen.NPCMenu(&npc(3)));
 	EXPECT_TRUE(shows(0, 9, text(1550)));
+}
+} // namespace
+
+// ---- Schedules ----
+
+namespace {
+std::vector<Schedule_entry> entries_of(const Actor& actor) {
+	const std::vector<Schedule_entry>* list = actor.schedule_list();
+	return list != nullptr ? *list : std::vector<Schedule_entry>{};
+}
+const Schedule_entry* period_entry(const Actor& actor, int period) {
+	const std::vector<Schedule_entry>* list = actor.schedule_list();
+	if (list == nullptr) {
+		return nullptr;
+	}
+	for (const Schedule_entry& e : *list) {
+		if (e.time == period) {
+			return &e;
+		}
+	}
+	return nullptr;
+}
+
+TEST_F(Cheat_pages, ThePeriodRowsSetActivityPlaceAndClear) {
+	ts::set_engine_messages(601, 602);
+	ts::set_engine_messages(1464, 1468);
+	Actor& member = npc(1);
+	const Command page = screen.BusinessMenu(&member);
+	ASSERT_NE(page, nullptr);
+	CheatScreen::MenuEntry* first = entry(page, 'A');
+	ASSERT_NE(first, nullptr);
+	EXPECT_EQ(first->x, 8 * static_cast<int>(("12 " + text(601) + ":").size()) + 8);
+	EXPECT_EQ(first->y, screen_h - 100);
+	ASSERT_NE(entry(page, 'H'), nullptr);
+	EXPECT_EQ(entry(page, 'H')->y, screen_h - 100 + 56);
+
+	// Period 3's activity; period 5's place, appended with type 0 and the
+	// lift left empty; period 6 cleared though it has no entry.
+	member.remove_schedule_at(5);
+	member.remove_schedule_at(6);
+	const size_t before = entries_of(member).size();
+	run(page, {keys(0, "d12\n"), keys(500, "n100\n200\n\n"), keys(1200, "7")});
+	const Schedule_entry* third = period_entry(member, 3);
+	ASSERT_NE(third, nullptr);
+	EXPECT_EQ(third->type, 12);
+	const Schedule_entry* fifth = period_entry(member, 5);
+	ASSERT_NE(fifth, nullptr);
+	EXPECT_EQ(fifth->type, 0);
+	EXPECT_EQ(fifth->x, 100);
+	EXPECT_EQ(fifth->y, 200);
+	EXPECT_EQ(fifth->z, 0);
+	EXPECT_EQ(period_entry(member, 6), nullptr);
+	EXPECT_GE(entries_of(member).size(), before + 1);
+	// Clearing period 3 takes its entry away.
+	run(page, {keys(0, "4")});
+	EXPECT_EQ(period_entry(member, 3), nullptr);
+
+	// The page lists period 5's entry with its activity's name.
+	paint(page);
+	char line[80];
+	std::snprintf(line, sizeof line, "%2i (%4i,%4i,%2i) - %s", 0, 100, 200, 0, text(1344).c_str());
+	EXPECT_TRUE(shows(56, 36 + 8 * 5, line));
+	EXPECT_TRUE(shows(0, 28, "Schedules:"));
+}
+
+TEST_F(Cheat_pages, TheAvatarAndMonstersGetOnlyTheSetNowRow) {
+	ts::set_engine_messages(1464, 1468);
+	const Command page = screen.BusinessMenu(&avatar());
+	ASSERT_NE(page, nullptr);
+	const auto& entries = static_cast<CheatScreen::Menu&>(*page).entries;
+	ASSERT_EQ(std::distance(entries.begin(), entries.end()), 1);
+	EXPECT_EQ(entries.front().y, screen_h - 100);
+	EXPECT_EQ(screen.BusinessMenu(nullptr), nullptr);
+	run(page, {keys(0, key_of(1467) + "15\n")});
+	EXPECT_EQ(avatar().get_schedule_type(), 15);
+	paint(page);
+	EXPECT_FALSE(shows(0, 28, "Schedules:")) << "no schedule lines";
+}
+
+TEST_F(Cheat_pages, RevertReadsTheStaticSchedulesAndWithoutThemKeepsTheList) {
+	ts::set_engine_messages(1464, 1468);
+	Actor& member = npc(2);
+	const std::vector<Schedule_entry> original = entries_of(member);
+	ASSERT_FALSE(original.empty());
+	const Command page = screen.BusinessMenu(&member);
+	run(page, {keys(0, "a20\n"), keys(500, key_of(1468))});
+	ASSERT_NE(period_entry(member, 0), nullptr);
+	EXPECT_EQ(period_entry(member, 0)->type, 20) << "no static schedules: the list stays";
+
+	std::filesystem::copy_file(Path_aliases::expand_path("<GAMEDAT>/schedule.dat"),
+	                           Path_aliases::expand_path("<STATIC>/schedule.dat"));
+	run(page, {keys(0, key_of(1468))});
+	const std::vector<Schedule_entry> reverted = entries_of(member);
+	ASSERT_EQ(reverted.size(), original.size());
+	for (size_t i = 0; i < reverted.size(); ++i) {
+		EXPECT_EQ(reverted[i].time, original[i].time);
+		EXPECT_EQ(reverted[i].type, original[i].type);
+	}
 }
 } // namespace
