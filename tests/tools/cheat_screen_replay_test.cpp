@@ -6,6 +6,7 @@
 // pictures kept beside this test (LNTF_UPDATE_GOLDEN=1 writes them anew),
 // and the view given back is the one left.
 #include "actors/actor.h"
+#include "actors/schedule_entry.h"
 #include "app/pointer_cursor.h"
 #include "engine_data_paths.h"
 #include "game/gamewin.h"
@@ -54,7 +55,7 @@ Replay_options screen_options(const std::string& root) {
 		// The header names the build: fixed, so that its picture holds.
 		CheatScreen::set_build_stamp(CheatScreen::Build_stamp{"0.0.0", "0123456789abcdef", "Jan 01 2026 12:00:00"});
 		for (const auto& [first, last] :
-		     {std::pair{601, 602}, {768, 811}, {1264, 1340}, {1344, 1378}, {1456, 1459}, {1504, 1514}, {1520, 1647}}) {
+		     {std::pair{601, 602}, {768, 811}, {1264, 1340}, {1344, 1378}, {1456, 1459}, {1464, 1468}, {1504, 1514}, {1520, 1647}}) {
 			set_engine_messages(first, last);
 		}
 	};
@@ -98,8 +99,9 @@ TEST(Cheat_screen_replay, OpensSetsTheTimeTheRateAndGodModeAndGivesTheGameBack) 
 	expect_replay_golden(steps, shots, root + "/tests/tools/golden");
 	EXPECT_EQ(read_text(shots + "/before_screen.png"), read_text(shots + "/screen_left.png"));
 }
-// NPC 1's experience and name, shown on its page; a global flag set; the
-// party teleported by tile. After the screen is left all three hold.
+// NPC 1's experience and name, shown on its page; an activity on its
+// schedule page; a global flag set; the party teleported by tile. After
+// the screen is left all of them hold.
 TEST(Cheat_screen_replay, TheNpcPageTheFlagsAndTheTeleportHoldAfterwards) {
 	const std::string root = Engine_data::source_root;
 	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/tools/replays/cheat_pages.txt"));
@@ -117,6 +119,15 @@ TEST(Cheat_screen_replay, TheNpcPageTheFlagsAndTheTeleportHoldAfterwards) {
 		}
 		if (member == nullptr || member->display_name() != "tobias") {
 			fail("NPC 1 is not named: " + (member != nullptr ? member->display_name() : std::string()));
+		}
+		bool period_set = false;
+		if (const std::vector<Schedule_entry>* list = member != nullptr ? member->schedule_list() : nullptr) {
+			for (const Schedule_entry& e : *list) {
+				period_set = period_set || (e.time == 3 && e.type == 12);
+			}
+		}
+		if (!period_set) {
+			fail("period 3 of NPC 1's schedule is not activity 12");
 		}
 		if (gwin.get_usecode() == nullptr || !gwin.get_usecode()->global_flag(7)) {
 			fail("flag 7 is clear");
