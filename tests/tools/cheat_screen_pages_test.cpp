@@ -14,6 +14,9 @@
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
 #include "tests/tools/cheat_screen_support.h"
+#include "conf/config_store.h"
+#include "imagewin/image_window8.h"
+#include "tools/shape_browser.h"
 #include "usecode/ucmachine.h"
 #include "world/world_map.h"
 
@@ -553,5 +556,98 @@ TEST_F(Cheat_pages, RevertReadsTheStaticSchedulesAndWithoutThemKeepsTheList) {
 		EXPECT_EQ(reverted[i].time, original[i].time);
 		EXPECT_EQ(reverted[i].type, original[i].type);
 	}
+}
+} // namespace
+
+// ---- Shape browser ----
+
+namespace {
+TEST_F(Cheat_pages, TheBrowserKeysWrapAndItsFileIsWhatItemCreationTakes) {
+	ts::set_engine_messages(1200, 1208);
+	Shape_browser browser;
+	ASSERT_GT(browser.file_count, 1);
+	browser.recount();
+	const int32_t shapes = browser.shape_count;
+	ASSERT_GT(shapes, 21);
+	struct Case {
+		int32_t shape;
+		unsigned key;
+		bool shift;
+		int32_t expected;
+	};
+	const Case cases[] = {{0, SDLK_S, true, shapes - 1}, {shapes - 1, SDLK_DOWN, false, 0}, {0, SDLK_UP, false, shapes - 1},
+	                      {shapes - 5, SDLK_J, false, 15},  {3, SDLK_PAGEUP, false, shapes - 17}, {4, SDLK_J, true, shapes - 16}};
+	for (const Case& c : cases) {
+		browser.shape = c.shape;
+		browser.frame = 1;
+		browser.handle_key(c.key, c.shift);
+		EXPECT_EQ(browser.shape, c.expected) << c.shape << " " << c.key;
+		EXPECT_EQ(browser.frame, 0);
+	}
+	// The last frame wraps to 0.
+	browser.shape = 0;
+	browser.recount();
+	if (browser.frame_count > 0) {
+		browser.frame = browser.frame_count - 1;
+		browser.handle_key(SDLK_F, false);
+		EXPECT_EQ(browser.frame, 0);
+	}
+	// p drops the transformation; x after it shows 0, then 1.
+	browser.xform = 4;
+	browser.handle_key(SDLK_P, false);
+	EXPECT_EQ(browser.palette, 1);
+	EXPECT_EQ(browser.xform, -1);
+	browser.handle_key(SDLK_X, false);
+	browser.handle_key(SDLK_X, false);
+	EXPECT_EQ(browser.xform, 1);
+
+	int shape = -1;
+	int frame = -1;
+	browser.shape = 5;
+	EXPECT_TRUE(browser.get_shape(shape, frame));
+	EXPECT_EQ(shape, 5);
+	browser.handle_key(SDLK_V, false);
+	EXPECT_EQ(browser.file, 1);
+	EXPECT_NE(browser.archive, nullptr);
+	EXPECT_FALSE(browser.get_shape(shape, frame)) << "another file's shape is not an item";
+	browser.file = browser.file_count - 1;
+	browser.handle_key(SDLK_V, false);
+	EXPECT_EQ(browser.file, 0) << "the last file wraps to the main one";
+	EXPECT_EQ(browser.archive, nullptr);
+}
+
+TEST_F(Cheat_pages, TheFontsFileTakesThePatchTheSettingNames) {
+	struct Case {
+		const char* setting;
+		const char* patch;
+	};
+	const Case cases[] = {{"SeRiF", "<PATCH>/fonts_serif.vga"},
+	                      {"disabled", "<PATCH>/fonts.vga"},
+	                      {"anything", "<PATCH>/fonts_original.vga"}};
+	for (const Case& c : cases) {
+		config->set_string_for_key("config/gameplay/fonts", c.setting, false);
+		const std::vector<std::string> list = Shape_browser::source_list("<STATIC>/fonts.vga");
+		ASSERT_EQ(list.size(), 2u);
+		EXPECT_EQ(list[1], c.patch) << c.setting;
+	}
+	EXPECT_EQ(Shape_browser::source_list("<STATIC>/gumps.vga").back(), "<PATCH>/gumps.vga");
+	EXPECT_EQ(Shape_browser::source_list("<STATIC>/shapes.vga").size(), 1u);
+}
+
+TEST_F(Cheat_pages, TheBrowserRunsOnPushedKeysAndGivesTheGroupsBack) {
+	ts::set_engine_messages(1200, 1208);
+	Image_window8& win = *gwin().get_win();
+	win.set_visible_groups(0x0F3);
+	Shape_browser browser;
+	std::vector<Timed_step> steps = {arrow(0, SDLK_DOWN), arrow(100, SDLK_DOWN), arrow(200, SDLK_RIGHT),
+	                                 {300, [&] { EXPECT_EQ(win.get_visible_groups(), 512u); }},
+	                                 arrow(400, SDLK_ESCAPE)};
+	run_timed([&] { browser.run(); }, steps);
+	EXPECT_EQ(browser.shape, 2);
+	EXPECT_EQ(win.get_visible_groups(), 0x0F3u);
+	int shape = -1;
+	int frame = -1;
+	EXPECT_TRUE(browser.get_shape(shape, frame));
+	EXPECT_EQ(shape, 2);
 }
 } // namespace
