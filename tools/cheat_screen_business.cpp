@@ -39,18 +39,6 @@ std::string period_text(int i) {
 	return text;
 }
 
-const char* activity_name(int type) {
-	if (type >= 128) {
-		return Strings::schedule_names.text(static_cast<uint32_t>(type));
-	}
-	return type <= 34 ? cheat_text(1344 + type) : "";
-}
-
-// The first character of a text as the key, the rest as the label.
-CheatScreen::Choice split_choice(int x, int y, int text) {
-	return keyed_choice(x, y, text);
-}
-
 int text_cells(const char* text) {
 	return static_cast<int>(std::strlen(text));
 }
@@ -64,7 +52,7 @@ void schedule_page(CheatScreen& screen, const Actor& actor) {
 	              static_cast<int>(t.y), static_cast<int>(t.z));
 	screen.draw_text(0, 8, line);
 	const int now = actor.get_schedule_type();
-	std::snprintf(line, sizeof line, "%s%2i - %s", cheat_text(1535), now, activity_name(now));
+	std::snprintf(line, sizeof line, "%s%2i - %s", cheat_text(1535), now, schedule_type_name(now));
 	screen.draw_text(0, 16, line);
 	const std::vector<Schedule_entry>* list = actor.schedule_list();
 	// The Avatar's day is the player's: its list, where the engine keeps
@@ -85,12 +73,19 @@ void schedule_page(CheatScreen& screen, const Actor& actor) {
 		screen.draw_text(0, y, period_text(i).c_str());
 		if (const std::optional<Schedule_entry>& e = table[static_cast<size_t>(i)]) {
 			std::snprintf(line, sizeof line, "%2i (%4i,%4i,%2i) - %s", e->type, e->x, e->y, e->z,
-			              activity_name(e->type));
+			              schedule_type_name(e->type));
 			screen.draw_text(56, y, line);
 		}
 	}
 }
 } // namespace
+
+const char* schedule_type_name(int type) {
+	if (type >= 128) {
+		return Strings::schedule_names.text(static_cast<uint32_t>(type));
+	}
+	return type >= 0 && type <= 34 ? cheat_text(1344 + type) : "";
+}
 
 Command CheatScreen::BusinessMenu(::Actor* actor) {
 	if (actor == nullptr) {
@@ -169,7 +164,7 @@ Command CheatScreen::BusinessMenu(::Actor* actor) {
 			return nullptr;
 		};
 		const int revert_x = 8 * std::max(0, text_cells(cheat_text(set_now_text)) - 1) + 32;
-		list.emplace_front(split_choice(revert_x, h - 36, revert_text), revert);
+		list.emplace_front(keyed_choice(revert_x, h - 36, revert_text), revert);
 	}
 
 	auto set_now = std::make_shared<MenuCommand>();
@@ -183,7 +178,7 @@ Command CheatScreen::BusinessMenu(::Actor* actor) {
 		}
 		return nullptr;
 	};
-	list.emplace_front(split_choice(0, full ? h - 36 : h - 100, set_now_text), set_now);
+	list.emplace_front(keyed_choice(0, full ? h - 36 : h - 100, set_now_text), set_now);
 
 	auto menu = std::make_shared<Menu>(list);
 	menu->paint_hook = [this, who](MenuCommand*) {

@@ -6,7 +6,6 @@
 #include "files/utils.h"
 #include "game/gamewin.h"
 #include "shapes/shape_frame.h"
-#include "shapes/strings.h"
 
 #include <cstdio>
 #include <functional>
@@ -104,13 +103,6 @@ Command stats_menu(int h) {
 		list.emplace_front(keyed_choice(0, h - row.y, row.text), command);
 	}
 	return std::make_shared<CheatScreen::Menu>(list);
-}
-
-const char* schedule_name(int type) {
-	if (type >= 128) {
-		return Strings::schedule_names.text(static_cast<uint32_t>(type));
-	}
-	return type < 35 ? cheat_text(1344 + type) : "";
 }
 
 const char* alignment_name(int alignment) {
@@ -289,7 +281,7 @@ void CheatScreen::show_npc_info(MenuCommand* command) {
 	              cheat_text(actor->get_flag(28) ? 1541 : 1542));
 	draw_text(0, 18, line);
 	const int type = actor->get_schedule_type() & 0xff;
-	std::snprintf(line, sizeof line, "%s%2i - %s", cheat_text(1535), type, schedule_name(type));
+	std::snprintf(line, sizeof line, "%s%2i - %s", cheat_text(1535), type, schedule_type_name(type));
 	draw_text(0, 36, line);
 	const int experience = actor->property_value(property_experience);
 	std::snprintf(line, sizeof line, "%s: %i", cheat_text(1522), experience);
