@@ -76,12 +76,26 @@ public:
 	// The highest map number with a folder; found once.
 	int max_map_number();
 
-	// The menus. The teleport, usecode and NPC pages come later; until then
-	// each is a menu of no entries that Escape leaves.
+	// The menus and pages.
 	std::shared_ptr<MenuCommand> RootMenu();
 	std::shared_ptr<MenuCommand> UsecodeMenu();
 	std::shared_ptr<MenuCommand> TeleportMenu();
 	std::shared_ptr<MenuCommand> NPCMenu(::Actor* actor);
+	// One global flag at a time, starting at first.
+	std::shared_ptr<MenuCommand> GlobalFlagMenu(uint32_t first);
+	// The NPC's pages opened from its menu; none without an NPC. The flag
+	// and palette-effect pages are not built yet: they answer none, and the
+	// NPC menu stays.
+	std::shared_ptr<MenuCommand> BusinessMenu(::Actor* actor);
+	std::shared_ptr<MenuCommand> NPCFlagMenu(::Actor* actor);
+	std::shared_ptr<MenuCommand> PalEffectMenu(::Actor* actor);
+	// The picture and facts of the actor the command's user data holds.
+	void show_npc_info(MenuCommand* command);
+	// Reads the flag names once per run: the patch file, else the game's
+	// resource.
+	void load_global_flag_names();
+	std::vector<std::string> global_flag_names;
+	bool global_flag_names_loaded = false;
 
 	// The actor the screen works on (a clicked NPC); null when none, or when
 	// it is gone.

@@ -109,6 +109,9 @@ public:
 
 // Message text n, never null.
 const char* cheat_text(int n);
+// The name of an activity: the engine's for the built-in ones, the
+// scripted schedule's from 128; empty for the others.
+const char* schedule_type_name(int type);
 // A choice keyed by the first character of message text n, labelled by the
 // rest; no key and no label when the text is empty.
 CheatScreen::Choice keyed_choice(int x, int y, int n);

@@ -87,27 +87,7 @@ std::shared_ptr<CheatScreen::InputHandlers::Integer> time_input(int32_t maximum,
 	                                                             cheat_text(time_error_text), std::nullopt,
 	                                                             nullptr);
 }
-
-// A menu of no entries: the pages that come later. Escape leaves it.
-Command empty_menu() {
-	Entries none;
-	return std::make_shared<CheatScreen::Menu>(none);
-}
 } // namespace
-
-Command CheatScreen::UsecodeMenu() {
-	return empty_menu();
-}
-
-Command CheatScreen::TeleportMenu() {
-	return empty_menu();
-}
-
-Command CheatScreen::NPCMenu(::Actor* actor) {
-	Command menu = empty_menu();
-	menu->set_user_actor(actor);
-	return menu;
-}
 
 Command CheatScreen::RootMenu() {
 	const int h = height;

@@ -5,18 +5,19 @@
 // timers running and the pointer shown. The frames at the marks match the
 // pictures kept beside this test (LNTF_UPDATE_GOLDEN=1 writes them anew),
 // and the view given back is the one left.
+#include "actors/actor.h"
+#include "actors/schedule_entry.h"
 #include "app/pointer_cursor.h"
 #include "engine_data_paths.h"
 #include "game/gamewin.h"
-#include "shapes/font_registry.h"
 #include "support/archive_fixtures.h"
-#include "support/font_fixtures.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
 #include "support/synthetic_world.h"
 #include "support/temp_dir.h"
 #include "tools/cheat.h"
 #include "tools/cheat_screen.h"
+#include "usecode/ucmachine.h"
 #include "world/game_clock.h"
 #include "world/timer_queue.h"
 
@@ -29,11 +30,9 @@
 using namespace test_support;
 
 namespace {
-TEST(Cheat_screen_replay, OpensSetsTheTimeTheRateAndGodModeAndGivesTheGameBack) {
-	const std::string root = Engine_data::source_root;
-	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/tools/replays/cheat_screen.txt"));
-	Temp_dir dir;
-	const std::string shots = dir.str() + "/shots";
+// The synthetic development game with cheats on, the screen's fonts, texts
+// and palettes, and a header that names a fixed build.
+Replay_options screen_options(const std::string& root) {
 	Replay_options options;
 	options.party_follows = false;
 	options.settings = {{"config/gameplay/cheat", "yes"}};
@@ -48,18 +47,27 @@ TEST(Cheat_screen_replay, OpensSetsTheTimeTheRateAndGodModeAndGivesTheGameBack) 
 		}
 		game.world().folders().write_static("palettes.flx", flex_file(std::vector<Bytes>(12, rgb)));
 		game.world().folders().write_patch("patchkeys.txt", read_text(root + "/data/keys/common.keys"));
+		// Without them the game's small black font holds only 'a', and the
+		// screen's text does not show.
+		game.add_text_fonts();
 	};
-	const std::string fonts = dir.str();
-	options.prepare = [fonts](Game_window&) {
-		// The synthetic game's fonts have no small black one.
-		if (!Font_registry::get_font("SMALL_BLACK_FONT")) {
-			register_ascii_font("SMALL_BLACK_FONT", fonts);
+	options.prepare = [](Game_window&) {
+		// The header names the build: fixed, so that its picture holds.
+		CheatScreen::set_build_stamp(CheatScreen::Build_stamp{"0.0.0", "0123456789abcdef", "Jan 01 2026 12:00:00"});
+		for (const auto& [first, last] :
+		     {std::pair{601, 602}, {768, 811}, {1264, 1340}, {1344, 1378}, {1456, 1459}, {1464, 1468}, {1504, 1514}, {1520, 1647}}) {
+			set_engine_messages(first, last);
 		}
-		set_engine_messages(601, 602);
-		set_engine_messages(768, 811);
-		set_engine_messages(1264, 1340);
-		set_engine_messages(1504, 1514);
 	};
+	return options;
+}
+
+TEST(Cheat_screen_replay, OpensSetsTheTimeTheRateAndGodModeAndGivesTheGameBack) {
+	const std::string root = Engine_data::source_root;
+	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/tools/replays/cheat_screen.txt"));
+	Temp_dir dir;
+	const std::string shots = dir.str() + "/shots";
+	const Replay_options options = screen_options(root);
 	const Child_result run = play_replay_in_child(steps, shots, options, [](Game_window& gwin) {
 		int bad = 0;
 		const auto fail = [&bad](const std::string& what) {
@@ -90,5 +98,47 @@ TEST(Cheat_screen_replay, OpensSetsTheTimeTheRateAndGodModeAndGivesTheGameBack) 
 	ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
 	expect_replay_golden(steps, shots, root + "/tests/tools/golden");
 	EXPECT_EQ(read_text(shots + "/before_screen.png"), read_text(shots + "/screen_left.png"));
+}
+// NPC 1's experience and name, shown on its page; an activity on its
+// schedule page; a global flag set; the party teleported by tile. After
+// the screen is left all of them hold.
+TEST(Cheat_screen_replay, TheNpcPageTheFlagsAndTheTeleportHoldAfterwards) {
+	const std::string root = Engine_data::source_root;
+	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/tools/replays/cheat_pages.txt"));
+	Temp_dir dir;
+	const std::string shots = dir.str() + "/shots";
+	const Child_result run = play_replay_in_child(steps, shots, screen_options(root), [](Game_window& gwin) {
+		int bad = 0;
+		const auto fail = [&bad](const std::string& what) {
+			std::cout << what << std::endl;
+			++bad;
+		};
+		const Actor* member = gwin.npc_by_number(1);
+		if (member == nullptr || member->property_value(8) != 500) {
+			fail("NPC 1's experience is not 500");
+		}
+		if (member == nullptr || member->display_name() != "tobias") {
+			fail("NPC 1 is not named: " + (member != nullptr ? member->display_name() : std::string()));
+		}
+		bool period_set = false;
+		if (const std::vector<Schedule_entry>* list = member != nullptr ? member->schedule_list() : nullptr) {
+			for (const Schedule_entry& e : *list) {
+				period_set = period_set || (e.time == 3 && e.type == 12);
+			}
+		}
+		if (!period_set) {
+			fail("period 3 of NPC 1's schedule is not activity 12");
+		}
+		if (gwin.get_usecode() == nullptr || !gwin.get_usecode()->global_flag(7)) {
+			fail("flag 7 is clear");
+		}
+		const Tile_pos at = gwin.get_main_actor()->get_tile_pos();
+		if (at.x != 1000 || at.y != 1200 || at.z != 0) {
+			fail("the Avatar is at " + std::to_string(at.x) + ", " + std::to_string(at.y));
+		}
+		return bad == 0 ? 0 : 3;
+	});
+	ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+	expect_replay_golden(steps, shots, root + "/tests/tools/golden");
 }
 } // namespace

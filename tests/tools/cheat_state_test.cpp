@@ -497,13 +497,15 @@ TEST_F(Cheats, NextMapWithOneMapAndMapTexts) {
 
 TEST_F(Cheats, ItemsComeFromTheMainShapesFileOnly) {
 	state.enabled = true;
-	state.create_last_browsed_item();
-	EXPECT_EQ(said(), "t793") << "nothing browsed yet";
+	int shape = -1;
+	int frame = -1;
+	// A browser not yet opened stands at the main file's first shape.
+	ASSERT_TRUE(state.get_browsed_shape(shape, frame));
+	EXPECT_EQ(shape, 0);
+	EXPECT_EQ(frame, 0);
 	state.browser->show(Shape_browser::faces, ws::stone, 0);
 	state.create_last_browsed_item();
 	EXPECT_EQ(said(), "t793") << "a face is no item";
-	int shape = 0;
-	int frame = 0;
 	EXPECT_FALSE(state.get_browsed_shape(shape, frame));
 	state.browser->show(Shape_browser::main_shapes, ws::bed, 2);
 	ASSERT_TRUE(state.get_browsed_shape(shape, frame));
