@@ -1,4 +1,5 @@
 #include "gumps/gump_handler.h"
+#include "gumps/gump_objects.h"
 
 #include "actors/npc_proximity.h"
 #include "app/drag_state.h"
@@ -639,6 +640,12 @@ void Gump_handler::paint_layer(Gump* gump, int i, int z) {
 		return;
 	}
 	Gump::Layer_slot& slot = gump->layer_slot(i == 0 ? 0 : 1);
+	// Objects still without a place would stretch the layer to where their
+	// old place bytes point; they get theirs first. An actor's gumps place
+	// what it wears by its spots as they paint, and are left to do so.
+	if (const Game_object* shown = gump->get_container(); shown == nullptr || shown->to_actor_const() == nullptr) {
+		place_gump_objects(*gump);
+	}
 	const Gump::Rect r = gump->get_layer_count() >= 2 ? gump->get_layer_rect(i) : gump->get_rect();
 	if (r.w <= 0 || r.h <= 0) {
 		if (slot.layer >= 0) {

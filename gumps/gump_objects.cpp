@@ -7,6 +7,7 @@
 #include "gumps/checkmark_button.h"
 #include "gumps/dynamic_widgets.h"
 #include "gumps/gump.h"
+#include "gumps/gump_objects.h"
 #include "imagewin/image_buffer8.h"
 #include "objs/container_game_object.h"
 #include "objs/game_object.h"
@@ -270,14 +271,15 @@ void Gump::remove_object(Game_object* obj) {
 	}
 }
 
-void Gump::paint_objects() {
-	const Container_game_object* box = as_box(container);
+void place_gump_objects(const Gump& gump) {
+	Game_object* const shown = gump.get_container();
+	const Container_game_object* box = as_box(shown);
 	if (box == nullptr || box->get_first_content() == nullptr) {
 		return;
 	}
 	const std::vector<Game_object*> objs = ring_of(*box);
-	const int area_w = object_area.w;
-	const int area_h = object_area.h;
+	const int area_w = gump.get_object_area().w;
+	const int area_h = gump.get_object_area().h;
 	// Objects that all share one place were never laid out: they all get
 	// new places.
 	if (objs.size() >= 2 && std::all_of(objs.begin(), objs.end(), [&objs](const Game_object* obj) {
@@ -313,39 +315,49 @@ void Gump::paint_objects() {
 	int cur_x = 0;
 	int cur_y = 0;
 	int loops = 0;
-	const int base_x = get_x() + object_area.x;
-	const int base_y = get_y() + object_area.y;
 	for (Game_object* obj : objs) {
 		const Shape_frame* frame = obj->lookup_frame().frame;
-		if (frame == nullptr) {
+		if (frame == nullptr || is_placed(obj, *frame)) {
 			continue;
 		}
-		if (!is_placed(obj, *frame)) {
-			const int w = frame->get_width();
-			const int h = frame->get_height();
-			int px = 0;
-			int py = 0;
-			if (smart_placement && find_place(area_w, area_h, w, h, taken, px, py)) {
-				obj->set_gump_place(px + frame->get_xleft(), py + frame->get_yabove());
-			} else {
-				obj->set_gump_place(std::min(area_w, cur_x + w) - frame->get_xright(),
-				                    std::min(area_h, cur_y + h) - frame->get_ybelow());
-				cur_x += w - 1;
-				if (cur_x >= area_w) {
-					cur_x = 0;
-					if (cur_y + 8 >= area_h) {
-						++loops;
-						cur_y = 2 * loops;
-					} else {
-						cur_y += 8;
-					}
+		const int w = frame->get_width();
+		const int h = frame->get_height();
+		int px = 0;
+		int py = 0;
+		if (smart_placement && find_place(area_w, area_h, w, h, taken, px, py)) {
+			obj->set_gump_place(px + frame->get_xleft(), py + frame->get_yabove());
+		} else {
+			obj->set_gump_place(std::min(area_w, cur_x + w) - frame->get_xright(),
+			                    std::min(area_h, cur_y + h) - frame->get_ybelow());
+			cur_x += w - 1;
+			if (cur_x >= area_w) {
+				cur_x = 0;
+				if (cur_y + 8 >= area_h) {
+					++loops;
+					cur_y = 2 * loops;
+				} else {
+					cur_y += 8;
 				}
 			}
-			if (smart_placement) {
-				taken.push_back(Box{obj->get_gx() - frame->get_xleft(), obj->get_gy() - frame->get_yabove(), w, h});
-			}
 		}
-		obj->ShapeID::draw_at(base_x + obj->get_gx(), base_y + obj->get_gy());
+		if (smart_placement) {
+			taken.push_back(Box{obj->get_gx() - frame->get_xleft(), obj->get_gy() - frame->get_yabove(), w, h});
+		}
+	}
+}
+
+void Gump::paint_objects() {
+	const Container_game_object* box = as_box(container);
+	if (box == nullptr || box->get_first_content() == nullptr) {
+		return;
+	}
+	place_gump_objects(*this);
+	const int base_x = get_x() + object_area.x;
+	const int base_y = get_y() + object_area.y;
+	for (Game_object* obj : ring_of(*box)) {
+		if (obj->lookup_frame().frame != nullptr) {
+			obj->ShapeID::draw_at(base_x + obj->get_gx(), base_y + obj->get_gy());
+		}
 	}
 	Image_buffer8* buffer = current_paint_buffer();
 	if (buffer == nullptr || cheat.selected.empty()) {

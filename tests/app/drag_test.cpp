@@ -4,12 +4,15 @@
 // three tiles on), stacks split, refusals that leave every object where it
 // was, gumps moved and raised, and moves made without the mouse.
 #include "actors/actor.h"
+#include "audio/audio.h"
+#include "conf/config_store.h"
 #include "app/click_helpers.h"
 #include "app/drag_state.h"
 #include "app/pointer_cursor.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
 #include "gumps/checkmark_button.h"
+#include "gamemgr/game.h"
 #include "gumps/gump.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
@@ -19,6 +22,8 @@
 #include "objs/container_game_object.h"
 #include "objs/game_object.h"
 #include "objs/object_factory.h"
+#include "support/archive_fixtures.h"
+#include "support/audio_fixtures.h"
 #include "support/synthetic_game.h"
 #include "support/world_shapes.h"
 #include "tools/cheat.h"
@@ -36,11 +41,15 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ts = test_support;
 namespace ws = test_support::world_shape;
 
 namespace {
+
+// The sound of a refused drop.
+constexpr int sound_refused_effect = 76;
 
 struct Drag_game {
 	Ticks::Manual_clock clock{100000};
@@ -269,6 +278,89 @@ TEST(Drag, ABagDroppedIntoItselfIsRefused) {
 	d->put_back();
 	EXPECT_NE(bag->get_chunk(), nullptr) << "back on the ground";
 	EXPECT_EQ(inner->get_owner(), bag);
+}
+
+TEST(Drag, RefusedDropsIntoAGumpShowTheirPointersAndOnlyTheTooHeavyOneSounds) {
+	Drag_game h;
+	// A pack holding sound effects 0 to 76, so that the refusal's sound
+	// plays in the mixer.
+	std::vector<ts::Bytes> effects;
+	for (int i = 0; i <= sound_refused_effect; i++) {
+		effects.push_back(ts::wav_file(1, 22050, 8, ts::Bytes(64, static_cast<uint8_t>(100 + i % 50))));
+	}
+	const std::string pack = h.g.world().folders().dir().write("data/effects.flx", ts::flex_file(effects));
+	config->set_string_value(("config/disk/game/" + game_config_name + "/waves").c_str(), pack, false);
+	testing::internal::CaptureStdout();
+	const bool own_audio = Audio::get_ptr() == nullptr;
+	if (own_audio) {
+		Audio::start_up();
+	}
+	Audio::get_ptr()->open_sound_effect_pack();
+	testing::internal::GetCapturedStdout();
+	ASSERT_TRUE(Audio::get_ptr()->has_sound_effect_pack());
+	const auto refusal_sounds = [] {
+		const auto& playing = Audio::get_ptr()->get_playing_effects();
+		const auto it = playing.find(translate_sound_effect(sound_refused_effect));
+		return it == playing.end() ? size_t{0} : it->second.size();
+	};
+
+	Actor* a = h.avatar();
+	Game_object* bag = h.find(ws::bag);
+	ASSERT_NE(bag, nullptr);
+	Container_game_object* box = bag->to_container();
+	// The bag on the ground is filled with crates until one more has no
+	// room; the Avatar, a party member of strength 0 already carrying a
+	// crate, can bear no more at all.
+	std::vector<Game_object_shared> kept;
+	Game_object_shared crate = make_movable_object(ws::crate, 0);
+	while (box->get_volume_used() + crate->get_volume() <= box->capacity()) {
+		kept.push_back(make_movable_object(ws::crate, 0));
+		ASSERT_TRUE(box->add(kept.back().get(), true));
+	}
+	a->set_flag(6);
+	kept.push_back(make_movable_object(ws::crate, 0));
+	ASSERT_TRUE(a->add(kept.back().get(), true));
+	a->set_property_value(Actor::strength, 0);
+	const Tile_pos t = a->get_tile_pos();
+	crate->move(t.x + 2, t.y + 1, 0);
+	const Tile_pos crate_at = crate->get_tile_pos();
+	Gump_handler* gumps = h.gwin().get_gump_handler();
+	auto* bag_gump = new Gump(bag, 40, 40, 5);
+	gumps->add_gump(std::unique_ptr<Gump>(bag_gump));
+	auto* avatar_gump = new Gump(a, 160, 40, 6);
+	gumps->add_gump(std::unique_ptr<Gump>(avatar_gump));
+	struct Case {
+		const char* what;
+		Gump* into;
+		int pointer;
+		size_t sounds;
+	};
+	const Case cases[] = {
+	    {"no room in the bag", bag_gump, 6, 0},
+	    {"too heavy for the Avatar", avatar_gump, 3, 1},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		Audio::get_ptr()->flush_sound_effects();
+		drag_flashes().clear();
+		std::unique_ptr<Drag_state> d = Drag_state::Drag_state_for_move(crate.get(), nullptr);
+		ASSERT_TRUE(d->take_for_move());
+		EXPECT_FALSE(d->drop_on_gump(c.into->get_x() + 5, c.into->get_y() + 5, crate.get(), c.into));
+		EXPECT_EQ(drag_flashes(), std::vector<int>{c.pointer});
+		EXPECT_EQ(refusal_sounds(), c.sounds);
+		d->put_back();
+		EXPECT_EQ(crate->get_owner(), nullptr);
+		EXPECT_EQ(crate->get_tile_pos(), crate_at) << "the crate stays where it was";
+	}
+	gumps->close_all_gumps(true);
+	Game_object_shared held;
+	crate->remove_self(&held);
+	testing::internal::CaptureStdout();
+	Audio::get_ptr()->flush_sound_effects();
+	if (own_audio) {
+		Audio::destroy();
+	}
+	testing::internal::GetCapturedStdout();
 }
 
 TEST(Drag, AGumpDraggedMovesWithTheMouseAndAClickRaisesIt) {

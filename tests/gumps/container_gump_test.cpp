@@ -578,6 +578,33 @@ TEST_F(Container_gumps, TheWindowFindsAShownObjectInItsGumpAndPlacesSurviveReope
 	EXPECT_EQ(place_of(b), first_b);
 }
 
+TEST_F(Container_gumps, AGumpsLayerIsSizedOnceItsNewContentsHavePlaces) {
+	// A stone put in with its place bytes still holding tile numbers from
+	// the map: the frame painted on opening already has the stone inside
+	// the area and a layer around the gump alone, not stretched to where
+	// the stale bytes pointed.
+	Container_game_object* chest = box();
+	Game_object* stone = put(chest, ws::stone, 163, 196);
+	const int shape = game_shape("gumps/chest");
+	gumps().add_object_gump(chest, shape);
+	Gump* open = gumps().find_gump(chest, shape);
+	ASSERT_NE(open, nullptr);
+	ASSERT_TRUE(open->uses_ui_layer());
+	const Gump::Rect area = open->get_object_area();
+	const Gump::Rect in_gump = open->get_object_rect(stone);
+	EXPECT_GE(in_gump.x, open->get_x() + area.x);
+	EXPECT_LE(in_gump.x + in_gump.w, open->get_x() + area.x + area.w);
+	EXPECT_GE(in_gump.y, open->get_y() + area.y);
+	EXPECT_LE(in_gump.y + in_gump.h, open->get_y() + area.y + area.h);
+	const Gump::Rect shape_rect = open->get_shape_rect();
+	const Gump::Layer_slot& slot = open->layer_slot(0);
+	ASSERT_GE(slot.layer, 0);
+	EXPECT_EQ(slot.origin_x, shape_rect.x - 4);
+	EXPECT_EQ(slot.origin_y, shape_rect.y - 4);
+	EXPECT_EQ(slot.width, shape_rect.w + 8);
+	EXPECT_EQ(slot.height, shape_rect.h + 8);
+}
+
 TEST_F(Container_gumps, SelectedObjectsAreOutlinedAndFramelessOnesLeftAlone) {
 	Container_game_object* chest = box();
 	Game_object* stone = put(chest, ws::stone, 30, 20);

@@ -3,8 +3,9 @@
 // click, the stone dragged into it and back out, its gump closed and opened
 // again with the stone where it was put, the anvil refused by the Avatar's
 // backpack as too heavy and the stone refused by a full pouch, both left
-// where they were. The frames at the marks match the pictures kept beside
-// this test (LNTF_UPDATE_GOLDEN=1 writes them anew).
+// where they were. The frames at the marks (among them the refusals'
+// pointers, shown while the object is still held) match the pictures kept
+// beside this test (LNTF_UPDATE_GOLDEN=1 writes them anew).
 #include "actors/actor.h"
 #include "app/drag_state.h"
 #include "engine_data_paths.h"
@@ -21,7 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -51,7 +51,7 @@ Container_game_object* avatar_backpack(Game_window& gwin) {
 	return worn != nullptr ? worn->to_container() : nullptr;
 }
 
-TEST(Container_replay, DISABLED_OpenedFilledEmptiedAndBothRefusalsLeaveEverythingWhereItWas) {
+TEST(Container_replay, OpenedFilledEmptiedAndBothRefusalsLeaveEverythingWhereItWas) {
 	const std::string root = Engine_data::source_root;
 	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/gumps/replays/container_gumps.txt"));
 	Temp_dir dir;
@@ -105,11 +105,17 @@ TEST(Container_replay, DISABLED_OpenedFilledEmptiedAndBothRefusalsLeaveEverythin
 		if (count_inside(pouch) != 1) {
 			fail("the full pouch took the stone");
 		}
+		// Dragged back out to the point it was first taken from, the stone
+		// lies on its own tile again.
+		const std::string stone_tile = std::to_string(sc::stone_dx) + "," + std::to_string(sc::stone_dy);
 		int loose_stones = 0;
 		for (Game_object* stone : nearby(gwin, world_shape::stone)) {
 			if (stone->get_owner() == nullptr) {
 				++loose_stones;
 				std::cout << "stone at " << tile_of(stone) << std::endl;
+				if (tile_of(stone) != stone_tile) {
+					fail("the stone is not back on its tile");
+				}
 			}
 		}
 		if (loose_stones != 1) {
@@ -120,16 +126,15 @@ TEST(Container_replay, DISABLED_OpenedFilledEmptiedAndBothRefusalsLeaveEverythin
 		    tile_of(anvils.front()) != std::to_string(sc::anvil_dx) + "," + std::to_string(sc::anvil_dy)) {
 			fail("the anvil moved");
 		}
-		// The refusals as the pointer showed them: too heavy (3), then not
-		// taken (6).
+		// The refusals as the pointer showed them, and nothing else: too
+		// heavy (3), then not taken (6).
 		const std::vector<int>& flashes = drag_flashes();
 		std::cout << "pointer flashes:";
 		for (const int f : flashes) {
 			std::cout << " " << f;
 		}
 		std::cout << std::endl;
-		const auto heavy = std::find(flashes.begin(), flashes.end(), 3);
-		if (heavy == flashes.end() || std::find(heavy, flashes.end(), 6) == flashes.end()) {
+		if (flashes != std::vector<int>{3, 6}) {
 			fail("the refusals did not show pointers 3 and 6 in turn");
 		}
 		// Every gump that was opened is still open but the one closed: the

@@ -38,19 +38,39 @@ TEST(Controller_replay, ThePadAloneDragsTheCoinsToTheBagAndWalksThroughTheDoor) 
 			++bad;
 		}
 		// The coins left their own tile for the bag's, dropped where the
-		// trigger let go; the drop over the bag leaves them on its tile
-		// rather than in it, as a mouse drop there does.
+		// trigger let go. A bag lying on the ground takes nothing dropped on
+		// it (only a container inside another does), so they are put on top
+		// of it, as a mouse drop there puts them; the bag bears nothing and
+		// they come to rest on its tile at its own lift.
+		Game_object_vector bags;
+		gwin.get_main_actor()->search_nearby(bags, world_shape::bag, 40, 0);
+		Game_object* bag = nullptr;
+		for (Game_object* b : bags) {
+			const Tile_pos t = b->get_tile_pos();
+			if (b->get_owner() == nullptr && t.x - n.base_x == -4 && t.y - n.base_y == 4) {
+				bag = b;
+			}
+		}
+		if (bag == nullptr) {
+			std::cout << "the bag is gone from its tile" << std::endl;
+			return 3;
+		}
+		const Tile_pos bag_at = bag->get_tile_pos();
 		Game_object_vector coins;
 		gwin.get_main_actor()->search_nearby(coins, world_shape::coins, 40, 0);
-		int on_bag_tile = 0;
+		int on_the_bag = 0;
 		for (const Game_object* c : coins) {
 			const Tile_pos t = c->get_tile_pos();
-			std::cout << "coins at " << t.x - n.base_x << "," << t.y - n.base_y
+			std::cout << "coins at " << t.x - n.base_x << "," << t.y - n.base_y << "," << t.z
 			          << (c->get_owner() != nullptr ? " inside" : "") << std::endl;
-			on_bag_tile += c->get_owner() == nullptr && t.x - n.base_x == -4 && t.y - n.base_y == 4 ? 1 : 0;
+			on_the_bag += c->get_owner() == nullptr && t.x == bag_at.x && t.y == bag_at.y && t.z == bag_at.z ? 1 : 0;
 		}
-		if (coins.size() != 1 || on_bag_tile != 1) {
-			std::cout << "the coins were not dragged to the bag" << std::endl;
+		if (coins.size() != 1 || on_the_bag != 1) {
+			std::cout << "the coins were not dragged onto the bag" << std::endl;
+			++bad;
+		}
+		if (bag->count_contents(c_any_shapenum, c_any_qual, c_any_framenum) != 1) {
+			std::cout << "the bag holds more or less than its stone" << std::endl;
 			++bad;
 		}
 		return bad == 0 ? 0 : 3;
