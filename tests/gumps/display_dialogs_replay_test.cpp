@@ -1,0 +1,118 @@
+// Recorded input on the development game, started as the program starts:
+// the video options from the game menu with another window size and
+// scaler, the countdown left to run out (the old mode back, the file as
+// it was) and then confirmed (the new keys written, and read back by the
+// start's reader); the UI options with the universal switch off giving the
+// gumps layer a palette of its own; the display options with the corner
+// minimap switched off. The frames at the marks match the pictures kept
+// beside this test (LNTF_UPDATE_GOLDEN=1 writes them anew).
+#include "app/video_settings.h"
+#include "conf/config_store.h"
+#include "engine_data_paths.h"
+#include "files/path_aliases.h"
+#include "game/gamewin.h"
+#include "gumps/modal_gump.h"
+#include "imagewin/image_window8.h"
+#include "imagewin/scaler_registry.h"
+#include "support/golden_picture.h"
+#include "support/input_replay.h"
+#include "support/synthetic_game.h"
+#include "support/temp_dir.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace test_support;
+
+namespace {
+std::string replay_path(const std::string& name) {
+	return std::string(Engine_data::source_root) + "/tests/gumps/replays/" + name;
+}
+std::string golden_dir() {
+	return std::string(Engine_data::source_root) + "/tests/gumps/golden";
+}
+std::string file_key(const std::string& path, const char* key) {
+	Config_store store;
+	store.read_file(path);
+	std::string value;
+	store.get_string(key, value, "(missing)");
+	return value;
+}
+std::string config_file() {
+	return config != nullptr ? Path_aliases::expand_path(config->get_filename()) : std::string();
+}
+
+Replay_options dev_game() {
+	Replay_options options;
+	options.grow = [](Synthetic_game& game) { game.add_text_fonts(); };
+	options.settings = {{"config/video/fps", "5"},
+	                    {"config/gameplay/cheat", "no"},
+	                    {"config/video/share_video_settings", "yes"},
+	                    {"config/gameplay/minimap", "yes"}};
+	return options;
+}
+
+// The window as the run left it and as the start reads the file anew.
+int report_video(Game_window& gwin) {
+	const std::string path = config_file();
+	Image_window8& win = *gwin.get_win();
+	std::cout << "window " << win.get_width() << "x" << win.get_height() << " "
+	          << Scaler_registry::display_name(win.get_scaler()) << ", file "
+	          << file_key(path, "config/video/display/width") << "x" << file_key(path, "config/video/display/height")
+	          << " " << file_key(path, "config/video/scale_method") << std::endl;
+	win.set_all_group_views(100, 100, Scalers::point, 1, Scalers::point);
+	gwin.resize_window(320, 200, false, 0, 0, 1, Scalers::point, 1, Scalers::point);
+	Config_store fresh;
+	fresh.read_file(path);
+	Config_store* live = config;
+	config = &fresh;
+	apply_video_settings(false, video_apply);
+	config = live;
+	std::cout << "restarted " << win.get_width() << "x" << win.get_height() << " "
+	          << Scaler_registry::display_name(win.get_scaler()) << std::endl;
+	return 0;
+}
+
+TEST(Display_dialogs_replay, AVideoModeRunsOutThenIsKeptAndReadAtTheStart) {
+	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("video_options.txt")));
+	Temp_dir dir;
+	const std::string shots = dir.str() + "/shots";
+	const Child_result r = play_replay_in_child(steps, shots, dev_game(), report_video);
+	ASSERT_EQ(r.exit_code, 0) << r.err;
+	const std::string interlaced = Scaler_registry::display_name(Scalers::interlaced);
+	EXPECT_NE(r.out.find("window 640x480 " + interlaced + ", file 640x480 Interlaced"), std::string::npos)
+	    << r.out << r.err;
+	EXPECT_NE(r.out.find("restarted 640x480 " + interlaced), std::string::npos) << r.out;
+	Picture shown;
+	Picture put_back;
+	ASSERT_TRUE(read_png(shots + "/video_mode_shown.png", shown));
+	ASSERT_TRUE(read_png(shots + "/video_mode_put_back.png", put_back));
+	EXPECT_EQ(shown.height, 480);
+	EXPECT_EQ(put_back.height, 400) << "the old size is back";
+	expect_replay_golden(steps, shots, golden_dir());
+}
+
+TEST(Display_dialogs_replay, OneLayersPaletteAndTheMinimapSwitchedOff) {
+	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("ui_and_display_options.txt")));
+	Temp_dir dir;
+	const std::string shots = dir.str() + "/shots";
+	const Child_result r = play_replay_in_child(steps, shots, dev_game(), [](Game_window& gwin) {
+		const std::string path = config_file();
+		Image_window8& win = *gwin.get_win();
+		std::cout << "gumps " << win.get_group_palette_kind(3) << ", hud " << win.get_group_palette_kind(4)
+		          << ", universal " << file_key(path, "config/video/ui/universal") << ", gumps palette "
+		          << file_key(path, "config/video/ui/gumps/palette") << ", minimap " << (minimap_enabled ? "on" : "off")
+		          << ", written " << file_key(path, "config/gameplay/minimap") << std::endl;
+		return 0;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_NE(r.out.find("gumps 7, hud 0, universal no, gumps palette candle, minimap off, written no"),
+	          std::string::npos)
+	    << r.out << r.err;
+	expect_replay_golden(steps, shots, golden_dir());
+}
+} // namespace
