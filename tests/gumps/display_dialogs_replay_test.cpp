@@ -11,12 +11,17 @@
 #include "engine_data_paths.h"
 #include "files/path_aliases.h"
 #include "game/gamewin.h"
+#include "gumps/gamedisplayoptions_gump.h"
+#include "gumps/gump_toggle_button.h"
 #include "gumps/modal_gump.h"
+#include "gumps/settings_frame.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
 #include "support/golden_picture.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
+#include "support/game_data_fixtures.h"
+#include "support/synthetic_world.h"
 #include "support/temp_dir.h"
 
 #include <fstream>
@@ -114,5 +119,53 @@ TEST(Display_dialogs_replay, OneLayersPaletteAndTheMinimapSwitchedOff) {
 	          std::string::npos)
 	    << r.out << r.err;
 	expect_replay_golden(steps, shots, golden_dir());
+}
+// The development game with the Black Gate paperdolls, from the start
+// menu: all three optional rows are there, so the minimap's size would sit
+// on the buttons' row; the buttons and the background go one row down
+// while it is shown, and back when the minimap is switched off.
+TEST(Display_dialogs_replay, WithEveryOptionalRowTheButtonsMakeRoomForTheMinimapSize) {
+	const std::vector<Replay_step> steps = parse_replay("100 key down Left_Shift\n140 key up Left_Shift\n");
+	Temp_dir dir;
+	Replay_options options = dev_game();
+	options.grow = [](Synthetic_game& game) {
+		game.add_text_fonts();
+		write_paperdoll_pictures(game.world().folders());
+	};
+	const Child_result r = play_replay_in_child(steps, dir.str() + "/shots", options, [](Game_window& gwin) {
+		gwin.set_in_start_menu(true);
+		GameDisplayOptions_gump dialog;
+		const auto y_of = [&](std::size_t s) {
+			return dialog.slot(s) != nullptr ? std::to_string(dialog.slot(s)->get_y()) : std::string("none");
+		};
+		const auto report = [&](const char* when) {
+			std::cout << when << ": paperdolls " << y_of(GameDisplayOptions_gump::paperdolls_slot) << ", minimap "
+			          << y_of(GameDisplayOptions_gump::minimap_slot) << ", size "
+			          << y_of(GameDisplayOptions_gump::minimap_size_slot) << ", buttons "
+			          << y_of(GameDisplayOptions_gump::ok_slot) << " " << y_of(GameDisplayOptions_gump::cancel_slot)
+			          << ", background " << dialog.get_background_rect().h << std::endl;
+		};
+		report("on");
+		auto* minimap = dynamic_cast<Gump_ToggleTextButton*>(dialog.slot(GameDisplayOptions_gump::minimap_slot));
+		minimap->set_value(0);
+		minimap->on_toggle(0);
+		report("off");
+		gwin.set_in_start_menu(false);
+		return 0;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.err;
+	const int size_y = settings_row_y(16);
+	const int moved = settings_row_y(17);
+	EXPECT_NE(r.out.find("on: paperdolls " + std::to_string(settings_row_y(10)) + ", minimap " +
+	                     std::to_string(settings_row_y(15)) + ", size " + std::to_string(size_y) + ", buttons " +
+	                     std::to_string(moved) + " " + std::to_string(moved) + ", background " +
+	                     std::to_string(219 + 4 + moved - size_y)),
+	          std::string::npos)
+	    << r.out << r.err;
+	EXPECT_NE(r.out.find("off: paperdolls " + std::to_string(settings_row_y(10)) + ", minimap " +
+	                     std::to_string(settings_row_y(15)) + ", size none, buttons " + std::to_string(size_y) + " " +
+	                     std::to_string(size_y) + ", background " + std::to_string(219 + 4)),
+	          std::string::npos)
+	    << r.out;
 }
 } // namespace
