@@ -18,6 +18,7 @@
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
 #include "support/golden_picture.h"
+#include "support/config_file.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
 #include "support/game_data_fixtures.h"
@@ -40,13 +41,6 @@ std::string replay_path(const std::string& name) {
 std::string golden_dir() {
 	return std::string(Engine_data::source_root) + "/tests/gumps/golden";
 }
-std::string file_key(const std::string& path, const char* key) {
-	Config_store store;
-	store.read_file(path);
-	std::string value;
-	store.get_string(key, value, "(missing)");
-	return value;
-}
 std::string config_file() {
 	return config != nullptr ? Path_aliases::expand_path(config->get_filename()) : std::string();
 }
@@ -67,8 +61,8 @@ int report_video(Game_window& gwin) {
 	Image_window8& win = *gwin.get_win();
 	std::cout << "window " << win.get_width() << "x" << win.get_height() << " "
 	          << Scaler_registry::display_name(win.get_scaler()) << ", file "
-	          << file_key(path, "config/video/display/width") << "x" << file_key(path, "config/video/display/height")
-	          << " " << file_key(path, "config/video/scale_method") << std::endl;
+	          << config_file_key(path, "config/video/display/width") << "x" << config_file_key(path, "config/video/display/height")
+	          << " " << config_file_key(path, "config/video/scale_method") << std::endl;
 	win.set_all_group_views(100, 100, Scalers::point, 1, Scalers::point);
 	gwin.resize_window(320, 200, false, 0, 0, 1, Scalers::point, 1, Scalers::point);
 	Config_store fresh;
@@ -109,9 +103,9 @@ TEST(Display_dialogs_replay, OneLayersPaletteAndTheMinimapSwitchedOff) {
 		const std::string path = config_file();
 		Image_window8& win = *gwin.get_win();
 		std::cout << "gumps " << win.get_group_palette_kind(3) << ", hud " << win.get_group_palette_kind(4)
-		          << ", universal " << file_key(path, "config/video/ui/universal") << ", gumps palette "
-		          << file_key(path, "config/video/ui/gumps/palette") << ", minimap " << (minimap_enabled ? "on" : "off")
-		          << ", written " << file_key(path, "config/gameplay/minimap") << std::endl;
+		          << ", universal " << config_file_key(path, "config/video/ui/universal") << ", gumps palette "
+		          << config_file_key(path, "config/video/ui/gumps/palette") << ", minimap " << (minimap_enabled ? "on" : "off")
+		          << ", written " << config_file_key(path, "config/gameplay/minimap") << std::endl;
 		return 0;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.err;

@@ -23,6 +23,7 @@
 #include "imagewin/scaler_registry.h"
 #include "shapes/message_table.h"
 #include "shapes/palette.h"
+#include "support/config_file.h"
 #include "support/input_replay.h"
 #include "support/question_answers.h"
 #include "support/replay_dialog_test.h"
@@ -40,19 +41,6 @@ using namespace test_support;
 namespace fs = std::filesystem;
 
 namespace {
-std::string file_bytes(const fs::path& p) {
-	std::ifstream in(p, std::ios::binary);
-	return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string file_key(const fs::path& p, const std::string& key) {
-	Config_store store;
-	store.read_file(p.string());
-	std::string value;
-	store.get_string(key, value, "(missing)");
-	return value;
-}
-
 Gump_button* button_in(const Gump_widget* w) {
 	return const_cast<Gump_widget*>(w)->as_button();
 }
@@ -115,6 +103,8 @@ protected:
 		set_engine_messages(401, 4102);
 		Modal_gump::get_drag_policy();
 		saved_game_type = game_type;
+		saved_minimap = minimap_enabled;
+		saved_minimap_large = minimap_large;
 		hook_answers = &answers;
 		hook_clock = clock.get();
 		// A desktop of 1920 x 1080 that offers three fullscreen modes.
@@ -124,6 +114,8 @@ protected:
 	}
 	void TearDown() override {
 		game_type = saved_game_type;
+		minimap_enabled = saved_minimap;
+		minimap_large = saved_minimap_large;
 		gwin().set_in_start_menu(false);
 		Image_window::set_display_modes_for_test(std::nullopt);
 		Message_table::clear();
@@ -143,6 +135,8 @@ protected:
 	}
 
 	Orvan_Game saved_game_type = NO_GAME;
+	bool saved_minimap = true;
+	bool saved_minimap_large = false;
 	Question_answers answers;
 };
 
@@ -325,7 +319,7 @@ TEST_F(Display_dialogs, FullscreenWithAndWithoutSharedSettings) {
 
 TEST_F(Display_dialogs, ASmallGameAreaIsAskedAboutAndNoChangesNothing) {
 	configure_window(1280, 720);
-	const std::string before = file_bytes(cfg());
+	const std::string before = read_text(cfg());
 	const int width = win().get_width();
 	const int scale = win().get_scale();
 	VideoOptions_gump dialog;
@@ -339,7 +333,7 @@ TEST_F(Display_dialogs, ASmallGameAreaIsAskedAboutAndNoChangesNothing) {
 	EXPECT_EQ(answers.asked, 1);
 	EXPECT_EQ(win().get_width(), width);
 	EXPECT_EQ(win().get_scale(), scale);
-	EXPECT_EQ(file_bytes(cfg()), before);
+	EXPECT_EQ(read_text(cfg()), before);
 	EXPECT_EQ(dialog.get_scaling(), 5) << "the dialog keeps its choice";
 }
 
@@ -347,7 +341,7 @@ TEST_F(Display_dialogs, AModeNotConfirmedInTimeIsPutBackAndAConfirmedOneWrittenO
 	configure_window(1280, 720);
 	store().remove_key("config/video/fullscreen", false);
 	write_now();
-	const std::string before = file_bytes(cfg());
+	const std::string before = read_text(cfg());
 	const int width = win().get_width();
 	VideoOptions_gump dialog;
 	choose(dialog.slot(VideoOptions_gump::resolution_slot),
@@ -363,7 +357,7 @@ TEST_F(Display_dialogs, AModeNotConfirmedInTimeIsPutBackAndAConfirmedOneWrittenO
 	EXPECT_EQ(shown_width, 960) << "the mode was shown while asking";
 	EXPECT_EQ(win().get_width(), width);
 	EXPECT_FALSE(win().is_fullscreen()) << "a file without the key is windowed";
-	EXPECT_EQ(file_bytes(cfg()), before);
+	EXPECT_EQ(read_text(cfg()), before);
 
 	// Confirmed: the mode stays, the keys of its prefix are written.
 	answers.give({true});
@@ -371,11 +365,11 @@ TEST_F(Display_dialogs, AModeNotConfirmedInTimeIsPutBackAndAConfirmedOneWrittenO
 	dialog.apply();
 	controller_tick_hook = nullptr;
 	EXPECT_EQ(win().get_width(), 960);
-	EXPECT_EQ(file_key(cfg(), "config/video/display/width"), "960");
-	EXPECT_EQ(file_key(cfg(), "config/video/display/height"), "600");
-	EXPECT_EQ(file_key(cfg(), "config/video/fullscreen"), "no");
-	EXPECT_EQ(file_key(cfg(), "config/video/share_video_settings"), "yes");
-	EXPECT_EQ(file_key(cfg(), "config/video/window/display/width"), "(missing)");
+	EXPECT_EQ(config_file_key(cfg(), "config/video/display/width"), "960");
+	EXPECT_EQ(config_file_key(cfg(), "config/video/display/height"), "600");
+	EXPECT_EQ(config_file_key(cfg(), "config/video/fullscreen"), "no");
+	EXPECT_EQ(config_file_key(cfg(), "config/video/share_video_settings"), "yes");
+	EXPECT_EQ(config_file_key(cfg(), "config/video/window/display/width"), "(missing)");
 	// The confirmed mode is the one put back after the next refusal.
 	choose(dialog.slot(VideoOptions_gump::scaler_slot), Scalers::bilinear);
 	hook_passes(let_time_pass);
@@ -503,12 +497,12 @@ TEST_F(Display_dialogs, UiApplySetsEveryGroupAndWritesEveryLayer) {
 		EXPECT_EQ(win().get_group(row.group).virtual_width, 320);
 		EXPECT_EQ(win().get_group_palette_kind(row.group), 2);
 		const std::string base = std::string("config/video/ui/") + row.key_name;
-		EXPECT_EQ(file_key(cfg(), base + "/width"), "420") << "a layer's own keys are written as they are";
-		EXPECT_EQ(file_key(cfg(), base + "/palette"), "disabled");
+		EXPECT_EQ(config_file_key(cfg(), base + "/width"), "420") << "a layer's own keys are written as they are";
+		EXPECT_EQ(config_file_key(cfg(), base + "/palette"), "disabled");
 	}
-	EXPECT_EQ(file_key(cfg(), "config/video/ui/width"), "320");
-	EXPECT_EQ(file_key(cfg(), "config/video/ui/palette"), "dusk");
-	EXPECT_EQ(file_key(cfg(), "config/video/ui/universal"), "yes");
+	EXPECT_EQ(config_file_key(cfg(), "config/video/ui/width"), "320");
+	EXPECT_EQ(config_file_key(cfg(), "config/video/ui/palette"), "dusk");
+	EXPECT_EQ(config_file_key(cfg(), "config/video/ui/universal"), "yes");
 	EXPECT_EQ(win().get_group(0).virtual_width, 320) << "groups without a row take the universal view";
 
 	// Universal off: the gumps layer alone gets its own view and palette.
@@ -527,9 +521,9 @@ TEST_F(Display_dialogs, UiApplySetsEveryGroupAndWritesEveryLayer) {
 	EXPECT_EQ(win().get_group(3).virtual_width, 0);
 	EXPECT_EQ(win().get_group_palette_kind(4), 0) << "the HUD layer keeps its own record";
 	EXPECT_EQ(win().get_group(4).virtual_width, 420);
-	EXPECT_EQ(file_key(cfg(), "config/video/ui/universal"), "no");
-	EXPECT_EQ(file_key(cfg(), "config/video/ui/gumps/palette"), "candle");
-	EXPECT_EQ(file_key(cfg(), "config/video/ui/gumps/width"), "0");
+	EXPECT_EQ(config_file_key(cfg(), "config/video/ui/universal"), "no");
+	EXPECT_EQ(config_file_key(cfg(), "config/video/ui/gumps/palette"), "candle");
+	EXPECT_EQ(config_file_key(cfg(), "config/video/ui/gumps/width"), "0");
 
 	// The start reads the same keys back into the window's groups.
 	win().set_all_group_views(100, 100, Scalers::point, 1, Scalers::point);
@@ -547,7 +541,7 @@ TEST_F(Display_dialogs, UiApplySetsEveryGroupAndWritesEveryLayer) {
 
 TEST_F(Display_dialogs, ALayerOkThenCancelChangesNothing) {
 	write_now();
-	const std::string before = file_bytes(cfg());
+	const std::string before = read_text(cfg());
 	const int kind = win().get_group_palette_kind(3);
 	const int width = win().get_group(3).virtual_width;
 	{
@@ -572,7 +566,7 @@ TEST_F(Display_dialogs, ALayerOkThenCancelChangesNothing) {
 		button_in(dialog.slot(UIOptions_gump::cancel_slot))->activate(1);
 		EXPECT_TRUE(dialog.is_done());
 	}
-	EXPECT_EQ(file_bytes(cfg()), before);
+	EXPECT_EQ(read_text(cfg()), before);
 	EXPECT_EQ(win().get_group_palette_kind(3), kind);
 	EXPECT_EQ(win().get_group(3).virtual_width, width);
 }
@@ -631,8 +625,8 @@ TEST_F(Display_dialogs, TheMinimapSizeRowComesAndGoesBelowTheMinimap) {
 	dialog.close();
 	EXPECT_TRUE(dialog.is_done());
 	EXPECT_FALSE(minimap_enabled);
-	EXPECT_EQ(file_key(cfg(), "config/gameplay/minimap"), "no");
-	EXPECT_EQ(file_key(cfg(), "config/gameplay/minimap_size"), "small");
+	EXPECT_EQ(config_file_key(cfg(), "config/gameplay/minimap"), "no");
+	EXPECT_EQ(config_file_key(cfg(), "config/gameplay/minimap_size"), "small");
 }
 
 TEST_F(Display_dialogs, DisplayValuesWrittenAndReadBack) {
@@ -646,7 +640,7 @@ TEST_F(Display_dialogs, DisplayValuesWrittenAndReadBack) {
 		GameDisplayOptions_gump dialog;
 		choose(dialog.slot(GameDisplayOptions_gump::first_row_slot + 5), c.scrolling_choice);
 		dialog.close();
-		EXPECT_EQ(file_key(cfg(), "config/gameplay/smooth_scrolling"), c.written);
+		EXPECT_EQ(config_file_key(cfg(), "config/gameplay/smooth_scrolling"), c.written);
 		EXPECT_EQ(gwin().get_smooth_scrolling(), c.scrolling_choice * 25);
 	}
 	// A live amount beyond the list is clamped by OK.
@@ -663,7 +657,7 @@ TEST_F(Display_dialogs, DisplayValuesWrittenAndReadBack) {
 		GameDisplayOptions_gump dialog;
 		choose(dialog.slot(GameDisplayOptions_gump::first_row_slot + 2), colour);
 		dialog.close();
-		EXPECT_EQ(file_key(cfg(), "config/shortcutbar/use_outline_color"),
+		EXPECT_EQ(config_file_key(cfg(), "config/shortcutbar/use_outline_color"),
 		          GameDisplayOptions_gump::outline_color_words[static_cast<size_t>(colour)]);
 		EXPECT_EQ(gwin().get_outline_colour(), colour);
 	}
@@ -679,11 +673,11 @@ TEST_F(Display_dialogs, DisplayValuesWrittenAndReadBack) {
 		choose(dialog.slot(GameDisplayOptions_gump::first_row_slot + 4), 3);
 		choose(dialog.slot(GameDisplayOptions_gump::first_row_slot + 1), 0);
 		dialog.close();
-		EXPECT_EQ(file_key(cfg(), "config/gameplay/language"), "");
-		EXPECT_EQ(file_key(cfg(), "config/gameplay/fonts"), "disabled");
-		EXPECT_EQ(file_key(cfg(), "config/gameplay/textbackground"), "2");
+		EXPECT_EQ(config_file_key(cfg(), "config/gameplay/language"), "");
+		EXPECT_EQ(config_file_key(cfg(), "config/gameplay/fonts"), "disabled");
+		EXPECT_EQ(config_file_key(cfg(), "config/gameplay/textbackground"), "2");
 		EXPECT_EQ(gwin().get_text_bg(), 2);
-		EXPECT_EQ(file_key(cfg(), "config/shortcutbar/use_shortcutbar"), "no");
+		EXPECT_EQ(config_file_key(cfg(), "config/shortcutbar/use_shortcutbar"), "no");
 		EXPECT_EQ(gwin().get_shortcut_bar_mode(), 0);
 	}
 	for (const auto& [text, language] : {std::pair{"en", 1}, std::pair{"Es", 4}, std::pair{"xx", 0}}) {
@@ -703,7 +697,7 @@ TEST_F(Display_dialogs, FaceStatsFromTheStartMenuAndWithoutAnAvatar) {
 		EXPECT_EQ(dialog.get_facestats(), 3);
 		choose(dialog.slot(GameDisplayOptions_gump::first_row_slot), 1);
 		dialog.close();
-		EXPECT_EQ(file_key(cfg(), "config/gameplay/facestats"), "0");
+		EXPECT_EQ(config_file_key(cfg(), "config/gameplay/facestats"), "0");
 		EXPECT_EQ(Face_stats::self, nullptr);
 	}
 	gwin().set_in_start_menu(false);
@@ -718,7 +712,7 @@ TEST_F(Display_dialogs, FaceStatsFromTheStartMenuAndWithoutAnAvatar) {
 		dialog.close();
 		EXPECT_TRUE(dialog.is_done());
 		EXPECT_EQ(Face_stats::self, nullptr);
-		EXPECT_EQ(file_key(cfg(), "config/gameplay/facestats"), "-1");
+		EXPECT_EQ(config_file_key(cfg(), "config/gameplay/facestats"), "-1");
 	}
 	gwin().set_main_actor(avatar);
 }
@@ -726,7 +720,8 @@ TEST_F(Display_dialogs, FaceStatsFromTheStartMenuAndWithoutAnAvatar) {
 TEST_F(Display_dialogs, CancelAndEscapeLeaveTheFileAsItWas) {
 	game_type = BLACK_GATE;
 	configure_window(1280, 720);
-	const std::string before = file_bytes(cfg());
+	minimap_enabled = true;
+	const std::string before = read_text(cfg());
 	const int width = win().get_width();
 	{
 		GameDisplayOptions_gump dialog;
@@ -772,7 +767,7 @@ TEST_F(Display_dialogs, CancelAndEscapeLeaveTheFileAsItWas) {
 		choose(dialog.slot(VideoOptions_gump::fill_mode_slot), 0);
 		escape(dialog);
 	}
-	EXPECT_EQ(file_bytes(cfg()), before);
+	EXPECT_EQ(read_text(cfg()), before);
 	EXPECT_EQ(win().get_width(), width);
 	EXPECT_TRUE(minimap_enabled);
 }
