@@ -7,7 +7,7 @@
 #include "gumps/text_button.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
-#include "shapes/message_table.h"
+#include "shapes/font.h"
 #include "shapes/palette.h"
 
 #include <SDL3/SDL.h>
@@ -321,10 +321,18 @@ void UIOptions_gump::paint_labels() {
 	paint_record_labels(*this, 0);
 	paint_settings_label(*this, 5, settings_dialog_text(text::heading));
 	paint_settings_label(*this, 6, settings_dialog_text(text::universal));
-	if (!universal) {
-		for (int i = 0; i < static_cast<int>(ui_layer_table.size()); ++i) {
-			paint_settings_label(*this, 7 + i, ui_layer_label(i));
-		}
+	if (universal) {
+		return;
+	}
+	// The layer labels keep the 12-pixel pitch all the way down, the last
+	// one too, whose button sits on the wider pitch below the thirteenth.
+	Image_buffer8* buffer = current_paint_buffer();
+	const std::shared_ptr<Font>& font = get_font();
+	if (buffer == nullptr || !font) {
+		return;
+	}
+	for (int i = 0; i < static_cast<int>(ui_layer_table.size()); ++i) {
+		font->draw_text(buffer, ui_layer_label(i).c_str(), get_x() + 6, get_y() + 12 * (7 + i) + 6);
 	}
 }
 
