@@ -379,6 +379,20 @@ TEST_F(Display_dialogs, AModeNotConfirmedInTimeIsPutBackAndAConfirmedOneWrittenO
 	EXPECT_EQ(win().get_scaler(), Scalers::point);
 }
 
+// A file that says fullscreen while the dialog shows a windowed mode: the
+// refusal rebuilds the window as the file has it.
+TEST_F(Display_dialogs, ARefusedModeFollowsTheFilesFullscreenSwitch) {
+	configure_window(1280, 720);
+	store().set_string("config/video/fullscreen", "yes", false);
+	VideoOptions_gump dialog;
+	ASSERT_FALSE(dialog.get_fullscreen());
+	hook_passes(let_time_pass);
+	dialog.apply();
+	controller_tick_hook = nullptr;
+	EXPECT_TRUE(win().is_fullscreen());
+	EXPECT_FALSE(dialog.get_fullscreen()) << "the dialog's choices stay";
+}
+
 TEST_F(Display_dialogs, ThePaletteIsZeroWhileOpenAndPutBack) {
 	Screen_palette& pal = *gwin().get_pal();
 	pal.select_palette(3, -1, false);
