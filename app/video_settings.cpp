@@ -3,7 +3,7 @@
 #include "conf/config_store.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
-#include "gumps/video_options_record.h"
+#include "gumps/videooptions_gump.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
 #include "shapes/message_table.h"
@@ -157,10 +157,6 @@ void store_video_settings(const std::string& prefix, const Video_values& v) {
 	config->set_string_for_key(prefix + "/fill_scaler", scaler_name(v.fill_scaler), false);
 }
 
-uint32_t packed_size(int width, int height) {
-	return static_cast<uint32_t>(width) * 65536u + static_cast<uint32_t>(height);
-}
-
 // A size of 0 x 0 follows the window; any other size must fit on both sides.
 void check_ui_size(int& width, int& height, int default_width, int default_height) {
 	if (width == 0 && height == 0) {
@@ -172,44 +168,12 @@ void check_ui_size(int& width, int& height, int default_width, int default_heigh
 	}
 }
 
-// The record's keys under the prefix, each with the fallback's value as its
-// default; what does not check keeps the fallback (or, for a size, the
-// standard size).
-UI_layer_settings read_ui_record(const std::string& prefix, const UI_layer_settings& fallback, int width_default,
-                                 int height_default) {
-	UI_layer_settings r = fallback;
-	r.width = read_int(prefix + "width", fallback.width);
-	r.height = read_int(prefix + "height", fallback.height);
-	check_ui_size(r.width, r.height, width_default, height_default);
-	const int scaler = Scaler_registry::index_of(read_text(prefix + "scale_method", scaler_name(fallback.scale_method)).c_str());
-	if (scaler >= 0) {
-		r.scale_method = scaler;
-	}
-	const int fill_mode =
-	    Image_window::text_to_fill_mode(read_text(prefix + "fill_mode", fill_mode_text(fallback.fill_mode)).c_str());
-	if (fill_mode != 0) {
-		r.fill_mode = fill_mode;
-	}
-	const int fill_scaler = Scaler_registry::index_of(read_text(prefix + "fill_scaler", scaler_name(fallback.fill_scaler)).c_str());
-	if (fill_scaler >= 0) {
-		r.fill_scaler = fill_scaler;
-	}
-	const int kind = fallback.palette_kind >= 1 && fallback.palette_kind < palette_kinds ? fallback.palette_kind : 0;
-	r.palette_kind = parse_palette_name(read_text(prefix + "palette", palette_names[kind]), fallback.palette_kind);
-	return r;
-}
-
 void apply_ui_layers(Image_window8* win) {
 	bool universal = true;
 	config->get_bool("config/video/ui/universal", universal, true);
-	UI_layer_settings standard;
-	standard.scale_method = Scalers::point;
-	standard.fill_mode = 2;
-	standard.fill_scaler = Scalers::point;
-	standard.palette_kind = 0;
-	const UI_layer_settings record = read_ui_record("config/video/ui/", standard, default_ui_width, default_ui_height);
+	const Ui_layer_settings record = load_layer_settings("config/video/ui", default_ui_layer_settings());
 	config->set_string("config/video/ui/universal", universal ? "yes" : "no", false);
-	write_ui_layer_settings("config/video/ui", record, true);
+	save_layer_settings("config/video/ui", record);
 	if (win != nullptr) {
 		win->set_all_group_views(record.width, record.height, record.scale_method, record.fill_mode,
 		                         record.fill_scaler);
@@ -238,7 +202,41 @@ int parse_palette_name(const std::string& text, int default_kind) {
 	return default_kind;
 }
 
-void write_ui_layer_settings(const std::string& prefix, const UI_layer_settings& record, bool overwrite) {
+Ui_layer_settings default_ui_layer_settings() {
+	Ui_layer_settings record;
+	record.width = default_ui_width;
+	record.height = default_ui_height;
+	record.scale_method = Scalers::point;
+	record.fill_mode = 2;
+	record.fill_scaler = Scalers::point;
+	record.palette_kind = 0;
+	return record;
+}
+
+Ui_layer_settings load_layer_settings(const std::string& base, const Ui_layer_settings& defaults) {
+	const std::string prefix = base + "/";
+	Ui_layer_settings r = defaults;
+	r.width = read_int(prefix + "width", defaults.width);
+	r.height = read_int(prefix + "height", defaults.height);
+	check_ui_size(r.width, r.height, default_ui_width, default_ui_height);
+	const int own_scaler = std::max(0, defaults.scale_method);
+	const int scaler = Scaler_registry::index_of(read_text(prefix + "scale_method", scaler_name(own_scaler)).c_str());
+	r.scale_method = scaler >= 0 ? scaler : own_scaler;
+	const int fill_mode =
+	    Image_window::text_to_fill_mode(read_text(prefix + "fill_mode", fill_mode_text(defaults.fill_mode)).c_str());
+	if (fill_mode != 0) {
+		r.fill_mode = fill_mode;
+	}
+	const int own_fill_scaler = std::max(0, defaults.fill_scaler);
+	const int fill_scaler =
+	    Scaler_registry::index_of(read_text(prefix + "fill_scaler", scaler_name(own_fill_scaler)).c_str());
+	r.fill_scaler = fill_scaler >= 0 ? fill_scaler : own_fill_scaler;
+	const int kind = defaults.palette_kind >= 1 && defaults.palette_kind < palette_kinds ? defaults.palette_kind : 0;
+	r.palette_kind = parse_palette_name(read_text(prefix + "palette", palette_names[kind]), defaults.palette_kind);
+	return r;
+}
+
+void save_layer_settings(const std::string& prefix, const Ui_layer_settings& record, bool overwrite) {
 	const auto put = [&](const char* key, const std::string& value) {
 		const std::string path = prefix + "/" + key;
 		if (overwrite || !config->has_key(path)) {
@@ -254,18 +252,16 @@ void write_ui_layer_settings(const std::string& prefix, const UI_layer_settings&
 	put("palette", palette_names[named ? record.palette_kind : 0]);
 }
 
-void apply_ui_layer_settings(bool universal, const UI_layer_settings& universal_record, int group,
+void apply_ui_layer_settings(bool universal, const Ui_layer_settings& universal_record, int group,
                              const std::string& layer_name) {
 	const std::string prefix = "config/video/ui/" + layer_name;
-	const UI_layer_settings record =
-	    universal ? universal_record
-	              : read_ui_record(prefix + "/", universal_record, default_ui_width, default_ui_height);
+	const Ui_layer_settings record = universal ? universal_record : load_layer_settings(prefix, universal_record);
 	if (Image_window8* win = game_image_window()) {
 		win->set_group_view(group, record.width, record.height, record.scale_method, record.fill_mode,
 		                    record.fill_scaler, false);
 		win->set_group_palette_kind(group, record.palette_kind);
 	}
-	write_ui_layer_settings(prefix, record, !universal);
+	save_layer_settings(prefix, record, !universal);
 }
 
 void apply_video_settings(bool fullscreen, int mode, int display_width, int display_height, int game_width,
@@ -300,14 +296,13 @@ void apply_video_settings(bool fullscreen, int mode, int display_width, int disp
 		}
 		break;
 	case video_fill_dialog:
-		video_options_record.scaler = v.scaler;
-		video_options_record.scale_choice = v.scale - 1;
-		video_options_record.display_size = packed_size(v.display_width, v.display_height);
-		video_options_record.game_size = packed_size(v.game_width, v.game_height);
-		video_options_record.fill_mode = v.fill_mode;
-		video_options_record.fill_scaler_choice =
-		    v.fill_scaler == Scalers::sdl_scaler ? 2 : (v.fill_scaler == Scalers::bilinear ? 1 : 0);
-		video_options_record.filled = true;
+		if (VideoOptions_gump* dialog = VideoOptions_gump::instance) {
+			dialog->take_mode_settings(pack_resolution(v.display_width, v.display_height), v.scale - 1, v.scaler,
+			                           pack_resolution(v.game_width, v.game_height),
+			                           v.fill_scaler == Scalers::sdl_scaler ? 2
+			                                                                : (v.fill_scaler == Scalers::bilinear ? 1 : 0),
+			                           v.fill_mode);
+		}
 		break;
 	default:
 		break;

@@ -25,7 +25,7 @@ void apply_video_settings(bool fullscreen, int mode, int display_width = 0, int 
 // The view of a group of UI render layers: its virtual size (0 x 0 follows
 // the window), scaler, fill mode, fill scaler (registry indices) and which
 // palette it shows (0 the window's own).
-struct UI_layer_settings {
+struct Ui_layer_settings {
 	int width = 420;
 	int height = 263;
 	int scale_method = 0;
@@ -33,14 +33,24 @@ struct UI_layer_settings {
 	int fill_scaler = 0;
 	int palette_kind = 0;
 };
+using UI_layer_settings = Ui_layer_settings;
+
+// 420 x 263, Point, Fit, Point, the window's own palette.
+Ui_layer_settings default_ui_layer_settings();
+// One record under the base key ("config/video/ui" or that + "/" + layer
+// name), each missing or unknown value taken from the defaults; a size
+// pair that is neither 0 x 0 nor both at least 1 reads as 420 x 263. The
+// start and the UI options read the keys through this alone.
+Ui_layer_settings load_layer_settings(const std::string& base, const Ui_layer_settings& defaults);
 
 // The group's own keys under "config/video/ui/" + layer name (unless
 // universal), checked against the universal record, set on the window, then
 // written: every key without universal, the missing ones with it.
-void apply_ui_layer_settings(bool universal, const UI_layer_settings& universal_record, int group,
+void apply_ui_layer_settings(bool universal, const Ui_layer_settings& universal_record, int group,
                              const std::string& layer_name);
-// The six keys under the prefix; without overwrite only those missing.
-void write_ui_layer_settings(const std::string& prefix, const UI_layer_settings& record, bool overwrite);
+// The six keys under the prefix, without writing the file; without
+// overwrite only those missing. The only writer of these keys.
+void save_layer_settings(const std::string& prefix, const Ui_layer_settings& record, bool overwrite = true);
 // "disabled", "day" ... "many_lights" (exactly) as kinds 0 to 11; any other
 // text gives the default.
 int parse_palette_name(const std::string& text, int default_kind);

@@ -5,7 +5,8 @@
 #include "conf/config_store.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
-#include "gumps/video_options_record.h"
+#include "gumps/modal_gump.h"
+#include "gumps/videooptions_gump.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
 #include "shapes/message_table.h"
@@ -32,6 +33,9 @@ protected:
 		store->read_file(path());
 		config = store.get();
 		window_scale_step = 1;
+		// The first modal gump of the run writes its drag policy to the
+		// file; that write is not the settings' own.
+		Modal_gump::get_drag_policy();
 	}
 	void TearDown() override {
 		delete Game_window::get_instance();
@@ -63,12 +67,21 @@ protected:
 		EXPECT_NE(gwin, nullptr);
 		return *gwin;
 	}
-	// The dialog's values as the configuration gives them.
-	Video_options_record fill_dialog(bool fullscreen = false) {
-		video_options_record = Video_options_record{};
+	// The video options dialog's values as the configuration gives them.
+	struct Dialog_values {
+		int scaler = -1;
+		int scale_choice = -1;
+		uint32_t display_size = 0;
+		uint32_t game_size = 0;
+		int fill_mode = -1;
+		int fill_scaler_choice = -1;
+	};
+	Dialog_values fill_dialog(bool fullscreen = false) {
+		VideoOptions_gump dialog;
+		EXPECT_EQ(VideoOptions_gump::instance, &dialog);
 		apply_video_settings(fullscreen, video_fill_dialog);
-		EXPECT_TRUE(video_options_record.filled);
-		return video_options_record;
+		return {dialog.get_scaler(),          dialog.get_scaling(),     dialog.get_resolution(),
+		        dialog.get_game_resolution(), dialog.get_fill_mode(), dialog.get_fill_scaler()};
 	}
 
 	test_support::Temp_dir dir;
@@ -148,7 +161,7 @@ TEST_F(Video_settings, WindowedSettingsLiveApartOnlyWhenNotShared) {
 		EXPECT_EQ(on_disk(p + "/display/width"), "(none)") << "saving leaves the file to the caller";
 
 		// And they are read from the same place.
-		const Video_options_record r = fill_dialog(c.fullscreen);
+		const Dialog_values r = fill_dialog(c.fullscreen);
 		EXPECT_EQ(r.display_size, 1280u * 65536u + 800u);
 		EXPECT_EQ(r.game_size, 400u * 65536u + 250u);
 	}
@@ -188,7 +201,7 @@ TEST_F(Video_settings, ScalerNamesFillModesAndTheScaleTheScalerNeeds) {
 		put("scale", c.scale);
 		put("fill_mode", c.fill_mode);
 		put("fill_scaler", c.fill_scaler);
-		const Video_options_record r = fill_dialog();
+		const Dialog_values r = fill_dialog();
 		const std::string what = c.scale_method ? c.scale_method : "(defaults)";
 		EXPECT_EQ(r.scaler, c.scaler) << what;
 		EXPECT_EQ(r.scale_choice, c.scale_choice) << what << " " << (c.scale ? c.scale : "");
@@ -295,13 +308,13 @@ TEST_F(Video_settings, PaletteNames) {
 	// Kinds outside 1-11 are written as the window's own palette.
 	UI_layer_settings record;
 	record.palette_kind = 12;
-	write_ui_layer_settings("config/video/ui/test", record, true);
+	save_layer_settings("config/video/ui/test", record, true);
 	EXPECT_EQ(get("config/video/ui/test/palette"), "disabled");
 	record.palette_kind = 7;
 	record.scale_method = 99;
-	write_ui_layer_settings("config/video/ui/test", record, false);
+	save_layer_settings("config/video/ui/test", record, false);
 	EXPECT_EQ(get("config/video/ui/test/palette"), "disabled") << "without overwrite a present key stays";
-	write_ui_layer_settings("config/video/ui/test", record, true);
+	save_layer_settings("config/video/ui/test", record, true);
 	EXPECT_EQ(get("config/video/ui/test/palette"), "candle");
 	EXPECT_EQ(get("config/video/ui/test/scale_method"), "point");
 }
