@@ -622,17 +622,23 @@ TEST(Event_handler, DropsChangeTheWorldOnlyInMapEditMode) {
 	}
 }
 
+// The chunk under window point (40, 40), where the drops below land.
+struct Drop_chunk {
+	World_map* map;
+	int cx = 0;
+	int cy = 0;
+	explicit Drop_chunk(Handler_game& h) : map(h.gwin().get_map()) { chunk_at_game_point(20, 20, cx, cy); }
+	int pattern() const { return map->get_pattern_number(cx, cy); }
+};
+
 TEST(Event_handler, DropsTheGameCannotTakeAreRefusedWithALine) {
 	Handler_game h;
 	cheat.enabled = true;
-	World_map* map = h.gwin().get_map();
-	int cx = 0;
-	int cy = 0;
-	chunk_at_game_point(20, 20, cx, cy);
-	const int before = map->get_pattern_number(cx, cy);
+	const Drop_chunk under(h);
+	const int before = under.pattern();
 	std::string out = drop(make_chunk_drag_uri(World_map::get_num_chunk_terrains()), 40, 40);
 	EXPECT_NE(out.find("There is no chunk pattern"), std::string::npos) << out;
-	EXPECT_EQ(map->get_pattern_number(cx, cy), before);
+	EXPECT_EQ(under.pattern(), before);
 	out = drop(make_npc_drag_uri(250), 40, 40);
 	EXPECT_NE(out.find("There is no NPC 250."), std::string::npos) << out;
 	editor_tool_calls().clear();
@@ -691,19 +697,16 @@ TEST(Event_handler, DropCompleteEndsThePreviewAtNoPoint) {
 TEST(Event_handler, DropsInTheShortFormActAndTextsNotWholeChangeNothing) {
 	Handler_game h;
 	cheat.enabled = true;
-	World_map* map = h.gwin().get_map();
-	int cx = 0;
-	int cy = 0;
-	chunk_at_game_point(20, 20, cx, cy);
-	const int before = map->get_pattern_number(cx, cy);
+	const Drop_chunk under(h);
+	const int before = under.pattern();
 	const int pattern = before == 0 ? 1 : 0;
 	const std::string chunk = "/U7CHUNKID." + std::to_string(pattern);
 	for (const std::string& text : {chunk + ".1", chunk + "x", "file://U7CHUNKID." + std::to_string(pattern)}) {
 		drop(text, 40, 40);
-		EXPECT_EQ(map->get_pattern_number(cx, cy), before) << text;
+		EXPECT_EQ(under.pattern(), before) << text;
 	}
 	EXPECT_NE(drop(chunk, 40, 40).find("Chunk: num = " + std::to_string(pattern)), std::string::npos);
-	EXPECT_EQ(map->get_pattern_number(cx, cy), pattern);
+	EXPECT_EQ(under.pattern(), pattern);
 
 	const std::string stone = std::to_string(ws::stone);
 	for (const std::string& text : {"/U7SHAPEID.0." + stone, "/U7SHAPEID.0." + stone + ".0.0",
