@@ -478,18 +478,6 @@ Wait::Outcome Wait::mouse_button(const SDL_Event& event) {
 	if (down) {
 		if (button.button == SDL_BUTTON_RIGHT) {
 			right_press_seen = true;
-		} else if (button.button == SDL_BUTTON_LEFT && !drag_allowed) {
-			// Without drags nothing can follow the press: it answers, as
-			// the callers that feed a press alone expect.
-			int gx = 0;
-			int gy = 0;
-			to_game(button.x, button.y, gx, gy);
-			x = gx;
-			y = gy;
-			if (key_out != nullptr) {
-				*key_out = 0;
-			}
-			return Outcome::answered;
 		} else if (button.button == SDL_BUTTON_LEFT && drag_allowed && gwin != nullptr) {
 			// The press point stays the wait's own until the release
 			// answers: a cancel leaves the caller's x, y as they were.
@@ -598,6 +586,12 @@ void Wait::cycle(bool things, int direction) {
 	flag = 0;
 	if (move_pointer_to_target()) {
 		pointer_moved = true;
+		// The prompt moved the pointer, not the player: the targets stay
+		// ordered from where the player put it, so the next press steps on
+		// instead of starting again from the target just chosen.
+		if (pointer != nullptr) {
+			last_pointer_pos = Screen_point{pointer->get_x(), pointer->get_y()};
+		}
 	}
 }
 

@@ -382,10 +382,14 @@ bool publish_port_file(const std::string& path, uint16_t port, Published_file& o
 	out.device = static_cast<uint64_t>(st.st_dev);
 	out.inode = static_cast<uint64_t>(st.st_ino);
 	out.open = true;
+	// The list is made before the handler is registered: exit destroys
+	// statics and runs handlers in the reverse order of their making, so
+	// the handler then still finds the list alive.
+	std::lock_guard<std::mutex> hold(published_lock);
+	std::vector<Published_file>& list = published();
 	static const bool registered = std::atexit(remove_published_at_exit) == 0;
 	(void)registered;
-	std::lock_guard<std::mutex> hold(published_lock);
-	published().push_back(out);
+	list.push_back(out);
 	return true;
 }
 

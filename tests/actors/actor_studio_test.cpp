@@ -5,6 +5,7 @@
 #include "actors/npc_timers.h"
 #include "game/gamewin.h"
 #include "objs/chunks.h"
+#include "support/key_events.h"
 #include "support/actor_fixtures.h"
 #include "support/editor_record_fixtures.h"
 #include "tools/cheat.h"
@@ -53,12 +54,7 @@ bool edit(Actor& actor) {
 }
 
 void click_at(int tx, int ty) {
-	SDL_Event click{};
-	click.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
-	click.button.button = SDL_BUTTON_LEFT;
-	click.button.x = static_cast<float>(8 * tx + 3);
-	click.button.y = static_cast<float>(8 * ty + 3);
-	ASSERT_TRUE(SDL_PushEvent(&click));
+	test_support::push_mouse_click(static_cast<float>(8 * tx + 3), static_cast<float>(8 * ty + 3));
 }
 
 class Studio : public testing::Test {

@@ -622,17 +622,23 @@ TEST(Event_handler, DropsChangeTheWorldOnlyInMapEditMode) {
 	}
 }
 
+// The chunk under window point (40, 40), where the drops below land.
+struct Drop_chunk {
+	World_map* map;
+	int cx = 0;
+	int cy = 0;
+	explicit Drop_chunk(Handler_game& h) : map(h.gwin().get_map()) { chunk_at_game_point(20, 20, cx, cy); }
+	int pattern() const { return map->get_pattern_number(cx, cy); }
+};
+
 TEST(Event_handler, DropsTheGameCannotTakeAreRefusedWithALine) {
 	Handler_game h;
 	cheat.enabled = true;
-	World_map* map = h.gwin().get_map();
-	int cx = 0;
-	int cy = 0;
-	chunk_at_game_point(20, 20, cx, cy);
-	const int before = map->get_pattern_number(cx, cy);
+	const Drop_chunk under(h);
+	const int before = under.pattern();
 	std::string out = drop(make_chunk_drag_uri(World_map::get_num_chunk_terrains()), 40, 40);
 	EXPECT_NE(out.find("There is no chunk pattern"), std::string::npos) << out;
-	EXPECT_EQ(map->get_pattern_number(cx, cy), before);
+	EXPECT_EQ(under.pattern(), before);
 	out = drop(make_npc_drag_uri(250), 40, 40);
 	EXPECT_NE(out.find("There is no NPC 250."), std::string::npos) << out;
 	editor_tool_calls().clear();
@@ -684,37 +690,58 @@ TEST(Event_handler, DropCompleteEndsThePreviewAtNoPoint) {
 	editor_drag() = Editor_drag{};
 }
 
-TEST(Drag_uris, DISABLED_ReadTheFourKindsAndTheirShortForms) {
-	int file = -9;
-	int shape = -9;
-	int frame = -9;
-	EXPECT_TRUE(is_shape_drag_uri("file:///U7SHAPEID.0.150.2"));
-	EXPECT_TRUE(is_shape_drag_uri("/U7SHAPEID.0.150.2"));
-	EXPECT_FALSE(is_shape_drag_uri("file:///U7CHUNKID.4"));
-	EXPECT_EQ(parse_shape_drag_uri("/U7SHAPEID.0.150.2", file, shape, frame), 3);
-	EXPECT_EQ(file, 0);
-	EXPECT_EQ(shape, 150);
-	EXPECT_EQ(frame, 2);
-	frame = -9;
-	EXPECT_EQ(parse_shape_drag_uri("file:///U7SHAPEID.1.7", file, shape, frame), 2);
-	EXPECT_EQ(frame, -9) << "a value not read keeps what it held";
-	int n = 0;
-	EXPECT_EQ(parse_npc_drag_uri("file:///U7NPCID.-3", n), 1);
-	EXPECT_EQ(n, -3);
-	EXPECT_EQ(parse_chunk_drag_uri("file:///U7CHUNKID.99999999999", n), 0) << "beyond 32 bits";
-	int xt = 0, yt = 0, r = 0, b = 0, count = 0;
-	std::vector<Drag_combo_element> members;
-	EXPECT_EQ(parse_combo_drag_uri("file:///U7COMBOID.2.1.1.0.-1", xt, yt, r, b, count, members), 5);
-	EXPECT_TRUE(members.empty()) << "a negative count";
-	EXPECT_EQ(parse_combo_drag_uri("file:///U7COMBOID.2.1.1.0.1000000000.1.2.3.4.5", xt, yt, r, b, count, members),
-	          10);
-	ASSERT_EQ(members.size(), 2u) << "no more members than the text holds";
-	EXPECT_EQ(members[0].frame, 5);
-	const std::vector<Drag_combo_element> two{{1, 2, 3, 4, 5}, {-1, 0, 0, 9, 1}};
-	EXPECT_EQ(parse_combo_drag_uri(make_combo_drag_uri(3, 2, 1, 1, two), xt, yt, r, b, count, members), 15);
-	EXPECT_EQ(count, 2);
-	EXPECT_EQ(members[1].tx, -1);
-	EXPECT_EQ(members[1].shape, 9);
+// Each kind also comes without its leading "file://", and acts the same;
+// a text that is not whole (a value short, one too many, a member missing,
+// something after it) is heard but changes nothing, and a prefix with two
+// slashes is no drop text at all.
+TEST(Event_handler, DropsInTheShortFormActAndTextsNotWholeChangeNothing) {
+	Handler_game h;
+	cheat.enabled = true;
+	const Drop_chunk under(h);
+	const int before = under.pattern();
+	const int pattern = before == 0 ? 1 : 0;
+	const std::string chunk = "/U7CHUNKID." + std::to_string(pattern);
+	for (const std::string& text : {chunk + ".1", chunk + "x", "file://U7CHUNKID." + std::to_string(pattern)}) {
+		drop(text, 40, 40);
+		EXPECT_EQ(under.pattern(), before) << text;
+	}
+	EXPECT_NE(drop(chunk, 40, 40).find("Chunk: num = " + std::to_string(pattern)), std::string::npos);
+	EXPECT_EQ(under.pattern(), pattern);
+
+	const std::string stone = std::to_string(ws::stone);
+	for (const std::string& text : {"/U7SHAPEID.0." + stone, "/U7SHAPEID.0." + stone + ".0.0",
+	                                 "/U7SHAPEID.0." + stone + ".0 1"}) {
+		editor_tool_calls().clear();
+		EXPECT_NE(drop(text, 100, 100).find("Shape: file = -1, shape = -1, frame = -1"), std::string::npos)
+		    << text << ": nothing read";
+		EXPECT_TRUE(editor_tool_calls().empty()) << text;
+	}
+	editor_tool_calls().clear();
+	EXPECT_NE(drop("/U7SHAPEID.0." + stone + ".0\n", 100, 100).find("shape = " + stone + ", frame = 0"),
+	          std::string::npos);
+	EXPECT_EQ(editor_tool_calls().size(), 1u) << "the short form with its line end";
+
+	Actor* member = h.gwin().npc_by_number(3);
+	const Tile_pos at = member->get_tile_pos();
+	const float nx = static_cast<float>(2 * ((h.g.numbers().base_x - 3 - h.gwin().get_scrolltx()) * 8 + 4));
+	const float ny = static_cast<float>(2 * ((h.g.numbers().base_y - 3 - h.gwin().get_scrollty()) * 8 + 4));
+	EXPECT_EQ(drop("file://U7NPCID.3", nx, ny), "") << "not a drop text";
+	drop("/U7NPCID.3.1", nx, ny);
+	EXPECT_EQ(member->get_tile_pos(), at);
+	drop("/U7NPCID.3", nx, ny);
+	EXPECT_NE(member->get_tile_pos(), at);
+
+	h.gwin().set_skip_lift(255);
+	cheat.edit_lift = 0;
+	cheat.clear_selected();
+	const std::string one = "/U7COMBOID.1.1.0.0.1.0.0.0." + stone + ".0";
+	for (const std::string& text : {"/U7COMBOID.1.1.0.0.2.0.0.0." + stone + ".0", one + ".1", one + ".",
+	                                std::string("/U7COMBOID.1.1.0.0")}) {
+		drop(text, 48, 48);
+		EXPECT_TRUE(cheat.selected.empty()) << text;
+	}
+	drop(one, 48, 48);
+	EXPECT_EQ(cheat.selected.size(), 1u);
 }
 
 // The map editor's shape painting in map-edit mode: with the paint tool (1)

@@ -214,7 +214,7 @@ Child_result run_replay_program(const std::vector<std::string>& args, const Temp
 	});
 }
 
-TEST(Replay_program, DISABLED_PlaysAFileHeadlessAndWritesItsMarks) {
+TEST(Replay_program, PlaysAFileHeadlessAndWritesItsMarks) {
 	Temp_dir dir;
 	const std::string file = dir.write("walk.txt", "0 shot first\n100 key down D\n400 key up D\n600 shot second\n");
 	const Child_result r = run_replay_program({"--play", file, "--shots", dir.str() + "/shots"}, dir);

@@ -18,6 +18,7 @@
 #include "objs/container_game_object.h"
 #include "shapes/message_table.h"
 #include "shapes/shapeinf/shape_info.h"
+#include "support/key_events.h"
 #include "support/actor_fixtures.h"
 #include "support/game_data_fixtures.h"
 #include "support/temp_dir.h"
@@ -424,16 +425,12 @@ TEST_F(Key_actions, HealingItemsWithoutAWoundedTargetUseNothing) {
 	int sy = 0;
 	gwin().object_screen_pos(avatar.get(), sx, sy);
 	ASSERT_EQ(gwin().object_at_screen_point(sx - 2, sy - 2), avatar.get());
-	SDL_Event click{};
-	click.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
-	click.button.button = SDL_BUTTON_LEFT;
-	click.button.x = static_cast<float>(sx - 2);
-	click.button.y = static_cast<float>(sy - 2);
-	ASSERT_TRUE(SDL_PushEvent(&click));
+	const auto click = [&] { test_support::push_mouse_click(static_cast<float>(sx - 2), static_cast<float>(sy - 2)); };
+	click();
 	press("USE_HEALING_ITEMS");
 	EXPECT_TRUE(world.usecode().calls.empty()) << "full health: the bandage stays";
 	avatar->set_property_value(Actor::health, 4);
-	ASSERT_TRUE(SDL_PushEvent(&click));
+	click();
 	press("USE_HEALING_ITEMS");
 	ASSERT_EQ(world.usecode().calls.size(), 1u);
 	EXPECT_EQ(world.usecode().calls[0].clicked, avatar.get());

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Games, Default_keys_in_replay,
 } // namespace
 
 namespace {
-TEST(Default_keys_replay, DISABLED_ArrowsWalkAndTheKeysOfTheGameAct) {
+TEST(Default_keys_replay, ArrowsWalkAndTheKeysOfTheGameAct) {
 	const std::string root = Engine_data::source_root;
 	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/app/replays/default_keys.txt"));
 	Temp_dir dir;

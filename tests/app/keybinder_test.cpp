@@ -8,6 +8,7 @@
 #include "gamemgr/game.h"
 #include "gumps/gump_handler.h"
 #include "shapes/message_table.h"
+#include "support/key_events.h"
 #include "support/captured_output.h"
 #include "support/engine_data_folder.h"
 #include "support/temp_dir.h"
@@ -267,12 +268,7 @@ int clicks_taken_by(const std::function<void()>& show) {
 	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 	constexpr int pushed = 40;
 	for (int i = 0; i < pushed; ++i) {
-		SDL_Event click{};
-		click.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
-		click.button.button = SDL_BUTTON_LEFT;
-		click.button.x = 10;
-		click.button.y = 10;
-		EXPECT_TRUE(SDL_PushEvent(&click));
+		test_support::push_mouse_click(10, 10);
 	}
 	show();
 	const int left = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_EVENT_MOUSE_BUTTON_DOWN);

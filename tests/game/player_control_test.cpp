@@ -19,6 +19,7 @@
 #include "objs/game_object.h"
 #include "objs/ireg_game_object.h"
 #include "shapes/shapeid.h"
+#include "support/key_events.h"
 #include "support/monster_fixtures.h"
 #include "support/synthetic_game.h"
 #include "support/world_shapes.h"
@@ -215,14 +216,8 @@ void push_click(Game_window& gwin, int gx, int gy) {
 	int wx = 0;
 	int wy = 0;
 	gwin.get_win()->game_to_screen(gx, gy, false, wx, wy);
-	SDL_Event e{};
-	e.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
-	e.button.button = SDL_BUTTON_LEFT;
-	e.button.down = true;
-	e.button.x = static_cast<float>(wx);
-	e.button.y = static_cast<float>(wy);
 	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-	ASSERT_TRUE(SDL_PushEvent(&e));
+	test_support::push_mouse_click(static_cast<float>(wx), static_cast<float>(wy));
 }
 
 TEST(Order_party_member_attack, TheMemberPathsToTheClickedGround) {

@@ -11,6 +11,7 @@
 #include "game/gamewin.h"
 #include "gamemgr/install_mod.h"
 #include "gumps/gamemenu_gump.h"
+#include "gumps/gump_handler.h"
 #include "gamemgr/menulist.h"
 #include "gamemgr/modmgr.h"
 #include "imagewin/image_buffer8.h"
@@ -46,9 +47,14 @@ namespace fs = std::filesystem;
 
 namespace {
 // The game menu is a modal gump: Escape, pushed at each pass of its loop,
-// leaves it as soon as it shows.
+// leaves it as soon as it shows. The start menu's own loop runs the same
+// hook and gets none, or it would end.
 void leave_modal_gumps() {
-	test_support::push_key_down(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+	Game_window* gwin = Game_window::get_instance();
+	const Gump_handler* gumps = gwin != nullptr ? gwin->get_gump_handler() : nullptr;
+	if (gumps != nullptr && gumps->get_modal_depth() > 0) {
+		test_support::push_key_down(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+	}
 }
 constexpr uint32_t crc_black_gate = 0xAFC35523;
 constexpr uint32_t crc_serpent_isle = 0xF98F5F3E;
@@ -459,7 +465,7 @@ TEST_F(Start_menu_test, an_installed_mod_is_listed_and_chosen) {
 }
 // The settings entry opens the game menu over the first game (or says why
 // it cannot) and comes back to a fresh first page.
-TEST_F(Start_menu_test, DISABLED_the_settings_entry_opens_the_game_menu_and_comes_back) {
+TEST_F(Start_menu_test, the_settings_entry_opens_the_game_menu_and_comes_back) {
 	add_games(2);
 	make_list();
 	make_window(200);

@@ -100,9 +100,7 @@ TEST(Settings_dialogs_replay, DISABLED_TheEngineOptionsCancelledLeaveTheFile) {
 	EXPECT_NE(r.out.find("unchanged, delay 200, cheats off"), std::string::npos) << r.out << r.err;
 }
 
-// Left off: the replay's check does not report yet; the lighting dialog's
-// clicks are covered in process by Settings_dialogs.
-TEST(Settings_dialogs_replay, DISABLED_LightingSwitchedOffShowsTheUnlitView) {
+TEST(Settings_dialogs_replay, LightingSwitchedOffShowsTheUnlitView) {
 	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("lighting_off.txt")));
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";

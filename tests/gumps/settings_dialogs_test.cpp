@@ -23,6 +23,7 @@
 #include "imagewin/image_window8.h"
 #include "schedules/combat_schedule.h"
 #include "shapes/message_table.h"
+#include "support/key_events.h"
 #include "support/input_replay.h"
 #include "support/replay_dialog_test.h"
 #include "support/temp_dir.h"
@@ -442,7 +443,7 @@ TEST_F(Settings_dialogs, AWideLabelWidensTheDialog) {
 
 // ---- the input options ----
 
-TEST_F(Settings_dialogs, DISABLED_TheInputRowsAndTheControlsButton) {
+TEST_F(Settings_dialogs, TheInputRowsAndTheControlsButton) {
 	store().set_string("config/touch/dpad_location", "left", false);
 	gwin().read_settings();
 	InputOptions_gump dialog;
@@ -477,7 +478,14 @@ TEST_F(Settings_dialogs, DISABLED_TheInputRowsAndTheControlsButton) {
 	for (int r = 0; r < InputOptions_gump::row_count; ++r) {
 		values.push_back(dialog.get_value(r));
 	}
+	// The controls help waits as a modal table of its own: a page on with
+	// Right, then Return leaves it.
+	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	test_support::push_key_down(SDLK_RIGHT, SDL_SCANCODE_RIGHT);
+	test_support::push_key_down(SDLK_RETURN, SDL_SCANCODE_RETURN);
 	dynamic_cast<Gump_button*>(dialog.slot(InputOptions_gump::controls_slot))->activate(1);
+	SDL_PumpEvents();
+	EXPECT_FALSE(SDL_HasEvent(SDL_EVENT_KEY_DOWN)) << "the help took its keys";
 	EXPECT_FALSE(dialog.is_done());
 	for (int r = 0; r < InputOptions_gump::row_count; ++r) {
 		EXPECT_EQ(dialog.get_value(r), values[static_cast<size_t>(r)]) << r;

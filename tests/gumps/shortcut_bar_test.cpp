@@ -341,7 +341,9 @@ TEST_F(Shortcut_bar, TheEngineClockRunsTheSingleClickAndAnotherBarIgnoresItsEven
 // The single-click timer on SDL's own timer thread.
 class Shortcut_barThreads : public Shortcut_bar {
 protected:
-	// Waits for the bar's timer event as long as SDL takes to send it.
+	// Waits for the bar's timer event as long as SDL takes to send it. The
+	// window's own events are let go: left queued they would end every
+	// wait at once, long before the timer's half second.
 	static bool wait_for_timer_event(SDL_Event& out) {
 		const auto type = static_cast<Uint32>(ShortcutBar_gump::event_type);
 		for (int i = 0; i < 200; ++i) {
@@ -349,15 +351,16 @@ protected:
 			if (SDL_PeepEvents(&out, 1, SDL_GETEVENT, type, type) == 1) {
 				return true;
 			}
+			SDL_FlushEvents(SDL_EVENT_FIRST, type - 1);
+			SDL_FlushEvents(type + 1, SDL_EVENT_LAST);
 			SDL_WaitEventTimeout(nullptr, 100);
 		}
 		return false;
 	}
 };
 
-// Left off: SDL's timer event does not arrive here yet (the engine-clock
-// test above covers the same path).
-TEST_F(Shortcut_barThreads, DISABLED_ALoneReleaseRunsItsActionWhenTheTimerFires) {
+// The same path as the engine-clock test above, on SDL's own timer.
+TEST_F(Shortcut_barThreads, ALoneReleaseRunsItsActionWhenTheTimerFires) {
 	std::map<int, Shortcutbar_icon_info> icons;
 	icons[0] = icon(tick());
 	std::map<int, Shortcutbar_action_entry> actions;

@@ -9,6 +9,7 @@
 #include "friend/coop_interface.h"
 #include "gumps/scroll_gump.h"
 #include "input/keyboard_target.h"
+#include "input/targeting.h"
 #include "input/targeting_actions.h"
 #include "support/input_replay.h"
 #include "support/question_answers.h"
@@ -20,6 +21,7 @@
 #include "input/wait_for_click.h"
 #include "support/synthetic_game.h"
 #include "friend/friend_session.h"
+#include "friend/target_play.h"
 #include "input/game_controller.h"
 #include "objs/game_object.h"
 #include "actors/actor.h"
@@ -28,6 +30,7 @@
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -206,7 +209,7 @@ void pass_with_time() {
 }
 } // namespace
 
-TEST_F(Wait_for_click, DISABLED_ThePaletteCyclesOnlyWhenTheWaitAsks) {
+TEST_F(Wait_for_click, ThePaletteCyclesOnlyWhenTheWaitAsks) {
 	Image_window8* win = game->window().get_win();
 	pass_clock = clock.get();
 	controller_tick_hook = pass_with_time;
@@ -230,7 +233,7 @@ TEST_F(Wait_for_click, DISABLED_ThePaletteCyclesOnlyWhenTheWaitAsks) {
 	pass_clock = nullptr;
 }
 
-TEST(Wait_for_click_tracking, DISABLED_AnObjectDraggedDuringTheWaitMovesAndTheWaitGoesOnUntilAClick) {
+TEST(Wait_for_click_tracking, AnObjectDraggedDuringTheWaitMovesAndTheWaitGoesOnUntilAClick) {
 	ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
 	{
 		Ticks::Manual_clock clock(100000);
@@ -392,46 +395,117 @@ TEST_F(Wait_for_click, SpaceEndsAHelpScrollOnlyOnAFreshPress) {
 	keyboard_targeting = true;
 }
 
-TEST_F(Wait_for_click, DISABLED_TheTargetKeysStepTheTargetsAndSpaceAnswersWithItsCentre) {
+namespace {
+// The thing target and the person target after one wait that took the keys
+// and then Escape, and whether the pointer stands on the centre of the
+// target the prompt puts it on.
+struct Targets_after {
+	Game_object* thing = nullptr;
+	Game_object* person = nullptr;
+	bool pointer_on_target = false;
+};
+} // namespace
+
+TEST_F(Wait_for_click, TheTargetKeysStepTheTargetsAndSpaceAnswersWithItsCentre) {
 	Pointer_cursor pointer(&game->window());
 	pointer.set_shape(0);
-	Actor* avatar = game->window().get_main_actor();
+	Game_window& gwin = game->window();
+	Actor* avatar = gwin.get_main_actor();
 	ASSERT_NE(avatar, nullptr);
 	replace_keybinder();
 	keybinder->bind(SDLK_LEFT, 0, Keybinder::action_of("WALK_WEST"), 0, nullptr);
-	struct Case {
+	const auto forget = [&] {
+		clear_item_target();
+		gwin.set_player_target(nullptr);
+		int corner = 0;
+		pointer.move(corner, corner);
+	};
+	const auto keys_then_escape = [&](int shape, const std::vector<Key_step>& keys) {
+		for (const Key_step& k : keys) {
+			push_key(k.key, k.mod, k.repeat);
+		}
+		push_key(SDLK_ESCAPE);
+		int x = 0;
+		int y = 0;
+		EXPECT_FALSE(wait_for_click(x, y, shape, nullptr, false, nullptr, false)) << "the keys keep it waiting";
+		EXPECT_EQ(click_wait_cycle_flag, 0);
+		EXPECT_EQ(click_wait_step_flag, 0);
+		Targets_after after{item_target(), gwin.player_target(), false};
+		if (Game_object* on = current_target()) {
+			int cx = 0;
+			int cy = 0;
+			shape_centre_on_screen(on, cx, cy);
+			after.pointer_on_target = pointer.get_x() == cx && pointer.get_y() == cy;
+		}
+		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+		return after;
+	};
+	const Key_step e{SDLK_E};
+	const Key_step shift_e{SDLK_E, SDL_KMOD_LSHIFT};
+	const Key_step q{SDLK_Q};
+
+	// What answers nothing and targets nothing.
+	struct Idle_case {
 		const char* what;
 		int shape;
 		bool targeting;
 		Key_step key;
-		std::vector<std::string> calls;
 	};
-	const Case cases[] = {
-	    {"Left, bound to walking", 2, true, {SDLK_LEFT}, {}},
-	    {"e", 2, true, {SDLK_E}, {"cycle_target 1"}},
-	    {"Shift+e", 2, true, {SDLK_E, SDL_KMOD_LSHIFT}, {"cycle_target -1"}},
-	    {"Down", 2, true, {SDLK_DOWN}, {"cycle_target 1"}},
-	    {"Up", 2, true, {SDLK_UP}, {"cycle_target -1"}},
-	    {"q", 2, true, {SDLK_Q}, {"nearby_object_action 1"}},
-	    {"Shift+q", 2, true, {SDLK_Q, SDL_KMOD_RSHIFT}, {"nearby_object_action -1"}},
-	    {"e without the target pointer", 0, true, {SDLK_E}, {}},
-	    {"e with keyboard targeting off", 2, false, {SDLK_E}, {}},
-	    {"Space without a target", 2, true, {SDLK_SPACE}, {}},
+	const Idle_case idle[] = {
+	    {"Left, bound to walking", 2, true, {SDLK_LEFT}},
+	    {"e without the target pointer", 0, true, e},
+	    {"e with keyboard targeting off", 2, false, e},
+	    {"Space without a target", 2, true, {SDLK_SPACE}},
 	};
-	for (const Case& c : cases) {
+	for (const Idle_case& c : idle) {
+		SCOPED_TRACE(c.what);
+		forget();
 		keyboard_targeting = c.targeting;
-		targeting_action_calls().clear();
-		push_key(c.key.key, c.key.mod, c.key.repeat);
-		push_key(SDLK_ESCAPE);
-		int x = 0;
-		int y = 0;
-		EXPECT_FALSE(wait_for_click(x, y, c.shape, nullptr, false, nullptr, false)) << c.what;
-		EXPECT_EQ(targeting_action_calls(), c.calls) << c.what;
-		EXPECT_EQ(click_wait_cycle_flag, 0) << c.what;
-		EXPECT_EQ(click_wait_step_flag, 0) << c.what;
-		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+		const Targets_after after = keys_then_escape(c.shape, {c.key});
+		EXPECT_EQ(after.thing, nullptr);
+		EXPECT_EQ(after.person, nullptr);
+		EXPECT_EQ(pointer.get_x(), 0);
 	}
 	keyboard_targeting = true;
+
+	// e steps through the things near the Avatar and the pointer follows;
+	// in the prompt the list wraps round at both ends.
+	const std::vector<Game_object*> things = world_thing_candidates(avatar);
+	ASSERT_GE(things.size(), 2u) << "the synthetic game has things to step through";
+	forget();
+	const Targets_after first = keys_then_escape(2, {e});
+	ASSERT_NE(first.thing, nullptr);
+	EXPECT_NE(std::find(things.begin(), things.end(), first.thing), things.end());
+	EXPECT_TRUE(first.pointer_on_target);
+	forget();
+	const Targets_after second = keys_then_escape(2, {e, e});
+	EXPECT_NE(second.thing, first.thing);
+	EXPECT_TRUE(second.pointer_on_target);
+	forget();
+	EXPECT_EQ(keys_then_escape(2, {e, e, shift_e}).thing, first.thing) << "Shift+e steps back";
+	forget();
+	EXPECT_EQ(keys_then_escape(2, {{SDLK_DOWN}, {SDLK_DOWN}}).thing, second.thing) << "Down as e";
+	forget();
+	EXPECT_EQ(keys_then_escape(2, {e, e, {SDLK_UP}}).thing, first.thing) << "Up as Shift+e";
+	forget();
+	std::vector<Key_step> round(things.size() + 1, e);
+	EXPECT_EQ(keys_then_escape(2, round).thing, first.thing) << "once round the list and on to the first again";
+
+	// q takes a person instead, and the pointer goes onto it.
+	const std::vector<Actor*> persons = nearby_actors(avatar);
+	ASSERT_FALSE(persons.empty()) << "the synthetic game has persons near the Avatar";
+	{
+		forget();
+		const Targets_after person = keys_then_escape(2, {q});
+		ASSERT_NE(person.person, nullptr);
+		EXPECT_NE(std::find(persons.begin(), persons.end(), person.person), persons.end());
+		EXPECT_EQ(person.thing, nullptr) << "a person target drops the thing target";
+		EXPECT_TRUE(person.pointer_on_target);
+		forget();
+		std::vector<Key_step> all(persons.size() + 1, q);
+		EXPECT_EQ(keys_then_escape(2, all).person, person.person) << "the persons wrap round too";
+	}
+	forget();
 
 	// With a target, Space answers with the centre of its shape and puts
 	// the pointer there; a held Space does not.
@@ -627,13 +701,16 @@ Question_answers quit_answers;
 bool clicked_after_answer = false;
 } // namespace
 
-TEST_F(Wait_for_click, DISABLED_ClosingTheWindowAsksAndAYesEndsTheWait) {
+TEST_F(Wait_for_click, ClosingTheWindowAsksAndAYesEndsTheWait) {
 	set_engine_messages(413, 413);
 	nesting_fixture = this;
-	controller_tick_hook = [] { quit_answers.pass(); };
-	// Once the question is answered the player clicks.
+	// The one hook runs in the question's loop and in the wait's: the
+	// question gets its answer, and once it is gone the player clicks.
 	controller_tick_hook = [] {
-		if (quit_answers.asked == 1 && !clicked_after_answer) {
+		quit_answers.pass();
+		const auto& open = Game_window::get_instance()->get_gump_handler()->get_open_gumps();
+		const bool asking = !open.empty() && dynamic_cast<const Yesno_gump*>(open.back().get()) != nullptr;
+		if (quit_answers.asked == 1 && !asking && !clicked_after_answer) {
 			clicked_after_answer = true;
 			nesting_fixture->push_click(25, 35);
 		}
@@ -652,6 +729,5 @@ TEST_F(Wait_for_click, DISABLED_ClosingTheWindowAsksAndAYesEndsTheWait) {
 		quit_state = 0;
 		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 	}
-	controller_tick_hook = nullptr;
 	controller_tick_hook = nullptr;
 }

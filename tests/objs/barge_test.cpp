@@ -4,6 +4,7 @@
 #include "objs/chunks.h"
 #include "objs/container_game_object.h"
 #include "objs/egg_object.h"
+#include "support/key_events.h"
 #include "support/editor_record_fixtures.h"
 #include "support/world_shapes.h"
 #include "tools/cheat.h"
@@ -237,12 +238,7 @@ TEST(BargeEditor, NewBargesWhereTheUserClicks) {
 	World world(shapes);
 	test_support::Editor_link link;
 	const auto click_at = [](int tx, int ty) {
-		SDL_Event click{};
-		click.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
-		click.button.button = SDL_BUTTON_LEFT;
-		click.button.x = static_cast<float>(8 * tx + 3);
-		click.button.y = static_cast<float>(8 * ty + 3);
-		ASSERT_TRUE(SDL_PushEvent(&click));
+		test_support::push_mouse_click(static_cast<float>(8 * tx + 3), static_cast<float>(8 * ty + 3));
 	};
 	struct Case {
 		int shape;

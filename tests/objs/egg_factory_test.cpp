@@ -4,6 +4,7 @@
 #include "objs/egg_factory.h"
 #include "objs/egg_object.h"
 #include "platform/local_socket.h"
+#include "support/key_events.h"
 #include "support/editor_record_fixtures.h"
 #include "support/world_shapes.h"
 #include "tools/cheat.h"
@@ -214,12 +215,7 @@ TEST(EggFactory, NewEggsFromTheEditor) {
 		int frame;
 	};
 	for (const Case c : {Case{5, 4}, Case{9, 1}}) {
-		SDL_Event click{};
-		click.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
-		click.button.button = SDL_BUTTON_LEFT;
-		click.button.x = 8 * 10 + 3;
-		click.button.y = 8 * 12 + 3;
-		ASSERT_TRUE(SDL_PushEvent(&click));
+		test_support::push_mouse_click(8 * 10 + 3, 8 * 12 + 3);
 		const std::vector<uint8_t> update =
 		    egg_record(0, {0, 0, 0, -1, -1, 6, 0, 100, 2}, {0, 0, 0, 0}, {0, c.data2, 0}, "");
 		testing::internal::CaptureStdout();

@@ -2,9 +2,11 @@
 // the port file, and whole-buffer reads and sends that never wait past
 // their limit.
 #include "platform/local_socket.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -217,6 +219,26 @@ TEST(Port_file, AnotherUsersFileIsLeftAlone) {
 	platform::Published_file file;
 	EXPECT_FALSE(platform::publish_port_file(path, 999, file));
 	EXPECT_EQ(test_support::read_file(path), (std::vector<uint8_t>{1, 2}));
+}
+
+// A program that ends with its port files still published removes them on
+// the way out, and ends cleanly doing so.
+TEST(Port_file, StillPublishedAtExitItIsRemoved) {
+	test_support::Temp_dir dir;
+	const fs::path first = dir.path() / "orvanserver";
+	const fs::path second = dir.path() / "second";
+	const test_support::Child_result r = test_support::run_in_child([&] {
+		platform::Published_file a;
+		platform::Published_file b;
+		if (!platform::publish_port_file(first.string(), 258, a) ||
+		    !platform::publish_port_file(second.string(), 259, b)) {
+			return 3;
+		}
+		std::exit(0);
+	});
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_FALSE(fs::exists(first));
+	EXPECT_FALSE(fs::exists(second));
 }
 
 } // namespace

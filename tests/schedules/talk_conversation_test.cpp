@@ -40,18 +40,22 @@ TEST(Talk_conversation, DISABLED_ATalkerWalksUpToTheAvatarAndTheRecordedKeysAnsw
 		ASSERT_GT(talker->distance_to(*avatar), 6) << "it has to walk up";
 		// NPC 1's conversation is the talker's.
 		talker->set_usecode_function(1025, "");
-		talker->set_schedule_type(3);
+		talker->change_schedule(3);
 		auto* talk = dynamic_cast<Talk_schedule*>(talker->get_schedule());
 		ASSERT_NE(talk, nullptr);
 
 		// Clicks end the texts; the keys pick "name", then "bye" of the two
 		// answers left.
 		for (Replay_step& step : parse_replay("0 button down left 600 380\n"
+		                                      "0 button up left 600 380\n"
 		                                      "0 button down left 600 380\n"
+		                                      "0 button up left 600 380\n"
 		                                      "0 key down 1\n"
 		                                      "0 button down left 600 380\n"
+		                                      "0 button up left 600 380\n"
 		                                      "0 key down 2\n"
-		                                      "0 button down left 600 380\n")) {
+		                                      "0 button down left 600 380\n"
+		                                      "0 button up left 600 380\n")) {
 			SDL_PushEvent(&step.event);
 		}
 		wait_for_click_idle_limit_ms = 500;
@@ -75,7 +79,7 @@ TEST(Talk_conversation, DISABLED_ATalkerWalksUpToTheAvatarAndTheRecordedKeysAnsw
 		int left = 0;
 		SDL_Event e;
 		while (SDL_PollEvent(&e)) {
-			left += e.type == SDL_EVENT_KEY_DOWN || e.type == SDL_EVENT_MOUSE_BUTTON_DOWN ? 1 : 0;
+			left += e.type == SDL_EVENT_KEY_DOWN || e.type == SDL_EVENT_MOUSE_BUTTON_DOWN || e.type == SDL_EVENT_MOUSE_BUTTON_UP ? 1 : 0;
 		}
 		EXPECT_EQ(left, 0) << "every recorded click and key was taken";
 		talker->set_schedule(nullptr);

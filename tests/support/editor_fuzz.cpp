@@ -88,7 +88,7 @@ void fuzz_editor_stream(const uint8_t* data, size_t size) {
 
 namespace {
 void click_in_the_view() {
-	push_left_press(40, 40);
+	push_mouse_click(40, 40);
 }
 } // namespace
 

@@ -15,14 +15,20 @@ inline void push_key_down(SDL_Keycode key, SDL_Scancode scancode, SDL_WindowID w
 	e.key.windowID = window;
 	SDL_PushEvent(&e);
 }
-// A left press at a window point, as SDL delivers it.
-inline void push_left_press(int x, int y) {
+// A click as SDL delivers it: the press, then the release at the same
+// window point. A prompt that waits for a click answers at the release.
+inline void push_mouse_click(float x, float y, SDL_WindowID window = 0, Uint8 button = SDL_BUTTON_LEFT) {
 	SDL_Event e{};
 	e.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
-	e.button.button = SDL_BUTTON_LEFT;
+	e.button.windowID = window;
+	e.button.button = button;
 	e.button.down = true;
-	e.button.x = static_cast<float>(x);
-	e.button.y = static_cast<float>(y);
+	e.button.clicks = 1;
+	e.button.x = x;
+	e.button.y = y;
+	SDL_PushEvent(&e);
+	e.type = SDL_EVENT_MOUSE_BUTTON_UP;
+	e.button.down = false;
 	SDL_PushEvent(&e);
 }
 } // namespace test_support

@@ -16,6 +16,7 @@
 #include "shapes/message_table.h"
 #include "shapes/miscinf.h"
 #include "objs/container_game_object.h"
+#include "support/key_events.h"
 #include "support/shape_data_fixtures.h"
 #include "support/shape_fixtures.h"
 #include "support/synthetic_game.h"
@@ -98,13 +99,7 @@ protected:
 	}
 	// The window point of a game pixel (the window shows the game at scale 2).
 	static void push_click(int sx, int sy) {
-		SDL_Event e{};
-		e.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
-		e.button.button = SDL_BUTTON_LEFT;
-		e.button.down = true;
-		e.button.x = static_cast<float>(sx);
-		e.button.y = static_cast<float>(sy);
-		SDL_PushEvent(&e);
+		test_support::push_mouse_click(static_cast<float>(sx), static_cast<float>(sy));
 	}
 	static void push_escape() {
 		SDL_Event e{};

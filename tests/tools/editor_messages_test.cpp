@@ -73,7 +73,7 @@ int at32(const Bytes& b, size_t at) {
 }
 
 void push_click(int sx, int sy) {
-	ts::push_left_press(sx, sy);
+	ts::push_mouse_click(static_cast<float>(sx), static_cast<float>(sy));
 }
 void push_escape() {
 	ts::push_key_down(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);

@@ -50,7 +50,7 @@ protected:
 	}
 };
 
-TEST_F(Conversation_scene, DISABLED_NpcOneTalksAndTheRecordedKeysAnswer) {
+TEST_F(Conversation_scene, NpcOneTalksAndTheRecordedKeysAnswer) {
 	Synthetic_game g(BLACK_GATE, Synthetic_view::shown);
 	g.world().folders().write_patch("usecode", assemble_usecode(member_1_conversation(BLACK_GATE)));
 	start_for_conversation(g);
@@ -63,11 +63,15 @@ TEST_F(Conversation_scene, DISABLED_NpcOneTalksAndTheRecordedKeysAnswer) {
 	// keys 1 and 2 pick "name", then "bye" (the second of the two left).
 	push_recorded(R"(
 0 button down left 600 380
+0 button up left 600 380
 0 button down left 600 380
+0 button up left 600 380
 0 key down 1
 0 button down left 600 380
+0 button up left 600 380
 0 key down 2
 0 button down left 600 380
+0 button up left 600 380
 )");
 	wait_for_click_idle_limit_ms = 500;
 	Scene_frames::win = gwin.get_win();

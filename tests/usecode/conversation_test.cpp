@@ -432,7 +432,7 @@ TEST_F(Conversation_game, MarksAndTheHighlightRepaintTheYellowText) {
 	EXPECT_TRUE(c.get_marks().empty());
 }
 
-TEST_F(Conversation_game, DISABLED_RecordedKeysAndClicksChooseAnswers) {
+TEST_F(Conversation_game, RecordedKeysAndClicksChooseAnswers) {
 	start(BLACK_GATE);
 	Usecode_internal& m = machine();
 	Conversation& c = conv();
