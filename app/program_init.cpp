@@ -24,6 +24,7 @@
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
 #include "input/game_controller.h"
+#include "input/key_actions.h"
 #include "shapes/font_registry.h"
 #include "shapes/message_table.h"
 #include "shapes/palette.h"
@@ -72,17 +73,16 @@ void start_sdl() {
 }
 
 // The controller layer's callbacks. No dispatcher of the bound actions is
-// built yet, so a bound action, a change of input device and a key offered
-// to the open windows have nothing to do.
+// built yet, so a bound action and a key offered to the open windows have
+// nothing to do; a change of input device writes the target line anew.
 void dispatch_controller_action(const Controller_binding&, bool) {}
-void controller_input_mode_changed() {}
 bool controller_gump_key(int, bool) {
 	return false;
 }
 
 void start_controllers() {
 	open_attached_controllers();
-	set_controller_button_hooks(dispatch_controller_action, controller_input_mode_changed);
+	set_controller_button_hooks(dispatch_controller_action, refresh_target_action_text);
 	set_controller_gump_key_hook(controller_gump_key);
 	SDL_AddEventWatch(controller_device_watch, nullptr);
 }
