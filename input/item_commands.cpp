@@ -616,6 +616,7 @@ void target_in_container_gump(int index) {
 	const std::vector<Game_object*> items = open_gump_items();
 	if (items.empty()) {
 		clear_keyboard_target();
+		hint_text(no_target_text);
 		return;
 	}
 	const size_t at = index < 0 ? 0 : std::min(static_cast<size_t>(index), items.size() - 1);

@@ -432,7 +432,11 @@ std::string target_action_text() {
 		hint += two_spaces + key_hint(text(more_text), more_key_name());
 	} else if (!record.menu_action.empty()) {
 		const char* key = controller_in_use() ? "Alt+Space" : (ctrl_space_taken() ? "U" : "Ctrl+Space");
-		hint += two_spaces + key_hint(record.menu_action, key);
+		// A locked thing's line names the menu key's action already.
+		const std::string menu = key_hint(record.menu_action, key);
+		if (hint.find(menu) == std::string::npos) {
+			hint += two_spaces + menu;
+		}
 	}
 	return hint;
 }

@@ -18,7 +18,9 @@
 #include "input/hint_line.h"
 #include "input/key_actions.h"
 #include "input/keyboard_target.h"
+#include "input/object_texts.h"
 #include "input/player_action.h"
+#include "input/prompted_commands.h"
 #include "input/targeting.h"
 #include "objs/container_game_object.h"
 #include "schedules/combat_schedule.h"
@@ -325,5 +327,103 @@ std::string press_name(const testing::TestParamInfo<std::pair<Situation, int>>& 
 }
 
 INSTANTIATE_TEST_SUITE_P(Situations, Player_action_press, testing::ValuesIn(presses()), press_name);
+
+TEST_F(Player_action, TheftIsWarnedThenTaken) {
+	Game_object* stone = w.shop_chest->get_first_content();
+	ASSERT_EQ(stone->get_shapenum(), world_shape::stone);
+	set_keyboard_target(stone, false);
+	EXPECT_TRUE(player_action_menu(false, false));
+	EXPECT_EQ(hint(), "#4114:#6240");
+	EXPECT_EQ(stone->get_owner(), w.shop_chest.get()) << "the first press only warns";
+	clock.advance(1000);
+	EXPECT_TRUE(player_action_menu(false, false));
+	EXPECT_EQ(hint(), "#4120:stone");
+	EXPECT_EQ(stone->get_owner(), pack(0)) << "into the Avatar's backpack";
+	EXPECT_EQ(keyboard_target(), nullptr) << "a world thing taken is no target any more";
+}
+
+TEST_F(Player_action, AStackTakenInPartIsNamedByItsCount) {
+	const Game_object_shared coins = w.rules.world().place(world_shape::coins, 101, 101, 0);
+	coins->change_quantity(9);
+	coins->set_flag(11); // free to take
+	ASSERT_EQ(coins->get_quantity(), 10);
+	gwin().get_gump_handler()->set_number_chooser([](int, int, int, int, bool& cancelled) {
+		cancelled = false;
+		return 4;
+	});
+	set_keyboard_target(coins.get(), false);
+	EXPECT_EQ(target_action_text(), key(3847, space) + "  " + key(3858, ctrl_space));
+	const std::string name = item_display_name(coins.get());
+	EXPECT_TRUE(player_action_menu(false, true));
+	EXPECT_EQ(hint(), "#4120:#4174:4:" + name) << "named before it moved";
+	EXPECT_EQ(coins->get_quantity(), 6) << "the rest stays";
+	int carried = 0;
+	for (const Game_object* each : container_items(pack(0))) {
+		carried += each->get_shapenum() == world_shape::coins ? each->get_quantity() : 0;
+	}
+	EXPECT_EQ(carried, 4);
+	gwin().get_gump_handler()->set_number_chooser(nullptr);
+}
+
+TEST_F(Player_action, AShiftOnAPeacefulPersonWarnsAndTheSecondAttacks) {
+	gwin().set_player_target(w.townsperson.get());
+	EXPECT_TRUE(player_action_menu(true, false));
+	EXPECT_EQ(hint(), "#4113:Townsperson");
+	EXPECT_FALSE(gwin().in_combat());
+	EXPECT_FALSE(coop_flags().attacking);
+	clock.advance(500);
+	EXPECT_TRUE(player_action_menu(true, false));
+	EXPECT_TRUE(gwin().in_combat()) << "combat mode goes on";
+	EXPECT_TRUE(coop_flags().attacking);
+	EXPECT_EQ(w.avatar->get_target(), w.townsperson.get());
+	coop_flags().attacking = false;
+}
+
+TEST_F(Player_action, SpaceOnAHostileOneStartsTheFight) {
+	w.townsperson->set_alignment(2);
+	gwin().set_player_target(w.townsperson.get());
+	EXPECT_EQ(target_action_text(), key(3841, space));
+	EXPECT_TRUE(player_action_menu(false, false));
+	EXPECT_TRUE(gwin().in_combat());
+	EXPECT_EQ(w.avatar->get_target(), w.townsperson.get());
+	EXPECT_EQ(target_action_text(), key(3843, space)) << "already the Avatar's target";
+	coop_flags().attacking = false;
+}
+
+TEST_F(Player_action, NothingActsWhileHeldOrPaused) {
+	gwin().set_player_target(w.townsperson.get());
+	combat_paused = true;
+	EXPECT_FALSE(player_action_menu(false, false)) << "the key may serve otherwise";
+	combat_paused = false;
+	gwin().set_usecode_hold(true);
+	Usecode_recorder& usecode = w.rules.usecode();
+	usecode.existing.insert(w.townsperson->get_usecode_id());
+	usecode.calls.clear();
+	EXPECT_TRUE(player_action_menu(false, false)) << "taken, but nothing runs";
+	EXPECT_TRUE(usecode.calls.empty());
+	gwin().set_usecode_hold(false);
+	gwin().set_player_target(nullptr);
+	EXPECT_FALSE(player_action_menu(false, false)) << "no target";
+}
+
+TEST_F(Player_action, ALockedChestWithoutItsKey) {
+	// Member 1 loses the key: locked, and nothing opens it.
+	w.packs[1]->remove(w.keys[3]);
+	set_keyboard_target(w.locked_chest.get(), false);
+	EXPECT_EQ(target_action_text(), "#4152  " + key(3849, ctrl_space));
+	EXPECT_TRUE(player_action_menu(false, false));
+	EXPECT_EQ(hint(), "#4152");
+	EXPECT_EQ(w.locked_chest->get_framenum(), 2);
+}
+
+TEST_F(Player_action, ThePlacePromptSaysWhereTheItemWouldGo) {
+	placing_object = true;
+	placing_item = w.arrows->weak_from_this();
+	placement_start = {0, 0};
+	const std::string text = target_action_text();
+	placing_object = false;
+	placing_item.reset();
+	EXPECT_EQ(text, "#3968:#3969:#6240  #3970:#3972") << "the pointer rests where it began";
+}
 
 } // namespace
