@@ -97,9 +97,9 @@ int npc_talk_entry(const Game_object* obj) {
 	return npc->get_usecode_id();
 }
 
-std::vector<Game_object*> container_items(Game_object* obj) {
+std::vector<Game_object*> container_items(const Game_object* obj) {
 	std::vector<Game_object*> items;
-	const Container_game_object* box = obj != nullptr ? obj->to_container() : nullptr;
+	const Container_game_object* box = obj != nullptr ? obj->to_container_const() : nullptr;
 	if (box == nullptr) {
 		return items;
 	}

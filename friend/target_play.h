@@ -26,7 +26,7 @@ std::vector<Actor*> nearby_actors(Actor* actor);
 int npc_talk_entry(const Game_object* obj);
 // The objects the container holds directly, in its order; empty for an
 // object that holds nothing.
-std::vector<Game_object*> container_items(Game_object* obj);
+std::vector<Game_object*> container_items(const Game_object* obj);
 // Readable items and spellbooks, and Black Gate's viewable shapes.
 bool is_viewable_item(const Game_object* obj);
 
