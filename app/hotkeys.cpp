@@ -18,6 +18,7 @@
 #include "input/action_menus.h"
 #include "input/item_commands.h"
 #include "input/keyboard_target.h"
+#include "input/player_action.h"
 #include "input/targeting.h"
 #include "input/targeting_actions.h"
 #include "shapes/message_table.h"

@@ -65,6 +65,10 @@ int door_key_state(Actor* actor, Game_object* lock);
 // Weapons, armour and things worn elsewhere than in the hands or the back
 // are not used by a plain double-click.
 bool blocks_plain_use(Actor* actor, const Game_object* obj);
+// What the menus call it: such an item is readied rather than used.
+inline bool is_equippable(Actor* actor, const Game_object* obj) {
+	return blocks_plain_use(actor, obj);
+}
 bool is_usable_non_container(Actor* actor, Game_object* obj);
 
 // One kind of food in the food list of the eat action.

@@ -23,6 +23,7 @@
 #include "gumps/spellbook_gump.h"
 #include "app/text_helpers.h"
 #include "input/action_menus.h"
+#include "input/conversation_hooks.h"
 #include "input/coop_panel.h"
 #include "input/game_controller.h"
 #include "input/hint_line.h"

@@ -25,6 +25,7 @@
 #include "imagewin/scaler_registry.h"
 #include "input/controller_dispatch.h"
 #include "input/game_controller.h"
+#include "input/key_actions.h"
 #include "input/party_order.h"
 #include "shapes/font_registry.h"
 #include "shapes/message_table.h"
@@ -73,12 +74,9 @@ void start_sdl() {
 	std::atexit(SDL_Quit);
 }
 
-// A change of input device has nothing to refresh yet.
-void controller_input_mode_changed() {}
-
 void start_controllers() {
 	open_attached_controllers();
-	set_controller_button_hooks(dispatch_controller_action, controller_input_mode_changed);
+	set_controller_button_hooks(dispatch_controller_action, refresh_target_action_text);
 	set_controller_gump_key_hook(gump_key_hook);
 	SDL_AddEventWatch(controller_device_watch, nullptr);
 }

@@ -82,6 +82,10 @@ void set_ctrl_space_taken(bool taken) {
 }
 
 std::string chat_key_label() {
+	return menu_key_label();
+}
+
+std::string menu_key_label() {
 	if (controller_in_use()) {
 		return "Alt+Space";
 	}

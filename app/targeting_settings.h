@@ -30,7 +30,10 @@ bool ctrl_space_taken();
 // The Friend Mode code that finds the key taken records it here: the
 // setting and the kept answer together.
 void set_ctrl_space_taken(bool taken);
-// The chat key as hints name it.
+// The menu key as hints name it: "Alt+Space" while a game controller is
+// in use, else "U" when Ctrl+Space is taken, else "Ctrl+Space".
+std::string menu_key_label();
+// The chat key as hints name it (the same key).
 std::string chat_key_label();
 
 #endif

@@ -10,6 +10,7 @@ void share_conversation_cleared() {}
 void share_number_prompt(int, int, int) {}
 void share_number_prompt_end() {}
 void share_number_prompt_value(int) {}
+void share_conversation_begin() {}
 
 Game_object* take_clicked_item(bool& wait_allowed) {
 	// The host's pending click for a guest, when one answers.

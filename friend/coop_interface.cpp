@@ -1,4 +1,5 @@
 #include "friend/coop_interface.h"
+#include "friend/format_message.h"
 
 #include "app/program_entry.h"
 #include "files/ticks.h"
@@ -21,6 +22,10 @@ constexpr int unnamed_object_text = 4168;
 Notice_queue& notice_queue() {
 	static Notice_queue queue;
 	return queue;
+}
+
+void show_notice_message(uint32_t id, const std::vector<std::string>& arguments) {
+	queue_notice(format_message(id, arguments), false, "");
 }
 
 void queue_notice(const std::string& text, bool highlight, const std::string& tag) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 class Game_object;
 
@@ -31,6 +32,9 @@ Notice_queue& notice_queue();
 // Removes queued lines of the same non-empty tag, appends the line stamped
 // with the engine clock, keeps the newest three and marks the queue dirty.
 void queue_notice(const std::string& text, bool highlight, const std::string& tag);
+
+// A numbered notice (message id in the +1024 form) with its arguments.
+void show_notice_message(uint32_t id, const std::vector<std::string>& arguments);
 
 // The chat log (same line type) and whether its layer is hidden.
 struct Chat_log {

@@ -1,4 +1,5 @@
 #include "friend/friend_play.h"
+#include "objs/ireg_game_object.h"
 
 #include "conf/config_store.h"
 #include "friend/friend_session.h"
@@ -75,7 +76,39 @@ Actor* get_acting_actor() {
 	return acting_actor;
 }
 
-void end_shared_conversation() {}
+namespace {
+std::weak_ptr<Game_object> conversation_companion;
+} // namespace
+
+void hand_party_lead(Actor* companion) {
+	Game_window* gwin = Game_window::get_instance();
+	if (gwin != nullptr) {
+		gwin->set_controlled_actor(companion);
+	}
+}
+
+void remember_conversation_companion(Actor* companion) {
+	if (companion == nullptr) {
+		conversation_companion.reset();
+	} else {
+		conversation_companion = companion->shared_from_this();
+	}
+}
+
+Actor* remembered_conversation_companion() {
+	const Game_object_shared held = conversation_companion.lock();
+	return held != nullptr ? held->to_actor() : nullptr;
+}
+
+void end_shared_conversation() {
+	Actor* companion = remembered_conversation_companion();
+	conversation_companion.reset();
+	// A companion that died or left the party meanwhile is not steered again.
+	if (companion != nullptr && !companion->get_flag(Ireg_game_object::dead) &&
+	    companion->get_flag(Ireg_game_object::in_party)) {
+		hand_party_lead(companion);
+	}
+}
 
 void relay_sound_effect(int, Game_object*, const Tile_pos*) {}
 

@@ -50,6 +50,13 @@ Actor* get_acting_actor();
 // A usecode run left no frames: the guests sharing its conversation hear
 // that it ended. Nothing without a session.
 void end_shared_conversation();
+// The party lead passes to the companion, or back to the Avatar with none:
+// the controlled actor of the game window.
+void hand_party_lead(Actor* companion);
+// The companion the local player steered when the conversation began; the
+// end of the conversation hands the lead back to it.
+void remember_conversation_companion(Actor* companion);
+Actor* remembered_conversation_companion();
 
 // Black Gate's keyring (shape 1100) takes a double-click by starting the
 // key action that tries the party's keys on a clicked lock. The key actions

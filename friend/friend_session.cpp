@@ -13,6 +13,7 @@ void Friend_session::reset() {
 	player_number = 0;
 	offered_companions = false;
 	outbox.clear();
+	answer_texts.clear();
 }
 
 void Friend_session::send_blob_byte(int kind, uint8_t value) {
@@ -21,6 +22,31 @@ void Friend_session::send_blob_byte(int kind, uint8_t value) {
 
 void Friend_session::send_answer_choice(int player, const std::string& answer) {
 	outbox.push_back(Sent_record{answer_choice_kind, std::to_string(player) + ":" + answer});
+}
+
+void Friend_session::send_numbers(int kind, const std::vector<int>& numbers) {
+	std::string payload;
+	for (const int n : numbers) {
+		if (!payload.empty()) {
+			payload += ',';
+		}
+		payload += std::to_string(n);
+	}
+	outbox.push_back(Sent_record{kind, payload});
+}
+
+void Friend_session::queue_answer_text(int player, const std::string& text) {
+	answer_texts.emplace_back(player, text);
+}
+
+bool Friend_session::take_answer_text(int& player, std::string& text) {
+	if (answer_texts.empty()) {
+		return false;
+	}
+	player = answer_texts.front().first;
+	text = std::move(answer_texts.front().second);
+	answer_texts.pop_front();
+	return true;
 }
 
 void Friend_session::shutdown() {

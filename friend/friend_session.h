@@ -2,7 +2,9 @@
 #define LNTF_FRIEND_FRIEND_SESSION_H
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The co-op session of Friend Mode: its peers, queues and texts.
@@ -68,6 +70,14 @@ public:
 	static constexpr int answer_choice_kind = -1;
 	void send_blob_byte(int kind, uint8_t value);
 	void send_answer_choice(int player, const std::string& answer);
+	// A record of small numbers (the conversation's face record is kind 19
+	// with its shape, frame and slot), written as decimals joined by commas.
+	void send_numbers(int kind, const std::vector<int>& numbers);
+
+	// The conversation answers other players chose, as the receive path
+	// queued them: taken oldest first, false when none waits.
+	void queue_answer_text(int player, const std::string& text);
+	bool take_answer_text(int& player, std::string& text);
 	const std::vector<Sent_record>& get_outbox() const { return outbox; }
 
 private:
@@ -76,6 +86,7 @@ private:
 	int player_number = 0;
 	bool offered_companions = false;
 	std::vector<Sent_record> outbox;
+	std::deque<std::pair<int, std::string>> answer_texts;
 	int role = 0;
 	std::string player_name;
 	std::string password;

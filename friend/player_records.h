@@ -18,6 +18,10 @@ struct Friend_player_record {
 std::map<int, Friend_player_record>& friend_player_records();
 std::map<std::string, int>& companion_reservations();
 
+// The name of the player by number: the roster's, else for player 0 the
+// host's (this player's own on the host); empty for an unknown number.
+std::string player_name_by_number(int player);
+
 class Actor;
 // The palette colour of the player who steers the actor; -1 when none does,
 // as without a session.

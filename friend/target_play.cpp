@@ -15,6 +15,7 @@
 #include "gamemgr/game.h"
 #include "input/hint_line.h"
 #include "input/targeting.h"
+#include "objs/container_game_object.h"
 #include "objs/game_object.h"
 
 #include <algorithm>
@@ -86,6 +87,32 @@ std::vector<Actor*> nearby_actors(Actor* actor) {
 		}
 	}
 	return found;
+}
+
+int npc_talk_entry(const Game_object* obj) {
+	const Actor* npc = obj != nullptr ? obj->to_actor_const() : nullptr;
+	if (npc == nullptr || npc->get_npc_num() < 1 || !npc->has_usecode()) {
+		return 0;
+	}
+	return npc->get_usecode_id();
+}
+
+std::vector<Game_object*> container_items(const Game_object* obj) {
+	std::vector<Game_object*> items;
+	const Container_game_object* box = obj != nullptr ? obj->to_container_const() : nullptr;
+	if (box == nullptr) {
+		return items;
+	}
+	box->begin_walk();
+	if (Game_object* const first = box->get_first_content()) {
+		Game_object* each = first;
+		do {
+			items.push_back(each);
+			each = each->get_next();
+		} while (each != nullptr && each != first);
+	}
+	box->end_walk();
+	return items;
 }
 
 bool is_viewable_item(const Game_object* obj) {

@@ -21,6 +21,12 @@ bool hidden_under_roof(const Game_object* obj);
 // actor itself too) that it may attack or that counts as a party target,
 // inside the view and not hidden under a roof.
 std::vector<Actor*> nearby_actors(Actor* actor);
+// The usecode entry that talking to the NPC runs: an actor of NPC number 1
+// or more with usecode; 0 for every other object.
+int npc_talk_entry(const Game_object* obj);
+// The objects the container holds directly, in its order; empty for an
+// object that holds nothing.
+std::vector<Game_object*> container_items(const Game_object* obj);
 // Readable items and spellbooks, and Black Gate's viewable shapes.
 bool is_viewable_item(const Game_object* obj);
 

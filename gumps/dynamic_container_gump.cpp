@@ -1,6 +1,7 @@
 #include "gumps/dynamic_container_gump.h"
 
 #include "app/key_translation.h"
+#include "friend/target_play.h"
 #include "game/gamewin.h"
 #include "gumps/gump_widget.h"
 #include "imagewin/image_buffer8.h"
@@ -31,26 +32,6 @@ int32_t clamp32(int64_t v) {
 
 bool zone_has(const Snap_zone& z, int64_t px, int64_t py) {
 	return z.x <= px && px < static_cast<int64_t>(z.x) + z.w && z.y <= py && py < static_cast<int64_t>(z.y) + z.h;
-}
-
-// The container's objects in ring order, read while the ring is marked as
-// being walked.
-std::vector<Game_object*> contents_of(const Game_object* container) {
-	std::vector<Game_object*> objs;
-	const Container_game_object* box = container != nullptr ? container->to_container_const() : nullptr;
-	if (box == nullptr) {
-		return objs;
-	}
-	box->begin_walk();
-	if (Game_object* const first = box->get_first_content()) {
-		Game_object* obj = first;
-		do {
-			objs.push_back(obj);
-			obj = obj->get_next();
-		} while (obj != nullptr && obj != first);
-	}
-	box->end_walk();
-	return objs;
 }
 
 // Four one-pixel lines around the rectangle.
@@ -274,7 +255,7 @@ void Dynamic_container_gump::paint() {
 		std::cerr << "[DynamicGump::paint] gump shape=" << get_shapenum() << " pos=(" << get_x() << "," << get_y()
 		          << ") object_area=(" << area.x << "," << area.y << "," << area.w << "," << area.h << ")"
 		          << std::endl;
-		for (const Game_object* obj : contents_of(get_container())) {
+		for (const Game_object* obj : container_items(get_container())) {
 			const Shape_frame* frame = obj->lookup_frame().frame;
 			std::cerr << "[DynamicGump::paint] before: shape=" << obj->get_shapenum() << " gump pos=("
 			          << obj->get_gx() << "," << obj->get_gy() << ")";
@@ -292,7 +273,7 @@ void Dynamic_container_gump::paint() {
 	}
 	Container_gump::paint();
 	if (trace) {
-		for (const Game_object* obj : contents_of(get_container())) {
+		for (const Game_object* obj : container_items(get_container())) {
 			std::cerr << "[DynamicGump::paint] after: shape=" << obj->get_shapenum() << " gump pos=(" << obj->get_gx()
 			          << "," << obj->get_gy() << ")" << std::endl;
 		}

@@ -1,6 +1,7 @@
 #include "input/action_classes.h"
 
 #include "app/target_orders.h"
+#include "friend/target_play.h"
 #include "gumps/gump.h"
 #include "gumps/gump_handler.h"
 #include "game/gamewin.h"
@@ -53,23 +54,6 @@ bool lever_frame(int shape, int frame) {
 constexpr int container_class = 6;
 constexpr unsigned never_targeted_flag = 0x2;
 
-std::vector<Game_object*> contents_of(Game_object* shown) {
-	std::vector<Game_object*> items;
-	const Container_game_object* box = shown != nullptr ? shown->to_container() : nullptr;
-	if (box == nullptr) {
-		return items;
-	}
-	box->begin_walk();
-	if (Game_object* const first = box->get_first_content()) {
-		Game_object* obj = first;
-		do {
-			items.push_back(obj);
-			obj = obj->get_next();
-		} while (obj != nullptr && obj != first);
-	}
-	box->end_walk();
-	return items;
-}
 } // namespace
 
 Action_class action_class(const Game_object* obj) {
@@ -107,7 +91,7 @@ std::vector<Game_object*> gump_items_in_order(const Gump* gump) {
 		return {};
 	}
 	Game_object* shown = gump->get_container();
-	std::vector<Game_object*> items = contents_of(shown);
+	std::vector<Game_object*> items = container_items(shown);
 	if (shown != nullptr && shown->to_actor() != nullptr) {
 		sort_by_container_position(items);
 	} else {

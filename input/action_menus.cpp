@@ -8,7 +8,6 @@ void run_list_menu() {}
 void paint_target_hint(bool shown) {
 	update_hint_overlays(shown);
 }
-void process_answer_choices() {}
 
 bool chat_line_active() {
 	return chat_input().open;

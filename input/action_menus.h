@@ -10,7 +10,6 @@ union SDL_Event;
 void paint_action_menu();
 void run_list_menu();
 void paint_target_hint(bool shown);
-void process_answer_choices();
 // The chat line takes the text input; the movement keys then type.
 bool chat_line_active();
 // The chat line opens or closes (the chat layer; a test's stand-in).

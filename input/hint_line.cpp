@@ -1,5 +1,7 @@
 #include "input/hint_line.h"
 
+#include "input/key_actions.h"
+
 #include "app/chat_lines.h"
 #include "actors/actor.h"
 #include "app/screen_points.h"

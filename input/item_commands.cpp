@@ -20,6 +20,7 @@
 #include "gumps/gump_handler.h"
 #include "gumps/shortcut_bar_gump.h"
 #include "input/action_choices.h"
+#include "input/action_classes.h"
 #include "input/choice_gump.h"
 #include "input/hint_line.h"
 #include "input/keyboard_target.h"
@@ -597,7 +598,7 @@ void open_target_action_menu() {
 		return;
 	}
 	const Game_object_shared hold = target->shared_from_this();
-	const std::vector<Friend_menu_choice> choices = Friend_item_menu_choices(target, actor);
+	const std::vector<Friend_menu_choice> choices = Friend_item_menu_choices(actor, target);
 	std::vector<std::string> labels;
 	labels.reserve(choices.size());
 	for (const Friend_menu_choice& each : choices) {
@@ -609,6 +610,17 @@ void open_target_action_menu() {
 	    choices[static_cast<size_t>(chosen)].run) {
 		choices[static_cast<size_t>(chosen)].run();
 	}
+}
+
+void target_in_container_gump(int index) {
+	const std::vector<Game_object*> items = open_gump_items();
+	if (items.empty()) {
+		clear_keyboard_target();
+		hint_text(no_target_text);
+		return;
+	}
+	const size_t at = index < 0 ? 0 : std::min(static_cast<size_t>(index), items.size() - 1);
+	set_item_target(items[at], true);
 }
 
 bool cancel_target() {

@@ -18,6 +18,7 @@
 #include "input/choice_gump.h"
 #include "input/hint_line.h"
 #include "input/item_commands.h"
+#include "input/key_actions.h"
 #include "input/object_texts.h"
 #include "input/targeting_actions.h"
 #include "input/wait_for_click.h"

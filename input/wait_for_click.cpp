@@ -1,5 +1,8 @@
 #include "input/wait_for_click.h"
 
+#include "input/conversation_hooks.h"
+#include "input/key_actions.h"
+
 #include "actors/actor.h"
 #include "app/drag_state.h"
 #include "app/keybinder.h"
@@ -645,5 +648,3 @@ bool wait_for_click(int& x, int& y, int pointer_shape, char* key_out, bool drag_
 	Wait wait(x, y, pointer_shape, key_out, drag_allowed, overlay, cycle_palette);
 	return wait.run();
 }
-
-void on_conversation_start(int, int, int) {}

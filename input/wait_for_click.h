@@ -63,9 +63,4 @@ extern void (*wait_for_click_observer)();
 // it).
 bool wait_for_click_running();
 
-// A face appears in a conversation: the skill bar and the target hint close
-// and a steered companion is handed back; on a Friend Mode host the guests
-// are told. Nothing of those is open or steered before their code comes.
-void on_conversation_start(int face, int frame, int slot);
-
 #endif

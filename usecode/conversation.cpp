@@ -12,6 +12,7 @@
 #include "gumps/shortcut_bar_gump.h"
 #include "gumps/slider_gump.h"
 #include "imagewin/image_window8.h"
+#include "input/conversation_hooks.h"
 #include "input/wait_for_click.h"
 #include "shapes/font.h"
 #include "shapes/font_map.h"
@@ -366,7 +367,7 @@ void Conversation::show_face(int shape, int frame, int slot) {
 	if (slot < -1 || slot > 1) {
 		return;
 	}
-	on_conversation_start(shape, frame, slot);
+	on_conversation_face(shape, frame, slot);
 	reset_bright_palette();
 	int found = -1;
 	for (int i = 0; i < 2 && found < 0; i++) {

@@ -142,8 +142,7 @@ TEST(Hotkeys, EachRuleConsumesWhatItActsOnAndPassesTheRestOn) {
 	    {"E without targeting", no_targeting, SDL_SCANCODE_E, 0, false, ""},
 	    {"u opens the target's menu", none, SDL_SCANCODE_U, 0, true, "target_action_menu"},
 	    {"u without targeting", no_targeting, SDL_SCANCODE_U, 0, false, ""},
-	    {"Space asks the player's menu, which did not act", none, SDL_SCANCODE_SPACE, SDL_KMOD_LALT, false,
-	     "player_action_menu 0 1"},
+	    {"Alt+Space with nothing targeted goes on", none, SDL_SCANCODE_SPACE, SDL_KMOD_LALT, false, ""},
 	    {"Space without targeting", no_targeting, SDL_SCANCODE_SPACE, 0, false, ""},
 	    {"Ctrl+Space: the key is free, then the target's menu", none, SDL_SCANCODE_SPACE, SDL_KMOD_LCTRL, true,
 	     "target_action_menu, take_ctrl_space 0"},
@@ -376,9 +375,8 @@ TEST(Hotkeys, AGuestStepsThroughTheHostsAnswersAndSendsTheChosenOne) {
 	conv.add_answer_text("bye");
 	conv.show_answers();
 	SDL_Event space = key_event(SDL_SCANCODE_SPACE);
-	handle_hotkeys(space);
+	EXPECT_FALSE(handle_hotkeys(space)) << "the guest's own Space, with nothing targeted, goes on";
 	EXPECT_TRUE(friend_session().get_outbox().empty()) << "without the usecode hold the keys are the guest's own";
-	EXPECT_EQ(joined(targeting_action_calls()), "player_action_menu 0 0");
 	targeting_action_calls().clear();
 	h.gwin().set_usecode_hold(true);
 	struct Step {

@@ -10,6 +10,7 @@
 #include "input/hint_line.h"
 #include "input/keyboard_target.h"
 #include "input/object_texts.h"
+#include "input/key_actions.h"
 #include "input/prompted_commands.h"
 #include "input/targeting_actions.h"
 #include "input/wait_for_click.h"
