@@ -25,6 +25,7 @@
 #include "input/hint_line.h"
 #include "input/item_commands.h"
 #include "input/object_texts.h"
+#include "input/player_action.h"
 #include "input/ring_entries.h"
 #include "input/ring_menu.h"
 #include "input/targeting.h"
