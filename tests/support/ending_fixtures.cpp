@@ -1,0 +1,120 @@
+#include "support/ending_fixtures.h"
+
+#include "support/flic_writer.h"
+#include "support/font_fixtures.h"
+#include "support/game_data_fixtures.h"
+#include "support/midi_fixtures.h"
+#include "support/scene_fixtures.h"
+#include "support/shape_fixtures.h"
+
+namespace test_support {
+
+const std::vector<Ending_flic>& si_intro_flics() {
+	// The frames each scene plays at least; periods told apart.
+	static const std::vector<Ending_flic> flics{{0, 1, 10}, {1, 3, 12}, {2, 81, 14}, {3, 61, 16}, {4, 40, 18},
+	                                            {5, 61, 20}, {6, 61, 22}, {7, 61, 24}, {8, 1, 26}};
+	return flics;
+}
+
+const std::vector<Ending_flic>& si_end_flics() {
+	static const std::vector<Ending_flic> flics{{9, 61, 75}, {10, 156, 95}, {11, 4, 75}, {12, 61, 75}, {13, 121, 75}};
+	return flics;
+}
+
+const std::vector<Ending_flic>& bg_end_flics() {
+	static const std::vector<Ending_flic> flics{{0, 204, 20}, {1, 100, 20}, {2, 4, 100}};
+	return flics;
+}
+
+int ending_flic_seed(int entry) {
+	return 10 * entry + 1;
+}
+
+Bytes ending_flic(const Ending_flic& flic) {
+	return scene_flic(flic.frames, ending_flic_width, ending_flic_height, flic.period, ending_flic_seed(flic.entry));
+}
+
+Bytes prefixed_sample(const std::string& prefix) {
+	Bytes out;
+	if (!prefix.empty()) {
+		out = bytes_of(prefix);
+		out.resize(8, 'x');
+	}
+	const Bytes wave = scene_wav(ending_sample_ms);
+	out.insert(out.end(), wave.begin(), wave.end());
+	return out;
+}
+
+namespace {
+Bytes intro_shape() {
+	std::vector<Bytes> frames;
+	for (int f = 0; f < si_intro_shape_frames; ++f) {
+		const char c = colour_char(si_intro_shape_colour + f);
+		const std::string row(6, c);
+		frames.push_back(rle_frame({row, row, row, row}, 0, 0, Scanlines::encoded));
+	}
+	Bytes out = bytes_of(si_intro_shape_name);
+	out.resize(8, 0);
+	const Bytes shape = rle_shape_entry(frames);
+	out.insert(out.end(), shape.begin(), shape.end());
+	return out;
+}
+
+Bytes one_note_song(int tracks) {
+	std::vector<Bytes> bodies;
+	for (int t = 0; t < tracks; ++t) {
+		bodies.push_back(Xmidi_track().note(0, static_cast<uint8_t>(60 + t), 100, 12).end().bytes());
+	}
+	return xmidi_file(bodies);
+}
+
+Bytes ascii_font() {
+	return font_shape(ascii_glyphs(), 128);
+}
+} // namespace
+
+std::vector<Bytes> si_intro_entries() {
+	std::vector<Bytes> entries(31);
+	for (const Ending_flic& flic : si_intro_flics()) {
+		entries[static_cast<size_t>(flic.entry)] = ending_flic(flic);
+	}
+	for (const Ending_flic& flic : si_end_flics()) {
+		entries[static_cast<size_t>(flic.entry)] = ending_flic(flic);
+	}
+	entries[14] = ascii_font();
+	entries[15] = prefixed_sample("sfx");
+	for (int e = 16; e <= 21; ++e) {
+		entries[static_cast<size_t>(e)] = prefixed_sample("speech");
+	}
+	for (int e = 22; e <= 29; ++e) {
+		entries[static_cast<size_t>(e)] = prefixed_sample(e % 2 == 0 ? "win" : "");
+	}
+	entries[30] = intro_shape();
+	return entries;
+}
+
+std::vector<Bytes> bg_endgame_entries() {
+	std::vector<Bytes> entries(10);
+	for (const Ending_flic& flic : bg_end_flics()) {
+		entries[static_cast<size_t>(flic.entry)] = ending_flic(flic);
+	}
+	entries[4] = ascii_font();
+	entries[5] = ascii_font();
+	entries[7] = prefixed_sample("voc");
+	entries[8] = prefixed_sample("voc");
+	entries[9] = prefixed_sample("");
+	return entries;
+}
+
+void write_si_intro_files(const Game_folders& folders) {
+	folders.write_static("intro.dat", flex_file(si_intro_entries()));
+	folders.write_static("r_sintro.xmi", one_note_song(1));
+	folders.write_static("r_send.xmi", one_note_song(1));
+}
+
+void write_bg_endgame_files(const Game_folders& folders) {
+	folders.write_static("endgame.dat", flex_file(bg_endgame_entries()));
+	folders.write_static("endscore.xmi", one_note_song(3));
+}
+
+} // namespace test_support
