@@ -46,7 +46,7 @@ int ending_flic_seed(int entry);
 
 constexpr const char* si_intro_shape_name = "SERPENT";
 constexpr int si_intro_shape_frames = 7;
-constexpr int si_intro_shape_colour = 200;
+constexpr int si_intro_shape_colour = 20;
 constexpr int ending_sample_ms = 50;
 
 // The entries of intro.dat, in order; a caller may change some.
