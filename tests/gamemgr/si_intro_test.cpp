@@ -15,12 +15,16 @@
 #include "shapes/palette.h"
 #include "support/ending_fixtures.h"
 #include "support/font_fixtures.h"
+#include "support/golden_picture.h"
 #include "support/key_events.h"
 #include "support/synthetic_game.h"
+
+#include "engine_data_paths.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -344,7 +348,7 @@ TEST_F(Si_intro_play, an_entry_that_is_no_flic_leaves_without_the_end_steps) {
 	EXPECT_EQ(si().get_intro_scene(), 0);
 }
 
-// What the intro asks of the music.
+// What the intro asks of the music: (track, file) of each start.
 std::vector<std::pair<int, std::string>> music_calls;
 bool record_music(bool playing, int track, bool, int, const std::string& file) {
 	if (playing) {
@@ -353,16 +357,89 @@ bool record_music(bool playing, int track, bool, int, const std::string& file) {
 	return true;
 }
 
-TEST_F(Si_intro_play, the_plain_intro_plays_its_own_music_file) {
-	music_calls.clear();
-	Audio::get_ptr()->set_music_relay(record_music);
-	const Intro_record r = play([](const Si_intro_frame& f) {
-		if (f.scene == 2) {
-			push_key_down(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+TEST_F(Si_intro_play, the_extended_intro_picks_its_track_by_the_music_device) {
+	set_extended(true);
+	for (const auto& [oggs, track] : {std::pair{"yes", 16}, std::pair{"no", 14}}) {
+		config->set_string("config/audio/midi/use_oggs", oggs, false);
+		music_calls.clear();
+		Audio::get_ptr()->set_music_relay(record_music);
+		play([](const Si_intro_frame& f) {
+			if (f.scene == 2) {
+				push_key_down(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+			}
+		});
+		ASSERT_EQ(music_calls.size(), 1u) << oggs;
+		EXPECT_EQ(music_calls[0], (std::pair<int, std::string>{track, "<DATA>/orvan_si.flx"})) << oggs;
+	}
+}
+
+// The extended intro plays the engine's own animations: scene 2 steps
+// through its frames in phases B and D, each step the frame period (70) and
+// 105 ms; scenes 6 to 8 are longer and scene 6 fades in faster.
+TEST_F(Si_intro_play, the_extended_intro_plays_the_engines_animations) {
+	set_extended(true);
+	std::map<std::string, Picture> pictures;
+	Image_window8& win = *game->window().get_win();
+	int scene5_steps = 0;
+	const Intro_record r = play([&](const Si_intro_frame& f) {
+		// Each is taken before the frame named is played: the picture shows
+		// the frame before with its texts.
+		if (f.scene == 2 && f.frame == 13 && pictures.count("2") == 0) {
+			pictures["2"] = composed_frame(win);
+		}
+		if (f.scene == 5 && ++scene5_steps == 151) {
+			pictures["5"] = composed_frame(win);
+		}
+		if (f.scene == 8 && f.frame == 61) {
+			pictures["8"] = composed_frame(win);
 		}
 	});
-	ASSERT_EQ(music_calls.size(), 1u);
-	EXPECT_EQ(music_calls[0].second, "<STATIC>/r_sintro.xmi");
+	EXPECT_EQ(r.scenes, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+	EXPECT_TRUE(mixer_reset(r));
+	const std::map<int, size_t> counts{{3, 102}, {4, 61}, {6, 125}, {7, 115}, {8, 91}};
+	for (const auto& [scene, count] : counts) {
+		EXPECT_EQ(r.frames.at(scene).size(), count) << "scene " << scene;
+	}
+	// Scene 2's own frames: 0 to 24 in phase B and again in phase D, each
+	// due 175 ms after the one before.
+	std::vector<Si_intro_frame> stepped;
+	int highest = 0;
+	for (const Si_intro_frame& f : r.frames.at(2)) {
+		highest = std::max(highest, f.frame);
+		if (f.frame > 2) {
+			stepped.push_back(f);
+		}
+	}
+	EXPECT_EQ(highest, 24);
+	ASSERT_EQ(stepped.size(), 44u);
+	for (size_t i = 1; i < 22; ++i) {
+		EXPECT_EQ(stepped[i].due - stepped[i - 1].due, 175u) << i;
+	}
+	for (const int scene : {6, 7, 8}) {
+		const std::vector<Si_intro_frame>& frames = r.frames.at(scene);
+		const size_t from = scene == 6 ? 11 : 1;
+		for (size_t i = from + 1; i < frames.size(); ++i) {
+			ASSERT_EQ(frames[i].due - frames[i - 1].due, 100u) << "scene " << scene << " frame " << i;
+		}
+	}
+	const std::string golden = std::string(Engine_data::source_root) + "/tests/gamemgr/golden/";
+	ASSERT_EQ(pictures.size(), 3u);
+	expect_golden(pictures["2"], golden + "si_intro_extended_scene2.png");
+	expect_golden(pictures["5"], golden + "si_intro_extended_scene5.png");
+	expect_golden(pictures["8"], golden + "si_intro_extended_scene8.png");
+}
+
+TEST_F(Si_intro_play, return_in_scene_3_of_the_extended_intro_ends_it) {
+	set_extended(true);
+	const Intro_record r = play([](const Si_intro_frame& f) {
+		if (f.scene == 3 && f.frame == 40) {
+			push_key_down(SDLK_RETURN, SDL_SCANCODE_RETURN);
+		}
+	});
+	EXPECT_EQ(r.scenes, (std::vector<int>{1, 2, 3}));
+	EXPECT_EQ(r.frames.at(3).back().frame, 40);
+	EXPECT_TRUE(mixer_reset(r));
+	EXPECT_EQ(si().get_intro_scene(), 0);
 }
 
 } // namespace
