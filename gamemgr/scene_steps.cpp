@@ -16,10 +16,14 @@ Image_window8* window() {
 }
 
 void present() {
-	if (Image_window8* win = window()) {
-		win->fill_guard_band();
-		win->show_all();
+	Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr) {
+		return;
 	}
+	if (Image_window8* win = gwin->get_win()) {
+		win->fill_guard_band();
+	}
+	gwin->present_all();
 }
 
 void clear_screen(bool show) {

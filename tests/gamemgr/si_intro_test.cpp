@@ -16,8 +16,10 @@
 #include "support/ending_fixtures.h"
 #include "support/font_fixtures.h"
 #include "support/golden_picture.h"
+#include "support/input_replay.h"
 #include "support/key_events.h"
 #include "support/synthetic_game.h"
+#include "support/temp_dir.h"
 
 #include "engine_data_paths.h"
 
@@ -429,16 +431,29 @@ TEST_F(Si_intro_play, the_extended_intro_plays_the_engines_animations) {
 	expect_golden(pictures["8"], golden + "si_intro_extended_scene8.png");
 }
 
-TEST_F(Si_intro_play, return_in_scene_3_of_the_extended_intro_ends_it) {
+// A recorded Return 18 s in, while scene 3 of the extended intro plays.
+TEST_F(Si_intro_play, a_recorded_return_in_scene_3_of_the_extended_intro_ends_it) {
 	set_extended(true);
-	const Intro_record r = play([](const Si_intro_frame& f) {
-		if (f.scene == 3 && f.frame == 40) {
-			push_key_down(SDLK_RETURN, SDL_SCANCODE_RETURN);
+	std::vector<int> scenes;
+	si().set_intro_watch([&](const Si_intro_frame& f) {
+		if (scenes.empty() || scenes.back() != f.scene) {
+			scenes.push_back(f.scene);
 		}
 	});
-	EXPECT_EQ(r.scenes, (std::vector<int>{1, 2, 3}));
-	EXPECT_EQ(r.frames.at(3).back().frame, 40);
-	EXPECT_TRUE(mixer_reset(r));
+	Temp_dir shots;
+	std::string printed;
+	{
+		Replay_feed feed(parse_replay("18000 key down Return\n18010 key up Return\n"), shots.str());
+		testing::internal::CaptureStdout();
+		testing::internal::CaptureStderr();
+		si().play_intro();
+		printed = testing::internal::GetCapturedStdout();
+		testing::internal::GetCapturedStderr();
+		EXPECT_EQ(feed.pending(), 1u);
+	}
+	si().set_intro_watch({});
+	EXPECT_EQ(scenes, (std::vector<int>{1, 2, 3}));
+	EXPECT_NE(printed.find("Resetting AudioMixer..."), std::string::npos) << printed;
 	EXPECT_EQ(si().get_intro_scene(), 0);
 }
 
