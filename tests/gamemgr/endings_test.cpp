@@ -94,51 +94,8 @@ bool shows_picture(const Image_buffer8* buffer, int entry, int frame) {
 	return true;
 }
 
-class Ending_test : public testing::Test {
+class Ending_test : public Ending_scene_test {
 protected:
-	void start(int which, Synthetic_view view) {
-		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-		game = std::make_unique<Synthetic_game>(which, view);
-		if (view == Synthetic_view::shown) {
-			SDL_SetRenderVSync(game->window().get_win()->get_renderer(), 0);
-		}
-		game->window().get_pal()->set_fades_enabled(false);
-		const std::string dir = game->world().folders().dir().path().string();
-		if (which == SERPENT_ISLE) {
-			write_si_intro_files(game->world().folders());
-			register_ascii_font("SIINTRO_FONT", dir);
-		} else {
-			write_bg_endgame_files(game->world().folders());
-			for (const char* name : {"MENU_FONT", "END2_FONT", "END3_FONT", "NORMAL_FONT"}) {
-				register_ascii_font(name, dir);
-			}
-		}
-		register_ascii_font("ORVAN_END_FONT", dir);
-		U7file_registry::clear();
-		clock.emplace(200000);
-		reset_wait_with_input();
-		restart_audio();
-	}
-	void TearDown() override {
-		Ticks::set_sleep_hook({});
-		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-		testing::internal::CaptureStdout();
-		Audio::destroy();
-		testing::internal::GetCapturedStdout();
-		clock.reset();
-		game.reset();
-	}
-	static void restart_audio() {
-		testing::internal::CaptureStdout();
-		Audio::destroy();
-		Audio::start_up();
-		testing::internal::GetCapturedStdout();
-	}
-	static void speech_settings(bool speech, bool subs) {
-		config->set_string("config/audio/speech/enabled", speech ? "yes" : "no", false);
-		config->set_string("config/audio/speech/with_subs", subs ? "yes" : "no", false);
-		restart_audio();
-	}
 	// Runs the call with the hook seeing each sleep; what it printed.
 	std::string run(const std::function<void()>& call, const std::function<void()>& at_sleep) {
 		Ticks::set_sleep_hook([&](uint64_t) {
@@ -157,8 +114,6 @@ protected:
 		return printed;
 	}
 
-	std::unique_ptr<Synthetic_game> game;
-	std::optional<Ticks::Manual_clock> clock;
 };
 
 // ---- Serpent Isle --------------------------------------------------------------
@@ -166,7 +121,7 @@ protected:
 class Si_end_game : public Ending_test {
 protected:
 	void SetUp() override {
-		start(SERPENT_ISLE, Synthetic_view::shown);
+		start(SERPENT_ISLE, {"SIINTRO_FONT", "ORVAN_END_FONT"});
 		// Subtitle k's first line is k + 1 letters wide, its other lines one.
 		for (unsigned m = 362; m <= 382; ++m) {
 			Message_table::set_message(m, "W");
@@ -436,7 +391,7 @@ TEST_F(Si_end_game, a_voice_event_plays_behind_its_win_prefix_or_whole) {
 class Bg_end_game : public Ending_test {
 protected:
 	void SetUp() override {
-		start(BLACK_GATE, Synthetic_view::shown);
+		start(BLACK_GATE, {"MENU_FONT", "END2_FONT", "END3_FONT", "NORMAL_FONT", "ORVAN_END_FONT"});
 		for (unsigned m = 275; m <= 330; ++m) {
 			Message_table::set_message(m, "Wx");
 		}

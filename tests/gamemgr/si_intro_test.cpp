@@ -66,34 +66,17 @@ struct Intro_record {
 	std::string printed;
 };
 
-class Si_intro_play : public testing::Test {
+class Si_intro_play : public Ending_scene_test {
 protected:
 	void SetUp() override {
-		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-		game = std::make_unique<Synthetic_game>(SERPENT_ISLE, Synthetic_view::shown);
-		SDL_SetRenderVSync(game->window().get_win()->get_renderer(), 0);
-		game->window().get_pal()->set_fades_enabled(false);
-		write_si_intro_files(game->world().folders());
-		U7file_registry::clear();
-		register_ascii_font("SIINTRO_FONT", game->world().folders().dir().path().string());
+		start(SERPENT_ISLE, {"SIINTRO_FONT"});
 		set_extended(false);
-		clock.emplace(200000);
-		reset_wait_with_input();
 		std::srand(89);
-		testing::internal::CaptureStdout();
-		Audio::start_up();
-		testing::internal::GetCapturedStdout();
 		set_texts({});
 	}
 	void TearDown() override {
-		Ticks::set_sleep_hook({});
 		si().set_intro_watch({});
-		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-		testing::internal::CaptureStdout();
-		Audio::destroy();
-		testing::internal::GetCapturedStdout();
-		clock.reset();
-		game.reset();
+		Ending_scene_test::TearDown();
 	}
 	SI_Game& si() { return dynamic_cast<SI_Game&>(game->front_end()); }
 
@@ -107,16 +90,6 @@ protected:
 			Message_table::set_message(m, shown.count(m) != 0 ? "Wx" : "");
 		}
 	}
-	// The audio started anew from these speech settings.
-	static void speech_settings(bool speech, bool subs) {
-		config->set_string("config/audio/speech/enabled", speech ? "yes" : "no", false);
-		config->set_string("config/audio/speech/with_subs", subs ? "yes" : "no", false);
-		testing::internal::CaptureStdout();
-		Audio::destroy();
-		Audio::start_up();
-		testing::internal::GetCapturedStdout();
-	}
-
 	// Plays the intro. on_frame sees each frame before it is played (and
 	// may push keys).
 	Intro_record play(const std::function<void(const Si_intro_frame&)>& on_frame = {}) {
@@ -167,8 +140,6 @@ protected:
 		return record;
 	}
 
-	std::unique_ptr<Synthetic_game> game;
-	std::optional<Ticks::Manual_clock> clock;
 };
 
 bool mixer_reset(const Intro_record& r) {

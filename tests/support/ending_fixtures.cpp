@@ -1,5 +1,18 @@
 #include "support/ending_fixtures.h"
 
+#include "audio/audio.h"
+#include "conf/config_store.h"
+#include "files/archive_registry.h"
+#include "files/ticks_hook.h"
+#include "game/gamewin.h"
+#include "gamemgr/game.h"
+#include "gamemgr/scene_wait.h"
+#include "imagewin/image_window8.h"
+#include "shapes/palette.h"
+#include "support/synthetic_game.h"
+
+#include <SDL3/SDL.h>
+
 #include "support/flic_writer.h"
 #include "support/font_fixtures.h"
 #include "support/game_data_fixtures.h"
@@ -115,6 +128,54 @@ void write_si_intro_files(const Game_folders& folders) {
 void write_bg_endgame_files(const Game_folders& folders) {
 	folders.write_static("endgame.dat", flex_file(bg_endgame_entries()));
 	folders.write_static("endscore.xmi", one_note_song(3));
+}
+
+Ending_scene_test::Ending_scene_test() = default;
+Ending_scene_test::~Ending_scene_test() = default;
+
+void Ending_scene_test::start(int which, const std::vector<const char*>& fonts) {
+	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	game = std::make_unique<Synthetic_game>(which, Synthetic_view::shown);
+	// Thousands of pictures are shown: none waits for the display.
+	SDL_SetRenderVSync(game->window().get_win()->get_renderer(), 0);
+	// A fade waits out its steps in real time while the clock stands.
+	game->window().get_pal()->set_fades_enabled(false);
+	if (which == SERPENT_ISLE) {
+		write_si_intro_files(game->world().folders());
+	} else {
+		write_bg_endgame_files(game->world().folders());
+	}
+	const std::string dir = game->world().folders().dir().path().string();
+	for (const char* name : fonts) {
+		register_ascii_font(name, dir);
+	}
+	U7file_registry::clear();
+	clock.emplace(200000);
+	reset_wait_with_input();
+	restart_audio();
+}
+
+void Ending_scene_test::TearDown() {
+	Ticks::set_sleep_hook({});
+	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	testing::internal::CaptureStdout();
+	Audio::destroy();
+	testing::internal::GetCapturedStdout();
+	clock.reset();
+	game.reset();
+}
+
+void Ending_scene_test::restart_audio() {
+	testing::internal::CaptureStdout();
+	Audio::destroy();
+	Audio::start_up();
+	testing::internal::GetCapturedStdout();
+}
+
+void Ending_scene_test::speech_settings(bool speech, bool subs) {
+	config->set_string("config/audio/speech/enabled", speech ? "yes" : "no", false);
+	config->set_string("config/audio/speech/with_subs", subs ? "yes" : "no", false);
+	restart_audio();
 }
 
 } // namespace test_support

@@ -1,9 +1,14 @@
 #ifndef LNTF_TESTS_SUPPORT_ENDING_FIXTURES_H
 #define LNTF_TESTS_SUPPORT_ENDING_FIXTURES_H
 
+#include "files/ticks.h"
 #include "support/archive_fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +34,7 @@
 //   endscore.xmi  two tracks of one note.
 namespace test_support {
 class Game_folders;
+class Synthetic_game;
 
 struct Ending_flic {
 	int entry;
@@ -59,6 +65,24 @@ void write_bg_endgame_files(const Game_folders& folders);
 // A speech entry: the prefix (when not empty) padded to 8 bytes, then a
 // wave sample.
 Bytes prefixed_sample(const std::string& prefix);
+
+// A synthetic Black Gate or Serpent Isle game shown in its window, with its
+// intro's and endings' files, fades off, on the manual clock and with the
+// audio of the configured driver started.
+class Ending_scene_test : public testing::Test {
+protected:
+	Ending_scene_test();
+	~Ending_scene_test() override;
+	// The fonts named become the ASCII test font.
+	void start(int which, const std::vector<const char*>& fonts);
+	void TearDown() override;
+	static void restart_audio();
+	// The audio started anew from these speech settings.
+	static void speech_settings(bool speech, bool subs);
+
+	std::unique_ptr<Synthetic_game> game;
+	std::optional<Ticks::Manual_clock> clock;
+};
 } // namespace test_support
 
 #endif
