@@ -259,17 +259,21 @@ void SI_Game::intro_scenes(Intro_run& run) {
 		present();
 		poll(On_key::breaks);
 	};
-	for (int k = 0; k < t[2]; ++k) {
-		flash();
-		step_end();
-	}
-	for (int k = 0; k < t[3]; ++k) {
+	// Phases B and D: the extended animation's own frames, else flashes.
+	const auto picture_step = [&](int k) {
 		if (ext) {
 			run.play(k);
 			run.due += 30;
 		} else {
 			flash();
 		}
+	};
+	for (int k = 0; k < t[2]; ++k) {
+		flash();
+		step_end();
+	}
+	for (int k = 0; k < t[3]; ++k) {
+		picture_step(k);
 		run.centred(run.replaying ? 332 : 331, cx, cy + 50 + v);
 		step_end();
 	}
@@ -283,12 +287,7 @@ void SI_Game::intro_scenes(Intro_run& run) {
 		step_end();
 	}
 	for (int k = 0; k < t[5]; ++k) {
-		if (ext) {
-			run.play(k);
-			run.due += 30;
-		} else {
-			flash();
-		}
+		picture_step(k);
 		run.centred(333, cx, cy + 50 + v);
 		run.centred(334, cx, cy + 65 + v);
 		run.centred(335, cx, cy + 80 + v);
