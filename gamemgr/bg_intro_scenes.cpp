@@ -10,6 +10,7 @@
 #include "gamemgr/bg_intro.h"
 #include "gamemgr/bggame.h"
 #include "gamemgr/scene_screen.h"
+#include "gamemgr/scene_steps.h"
 #include "gamemgr/scene_wait.h"
 #include "gamemgr/user_break.h"
 #include "imagewin/arb_scaler.h"
@@ -56,21 +57,9 @@ void intro_wait(int ms, int first = 0, int count = 0, int interval = 100) {
 	act_on(wait_with_input(ms, first, count, interval));
 }
 
-Image_window8* window() {
-	Game_window* gwin = Game_window::get_instance();
-	return gwin != nullptr ? gwin->get_win() : nullptr;
-}
-
-void present() {
-	Game_window* gwin = Game_window::get_instance();
-	if (gwin == nullptr) {
-		return;
-	}
-	if (Image_window8* win = gwin->get_win()) {
-		win->fill_guard_band();
-	}
-	gwin->present_all();
-}
+using Scene_steps::clear_screen;
+using Scene_steps::present;
+using Scene_steps::window;
 
 void fill_guard_band() {
 	if (Image_window8* win = window()) {
@@ -78,41 +67,23 @@ void fill_guard_band() {
 	}
 }
 
-Screen_palette* palette() {
-	Game_window* gwin = Game_window::get_instance();
-	return gwin != nullptr ? gwin->get_pal() : nullptr;
-}
+using Scene_steps::game_palette;
 
 void load_palette(int entry) {
-	if (Screen_palette* pal = palette()) {
+	if (Screen_palette* pal = game_palette()) {
 		pal->load_from_file_or_patch(intro_palettes, intro_palettes_patch, entry);
 	}
 }
 
 void fade_in(int steps) {
-	if (Screen_palette* pal = palette()) {
+	if (Screen_palette* pal = game_palette()) {
 		pal->fade_in(steps);
 	}
 }
 
 void fade_out(int steps) {
-	if (Screen_palette* pal = palette()) {
+	if (Screen_palette* pal = game_palette()) {
 		pal->fade_out(steps);
-	}
-}
-
-// The screen and the scene's surface cleared to black.
-void clear_screen(bool show) {
-	Game_window* gwin = Game_window::get_instance();
-	if (gwin == nullptr) {
-		return;
-	}
-	gwin->clear_screen(false);
-	if (Image_buffer8* buffer = current_paint_buffer()) {
-		buffer->fill8(0);
-	}
-	if (show) {
-		present();
 	}
 }
 
@@ -527,7 +498,7 @@ void BG_Game::intro_guardian() {
 				gwin->paint_speckled_rect(width, height, left, top, 16, 92);
 			}
 			grab(&noise_background, left, top);
-			if (Screen_palette* pal = palette()) {
+			if (Screen_palette* pal = game_palette()) {
 				pal->load_from_file_or_patch(intro_palettes, intro_palettes_patch, 2);
 				pal->set_colour(1, 0, 0, 0);
 				pal->apply(true);
@@ -698,7 +669,7 @@ void BG_Game::intro_desk() {
 			const int y1 = std::min(centre_y + 100, bt + draw_buffer->get_height());
 			draw_buffer->set_clip(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
 		}
-		if (Screen_palette* pal = palette()) {
+		if (Screen_palette* pal = game_palette()) {
 			pal->load_from_file_or_patch(intro_palettes, intro_palettes_patch, 1);
 			pal->apply(true);
 		}
@@ -811,7 +782,7 @@ void BG_Game::intro_closing() {
 		gwin->clear_screen(false);
 	}
 	draw_buffer->fill8(0);
-	if (Screen_palette* pal = palette()) {
+	if (Screen_palette* pal = game_palette()) {
 		pal->load_from_file_or_patch(intro_palettes, intro_palettes_patch, 5);
 		pal->apply(true);
 	}

@@ -4,7 +4,9 @@
 #include "files/file_spec.h"
 #include "gamemgr/game.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 class Image_buffer;
 namespace Bg_intro {
@@ -34,6 +36,14 @@ public:
 	// The archive of the intro's sound effects: the one that matches the
 	// digital sound pack when it is installed.
 	File_spec intro_sfx_file();
+	// The short ending (success clear) or the full one.
+	void end_game(bool success, bool within_game) override;
+	// Sees each step of the ending as it is reached, for those who check
+	// its course: "page", "message N", "subtitle N", "pass", "closing N",
+	// "end text", "skipped".
+	using End_watch = std::function<void(const std::string& step)>;
+	void set_end_watch(End_watch watch) { end_watch = std::move(watch); }
+
 	// The scene now playing, 1 to 5; 0 outside the intro.
 	int get_intro_scene() const { return intro_scene; }
 
@@ -54,11 +64,21 @@ private:
 	// speaks.
 	struct Face_buffers;
 	void guardian_speech(Face_buffers& face);
+	void short_ending();
+	void full_ending(bool within_game);
+	struct Full_ending;
+	void full_ending_steps(bool within_game, Full_ending& run);
+	void reached(const std::string& step) const {
+		if (end_watch) {
+			end_watch(step);
+		}
+	}
 
 	std::unique_ptr<Vga_file> end_shapes;
 	int intro_scene = 0;
 	Face_buffers* face_buffers = nullptr;
 	Bg_intro::Guardian_speech* speech = nullptr;
+	End_watch end_watch;
 };
 
 #endif

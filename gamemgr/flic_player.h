@@ -45,6 +45,10 @@ public:
 	// One archive entry, the patch file consulted first.
 	static std::unique_ptr<Flic_player> from_intro_data(const File_spec& spec, const File_spec& patch_spec,
 	                                                    int entry);
+	// The Serpent Isle intro's animations: entry B of the game's engine
+	// archive (the resource "files/gameflx") when extended, else entry A of
+	// intro.dat, its patch consulted first.
+	static std::unique_ptr<Flic_player> from_si_intro(bool extended, int entry_a, int entry_b);
 
 	void get_info(Flic_info* info) const;
 	// Shows frames first .. last (last exclusive unless it equals first; a

@@ -10,6 +10,7 @@
 #include "gamemgr/flic_player.h"
 #include "gamemgr/game.h"
 #include "gamemgr/scene_screen.h"
+#include "gamemgr/scene_steps.h"
 #include "gamemgr/text_scroller.h"
 #include "gamemgr/user_break.h"
 #include "imagewin/image_buffer8.h"
@@ -421,29 +422,9 @@ bool Play_Scene::load_subtitle_text(int entry, int number, std::string& out, int
 namespace {
 uint32_t now32() { return static_cast<uint32_t>(Ticks::now_ms()); }
 
-// Clears the scene's paint target (and the window's own buffer under it).
-void clear_scene(bool show) {
-	Game_window* gwin = Game_window::get_instance();
-	if (gwin == nullptr) {
-		return;
-	}
-	gwin->clear_screen(false);
-	if (Image_buffer8* buffer = current_paint_buffer()) {
-		buffer->fill8(0);
-	}
-	if (show) {
-		gwin->present_all();
-	}
-}
-
-void show_scene() {
-	if (Game_window* gwin = Game_window::get_instance()) {
-		if (Image_window8* win = gwin->get_win()) {
-			win->fill_guard_band();
-		}
-		gwin->present_all();
-	}
-}
+// The scene's paint target cleared (and the window's own buffer under it).
+const auto clear_scene = Scene_steps::clear_screen;
+const auto show_scene = Scene_steps::present;
 
 // The size texts are placed in: the scene surface's while it is open.
 void surface_size(int& width, int& height) {

@@ -6,6 +6,7 @@
 //
 // Each archive is described by SOURCE_DIR/NAME.txt (see data/README.md).
 
+#include "flic.h"
 #include "sources.h"
 #include "writers.h"
 
@@ -112,6 +113,15 @@ private:
 			for (const auto& [n, frames] : fonts)
 				parts[static_cast<std::size_t>(n)] = encode_shape(frames);
 			return flex_archive("Lanterfel fonts", parts);
+		}
+		if (e.kind == "flic") {
+			const Flic_scene scene = load_flic_scene(one_source(), [&](const std::string& src, const std::string& file,
+			                                                           int line) -> const Shape_pictures& {
+				auto colon = src.find(':');
+				std::string which = colon == std::string::npos ? "" : src.substr(colon + 1);
+				return pick_shape(shapes_of(dir / src.substr(0, colon)), which, file, line);
+			});
+			return encode_flc(scene.frames, scene.width, scene.height, scene.speed, load_palette(scene.palette));
 		}
 		if (e.kind == "sounds")
 			return flex_archive("Lanterfel sounds", load_sound_list(one_source()));

@@ -256,7 +256,7 @@ TEST(Engine_archives, EmptyEntriesAreEmptySlots) {
 	} cases[] = {
 	    {"orvan.flx", {26}},
 	    {"orvan_bg.flx", {2}},
-	    {"orvan_si.flx", {10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
+	    {"orvan_si.flx", {19}},
 	};
 	for (const auto& c : cases) {
 		Flex_file flex(File_spec(built(c.archive)));

@@ -1,6 +1,7 @@
 #include "support/shape_library_fixtures.h"
 
 #include "support/archive_fixtures.h"
+#include "support/engine_data_folder.h"
 #include "support/font_fixtures.h"
 #include "support/game_data_fixtures.h"
 #include "support/shape_data_fixtures.h"
@@ -167,6 +168,11 @@ void write_library_game(const Game_folders& folders, int game, const std::map<in
 		entries[4] = widths_archive({0, 27});
 	}
 	entries[1] = built_default_keys(game);
+	if (!bg) {
+		// The extended Serpent Isle intro's animations and music as the
+		// build made them.
+		entries.merge(built_engine_entries("orvan_si.flx", {10, 11, 12, 13, 14, 15, 16, 17, 18}));
+	}
 	folders.write_engine_archive(game, entries);
 	if (game == 3) {
 		// A development game carries its tables in its own static folder.

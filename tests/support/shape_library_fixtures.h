@@ -49,6 +49,8 @@ Bytes blends_file_entry(int count, const std::vector<Blend_record>& records);
 //   150, colour 9 inside);
 // - game archive (the game's engine archive): entry 0 a shape of width 11,
 //   entry 1 the built default keys of the game, its blends entry two records;
+//   in the games other than Black Gate also the built extended Serpent Isle
+//   intro's animations and music (entries 10-18);
 // - patch blends.dat: three records, (10, 20, 30, 40), (50, 60, 70, 80),
 //   (90, 100, 110, 120);
 // - xform.tbl: entry 0 adds 1 to every colour, entry 1 holds 100 bytes of 7.
