@@ -10,6 +10,7 @@
 #include "audio/audio.h"
 #include "audio/music_player.h"
 #include "conf/config_store.h"
+#include "files/exceptions.h"
 #include "files/archive_registry.h"
 #include "files/path_aliases.h"
 #include "files/utils.h"
@@ -348,8 +349,15 @@ bool choose_and_open_game() {
 	}
 	if (play_intro) {
 		select_timbres(music, Music_player::timbres_intro);
-		current_game->play_intro();
-		std::cout << "played intro" << std::endl;
+		try {
+			current_game->play_intro();
+			std::cout << "played intro" << std::endl;
+		} catch (const quit_exception&) {
+			throw;
+		} catch (const std::exception& e) {
+			// A damaged intro file costs the intro, not the game.
+			std::cerr << "The intro could not be played: " << e.what() << std::endl;
+		}
 	}
 	select_timbres(music, option_nomenu ? Music_player::timbres_intro : Music_player::timbres_menu);
 	return current_game->run_title_menu(option_nomenu, !option_friend_join.empty());
