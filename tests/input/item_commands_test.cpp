@@ -31,34 +31,25 @@ namespace is = test_support::item_shape;
 
 namespace {
 
-// Each text as "#n", followed by ":%1" for each argument it takes.
-void mark_texts() {
+// The texts and names these tests read, marked by number.
+void mark_test_texts() {
 	const std::vector<std::pair<int, int>> texts = {
 	    {3889, 0}, {3891, 0}, {3901, 0}, {4098, 0}, {4100, 0}, {4101, 0}, {4104, 0}, {4106, 0},
 	    {4107, 0}, {4108, 1}, {4109, 0}, {4121, 0}, {4122, 1}, {4123, 0}, {4124, 0}, {4128, 1},
 	    {4129, 1}, {4130, 0}, {4139, 0}, {4144, 1}, {4145, 2}, {4146, 1}, {4174, 2},
 	};
-	for (const auto& [n, args] : texts) {
-		std::string text = "#" + std::to_string(n);
-		for (int i = 1; i <= args; ++i) {
-			text += ":%" + std::to_string(i);
-		}
-		Message_table::set_message(static_cast<uint32_t>(n), text);
-	}
-	for (const auto& [shape, name] : std::vector<std::pair<int, const char*>>{{gear::greatsword, "greatsword"},
-	                                                                          {gear::buckler, "shield"},
-	                                                                          {gear::ring, "ring"},
-	                                                                          {gear::sword, "sword"},
-	                                                                          {gear::arrows, "arrows"},
-	                                                                          {world_shape::stone, "stone"}}) {
-		Message_table::set_item_name(static_cast<uint32_t>(shape), name);
-	}
+	mark_texts(texts, {{gear::greatsword, "greatsword"},
+	                   {gear::buckler, "shield"},
+	                   {gear::ring, "ring"},
+	                   {gear::sword, "sword"},
+	                   {gear::arrows, "arrows"},
+	                   {world_shape::stone, "stone"}});
 }
 
 class Item_commands : public testing::Test {
 protected:
 	Item_commands() {
-		mark_texts();
+		mark_test_texts();
 		hint_line() = Hint_line();
 		clear_keyboard_target();
 		cheat = Cheat_state{};

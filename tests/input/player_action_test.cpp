@@ -41,8 +41,8 @@ namespace is = test_support::item_shape;
 
 namespace {
 
-// Each text as "#n", followed by ":%1" for each argument it takes.
-void mark_texts() {
+// The texts and names these tests read, marked by number.
+void mark_test_texts() {
 	std::vector<std::pair<int, int>> texts = {
 	    {3968, 2}, {3970, 1}, {3872, 1}, {3873, 1}, {3973, 1}, {3974, 1}, {3975, 1}, {3976, 1}, {3977, 1},
 	    {4103, 1}, {4113, 1}, {4114, 1}, {4115, 1}, {4120, 1}, {4133, 0}, {4104, 0}, {4125, 0}, {4152, 0},
@@ -56,20 +56,11 @@ void mark_texts() {
 	for (const int n : {3969, 3971, 3972, 6240, 6241, 6242, 6243, 6244}) {
 		texts.emplace_back(n, 0);
 	}
-	for (const auto& [n, args] : texts) {
-		std::string text = "#" + std::to_string(n);
-		for (int i = 1; i <= args; ++i) {
-			text += ":%" + std::to_string(i);
-		}
-		Message_table::set_message(static_cast<uint32_t>(n), text);
-	}
-	for (const auto& [shape, name] : std::vector<std::pair<int, const char*>>{{gear::greatsword, "greatsword"},
-	                                                                          {world_shape::stone, "stone"},
-	                                                                          {is::chest, "chest"},
-	                                                                          {is::key, "key"},
-	                                                                          {is::stool, "stool"}}) {
-		Message_table::set_item_name(static_cast<uint32_t>(shape), name);
-	}
+	mark_texts(texts, {{gear::greatsword, "greatsword"},
+	                   {world_shape::stone, "stone"},
+	                   {is::chest, "chest"},
+	                   {is::key, "key"},
+	                   {is::stool, "stool"}});
 }
 
 // The keyboard's hint of one action: "#3968:" the action's text, ":" the
@@ -84,7 +75,7 @@ constexpr int ctrl_space = 6244;
 class Player_action : public testing::Test {
 protected:
 	Player_action() {
-		mark_texts();
+		mark_test_texts();
 		reset();
 		// Awake and well, so that the party can act.
 		for (Actor* each : {w.avatar.get(), w.member.get(), w.bare.get(), w.townsperson.get()}) {

@@ -3,8 +3,11 @@
 #include "actors/actor.h"
 #include "game/gamewin.h"
 #include "objs/container_game_object.h"
+#include "shapes/message_table.h"
 #include "shapes/shapeinf/shape_info.h"
 #include "usecode/ucmachine.h"
+
+#include <string>
 
 namespace test_support {
 
@@ -135,6 +138,20 @@ int Item_world::count_of(int shape) {
 		}
 	}
 	return total;
+}
+
+void mark_texts(const std::vector<std::pair<int, int>>& texts,
+                const std::vector<std::pair<int, const char*>>& item_names) {
+	for (const auto& [n, args] : texts) {
+		std::string text = "#" + std::to_string(n);
+		for (int i = 1; i <= args; ++i) {
+			text += ":%" + std::to_string(i);
+		}
+		Message_table::set_message(static_cast<uint32_t>(n), text);
+	}
+	for (const auto& [shape, name] : item_names) {
+		Message_table::set_item_name(static_cast<uint32_t>(shape), name);
+	}
 }
 
 } // namespace test_support

@@ -4,6 +4,7 @@
 #include "support/actor_fixtures.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class Actor;
@@ -80,6 +81,12 @@ public:
 private:
 	std::vector<Game_object_shared> held_;
 };
+
+// Each numbered text as "#n", followed by ":%1" for each argument it takes
+// (pairs of number and argument count), and the item names given, so that a
+// test reads which text and which object a line names.
+void mark_texts(const std::vector<std::pair<int, int>>& texts,
+                const std::vector<std::pair<int, const char*>>& item_names);
 
 } // namespace test_support
 
