@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <typeinfo>
 
@@ -643,7 +644,9 @@ void Gump_handler::paint_layer(Gump* gump, int i, int z) {
 	// Objects still without a place would stretch the layer to where their
 	// old place bytes point; they get theirs first. An actor's gumps place
 	// what it wears by its spots as they paint, and are left to do so.
-	if (const Game_object* shown = gump->get_container(); shown == nullptr || shown->to_actor_const() == nullptr) {
+	const Game_object* shown_in_gump = gump->get_container();
+	const bool placed_here = shown_in_gump == nullptr || shown_in_gump->to_actor_const() == nullptr;
+	if (placed_here) {
 		place_gump_objects(*gump);
 	}
 	const Gump::Rect r = gump->get_layer_count() >= 2 ? gump->get_layer_rect(i) : gump->get_rect();
@@ -699,6 +702,10 @@ void Gump_handler::paint_layer(Gump* gump, int i, int z) {
 			gwin->set_paint_buffer(previous);
 		}
 	} restore{gwin, gump, previous, saved_x, saved_y};
+	std::optional<Gump_objects_placed> placed;
+	if (placed_here) {
+		placed.emplace(*gump);
+	}
 	gump->paint();
 
 	const float s = win->layer_group_scale(layer_group_of(gump));

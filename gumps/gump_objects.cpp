@@ -346,12 +346,30 @@ void place_gump_objects(const Gump& gump) {
 	}
 }
 
+namespace {
+const Gump* gump_already_placed = nullptr;
+} // namespace
+
+Gump_objects_placed::Gump_objects_placed(const Gump& gump) : previous(gump_already_placed) {
+	gump_already_placed = &gump;
+}
+
+Gump_objects_placed::~Gump_objects_placed() {
+	gump_already_placed = previous;
+}
+
+bool Gump_objects_placed::holds(const Gump& gump) {
+	return gump_already_placed == &gump;
+}
+
 void Gump::paint_objects() {
 	const Container_game_object* box = as_box(container);
 	if (box == nullptr || box->get_first_content() == nullptr) {
 		return;
 	}
-	place_gump_objects(*this);
+	if (!Gump_objects_placed::holds(*this)) {
+		place_gump_objects(*this);
+	}
 	const int base_x = get_x() + object_area.x;
 	const int base_y = get_y() + object_area.y;
 	for (Game_object* obj : ring_of(*box)) {
