@@ -20,7 +20,10 @@
 #include "friend/friend_session.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
+#include "gamemgr/modmgr.h"
+#include "gamemgr/install_mod.h"
 #include "shapes/message_table.h"
+#include "support/archive_fixtures.h"
 #include "support/child_process.h"
 #include "support/dev_game_art.h"
 #include "support/engine_data_folder.h"
@@ -28,6 +31,7 @@
 #include "support/golden_picture.h"
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
+#include "support/zip_writer.h"
 
 #include <SDL3/SDL.h>
 
@@ -181,6 +185,29 @@ public:
 			SDL_Event e{};
 			e.type = SDL_EVENT_KEY_DOWN;
 			e.key.key = SDLK_RETURN;
+			e.key.down = true;
+			SDL_PushEvent(&e);
+		});
+	}
+
+	// In the child, before Init: as above, but the player presses the keys
+	// given, each once the menu has waited 300 ms without input, and Return
+	// after the last; at_first_wait runs when the menu first waits.
+	void answer_start_menu_with_keys(std::vector<SDL_Keycode> keys, std::function<void()> at_first_wait = {}) {
+		answer_start_menu_with_return();
+		Ticks::set_sleep_hook([last = uint64_t{0}, keys = std::move(keys), next = size_t{0},
+		                       first = std::move(at_first_wait)](uint64_t now) mutable {
+			if (first) {
+				first();
+				first = nullptr;
+			}
+			if (now - last < 300 || SDL_HasEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST)) {
+				return;
+			}
+			last = now;
+			SDL_Event e{};
+			e.type = SDL_EVENT_KEY_DOWN;
+			e.key.key = next < keys.size() ? keys[next++] : SDLK_RETURN;
 			e.key.down = true;
 			SDL_PushEvent(&e);
 		});
@@ -601,4 +628,52 @@ TEST(Running_game_identity, PutsTheFlagsLanguageAndTypeInTheirBits) {
 	std::tie(game_type, game_language, game_has_expansion, game_is_beta) = saved;
 }
 
+// A mod unpacked from a zip into the game's mods folder is listed under its
+// game in the start menu; chosen there by keys, it starts that game with
+// <PATCH> on the mod's patch folder, and the file the mod replaces is the
+// one the game reads: here its item names.
+TEST_F(Program_init, AnInstalledModChosenInTheStartMenuStartsItsGameFromItsPatchFolder) {
+	const Game_folder si = add_game(SERPENT_ISLE, "serpentisle");
+	write_config();
+	const std::vector<test_support::Zip_entry> entries = {
+	    test_support::Zip_entry::file("mymod.cfg",
+	                                  std::string("<mod_info>\n <required_version>2.10.0</required_version>\n"
+	                                              " <game_identity>SERPENT ISLE</game_identity>\n"
+	                                              " <display_string>My Mod</display_string>\n</mod_info>\n")),
+	    test_support::Zip_entry::folder("mymod/"), test_support::Zip_entry::folder("mymod/patch/"),
+	    test_support::Zip_entry::file("mymod/patch/textmsg.txt",
+	                                  test_support::text_msg_file({{"shapes", {{0, "Mod apple"}, {1, "Mod pear"}}}}))};
+	const std::string zip = root.write("mymod.zip", test_support::build_zip(entries));
+	const Child_result r = run(
+	    {},
+	    [] {
+		    std::cout << "patch=" << Path_aliases::expand_path("<PATCH>") << "\nname0=" << Message_table::item_name(0)
+		              << "\nname1=" << Message_table::item_name(1) << std::endl;
+		    return 0;
+	    },
+	    [this, &zip, &si] {
+		    {
+			    Game_list games(false);
+			    const int installed = InstallMod(zip, nullptr, games);
+			    std::cout << "installed=" << installed << std::endl;
+		    }
+		    // The game's list of mods is what the start-up adds to it: the mod
+		    // is added from its installed description once the menu waits.
+		    // A key ends the splash; the entry under the game leads to its
+		    // page of mods, whose first entry is the mod.
+		    answer_start_menu_with_keys({SDLK_SPACE, SDLK_DOWN, SDLK_RETURN}, [&si] {
+			    const std::string description = (si.dir / "mods" / "mymod.cfg").string();
+			    const bool added = game_list != nullptr && game_list->get_game_list().size() == 1 &&
+			                       game_list->get_game_list()[0].add_mod("mymod", description);
+			    std::cout << "added=" << added << std::endl;
+		    });
+	    });
+	ASSERT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_TRUE(has(r.out, "installed=0\n")) << r.out;
+	EXPECT_TRUE(has(r.out, "added=1\n")) << r.out;
+	EXPECT_TRUE(has(r.out, "chosen=serpentisle ")) << r.out;
+	const fs::path patch = si.dir / "mods" / "mymod" / "patch";
+	EXPECT_TRUE(has(r.out, "patch=" + patch.string() + "\n")) << r.out;
+	EXPECT_TRUE(has(r.out, "name0=Mod apple\nname1=Mod pear\n")) << r.out;
+}
 } // namespace
