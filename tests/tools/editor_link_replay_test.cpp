@@ -2,7 +2,7 @@
 // cheats enabled: the key starts the stand-in orvan_studio found on PATH,
 // which records its words and runs the stand-in editor twice; each connects
 // through the port file while the game polls its link and prints the status
-// record, map-edit mode on.
+// record, map-edit mode on. The port file is gone once the game has ended.
 #include "engine_data_paths.h"
 #include "files/path_aliases.h"
 #include "platform/local_socket.h"
@@ -29,6 +29,7 @@ TEST(Editor_link_replay, TheMapEditKeyStartsTheEditorThatReadsTheStatus) {
 	dir.write("bin/orvan_studio",
 	          std::string("#!/bin/sh\n"
 	                      "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$ORVAN_OUT/args\"\n"
+	                      "printf '%s' \"$ORVAN_PORT_FILE\" > \"$ORVAN_OUT/port_file\"\n"
 	                      "\"$EDITOR_CLIENT\" \"$ORVAN_PORT_FILE\" 6 '?1' > \"$ORVAN_OUT/first\" 2>&1\n"
 	                      "\"$EDITOR_CLIENT\" \"$ORVAN_PORT_FILE\" 6 '?1' > \"$ORVAN_OUT/second\" 2>&1\n"
 	                      ": > \"$ORVAN_OUT/done\"\n"));
@@ -70,6 +71,10 @@ TEST(Editor_link_replay, TheMapEditKeyStartsTheEditorThatReadsTheStatus) {
 	                           "status edit_lift=0 skip_lift=255 map_edit=1 tile_grid=0 modified=0 edit_mode=0\n";
 	EXPECT_EQ(read_text(out + "/first"), status);
 	EXPECT_EQ(read_text(out + "/second"), status) << "a second editor after the first";
+	// The game has ended: its port file went with it.
+	const std::string port_file = read_text(out + "/port_file");
+	ASSERT_FALSE(port_file.empty());
+	EXPECT_FALSE(fs::exists(port_file)) << port_file;
 }
 
 } // namespace
