@@ -701,6 +701,39 @@ TEST_F(Cheat_flag_pages, RowsOfTheOtherKindAndTheUnknownRowChangeNothing) {
 	EXPECT_EQ(unknown->display_text, text(1575).substr(1) + "?");
 }
 
+TEST_F(Cheat_flag_pages, ASharedKeyTakesTheLaterRowThatApplies) {
+	struct Case {
+		int first_text; // made to share the key of the second
+		int second_text;
+		bool avatar;
+		int changed; // the object flag the key flips
+	};
+	const Case cases[] = {
+	    {1560, 1586, false, 37}, // both apply: the later row, freezing
+	    {1582, 1583, true, 34},  // the later row (met) is not the Avatar's
+	    {1582, 1583, false, 28},
+	};
+	for (const Case& c : cases) {
+		ts::set_engine_messages(1560, 1593);
+		Message_table::set_message(static_cast<uint32_t>(c.first_text), key_of(c.second_text) + text(c.first_text).substr(1));
+		Actor& actor = c.avatar ? avatar() : npc(1);
+		std::string expected = flags_of(actor);
+		expected[static_cast<size_t>(c.changed)] = expected[static_cast<size_t>(c.changed)] == '1' ? '0' : '1';
+		run(screen.NPCFlagMenu(&actor), {keys(0, key_of(c.second_text))});
+		EXPECT_EQ(flags_of(actor), expected) << c.first_text << " " << c.second_text;
+	}
+}
+
+TEST_F(Cheat_flag_pages, TheStateTextsFollowAReloadedTable) {
+	const Command before = screen.NPCFlagMenu(&npc(1));
+	refresh(before);
+	EXPECT_EQ(row(before, 1561)->display_text, text(1561).substr(1) + text(1590));
+	Message_table::set_message(1590, " off");
+	const Command after = screen.NPCFlagMenu(&npc(1));
+	refresh(after);
+	EXPECT_EQ(row(after, 1561)->display_text, text(1561).substr(1) + " off");
+}
+
 TEST_F(Cheat_flag_pages, TemperatureWarmthAndRecordTag) {
 	Actor& member = npc(1);
 	member.set_npc_id(7);
