@@ -83,12 +83,13 @@ public:
 	std::shared_ptr<MenuCommand> NPCMenu(::Actor* actor);
 	// One global flag at a time, starting at first.
 	std::shared_ptr<MenuCommand> GlobalFlagMenu(uint32_t first);
-	// The NPC's pages opened from its menu; none without an NPC. The flag
-	// and palette-effect pages are not built yet: they answer none, and the
-	// NPC menu stays.
+	// The NPC's pages opened from its menu; none without an NPC.
 	std::shared_ptr<MenuCommand> BusinessMenu(::Actor* actor);
 	std::shared_ptr<MenuCommand> NPCFlagMenu(::Actor* actor);
 	std::shared_ptr<MenuCommand> PalEffectMenu(::Actor* actor);
+	// One of the actor's 64 object flags at a time, starting at first (at
+	// most 63).
+	std::shared_ptr<MenuCommand> AdvancedFlagMenu(uint32_t first, ::Actor* actor);
 	// The picture and facts of the actor the command's user data holds.
 	void show_npc_info(MenuCommand* command);
 	// Reads the flag names once per run: the patch file, else the game's

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <forward_list>
 #include <functional>
 #include <optional>
 #include <string>
@@ -142,5 +143,18 @@ public:
 
 // The number of shapes in the main shapes file (0 without one).
 int main_shape_count();
+
+// The current number of a page that keeps one in its menu's user data; 0
+// when the command has no menu or the menu holds something else.
+uint32_t menu_number(CheatScreen::MenuCommand* command);
+void set_menu_number(CheatScreen::MenuCommand* command, uint32_t n);
+// The two rows of such a page that move the number within 0..highest: Up
+// asks for it, Left and Right step it.
+void add_number_entries(std::forward_list<CheatScreen::MenuEntry>& list, int h, int32_t highest,
+                        const std::string& prompt, const std::string& change_label, const std::string& scroll_label);
+// The line that tells whether the current flag is set and, when its text
+// is not empty, the key that flips it.
+void add_flag_state_entries(std::forward_list<CheatScreen::MenuEntry>& list, int h,
+                            const std::function<bool(uint32_t)>& is_set, const std::function<void(uint32_t)>& flip);
 
 #endif

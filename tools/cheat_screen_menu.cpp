@@ -107,9 +107,13 @@ void CheatScreen::MenuCommand::set_user_actor(::Actor* actor) {
 	user_data = actor != nullptr ? actor->weak_from_this() : Game_object_weak();
 }
 
+::Actor* actor_of(const Game_object_weak& held) {
+	const Game_object_shared object = held.lock();
+	return object ? object->to_actor() : nullptr;
+}
+
 ::Actor* CheatScreen::MenuCommand::get_user_actor() const {
-	const Game_object_shared held = get_user_data<Game_object_weak>().lock();
-	return held ? held->to_actor() : nullptr;
+	return actor_of(get_user_data<Game_object_weak>());
 }
 
 CheatScreen::Menu::Menu(std::forward_list<MenuEntry>& list) {

@@ -107,6 +107,8 @@ public:
 	void update() override;
 };
 
+// The actor a page's hook keeps; null once it has left the game.
+::Actor* actor_of(const Game_object_weak& held);
 // Message text n, never null.
 const char* cheat_text(int n);
 // The name of an activity: the engine's for the built-in ones, the

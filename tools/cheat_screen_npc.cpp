@@ -312,11 +312,3 @@ void CheatScreen::show_npc_info(MenuCommand* command) {
 		draw_text(0, 81, line);
 	}
 }
-
-Command CheatScreen::NPCFlagMenu(::Actor*) {
-	return nullptr;
-}
-
-Command CheatScreen::PalEffectMenu(::Actor*) {
-	return nullptr;
-}

@@ -288,17 +288,6 @@ void fill_names(std::vector<std::string>& names, const Text_msg_file& file) {
 	}
 }
 
-uint32_t current_flag(CheatScreen::MenuCommand* command) {
-	const std::shared_ptr<CheatScreen::Menu> menu = command->owner_menu();
-	return menu != nullptr ? menu->get_user_data<uint32_t>(0) : 0;
-}
-
-void set_current_flag(CheatScreen::MenuCommand* command, uint32_t n) {
-	if (const std::shared_ptr<CheatScreen::Menu> menu = command->owner_menu()) {
-		menu->user_data = n;
-	}
-}
-
 bool flag_set(uint32_t n) {
 	Usecode_machine* m = machine();
 	return m != nullptr && m->global_flag(n);
@@ -336,13 +325,66 @@ void CheatScreen::load_global_flag_names() {
 	fill_names(global_flag_names, Text_msg_file::read(source, false));
 }
 
+uint32_t menu_number(CheatScreen::MenuCommand* command) {
+	const std::shared_ptr<CheatScreen::Menu> menu = command->owner_menu();
+	return menu != nullptr ? menu->get_user_data<uint32_t>(0) : 0;
+}
+
+void set_menu_number(CheatScreen::MenuCommand* command, uint32_t n) {
+	if (const std::shared_ptr<CheatScreen::Menu> menu = command->owner_menu()) {
+		menu->user_data = n;
+	}
+}
+
+void add_number_entries(std::forward_list<CheatScreen::MenuEntry>& list, int h, int32_t highest,
+                        const std::string& prompt, const std::string& change_label, const std::string& scroll_label) {
+	auto go_to = std::make_shared<CheatScreen::MenuCommand>();
+	auto number = std::make_shared<Integer>(false, 0, highest, false, prompt, cheat_text(1304), std::nullopt, nullptr);
+	go_to->inputs = {number};
+	go_to->activate_hook = [number](CheatScreen::MenuCommand* self, unsigned) -> Command {
+		set_menu_number(self, static_cast<uint32_t>(number->value));
+		return nullptr;
+	};
+	list.emplace_front(CheatScreen::Choice(0, h - 72, Cheat_keys::up, change_label), go_to);
+
+	auto scroll = std::make_shared<CheatScreen::LeftRightIntegerCommand>(0, highest, 0, false);
+	scroll->update_hook = [](CheatScreen::MenuCommand* self) {
+		static_cast<CheatScreen::LeftRightIntegerCommand*>(self)->value = static_cast<int32_t>(menu_number(self));
+	};
+	scroll->activate_hook = [](CheatScreen::MenuCommand* self, unsigned) -> Command {
+		set_menu_number(self, static_cast<uint32_t>(static_cast<CheatScreen::LeftRightIntegerCommand*>(self)->value));
+		return nullptr;
+	};
+	list.emplace_front(CheatScreen::Choice(0, h - 63, Cheat_keys::left, scroll_label, Cheat_keys::right), scroll);
+}
+
+void add_flag_state_entries(std::forward_list<CheatScreen::MenuEntry>& list, int h,
+                            const std::function<bool(uint32_t)>& is_set, const std::function<void(uint32_t)>& flip) {
+	auto state_line = std::make_shared<CheatScreen::MenuCommand>();
+	state_line->update_hook = [is_set](CheatScreen::MenuCommand* self) {
+		self->entry->display_text = cheat_text(is_set(menu_number(self)) ? 1594 : 1595);
+	};
+	CheatScreen::Choice state_choice(0, h - 90, 0, "");
+	state_choice.text_only = true;
+	list.emplace_front(state_choice, state_line);
+
+	if (*cheat_text(1596) != 0) {
+		auto toggle = std::make_shared<CheatScreen::MenuCommand>();
+		toggle->activate_hook = [flip](CheatScreen::MenuCommand* self, unsigned) -> Command {
+			flip(menu_number(self));
+			return nullptr;
+		};
+		list.emplace_front(keyed_choice(160, h - 90, 1596), toggle);
+	}
+}
+
 Command CheatScreen::GlobalFlagMenu(uint32_t first) {
 	const int h = height;
 	Entries list;
 
 	auto name_line = std::make_shared<MenuCommand>();
 	name_line->update_hook = [this](MenuCommand* self) {
-		const uint32_t n = current_flag(self);
+		const uint32_t n = menu_number(self);
 		const char* name = n < global_flag_names.size() && !global_flag_names[n].empty()
 		                           ? global_flag_names[n].c_str()
 		                           : cheat_text(1599);
@@ -354,53 +396,21 @@ Command CheatScreen::GlobalFlagMenu(uint32_t first) {
 	name_choice.text_only = true;
 	list.emplace_front(name_choice, name_line);
 
-	auto state_line = std::make_shared<MenuCommand>();
-	state_line->update_hook = [](MenuCommand* self) {
-		self->entry->display_text = cheat_text(flag_set(current_flag(self)) ? 1594 : 1595);
-	};
-	CheatScreen::Choice state_choice(0, h - 90, 0, "");
-	state_choice.text_only = true;
-	list.emplace_front(state_choice, state_line);
+	add_flag_state_entries(list, h, flag_set, [](uint32_t n) {
+		Usecode_machine* m = machine();
+		if (n > highest_flag || m == nullptr) {
+			return;
+		}
+		std::vector<uint8_t>& flags = m->global_flags();
+		const uint8_t value = m->global_flag(n) ? 0 : 1;
+		if (n >= flags.size()) {
+			const size_t block = Usecode_machine::flag_block;
+			flags.resize(std::min((n / block + 1) * block, Usecode_machine::most_flags), 0);
+		}
+		flags[n] = value;
+	});
 
-	if (*cheat_text(1596) != 0) {
-		auto toggle = std::make_shared<MenuCommand>();
-		toggle->activate_hook = [](MenuCommand* self, unsigned) -> Command {
-			const uint32_t n = current_flag(self);
-			Usecode_machine* m = machine();
-			if (n > highest_flag || m == nullptr) {
-				return nullptr;
-			}
-			std::vector<uint8_t>& flags = m->global_flags();
-			const uint8_t value = m->global_flag(n) ? 0 : 1;
-			if (n >= flags.size()) {
-				const size_t block = Usecode_machine::flag_block;
-				flags.resize(std::min((n / block + 1) * block, Usecode_machine::most_flags), 0);
-			}
-			flags[n] = value;
-			return nullptr;
-		};
-		list.emplace_front(keyed_choice(160, h - 90, 1596), toggle);
-	}
-
-	auto go_to = std::make_shared<MenuCommand>();
-	auto number = std::make_shared<Integer>(false, 0, highest_flag, false, cheat_text(flag_prompt_text),
-	                                        cheat_text(1304), std::nullopt, nullptr);
-	go_to->inputs = {number};
-	go_to->activate_hook = [number](MenuCommand* self, unsigned) -> Command {
-		set_current_flag(self, static_cast<uint32_t>(number->value));
-		return nullptr;
-	};
-	list.emplace_front(CheatScreen::Choice(0, h - 72, Cheat_keys::up, cheat_text(1600)), go_to);
-
-	auto scroll = std::make_shared<LeftRightIntegerCommand>(0, highest_flag, 0, false);
-	scroll->update_hook = [](MenuCommand* self) {
-		static_cast<LeftRightIntegerCommand*>(self)->value = static_cast<int32_t>(current_flag(self));
-	};
-	scroll->activate_hook = [](MenuCommand* self, unsigned) -> Command {
-		set_current_flag(self, static_cast<uint32_t>(static_cast<LeftRightIntegerCommand*>(self)->value));
-		return nullptr;
-	};
-	list.emplace_front(CheatScreen::Choice(0, h - 63, Cheat_keys::left, cheat_text(1601), Cheat_keys::right), scroll);
+	add_number_entries(list, h, highest_flag, cheat_text(flag_prompt_text), cheat_text(1600), cheat_text(1601));
 
 	auto menu = std::make_shared<Menu>(list);
 	menu->user_data = first;

@@ -9,6 +9,9 @@
 #include "imagewin/image_buffer8.h"
 #include "shapes/font_registry.h"
 #include "shapes/message_table.h"
+#include "shapes/miscinf.h"
+#include "shapes/palette.h"
+#include "shapes/shape_library.h"
 #include "support/font_fixtures.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
@@ -556,6 +559,373 @@ TEST_F(Cheat_pages, RevertReadsTheStaticSchedulesAndWithoutThemKeepsTheList) {
 		EXPECT_EQ(reverted[i].time, original[i].time);
 		EXPECT_EQ(reverted[i].type, original[i].type);
 	}
+}
+} // namespace
+
+// ---- NPC flags and advanced flags ----
+
+namespace {
+class Cheat_flag_pages : public Cheat_pages {
+protected:
+	void SetUp() override {
+		Cheat_pages::SetUp();
+		ts::set_engine_messages(1392, 1455);
+	}
+	// The row labelled by message text n: keyed rows show the text less its
+	// key, the whole rows all of it.
+	static CheatScreen::MenuEntry* row(const Command& menu, int n) {
+		const std::string whole = text(n);
+		for (CheatScreen::MenuEntry& e : static_cast<CheatScreen::Menu&>(*menu).entries) {
+			if (e.label == whole || (e.first_key != 0 && !Cheat_keys::is_arrow(e.first_key) &&
+			                         std::string(1, static_cast<char>(e.first_key)) + e.label == whole)) {
+				return &e;
+			}
+		}
+		return nullptr;
+	}
+	static CheatScreen::MenuEntry* at(const Command& menu, int x, int y) {
+		for (CheatScreen::MenuEntry& e : static_cast<CheatScreen::Menu&>(*menu).entries) {
+			if (e.x == x && e.y == y) {
+				return &e;
+			}
+		}
+		ADD_FAILURE() << "no entry at " << x << ", " << y;
+		return nullptr;
+	}
+	// As the page's paint decides: text, or a usable key.
+	static bool drawn(const CheatScreen::MenuEntry& e) { return e.text_only || e.first_usable() || e.second_usable(); }
+	static void refresh(const Command& menu) {
+		menu->input_active = true;
+		menu->update();
+	}
+	// Every flag of the actor, object and type, as one text.
+	static std::string flags_of(const Actor& actor) {
+		std::string out;
+		for (int f = 0; f < 64; ++f) {
+			out += actor.get_flag(f) ? '1' : '0';
+		}
+		for (int f = 0; f < 16; ++f) {
+			out += actor.get_type_flag(f) ? '1' : '0';
+		}
+		return out;
+	}
+};
+
+TEST_F(Cheat_flag_pages, TheColumnsShowTheAvatarsRowsOrTheOthers) {
+	struct Row {
+		int text;
+		int x;
+		int above; // y is the screen's height less this
+		bool for_avatar;
+		bool for_others;
+	};
+	const Row rows[] = {
+	    {1560, 0, 108, true, true},   {1561, 0, 99, true, true},    {1562, 0, 90, true, true},
+	    {1563, 0, 81, true, true},    {1564, 0, 72, true, true},    {1565, 0, 63, true, true},
+	    {1566, 0, 54, true, true},    {1567, 0, 45, true, true},    {1568, 0, 36, true, true},
+	    {1569, 104, 108, true, true}, {1570, 104, 99, true, true},  {1571, 104, 90, true, true},
+	    {1572, 104, 81, true, true},  {1573, 104, 72, true, true},  {1574, 104, 63, true, true},
+	    {1575, 104, 54, true, true},  {1576, 104, 45, true, true},  {1577, 104, 36, true, false},
+	    {1578, 208, 108, true, true}, {1579, 208, 99, true, true},  {1580, 208, 90, true, false},
+	    {1581, 208, 81, true, false}, {1582, 208, 72, true, false}, {1583, 208, 90, false, true},
+	    {1584, 208, 81, false, true}, {1585, 208, 72, false, true}, {1586, 208, 63, true, true},
+	    {1587, 208, 54, true, true},  {1588, 208, 45, true, true},  {1589, 208, 36, true, false},
+	};
+	EXPECT_EQ(screen.NPCFlagMenu(nullptr), nullptr);
+	for (Actor* actor : {&avatar(), &npc(1)}) {
+		const bool is_avatar = actor == &avatar();
+		const Command page = screen.NPCFlagMenu(actor);
+		ASSERT_NE(page, nullptr);
+		refresh(page);
+		for (const Row& r : rows) {
+			const CheatScreen::MenuEntry* e = row(page, r.text);
+			ASSERT_NE(e, nullptr) << r.text;
+			EXPECT_EQ(e->x, r.x) << r.text;
+			EXPECT_EQ(e->y, screen_h - r.above) << r.text;
+			EXPECT_EQ(drawn(*e), is_avatar ? r.for_avatar : r.for_others) << r.text << (is_avatar ? " avatar" : " other");
+		}
+		EXPECT_EQ(row(page, 1568)->first_key, Cheat_keys::up);
+		EXPECT_TRUE(row(page, 1585)->first_key == 0 && row(page, 1588)->first_key == 0) << "read-outs have no key";
+	}
+}
+
+TEST_F(Cheat_flag_pages, EachToggleFlipsItsFlagOnTheActorItApplies) {
+	struct Toggle {
+		int text;
+		int flag;
+		bool type;
+		bool avatar; // else NPC 1
+	};
+	const Toggle toggles[] = {
+	    {1560, 1, false, false},  {1561, 2, false, true},  {1562, 3, false, false}, {1563, 7, false, true},
+	    {1564, 8, false, false},  {1565, 9, false, true},  {1566, 29, false, false}, {1570, 0, false, true},
+	    {1571, 4, true, false},   {1572, 5, true, true},   {1573, 6, true, false},  {1574, 7, true, true},
+	    {1576, 14, true, false},  {1578, 15, true, true},  {1579, 10, true, false}, {1580, 9, true, true},
+	    {1582, 34, false, true},  {1583, 28, false, false}, {1584, 31, false, false}, {1586, 37, false, true},
+	    {1589, 35, false, true},
+	};
+	for (const Toggle& t : toggles) {
+		Actor& actor = t.avatar ? avatar() : npc(1);
+		const auto get = [&] { return t.type ? actor.get_type_flag(t.flag) : actor.get_flag(t.flag); };
+		const bool before = get();
+		run(screen.NPCFlagMenu(&actor), {keys(0, key_of(t.text))});
+		EXPECT_NE(get(), before) << t.text;
+		const Command page = screen.NPCFlagMenu(&actor);
+		refresh(page);
+		const CheatScreen::MenuEntry* e = row(page, t.text);
+		// The gender row shows its own pair of states.
+		const int states = t.text == 1580 ? 1592 : 1590;
+		EXPECT_EQ(e->display_text, text(t.text).substr(1) + text(states + (get() ? 1 : 0))) << t.text;
+		run(page, {keys(0, key_of(t.text))});
+		EXPECT_EQ(get(), before) << t.text;
+	}
+}
+
+TEST_F(Cheat_flag_pages, RowsOfTheOtherKindAndTheUnknownRowChangeNothing) {
+	// The Avatar has no met row and NPC 1 no naked row: their keys find no
+	// row that is not disabled.
+	const std::string avatar_flags = flags_of(avatar());
+	run(screen.NPCFlagMenu(&avatar()), {keys(0, key_of(1583) + key_of(1584))});
+	EXPECT_EQ(flags_of(avatar()), avatar_flags);
+	const std::string member_flags = flags_of(npc(1));
+	run(screen.NPCFlagMenu(&npc(1)), {keys(0, key_of(1577) + key_of(1589) + key_of(1580))});
+	EXPECT_EQ(flags_of(npc(1)), member_flags);
+
+	// The unknown row flips only what it shows, "?" either way.
+	const Command page = screen.NPCFlagMenu(&npc(1));
+	run(page, {keys(0, key_of(1575))});
+	refresh(page);
+	EXPECT_EQ(flags_of(npc(1)), member_flags);
+	const CheatScreen::MenuEntry* unknown = row(page, 1575);
+	EXPECT_TRUE(static_cast<CheatScreen::ToggleCommand&>(*unknown->command).state);
+	EXPECT_EQ(unknown->display_text, text(1575).substr(1) + "?");
+}
+
+TEST_F(Cheat_flag_pages, ASharedKeyTakesTheLaterRowThatApplies) {
+	struct Case {
+		int first_text; // made to share the key of the second
+		int second_text;
+		bool avatar;
+		int changed; // the object flag the key flips
+	};
+	const Case cases[] = {
+	    {1560, 1586, false, 37}, // both apply: the later row, freezing
+	    {1582, 1583, true, 34},  // the later row (met) is not the Avatar's
+	    {1582, 1583, false, 28},
+	};
+	for (const Case& c : cases) {
+		ts::set_engine_messages(1560, 1593);
+		Message_table::set_message(static_cast<uint32_t>(c.first_text), key_of(c.second_text) + text(c.first_text).substr(1));
+		Actor& actor = c.avatar ? avatar() : npc(1);
+		std::string expected = flags_of(actor);
+		expected[static_cast<size_t>(c.changed)] = expected[static_cast<size_t>(c.changed)] == '1' ? '0' : '1';
+		run(screen.NPCFlagMenu(&actor), {keys(0, key_of(c.second_text))});
+		EXPECT_EQ(flags_of(actor), expected) << c.first_text << " " << c.second_text;
+	}
+}
+
+TEST_F(Cheat_flag_pages, TheStateTextsFollowAReloadedTable) {
+	const Command before = screen.NPCFlagMenu(&npc(1));
+	refresh(before);
+	EXPECT_EQ(row(before, 1561)->display_text, text(1561).substr(1) + text(1590));
+	Message_table::set_message(1590, " off");
+	const Command after = screen.NPCFlagMenu(&npc(1));
+	refresh(after);
+	EXPECT_EQ(row(after, 1561)->display_text, text(1561).substr(1) + " off");
+}
+
+TEST_F(Cheat_flag_pages, TemperatureWarmthAndRecordTag) {
+	Actor& member = npc(1);
+	member.set_npc_id(7);
+	member.set_temperature(3);
+	run(screen.NPCFlagMenu(&member), {keys(0, key_of(1587) + "40\n"), keys(600, key_of(1587) + "64\n"),
+	                                  keys(1200, "\x1b")});
+	EXPECT_EQ(member.get_temperature(), 40) << "64 is refused";
+	const Command page = screen.NPCFlagMenu(&member);
+	refresh(page);
+	EXPECT_EQ(row(page, 1587)->display_text, text(1587).substr(1) + " 40");
+	ASSERT_EQ(member.total_warmth(), -75) << "the NPC wears nothing warm";
+	EXPECT_EQ(row(page, 1588)->display_text, text(1588) + " -075");
+	EXPECT_EQ(row(page, 1585)->display_text, text(1585) + " 07");
+	EXPECT_TRUE(row(page, 1585)->text_only);
+
+	const Command avatar_page = screen.NPCFlagMenu(&avatar());
+	refresh(avatar_page);
+	EXPECT_FALSE(drawn(*row(avatar_page, 1585))) << "no record tag for the Avatar";
+	EXPECT_TRUE(drawn(*row(avatar_page, 1588)));
+}
+
+TEST_F(Cheat_flag_pages, TheSkinStepsForTheAvatarAndShowsItsNumber) {
+	const int before = avatar().get_skin_color();
+	const Command page = screen.NPCFlagMenu(&avatar());
+	refresh(page);
+	EXPECT_EQ(row(page, 1581)->display_text, text(1581).substr(1) + std::to_string(before));
+	run(page, {keys(0, key_of(1581))});
+	const Shape_library* library = Shape_library::get_instance();
+	const Skin_data* next = Misc_shape_tables::get_next_skin(before, avatar().get_type_flag(Actor::tf_sex),
+	                                                         library != nullptr && library->is_multiracial_available(),
+	                                                         false, false, false);
+	ASSERT_NE(next, nullptr) << "the game lists skins";
+	EXPECT_EQ(avatar().get_skin_color(), next->skin);
+	refresh(page);
+	EXPECT_EQ(row(page, 1581)->display_text, text(1581).substr(1) + std::to_string(next->skin));
+}
+
+TEST_F(Cheat_flag_pages, TheAdvancedRowOpensThatFlagOfTheSameActor) {
+	Actor& member = npc(1);
+	ASSERT_FALSE(member.get_flag(5));
+	run(screen.NPCFlagMenu(&member), {arrow(0, SDLK_UP), keys(300, "5\n"), keys(800, key_of(1596))});
+	EXPECT_TRUE(member.get_flag(5));
+
+	const Command page = screen.AdvancedFlagMenu(5, &member);
+	refresh(page);
+	const CheatScreen::MenuEntry& flag_line = *at(page, 0, screen_h - 108);
+	EXPECT_EQ(flag_line.display_text, text(1597) + "5" + text(1397));
+	EXPECT_TRUE(flag_line.text_only);
+	const CheatScreen::MenuEntry& state_line = *at(page, 0, screen_h - 90);
+	EXPECT_TRUE(state_line.text_only);
+	EXPECT_EQ(state_line.display_text, text(1594));
+	run(page, {keys(0, key_of(1596))});
+	EXPECT_FALSE(member.get_flag(5));
+	refresh(page);
+	EXPECT_EQ(state_line.display_text, text(1595));
+}
+
+TEST_F(Cheat_flag_pages, AdvancedFlagsJumpScrollAndStopAtTheEnds) {
+	Actor& member = npc(1);
+	const Command page = screen.AdvancedFlagMenu(0, &member);
+	refresh(page);
+	CheatScreen::MenuEntry* scroll = entry(page, Cheat_keys::left);
+	ASSERT_NE(scroll, nullptr);
+	EXPECT_EQ(scroll->label, "Scroll Flags");
+	EXPECT_EQ(entry(page, Cheat_keys::up)->label, " Change Flag");
+	EXPECT_TRUE(scroll->first_disabled) << "Left at flag 0";
+	run(page, {arrow(0, SDLK_UP), keys(300, "40\n"), arrow(800, SDLK_RIGHT)});
+	EXPECT_EQ(page->get_user_data<uint32_t>(99), 41u);
+	run(page, {arrow(0, SDLK_UP), keys(300, "64\n"), keys(800, "\x1b")});
+	EXPECT_EQ(page->get_user_data<uint32_t>(99), 41u) << "64 is refused";
+	run(page, {keys(0, key_of(1596))});
+	EXPECT_TRUE(member.get_flag(41));
+
+	const Command last = screen.AdvancedFlagMenu(70, &member);
+	EXPECT_EQ(last->get_user_data<uint32_t>(99), 63u);
+	refresh(last);
+	EXPECT_TRUE(entry(last, Cheat_keys::left)->second_disabled) << "Right at flag 63";
+	EXPECT_FALSE(entry(last, Cheat_keys::left)->first_disabled);
+
+	// Without the toggle's text the page has no toggle.
+	Message_table::set_message(1596, "");
+	const Command bare = screen.AdvancedFlagMenu(3, &member);
+	EXPECT_EQ(std::distance(static_cast<CheatScreen::Menu&>(*bare).entries.begin(),
+	                        static_cast<CheatScreen::Menu&>(*bare).entries.end()),
+	          4);
+}
+
+// ---- Palette effects ----
+
+TEST_F(Cheat_flag_pages, EachEntryWritesItsEncoding) {
+	int ranges = 0;
+	gwin().get_pal()->colour_ranges(ranges);
+	ASSERT_GE(ranges, 6) << "the game's palette has colour ranges";
+	const int tables = Shape_library::get_instance()->get_xforms_count();
+	ASSERT_GT(tables, 0);
+	struct Case {
+		std::string typed;
+		int expected;
+	};
+	const Case cases[] = {
+	    {key_of(1620) + "255\n3\n", 0x9fe3},
+	    {key_of(1620) + "2\n5\n", 0x8000 | (2 << 5) | 5},
+	    {key_of(1621) + std::to_string(tables) + "\n", 0x0100},
+	    {key_of(1621) + "0\n", 0x0100},
+	    {key_of(1622) + "77\n", 77},
+	    {key_of(1622) + "0\n", 0},
+	    {key_of(1622) + "200\n", 200},
+	    {key_of(1623), 0},
+	};
+	Actor& member = npc(1);
+	for (const Case& c : cases) {
+		run(screen.PalEffectMenu(&member), {keys(0, c.typed)});
+		EXPECT_EQ(member.get_palette_transform(), c.expected) << c.typed;
+	}
+	// Out of range: refused, the field stays.
+	member.set_palette_transform(5);
+	for (const std::string& typed : {key_of(1622) + "256\n", key_of(1620) + std::to_string(ranges) + "\n",
+	                                 key_of(1620) + "1\n" + std::to_string(ranges) + "\n"}) {
+		run(screen.PalEffectMenu(&member), {keys(0, typed)});
+		EXPECT_EQ(member.get_palette_transform(), 5) << typed;
+	}
+	// From the NPC menu, for its NPC.
+	run(screen.NPCMenu(&member), {keys(0, key_of(1528)), keys(400, key_of(1622) + "9\n")});
+	EXPECT_EQ(member.get_palette_transform(), 9);
+}
+
+TEST_F(Cheat_flag_pages, TheStatusLineNamesTheEffect) {
+	struct Case {
+		int field;
+		std::string line;
+	};
+	const Case cases[] = {
+	    {0, text(1624) + text(1625)},
+	    {0x9fe3, text(1624) + text(1626) + "3"},
+	    {0x8045, text(1624) + text(1627) + "2" + text(1628) + "5"},
+	    {0x0103, text(1624) + text(1629) + "3"},
+	    {200, text(1624) + text(1630) + "200"},
+	};
+	Actor& member = npc(1);
+	for (const Case& c : cases) {
+		member.set_palette_transform(c.field);
+		paint(screen.PalEffectMenu(&member));
+		EXPECT_TRUE(shows(0, screen_h - 119, c.line)) << c.field;
+	}
+	// A value no entry writes: an empty line.
+	member.set_palette_transform(0x0200);
+	paint(screen.PalEffectMenu(&member));
+	for (int i = 0; i < screen_w * 9; ++i) {
+		ASSERT_EQ(buffer->get_pixels()[(screen_h - 119) * screen_w + i], 0);
+	}
+}
+
+TEST_F(Cheat_flag_pages, TheSourceLineShowsWhileTheTargetIsAsked) {
+	Actor& member = npc(1);
+	const auto seen = [this](const std::string& line) {
+		return Timed_step{800, [this, line] { EXPECT_TRUE(shows(0, screen_h - 110, line)) << line; }};
+	};
+	// The loop's frames go to the game window's paint buffer: the test's
+	// buffer stands in for it, cleared before the frames looked at.
+	Image_buffer8* saved = gwin().swap_paint_buffer(buffer.get());
+	for (const auto& [source, line] : {std::pair{std::string("255"), text(1631)}, {"4", text(1632) + "4"}}) {
+		run(screen.PalEffectMenu(&member), {keys(0, key_of(1620) + source + "\n"), {600, [this] { buffer->fill8(0); }},
+		                                    seen(line), keys(1000, "1\n")});
+	}
+	// While the source is asked the line stays empty.
+	const auto blank = [this] {
+		for (int y = screen_h - 109; y < screen_h - 102; ++y) {
+			for (int x = 0; x < screen_w; ++x) {
+				ASSERT_EQ(buffer->get_pixels()[y * screen_w + x], 0) << x << ", " << y;
+			}
+		}
+	};
+	run(screen.PalEffectMenu(&member),
+	    {keys(0, key_of(1620) + "3"), {600, [this] { buffer->fill8(0); }}, {800, blank}, keys(1000, "\n1\n")});
+	gwin().set_paint_buffer(saved);
+	EXPECT_EQ(member.get_palette_transform(), 0x8000 | (3 << 5) | 1);
+}
+
+class Cheat_pages_no_tables : public Cheat_flag_pages {
+protected:
+	// The count of translucent colours, and so of tables, is 0.
+	void grow() override { g.world().folders().write_patch("blends.dat", std::string(1, '\0')); }
+};
+
+TEST_F(Cheat_pages_no_tables, WithoutTranslucencyTablesThatEntryIsLeftOut) {
+	ASSERT_EQ(Shape_library::get_instance()->get_xforms_count(), 0);
+	const Command page = screen.PalEffectMenu(&npc(1));
+	EXPECT_EQ(row(page, 1621), nullptr);
+	EXPECT_NE(row(page, 1622), nullptr);
+	npc(1).set_palette_transform(7);
+	run(page, {keys(0, key_of(1621) + "0\n")});
+	EXPECT_EQ(npc(1).get_palette_transform(), 7);
 }
 } // namespace
 

@@ -141,4 +141,42 @@ TEST(Cheat_screen_replay, TheNpcPageTheFlagsAndTheTeleportHoldAfterwards) {
 	ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
 	expect_replay_golden(steps, shots, root + "/tests/tools/golden");
 }
+// NPC 1's flag page with a flag set, its advanced page with flag 5 set,
+// and its palette page with colour 40 written: all hold after the screen
+// is left.
+TEST(Cheat_screen_replay, TheFlagAndPalettePagesChangeTheNpc) {
+	const std::string root = Engine_data::source_root;
+	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/tools/replays/cheat_flags.txt"));
+	Temp_dir dir;
+	const std::string shots = dir.str() + "/shots";
+	Replay_options options = screen_options(root);
+	options.prepare = [base = options.prepare](Game_window& gwin) {
+		base(gwin);
+		set_engine_messages(1392, 1455);
+	};
+	const Child_result run = play_replay_in_child(steps, shots, options, [](Game_window& gwin) {
+		int bad = 0;
+		const auto fail = [&bad](const std::string& what) {
+			std::cout << what << std::endl;
+			++bad;
+		};
+		const Actor* member = gwin.npc_by_number(1);
+		if (member == nullptr) {
+			fail("no NPC 1");
+			return 3;
+		}
+		if (!member->get_flag(29)) {
+			fail("NPC 1's flag 29 is clear");
+		}
+		if (!member->get_flag(5)) {
+			fail("NPC 1's flag 5 is clear");
+		}
+		if (member->get_palette_transform() != 40) {
+			fail("NPC 1's palette effect is " + std::to_string(member->get_palette_transform()));
+		}
+		return bad == 0 ? 0 : 3;
+	});
+	ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+	expect_replay_golden(steps, shots, root + "/tests/tools/golden");
+}
 } // namespace
