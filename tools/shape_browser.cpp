@@ -317,6 +317,8 @@ Shape_browser::Screen::Screen(Shape_browser& browser)
 	if (browser.file >= 1 && !browser.archive) {
 		browser.open_browsed_file();
 	}
+	browser.cycling = true;
+	browser.boxes = false;
 	s.saved_groups = win->get_visible_groups();
 	win->set_visible_groups(browser_groups_mask);
 }

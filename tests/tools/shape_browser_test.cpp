@@ -26,6 +26,9 @@
 #include "support/temp_dir.h"
 #include "support/world_shapes.h"
 #include "tests/tools/cheat_screen_support.h"
+#include "tools/cheat.h"
+#include "tools/cheat_screen.h"
+#include "tools/cheat_screen_input.h"
 #include "tools/shape_browser.h"
 
 #include <SDL3/SDL.h>
@@ -312,5 +315,64 @@ TEST_F(Shape_browser_screen, TheHelpAndTheScreenshotKeysOfTheRunningBrowser) {
 	EXPECT_EQ(browser.shape, ws::bag) << "Ctrl+Alt+s is no shape key";
 	EXPECT_EQ(win().get_visible_groups(), 0x0F3u);
 	EXPECT_EQ(scene_layer(win()), nullptr);
+}
+
+// The shape input's browser key: the browser runs, and its last shape (and
+// frame, when asked) of the main file is the answer; a browser left on
+// another file answers nothing.
+TEST_F(Shape_browser_screen, TheShapeInputsBrowserKeyAnswersWithTheBrowsedShape) {
+	ts::set_engine_messages(1264, 1340);
+	cheat.enabled = true;
+	cheat.init();
+	struct Case {
+		bool with_frame;
+		std::vector<SDL_Keycode> keys; // in the browser, before its Escape
+		int shape;                     // -1: text 1315
+		int frame;
+	};
+	const Case cases[] = {
+	    {true, {SDLK_J, SDLK_DOWN, SDLK_RIGHT}, ws::lamp, 1},
+	    {false, {SDLK_J, SDLK_DOWN, SDLK_RIGHT}, ws::lamp, -1},
+	    {true, {SDLK_V}, -1, -1},
+	};
+	for (const Case& c : cases) {
+		cheat.browser->show(Shape_browser::main_shapes, 0, 0);
+		CheatScreen::InputHandlers::Shape input(false, c.with_frame);
+		input.reset();
+		ASSERT_FALSE(input.choices.empty());
+		std::vector<Timed_step> steps;
+		uint64_t at = 100;
+		for (const SDL_Keycode key : c.keys) {
+			steps.push_back({at, [key] {
+				                 push_key(key);
+				                 push_key(key, SDL_KMOD_NONE, false);
+			                 }});
+			at += 100;
+		}
+		steps.push_back({at, [] {
+			                 push_key(SDLK_ESCAPE);
+			                 push_key(SDLK_ESCAPE, SDL_KMOD_NONE, false);
+		                 }});
+		std::string thrown;
+		bool complete = false;
+		run_timed(
+		        [&] {
+			        try {
+				        complete = input.handle_key(input.choices.front().first_key);
+			        } catch (const CheatScreen::MenuCommandException& e) {
+				        thrown = e.text + (e.cancel_command ? " (cancel)" : "");
+			        }
+		        },
+		        steps);
+		if (c.shape < 0) {
+			EXPECT_EQ(thrown, text(1315));
+			continue;
+		}
+		EXPECT_TRUE(complete) << thrown;
+		EXPECT_EQ(input.shape, c.shape);
+		EXPECT_EQ(input.frame, c.frame);
+	}
+	cheat.enabled = false;
+	cheat.browser.reset();
 }
 } // namespace
