@@ -95,23 +95,25 @@ Root_screen& root_screen() {
 	return screen;
 }
 
-void BM_root_menu_frame(benchmark::State& state) {
-	Root_screen& screen = root_screen();
+// Frames of one layer each, painted by paint.
+template <typename Paint>
+void layer_frames(benchmark::State& state, Paint paint) {
 	for (auto _ : state) {
-		screen.frame();
+		paint();
 	}
 	state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * layer_width * layer_height);
+}
+
+void BM_root_menu_frame(benchmark::State& state) {
+	Root_screen& screen = root_screen();
+	layer_frames(state, [&screen] { screen.frame(); });
 }
 BENCHMARK(BM_root_menu_frame)->Unit(benchmark::kMicrosecond);
 
 void BM_npc_page_frame(benchmark::State& state) {
 	Root_screen& screen = root_screen();
-	for (auto _ : state) {
-		screen.npc_frame();
-	}
-	state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * layer_width * layer_height);
+	layer_frames(state, [&screen] { screen.npc_frame(); });
 }
 BENCHMARK(BM_npc_page_frame)->Unit(benchmark::kMicrosecond);
 
@@ -121,11 +123,7 @@ void BM_browser_repaint(benchmark::State& state) {
 	Shape_browser browser;
 	browser.show(Shape_browser::main_shapes, test_support::world_shape::bed, 4);
 	Shape_browser::Screen screen(browser);
-	for (auto _ : state) {
-		screen.repaint();
-	}
-	state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * layer_width * layer_height);
+	layer_frames(state, [&screen] { screen.repaint(); });
 }
 BENCHMARK(BM_browser_repaint)->Unit(benchmark::kMicrosecond);
 
