@@ -275,14 +275,11 @@ struct Shape_browser::Screen::State {
 			swapped = false;
 		}
 	}
-	int draw(int x, int y, const char* s) {
-		return font ? font->draw_text_fixed_pitch(target, s, x, y, 8, table) : 0;
-	}
+	int draw(int x, int y, const char* s) { return font ? font->draw_text_fixed_pitch(target, s, x, y, 8, table) : 0; }
 	void draw_frame(int cx, int cy);
 };
 
-Shape_browser::Screen::Screen(Shape_browser& browser)
-    : state(std::make_unique<State>(browser)) {
+Shape_browser::Screen::Screen(Shape_browser& browser) : state(std::make_unique<State>(browser)) {
 	State& s = *state;
 	Image_window8* win = s.win;
 	win->set_group_view(browser_group, browser_width, browser_height, 1, win->get_fill_mode(), win->get_fill_scaler(),
@@ -311,8 +308,8 @@ Shape_browser::Screen::Screen(Shape_browser& browser)
 	} else {
 		auto own = std::make_shared<Font>();
 		s.font = own->load_from_entry(File_spec("<ULTIMA7_STATIC>/mainshp.flx"), 9, 1, 1) == 0
-		                 ? own
-		                 : Font_registry::get_font("MENU_FONT");
+		             ? own
+		             : Font_registry::get_font("MENU_FONT");
 	}
 	if (browser.file >= 1 && !browser.archive) {
 		browser.open_browsed_file();

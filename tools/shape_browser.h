@@ -41,7 +41,8 @@ public:
 
 	// The browser's screen for the time it runs: making it sets the window
 	// up (a layer and a palette of its own, only its group shown); dropping
-	// it gives the window back as it found it.
+	// it gives the window back as it found it. It needs the game window
+	// shown in an image window.
 	class Screen {
 	public:
 		explicit Screen(Shape_browser& browser);

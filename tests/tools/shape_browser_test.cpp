@@ -32,10 +32,9 @@
 #include "tools/shape_browser.h"
 
 #include <SDL3/SDL.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,7 +79,7 @@ protected:
 		const std::string path = fonts.str() + "/black.flx";
 		const ts::Bytes flex = ts::flex_file({ts::font_shape(glyphs, 128)});
 		std::ofstream(path, std::ios::binary)
-		        .write(reinterpret_cast<const char*>(flex.data()), static_cast<std::streamsize>(flex.size()));
+		    .write(reinterpret_cast<const char*>(flex.data()), static_cast<std::streamsize>(flex.size()));
 		Font_registry::add_font_from_entry("SMALL_BLACK_FONT", File_spec(path), 0, 0, 0);
 		font = Font_registry::get_font("SMALL_BLACK_FONT");
 		ASSERT_TRUE(font);
@@ -116,8 +115,8 @@ protected:
 		std::fill(std::begin(ink), std::end(ink), uint8_t{1});
 		// Fonts draw into the game window's paint buffer.
 		Image_buffer8* kept = g.window().swap_paint_buffer(&alone);
-		const int right = fixed ? x + 8 * static_cast<int>(line.size())
-		                        : x + font->draw_text(&alone, line.c_str(), x, y, ink);
+		const int right =
+		    fixed ? x + 8 * static_cast<int>(line.size()) : x + font->draw_text(&alone, line.c_str(), x, y, ink);
 		if (fixed) {
 			font->draw_text_fixed_pitch(&alone, line.c_str(), x, y, 8, ink);
 		}
@@ -356,14 +355,14 @@ TEST_F(Shape_browser_screen, TheShapeInputsBrowserKeyAnswersWithTheBrowsedShape)
 		std::string thrown;
 		bool complete = false;
 		run_timed(
-		        [&] {
-			        try {
-				        complete = input.handle_key(input.choices.front().first_key);
-			        } catch (const CheatScreen::MenuCommandException& e) {
-				        thrown = e.text + (e.cancel_command ? " (cancel)" : "");
-			        }
-		        },
-		        steps);
+		    [&] {
+			    try {
+				    complete = input.handle_key(input.choices.front().first_key);
+			    } catch (const CheatScreen::MenuCommandException& e) {
+				    thrown = e.text + (e.cancel_command ? " (cancel)" : "");
+			    }
+		    },
+		    steps);
 		if (c.shape < 0) {
 			EXPECT_EQ(thrown, text(1315));
 			continue;
