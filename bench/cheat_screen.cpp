@@ -2,6 +2,8 @@
 // (clear, header, entries, prompt and input line, choices, the layer handed
 // to the window and the window shown) on the synthetic development game,
 // beside copying the 360 x 225 layer once and the window's game buffer once.
+// The same for a frame of NPC 1's page, its picture drawn, and for one
+// repaint of the shape browser (palette, lines, info line, the frame).
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "imagewin/image_buffer8.h"
@@ -11,7 +13,9 @@
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
+#include "support/world_shapes.h"
 #include "tools/cheat_screen_input.h"
+#include "tools/shape_browser.h"
 
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
@@ -19,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,8 +37,10 @@ public:
 		SDL_InitSubSystem(SDL_INIT_VIDEO);
 		game = std::make_unique<test_support::Synthetic_game>(DEV_GAME, 320, 200);
 		game->start();
-		test_support::set_engine_messages(1264, 1340);
-		test_support::set_engine_messages(1504, 1514);
+		for (const auto& [first, last] :
+		     {std::pair{1200, 1208}, {1264, 1340}, {1344, 1378}, {1456, 1459}, {1504, 1514}, {1520, 1647}}) {
+			test_support::set_engine_messages(first, last);
+		}
 		if (!Font_registry::get_font("SMALL_BLACK_FONT")) {
 			test_support::register_ascii_font("SMALL_BLACK_FONT", fonts.str());
 		}
@@ -55,9 +62,12 @@ public:
 		screen.build_key_tables();
 		root = screen.RootMenu();
 		root->start_next_input();
+		npc_page = screen.NPCMenu(gwin.npc_by_number(1));
+		npc_page->start_next_input();
 	}
 	~Root_screen() {
 		root.reset();
+		npc_page.reset();
 		if (record.swapped) {
 			game->window().set_paint_buffer(record.saved_buffer);
 		}
@@ -67,6 +77,7 @@ public:
 	Root_screen& operator=(const Root_screen&) = delete;
 
 	void frame() { screen.paint_frame(*root); }
+	void npc_frame() { screen.paint_frame(*npc_page); }
 	Image_buffer8& layer_buffer() { return *screen.target; }
 	Image_buffer8& game_buffer() { return *game->window().get_win()->get_ib8(); }
 
@@ -76,6 +87,7 @@ private:
 	CheatScreen screen;
 	CheatScreen::Layer_record record;
 	std::shared_ptr<CheatScreen::MenuCommand> root;
+	std::shared_ptr<CheatScreen::MenuCommand> npc_page;
 };
 
 Root_screen& root_screen() {
@@ -83,15 +95,37 @@ Root_screen& root_screen() {
 	return screen;
 }
 
-void BM_root_menu_frame(benchmark::State& state) {
-	Root_screen& screen = root_screen();
+// Frames of one layer each, painted by paint.
+template <typename Paint>
+void layer_frames(benchmark::State& state, Paint paint) {
 	for (auto _ : state) {
-		screen.frame();
+		paint();
 	}
 	state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * layer_width * layer_height);
 }
+
+void BM_root_menu_frame(benchmark::State& state) {
+	Root_screen& screen = root_screen();
+	layer_frames(state, [&screen] { screen.frame(); });
+}
 BENCHMARK(BM_root_menu_frame)->Unit(benchmark::kMicrosecond);
+
+void BM_npc_page_frame(benchmark::State& state) {
+	Root_screen& screen = root_screen();
+	layer_frames(state, [&screen] { screen.npc_frame(); });
+}
+BENCHMARK(BM_npc_page_frame)->Unit(benchmark::kMicrosecond);
+
+// The bed's fifth frame: the main file, so the info line and the name too.
+void BM_browser_repaint(benchmark::State& state) {
+	root_screen();
+	Shape_browser browser;
+	browser.show(Shape_browser::main_shapes, test_support::world_shape::bed, 4);
+	Shape_browser::Screen screen(browser);
+	layer_frames(state, [&screen] { screen.repaint(); });
+}
+BENCHMARK(BM_browser_repaint)->Unit(benchmark::kMicrosecond);
 
 // The bound of handing the layer over: one copy of its pixels.
 void BM_copy_layer(benchmark::State& state) {

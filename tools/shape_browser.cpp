@@ -1,5 +1,7 @@
 #include "tools/shape_browser.h"
 
+#include "app/keybinder.h"
+#include "app/screenshots.h"
 #include "conf/config_store.h"
 #include "files/exceptions.h"
 #include "files/file_spec.h"
@@ -8,6 +10,7 @@
 #include "gamemgr/game.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
+#include "input/game_controller.h"
 #include "shapes/font.h"
 #include "shapes/font_registry.h"
 #include "shapes/message_table.h"
@@ -15,6 +18,7 @@
 #include "shapes/shape.h"
 #include "shapes/shape_frame.h"
 #include "shapes/shape_library.h"
+#include "shapes/shapeinf/shape_info.h"
 #include "shapes/vga_file.h"
 
 #include <SDL3/SDL.h>
@@ -224,37 +228,10 @@ bool Shape_browser::handle_key(unsigned key, bool shift) {
 }
 
 namespace {
-struct Browser_screen {
-	Game_window* gwin;
-	Image_window8* win;
-	int layer = -1;
-	Image_buffer8* target = nullptr;
-	Image_buffer8* saved_buffer = nullptr;
-	bool swapped = false;
-	int w = 0;
-	int h = 0;
-	uint32_t saved_groups = 0;
-	Screen_palette palette;
-	uint8_t table[256];
-	std::shared_ptr<Font> font;
-
-	void give_back() {
-		if (swapped) {
-			gwin->set_paint_buffer(saved_buffer);
-			swapped = false;
-		}
-	}
-	~Browser_screen() {
-		win->set_visible_groups(saved_groups);
-		give_back();
-		if (layer >= 0) {
-			win->remove_layer(layer);
-		}
-	}
-	int draw(int x, int y, const char* s) {
-		return font ? font->draw_text_fixed_pitch(target, s, x, y, 8, table) : 0;
-	}
-};
+constexpr uint32_t help_groups_mask = 0x224;
+constexpr int browser_z_order = 0x80000;
+constexpr int help_z_order = 0x40000;
+constexpr uint8_t box_colour = 255;
 
 void load_palette(Screen_palette& palette, int n, int xform) {
 	char name[48];
@@ -276,140 +253,237 @@ void load_palette(Screen_palette& palette, int n, int xform) {
 }
 } // namespace
 
+struct Shape_browser::Screen::State {
+	explicit State(Shape_browser& b) : browser(b), gwin(Game_window::get_instance()), win(gwin->get_win()) {}
+	Shape_browser& browser;
+	Game_window* gwin;
+	Image_window8* win;
+	int layer = -1;
+	Image_buffer8* target = nullptr;
+	Image_buffer8* saved_buffer = nullptr;
+	bool swapped = false;
+	int w = 0;
+	int h = 0;
+	uint32_t saved_groups = 0;
+	Screen_palette palette;
+	uint8_t table[256];
+	std::shared_ptr<Font> font;
+
+	void give_back() {
+		if (swapped) {
+			gwin->set_paint_buffer(saved_buffer);
+			swapped = false;
+		}
+	}
+	int draw(int x, int y, const char* s) { return font ? font->draw_text_fixed_pitch(target, s, x, y, 8, table) : 0; }
+	void draw_frame(int cx, int cy);
+};
+
+Shape_browser::Screen::Screen(Shape_browser& browser) : state(std::make_unique<State>(browser)) {
+	State& s = *state;
+	Image_window8* win = s.win;
+	win->set_group_view(browser_group, browser_width, browser_height, 1, win->get_fill_mode(), win->get_fill_scaler(),
+	                    false);
+	s.layer = win->create_layer("scene", browser_width, browser_height, 255, 0, browser_z_order);
+	if (s.layer >= 0) {
+		win->set_layer_group(s.layer, browser_group);
+		win->set_layer_opaque(s.layer, true);
+		win->set_layer_visible(s.layer, false);
+		s.target = win->get_layer_buffer(s.layer);
+		s.w = browser_width;
+		s.h = browser_height;
+	} else {
+		s.target = win->get_ib8();
+		s.w = win->get_game_area_width();
+		s.h = win->get_game_area_height();
+	}
+	load_palette(s.palette, 0, -1);
+	for (int i = 0; i < 256; ++i) {
+		s.table[i] = static_cast<uint8_t>(i);
+	}
+	s.font = Font_registry::get_font("SMALL_BLACK_FONT");
+	if (s.font) {
+		// The font's glyphs are black: drawn in the palette's brightest.
+		s.table[0] = static_cast<uint8_t>(std::max(0, s.palette.closest_colour(256, 256, 256, 224)));
+	} else {
+		auto own = std::make_shared<Font>();
+		s.font = own->load_from_entry(File_spec("<ULTIMA7_STATIC>/mainshp.flx"), 9, 1, 1) == 0
+		             ? own
+		             : Font_registry::get_font("MENU_FONT");
+	}
+	if (browser.file >= 1 && !browser.archive) {
+		browser.open_browsed_file();
+	}
+	browser.cycling = true;
+	browser.boxes = false;
+	s.saved_groups = win->get_visible_groups();
+	win->set_visible_groups(browser_groups_mask);
+}
+
+Shape_browser::Screen::~Screen() {
+	State& s = *state;
+	s.win->set_visible_groups(s.saved_groups);
+	s.give_back();
+	if (s.layer >= 0) {
+		s.win->remove_layer(s.layer);
+	}
+}
+
+Image_buffer8* Shape_browser::Screen::target() const {
+	return state->target;
+}
+
+int Shape_browser::Screen::width() const {
+	return state->w;
+}
+
+int Shape_browser::Screen::height() const {
+	return state->h;
+}
+
+void Shape_browser::Screen::State::draw_frame(int cx, int cy) {
+	Shape_browser& b = browser;
+	Vga_file* vga = b.browsed();
+	Shape_frame* f = b.frame_count > 0 && vga != nullptr ? vga->get_frame(b.shape, b.frame) : nullptr;
+	if (f == nullptr) {
+		// Through the colour table as the other lines: the black font
+		// would draw it black on black.
+		if (font) {
+			font->draw_text(target, text(no_frame_text), cx - 20, cy - 5, table);
+		}
+		return;
+	}
+	char line[160];
+	const int fw = f->get_xleft() + f->get_xright() + 1;
+	const int fh = f->get_yabove() + f->get_ybelow() + 1;
+	std::snprintf(line, sizeof line, "%d x %d", fw, fh);
+	draw(2, 22, line);
+	const bool main = b.file == 0;
+	if (!(main && b.boxes)) {
+		target->fill8_rect(255, fw + 4, fh + 4, cx - f->get_xleft() - 2, cy - f->get_yabove() - 2);
+		target->fill8_rect(0, fw + 2, fh + 2, cx - f->get_xleft() - 1, cy - f->get_yabove() - 1);
+	}
+	Shape_library* library = Shape_library::get_instance();
+	const Shape_info* info = main && library != nullptr ? &library->get_info(b.shape) : nullptr;
+	if (info != nullptr) {
+		std::snprintf(line, sizeof line, "%s%2d%s%02x%s%dx%dx%d", text(1205), info->get_shape_class(), text(1206),
+		              static_cast<unsigned>(info->get_ready_type() & 0xff), text(1207), info->get_3d_xtiles(b.frame),
+		              info->get_3d_ytiles(b.frame), info->get_3d_height());
+		draw(2, 12, line);
+		if (b.shape < Message_table::item_name_count()) {
+			if (const char* item = Message_table::item_name(static_cast<uint32_t>(b.shape))) {
+				draw(2, 2, item);
+			}
+		}
+		if (b.boxes) {
+			info->paint_bbox(cx, cy, b.frame, target, box_colour, 2);
+		}
+	}
+	if (f->get_data() != nullptr) {
+		const bool translucent = info != nullptr && library->lookup_frame(0, b.shape, b.frame).translucent;
+		if (f->is_rle() && translucent && library->get_xforms_count() > 0) {
+			f->draw_rle_translucent(target, cx, cy, library->get_xforms(), library->get_xforms_count());
+		} else {
+			f->draw(target, cx, cy);
+		}
+	}
+	if (info != nullptr && b.boxes) {
+		info->paint_bbox(cx, cy, b.frame, target, box_colour, 1);
+	}
+}
+
+void Shape_browser::Screen::repaint() {
+	State& s = *state;
+	Shape_browser& b = s.browser;
+	if (s.layer >= 0) {
+		s.give_back();
+		s.gwin->clear_screen(false);
+		s.saved_buffer = s.gwin->swap_paint_buffer(s.target);
+		s.swapped = true;
+		s.target->clear_clip();
+		s.target->fill8(0);
+	} else {
+		s.gwin->clear_screen(false);
+	}
+	load_palette(s.palette, b.palette, b.xform);
+	s.palette.apply(false);
+	b.count();
+	const int h = s.h;
+	char line[160];
+	s.draw(2, h - 50, text(1200));
+	const std::string name = b.file == 0 ? "shapes.vga" : resource_file("files/shapes/%d", b.file);
+	std::snprintf(line, sizeof line, "%s%s'", text(1201), name.c_str());
+	s.draw(2, h - 30, line);
+	std::snprintf(line, sizeof line, "%s%2d/%d", text(1202), b.shape, b.shape_count - 1);
+	s.draw(2, h - 20, line);
+	std::snprintf(line, sizeof line, "%s%2d/%d", text(1203), b.frame, b.frame_count - 1);
+	s.draw(162, h - 20, line);
+	char palette_name[24];
+	std::snprintf(palette_name, sizeof palette_name, "palettes/%d", b.palette);
+	const Game_resource& shown = game_resource(palette_name);
+	std::snprintf(line, sizeof line, "%s%s, %d", text(1204), shown.str.c_str(), static_cast<int>(shown.num));
+	s.draw(2, h - 10, line);
+	s.draw_frame(s.w / 2, s.h / 2);
+	s.palette.apply(false);
+	if (s.layer >= 0) {
+		s.give_back();
+		s.win->set_layer_visible(s.layer, true);
+		s.win->mark_layer_dirty(s.layer);
+	}
+	s.win->show_all();
+}
+
+void Shape_browser::Screen::show_help() {
+	State& s = *state;
+	if (keybinder == nullptr) {
+		return;
+	}
+	// The help's scroll is a gump: its groups are shown, under which the
+	// browser's layer steps back for the time of the help.
+	s.win->set_visible_groups(help_groups_mask);
+	if (s.layer >= 0) {
+		s.win->set_layer_z_order(s.layer, help_z_order);
+	}
+	keybinder->show_browser_help();
+	if (s.layer >= 0) {
+		s.win->set_layer_z_order(s.layer, browser_z_order);
+	}
+	s.win->set_visible_groups(s.saved_groups);
+}
+
 void Shape_browser::run() {
 	Game_window* gwin = Game_window::get_instance();
 	Image_window8* win = gwin != nullptr ? gwin->get_win() : nullptr;
 	if (win == nullptr || SDL_WasInit(SDL_INIT_EVENTS) == 0) {
 		return;
 	}
-	Browser_screen screen{gwin, win};
-	win->set_group_view(browser_group, browser_width, browser_height, 1, win->get_fill_mode(), win->get_fill_scaler(),
-	                    false);
-	screen.layer = win->create_layer("scene", browser_width, browser_height, 255, 0, 0x80000);
-	if (screen.layer >= 0) {
-		win->set_layer_group(screen.layer, browser_group);
-		win->set_layer_opaque(screen.layer, true);
-		win->set_layer_visible(screen.layer, false);
-		screen.target = win->get_layer_buffer(screen.layer);
-		screen.w = browser_width;
-		screen.h = browser_height;
-	} else {
-		screen.target = win->get_ib8();
-		screen.w = win->get_game_area_width();
-		screen.h = win->get_game_area_height();
-	}
-	load_palette(screen.palette, 0, -1);
-	for (int i = 0; i < 256; ++i) {
-		screen.table[i] = static_cast<uint8_t>(i);
-	}
-	screen.font = Font_registry::get_font("SMALL_BLACK_FONT");
-	if (screen.font) {
-		screen.table[0] = static_cast<uint8_t>(std::max(0, screen.palette.closest_colour(256, 256, 256, 224)));
-	} else {
-		auto own = std::make_shared<Font>();
-		screen.font = own->load_from_entry(File_spec("<ULTIMA7_STATIC>/mainshp.flx"), 9, 1, 1) == 0
-		                      ? own
-		                      : Font_registry::get_font("MENU_FONT");
-	}
-	if (file >= 1 && !archive) {
-		open_browsed_file();
-	}
-	screen.saved_groups = win->get_visible_groups();
-	win->set_visible_groups(browser_groups_mask);
-	const int cx = screen.w / 2;
-	const int cy = screen.h / 2;
-
-	const auto repaint = [&] {
-		if (screen.layer >= 0) {
-			screen.give_back();
-			gwin->clear_screen(false);
-			screen.saved_buffer = gwin->swap_paint_buffer(screen.target);
-			screen.swapped = true;
-			screen.target->clear_clip();
-			screen.target->fill8(0);
-		} else {
-			gwin->clear_screen(false);
-		}
-		load_palette(screen.palette, palette, xform);
-		screen.palette.apply(false);
-		count();
-		const int h = screen.h;
-		char line[160];
-		screen.draw(2, h - 50, text(1200));
-		const std::string name = file == 0 ? "shapes.vga" : resource_file("files/shapes/%d", file);
-		std::snprintf(line, sizeof line, "%s%s'", text(1201), name.c_str());
-		screen.draw(2, h - 30, line);
-		std::snprintf(line, sizeof line, "%s%2d/%d", text(1202), shape, shape_count - 1);
-		screen.draw(2, h - 20, line);
-		std::snprintf(line, sizeof line, "%s%2d/%d", text(1203), frame, frame_count - 1);
-		screen.draw(162, h - 20, line);
-		char palette_name[24];
-		std::snprintf(palette_name, sizeof palette_name, "palettes/%d", palette);
-		const Game_resource& shown = game_resource(palette_name);
-		std::snprintf(line, sizeof line, "%s%s, %d", text(1204), shown.str.c_str(), static_cast<int>(shown.num));
-		screen.draw(2, h - 10, line);
-		Vga_file* vga = browsed();
-		Shape_frame* f = frame_count > 0 && vga != nullptr ? vga->get_frame(shape, frame) : nullptr;
-		if (f == nullptr) {
-			if (screen.font) {
-				screen.font->draw_text(screen.target, text(no_frame_text), cx - 20, cy - 5);
-			}
-		} else {
-			const int fw = f->get_xleft() + f->get_xright() + 1;
-			const int fh = f->get_yabove() + f->get_ybelow() + 1;
-			std::snprintf(line, sizeof line, "%d x %d", fw, fh);
-			screen.draw(2, 22, line);
-			if (!(file == 0 && boxes)) {
-				screen.target->fill8_rect(255, fw + 4, fh + 4, cx - f->get_xleft() - 2, cy - f->get_yabove() - 2);
-				screen.target->fill8_rect(0, fw + 2, fh + 2, cx - f->get_xleft() - 1, cy - f->get_yabove() - 1);
-			}
-			if (file == 0 && shape < static_cast<int>(Message_table::item_name_count())) {
-				if (const char* item = Message_table::item_name(static_cast<uint32_t>(shape))) {
-					screen.draw(2, 2, item);
-				}
-			}
-			if (f->get_data() != nullptr) {
-				Shape_library* library = Shape_library::get_instance();
-				const bool translucent =
-				        file == 0 && library != nullptr && library->lookup_frame(0, shape, frame).translucent;
-				if (f->is_rle() && translucent && library->get_xforms_count() > 0) {
-					f->draw_rle_translucent(screen.target, cx, cy, library->get_xforms(), library->get_xforms_count());
-				} else {
-					f->draw(screen.target, cx, cy);
-				}
-			}
-		}
-		screen.palette.apply(false);
-		if (screen.layer >= 0) {
-			screen.give_back();
-			win->set_layer_visible(screen.layer, true);
-			win->mark_layer_dirty(screen.layer);
-		}
-		win->show_all();
-	};
-
-	repaint();
+	Screen screen(*this);
+	screen.repaint();
 	for (;;) {
+		if (controller_tick_hook != nullptr) {
+			controller_tick_hook();
+		}
 		const uint64_t start = Ticks::now_ms();
 		SDL_Event event{};
 		bool have = false;
 		while (!(have = SDL_PollEvent(&event)) && Ticks::now_ms() - start < 10) {
 			Ticks::sleep_ms(1);
 		}
-		if (!have) {
-			if (cycling && gwin->cycle_palette_colours() && gwin->was_painted()) {
-				win->show_all();
-				gwin->clear_painted();
+		if (have && event.type == SDL_EVENT_KEY_DOWN) {
+			const SDL_Keymod mod = event.key.mod;
+			const SDL_Keycode key = event.key.key;
+			if (key == SDLK_S && (mod & SDL_KMOD_CTRL) != 0 && (mod & SDL_KMOD_ALT) != 0) {
+				take_screenshot(true);
+			} else if (key == SDLK_K) {
+				screen.show_help();
+			} else if (!handle_key(key, (mod & SDL_KMOD_SHIFT) != 0)) {
+				break;
 			}
-			continue;
+			screen.repaint();
 		}
-		if (event.type != SDL_EVENT_KEY_DOWN) {
-			continue;
+		if (cycling && gwin->cycle_palette_colours() && gwin->was_painted()) {
+			win->show_all();
+			gwin->clear_painted();
 		}
-		const bool shift = (event.key.mod & SDL_KMOD_SHIFT) != 0;
-		if (!handle_key(event.key.key, shift)) {
-			break;
-		}
-		repaint();
 	}
 }

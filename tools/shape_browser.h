@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class Image_buffer8;
 class Vga_file;
 
 // The cheat shape browser: every frame of every shape file of the game,
@@ -37,6 +38,31 @@ public:
 	bool handle_key(unsigned key, bool shift);
 	// The counts of the browsed file and shape, as a repaint takes them.
 	void recount() { count(); }
+
+	// The browser's screen for the time it runs: making it sets the window
+	// up (a layer and a palette of its own, only its group shown); dropping
+	// it gives the window back as it found it. It needs the game window
+	// shown in an image window.
+	class Screen {
+	public:
+		explicit Screen(Shape_browser& browser);
+		~Screen();
+		Screen(const Screen&) = delete;
+		Screen& operator=(const Screen&) = delete;
+		// The browsed frame with its numbers, drawn and shown.
+		void repaint();
+		// The browser's key help, shown over the browser's layer.
+		void show_help();
+		// What the browser draws into: its layer, or the game window's own
+		// buffer when no layer could be made.
+		Image_buffer8* target() const;
+		int width() const;
+		int height() const;
+
+	private:
+		struct State;
+		std::unique_ptr<State> state;
+	};
 
 	std::unique_ptr<Vga_file> archive;
 	int32_t shape = 0;

@@ -15,6 +15,7 @@
 #include "support/synthetic_game.h"
 #include "support/synthetic_world.h"
 #include "support/temp_dir.h"
+#include "support/world_shapes.h"
 #include "tools/cheat.h"
 #include "tools/cheat_screen.h"
 #include "usecode/ucmachine.h"
@@ -175,6 +176,35 @@ TEST(Cheat_screen_replay, TheFlagAndPalettePagesChangeTheNpc) {
 			fail("NPC 1's palette effect is " + std::to_string(member->get_palette_transform()));
 		}
 		return bad == 0 ? 0 : 3;
+	});
+	ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+	expect_replay_golden(steps, shots, root + "/tests/tools/golden");
+}
+
+// The shape browser steps to a shape and a frame, and the create-item key
+// puts that object beside the Avatar, marked as made by the cheats.
+TEST(Cheat_screen_replay, TheBrowsedShapeIsTheItemCreatedBesideTheAvatar) {
+	const std::string root = Engine_data::source_root;
+	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/tools/replays/shape_browser.txt"));
+	Temp_dir dir;
+	const std::string shots = dir.str() + "/shots";
+	Replay_options options = screen_options(root);
+	options.prepare = [screen = options.prepare](Game_window& gwin) {
+		screen(gwin);
+		set_engine_messages(1200, 1208);
+	};
+	const Child_result run = play_replay_in_child(steps, shots, options, [](Game_window& gwin) {
+		constexpr int lamp = world_shape::lamp;
+		Game_object_vector found;
+		gwin.get_main_actor()->search_nearby(found, lamp, 4, 0);
+		int made = 0;
+		for (const Game_object* obj : found) {
+			if (obj->get_framenum() == 1 && obj->get_flag(11)) {
+				++made;
+			}
+		}
+		std::cout << found.size() << " lamps near the Avatar, " << made << " made" << std::endl;
+		return made == 1 ? 0 : 3;
 	});
 	ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
 	expect_replay_golden(steps, shots, root + "/tests/tools/golden");
