@@ -5,12 +5,16 @@
 // controller options from the game menu, whose OK writes the new pointer
 // speed. The frames at the marks match the pictures kept beside this test
 // (LNTF_UPDATE_GOLDEN=1 writes them anew).
+#include "actors/actor.h"
+#include "app/party_queries.h"
 #include "app/pointer_cursor.h"
 #include "conf/config_store.h"
 #include "engine_data_paths.h"
 #include "files/path_aliases.h"
 #include "game/gamewin.h"
 #include "input/game_controller.h"
+#include "input/targeting.h"
+#include "input/item_commands.h"
 #include "input/wait_for_click.h"
 #include "app/screen_points.h"
 #include "friend/target_play.h"
@@ -124,6 +128,88 @@ TEST(Prompts_replay, TheControllerOptionsFromTheMenuWriteTheSpeedOnOk) {
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 	EXPECT_NE(r.out.find("written 150, in use 150"), std::string::npos) << r.out << r.err;
+	expect_replay_golden(steps, shots, golden_dir());
+}
+} // namespace
+
+namespace {
+namespace sc = synthetic_containers;
+namespace wf = world_files_shape;
+
+// The object of that shape lying loose on the ground near the Avatar.
+Game_object* on_the_ground(Game_window& gwin, int shape) {
+	Game_object_vector found;
+	gwin.get_main_actor()->search_nearby(found, shape, 20, 0);
+	for (Game_object* obj : found) {
+		if (obj->get_owner() == nullptr) {
+			return obj;
+		}
+	}
+	return nullptr;
+}
+
+// The NPC number of the second entry of the list of members to give to.
+int receiver = -1;
+
+// The stone goes into the Avatar's backpack, whose window opens with the
+// stone targeted in it; the second member of the give list, beside the
+// Avatar, wears the backpack that lay on the ground.
+void prepare_gift(Game_window& gwin) {
+	Actor* avatar = gwin.get_main_actor();
+	Game_object* worn = avatar->object_in_spot(sc::back_spot);
+	Game_object* stone = on_the_ground(gwin, world_shape::stone);
+	Game_object* pack = on_the_ground(gwin, wf::backpack);
+	if (worn == nullptr || stone == nullptr || pack == nullptr) {
+		std::cerr << "the scene lacks its pieces" << std::endl;
+		return;
+	}
+	Game_object_shared kept_stone;
+	stone->remove_self(&kept_stone);
+	worn->add(stone, true);
+	const std::vector<Actor*> members = give_recipients(stone);
+	if (members.size() < 2) {
+		std::cerr << "fewer than two members to give to" << std::endl;
+		return;
+	}
+	Actor* member = members[1];
+	receiver = member->get_npc_num();
+	Game_object_shared kept_pack;
+	pack->remove_self(&kept_pack);
+	// Where the give command looks for the receiver's backpack.
+	member->add_readied(pack, backpack_spot, true, true);
+	const Tile_pos a = avatar->get_tile_pos();
+	member->move(a.x + 1, a.y + 1, a.z);
+	worn->activate(1);
+	set_item_target(stone, true);
+	// The labels of the menus are the engine's texts.
+	set_engine_messages(400, 6500);
+}
+
+TEST(Prompts_replay, ThePadChoosesAPartyMemberToGiveTo) {
+	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("pad_give_choice.txt")));
+	Temp_dir dir;
+	const std::string shots = dir.str() + "/shots";
+	Replay_options options;
+	options.party_follows = false;
+	options.grow = [](Synthetic_game& game) {
+		game.add_container_gumps();
+		game.add_text_fonts();
+	};
+	options.prepare = prepare_gift;
+	const Child_result r = play_replay_in_child(steps, shots, options, [](Game_window& gwin) {
+		// The stone the Avatar's backpack held, now in the receiver's.
+		Actor* member = receiver >= 0 ? gwin.npc_by_number(receiver) : nullptr;
+		Game_object* theirs = member != nullptr ? member->object_in_spot(backpack_spot) : nullptr;
+		Game_object* ours = gwin.get_main_actor()->object_in_spot(sc::back_spot);
+		const auto stones_in = [](Game_object* pack) {
+			return pack != nullptr ? pack->count_contents(world_shape::stone, c_any_qual, c_any_framenum) : -1;
+		};
+		std::cout << "stones with the Avatar " << stones_in(ours) << ", with the second member " << stones_in(theirs)
+		          << std::endl;
+		return 0;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+	EXPECT_NE(r.out.find("stones with the Avatar 0, with the second member 1"), std::string::npos) << r.out << r.err;
 	expect_replay_golden(steps, shots, golden_dir());
 }
 } // namespace
