@@ -8,7 +8,6 @@
 #include "actors/actor.h"
 #include "app/party_queries.h"
 #include "app/pointer_cursor.h"
-#include "conf/config_store.h"
 #include "engine_data_paths.h"
 #include "files/path_aliases.h"
 #include "game/gamewin.h"
@@ -21,6 +20,7 @@
 #include "objs/game_object.h"
 #include "usecode/ucmachine.h"
 #include "support/world_shapes.h"
+#include "support/config_file.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
@@ -40,6 +40,19 @@ std::string golden_dir() {
 	return std::string(Engine_data::source_root) + "/tests/input/golden";
 }
 
+// Plays the recorded input of the file in a child; what the check prints
+// there must hold the words, and the frames at the marks the goldens.
+void expect_replay_says(const std::string& file, const Replay_options& options, const Replay_check& check,
+                        const std::string& words) {
+	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path(file)));
+	Temp_dir dir;
+	const std::string shots = dir.str() + "/shots";
+	const Child_result r = play_replay_in_child(steps, shots, options, check);
+	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+	EXPECT_NE(r.out.find(words), std::string::npos) << r.out << r.err;
+	expect_replay_golden(steps, shots, golden_dir());
+}
+
 // The waits the replay met, and how many of them showed a text gump.
 int waits_seen = 0;
 int text_gump_waits = 0;
@@ -49,9 +62,6 @@ void count_wait() {
 }
 
 TEST(Prompts_replay, TheKeyHelpPagesWithSpaceAndEscapeLeavesIt) {
-	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("key_help_pages.txt")));
-	Temp_dir dir;
-	const std::string shots = dir.str() + "/shots";
 	Replay_options options;
 	// Twenty-four described keys more than the built-in set, on keys it
 	// leaves free: two pages of help in the engine's fonts of this game.
@@ -67,25 +77,20 @@ TEST(Prompts_replay, TheKeyHelpPagesWithSpaceAndEscapeLeavesIt) {
 		// A page too many would wait for ever once the steps ran out.
 		wait_for_click_idle_limit_ms = 5000;
 	};
-	const Child_result r = play_replay_in_child(steps, shots, options, [](Game_window&) {
+	const Replay_check check = [](Game_window&) {
 		std::cout << "waits " << waits_seen << ", over text " << text_gump_waits << ", "
 		          << (wait_for_click_gave_up || wait_for_click_running() ? "not left" : "left") << std::endl;
 		return 0;
-	});
-	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-	EXPECT_NE(r.out.find("waits 2, over text 2, left"), std::string::npos) << r.out << r.err;
-	expect_replay_golden(steps, shots, golden_dir());
+	};
+	expect_replay_says("key_help_pages.txt", options, check, "waits 2, over text 2, left");
 }
 } // namespace
 
 namespace {
 TEST(Prompts_replay, InTheTargetPromptEStepsOntoTheBagAndSpaceUsesIt) {
-	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("target_mode_e.txt")));
-	Temp_dir dir;
-	const std::string shots = dir.str() + "/shots";
 	Replay_options options;
 	options.party_follows = false;
-	const Child_result r = play_replay_in_child(steps, shots, options, [](Game_window& gwin) {
+	const Replay_check check = [](Game_window& gwin) {
 		const Game_object* target = current_target();
 		int cx = -1;
 		int cy = -1;
@@ -97,38 +102,22 @@ TEST(Prompts_replay, InTheTargetPromptEStepsOntoTheBagAndSpaceUsesIt) {
 		          << (pointer != nullptr && pointer->get_x() == cx && pointer->get_y() == cy ? "on it" : "elsewhere")
 		          << ", used " << (gwin.get_usecode()->global_flag(100) ? "yes" : "no") << std::endl;
 		return 0;
-	});
-	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-	EXPECT_NE(r.out.find("target " + std::to_string(world_shape::bag) + ", pointer on it, used yes"),
-	          std::string::npos)
-	        << r.out << r.err;
-	expect_replay_golden(steps, shots, golden_dir());
-}
-
-std::string file_key(const std::string& path, const char* key) {
-	Config_store store;
-	store.read_file(path);
-	std::string value;
-	store.get_string(key, value, "(missing)");
-	return value;
+	};
+	expect_replay_says("target_mode_e.txt", options, check,
+	                   "target " + std::to_string(world_shape::bag) + ", pointer on it, used yes");
 }
 
 TEST(Prompts_replay, TheControllerOptionsFromTheMenuWriteTheSpeedOnOk) {
-	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("controller_options.txt")));
-	Temp_dir dir;
-	const std::string shots = dir.str() + "/shots";
 	Replay_options options;
 	options.grow = [](Synthetic_game& game) { game.add_text_fonts(); };
 	options.settings = {{"config/gameplay/controller/pointer_speed", "100"}};
-	const Child_result r = play_replay_in_child(steps, shots, options, [](Game_window&) {
+	const Replay_check check = [](Game_window&) {
 		const std::string path = config != nullptr ? Path_aliases::expand_path(config->get_filename()) : "";
-		std::cout << "written " << file_key(path, "config/gameplay/controller/pointer_speed") << ", in use "
+		std::cout << "written " << config_file_key(path, "config/gameplay/controller/pointer_speed") << ", in use "
 		          << controller_state().pointer_speed << std::endl;
 		return 0;
-	});
-	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-	EXPECT_NE(r.out.find("written 150, in use 150"), std::string::npos) << r.out << r.err;
-	expect_replay_golden(steps, shots, golden_dir());
+	};
+	expect_replay_says("controller_options.txt", options, check, "written 150, in use 150");
 }
 } // namespace
 
@@ -186,9 +175,6 @@ void prepare_gift(Game_window& gwin) {
 }
 
 TEST(Prompts_replay, ThePadChoosesAPartyMemberToGiveTo) {
-	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("pad_give_choice.txt")));
-	Temp_dir dir;
-	const std::string shots = dir.str() + "/shots";
 	Replay_options options;
 	options.party_follows = false;
 	options.grow = [](Synthetic_game& game) {
@@ -196,7 +182,7 @@ TEST(Prompts_replay, ThePadChoosesAPartyMemberToGiveTo) {
 		game.add_text_fonts();
 	};
 	options.prepare = prepare_gift;
-	const Child_result r = play_replay_in_child(steps, shots, options, [](Game_window& gwin) {
+	const Replay_check check = [](Game_window& gwin) {
 		// The stone the Avatar's backpack held, now in the receiver's.
 		Actor* member = receiver >= 0 ? gwin.npc_by_number(receiver) : nullptr;
 		Game_object* theirs = member != nullptr ? member->object_in_spot(backpack_spot) : nullptr;
@@ -207,9 +193,7 @@ TEST(Prompts_replay, ThePadChoosesAPartyMemberToGiveTo) {
 		std::cout << "stones with the Avatar " << stones_in(ours) << ", with the second member " << stones_in(theirs)
 		          << std::endl;
 		return 0;
-	});
-	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-	EXPECT_NE(r.out.find("stones with the Avatar 0, with the second member 1"), std::string::npos) << r.out << r.err;
-	expect_replay_golden(steps, shots, golden_dir());
+	};
+	expect_replay_says("pad_give_choice.txt", options, check, "stones with the Avatar 0, with the second member 1");
 }
 } // namespace
