@@ -10,6 +10,7 @@
 #include "gumps/gump_handler.h"
 #include "imagewin/image_window8.h"
 #include "input/keyboard_target.h"
+#include "input/prompted_commands.h"
 #include "objs/barge_object.h"
 #include "objs/directions.h"
 #include "schedules/combat_schedule.h"
@@ -107,6 +108,12 @@ Image_window8* Pointer_cursor::window() const {
 }
 
 bool Pointer_cursor::hides_shape(int s) {
+	// Until the mouse moves, the place prompt answers Space with the
+	// target its hint names; a target pointer left standing where the
+	// prompt found it would point somewhere else.
+	if (pointer_hidden_until_moved && s == target_shape) {
+		return true;
+	}
 	const bool touch_hidden = pointer_touch_mode != 0 && (s == 0 || (s >= 8 && s <= 47));
 	if (pointer_target_wait != 0) {
 		return s == target_shape || pointer_controller_mode != 0 || touch_hidden;

@@ -12,6 +12,7 @@
 #include "gumps/gump_handler.h"
 #include "imagewin/image_window8.h"
 #include "input/keyboard_target.h"
+#include "input/prompted_commands.h"
 #include "schedules/combat_schedule.h"
 #include "schedules/schedule.h"
 #include "shapes/palette.h"
@@ -56,6 +57,7 @@ protected:
 	}
 	void TearDown() override {
 		pointer_controller_mode = pointer_target_wait = pointer_touch_mode = 0;
+		pointer_hidden_until_moved = false;
 		combat_paused = false;
 		combat_walk_pace = false;
 		cheat.map_edit_mode = false;
@@ -140,26 +142,35 @@ TEST_F(Pointer_test, TheListHeadIsActiveAndAPointerThatGoesLeavesIt) {
 TEST_F(Pointer_test, TheHideRule) {
 	struct Case {
 		uint8_t controller, target_wait, touch;
+		bool until_moved;
 		int shape;
 		bool hidden;
 	};
 	const Case cases[] = {
-	    {0, 0, 0, 0, false},  {0, 0, 0, 10, false}, {0, 0, 1, 0, true},   {0, 0, 1, 47, true},  {0, 0, 1, 48, false},
-	    {0, 0, 1, 2, false},  {0, 0, 1, 7, false},  {1, 0, 0, 0, true},   {1, 0, 0, 2, false},  {1, 0, 0, 50, true},
-	    {0, 1, 0, 2, true},   {0, 1, 0, 0, false},  {0, 1, 0, 10, false}, {1, 1, 0, 10, true},  {0, 1, 1, 8, true},
-	    {0, 1, 1, 1, false},
+	    {0, 0, 0, false, 0, false},  {0, 0, 0, false, 10, false}, {0, 0, 1, false, 0, true},
+	    {0, 0, 1, false, 47, true},  {0, 0, 1, false, 48, false}, {0, 0, 1, false, 2, false},
+	    {0, 0, 1, false, 7, false},  {1, 0, 0, false, 0, true},   {1, 0, 0, false, 2, false},
+	    {1, 0, 0, false, 50, true},  {0, 1, 0, false, 2, true},   {0, 1, 0, false, 0, false},
+	    {0, 1, 0, false, 10, false}, {1, 1, 0, false, 10, true},  {0, 1, 1, false, 8, true},
+	    {0, 1, 1, false, 1, false},
+	    // The place prompt's pointer until the mouse moves: the target
+	    // pointer alone, even while the controller steers.
+	    {0, 0, 0, true, 2, true},    {1, 0, 0, true, 2, true},    {0, 0, 0, true, 0, false},
+	    {0, 0, 0, true, 1, false},
 	};
 	for (const Case& c : cases) {
 		pointer_controller_mode = c.controller;
 		pointer_target_wait = c.target_wait;
 		pointer_touch_mode = c.touch;
+		pointer_hidden_until_moved = c.until_moved;
 		EXPECT_EQ(Pointer_cursor::hides_shape(c.shape), c.hidden)
-		    << int{c.controller} << int{c.target_wait} << int{c.touch} << " shape " << c.shape;
+		    << int{c.controller} << int{c.target_wait} << int{c.touch} << c.until_moved << " shape " << c.shape;
 		pointer->set_shape(c.shape);
 		pointer->show();
 		EXPECT_EQ(pointer->is_visible(), !c.hidden) << c.shape;
 		EXPECT_EQ(win().is_layer_visible(pointer->get_layer()), !c.hidden) << c.shape;
 	}
+	pointer_hidden_until_moved = false;
 }
 
 TEST_F(Pointer_test, TheLayerIsPlacedAtTheGroupScaleAndRepaintedOnlyOnAChange) {

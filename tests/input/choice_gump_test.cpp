@@ -9,6 +9,7 @@
 #include "input/game_controller.h"
 #include "shapes/font.h"
 #include "shapes/message_table.h"
+#include "support/font_fixtures.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
 
@@ -76,6 +77,33 @@ TEST_F(Choice_gump_test, RowsFollowTheSettingsRuleAroundTheThirteenth) {
 		EXPECT_EQ(last.get_x(), 6);
 		EXPECT_EQ(given_background(gump).h, c.height) << c.count;
 		EXPECT_EQ(given_background(gump).w, 100) << "short texts keep the narrowest list";
+	}
+}
+
+TEST_F(Choice_gump_test, ALongChoiceOrTitleWidensTheList) {
+	// The engine's small font of this game measures nothing: one that does.
+	register_ascii_font("SMALL_BLACK_FONT", game->world().folders().dir().str());
+	const std::string long_text = "Give it to the second member of the party";
+	const std::string short_text = "Iolo";
+	struct Case {
+		const char* what;
+		std::string title;
+		std::vector<std::string> choices;
+		int extra; // over the long text's own width
+	};
+	const std::vector<Case> cases = {
+	    {"a long choice", "Who?", {short_text, long_text}, 24},
+	    {"a long title", long_text, {short_text}, 12},
+	};
+	for (const Case& c : cases) {
+		Choice_gump gump(c.title, c.choices);
+		ASSERT_TRUE(gump.get_font()) << c.what;
+		const int text = gump.get_font()->text_width(long_text.c_str());
+		ASSERT_GT(text + c.extra, 100) << "wider than the narrowest list";
+		EXPECT_EQ(given_background(gump).w, text + c.extra) << c.what;
+		for (const auto& button : gump.get_buttons()) {
+			EXPECT_EQ(button->get_rect().w, text + c.extra - 12) << c.what;
+		}
 	}
 }
 

@@ -731,3 +731,57 @@ TEST_F(Wait_for_click, ClosingTheWindowAsksAndAYesEndsTheWait) {
 	}
 	controller_tick_hook = nullptr;
 }
+
+namespace {
+// What the place prompt's pointer showed at the start of each pass.
+struct Place_passes {
+	Wait_for_click* fixture = nullptr;
+	std::vector<bool> visible;
+	std::vector<bool> hidden_flag;
+};
+Place_passes place_passes;
+} // namespace
+
+TEST_F(Wait_for_click, ThePlacePromptsPointerStaysHiddenUntilTheMouseMoves) {
+	Pointer_cursor pointer(&game->window());
+	int start = 40;
+	pointer.move(start, start);
+	keyboard_targeting = true;
+	placing_object = true;
+	pointer_hidden_until_moved = true;
+	placement_start = Placement_point{pointer.get_x(), pointer.get_y()};
+	place_passes = Place_passes{this, {}, {}};
+	// A motion onto the same point first, then one away from it, then Space.
+	controller_tick_hook = [] {
+		Place_passes& p = place_passes;
+		const Pointer_cursor* shown = Pointer_cursor::current();
+		p.visible.push_back(shown->is_visible());
+		p.hidden_flag.push_back(pointer_hidden_until_moved);
+		const size_t pass = p.visible.size();
+		if (pass == 1 || pass == 2) {
+			const int to = pass == 1 ? 40 : 70;
+			int wx = 0;
+			int wy = 0;
+			Game_window::get_instance()->get_win()->game_to_screen(to, to, false, wx, wy);
+			SDL_Event e{};
+			e.type = SDL_EVENT_MOUSE_MOTION;
+			e.motion.windowID = p.fixture->window_id();
+			e.motion.x = static_cast<float>(wx);
+			e.motion.y = static_cast<float>(wy);
+			SDL_PushEvent(&e);
+		} else if (pass == 4) {
+			p.fixture->push_key(SDLK_SPACE);
+		}
+	};
+	int x = 0;
+	int y = 0;
+	EXPECT_TRUE(wait_for_click(x, y, Pointer_cursor::target_shape, nullptr, false, nullptr, false));
+	controller_tick_hook = nullptr;
+	placing_object = false;
+	EXPECT_EQ(x, -1) << "Space in the place prompt";
+	const std::vector<bool> visible{false, false, false, true};
+	const std::vector<bool> flag{true, true, true, false};
+	EXPECT_EQ(place_passes.visible, visible) << "hidden while the pointer stood at the start, shown after it left";
+	EXPECT_EQ(place_passes.hidden_flag, flag);
+	pointer_hidden_until_moved = false;
+}

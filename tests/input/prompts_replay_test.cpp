@@ -1,0 +1,199 @@
+// Recorded input on the development game, started as the program starts:
+// the key help paged with Space and left with Escape; the target prompt's
+// e moving the pointer onto the next thing, which Space then uses; a
+// choice of the party members answered with a virtual gamepad; and the
+// controller options from the game menu, whose OK writes the new pointer
+// speed. The frames at the marks match the pictures kept beside this test
+// (LNTF_UPDATE_GOLDEN=1 writes them anew).
+#include "actors/actor.h"
+#include "app/party_queries.h"
+#include "app/pointer_cursor.h"
+#include "engine_data_paths.h"
+#include "files/path_aliases.h"
+#include "game/gamewin.h"
+#include "input/game_controller.h"
+#include "input/targeting.h"
+#include "input/item_commands.h"
+#include "input/wait_for_click.h"
+#include "app/screen_points.h"
+#include "friend/target_play.h"
+#include "objs/game_object.h"
+#include "usecode/ucmachine.h"
+#include "support/world_shapes.h"
+#include "support/config_file.h"
+#include "support/input_replay.h"
+#include "support/synthetic_game.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <iostream>
+#include <string>
+#include <vector>
+
+using namespace test_support;
+
+namespace {
+std::string replay_path(const std::string& name) {
+	return std::string(Engine_data::source_root) + "/tests/input/replays/" + name;
+}
+std::string golden_dir() {
+	return std::string(Engine_data::source_root) + "/tests/input/golden";
+}
+
+// Plays the recorded input of the file in a child; what the check prints
+// there must hold the words, and the frames at the marks the goldens.
+void expect_replay_says(const std::string& file, const Replay_options& options, const Replay_check& check,
+                        const std::string& words) {
+	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path(file)));
+	Temp_dir dir;
+	const std::string shots = dir.str() + "/shots";
+	const Child_result r = play_replay_in_child(steps, shots, options, check);
+	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+	EXPECT_NE(r.out.find(words), std::string::npos) << r.out << r.err;
+	expect_replay_golden(steps, shots, golden_dir());
+}
+
+// The waits the replay met, and how many of them showed a text gump.
+int waits_seen = 0;
+int text_gump_waits = 0;
+void count_wait() {
+	++waits_seen;
+	text_gump_waits += wait_shows_text_gump ? 1 : 0;
+}
+
+TEST(Prompts_replay, TheKeyHelpPagesWithSpaceAndEscapeLeavesIt) {
+	Replay_options options;
+	// Twenty-four described keys more than the built-in set, on keys it
+	// leaves free: two pages of help in the engine's fonts of this game.
+	std::string keys;
+	for (const char* mods : {"SHIFT-", "ALT-SHIFT-"}) {
+		for (int f = 1; f <= 12; ++f) {
+			keys += std::string(mods) + "F" + std::to_string(f) + " SCREENSHOT # A screenshot, help line\n";
+		}
+	}
+	options.patch_files = {{"patchkeys.txt", keys}};
+	options.prepare = [](Game_window&) {
+		wait_for_click_observer = count_wait;
+		// A page too many would wait for ever once the steps ran out.
+		wait_for_click_idle_limit_ms = 5000;
+	};
+	const Replay_check check = [](Game_window&) {
+		std::cout << "waits " << waits_seen << ", over text " << text_gump_waits << ", "
+		          << (wait_for_click_gave_up || wait_for_click_running() ? "not left" : "left") << std::endl;
+		return 0;
+	};
+	expect_replay_says("key_help_pages.txt", options, check, "waits 2, over text 2, left");
+}
+} // namespace
+
+namespace {
+TEST(Prompts_replay, InTheTargetPromptEStepsOntoTheBagAndSpaceUsesIt) {
+	Replay_options options;
+	options.party_follows = false;
+	const Replay_check check = [](Game_window& gwin) {
+		const Game_object* target = current_target();
+		int cx = -1;
+		int cy = -1;
+		if (target != nullptr) {
+			shape_centre_on_screen(target, cx, cy);
+		}
+		const Pointer_cursor* pointer = Pointer_cursor::current();
+		std::cout << "target " << (target != nullptr ? target->get_shapenum() : -1) << ", pointer "
+		          << (pointer != nullptr && pointer->get_x() == cx && pointer->get_y() == cy ? "on it" : "elsewhere")
+		          << ", used " << (gwin.get_usecode()->global_flag(100) ? "yes" : "no") << std::endl;
+		return 0;
+	};
+	expect_replay_says("target_mode_e.txt", options, check,
+	                   "target " + std::to_string(world_shape::bag) + ", pointer on it, used yes");
+}
+
+TEST(Prompts_replay, TheControllerOptionsFromTheMenuWriteTheSpeedOnOk) {
+	Replay_options options;
+	options.grow = [](Synthetic_game& game) { game.add_text_fonts(); };
+	options.settings = {{"config/gameplay/controller/pointer_speed", "100"}};
+	const Replay_check check = [](Game_window&) {
+		const std::string path = config != nullptr ? Path_aliases::expand_path(config->get_filename()) : "";
+		std::cout << "written " << config_file_key(path, "config/gameplay/controller/pointer_speed") << ", in use "
+		          << controller_state().pointer_speed << std::endl;
+		return 0;
+	};
+	expect_replay_says("controller_options.txt", options, check, "written 150, in use 150");
+}
+} // namespace
+
+namespace {
+namespace sc = synthetic_containers;
+namespace wf = world_files_shape;
+
+// The object of that shape lying loose on the ground near the Avatar.
+Game_object* on_the_ground(Game_window& gwin, int shape) {
+	Game_object_vector found;
+	gwin.get_main_actor()->search_nearby(found, shape, 20, 0);
+	for (Game_object* obj : found) {
+		if (obj->get_owner() == nullptr) {
+			return obj;
+		}
+	}
+	return nullptr;
+}
+
+// The NPC number of the second entry of the list of members to give to.
+int receiver = -1;
+
+// The stone goes into the Avatar's backpack, whose window opens with the
+// stone targeted in it; the second member of the give list, beside the
+// Avatar, wears the backpack that lay on the ground.
+void prepare_gift(Game_window& gwin) {
+	Actor* avatar = gwin.get_main_actor();
+	Game_object* worn = avatar->object_in_spot(sc::back_spot);
+	Game_object* stone = on_the_ground(gwin, world_shape::stone);
+	Game_object* pack = on_the_ground(gwin, wf::backpack);
+	if (worn == nullptr || stone == nullptr || pack == nullptr) {
+		std::cerr << "the scene lacks its pieces" << std::endl;
+		return;
+	}
+	Game_object_shared kept_stone;
+	stone->remove_self(&kept_stone);
+	worn->add(stone, true);
+	const std::vector<Actor*> members = give_recipients(stone);
+	if (members.size() < 2) {
+		std::cerr << "fewer than two members to give to" << std::endl;
+		return;
+	}
+	Actor* member = members[1];
+	receiver = member->get_npc_num();
+	Game_object_shared kept_pack;
+	pack->remove_self(&kept_pack);
+	// Where the give command looks for the receiver's backpack.
+	member->add_readied(pack, backpack_spot, true, true);
+	const Tile_pos a = avatar->get_tile_pos();
+	member->move(a.x + 1, a.y + 1, a.z);
+	worn->activate(1);
+	set_item_target(stone, true);
+	// The labels of the menus are the engine's texts.
+	set_engine_messages(400, 6500);
+}
+
+TEST(Prompts_replay, ThePadChoosesAPartyMemberToGiveTo) {
+	Replay_options options;
+	options.party_follows = false;
+	options.grow = [](Synthetic_game& game) {
+		game.add_container_gumps();
+		game.add_text_fonts();
+	};
+	options.prepare = prepare_gift;
+	const Replay_check check = [](Game_window& gwin) {
+		// The stone the Avatar's backpack held, now in the receiver's.
+		Actor* member = receiver >= 0 ? gwin.npc_by_number(receiver) : nullptr;
+		Game_object* theirs = member != nullptr ? member->object_in_spot(backpack_spot) : nullptr;
+		Game_object* ours = gwin.get_main_actor()->object_in_spot(sc::back_spot);
+		const auto stones_in = [](Game_object* pack) {
+			return pack != nullptr ? pack->count_contents(world_shape::stone, c_any_qual, c_any_framenum) : -1;
+		};
+		std::cout << "stones with the Avatar " << stones_in(ours) << ", with the second member " << stones_in(theirs)
+		          << std::endl;
+		return 0;
+	};
+	expect_replay_says("pad_give_choice.txt", options, check, "stones with the Avatar 0, with the second member 1");
+}
+} // namespace
