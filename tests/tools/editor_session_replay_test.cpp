@@ -373,9 +373,7 @@ TEST(Editor_session_replay, AWholeSessionAndAHostileEditorOverTheRealSocket) {
 			fail("the hostile editor changed the world");
 		}
 		// What the NPC slots request answers.
-		char slots[32];
-		std::snprintf(slots, sizeof slots, "%s", hex(cat({le16(gwin.get_num_npcs()), le16(gwin.find_unused_npc_number())})).c_str());
-		std::cout << "slots " << slots << std::endl;
+		std::cout << "slots " << hex(cat({le16(gwin.get_num_npcs()), le16(gwin.find_unused_npc_number())})) << std::endl;
 		return bad == 0 ? 0 : 3;
 	});
 	setenv("PATH", saved_path.c_str(), 1);
