@@ -23,7 +23,6 @@
 #include "objs/egg_object.h"
 #include "objs/game_object.h"
 #include "platform/local_socket.h"
-#include "support/build_paths.h"
 #include "support/editor_record_fixtures.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
@@ -56,34 +55,8 @@ namespace ws = test_support::world_shape;
 namespace wf = test_support::world_files_shape;
 
 namespace {
+using namespace test_support::editor_bytes;
 using Bytes = std::vector<uint8_t>;
-
-Bytes le16(int v) {
-	return {static_cast<uint8_t>(v & 0xff), static_cast<uint8_t>((v >> 8) & 0xff)};
-}
-Bytes le32(int64_t v) {
-	Bytes out;
-	for (int i = 0; i < 4; i++) {
-		out.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xff));
-	}
-	return out;
-}
-Bytes cat(std::initializer_list<Bytes> parts) {
-	Bytes out;
-	for (const Bytes& p : parts) {
-		out.insert(out.end(), p.begin(), p.end());
-	}
-	return out;
-}
-std::string hex(const Bytes& bytes) {
-	std::string out;
-	for (uint8_t b : bytes) {
-		char digits[3];
-		std::snprintf(digits, sizeof digits, "%02x", b);
-		out += digits;
-	}
-	return out;
-}
 
 // The tiles of the session, from the Avatar's tile (the start view centred
 // on it: its top-left tile 20 tiles west and 12 north).
@@ -131,11 +104,6 @@ std::string session_script(const Session_tiles& t) {
 		out += s + "\n";
 	}
 	return out;
-}
-
-// A frame of any type and length field, its payload as given.
-std::string raw_frame(int type, int length, const Bytes& payload) {
-	return "!" + hex(cat({{0x81, 0xf3}, le16(length), {static_cast<uint8_t>(type)}, payload}));
 }
 
 constexpr int hostile_batches = 40;
@@ -195,7 +163,7 @@ std::string hostile_script(int pattern_count) {
 	}
 	// Lengths past the receive buffer: each payload is read and dropped.
 	for (const int length : {819, 4096, 65535}) {
-		out += raw_frame(editor_msg_status, length, Bytes(static_cast<size_t>(length), 0x5a)) + "\n";
+		out += "!" + hex(editor_frame(editor_msg_status, Bytes(static_cast<size_t>(length), 0x5a))) + "\n";
 	}
 	out += "31\n?~31\n";
 	// No frame at all: the engine drops this editor.
@@ -265,20 +233,15 @@ TEST(Editor_session_replay, AWholeSessionAndAHostileEditorOverTheRealSocket) {
 	const std::string out = dir.str();
 	const Session_tiles t{Tile_pos(synthetic_game_numbers(DEV_GAME).base_x, synthetic_game_numbers(DEV_GAME).base_y, 0)};
 	dir.write("session.txt", session_script(t));
-	dir.write("bin/orvan_studio",
-	          std::string("#!/bin/sh\n"
-	                      "\"$EDITOR_CLIENT\" \"$ORVAN_PORT_FILE\" \"@$ORVAN_OUT/session.txt\" > \"$ORVAN_OUT/session.out\" 2>&1\n"
-	                      "echo $? > \"$ORVAN_OUT/codes\"\n"
-	                      "\"$EDITOR_CLIENT\" \"$ORVAN_PORT_FILE\" \"@$ORVAN_OUT/hostile.txt\" > \"$ORVAN_OUT/hostile.out\" 2>&1\n"
-	                      "echo $? >> \"$ORVAN_OUT/codes\"\n"
-	                      "\"$EDITOR_CLIENT\" \"$ORVAN_PORT_FILE\" 6 '?=6' > \"$ORVAN_OUT/after.out\" 2>&1\n"
-	                      "echo $? >> \"$ORVAN_OUT/codes\"\n"
-	                      ": > \"$ORVAN_OUT/done\"\n"));
-	fs::permissions(dir.path() / "bin/orvan_studio", fs::perms::owner_all);
-	const std::string saved_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-	setenv("PATH", (out + "/bin:" + saved_path).c_str(), 1);
-	setenv("ORVAN_OUT", out.c_str(), 1);
-	setenv("EDITOR_CLIENT", editor_client_file, 1);
+	const Stand_in_studio studio(
+	    dir, "#!/bin/sh\n"
+	         "\"$EDITOR_CLIENT\" \"$ORVAN_PORT_FILE\" \"@$ORVAN_OUT/session.txt\" > \"$ORVAN_OUT/session.out\" 2>&1\n"
+	         "echo $? > \"$ORVAN_OUT/codes\"\n"
+	         "\"$EDITOR_CLIENT\" \"$ORVAN_PORT_FILE\" \"@$ORVAN_OUT/hostile.txt\" > \"$ORVAN_OUT/hostile.out\" 2>&1\n"
+	         "echo $? >> \"$ORVAN_OUT/codes\"\n"
+	         "\"$EDITOR_CLIENT\" \"$ORVAN_PORT_FILE\" 6 '?=6' > \"$ORVAN_OUT/after.out\" 2>&1\n"
+	         "echo $? >> \"$ORVAN_OUT/codes\"\n"
+	         ": > \"$ORVAN_OUT/done\"\n");
 
 	const std::string steps_text = "20 key down F2 lctrl lalt\n70 key up F2 lctrl lalt\n"
 	                               "75 key up Left_Ctrl lalt\n80 key up Left_Alt\n" +
@@ -376,7 +339,6 @@ TEST(Editor_session_replay, AWholeSessionAndAHostileEditorOverTheRealSocket) {
 		std::cout << "slots " << hex(cat({le16(gwin.get_num_npcs()), le16(gwin.find_unused_npc_number())})) << std::endl;
 		return bad == 0 ? 0 : 3;
 	});
-	setenv("PATH", saved_path.c_str(), 1);
 	ASSERT_EQ(game.exit_code, 0) << game.out << game.err;
 	EXPECT_EQ(read_text(out + "/codes"), "0\n0\n0\n") << "the exit codes of the three editors";
 
