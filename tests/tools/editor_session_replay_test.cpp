@@ -246,7 +246,8 @@ TEST(Editor_session_replay, AWholeSessionAndAHostileEditorOverTheRealSocket) {
 	const std::string steps_text = "20 key down F2 lctrl lalt\n70 key up F2 lctrl lalt\n"
 	                               "75 key up Left_Ctrl lalt\n80 key up Left_Alt\n" +
 	                               click(150, point(t.egg(), t.base)) + "3000 shot editor_egg_placed\n" +
-	                               click(3050, point(t.coins(), t.base)) + click(3400, point(t.pasted(), t.view())) +
+	                               click(3050, point(t.coins(), t.base)) + "3350 shot editor_paste_awaited\n" +
+	                               click(3400, point(t.pasted(), t.view())) +
 	                               "6000 shot editor_session_end\n";
 	const std::vector<Replay_step> steps = parse_replay(steps_text);
 
@@ -278,7 +279,8 @@ TEST(Editor_session_replay, AWholeSessionAndAHostileEditorOverTheRealSocket) {
 			     Game_object::search_nearby_eggs_at(eggs, t.egg(), wf::egg, 0);
 			     return !eggs.empty();
 		     }},
-		    // The cut, the view, the Avatar, the sound and the paste's click.
+		    // The cut, the view, the Avatar, the sound and the paste's click
+		    // (the mark between the paste's wait and its click).
 		    {3300, "the paste", [t] { return find_near(ws::coins, t.pasted()) != nullptr; }},
 		    // The three editors are through and the last has gone.
 		    {3600, "the editors", [out] { return fs::exists(out + "/done") && editor_client_state < 0; }},
