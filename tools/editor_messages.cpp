@@ -98,12 +98,6 @@ void center_text(const std::string& text) {
 	}
 }
 
-void set_all_dirty() {
-	if (Game_window* gwin = window()) {
-		gwin->set_all_dirty();
-	}
-}
-
 int current_map_number(const Game_window* gwin) {
 	const World_map* map = gwin != nullptr ? gwin->get_map() : nullptr;
 	return map != nullptr ? map->get_num() : 0;
@@ -791,6 +785,12 @@ void editor_dispatch_message(int* connection) {
 }
 
 bool editor_wait_for_placing_click(int& x, int& y) {
+	// A view message handled in the same service only marked the view dirty,
+	// and the wait paints nothing of the map: the click is read against the
+	// view as it now stands, so that view is shown first.
+	if (Game_window* gwin = Game_window::get_instance()) {
+		gwin->paint_dirty();
+	}
 	const uint32_t generation = world_generation();
 	return wait_for_click(x, y, 2, nullptr, false, nullptr, false) && world_generation() == generation;
 }

@@ -9,6 +9,9 @@
 #include "tools/cheat.h"
 #include "tools/editor_server.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -204,5 +207,49 @@ std::string run_editor_client(const std::string& port_file, const std::string& o
 	engine_said = testing::internal::GetCapturedStdout();
 	return read_text(output_file);
 }
+
+Stand_in_studio::Stand_in_studio(const Temp_dir& folder, const std::string& script) {
+	std::filesystem::permissions(folder.write("bin/orvan_studio", script), std::filesystem::perms::owner_all);
+	saved_path_ = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+	setenv("PATH", (folder.str() + "/bin:" + saved_path_).c_str(), 1);
+	setenv("ORVAN_OUT", folder.str().c_str(), 1);
+	setenv("EDITOR_CLIENT", editor_client_file, 1);
+}
+
+Stand_in_studio::~Stand_in_studio() {
+	setenv("PATH", saved_path_.c_str(), 1);
+}
+
+namespace editor_bytes {
+std::vector<uint8_t> le16(int v) {
+	std::vector<uint8_t> out;
+	put(out, static_cast<uint16_t>(v), 2);
+	return out;
+}
+
+std::vector<uint8_t> le32(int64_t v) {
+	std::vector<uint8_t> out;
+	put(out, static_cast<uint32_t>(v), 4);
+	return out;
+}
+
+std::vector<uint8_t> cat(std::initializer_list<std::vector<uint8_t>> parts) {
+	std::vector<uint8_t> out;
+	for (const std::vector<uint8_t>& p : parts) {
+		out.insert(out.end(), p.begin(), p.end());
+	}
+	return out;
+}
+
+std::string hex(const std::vector<uint8_t>& bytes) {
+	std::string out;
+	for (const uint8_t b : bytes) {
+		char digits[3];
+		std::snprintf(digits, sizeof digits, "%02x", b);
+		out += digits;
+	}
+	return out;
+}
+} // namespace editor_bytes
 
 } // namespace test_support

@@ -2,6 +2,7 @@
 #define LNTF_TESTS_SUPPORT_EDITOR_RECORD_FIXTURES_H
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,6 +114,31 @@ private:
 // engine printed meanwhile go to the references.
 std::string run_editor_client(const std::string& port_file, const std::string& output_file,
                               const std::vector<std::string>& steps, int& exit_code, std::string& engine_said);
+
+class Temp_dir;
+
+// The stand-in orvan_studio, a shell script of the test's own in the
+// folder's bin/, found first on PATH while this lives; ORVAN_OUT names the
+// folder and EDITOR_CLIENT the stand-in editor for the script.
+class Stand_in_studio {
+public:
+	Stand_in_studio(const Temp_dir& folder, const std::string& script);
+	~Stand_in_studio();
+	Stand_in_studio(const Stand_in_studio&) = delete;
+	Stand_in_studio& operator=(const Stand_in_studio&) = delete;
+
+private:
+	std::string saved_path_;
+};
+
+// The fields of the payloads the tests write (little-endian) and the hex
+// digits the stand-in editor's steps and replies have.
+namespace editor_bytes {
+std::vector<uint8_t> le16(int v);
+std::vector<uint8_t> le32(int64_t v);
+std::vector<uint8_t> cat(std::initializer_list<std::vector<uint8_t>> parts);
+std::string hex(const std::vector<uint8_t>& bytes);
+} // namespace editor_bytes
 
 } // namespace test_support
 

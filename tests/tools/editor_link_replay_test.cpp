@@ -6,7 +6,7 @@
 #include "engine_data_paths.h"
 #include "files/path_aliases.h"
 #include "platform/local_socket.h"
-#include "support/build_paths.h"
+#include "support/editor_record_fixtures.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
@@ -26,18 +26,12 @@ namespace {
 TEST(Editor_link_replay, TheMapEditKeyStartsTheEditorThatReadsTheStatus) {
 	Temp_dir dir;
 	const std::string out = dir.str();
-	dir.write("bin/orvan_studio",
-	          std::string("#!/bin/sh\n"
-	                      "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$ORVAN_OUT/args\"\n"
-	                      "printf '%s' \"$ORVAN_PORT_FILE\" > \"$ORVAN_OUT/port_file\"\n"
-	                      "\"$EDITOR_CLIENT\" \"$ORVAN_PORT_FILE\" 6 '?1' > \"$ORVAN_OUT/first\" 2>&1\n"
-	                      "\"$EDITOR_CLIENT\" \"$ORVAN_PORT_FILE\" 6 '?1' > \"$ORVAN_OUT/second\" 2>&1\n"
-	                      ": > \"$ORVAN_OUT/done\"\n"));
-	fs::permissions(dir.path() / "bin/orvan_studio", fs::perms::owner_all);
-	const std::string saved_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-	setenv("PATH", (out + "/bin:" + saved_path).c_str(), 1);
-	setenv("ORVAN_OUT", out.c_str(), 1);
-	setenv("EDITOR_CLIENT", editor_client_file, 1);
+	const Stand_in_studio studio(dir, "#!/bin/sh\n"
+	                                  "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$ORVAN_OUT/args\"\n"
+	                                  "printf '%s' \"$ORVAN_PORT_FILE\" > \"$ORVAN_OUT/port_file\"\n"
+	                                  "\"$EDITOR_CLIENT\" \"$ORVAN_PORT_FILE\" 6 '?1' > \"$ORVAN_OUT/first\" 2>&1\n"
+	                                  "\"$EDITOR_CLIENT\" \"$ORVAN_PORT_FILE\" 6 '?1' > \"$ORVAN_OUT/second\" 2>&1\n"
+	                                  ": > \"$ORVAN_OUT/done\"\n");
 
 	Replay_options options;
 	options.settings = {{"config/gameplay/cheat", "yes"}};
@@ -61,7 +55,6 @@ TEST(Editor_link_replay, TheMapEditKeyStartsTheEditorThatReadsTheStatus) {
 		}
 		return cheat.map_edit_mode && fs::exists(out + "/done") ? 0 : 3;
 	});
-	setenv("PATH", saved_path.c_str(), 1);
 	ASSERT_EQ(game.exit_code, 0) << game.out << game.err;
 	const std::string words = read_text(out + "/args");
 	EXPECT_EQ(words.substr(0, 5), "[-x][");

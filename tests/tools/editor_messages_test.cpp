@@ -45,26 +45,10 @@ namespace ws = test_support::world_shape;
 namespace wf = test_support::world_files_shape;
 
 namespace {
+using namespace test_support::editor_bytes;
 using Bytes = std::vector<uint8_t>;
 using Frame = std::pair<int, Bytes>;
 
-Bytes le16(int v) {
-	return {static_cast<uint8_t>(v & 0xff), static_cast<uint8_t>((v >> 8) & 0xff)};
-}
-Bytes le32(int64_t v) {
-	Bytes out;
-	for (int i = 0; i < 4; i++) {
-		out.push_back(static_cast<uint8_t>((v >> (8 * i)) & 0xff));
-	}
-	return out;
-}
-Bytes cat(std::initializer_list<Bytes> parts) {
-	Bytes out;
-	for (const Bytes& p : parts) {
-		out.insert(out.end(), p.begin(), p.end());
-	}
-	return out;
-}
 int at16(const Bytes& b, size_t at) {
 	return static_cast<int16_t>(b.at(at) | b.at(at + 1) << 8);
 }
@@ -715,16 +699,6 @@ TEST_F(EditorMessages, AHostileEditorLeavesTheSavedWorldAsItWas) {
 	for (const auto& [name, bytes] : before) {
 		EXPECT_EQ(after.at(name), bytes) << name;
 	}
-}
-
-std::string hex(const Bytes& bytes) {
-	std::string out;
-	for (uint8_t b : bytes) {
-		char digits[3];
-		std::snprintf(digits, sizeof digits, "%02x", b);
-		out += digits;
-	}
-	return out;
 }
 
 // The stand-in editor as a program of its own over the real socket: it
