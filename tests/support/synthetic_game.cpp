@@ -705,6 +705,33 @@ void Synthetic_game::add_text_fonts() {
 	write_patch_ascii_fonts(world_->folders(), synthetic_text_fonts);
 }
 
+void Synthetic_game::add_menu_fonts() {
+	write_patch_ascii_fonts(world_->folders(), synthetic_menu_fonts);
+}
+
+void Synthetic_game::add_opening_door() {
+	// set_item_shape of the game's intrinsic table.
+	const std::string set_shape = game_ == SERPENT_ISLE ? "0x14" : "0x0d";
+	const std::string program = std::string(patched_member_function) + "function " +
+	                            std::to_string(world_shape::door_x) + "\n  args 1\n  code\n    pushi " +
+	                            std::to_string(world_shape::open_door) + "\n    push itemref\n    calli " + set_shape +
+	                            " 2\n    ret\nend\n";
+	world_->folders().write_patch("usecode", assemble_usecode(program));
+}
+
+void Synthetic_game::add_party_bag() {
+	namespace pb = synthetic_party_bag;
+	constexpr int okay_to_take = 8;
+	const int x = (numbers_.base_x + pb::dx) % 256;
+	const int y = (numbers_.base_y + pb::dy) % 256;
+	Bytes bag = ireg_container(x, y, world_shape::bag, 0, 0, 0, world_shape::stone, 0, okay_to_take);
+	const Bytes inside = ireg_plain(x, y, world_shape::stone, 0, 0);
+	const Bytes end = ireg_contents_end();
+	bag.insert(bag.end(), inside.begin(), inside.end());
+	bag.insert(bag.end(), end.begin(), end.end());
+	add_start_view_record(pb::dx, pb::dy, bag);
+}
+
 void Synthetic_game::add_dynamic_gump() {
 	namespace dg = synthetic_dynamic_gump;
 	const Game_folders& folders = world_->folders();
