@@ -26,8 +26,11 @@ TEST(Controller_rings_replay, TheUtilitiesRingRunsPartyOrderAndThePadReordersThe
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";
 	Replay_options options;
-	// The ring's labels and caption in the menu font.
-	options.grow = [](Synthetic_game& g) { g.add_menu_fonts(); };
+	// The ring's labels and caption in the menu font, and its icons.
+	options.grow = [](Synthetic_game& g) {
+		g.add_menu_fonts();
+		g.add_ring_icons();
+	};
 	options.prepare = [](Game_window&) { set_engine_messages(0, 7000); };
 	const Child_result r = play_replay_in_child(steps, shots, options, [](Game_window& gwin) {
 		const Party_roster& party = gwin.get_party_roster();

@@ -428,6 +428,7 @@ TEST(Ring_menu_game, TheUtilitiesRingOverTheGame) {
 	{
 		Synthetic_game game(DEV_GAME, Synthetic_view::shown);
 		game.add_text_fonts();
+		game.add_ring_icons();
 		game.start();
 		const Ticks::Manual_clock clock(100000);
 		ring_menu_state() = Ring_menu_state();
