@@ -8,6 +8,7 @@
 #include "game/gamewin.h"
 #include "input/party_order.h"
 #include "support/input_replay.h"
+#include "support/synthetic_game.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,14 @@ TEST(Controller_rings_replay, TheUtilitiesRingRunsPartyOrderAndThePadReordersThe
 	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/input/replays/pad_rings.txt"));
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";
-	const Child_result r = play_replay_in_child(steps, shots, {}, [](Game_window& gwin) {
+	Replay_options options;
+	// The ring's labels and caption in the menu font, and its icons.
+	options.grow = [](Synthetic_game& g) {
+		g.add_menu_fonts();
+		g.add_ring_icons();
+	};
+	options.prepare = [](Game_window&) { set_engine_messages(0, 7000); };
+	const Child_result r = play_replay_in_child(steps, shots, options, [](Game_window& gwin) {
 		const Party_roster& party = gwin.get_party_roster();
 		std::cout << "party";
 		for (int i = 0; i < party.get_count(); ++i) {

@@ -19,6 +19,7 @@
 #include "support/controller_config.h"
 #include "support/font_fixtures.h"
 #include "support/golden_picture.h"
+#include "support/input_replay.h"
 #include "support/synthetic_game.h"
 #include "support/synthetic_world.h"
 #include "support/temp_dir.h"
@@ -427,11 +428,15 @@ TEST(Ring_menu_game, TheUtilitiesRingOverTheGame) {
 	{
 		Synthetic_game game(DEV_GAME, Synthetic_view::shown);
 		game.add_text_fonts();
+		game.add_ring_icons();
 		game.start();
 		const Ticks::Manual_clock clock(100000);
 		ring_menu_state() = Ring_menu_state();
 		Playing_pad pad;
 		Game_window& gwin = game.window();
+		// The synthetic palette shows the glyphs' colours and the outline's
+		// colour 0 in the background's grey.
+		show_distinct_colours(gwin);
 		// Printable glyphs for the labels, and the texts of the engine's
 		// message lines.
 		Temp_dir fonts;

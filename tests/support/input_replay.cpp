@@ -451,16 +451,20 @@ Replay_game::~Replay_game() {
 	game.reset();
 }
 
-namespace {
-// What both starts do once the game is set up: the pointer, and a palette
-// of distinct colours (the synthetic games' palettes give the world's
-// shapes one grey).
-void finish_replay_start(Replay_game& r, Game_window& gwin) {
+void show_distinct_colours(Game_window& gwin) {
 	for (int i = 0; i < 256; ++i) {
 		gwin.get_pal()->set_colour(i, static_cast<uint8_t>(i % 64), static_cast<uint8_t>((i * 7) % 64),
 		                           static_cast<uint8_t>((i * 13) % 64));
 	}
 	gwin.get_pal()->apply(false);
+}
+
+namespace {
+// What both starts do once the game is set up: the pointer, and a palette
+// of distinct colours (the synthetic games' palettes give the world's
+// shapes one grey).
+void finish_replay_start(Replay_game& r, Game_window& gwin) {
+	show_distinct_colours(gwin);
 	r.pointer = std::make_unique<Pointer_cursor>(&gwin);
 	if (r.pointer->get_shape() != 0) {
 		r.pointer->set_shape(0);

@@ -113,6 +113,11 @@ struct Replay_options {
 // game's message file has none of them.
 void set_engine_messages(int first, int last);
 
+// The palette of distinct colours the replays' games show: the synthetic
+// games' own palettes give the world's shapes and the fonts' colours one
+// grey, and their colour 0, which outlines texts, that grey too.
+void show_distinct_colours(Game_window& gwin);
+
 // The synthetic game a replay plays in, started as a new game with its
 // pointer; the window shows it with a palette of distinct colours.
 struct Replay_game {

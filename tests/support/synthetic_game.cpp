@@ -705,6 +705,79 @@ void Synthetic_game::add_text_fonts() {
 	write_patch_ascii_fonts(world_->folders(), synthetic_text_fonts);
 }
 
+void Synthetic_game::add_menu_fonts() {
+	write_patch_ascii_fonts(world_->folders(), synthetic_menu_fonts);
+}
+
+void Synthetic_game::add_opening_door() {
+	// set_item_shape of the game's intrinsic table.
+	const std::string set_shape = game_ == SERPENT_ISLE ? "0x14" : "0x0d";
+	const std::string program = std::string(patched_member_function) + "function " +
+	                            std::to_string(world_shape::door_x) + "\n  args 1\n  code\n    pushi " +
+	                            std::to_string(world_shape::open_door) + "\n    push itemref\n    calli " + set_shape +
+	                            " 2\n    ret\nend\n";
+	world_->folders().write_patch("usecode", assemble_usecode(program));
+}
+
+void Synthetic_game::add_party_bag() {
+	namespace pb = synthetic_party_bag;
+	constexpr int okay_to_take = 8;
+	const int x = (numbers_.base_x + pb::dx) % 256;
+	const int y = (numbers_.base_y + pb::dy) % 256;
+	Bytes bag = ireg_container(x, y, world_shape::bag, 0, 0, 0, world_shape::stone, 0, okay_to_take);
+	const Bytes inside = ireg_plain(x, y, world_shape::stone, 0, 0);
+	const Bytes end = ireg_contents_end();
+	bag.insert(bag.end(), inside.begin(), inside.end());
+	bag.insert(bag.end(), end.begin(), end.end());
+	add_start_view_record(pb::dx, pb::dy, bag);
+}
+
+void Synthetic_game::add_ring_icons() {
+	namespace ri = synthetic_ring_icons;
+	const Game_folders& folders = world_->folders();
+	// The library game's shortcut pictures stay (shape 1, one row).
+	std::vector<Bytes> shapes{Bytes(), one_row_shape(19, 1)};
+	shapes.resize(static_cast<size_t>(ri::first_shape));
+	Data_file_writer records;
+	records.section("shortcutbar_icon");
+	int k = 0;
+	for (const int icon : ri::icons) {
+		const std::string edge(static_cast<size_t>(ri::side), colour_char(0));
+		Art art(static_cast<size_t>(ri::side),
+		        colour_char(0) + std::string(static_cast<size_t>(ri::side - 2), colour_char(ri::first_colour + k)) +
+		            colour_char(0));
+		art.front() = edge;
+		art.back() = edge;
+		shapes.push_back(rle_shape_entry({rle_frame(art, 0, 0, Scanlines::plain)}));
+		records.line(std::to_string(icon) + "/0/0/" + std::to_string(ri::first_shape + k) + "/0");
+		++k;
+	}
+	folders.write_patch("shortcutbar.vga", shape_archive(shapes));
+	const std::filesystem::path info = folders.dir().path() / "patch" / "gump_info.txt";
+	std::string text;
+	if (std::filesystem::exists(info)) {
+		std::ifstream in(info, std::ios::binary);
+		text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
+	text += records.text();
+	folders.write_patch("gump_info.txt", text);
+	// Table 8 needs nine blends (the tables are as many, the file's entry
+	// k being table count - 1 - k); the library game's three come first.
+	constexpr int tables = 9;
+	std::vector<Blend_record> blends{{10, 20, 30, 40}, {50, 60, 70, 80}, {90, 100, 110, 120}};
+	blends.resize(tables, Blend_record{0, 0, 0, 0});
+	folders.write_patch("blends.dat", flex_file({blends_file_entry(tables, blends)}));
+	Bytes identity(256);
+	Bytes dimmed(256);
+	for (int c = 0; c < 256; c++) {
+		identity[static_cast<size_t>(c)] = static_cast<uint8_t>(c);
+		dimmed[static_cast<size_t>(c)] = static_cast<uint8_t>(c / 2);
+	}
+	std::vector<Bytes> xform(tables, identity);
+	xform[tables - 1 - 8] = dimmed;
+	folders.write_patch("xform.tbl", flex_file(xform));
+}
+
 void Synthetic_game::add_dynamic_gump() {
 	namespace dg = synthetic_dynamic_gump;
 	const Game_folders& folders = world_->folders();

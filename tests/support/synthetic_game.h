@@ -367,8 +367,24 @@ constexpr int cliff_chunk_x = 7;
 constexpr int cliff_chunk_y = 1;
 constexpr int unused_shape = 1000;
 } // namespace synthetic_editor_world
+// Where add_party_bag puts its bag, as offsets from base.
+namespace synthetic_party_bag {
+constexpr int dx = -3;
+constexpr int dy = 2;
+} // namespace synthetic_party_bag
+// The icons of add_ring_icons: shortcut-bar icon n is shape
+// first_shape + k of <PATCH>/shortcutbar.vga for the k-th of `icons`, a
+// 16 x 16 square of colour first_colour + k framed in colour 0.
+namespace synthetic_ring_icons {
+constexpr int icons[] = {2, 3, 5, 6, 8};
+constexpr int first_shape = 10;
+constexpr int first_colour = 20;
+constexpr int side = 16;
+} // namespace synthetic_ring_icons
 // The fonts add_text_fonts writes.
 constexpr int synthetic_text_fonts = 10;
+// The fonts add_menu_fonts writes: up to the menu font of either game.
+constexpr int synthetic_menu_fonts = 18;
 
 class Synthetic_game {
 public:
@@ -409,6 +425,27 @@ public:
 	// in the font fixtures), so that the texts of dialogs, books and menus
 	// show; without it the engine's fonts hold only 'a'.
 	void add_text_fonts();
+	// Grows the game before start(): as add_text_fonts, with fonts 0 to
+	// synthetic_menu_fonts - 1, so that the texts of the menu font (the
+	// controller's ring, the window notes) show too.
+	void add_menu_fonts();
+	// Grows the game before start(): the patch usecode gains the function
+	// of the door's shape (world_shape::door_x), which opens it: the door
+	// becomes world_shape::open_door. It replaces the patch usecode of
+	// add_dynamic_gump, so the two do not go together.
+	void add_opening_door();
+	// Grows the game before start(): a bag of the party's at base +
+	// (synthetic_party_bag::dx, dy), holding a stone that the party may
+	// take (the bag's okay-to-take flag passes to what it holds), unlike
+	// the start view's bag, whose stone would be stolen.
+	void add_party_bag();
+	// Grows the game before start(): pictures for the shortcut-bar icons
+	// that the controller's rings show (synthetic_ring_icons), and the
+	// xform table 8 that dims a disabled entry (every colour c to c / 2,
+	// so that dimmed pixels show changed). It adds to the patch's
+	// gump_info.txt; call it after add_container_gumps or
+	// add_dynamic_gump, which write that file whole.
+	void add_ring_icons();
 	// Grows the game before start(): the dungeon patch of
 	// synthetic_game_dungeon, a roof of hills (world_shape::hill, mountain
 	// top 1) at its lift over its square, each hill by the south-east tile
