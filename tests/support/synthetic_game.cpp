@@ -295,6 +295,31 @@ constexpr uint32_t serpent_isle_mainshp_crc = 0xF98F5F3E;
 
 constexpr const char* list_alias_suffixes[] = {"_PATH>", "_STATIC>", "_MODS>", "_PATCH>", "_SOURCE>", "_SAVEGAME>",
                                                "_GAMEDAT>"};
+
+// <PATCH>/gump_info.txt with the object areas and check marks of the
+// container gumps; a replacement, when given, takes the place of its gump's.
+void write_container_gump_info(const Game_folders& folders, const synthetic_containers::Area* replacement) {
+	std::vector<synthetic_containers::Area> areas(std::begin(synthetic_containers::areas),
+	                                              std::end(synthetic_containers::areas));
+	for (synthetic_containers::Area& a : areas) {
+		if (replacement != nullptr && std::string(a.gump) == replacement->gump) {
+			a = *replacement;
+		}
+	}
+	Data_file_writer info;
+	info.section("container_area");
+	for (const synthetic_containers::Area& a : areas) {
+		info.line(std::to_string(game_shape(a.gump)) + "/" + std::to_string(a.x) + "/" + std::to_string(a.y) + "/" +
+		          std::to_string(a.w) + "/" + std::to_string(a.h));
+	}
+	info.section("checkmark_pos");
+	for (const synthetic_containers::Area& a : areas) {
+		info.line(std::to_string(game_shape(a.gump)) + "/" + std::to_string(a.check_x) + "/" +
+		          std::to_string(a.check_y));
+	}
+	folders.write_patch("gump_info.txt", info.text());
+}
+
 } // namespace
 
 Synthetic_game_numbers synthetic_game_numbers(int game) {
@@ -803,18 +828,7 @@ void Synthetic_game::add_container_gumps() {
 	                                                   binary_record(wf::backpack, 4, {{2, gump("gumps/backpack")}}),
 	                                                   binary_record(wf::pouch, 4, {{2, gump("gumps/bag")}})},
 	                                                  1));
-	Data_file_writer info;
-	info.section("container_area");
-	for (const sc::Area& a : sc::areas) {
-		info.line(std::to_string(game_shape(a.gump)) + "/" + std::to_string(a.x) + "/" + std::to_string(a.y) + "/" +
-		          std::to_string(a.w) + "/" + std::to_string(a.h));
-	}
-	info.section("checkmark_pos");
-	for (const sc::Area& a : sc::areas) {
-		info.line(std::to_string(game_shape(a.gump)) + "/" + std::to_string(a.check_x) + "/" +
-		          std::to_string(a.check_y));
-	}
-	folders.write_patch("gump_info.txt", info.text());
+	write_container_gump_info(folders, nullptr);
 	avatar_backpack_ = true;
 	write_npc_file();
 	const auto at = [&](int dx, int dy) { return std::pair{(numbers_.base_x + dx) % 256, (numbers_.base_y + dy) % 256}; };
@@ -840,22 +854,8 @@ void Synthetic_game::add_item_scene() {
 	add_text_fonts();
 	// The chest's check mark moves to the left, so that its sort and
 	// take-all buttons, put beside it, lie inside the chest's picture.
-	Data_file_writer info;
-	const std::string chest_gump = std::to_string(game_shape("gumps/chest"));
-	info.section("container_area");
-	for (const synthetic_containers::Area& a : synthetic_containers::areas) {
-		const std::string g = std::to_string(game_shape(a.gump));
-		info.line(g == chest_gump ? g + "/4/4/64/18"
-		                          : g + "/" + std::to_string(a.x) + "/" + std::to_string(a.y) + "/" +
-		                                std::to_string(a.w) + "/" + std::to_string(a.h));
-	}
-	info.section("checkmark_pos");
-	for (const synthetic_containers::Area& a : synthetic_containers::areas) {
-		const std::string g = std::to_string(game_shape(a.gump));
-		info.line(g == chest_gump ? g + "/" + std::to_string(is::chest_check_x) + "/" + std::to_string(is::chest_check_y)
-		                          : g + "/" + std::to_string(a.check_x) + "/" + std::to_string(a.check_y));
-	}
-	world_->folders().write_patch("gump_info.txt", info.text());
+	constexpr synthetic_containers::Area chest_area{"gumps/chest", 4, 4, 64, 18, is::chest_check_x, is::chest_check_y};
+	write_container_gump_info(world_->folders(), &chest_area);
 	item_scene_ = true;
 	add_townsperson(is::townsperson_dx, is::townsperson_dy);
 	const auto at = [&](int dx, int dy) { return std::pair{(numbers_.base_x + dx) % 256, (numbers_.base_y + dy) % 256}; };
