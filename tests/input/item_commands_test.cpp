@@ -12,6 +12,7 @@
 #include "game/gamewin.h"
 #include "gumps/gump.h"
 #include "gumps/gump_handler.h"
+#include "input/action_classes.h"
 #include "input/hint_line.h"
 #include "input/item_commands.h"
 #include "input/keyboard_target.h"
@@ -377,6 +378,28 @@ TEST_F(Item_commands, SortAndInventories) {
 	EXPECT_TRUE(open(1)) << "only the companion's";
 	EXPECT_TRUE(open(0));
 	gwin().set_controlled_actor(nullptr);
+}
+
+TEST_F(Item_commands, TargetInContainerGumpClampsToTheOpenWindowsItems) {
+	set_keyboard_target(w.stool, false);
+	target_in_container_gump(0);
+	EXPECT_EQ(keyboard_target(), nullptr) << "no window open: the target goes";
+	EXPECT_EQ(hint(), "#4098");
+
+	toggle_party_inventory(0);
+	const std::vector<Game_object*> items = open_gump_items();
+	ASSERT_GE(items.size(), 2U);
+	struct Case {
+		int index;
+		size_t expected;
+	};
+	for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{-3, 0}, Case{1000, items.size() - 1}}) {
+		SCOPED_TRACE(c.index);
+		clear_keyboard_target();
+		target_in_container_gump(c.index);
+		EXPECT_EQ(keyboard_target(), items[c.expected]);
+		EXPECT_TRUE(keyboard_target_in_gump());
+	}
 }
 
 TEST_F(Item_commands, EscapeWithATarget) {

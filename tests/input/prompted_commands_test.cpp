@@ -127,6 +127,48 @@ TEST_F(Prompted_commands, AGuestPlacesWithinSixteenTilesMeasuredAcrossTheSeam) {
 	}
 }
 
+TEST_F(Prompted_commands, PlacingAtAPointOrOntoAReceiver) {
+	gwin().set_scroll(90, 90);
+	auto box = w.rules.world().place<Container_game_object>(is::chest, 98, 97, 0);
+	struct Case {
+		const char* name;
+		int tx;
+		int ty;
+		Game_object* receiver; // where the item is to end; null: on the ground at the tile
+	};
+	const std::vector<Case> cases = {
+	    {"open ground: at the point's tile", 97, 101, nullptr},
+	    {"an open chest on the ground: into it", 98, 97, box.get()},
+	    {"a party member: into its belongings", 101, 100, w.member.get()},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		Game_object* ring = w.give(w.packs[0].get(), gear::ring);
+		hint_line() = Hint_line();
+		EXPECT_TRUE(place_item_at(ring, 1, {}, px(c.tx), py(c.ty)));
+		EXPECT_EQ(hint(), "#4136:" + item_display_name(ring));
+		if (c.receiver == nullptr) {
+			EXPECT_EQ(ring->get_owner(), nullptr);
+			EXPECT_EQ(ring->get_tile_pos().x, c.tx);
+			EXPECT_EQ(ring->get_tile_pos().y, c.ty);
+		} else {
+			EXPECT_EQ(ring->get_top_owner(), c.receiver) << "owner shape "
+			                                             << (ring->get_owner() ? ring->get_owner()->get_shapenum() : -1);
+		}
+		EXPECT_TRUE(placing_item.expired());
+	}
+	// A stack placed into the chest: only the count asked moves, and the
+	// rest stays where it was.
+	const int before = w.count_of(gear::arrows);
+	EXPECT_TRUE(place_item_at(w.arrows, 5, {}, px(98), py(97)));
+	EXPECT_EQ(w.arrows->get_quantity(), 7);
+	Game_object_vector inside;
+	box->collect_contents(inside, gear::arrows, c_any_qual, c_any_framenum);
+	ASSERT_EQ(inside.size(), 1U);
+	EXPECT_EQ(inside.front()->get_quantity(), 5);
+	EXPECT_EQ(w.count_of(gear::arrows), before);
+}
+
 TEST_F(Prompted_commands, UnansweredPromptsCancel) {
 	EXPECT_FALSE(place_item(w.arrows, 5, {}));
 	EXPECT_EQ(hint(), "#4133");

@@ -44,8 +44,16 @@ Bytes ramp_palette(int shift) {
 	return rgb;
 }
 
+// What the opt-in scenes add to the NPCs: the Avatar's backpack's contents
+// (IREG entries without their end) and one member's lower food level.
+struct Npc_extras {
+	Bytes pack_contents;
+	int hungry_member = -1;
+	unsigned hungry_food = 0;
+};
+
 Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr, int member_schedule = 11,
-               bool last_member_dead = false, bool avatar_backpack = false) {
+               bool last_member_dead = false, bool avatar_backpack = false, const Npc_extras& extras = {}) {
 	std::vector<Bytes> records;
 	const int offsets[members + 1][2] = {{0, 0}, {2, 0}, {4, 0}, {0, 2}};
 	for (int num = 0; num <= members; num++) {
@@ -60,8 +68,19 @@ Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr
 			f.schedule_type = static_cast<unsigned>(member_schedule);
 		}
 		if (avatar_backpack && num == 0) {
-			f.contents = npc_content(synthetic_containers::back_spot,
-			                         ireg_container(0, 0, world_files_shape::backpack, 0, 0, 0, 0));
+			if (extras.pack_contents.empty()) {
+				f.contents = npc_content(synthetic_containers::back_spot,
+				                         ireg_container(0, 0, world_files_shape::backpack, 0, 0, 0, 0));
+			} else {
+				Bytes pack = ireg_container(0, 0, world_files_shape::backpack, 0, 0, 0, 1);
+				pack.insert(pack.end(), extras.pack_contents.begin(), extras.pack_contents.end());
+				const Bytes end = ireg_contents_end();
+				pack.insert(pack.end(), end.begin(), end.end());
+				f.contents = npc_content(synthetic_item_scene::pack_spot, pack);
+			}
+		}
+		if (num == extras.hungry_member) {
+			f.food = extras.hungry_food;
 		}
 		if (last_member_dead && num == members) {
 			f.health = -10; // below a third of the strength: dead, and off the map
@@ -276,6 +295,31 @@ constexpr uint32_t serpent_isle_mainshp_crc = 0xF98F5F3E;
 
 constexpr const char* list_alias_suffixes[] = {"_PATH>", "_STATIC>", "_MODS>", "_PATCH>", "_SOURCE>", "_SAVEGAME>",
                                                "_GAMEDAT>"};
+
+// <PATCH>/gump_info.txt with the object areas and check marks of the
+// container gumps; a replacement, when given, takes the place of its gump's.
+void write_container_gump_info(const Game_folders& folders, const synthetic_containers::Area* replacement) {
+	std::vector<synthetic_containers::Area> areas(std::begin(synthetic_containers::areas),
+	                                              std::end(synthetic_containers::areas));
+	for (synthetic_containers::Area& a : areas) {
+		if (replacement != nullptr && std::string(a.gump) == replacement->gump) {
+			a = *replacement;
+		}
+	}
+	Data_file_writer info;
+	info.section("container_area");
+	for (const synthetic_containers::Area& a : areas) {
+		info.line(std::to_string(game_shape(a.gump)) + "/" + std::to_string(a.x) + "/" + std::to_string(a.y) + "/" +
+		          std::to_string(a.w) + "/" + std::to_string(a.h));
+	}
+	info.section("checkmark_pos");
+	for (const synthetic_containers::Area& a : areas) {
+		info.line(std::to_string(game_shape(a.gump)) + "/" + std::to_string(a.check_x) + "/" +
+		          std::to_string(a.check_y));
+	}
+	folders.write_patch("gump_info.txt", info.text());
+}
+
 } // namespace
 
 Synthetic_game_numbers synthetic_game_numbers(int game) {
@@ -645,8 +689,20 @@ void Synthetic_game::add_townsperson(int dx, int dy) {
 }
 
 void Synthetic_game::write_npc_file() {
+	Npc_extras extras;
+	if (item_scene_) {
+		namespace is = synthetic_item_scene;
+		const auto add = [&](const Bytes& record) {
+			extras.pack_contents.insert(extras.pack_contents.end(), record.begin(), record.end());
+		};
+		add(ireg_plain(0, 0, world_files_shape::key, 0, 0, is::locked_chest_quality));
+		add(ireg_plain(0, 0, is::food, 0, 0));
+		add(ireg_plain(0, 0, world_shape::coins, 0, 0, is::pack_coins));
+		extras.hungry_member = is::hungry_member;
+		extras.hungry_food = is::hungry_food;
+	}
 	world_->add_initgame_file("npc.dat", npc_file(numbers_, has_townsperson_ ? townsperson_.data() : nullptr,
-	                                              member_schedule_, dead_member_, avatar_backpack_));
+	                                              member_schedule_, dead_member_, avatar_backpack_, extras));
 }
 
 void Synthetic_game::make_party_follow() {
@@ -845,18 +901,7 @@ void Synthetic_game::add_container_gumps() {
 	                                                   binary_record(wf::backpack, 4, {{2, gump("gumps/backpack")}}),
 	                                                   binary_record(wf::pouch, 4, {{2, gump("gumps/bag")}})},
 	                                                  1));
-	Data_file_writer info;
-	info.section("container_area");
-	for (const sc::Area& a : sc::areas) {
-		info.line(std::to_string(game_shape(a.gump)) + "/" + std::to_string(a.x) + "/" + std::to_string(a.y) + "/" +
-		          std::to_string(a.w) + "/" + std::to_string(a.h));
-	}
-	info.section("checkmark_pos");
-	for (const sc::Area& a : sc::areas) {
-		info.line(std::to_string(game_shape(a.gump)) + "/" + std::to_string(a.check_x) + "/" +
-		          std::to_string(a.check_y));
-	}
-	folders.write_patch("gump_info.txt", info.text());
+	write_container_gump_info(folders, nullptr);
 	avatar_backpack_ = true;
 	write_npc_file();
 	const auto at = [&](int dx, int dy) { return std::pair{(numbers_.base_x + dx) % 256, (numbers_.base_y + dy) % 256}; };
@@ -873,6 +918,43 @@ void Synthetic_game::add_container_gumps() {
 	const Bytes end = ireg_contents_end();
 	pouch.insert(pouch.end(), end.begin(), end.end());
 	add_start_view_record(sc::pouch_dx, sc::pouch_dy, pouch);
+}
+
+void Synthetic_game::add_item_scene() {
+	namespace is = synthetic_item_scene;
+	namespace wf = world_files_shape;
+	add_container_gumps();
+	add_text_fonts();
+	// The chest's check mark moves to the left, so that its sort and
+	// take-all buttons, put beside it, lie inside the chest's picture.
+	constexpr synthetic_containers::Area chest_area{"gumps/chest", 4, 4, 64, 18, is::chest_check_x, is::chest_check_y};
+	write_container_gump_info(world_->folders(), &chest_area);
+	item_scene_ = true;
+	add_townsperson(is::townsperson_dx, is::townsperson_dy);
+	const auto at = [&](int dx, int dy) { return std::pair{(numbers_.base_x + dx) % 256, (numbers_.base_y + dy) % 256}; };
+	const auto [cx, cy] = at(is::shop_chest_dx, is::shop_chest_dy);
+	Bytes chest = ireg_container(cx, cy, wf::chest, 0, 0, 0, 1);
+	for (const int shape : {world_shape::stone, wf::anvil, world_shape::lamp}) {
+		const Bytes inside = ireg_plain(cx, cy, shape, 0, 0);
+		chest.insert(chest.end(), inside.begin(), inside.end());
+	}
+	const Bytes end = ireg_contents_end();
+	chest.insert(chest.end(), end.begin(), end.end());
+	add_start_view_record(is::shop_chest_dx, is::shop_chest_dy, chest);
+	const auto [kx, ky] = at(is::special_key_dx, is::special_key_dy);
+	add_start_view_record(is::special_key_dx, is::special_key_dy, ireg_plain(kx, ky, wf::key, 0, 0, 255));
+	// The key opens with the chest as its clicked object: it unlocks it.
+	// The food raises its eater's food level and is eaten.
+	const std::string program = std::string(patched_member_function) + "function " +
+	                            std::to_string(wf::key) +
+	                            "\n  args 1\n  locals 1\n  code\n    callis 0x33 0\n    pop 1\n    pushi 0\n"
+	                            "    pushi 1\n    aidx 1\n    calli 0x13 2\n    ret\nend\n" +
+	                            "function " + std::to_string(is::food) +
+	                            "\n  args 1\n  locals 1\n  code\n    callis 0x33 0\n    pop 1\n    pushi " +
+	                            std::to_string(is::food_value) +
+	                            "\n    pushi 9\n    pushi 1\n    aidx 1\n    calli 0x21 3\n"
+	                            "    push itemref\n    calli 0x6f 1\n    ret\nend\n";
+	world_->folders().write_patch("usecode", assemble_usecode(program));
 }
 
 } // namespace test_support

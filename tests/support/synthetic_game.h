@@ -381,6 +381,38 @@ constexpr int first_shape = 10;
 constexpr int first_colour = 20;
 constexpr int side = 16;
 } // namespace synthetic_ring_icons
+// Grown by Synthetic_game::add_item_scene (for Black Gate, whose rules the
+// keys and the food follow), over add_container_gumps and add_text_fonts:
+// the chest gump's check mark moved (chest_check_x, _y) so that its
+// buttons lie inside it; the townsperson (NPC 4) beside its unlocked chest, which holds a stone,
+// an anvil (too heavy for the party) and a lamp, in that order; a key of
+// quality 255 on the ground near the keyring and the loose keys; the
+// Avatar's backpack worn in spot 1 (where the item commands look for it),
+// holding the key of the locked chest (quality 5), a food and a
+// stack of 12 coins; member 2 the hungriest of the party. The patch usecode
+// gives the key a use that sets its clicked object's frame to 0 (the locked
+// chest opens) and the food one that raises its clicked eater's food level
+// by food_value and removes the food.
+namespace synthetic_item_scene {
+// The chest gump's check mark, moved left (its object area 4, 4, 64 x 18).
+constexpr int chest_check_x = 8;
+constexpr int chest_check_y = 30;
+constexpr int pack_spot = 1;
+constexpr int townsperson_dx = -6;
+constexpr int townsperson_dy = 1;
+constexpr int shop_chest_dx = -5;
+constexpr int shop_chest_dy = 1;
+constexpr int special_key_dx = -7;
+constexpr int special_key_dy = -6;
+constexpr int locked_chest_dx = 6;
+constexpr int locked_chest_dy = 4;
+constexpr int locked_chest_quality = 5;
+constexpr int food = 377;
+constexpr int food_value = 10;
+constexpr int pack_coins = 12;
+constexpr int hungry_member = 2;
+constexpr unsigned hungry_food = 4;
+} // namespace synthetic_item_scene
 // The fonts add_text_fonts writes.
 constexpr int synthetic_text_fonts = 10;
 // The fonts add_menu_fonts writes: up to the menu font of either game.
@@ -459,6 +491,9 @@ public:
 	// (synthetic_editor_world above): the container gumps, path eggs near
 	// and far, and chunks of the patterns beyond the first.
 	void add_editor_world();
+	// Grows the game before start(): the scene of the item commands
+	// (synthetic_item_scene above).
+	void add_item_scene();
 	// Grows the game before start(): an object of the start view's
 	// superchunk at base + (dx, dy) in the IREG file, as its record gives it
 	// (ireg_egg, ireg_plain ...).
@@ -490,6 +525,7 @@ private:
 	bool has_townsperson_ = false;
 	bool dead_member_ = false;
 	bool avatar_backpack_ = false;
+	bool item_scene_ = false;
 	std::array<int, 2> townsperson_{};
 };
 
