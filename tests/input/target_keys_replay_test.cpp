@@ -6,8 +6,11 @@
 // beside this test (LNTF_UPDATE_GOLDEN=1 writes them anew); the targets and
 // the target line at every mark are checked here.
 #include "actors/actor.h"
+#include "app/party_queries.h"
 #include "engine_data_paths.h"
 #include "game/gamewin.h"
+#include "gumps/gump_handler.h"
+#include "input/action_choices.h"
 #include "input/hint_line.h"
 #include "input/targeting.h"
 #include "objs/game_object.h"
@@ -16,6 +19,7 @@
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
 #include "support/world_shapes.h"
+#include "usecode/ucmachine.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +44,9 @@ struct Mark_note {
 	std::string detail;
 	bool combat = false;
 	std::string avatar; // its tile as an offset from base
+	int modal = 0;      // modal windows running
+	std::string flags;  // the scene's usecode flags that are set
+	std::string choices; // the thing target's menu labels
 	std::string attacking; // the Avatar's attack target's NPC number, or "-"
 };
 
@@ -64,6 +71,17 @@ Mark_note note_of(Game_window& gwin, const std::string& mark, const Synthetic_ga
 	note.line = hint_line().last_text;
 	note.detail = hint_line().detail;
 	note.combat = gwin.in_combat();
+	note.modal = gwin.get_gump_handler()->get_modal_depth();
+	for (const int flag : {synthetic_targeting::door_opened_flag, synthetic_targeting::member_spoke_flag}) {
+		if (gwin.get_usecode()->global_flag(static_cast<size_t>(flag))) {
+			note.flags += " " + std::to_string(flag);
+		}
+	}
+	if (item_target() != nullptr) {
+		for (const std::string& label : target_choice_labels()) {
+			note.choices += label + "|";
+		}
+	}
 	const Tile_pos a = gwin.get_main_actor()->get_tile_pos();
 	note.avatar = std::to_string(a.x - n.base_x) + "," + std::to_string(a.y - n.base_y);
 	const Game_object* aim = gwin.get_main_actor()->get_target();
@@ -77,7 +95,7 @@ std::string format_notes(const std::vector<Mark_note>& notes) {
 	std::ostringstream out;
 	for (const Mark_note& m : notes) {
 		out << m.mark << ": thing " << m.thing << ", person " << m.person << ", line \"" << m.line << "\" / \""
-		    << m.detail << "\"" << (m.combat ? ", combat" : "") << ", attacking " << m.attacking << ", avatar at " << m.avatar << "\n";
+		    << m.detail << "\"" << (m.combat ? ", combat" : "") << ", attacking " << m.attacking << ", avatar at " << m.avatar << ", modal " << m.modal << ", flags" << m.flags << ", choices " << m.choices << "\n";
 	}
 	return out.str();
 }
@@ -113,6 +131,7 @@ struct Mark_expectation {
 	const char* person;
 	const char* line;
 	const char* attacking;
+	const char* detail = "";
 };
 
 // 0 when every expectation holds; else each failure is told.
@@ -126,10 +145,10 @@ int check_marks(const std::vector<Mark_note>& notes, const std::vector<Mark_expe
 			continue;
 		}
 		const bool ok = m->thing == e.thing && m->person == e.person && (*e.line == 0 || m->line == e.line) &&
-		                (*e.attacking == 0 || m->attacking == e.attacking);
+		                (*e.attacking == 0 || m->attacking == e.attacking) && (*e.detail == 0 || m->detail == e.detail);
 		if (!ok) {
 			std::cout << "at " << e.mark << " expected thing " << e.thing << ", person " << e.person << ", line \""
-			          << e.line << "\", attacking " << e.attacking << std::endl;
+			          << e.line << "\" / \"" << e.detail << "\", attacking " << e.attacking << std::endl;
 			++bad;
 		}
 	}
@@ -211,6 +230,96 @@ TEST(Target_keys_replay, TheThingKeyWalksNearestFirstAndThePersonKeyOthersFirstA
 		const Tile_pos a = gwin.get_main_actor()->get_tile_pos();
 		if (a.x != n.base_x || a.y != n.base_y - 2) {
 			std::cout << "the Avatar did not take its two steps north" << std::endl;
+			bad = 3;
+		}
+		return bad;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+	expect_replay_golden(golden_marks(steps), shots, root + "/tests/input/golden");
+}
+} // namespace
+
+namespace {
+TEST(Target_keys_replay, SpaceDoesWhatTheTargetLineSaysToTheBagTheStoneTheDoorTheTownspersonAndMember1) {
+	const std::string root = Engine_data::source_root;
+	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/input/replays/space_keys.txt"));
+	Temp_dir dir;
+	const std::string shots = dir.str() + "/shots";
+	const Synthetic_game_numbers n = synthetic_game_numbers(DEV_GAME);
+	std::vector<Mark_note> notes;
+	Replay_options options = scene_options();
+	options.grow = [](Synthetic_game& g) {
+		g.add_targeting_scene();
+		g.add_container_gumps();
+		g.add_text_fonts();
+	};
+	options.at_mark = [&](Game_window& gwin, const std::string& mark) { notes.push_back(note_of(gwin, mark, n)); };
+	namespace ws = world_shape;
+	namespace wf = world_files_shape;
+	namespace st = synthetic_targeting;
+	const std::string stone_in_bag = std::to_string(ws::stone) + " inside " + std::to_string(ws::bag);
+	const std::vector<Mark_expectation> expected = {
+	    {"e_bag_says_open", offset_text(ws::bag, -4, 4), "-", "Target: shape 22", "-", "Space: Open  Ctrl+Space: Steal"},
+	    // The opened window hands the target to the stone in it.
+	    {"space_opened_bag", stone_in_bag, "-", "Target: shape 15", "-", "Space: Steal"},
+	    {"ctrl_space_menu", stone_in_bag, "-", "", "-"},
+	    // The bag is no one's of the party: the take warns first.
+	    {"take_warns", stone_in_bag, "-", "That is not thine. Space again to take it.", "-"},
+	    // Taken, and the emptied window has nothing left to target.
+	    {"stone_taken", "-", "-", "No target.", "-"},
+	    {"e_door_says_use", offset_text(ws::door_x, 8, -4), "-", "Target: shape 30", "-", "Space: Use"},
+	    {"space_opened_door", offset_text(ws::open_door, 8, -4), "-", "", "-"},
+	    {"q_townsperson_says", "-", "4", "Target: Townsperson", "-", "Shift+Space: Attack"},
+	    {"shift_space_warns", "-", "4", "Attack Townsperson? Press again to attack.", "-"},
+	    {"shift_space_attacks", "-", "4", "Attacking: Townsperson", "4", "Space: Keep attacking"},
+	    {"seen_q4", "-", "1", "Target: Member 1", "", "Space: Talk  Shift+Space: Inventory"},
+	    {"talk_member_1", "-", "1", "", ""},
+	    {"pad_glyphs", offset_text(ws::bag, -4, 4), "-", "Target: shape 22", ""},
+	};
+	const Child_result r = play_replay_in_child(steps, shots, options, [&](Game_window& gwin) {
+		std::cout << format_notes(notes);
+		int bad = check_marks(notes, expected);
+		const auto flags_at = [&](const char* mark) {
+			const Mark_note* m = find_note(notes, mark);
+			return m != nullptr ? m->flags : std::string("?");
+		};
+		const std::string door_flag = " " + std::to_string(st::door_opened_flag);
+		const std::string spoke_flag = " " + std::to_string(st::member_spoke_flag);
+		// Space ran the door's function, and no earlier key did.
+		if (flags_at("e_door_says_use") != "" || flags_at("space_opened_door") != door_flag) {
+			std::cout << "Space did not open the door (its function's flag)" << std::endl;
+			bad = 3;
+		}
+		// Space on Member 1 started its conversation (its function).
+		if (flags_at("seen_q4") != door_flag || flags_at("talk_member_1") != door_flag + spoke_flag) {
+			std::cout << "Space did not start Member 1's conversation" << std::endl;
+			bad = 3;
+		}
+		const Mark_note* menu = find_note(notes, "ctrl_space_menu");
+		if (menu == nullptr || menu->modal != 1 || menu->choices != "Steal|") {
+			std::cout << "Ctrl+Space did not open the stone's action menu" << std::endl;
+			bad = 3;
+		}
+		const Mark_note* attacked = find_note(notes, "shift_space_attacks");
+		if (attacked == nullptr || !attacked->combat) {
+			std::cout << "the second Shift+Space did not switch combat mode on" << std::endl;
+			bad = 3;
+		}
+		// The pad's buttons show as glyphs (marked by byte 1), no key names.
+		const Mark_note* pad = find_note(notes, "pad_glyphs");
+		if (pad == nullptr || pad->detail.find('\x01') == std::string::npos || pad->detail.find("Space") != std::string::npos) {
+			std::cout << "the target line names no pad buttons" << std::endl;
+			bad = 3;
+		}
+		// The take puts the stone into the Avatar's pack: the backpack on
+		// the backpack spot, else (as here, where the synthetic Avatar
+		// wears its backpack on its back) the Avatar itself.
+		Actor* avatar = gwin.get_main_actor();
+		const Game_object* pack = backpack_or_self(avatar);
+		Game_object_vector stones;
+		avatar->collect_contents(stones, ws::stone, c_any_qual, c_any_framenum);
+		if (stones.size() != 1 || stones.front()->get_owner() != pack) {
+			std::cout << "the stone is not in the Avatar's pack" << std::endl;
 			bad = 3;
 		}
 		return bad;
