@@ -174,22 +174,43 @@ Replay_options scene_options() {
 	return options;
 }
 
-TEST(Target_keys_replay, TheThingKeyWalksNearestFirstAndThePersonKeyOthersFirstAndTheHostileInCombat) {
-	const std::string root = Engine_data::source_root;
-	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/input/replays/target_keys.txt"));
+// One recorded run of the scene: its steps, the notes of its marks, and the
+// options every run shares. play() runs it in a child process with the
+// check, then compares the kept frames.
+struct Scene_run {
+	std::string root = Engine_data::source_root;
+	std::vector<Replay_step> steps;
 	Temp_dir dir;
-	const std::string shots = dir.str() + "/shots";
-	const Synthetic_game_numbers n = synthetic_game_numbers(DEV_GAME);
+	Synthetic_game_numbers n = synthetic_game_numbers(DEV_GAME);
 	std::vector<Mark_note> notes;
 	Replay_options options = scene_options();
-	options.grow = [](Synthetic_game& g) {
+
+	explicit Scene_run(const std::string& replay)
+	    : steps(parse_replay(read_text(root + "/tests/input/replays/" + replay))) {
+		options.at_mark = [this](Game_window& gwin, const std::string& mark) { notes.push_back(note_of(gwin, mark, n)); };
+	}
+	void play(const Replay_check& check) {
+		const std::string shots = dir.str() + "/shots";
+		const Child_result r = play_replay_in_child(steps, shots, options, [&](Game_window& gwin) {
+			std::cout << format_notes(notes);
+			return check(gwin);
+		});
+		ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+		expect_replay_golden(golden_marks(steps), shots, root + "/tests/input/golden");
+	}
+};
+
+TEST(Target_keys_replay, TheThingKeyWalksNearestFirstAndThePersonKeyOthersFirstAndTheHostileInCombat) {
+	Scene_run run("target_keys.txt");
+	const Synthetic_game_numbers& n = run.n;
+	const std::vector<Mark_note>& notes = run.notes;
+	run.options.grow = [](Synthetic_game& g) {
 		g.add_targeting_scene();
 		g.add_text_fonts();
 	};
 	// The synthetic coins are of a shape in none of the loot shapes: they
 	// are decor, which the player lets the thing key offer.
-	options.settings = {{"config/gameplay/targeting/decor", "yes"}};
-	options.at_mark = [&](Game_window& gwin, const std::string& mark) { notes.push_back(note_of(gwin, mark, n)); };
+	run.options.settings = {{"config/gameplay/targeting/decor", "yes"}};
 	namespace ws = world_shape;
 	namespace wf = world_files_shape;
 	namespace st = synthetic_targeting;
@@ -205,6 +226,11 @@ TEST(Target_keys_replay, TheThingKeyWalksNearestFirstAndThePersonKeyOthersFirstA
 	    {"seen_e6", offset_text(wf::key, -7, -4), "-", "", ""},
 	    {"seen_e7", offset_text(wf::big, -8, -4), "-", "", ""},
 	    {"e_door", offset_text(ws::door_x, 8, -4), "-", "Target: shape 30", ""},
+	    {"seen_e9", offset_text(wf::locked_door, 10, 6), "-", "", ""},
+	    {"seen_e10", offset_text(ws::open_door, synthetic_game_wall::dx, synthetic_game_wall::door_dy), "-", "", ""},
+	    {"e_past_the_last", "-", "-", "No target.", ""},
+	    {"seen_e_first_again", offset_text(ws::coins, -2, -2), "-", "", ""},
+	    {"seen_e_second_again", offset_text(ws::bag, -4, 4), "-", "", ""},
 	    // Two tiles north: the walk starts again from the nearest.
 	    {"e_after_step", offset_text(ws::coins, -2, -2), "-", "Target: 50 shape 20", ""},
 	    // Others first, then the Avatar, then the members, nearest first.
@@ -218,8 +244,7 @@ TEST(Target_keys_replay, TheThingKeyWalksNearestFirstAndThePersonKeyOthersFirstA
 	    {"q_combat_monster", "-", "5", "Attacking: Monster", "5"},
 	};
 	const std::string hut_chest = offset_text(wf::chest, st::hut_chest_dx, st::hut_chest_dy);
-	const Child_result r = play_replay_in_child(steps, shots, options, [&](Game_window& gwin) {
-		std::cout << format_notes(notes);
+	run.play([&](Game_window& gwin) {
 		int bad = check_marks(notes, expected);
 		for (const Mark_note& m : notes) {
 			if (m.thing == hut_chest) {
@@ -234,26 +259,16 @@ TEST(Target_keys_replay, TheThingKeyWalksNearestFirstAndThePersonKeyOthersFirstA
 		}
 		return bad;
 	});
-	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-	expect_replay_golden(golden_marks(steps), shots, root + "/tests/input/golden");
 }
-} // namespace
 
-namespace {
 TEST(Target_keys_replay, SpaceDoesWhatTheTargetLineSaysToTheBagTheStoneTheDoorTheTownspersonAndMember1) {
-	const std::string root = Engine_data::source_root;
-	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/input/replays/space_keys.txt"));
-	Temp_dir dir;
-	const std::string shots = dir.str() + "/shots";
-	const Synthetic_game_numbers n = synthetic_game_numbers(DEV_GAME);
-	std::vector<Mark_note> notes;
-	Replay_options options = scene_options();
-	options.grow = [](Synthetic_game& g) {
+	Scene_run run("space_keys.txt");
+	const std::vector<Mark_note>& notes = run.notes;
+	run.options.grow = [](Synthetic_game& g) {
 		g.add_targeting_scene();
 		g.add_container_gumps();
 		g.add_text_fonts();
 	};
-	options.at_mark = [&](Game_window& gwin, const std::string& mark) { notes.push_back(note_of(gwin, mark, n)); };
 	namespace ws = world_shape;
 	namespace wf = world_files_shape;
 	namespace st = synthetic_targeting;
@@ -276,8 +291,7 @@ TEST(Target_keys_replay, SpaceDoesWhatTheTargetLineSaysToTheBagTheStoneTheDoorTh
 	    {"talk_member_1", "-", "1", "", ""},
 	    {"pad_glyphs", offset_text(ws::bag, -4, 4), "-", "Target: shape 22", ""},
 	};
-	const Child_result r = play_replay_in_child(steps, shots, options, [&](Game_window& gwin) {
-		std::cout << format_notes(notes);
+	run.play([&](Game_window& gwin) {
 		int bad = check_marks(notes, expected);
 		const auto flags_at = [&](const char* mark) {
 			const Mark_note* m = find_note(notes, mark);
@@ -324,7 +338,5 @@ TEST(Target_keys_replay, SpaceDoesWhatTheTargetLineSaysToTheBagTheStoneTheDoorTh
 		}
 		return bad;
 	});
-	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-	expect_replay_golden(golden_marks(steps), shots, root + "/tests/input/golden");
 }
 } // namespace
