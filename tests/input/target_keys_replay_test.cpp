@@ -6,9 +6,11 @@
 // beside this test (LNTF_UPDATE_GOLDEN=1 writes them anew); the targets and
 // the target line at every mark are checked here.
 #include "actors/actor.h"
+#include "app/chat_lines.h"
 #include "app/party_queries.h"
 #include "engine_data_paths.h"
 #include "game/gamewin.h"
+#include "imagewin/image_window8.h"
 #include "gumps/gump_handler.h"
 #include "input/action_choices.h"
 #include "input/hint_line.h"
@@ -21,6 +23,7 @@
 #include "support/world_shapes.h"
 #include "usecode/ucmachine.h"
 
+#include <SDL3/SDL_mouse.h>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -159,6 +162,13 @@ Replay_options scene_options() {
 	Replay_options options;
 	options.party_follows = false;
 	options.prepare = [](Game_window& gwin) {
+		// The pointer starts in the corner, and the hint lines and the
+		// targets start empty, whatever tests ran before in this process.
+		SDL_WarpMouseInWindow(gwin.get_win()->get_window(), 0, 0);
+		hint_line() = Hint_line{};
+		clear_notices();
+		clear_item_target();
+		forget_pending_container();
 		set_engine_messages(3840, 6400);
 		// The development game has no menu font of its own: the hint lines
 		// are written in the ASCII font of add_text_fonts.
