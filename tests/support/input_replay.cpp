@@ -638,6 +638,9 @@ int play_replay(const std::vector<Replay_step>& steps, const std::string& shots_
 		while (next < steps.size() && clock.now() - t0 >= steps[next].time) {
 			const Replay_step& step = steps[next++];
 			if (!step.shot.empty()) {
+				if (options.at_mark) {
+					options.at_mark(gwin, step.shot);
+				}
 				write_png(composed_frame(*gwin.get_win()), shots_dir + "/" + step.shot + ".png");
 				continue;
 			}

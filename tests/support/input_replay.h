@@ -105,6 +105,9 @@ struct Replay_options {
 	// Runs at the start menu's first wait, the game list made and no page
 	// shown yet (a mod added to its game, say).
 	std::function<void()> menu_shown;
+	// Runs at each mark, before its frame is written (to note what the
+	// game shows there).
+	std::function<void(Game_window&, const std::string& mark)> at_mark;
 };
 
 

@@ -53,7 +53,8 @@ struct Npc_extras {
 };
 
 Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr, int member_schedule = 11,
-               bool last_member_dead = false, bool avatar_backpack = false, const Npc_extras& extras = {}) {
+               bool last_member_dead = false, bool avatar_backpack = false, const Npc_extras& extras = {},
+               const int* monster = nullptr) {
 	std::vector<Bytes> records;
 	const int offsets[members + 1][2] = {{0, 0}, {2, 0}, {4, 0}, {0, 2}};
 	for (int num = 0; num <= members; num++) {
@@ -92,6 +93,18 @@ Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr
 		    npc_fixture(synthetic_game_npc::townsperson, n.base_x + townsperson[0], n.base_y + townsperson[1]);
 		f.schedule_type = 15;
 		f.name = "Townsperson";
+		records.push_back(npc_record(f));
+	}
+	if (monster != nullptr) {
+		Npc_fixture f = npc_fixture(synthetic_game_npc::monster, n.base_x + monster[0], n.base_y + monster[1]);
+		f.shape = world_shape::monster;
+		f.shape64 = world_shape::monster;
+		f.schedule_type = 15;
+		// Hostile, in the status word as the game keeps it.
+		f.status = 2u << 3;
+		f.alignment = 2;
+		f.type_flags = 1u << 5;
+		f.name = "Monster";
 		records.push_back(npc_record(f));
 	}
 	return npc_dat(static_cast<int>(records.size()), 0, records);
@@ -688,6 +701,44 @@ void Synthetic_game::add_townsperson(int dx, int dy) {
 	world_->write_files();
 }
 
+void Synthetic_game::add_targeting_scene() {
+	namespace st = synthetic_targeting;
+	namespace wf = world_files_shape;
+	add_townsperson(st::townsperson_dx, st::townsperson_dy);
+	monster_ = {st::monster_dx, st::monster_dy};
+	has_monster_ = true;
+	write_npc_file();
+	const Game_folders& folders = world_->folders();
+	folders.write_patch("monsters.dat",
+	                    binary_table({binary_record(world_shape::monster, 25,
+	                                                {{2, 10 << 2}, {3, 10 << 2}, {4, 10 << 2}, {5, (10 << 2) | 2}, {9, 4}})}));
+	const int roof_x = numbers_.base_x + st::roof_dx;
+	const int roof_y = numbers_.base_y + st::roof_dy;
+	// The roof's 4 x 4 tiles reach up and left from its tile; a post of
+	// five lifts stands under each corner.
+	for (const auto& [px, py] : {std::pair{-3, -3}, {0, -3}, {-3, 0}, {0, 0}}) {
+		world_->add_fixed(roof_x + px, roof_y + py, 0, world_shape::pillar);
+		world_->add_fixed(roof_x + px, roof_y + py, 3, world_shape::tall);
+	}
+	world_->add_fixed(roof_x, roof_y, st::roof_lift, world_shape::roof);
+	const auto at = [&](int dx, int dy) { return std::pair{(numbers_.base_x + dx) % 256, (numbers_.base_y + dy) % 256}; };
+	const auto [cx, cy] = at(st::hut_chest_dx, st::hut_chest_dy);
+	add_start_view_record(st::hut_chest_dx, st::hut_chest_dy, ireg_container(cx, cy, wf::chest, 0, 0, 0, 0));
+	const auto [hx, hy] = at(st::high_key_dx, st::high_key_dy);
+	add_start_view_record(st::high_key_dx, st::high_key_dy, ireg_plain(hx, hy, wf::key, 0, st::high_key_lift, 1));
+	const auto [fx, fy] = at(st::far_key_dx, st::far_key_dy);
+	add_start_view_record(st::far_key_dx, st::far_key_dy, ireg_plain(fx, fy, wf::key, 0, 0, 2));
+	// The door's function opens it; the first member's marks that it spoke.
+	const std::string set_shape = "0x0d";
+	const std::string program =
+	    "function 1025\n  data \"patched\"\n  code\n    pushi 1\n    popf " + std::to_string(st::member_spoke_flag) +
+	    "\n    pushs 0\n    say\n    ret\nend\n" + "function " + std::to_string(world_shape::door_x) +
+	    "\n  args 1\n  code\n    pushi " + std::to_string(world_shape::open_door) + "\n    push itemref\n    calli " +
+	    set_shape + " 2\n    pushi 1\n    popf " + std::to_string(st::door_opened_flag) + "\n    ret\nend\n";
+	folders.write_patch("usecode", assemble_usecode(program));
+	world_->write_files();
+}
+
 void Synthetic_game::write_npc_file() {
 	Npc_extras extras;
 	if (item_scene_) {
@@ -702,7 +753,8 @@ void Synthetic_game::write_npc_file() {
 		extras.hungry_food = is::hungry_food;
 	}
 	world_->add_initgame_file("npc.dat", npc_file(numbers_, has_townsperson_ ? townsperson_.data() : nullptr,
-	                                              member_schedule_, dead_member_, avatar_backpack_, extras));
+	                                              member_schedule_, dead_member_, avatar_backpack_, extras,
+	                                              has_monster_ ? monster_.data() : nullptr));
 }
 
 void Synthetic_game::make_party_follow() {

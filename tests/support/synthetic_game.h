@@ -109,6 +109,8 @@ constexpr int first_member = 1;
 constexpr int last_member = 3;
 // Added by add_townsperson: not in the party.
 constexpr int townsperson = 4;
+// Added by add_targeting_scene: a hostile monster, not in the party.
+constexpr int monster = 5;
 } // namespace synthetic_game_npc
 
 // The wall across the way east, as offsets from base.
@@ -413,6 +415,35 @@ constexpr int pack_coins = 12;
 constexpr int hungry_member = 2;
 constexpr unsigned hungry_food = 4;
 } // namespace synthetic_item_scene
+// Grown by Synthetic_game::add_targeting_scene, as offsets from base: the
+// townsperson (NPC 4) and a hostile monster (NPC 5, world_shape::monster,
+// alignment 2, with a <PATCH>/monsters.dat record of alignment 2), both
+// standing; a hut of four posts (a pillar with a tall block on it) under a
+// roof (world_shape::roof, its south-east tile at roof_dx, roof_dy and
+// lift roof_lift, high enough to hide what lies below) with an unlocked
+// chest (world_files_shape::chest, frame 0) under it; a key lifted six
+// lifts up and a key 19 tiles away, out of the thing key's reach. The patch
+// usecode gains the door's function (world_shape::door_x): it turns the
+// door into the open door (world_shape::open_door) and sets flag 101;
+// function 1025 (Member 1) also sets flag 102 when it speaks.
+namespace synthetic_targeting {
+constexpr int townsperson_dx = 3;
+constexpr int townsperson_dy = -2;
+constexpr int monster_dx = -6;
+constexpr int monster_dy = 1;
+constexpr int roof_dx = -9;
+constexpr int roof_dy = 8;
+constexpr int roof_lift = 5;
+constexpr int hut_chest_dx = -10;
+constexpr int hut_chest_dy = 7;
+constexpr int high_key_dx = 3;
+constexpr int high_key_dy = 3;
+constexpr int high_key_lift = 6;
+constexpr int far_key_dx = -19;
+constexpr int far_key_dy = -3;
+constexpr int door_opened_flag = 101;
+constexpr int member_spoke_flag = 102;
+} // namespace synthetic_targeting
 // The fonts add_text_fonts writes.
 constexpr int synthetic_text_fonts = 10;
 // The fonts add_menu_fonts writes: up to the menu font of either game.
@@ -442,6 +473,9 @@ public:
 	// Grows the game before start(): NPC 4, "Townsperson", of the person
 	// shape at base + (dx, dy), outside the party, standing (schedule 15).
 	void add_townsperson(int dx, int dy);
+	// Grows the game before start(): what the target keys and Space act on
+	// (synthetic_targeting above), the townsperson included.
+	void add_targeting_scene();
 	// Grows the game before start(): the party members follow the Avatar
 	// (schedule 31), as the members of a party under way do; without it
 	// they loiter (schedule 11), and the party stays where it stands.
@@ -523,10 +557,12 @@ private:
 	uint32_t saved_ticks_ = 0;
 	int member_schedule_ = 11;
 	bool has_townsperson_ = false;
+	bool has_monster_ = false;
 	bool dead_member_ = false;
 	bool avatar_backpack_ = false;
 	bool item_scene_ = false;
 	std::array<int, 2> townsperson_{};
+	std::array<int, 2> monster_{};
 };
 
 // The configuration naming the game of that key in dir (its gamedat and save
