@@ -58,12 +58,22 @@ std::string config_file() {
 	return config != nullptr ? Path_aliases::expand_path(config->get_filename()) : std::string();
 }
 
-// The file as it stands once the game has started, the first modal gump's
-// writing of the drag policy already in it.
+// The file as it stands at the replay's first mark, before the menu opens.
+// The game's own first writes are in it by then: the first modal gump's
+// drag policy (asked for before the first step) and the music driver's
+// settings, which the first pass's background music stores as it opens
+// the driver.
+const char* const start_mark = "engine_cancel_start";
 std::string started_file;
-void keep_started_file(Game_window&) {
-	Modal_gump::get_drag_policy();
-	started_file = file_bytes(config_file());
+Replay_options keeping_the_started_file() {
+	Replay_options options = dev_game();
+	options.prepare = [](Game_window&) { Modal_gump::get_drag_policy(); };
+	options.at_mark = [](const std::string& mark) {
+		if (mark == start_mark) {
+			started_file = file_bytes(config_file());
+		}
+	};
+	return options;
 }
 
 TEST(Settings_dialogs_replay, TheEngineOptionsFromTheMenuWrittenOnOk) {
@@ -82,20 +92,20 @@ TEST(Settings_dialogs_replay, TheEngineOptionsFromTheMenuWrittenOnOk) {
 	expect_replay_golden(steps, shots, golden_dir());
 }
 
-// Left off: the file differs after the replay although the dialog was
-// cancelled; what else writes it between the start and the end is still to
-// be found.
-TEST(Settings_dialogs_replay, DISABLED_TheEngineOptionsCancelledLeaveTheFile) {
+TEST(Settings_dialogs_replay, TheEngineOptionsCancelledLeaveTheFile) {
 	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("engine_options_cancel.txt")));
 	Temp_dir dir;
-	Replay_options options = dev_game();
-	options.prepare = keep_started_file;
-	const Child_result r = play_replay_in_child(steps, dir.str() + "/shots", options, [](Game_window& gwin) {
-		const bool same = !started_file.empty() && file_bytes(config_file()) == started_file;
-		std::cout << (same ? "unchanged" : "changed") << ", delay " << gwin.get_frame_delay() << ", cheats "
-		          << (cheat.enabled ? "on" : "off") << std::endl;
-		return 0;
-	});
+	const Child_result r =
+	    play_replay_in_child(steps, dir.str() + "/shots", keeping_the_started_file(), [](Game_window& gwin) {
+		    const std::string now = file_bytes(config_file());
+		    const bool same = !started_file.empty() && now == started_file;
+		    std::cout << (same ? "unchanged" : "changed") << ", delay " << gwin.get_frame_delay() << ", cheats "
+		              << (cheat.enabled ? "on" : "off") << std::endl;
+		    if (!same) {
+			    std::cout << "at the start:\n" << started_file << "\nat the end:\n" << now << std::endl;
+		    }
+		    return 0;
+	    });
 	ASSERT_EQ(r.exit_code, 0) << r.err;
 	EXPECT_NE(r.out.find("unchanged, delay 200, cheats off"), std::string::npos) << r.out << r.err;
 }

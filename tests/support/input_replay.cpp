@@ -635,6 +635,9 @@ int play_replay(const std::vector<Replay_step>& steps, const std::string& shots_
 			const Replay_step& step = steps[next++];
 			if (!step.shot.empty()) {
 				write_png(composed_frame(*gwin.get_win()), shots_dir + "/" + step.shot + ".png");
+				if (options.at_mark) {
+					options.at_mark(step.shot);
+				}
 				continue;
 			}
 			if (step.pad.kind != Pad_step::none) {

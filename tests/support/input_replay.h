@@ -94,6 +94,9 @@ struct Replay_options {
 	// Runs once the game has started, before the first step (cheats, a
 	// window or layer set-up of the test's own).
 	std::function<void(Game_window&)> prepare;
+	// Runs at each mark once its picture is written, with the mark's name
+	// (the configuration file kept at one mark and compared at a later one).
+	std::function<void(const std::string& mark)> at_mark;
 	// Files written into the game's patch folder (name, text).
 	std::vector<std::pair<std::string, std::string>> patch_files;
 	// Runs with the game's folder once the configuration is read, before
