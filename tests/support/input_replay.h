@@ -89,6 +89,10 @@ struct Replay_options {
 	bool party_follows = true;
 	// Grows the game before its files are written (a dead member, say).
 	std::function<void(Synthetic_game&)> grow;
+	// When given, the program starts again with the orvan.cfg an earlier run
+	// left (its path): only the game's folders are set anew in it, and the
+	// window set-up above is left as the file has it.
+	std::string earlier_config;
 	// Configuration values set before the program starts (cheats on, say).
 	std::vector<std::pair<std::string, std::string>> settings;
 	// Runs once the game has started, before the first step (cheats, a
