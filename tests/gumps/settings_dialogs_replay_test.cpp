@@ -10,6 +10,7 @@
 #include "files/path_aliases.h"
 #include "game/gamewin.h"
 #include "game/relight.h"
+#include "gumps/gamemenu_gump.h"
 #include "gumps/modal_gump.h"
 #include "support/golden_picture.h"
 #include "support/input_replay.h"
@@ -63,17 +64,25 @@ std::string config_file() {
 // drag policy (asked for before the first step) and the music driver's
 // settings, which the first pass's background music stores as it opens
 // the driver.
-const char* const start_mark = "engine_cancel_start";
 std::string started_file;
-Replay_options keeping_the_started_file() {
+Replay_options keeping_the_file_at(std::string start_mark) {
 	Replay_options options = dev_game();
 	options.prepare = [](Game_window&) { Modal_gump::get_drag_policy(); };
-	options.at_mark = [](const std::string& mark) {
+	options.at_mark = [start_mark](const std::string& mark) {
 		if (mark == start_mark) {
 			started_file = file_bytes(config_file());
 		}
 	};
 	return options;
+}
+// "unchanged" when the file is as it was at the first mark, else "changed"
+// and both forms.
+std::string compared_with_the_start() {
+	const std::string now = file_bytes(config_file());
+	if (!started_file.empty() && now == started_file) {
+		return "unchanged";
+	}
+	return "changed; at the start:\n" + started_file + "\nat the end:\n" + now + "\n";
 }
 
 TEST(Settings_dialogs_replay, TheEngineOptionsFromTheMenuWrittenOnOk) {
@@ -95,19 +104,33 @@ TEST(Settings_dialogs_replay, TheEngineOptionsFromTheMenuWrittenOnOk) {
 TEST(Settings_dialogs_replay, TheEngineOptionsCancelledLeaveTheFile) {
 	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("engine_options_cancel.txt")));
 	Temp_dir dir;
-	const Child_result r =
-	    play_replay_in_child(steps, dir.str() + "/shots", keeping_the_started_file(), [](Game_window& gwin) {
-		    const std::string now = file_bytes(config_file());
-		    const bool same = !started_file.empty() && now == started_file;
-		    std::cout << (same ? "unchanged" : "changed") << ", delay " << gwin.get_frame_delay() << ", cheats "
-		              << (cheat.enabled ? "on" : "off") << std::endl;
-		    if (!same) {
-			    std::cout << "at the start:\n" << started_file << "\nat the end:\n" << now << std::endl;
-		    }
-		    return 0;
-	    });
+	const Child_result r = play_replay_in_child(steps, dir.str() + "/shots", keeping_the_file_at("engine_cancel_start"),
+	                                            [](Game_window& gwin) {
+		                                            std::cout << "delay " << gwin.get_frame_delay() << ", cheats "
+		                                                      << (cheat.enabled ? "on" : "off") << ", "
+		                                                      << compared_with_the_start() << std::endl;
+		                                            return 0;
+	                                            });
 	ASSERT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_NE(r.out.find("unchanged, delay 200, cheats off"), std::string::npos) << r.out << r.err;
+	EXPECT_NE(r.out.find("delay 200, cheats off, unchanged"), std::string::npos) << r.out << r.err;
+}
+
+// The input and the targeting options, each opened from the menu and left
+// with Escape: the file stays byte for byte, and their frames match.
+TEST(Settings_dialogs_replay, TheInputAndTargetingOptionsEscapedLeaveTheFile) {
+	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("input_and_targeting_escaped.txt")));
+	Temp_dir dir;
+	const std::string shots = dir.str() + "/shots";
+	const char* const start = "input_targeting_start";
+	const Child_result r = play_replay_in_child(steps, shots, keeping_the_file_at(start), [](Game_window&) {
+		std::cout << "menus " << Gamemenu_gump::get_runs() << ", " << compared_with_the_start() << std::endl;
+		return 0;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_NE(r.out.find("menus 2, unchanged"), std::string::npos) << r.out << r.err;
+	std::vector<Replay_step> pictured = steps;
+	std::erase_if(pictured, [start](const Replay_step& step) { return step.shot == start; });
+	expect_replay_golden(pictured, shots, golden_dir());
 }
 
 TEST(Settings_dialogs_replay, LightingSwitchedOffShowsTheUnlitView) {
