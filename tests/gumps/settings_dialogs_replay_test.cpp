@@ -12,12 +12,16 @@
 #include "game/relight.h"
 #include "gumps/gamemenu_gump.h"
 #include "gumps/modal_gump.h"
+#include "support/archive_fixtures.h"
+#include "support/engine_data_folder.h"
 #include "support/golden_picture.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
+#include "support/synthetic_world.h"
 #include "support/temp_dir.h"
 #include "tools/cheat.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -131,6 +135,39 @@ TEST(Settings_dialogs_replay, TheInputAndTargetingOptionsEscapedLeaveTheFile) {
 	std::vector<Replay_step> pictured = steps;
 	std::erase_if(pictured, [start](const Replay_step& step) { return step.shot == start; });
 	expect_replay_golden(pictured, shots, golden_dir());
+}
+
+// The start menu's settings entry: the game menu without the entries that
+// need a game (saving, co-op, restart, quit); Escape goes back to the start
+// menu, whose first entry then starts the game.
+TEST(Settings_dialogs_replay, TheMenuFromTheStartMenuOffersNoGameEntries) {
+	Temp_dir dir;
+	const std::string shots = dir.str() + "/shots";
+	std::filesystem::create_directories(shots);
+	Replay_options options = dev_game();
+	// The game's palette, which the menu takes before the game starts, with
+	// distinct colours in place of the synthetic game's one grey.
+	options.grow = [](Synthetic_game& game) {
+		game.add_text_fonts();
+		Bytes palette;
+		for (int i = 0; i < 256; ++i) {
+			palette.insert(palette.end(), {uint8_t(i % 64), uint8_t((i * 7) % 64), uint8_t((i * 13) % 64)});
+		}
+		game.world().folders().write_patch("palettes.flx", flex_file({palette}));
+	};
+	options.menu_steps = read_text(replay_path("menu_from_start_menu.txt"));
+	options.menu_shots_dir = shots;
+	// The start menu draws its own art and fonts from the engine archive.
+	options.before_init = [](const std::filesystem::path& game) { copy_built_engine_archives(game / "data"); };
+	const Child_result r = play_replay_in_child({}, shots, options, [](Game_window& gwin) {
+		std::cout << "menus " << Gamemenu_gump::get_runs() << ", in the start menu "
+		          << (gwin.is_in_start_menu() ? "yes" : "no") << ", avatar "
+		          << (gwin.get_main_actor() != nullptr ? "yes" : "no") << std::endl;
+		return 0;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_NE(r.out.find("menus 1, in the start menu no, avatar yes"), std::string::npos) << r.out << r.err;
+	expect_replay_golden(parse_replay(options.menu_steps), shots, golden_dir());
 }
 
 TEST(Settings_dialogs_replay, LightingSwitchedOffShowsTheUnlitView) {

@@ -565,7 +565,7 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 	if (options.menu_steps.empty()) {
 		option_game = synthetic_game_numbers(options.game).key;
 	} else {
-		menu_feed.emplace(parse_replay(options.menu_steps), std::string());
+		menu_feed.emplace(parse_replay(options.menu_steps), options.menu_shots_dir);
 	}
 	// The feed's own hook, with the menu's first wait told first.
 	bool menu_waited = false;

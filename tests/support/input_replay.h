@@ -109,6 +109,8 @@ struct Replay_options {
 	// When given, the game is chosen on the start menu by these steps (the
 	// form above, times from Init's start) rather than by its key.
 	std::string menu_steps;
+	// The folder the marks among the menu steps are written to.
+	std::string menu_shots_dir;
 	// Runs at the start menu's first wait, the game list made and no page
 	// shown yet (a mod added to its game, say).
 	std::function<void()> menu_shown;
