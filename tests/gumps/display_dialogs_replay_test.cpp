@@ -1,12 +1,11 @@
 // Recorded input on the development game, started as the program starts:
 // the video options from the game menu with another window size and
 // scaler, the countdown left to run out (the old mode back, the file as
-// it was) and then confirmed (the new keys written, and read back by the
-// start's reader); the UI options with the universal switch off giving the
+// it was) and then confirmed (the new keys written, and the program started
+// again from that file opening its window in the new mode); the UI options with the universal switch off giving the
 // gumps layer a palette of its own; the display options with the corner
 // minimap switched off. The frames at the marks match the pictures kept
 // beside this test (LNTF_UPDATE_GOLDEN=1 writes them anew).
-#include "app/video_settings.h"
 #include "conf/config_store.h"
 #include "engine_data_paths.h"
 #include "files/path_aliases.h"
@@ -17,18 +16,17 @@
 #include "gumps/settings_frame.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
-#include "support/golden_picture.h"
 #include "support/config_file.h"
+#include "support/game_data_fixtures.h"
+#include "support/golden_picture.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
-#include "support/game_data_fixtures.h"
 #include "support/synthetic_world.h"
 #include "support/temp_dir.h"
 
-#include <fstream>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,19 +53,15 @@ Replay_options dev_game() {
 	return options;
 }
 
-std::string file_bytes(const std::string& path) {
-	std::ifstream in(path, std::ios::binary);
-	return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The window's size and scaler, and the file's.
 void report_window(const char* when, Game_window& gwin) {
 	const std::string path = config_file();
 	Image_window8& win = *gwin.get_win();
 	std::cout << when << " " << win.get_width() << "x" << win.get_height() << " "
 	          << Scaler_registry::display_name(win.get_scaler()) << ", file "
-	          << config_file_key(path, "config/video/display/width") << "x" << config_file_key(path, "config/video/display/height")
-	          << " " << config_file_key(path, "config/video/scale_method") << std::endl;
+	          << config_file_key(path, "config/video/display/width") << "x"
+	          << config_file_key(path, "config/video/display/height") << " "
+	          << config_file_key(path, "config/video/scale_method") << std::endl;
 }
 
 // The file as the dialog opened, and whether it was still so when the
@@ -76,9 +70,9 @@ std::string file_at_open;
 std::string after_countdown = "not reached";
 void keep_and_compare(const std::string& mark) {
 	if (mark == "video_options") {
-		file_at_open = file_bytes(config_file());
+		file_at_open = read_text(config_file());
 	} else if (mark == "video_mode_put_back") {
-		after_countdown = !file_at_open.empty() && file_bytes(config_file()) == file_at_open ? "unchanged" : "changed";
+		after_countdown = !file_at_open.empty() && read_text(config_file()) == file_at_open ? "unchanged" : "changed";
 	}
 }
 
@@ -132,8 +126,9 @@ TEST(Display_dialogs_replay, OneLayersPaletteAndTheMinimapSwitchedOff) {
 		Image_window8& win = *gwin.get_win();
 		std::cout << "gumps " << win.get_group_palette_kind(3) << ", hud " << win.get_group_palette_kind(4)
 		          << ", universal " << config_file_key(path, "config/video/ui/universal") << ", gumps palette "
-		          << config_file_key(path, "config/video/ui/gumps/palette") << ", minimap " << (minimap_enabled ? "on" : "off")
-		          << ", written " << config_file_key(path, "config/gameplay/minimap") << std::endl;
+		          << config_file_key(path, "config/video/ui/gumps/palette") << ", minimap "
+		          << (minimap_enabled ? "on" : "off") << ", written "
+		          << config_file_key(path, "config/gameplay/minimap") << std::endl;
 		return 0;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.err;

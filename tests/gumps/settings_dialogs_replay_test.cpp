@@ -1,8 +1,10 @@
 // Recorded input on the development game, started as the program starts:
 // the game menu opened by its key, the game engine options changed with the
 // keys and confirmed (orvan.cfg holds the new rate and the cheats, and the
-// game runs with them) or cancelled (the file stays byte for byte), and the
-// lighting switched off, which repaints the view unlit behind the dialog.
+// game runs with them) or cancelled (the file stays byte for byte), the
+// input and targeting options left with Escape (the file too stays), the
+// lighting switched off, which repaints the view unlit behind the dialog,
+// and the menu reached from the start menu before any game.
 // The frames at the marks match the pictures kept beside this test
 // (LNTF_UPDATE_GOLDEN=1 writes them anew).
 #include "conf/config_store.h"
@@ -13,6 +15,7 @@
 #include "gumps/gamemenu_gump.h"
 #include "gumps/modal_gump.h"
 #include "support/archive_fixtures.h"
+#include "support/config_file.h"
 #include "support/engine_data_folder.h"
 #include "support/golden_picture.h"
 #include "support/input_replay.h"
@@ -22,10 +25,8 @@
 #include "tools/cheat.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,17 +38,6 @@ std::string replay_path(const std::string& name) {
 }
 std::string golden_dir() {
 	return std::string(Engine_data::source_root) + "/tests/gumps/golden";
-}
-std::string file_bytes(const std::string& path) {
-	std::ifstream in(path, std::ios::binary);
-	return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-std::string file_key(const std::string& path, const char* key) {
-	Config_store store;
-	store.read_file(path);
-	std::string value;
-	store.get_string(key, value, "(missing)");
-	return value;
 }
 
 // The development game with fonts that write every letter, at 5 fps.
@@ -74,7 +64,7 @@ Replay_options keeping_the_file_at(std::string start_mark) {
 	options.prepare = [](Game_window&) { Modal_gump::get_drag_policy(); };
 	options.at_mark = [start_mark](const std::string& mark) {
 		if (mark == start_mark) {
-			started_file = file_bytes(config_file());
+			started_file = read_text(config_file());
 		}
 	};
 	return options;
@@ -82,7 +72,7 @@ Replay_options keeping_the_file_at(std::string start_mark) {
 // "unchanged" when the file is as it was at the first mark, else "changed"
 // and both forms.
 std::string compared_with_the_start() {
-	const std::string now = file_bytes(config_file());
+	const std::string now = read_text(config_file());
 	if (!started_file.empty() && now == started_file) {
 		return "unchanged";
 	}
@@ -95,9 +85,9 @@ TEST(Settings_dialogs_replay, TheEngineOptionsFromTheMenuWrittenOnOk) {
 	const std::string shots = dir.str() + "/shots";
 	const Child_result r = play_replay_in_child(steps, shots, dev_game(), [](Game_window& gwin) {
 		const std::string path = config_file();
-		std::cout << "fps " << file_key(path, "config/video/fps") << ", cheat "
-		          << file_key(path, "config/gameplay/cheat") << ", delay " << gwin.get_frame_delay() << ", cheats "
-		          << (cheat.enabled ? "on" : "off") << std::endl;
+		std::cout << "fps " << config_file_key(path, "config/video/fps") << ", cheat "
+		          << config_file_key(path, "config/gameplay/cheat") << ", delay " << gwin.get_frame_delay()
+		          << ", cheats " << (cheat.enabled ? "on" : "off") << std::endl;
 		return 0;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -108,13 +98,12 @@ TEST(Settings_dialogs_replay, TheEngineOptionsFromTheMenuWrittenOnOk) {
 TEST(Settings_dialogs_replay, TheEngineOptionsCancelledLeaveTheFile) {
 	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("engine_options_cancel.txt")));
 	Temp_dir dir;
-	const Child_result r = play_replay_in_child(steps, dir.str() + "/shots", keeping_the_file_at("engine_cancel_start"),
-	                                            [](Game_window& gwin) {
-		                                            std::cout << "delay " << gwin.get_frame_delay() << ", cheats "
-		                                                      << (cheat.enabled ? "on" : "off") << ", "
-		                                                      << compared_with_the_start() << std::endl;
-		                                            return 0;
-	                                            });
+	const Child_result r = play_replay_in_child(
+	    steps, dir.str() + "/shots", keeping_the_file_at("engine_cancel_start"), [](Game_window& gwin) {
+		    std::cout << "delay " << gwin.get_frame_delay() << ", cheats " << (cheat.enabled ? "on" : "off") << ", "
+		              << compared_with_the_start() << std::endl;
+		    return 0;
+	    });
 	ASSERT_EQ(r.exit_code, 0) << r.err;
 	EXPECT_NE(r.out.find("delay 200, cheats off, unchanged"), std::string::npos) << r.out << r.err;
 }
@@ -178,7 +167,7 @@ TEST(Settings_dialogs_replay, LightingSwitchedOffShowsTheUnlitView) {
 	options.settings.emplace_back("config/video/lighting/enabled", "yes");
 	const Child_result r = play_replay_in_child(steps, shots, options, [](Game_window&) {
 		std::cout << "lighting " << (Relight::settings().enabled ? "on" : "off") << ", written "
-		          << file_key(config_file(), "config/video/lighting/enabled") << std::endl;
+		          << config_file_key(config_file(), "config/video/lighting/enabled") << std::endl;
 		return 0;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.err;
