@@ -165,6 +165,11 @@ TEST(Settings_dialogs_replay, LightingSwitchedOffShowsTheUnlitView) {
 	const std::string shots = dir.str() + "/shots";
 	Replay_options options = dev_game();
 	options.settings.emplace_back("config/video/lighting/enabled", "yes");
+	// The lighting keys are read once per process, at their first use: a
+	// test run before this one in the same program may have read them from
+	// its own file, and the child would keep that. The program reads them
+	// from the file it starts with.
+	options.prepare = [](Game_window&) { Relight::reload_settings(); };
 	const Child_result r = play_replay_in_child(steps, shots, options, [](Game_window&) {
 		std::cout << "lighting " << (Relight::settings().enabled ? "on" : "off") << ", written "
 		          << config_file_key(config_file(), "config/video/lighting/enabled") << std::endl;
