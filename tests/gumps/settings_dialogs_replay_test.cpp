@@ -115,8 +115,12 @@ TEST(Settings_dialogs_replay, TheInputAndTargetingOptionsEscapedLeaveTheFile) {
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";
 	const char* const start = "input_targeting_start";
+	// The menus this replay made: earlier tests of the program made some.
+	static int runs_before = 0;
+	runs_before = Gamemenu_gump::get_runs();
 	const Child_result r = play_replay_in_child(steps, shots, keeping_the_file_at(start), [](Game_window&) {
-		std::cout << "menus " << Gamemenu_gump::get_runs() << ", " << compared_with_the_start() << std::endl;
+		std::cout << "menus " << Gamemenu_gump::get_runs() - runs_before << ", " << compared_with_the_start()
+		          << std::endl;
 		return 0;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -148,8 +152,10 @@ TEST(Settings_dialogs_replay, TheMenuFromTheStartMenuOffersNoGameEntries) {
 	options.menu_shots_dir = shots;
 	// The start menu draws its own art and fonts from the engine archive.
 	options.before_init = [](const std::filesystem::path& game) { copy_built_engine_archives(game / "data"); };
+	static int runs_before = 0;
+	runs_before = Gamemenu_gump::get_runs();
 	const Child_result r = play_replay_in_child({}, shots, options, [](Game_window& gwin) {
-		std::cout << "menus " << Gamemenu_gump::get_runs() << ", in the start menu "
+		std::cout << "menus " << Gamemenu_gump::get_runs() - runs_before << ", in the start menu "
 		          << (gwin.is_in_start_menu() ? "yes" : "no") << ", avatar "
 		          << (gwin.get_main_actor() != nullptr ? "yes" : "no") << std::endl;
 		return 0;
