@@ -1,12 +1,11 @@
 // Recorded input on the development game, started as the program starts:
 // the video options from the game menu with another window size and
 // scaler, the countdown left to run out (the old mode back, the file as
-// it was) and then confirmed (the new keys written, and read back by the
-// start's reader); the UI options with the universal switch off giving the
+// it was) and then confirmed (the new keys written, and the program started
+// again from that file opening its window in the new mode); the UI options with the universal switch off giving the
 // gumps layer a palette of its own; the display options with the corner
 // minimap switched off. The frames at the marks match the pictures kept
 // beside this test (LNTF_UPDATE_GOLDEN=1 writes them anew).
-#include "app/video_settings.h"
 #include "conf/config_store.h"
 #include "engine_data_paths.h"
 #include "files/path_aliases.h"
@@ -17,18 +16,17 @@
 #include "gumps/settings_frame.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
-#include "support/golden_picture.h"
 #include "support/config_file.h"
+#include "support/game_data_fixtures.h"
+#include "support/golden_picture.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
-#include "support/game_data_fixtures.h"
 #include "support/synthetic_world.h"
 #include "support/temp_dir.h"
 
-#include <fstream>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -55,37 +53,47 @@ Replay_options dev_game() {
 	return options;
 }
 
-// The window as the run left it and as the start reads the file anew.
-int report_video(Game_window& gwin) {
+// The window's size and scaler, and the file's.
+void report_window(const char* when, Game_window& gwin) {
 	const std::string path = config_file();
 	Image_window8& win = *gwin.get_win();
-	std::cout << "window " << win.get_width() << "x" << win.get_height() << " "
+	std::cout << when << " " << win.get_width() << "x" << win.get_height() << " "
 	          << Scaler_registry::display_name(win.get_scaler()) << ", file "
-	          << config_file_key(path, "config/video/display/width") << "x" << config_file_key(path, "config/video/display/height")
-	          << " " << config_file_key(path, "config/video/scale_method") << std::endl;
-	win.set_all_group_views(100, 100, Scalers::point, 1, Scalers::point);
-	gwin.resize_window(320, 200, false, 0, 0, 1, Scalers::point, 1, Scalers::point);
-	Config_store fresh;
-	fresh.read_file(path);
-	Config_store* live = config;
-	config = &fresh;
-	apply_video_settings(false, video_apply);
-	config = live;
-	std::cout << "restarted " << win.get_width() << "x" << win.get_height() << " "
-	          << Scaler_registry::display_name(win.get_scaler()) << std::endl;
-	return 0;
+	          << config_file_key(path, "config/video/display/width") << "x"
+	          << config_file_key(path, "config/video/display/height") << " "
+	          << config_file_key(path, "config/video/scale_method") << std::endl;
+}
+
+// The file as the dialog opened, and whether it was still so when the
+// countdown had run out and the old mode was back.
+std::string file_at_open;
+std::string after_countdown = "not reached";
+void keep_and_compare(const std::string& mark) {
+	if (mark == "video_options") {
+		file_at_open = read_text(config_file());
+	} else if (mark == "video_mode_put_back") {
+		after_countdown = !file_at_open.empty() && read_text(config_file()) == file_at_open ? "unchanged" : "changed";
+	}
 }
 
 TEST(Display_dialogs_replay, AVideoModeRunsOutThenIsKeptAndReadAtTheStart) {
 	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("video_options.txt")));
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";
-	const Child_result r = play_replay_in_child(steps, shots, dev_game(), report_video);
+	const std::string written = dir.str() + "/written.cfg";
+	Replay_options options = dev_game();
+	options.at_mark = keep_and_compare;
+	const Child_result r = play_replay_in_child(steps, shots, options, [&written](Game_window& gwin) {
+		std::cout << "after the countdown the file was " << after_countdown << std::endl;
+		report_window("window", gwin);
+		std::filesystem::copy_file(config_file(), written);
+		return 0;
+	});
 	ASSERT_EQ(r.exit_code, 0) << r.err;
 	const std::string interlaced = Scaler_registry::display_name(Scalers::interlaced);
+	EXPECT_NE(r.out.find("after the countdown the file was unchanged"), std::string::npos) << r.out << r.err;
 	EXPECT_NE(r.out.find("window 640x480 " + interlaced + ", file 640x480 Interlaced"), std::string::npos)
 	    << r.out << r.err;
-	EXPECT_NE(r.out.find("restarted 640x480 " + interlaced), std::string::npos) << r.out;
 	Picture shown;
 	Picture put_back;
 	ASSERT_TRUE(read_png(shots + "/video_mode_shown.png", shown));
@@ -93,6 +101,20 @@ TEST(Display_dialogs_replay, AVideoModeRunsOutThenIsKeptAndReadAtTheStart) {
 	EXPECT_EQ(shown.height, 480);
 	EXPECT_EQ(put_back.height, 400) << "the old size is back";
 	expect_replay_golden(steps, shots, golden_dir());
+
+	// The program started again with the file the first run left opens its
+	// window in the kept mode.
+	const std::vector<Replay_step> again = parse_replay("200 shot video_mode_restarted\n");
+	Replay_options restart = dev_game();
+	restart.earlier_config = written;
+	const Child_result second = play_replay_in_child(again, shots, restart, [](Game_window& gwin) {
+		report_window("restarted", gwin);
+		return 0;
+	});
+	ASSERT_EQ(second.exit_code, 0) << second.err;
+	EXPECT_NE(second.out.find("restarted 640x480 " + interlaced + ", file 640x480 Interlaced"), std::string::npos)
+	    << second.out << second.err;
+	expect_replay_golden(again, shots, golden_dir());
 }
 
 TEST(Display_dialogs_replay, OneLayersPaletteAndTheMinimapSwitchedOff) {
@@ -104,8 +126,9 @@ TEST(Display_dialogs_replay, OneLayersPaletteAndTheMinimapSwitchedOff) {
 		Image_window8& win = *gwin.get_win();
 		std::cout << "gumps " << win.get_group_palette_kind(3) << ", hud " << win.get_group_palette_kind(4)
 		          << ", universal " << config_file_key(path, "config/video/ui/universal") << ", gumps palette "
-		          << config_file_key(path, "config/video/ui/gumps/palette") << ", minimap " << (minimap_enabled ? "on" : "off")
-		          << ", written " << config_file_key(path, "config/gameplay/minimap") << std::endl;
+		          << config_file_key(path, "config/video/ui/gumps/palette") << ", minimap "
+		          << (minimap_enabled ? "on" : "off") << ", written "
+		          << config_file_key(path, "config/gameplay/minimap") << std::endl;
 		return 0;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.err;

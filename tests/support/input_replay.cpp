@@ -524,16 +524,33 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 	fs::create_directories(config_folder);
 	Path_aliases::set_alias("<CONFIG>", config_folder);
 	config = new Config_store("config");
-	config->read_file((dir / "orvan.cfg").string());
-	config->set_int("config/video/game/width", options.width, false);
-	config->set_int("config/video/game/height", options.height, false);
-	config->set_int("config/video/display/width", 2 * options.width, false);
-	config->set_int("config/video/display/height", 2 * options.height, false);
-	config->set_int("config/video/scale", 2, false);
-	config->set_string("config/video/scale_method", "point", false);
-	config->set_string("config/video/fill_mode", "fit", false);
-	config->set_string("config/video/fullscreen", "no", false);
-	config->set_string("config/video/disable_fades", "yes", false);
+	if (options.earlier_config.empty()) {
+		config->read_file((dir / "orvan.cfg").string());
+		config->set_int("config/video/game/width", options.width, false);
+		config->set_int("config/video/game/height", options.height, false);
+		config->set_int("config/video/display/width", 2 * options.width, false);
+		config->set_int("config/video/display/height", 2 * options.height, false);
+		config->set_int("config/video/scale", 2, false);
+		config->set_string("config/video/scale_method", "point", false);
+		config->set_string("config/video/fill_mode", "fit", false);
+		config->set_string("config/video/fullscreen", "no", false);
+		config->set_string("config/video/disable_fades", "yes", false);
+	} else {
+		// The earlier run's folders are gone: this game's are put in their place.
+		Config_store written;
+		written.read_file((dir / "orvan.cfg").string());
+		std::vector<std::pair<std::string, std::string>> folders;
+		written.get_subkey_values("config/disk", folders);
+		fs::copy_file(options.earlier_config, dir / "orvan.cfg", fs::copy_options::overwrite_existing);
+		if (!config->read_file((dir / "orvan.cfg").string())) {
+			throw std::runtime_error("cannot read the earlier run's " + options.earlier_config);
+		}
+		for (const auto& [key, value] : folders) {
+			if (!value.empty()) {
+				config->set_string_for_key("config/disk/" + key, value, false);
+			}
+		}
+	}
 	for (const auto& [key, value] : options.settings) {
 		config->set_string(key.c_str(), value.c_str(), false);
 	}
@@ -552,7 +569,7 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 	if (options.menu_steps.empty()) {
 		option_game = synthetic_game_numbers(options.game).key;
 	} else {
-		menu_feed.emplace(parse_replay(options.menu_steps), std::string());
+		menu_feed.emplace(parse_replay(options.menu_steps), options.menu_shots_dir);
 	}
 	// The feed's own hook, with the menu's first wait told first.
 	bool menu_waited = false;
@@ -642,6 +659,9 @@ int play_replay(const std::vector<Replay_step>& steps, const std::string& shots_
 					options.at_mark(gwin, step.shot);
 				}
 				write_png(composed_frame(*gwin.get_win()), shots_dir + "/" + step.shot + ".png");
+				if (options.at_mark) {
+					options.at_mark(step.shot);
+				}
 				continue;
 			}
 			if (step.pad.kind != Pad_step::none) {

@@ -89,11 +89,18 @@ struct Replay_options {
 	bool party_follows = true;
 	// Grows the game before its files are written (a dead member, say).
 	std::function<void(Synthetic_game&)> grow;
+	// When given, the program starts again with the orvan.cfg an earlier run
+	// left (its path): only the game's folders are set anew in it, and the
+	// window set-up above is left as the file has it.
+	std::string earlier_config;
 	// Configuration values set before the program starts (cheats on, say).
 	std::vector<std::pair<std::string, std::string>> settings;
 	// Runs once the game has started, before the first step (cheats, a
 	// window or layer set-up of the test's own).
 	std::function<void(Game_window&)> prepare;
+	// Runs at each mark once its picture is written, with the mark's name
+	// (the configuration file kept at one mark and compared at a later one).
+	std::function<void(const std::string& mark)> at_mark;
 	// Files written into the game's patch folder (name, text).
 	std::vector<std::pair<std::string, std::string>> patch_files;
 	// Runs with the game's folder once the configuration is read, before
@@ -102,6 +109,8 @@ struct Replay_options {
 	// When given, the game is chosen on the start menu by these steps (the
 	// form above, times from Init's start) rather than by its key.
 	std::string menu_steps;
+	// The folder the marks among the menu steps are written to.
+	std::string menu_shots_dir;
 	// Runs at the start menu's first wait, the game list made and no page
 	// shown yet (a mod added to its game, say).
 	std::function<void()> menu_shown;
