@@ -68,7 +68,7 @@ void report_window(const char* when, Game_window& gwin) {
 // countdown had run out and the old mode was back.
 std::string file_at_open;
 std::string after_countdown = "not reached";
-void keep_and_compare(const std::string& mark) {
+void keep_and_compare(Game_window&, const std::string& mark) {
 	if (mark == "video_options") {
 		file_at_open = read_text(config_file());
 	} else if (mark == "video_mode_put_back") {

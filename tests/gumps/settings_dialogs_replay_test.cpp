@@ -62,7 +62,7 @@ std::string started_file;
 Replay_options keeping_the_file_at(std::string start_mark) {
 	Replay_options options = dev_game();
 	options.prepare = [](Game_window&) { Modal_gump::get_drag_policy(); };
-	options.at_mark = [start_mark](const std::string& mark) {
+	options.at_mark = [start_mark](Game_window&, const std::string& mark) {
 		if (mark == start_mark) {
 			started_file = read_text(config_file());
 		}

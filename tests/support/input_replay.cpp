@@ -659,9 +659,6 @@ int play_replay(const std::vector<Replay_step>& steps, const std::string& shots_
 					options.at_mark(gwin, step.shot);
 				}
 				write_png(composed_frame(*gwin.get_win()), shots_dir + "/" + step.shot + ".png");
-				if (options.at_mark) {
-					options.at_mark(step.shot);
-				}
 				continue;
 			}
 			if (step.pad.kind != Pad_step::none) {

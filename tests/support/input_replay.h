@@ -98,9 +98,6 @@ struct Replay_options {
 	// Runs once the game has started, before the first step (cheats, a
 	// window or layer set-up of the test's own).
 	std::function<void(Game_window&)> prepare;
-	// Runs at each mark once its picture is written, with the mark's name
-	// (the configuration file kept at one mark and compared at a later one).
-	std::function<void(const std::string& mark)> at_mark;
 	// Files written into the game's patch folder (name, text).
 	std::vector<std::pair<std::string, std::string>> patch_files;
 	// Runs with the game's folder once the configuration is read, before
@@ -114,8 +111,9 @@ struct Replay_options {
 	// Runs at the start menu's first wait, the game list made and no page
 	// shown yet (a mod added to its game, say).
 	std::function<void()> menu_shown;
-	// Runs at each mark, before its frame is written (to note what the
-	// game shows there).
+	// Runs at each mark with the mark's name, as its frame is written (to
+	// note what the game shows there; to keep the configuration file at one
+	// mark and compare it at a later one).
 	std::function<void(Game_window&, const std::string& mark)> at_mark;
 };
 
