@@ -63,13 +63,29 @@ Replay_options screen_options(const std::string& root) {
 	return options;
 }
 
-TEST(Cheat_screen_replay, OpensSetsTheTimeTheRateAndGodModeAndGivesTheGameBack) {
+// Plays a recording of the screen, with the engine's texts first..last added
+// when given, has the child check the game afterwards and compares the frames
+// at the recording's marks with their goldens; the frames stay in shots.
+void play_screen_replay(const std::string& recording, const std::string& shots, std::pair<int, int> texts,
+                        const Replay_check& check) {
 	const std::string root = Engine_data::source_root;
-	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/tools/replays/cheat_screen.txt"));
+	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/tools/replays/" + recording));
+	Replay_options options = screen_options(root);
+	if (texts.first <= texts.second) {
+		options.prepare = [screen = options.prepare, texts](Game_window& gwin) {
+			screen(gwin);
+			set_engine_messages(texts.first, texts.second);
+		};
+	}
+	const Child_result run = play_replay_in_child(steps, shots, options, check);
+	ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+	expect_replay_golden(steps, shots, root + "/tests/tools/golden");
+}
+
+TEST(Cheat_screen_replay, OpensSetsTheTimeTheRateAndGodModeAndGivesTheGameBack) {
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";
-	const Replay_options options = screen_options(root);
-	const Child_result run = play_replay_in_child(steps, shots, options, [](Game_window& gwin) {
+	play_screen_replay("cheat_screen.txt", shots, {0, -1}, [](Game_window& gwin) {
 		int bad = 0;
 		const auto fail = [&bad](const std::string& what) {
 			std::cout << what << std::endl;
@@ -96,19 +112,14 @@ TEST(Cheat_screen_replay, OpensSetsTheTimeTheRateAndGodModeAndGivesTheGameBack) 
 		}
 		return bad == 0 ? 0 : 3;
 	});
-	ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-	expect_replay_golden(steps, shots, root + "/tests/tools/golden");
 	EXPECT_EQ(read_text(shots + "/before_screen.png"), read_text(shots + "/screen_left.png"));
 }
 // NPC 1's experience and name, shown on its page; an activity on its
 // schedule page; a global flag set; the party teleported by tile. After
 // the screen is left all of them hold.
 TEST(Cheat_screen_replay, TheNpcPageTheFlagsAndTheTeleportHoldAfterwards) {
-	const std::string root = Engine_data::source_root;
-	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/tools/replays/cheat_pages.txt"));
 	Temp_dir dir;
-	const std::string shots = dir.str() + "/shots";
-	const Child_result run = play_replay_in_child(steps, shots, screen_options(root), [](Game_window& gwin) {
+	play_screen_replay("cheat_pages.txt", dir.str() + "/shots", {0, -1}, [](Game_window& gwin) {
 		int bad = 0;
 		const auto fail = [&bad](const std::string& what) {
 			std::cout << what << std::endl;
@@ -139,23 +150,13 @@ TEST(Cheat_screen_replay, TheNpcPageTheFlagsAndTheTeleportHoldAfterwards) {
 		}
 		return bad == 0 ? 0 : 3;
 	});
-	ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-	expect_replay_golden(steps, shots, root + "/tests/tools/golden");
 }
 // NPC 1's flag page with a flag set, its advanced page with flag 5 set,
 // and its palette page with colour 40 written: all hold after the screen
 // is left.
 TEST(Cheat_screen_replay, TheFlagAndPalettePagesChangeTheNpc) {
-	const std::string root = Engine_data::source_root;
-	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/tools/replays/cheat_flags.txt"));
 	Temp_dir dir;
-	const std::string shots = dir.str() + "/shots";
-	Replay_options options = screen_options(root);
-	options.prepare = [base = options.prepare](Game_window& gwin) {
-		base(gwin);
-		set_engine_messages(1392, 1455);
-	};
-	const Child_result run = play_replay_in_child(steps, shots, options, [](Game_window& gwin) {
+	play_screen_replay("cheat_flags.txt", dir.str() + "/shots", {1392, 1455}, [](Game_window& gwin) {
 		int bad = 0;
 		const auto fail = [&bad](const std::string& what) {
 			std::cout << what << std::endl;
@@ -177,23 +178,13 @@ TEST(Cheat_screen_replay, TheFlagAndPalettePagesChangeTheNpc) {
 		}
 		return bad == 0 ? 0 : 3;
 	});
-	ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-	expect_replay_golden(steps, shots, root + "/tests/tools/golden");
 }
 
 // The shape browser steps to a shape and a frame, and the create-item key
 // puts that object beside the Avatar, marked as made by the cheats.
 TEST(Cheat_screen_replay, TheBrowsedShapeIsTheItemCreatedBesideTheAvatar) {
-	const std::string root = Engine_data::source_root;
-	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/tools/replays/shape_browser.txt"));
 	Temp_dir dir;
-	const std::string shots = dir.str() + "/shots";
-	Replay_options options = screen_options(root);
-	options.prepare = [screen = options.prepare](Game_window& gwin) {
-		screen(gwin);
-		set_engine_messages(1200, 1208);
-	};
-	const Child_result run = play_replay_in_child(steps, shots, options, [](Game_window& gwin) {
+	play_screen_replay("shape_browser.txt", dir.str() + "/shots", {1200, 1208}, [](Game_window& gwin) {
 		constexpr int lamp = world_shape::lamp;
 		Game_object_vector found;
 		gwin.get_main_actor()->search_nearby(found, lamp, 4, 0);
@@ -206,7 +197,5 @@ TEST(Cheat_screen_replay, TheBrowsedShapeIsTheItemCreatedBesideTheAvatar) {
 		std::cout << found.size() << " lamps near the Avatar, " << made << " made" << std::endl;
 		return made == 1 ? 0 : 3;
 	});
-	ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-	expect_replay_golden(steps, shots, root + "/tests/tools/golden");
 }
 } // namespace
