@@ -75,12 +75,12 @@ TEST(Controller_targets_replay, TheShoulderStepsToTheDoorSouthOpensItAndTheStone
 			std::cout << "the bag's window is not open" << std::endl;
 			++bad;
 		}
-		// Taken by the Avatar (the fixture's backpack is worn on spot 2,
-		// not the backpack's spot 1, so the stone is the Avatar's own).
+		// Taken into the backpack the Avatar wears.
 		Game_object_vector stones;
 		gwin.get_main_actor()->collect_contents(stones, world_shape::stone, c_any_qual, c_any_framenum);
+		const Game_object* pack = gwin.get_main_actor()->object_in_spot(synthetic_containers::back_spot);
 		std::cout << "the Avatar carries " << stones.size() << " stone" << std::endl;
-		bad += stones.size() == 1 ? 0 : 1;
+		bad += stones.size() == 1 && pack != nullptr && stones.front()->get_owner() == pack ? 0 : 1;
 		// The taken stone left the bag's window, which has nothing more to target.
 		if (item_target() != nullptr) {
 			std::cout << "a thing is still targeted: shape " << item_target()->get_shapenum() << std::endl;

@@ -335,14 +335,13 @@ TEST(Target_keys_replay, SpaceDoesWhatTheTargetLineSaysToTheBagTheStoneTheDoorTh
 			std::cout << "the target line names no pad buttons" << std::endl;
 			bad = 3;
 		}
-		// The take puts the stone into the Avatar's pack: the backpack on
-		// the backpack spot, else (as here, where the synthetic Avatar
-		// wears its backpack on its back) the Avatar itself.
+		// The take puts the stone into the Avatar's pack, the backpack it
+		// wears.
 		Actor* avatar = gwin.get_main_actor();
 		const Game_object* pack = backpack_or_self(avatar);
 		Game_object_vector stones;
 		avatar->collect_contents(stones, ws::stone, c_any_qual, c_any_framenum);
-		if (stones.size() != 1 || stones.front()->get_owner() != pack) {
+		if (pack == avatar || stones.size() != 1 || stones.front()->get_owner() != pack) {
 			std::cout << "the stone is not in the Avatar's pack" << std::endl;
 			bad = 3;
 		}

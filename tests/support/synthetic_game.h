@@ -321,11 +321,11 @@ constexpr int slider_function = 84;
 // ("gumps/bag", "gumps/chest", "gumps/backpack", "gumps/bag"), and
 // <PATCH>/gump_info.txt fits their object areas and check marks into the
 // pictures of write_gump_pictures. The Avatar wears a backpack on its back
-// (spot 2). The start view gains, as offsets from base: a backpack, a
+// (spot 1, where the engine looks for an actor's pack). The start view gains, as offsets from base: a backpack, a
 // stone (a single small object), an anvil (too heavy for the party) and a
 // pouch (volume 1) already holding a stone.
 namespace synthetic_containers {
-constexpr int back_spot = 2;
+constexpr int back_spot = 1;
 // South of the Avatar, clear of where the gumps open.
 constexpr int backpack_dx = -2;
 constexpr int backpack_dy = 5;
