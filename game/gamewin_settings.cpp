@@ -7,6 +7,7 @@
 #include "game/effects.h"
 #include "game/gamewin.h"
 #include "game/owned_shape_library.h"
+#include "game/settings_write_hold.h"
 #include "game/world_reload.h"
 #include "gumps/gump_handler.h"
 #include "gumps/notebook_gump.h"
@@ -109,6 +110,22 @@ Game_window::Game_window(int window_width, int window_height, bool fullscreen, i
 	read_settings();
 }
 
+namespace {
+int settings_write_holds = 0;
+} // namespace
+
+Settings_write_hold::Settings_write_hold() {
+	++settings_write_holds;
+}
+
+Settings_write_hold::~Settings_write_hold() {
+	--settings_write_holds;
+}
+
+bool Settings_write_hold::held() {
+	return settings_write_holds > 0;
+}
+
 void Game_window::read_settings() {
 	if (config == nullptr) {
 		return;
@@ -160,7 +177,9 @@ void Game_window::read_settings() {
 	                         {"purple", 6}},
 	                        "black");
 	hide_missing_items = not_no_flag("config/shortcutbar/hide_missing_items", "yes");
-	config->write_back();
+	if (!Settings_write_hold::held()) {
+		config->write_back();
+	}
 	extended_intro = yes_flag("config/gameplay/extended_intro", "yes");
 }
 

@@ -2,6 +2,7 @@
 
 #include "conf/config_store.h"
 #include "game/gamewin.h"
+#include "game/settings_write_hold.h"
 #include "gumps/gump_widget.h"
 #include "shapes/font.h"
 #include "shapes/message_table.h"
@@ -149,6 +150,8 @@ Help_page_opener set_help_page_opener(Help_page_opener opener) {
 
 void window_takes_settings() {
 	if (Game_window* gwin = Game_window::get_instance()) {
+		// The dialog writes the file itself, once.
+		const Settings_write_hold hold;
 		gwin->read_settings();
 	}
 }

@@ -361,6 +361,22 @@ TEST_F(Settings_dialogs, OkWritesTheEngineKeysAndAppliesThem) {
 	EXPECT_EQ(gwin().get_frame_delay(), 166) << "the live delay stays";
 }
 
+// The dialogs apply their keys through the game window's reading of the
+// settings, which then leaves the file to the dialog's own single write;
+// read outside a dialog (at the start), the window writes it itself.
+TEST_F(Settings_dialogs, OkWritesTheFileOnceTheWindowTakingTheSettingsWritesNothing) {
+	write_now();
+	fs::remove(cfg());
+	window_takes_settings();
+	EXPECT_FALSE(fs::exists(cfg())) << "only the dialog writes the file";
+	GameEngineOptions_gump dialog;
+	dialog.close();
+	EXPECT_TRUE(fs::exists(cfg()));
+	fs::remove(cfg());
+	gwin().read_settings();
+	EXPECT_TRUE(fs::exists(cfg()));
+}
+
 TEST_F(Settings_dialogs, TheFeedingRowComesAndGoesAndAGuestHasNoCheats) {
 	cheat.enabled = false;
 	{
