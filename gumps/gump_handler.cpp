@@ -642,11 +642,12 @@ void Gump_handler::paint_layer(Gump* gump, int i, int z) {
 	}
 	Gump::Layer_slot& slot = gump->layer_slot(i == 0 ? 0 : 1);
 	// Objects still without a place would stretch the layer to where their
-	// old place bytes point; they get theirs first. An actor's gumps place
-	// what it wears by its spots as they paint, and are left to do so.
+	// old place bytes point; they get theirs first, once a frame (the first
+	// layer is painted first). An actor's gumps place what it wears by its
+	// spots as they paint, and are left to do so.
 	const Game_object* shown_in_gump = gump->get_container();
 	const bool placed_here = shown_in_gump == nullptr || shown_in_gump->to_actor_const() == nullptr;
-	if (placed_here) {
+	if (placed_here && i == 0) {
 		place_gump_objects(*gump);
 	}
 	const Gump::Rect r = gump->get_layer_count() >= 2 ? gump->get_layer_rect(i) : gump->get_rect();

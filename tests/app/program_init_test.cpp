@@ -169,7 +169,12 @@ public:
 	// engine archive this build made, a clock that waits no real time, and a
 	// player who presses Return whenever the menu has waited 300 ms without
 	// input (taking its selected entry, the first game).
-	void answer_start_menu_with_return() {
+	void answer_start_menu_with_return() { answer_start_menu_with_keys({}); }
+
+	// The same, but the player presses the keys given first, each once the
+	// menu has waited 300 ms without input, and Return after the last;
+	// at_first_wait runs when the menu first waits.
+	void answer_start_menu_with_keys(std::vector<SDL_Keycode> keys, std::function<void()> at_first_wait = {}) {
 		const fs::path bundle = root.path() / "bundle";
 		test_support::copy_built_engine_archives(bundle);
 		// The games keep their own archives.
@@ -177,24 +182,6 @@ public:
 		fs::remove(bundle / "orvan_si.flx");
 		Path_aliases::set_alias("<BUNDLE>", bundle.string());
 		new Ticks::Manual_clock(100000);
-		Ticks::set_sleep_hook([last = uint64_t{0}](uint64_t now) mutable {
-			if (now - last < 300 || SDL_HasEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST)) {
-				return;
-			}
-			last = now;
-			SDL_Event e{};
-			e.type = SDL_EVENT_KEY_DOWN;
-			e.key.key = SDLK_RETURN;
-			e.key.down = true;
-			SDL_PushEvent(&e);
-		});
-	}
-
-	// In the child, before Init: as above, but the player presses the keys
-	// given, each once the menu has waited 300 ms without input, and Return
-	// after the last; at_first_wait runs when the menu first waits.
-	void answer_start_menu_with_keys(std::vector<SDL_Keycode> keys, std::function<void()> at_first_wait = {}) {
-		answer_start_menu_with_return();
 		Ticks::set_sleep_hook([last = uint64_t{0}, keys = std::move(keys), next = size_t{0},
 		                       first = std::move(at_first_wait)](uint64_t now) mutable {
 			if (first) {
