@@ -25,7 +25,7 @@ using namespace test_support;
 namespace {
 int waits_seen = 0;
 
-TEST(Talk_conversation, DISABLED_ATalkerWalksUpToTheAvatarAndTheRecordedKeysAnswerItsConversation) {
+TEST(Talk_conversation, ATalkerWalksUpToTheAvatarAndTheRecordedKeysAnswerItsConversation) {
 	ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
 	{
 		Synthetic_game g(BLACK_GATE, Synthetic_view::shown);
@@ -40,6 +40,10 @@ TEST(Talk_conversation, DISABLED_ATalkerWalksUpToTheAvatarAndTheRecordedKeysAnsw
 		ASSERT_GT(talker->distance_to(*avatar), 6) << "it has to walk up";
 		// NPC 1's conversation is the talker's.
 		talker->set_usecode_function(1025, "");
+		// The town's resident stands still until given a way of moving: on
+		// foot, as a started game's walkers.
+		constexpr int walks = 5;
+		talker->set_type_flag(walks);
 		talker->change_schedule(3);
 		auto* talk = dynamic_cast<Talk_schedule*>(talker->get_schedule());
 		ASSERT_NE(talk, nullptr);
