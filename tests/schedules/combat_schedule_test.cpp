@@ -3,6 +3,7 @@
 // value and ammunition, backing off, flight, the turn's states and give-up,
 // duels, the end of a battle and the combat pause.
 #include "actors/actor.h"
+#include "actors/dead_body.h"
 #include "actors/party_roster.h"
 #include "app/key_actions.h"
 #include "app/run_program.h"
@@ -22,6 +23,7 @@
 #include "support/shape_records.h"
 #include "support/golden_trace.h"
 #include "support/town_world.h"
+#include "support/world_shapes.h"
 #include "tools/cheat.h"
 #include "world/timer_queue.h"
 
@@ -41,6 +43,7 @@ using test_support::World_shape;
 namespace {
 constexpr int met_flag = 28;
 constexpr int sword = 100;
+constexpr int axe = 101;
 constexpr int bow = 104;
 constexpr int arrows = 110;
 constexpr int wand = 120;
@@ -49,10 +52,13 @@ constexpr int monster_shape = 130;
 constexpr int duel_bow = 597;
 constexpr int duel_arrows = 722;
 constexpr int duel_staff = 602;
+constexpr int body = 400;
+constexpr int guard = 946;
 
 const std::vector<World_shape>& fight_shapes() {
 	static const std::vector<World_shape> shapes{
 	        {.shape = sword, .weight = 3, .volume = 3},
+	        {.shape = axe, .weight = 4, .volume = 4},
 	        {.shape = bow, .weight = 3, .volume = 3},
 	        {.shape = arrows, .height = 0, .shape_class = 3, .weight = 1, .volume = 1},
 	        {.shape = wand, .shape_class = 6, .weight = 1, .volume = 1},
@@ -61,6 +67,9 @@ const std::vector<World_shape>& fight_shapes() {
 	        {.shape = duel_bow, .weight = 3, .volume = 3},
 	        {.shape = duel_arrows, .height = 0, .shape_class = 3, .weight = 1, .volume = 1},
 	        {.shape = duel_staff, .weight = 3, .volume = 3},
+	        {.shape = body, .xtiles = 2, .ytiles = 1, .height = 1, .shape_class = 6, .weight = 5, .volume = 40,
+	         .frames = 4},
+	        {.shape = guard, .height = 4, .shape_class = 12, .solid = true, .frames = 32},
 	};
 	return shapes;
 }
@@ -911,43 +920,78 @@ TEST_F(Combat_tracks, TheBattleStartsItsMusicOnceAndItsEndByItsLength) {
 }
 
 
-// The party against two orcs. With keypause the fight is paused through
-// the key action after two seconds and resumed five seconds later.
+// The party against two orcs. A member falls and is raised from its body a
+// few seconds later; the Avatar's stray blow at the tanner beside him makes
+// the tanner call the guards, who walk in and join the fight. With keypause
+// the fight is paused through the key action after two seconds and resumed
+// five seconds later.
 class Party_fight : public Combat_tracks {
 protected:
+	static constexpr int raise_after_ms = 2000;
+	static constexpr int stray_blow_ms = 1000;
+
 	std::string fight(bool keypause) {
+		// The last cry for the guards is the whole run's: an earlier test's
+		// would keep the tanner quiet.
+		Actor::forget_last_guard_cry();
 		// Before the fighters: watching them draws their first proximity checks.
-		Random::seed(73);
+		Random::seed(10);
 		auto iolo = fighter(1, "Iolo", 8, 8, Actor::friendly);
 		auto shamino = fighter(2, "Shamino", 6, 11, Actor::friendly);
-		town.window().get_party_roster().add_member(iolo.get());
-		town.window().get_party_roster().add_member(shamino.get());
-		auto orc = fighter(3, "Orc", 20, 8, Actor::hostile);
-		auto other_orc = fighter(4, "Grunt", 21, 13, Actor::hostile);
+		auto dupre = fighter(3, "Dupre", 16, 9, Actor::friendly);
+		std::vector<Actor*> members{iolo.get(), shamino.get(), dupre.get()};
+		for (Actor* m : members) {
+			town.window().get_party_roster().add_member(m);
+		}
+		auto orc = fighter(4, "Orc", 20, 8, Actor::hostile);
+		auto other_orc = fighter(5, "Grunt", 21, 13, Actor::hostile);
+		auto tanner = fighter(6, "Tanner", 6, 4, Actor::neutral);
+		auto& lib = town.grid().world().library();
+		test_support::add_body_record(lib, test_support::world_shape::person, body, 0);
+		// Guards weak enough for the party to cut down.
+		test_support::add_monster_record(lib, guard, {{2, 8 << 2}, {3, 10 << 2}, {4, 10 << 2}, {5, 10 << 2}, {9, 4}});
 		// A bow of use kind 3 with the re-arm bit, and two arrows; a sword on
 		// the back for after.
 		weapon_bytes(bow, {{2, arrows & 0xff}, {3, arrows >> 8}, {4, 0xff}, {5, 0xff}, {6, 4}, {8, (12 << 3) | (3 << 1)},
 		                   {9, 2}});
 		give(*iolo, sword, Actor::lhand);
+		give(*dupre, sword, Actor::lhand);
 		give(*shamino, bow, Actor::lhand);
 		Game_object* quiver = give(*shamino, arrows, Actor::ammo_spot);
 		quiver->set_quality(2);
 		give(*shamino, sword, 2);
-		give(*orc, sword, Actor::lhand);
+		// The orc's axe fells Dupre at its first blow.
+		lib.get_or_create_info(axe).set_ready_type(3);
+		test_support::add_weapon_record(lib, axe,
+		                                test_support::Weapon_fields{.damage = 9, .range = 1, .ammo = -1, .projectile = -1});
+		give(*orc, axe, Actor::lhand);
 		give(*other_orc, sword, Actor::lhand);
+		give(*avatar, sword, Actor::lhand);
 		for (Actor* a : {static_cast<Actor*>(iolo.get()), static_cast<Actor*>(shamino.get())}) {
 			a->set_property_value(Actor::combat, 20);
 			a->set_property_value(Actor::health, 40);
 		}
+		// Dupre goes down at the first heavy blow; the Avatar stands the fight.
+		dupre->set_property_value(Actor::strength, 1);
+		dupre->set_property_value(Actor::health, 3);
+		dupre->set_property_value(Actor::combat, 1);
+		avatar->set_property_value(Actor::health, 100);
+		// A foe only knocked out still counts as one about and holds back the
+		// battle's end music, which only a death asks for: of small
+		// strength, the orcs die of a blow that takes them past zero.
+		for (Actor* a : {static_cast<Actor*>(orc.get()), static_cast<Actor*>(other_orc.get())}) {
+			a->set_property_value(Actor::strength, 3);
+		}
 		combat_trace_flag = true;
-		for (Actor* a : {static_cast<Actor*>(iolo.get()), static_cast<Actor*>(shamino.get()), static_cast<Actor*>(orc.get()),
+		for (Actor* a : {static_cast<Actor*>(iolo.get()), static_cast<Actor*>(shamino.get()),
+		                 static_cast<Actor*>(dupre.get()), static_cast<Actor*>(orc.get()),
 		                 static_cast<Actor*>(other_orc.get())}) {
 			a->change_schedule(Actor::combat_schedule);
 		}
-		// To the end of the fight: both members follow the Avatar again.
-		const auto both_follow = [&] {
-			return iolo->get_schedule_type() == Actor::follow_avatar_schedule &&
-			       shamino->get_schedule_type() == Actor::follow_avatar_schedule;
+		const auto all_follow = [&] {
+			return std::all_of(members.begin(), members.end(), [](const Actor* m) {
+				return !m->get_flag(Ireg_game_object::dead) && m->get_schedule_type() == Actor::follow_avatar_schedule;
+			});
 		};
 		const Key_action* pause_key = nullptr;
 		for (const Key_action* k = key_action_table; k->name[0] != '\0'; ++k) {
@@ -964,11 +1008,17 @@ protected:
 			town.window().set_in_combat(true);
 		}
 		std::vector<Tile_pos> held;
+		std::vector<std::shared_ptr<Game_object>> guards;
+		int fell_at = -1;
+		bool raised = false;
+		bool guards_walked_in = false;
+		bool struck_tanner = false;
 		const std::string trace = test_support::printed_by([&] {
-			for (int ms = 0; ms < 180000 && !both_follow(); ms += 250) {
+			for (int ms = 0; ms < 300000 && !(raised && all_follow()); ms += 250) {
 				if (keypause && ms == 2000) {
 					pause_key->press(nullptr);
 					EXPECT_TRUE(combat_paused);
+					std::cout << "The fight stands still" << std::endl;
 					held = {iolo->get_tile_pos(), shamino->get_tile_pos(), orc->get_tile_pos(), other_orc->get_tile_pos()};
 					town.run(5000, 25);
 					// Nobody moved while the fight stood still.
@@ -976,35 +1026,71 @@ protected:
 					                                        orc->get_tile_pos(), other_orc->get_tile_pos()}));
 					pause_key->press(nullptr);
 					EXPECT_FALSE(combat_paused);
+					std::cout << "The fight goes on" << std::endl;
+				}
+				// The Avatar swings at the tanner until a blow lands.
+				if (ms >= stray_blow_ms && !struck_tanner) {
+					struck_tanner = Combat_schedule::strike_target(avatar.get(), tanner.get(), Tile_pos(-1, -1, 0), sword);
+				}
+				// The guards the cries bring (a guard struck calls for more),
+				// named as they come.
+				if (struck_tanner) {
+					std::vector<Actor*> nearby;
+					town.window().collect_nearby_npcs(nearby);
+					for (Actor* a : nearby) {
+						if (a->get_shapenum() == guard &&
+						    std::none_of(guards.begin(), guards.end(), [a](const auto& g) { return g.get() == a; })) {
+							guards.push_back(a->shared_from_this());
+							a->assign_name("Guard " + std::to_string(guards.size()));
+							a->set_flag(met_flag);
+							std::cout << a->get_name() << " comes" << std::endl;
+						}
+					}
+				}
+				if (dupre->get_flag(Ireg_game_object::dead) && fell_at < 0) {
+					fell_at = ms;
+				}
+				if (Dead_body* corpse = town.window().body_of(3);
+				    corpse != nullptr && !raised && fell_at >= 0 && ms - fell_at >= raise_after_ms) {
+					EXPECT_EQ(dupre->revive_from_body(corpse), dupre.get());
+					raised = true;
+					std::cout << "Dupre rises from his body" << std::endl;
+				}
+				for (const auto& g : guards) {
+					guards_walked_in = guards_walked_in ||
+					                   (!g->to_actor()->get_flag(Ireg_game_object::dead) &&
+					                    !is_off_view(town.window(), g.get()) && g->distance_to(*avatar) <= 8);
 				}
 				town.run(250, 25);
 			}
 		});
-		for (const char* line : {"Iolo is pursuing", "Iolo attacks", "Shamino attacks", "Iolo is giving up"}) {
+		for (const char* line : {"Iolo is pursuing", "Iolo attacks", "Shamino attacks", "Iolo is giving up",
+		                         "Dupre is defeated", "Dupre rises", "Guard 1 comes"}) {
 			EXPECT_NE(trace.find(line), std::string::npos) << line;
 		}
-		// Each foe is dead, knocked out or fleeing (a knocked-out one may rise
-		// again later, a fight of its own).
-		for (const auto& foe : {orc, other_orc}) {
-			EXPECT_TRUE(keypause || foe->get_flag(Ireg_game_object::dead) || foe->get_flag(Ireg_game_object::asleep) ||
-			            foe->get_attack_mode() == 7)
-			    << foe->get_name();
+		EXPECT_TRUE(raised) << "the fallen member was raised";
+		EXPECT_TRUE(dupre->get_flag(Ireg_game_object::in_party)) << "and rejoined";
+		EXPECT_FALSE(guards.empty()) << "the tanner called the guards";
+		EXPECT_TRUE(guards_walked_in) << "the guards walked in";
+		// Every foe is dead or fled out of the view.
+		std::vector<Actor*> foes{orc.get(), other_orc.get()};
+		for (const auto& g : guards) {
+			foes.push_back(g->to_actor());
+		}
+		for (const Actor* foe : foes) {
+			EXPECT_TRUE(foe->get_flag(Ireg_game_object::dead) || is_off_view(town.window(), foe))
+			    << foe->get_name() << " at " << foe->get_tile_pos().x << ", " << foe->get_tile_pos().y;
 		}
 		// The arrows were spent and the archer took up the sword.
 		EXPECT_EQ(shamino->object_in_spot(Actor::ammo_spot), nullptr);
 		const Game_object* hand = shamino->object_in_spot(Actor::lhand);
 		EXPECT_TRUE(hand != nullptr && hand->get_shapenum() == sword);
-		// The battle's music, then its end.
-		// In combat mode the battle music is the mode's own.
+		// The battle's end: its music, the plain end or the victory.
 		const int last = combat_tracks().empty() ? -1 : combat_tracks().back();
-		if (!keypause) {
-		// The end of the battle (a foe only knocked out still counts as one
-		// about, and then the calm track follows instead).
-		EXPECT_TRUE(last == combat_music_track(3) || last == combat_music_track(0) || last == combat_music_track(6))
-		    << last;
+		EXPECT_TRUE(last == combat_music_track(3) || last == combat_music_track(0)) << last;
+		for (const Actor* m : members) {
+			EXPECT_EQ(m->get_schedule_type(), Actor::follow_avatar_schedule) << m->get_name();
 		}
-		EXPECT_EQ(iolo->get_schedule_type(), Actor::follow_avatar_schedule);
-		EXPECT_EQ(shamino->get_schedule_type(), Actor::follow_avatar_schedule);
 		if (keypause) {
 			town.window().set_in_combat(false);
 			combat_mode = 0;
@@ -1024,10 +1110,10 @@ TEST_F(Party_fight, ThePartyFightsTwoOrcsToTheEndAndTheFightMatchesItsTrace) {
 	test_support::expect_golden_trace(kept, "tests/schedules/golden/party_fight.trace", "the fight");
 }
 
-TEST_F(Party_fight, WithKeypauseTheFightPausesAndResumesThroughTheKeyAndEnds) {
-	// The pause, the stillness and the end are checked along the way.
+TEST_F(Party_fight, WithKeypauseTheFightPausesAndResumesThroughTheKeyAndMatchesItsTrace) {
+	// The pause and the stillness are checked along the way.
 	const std::string kept = fight(true);
-	EXPECT_NE(kept.find("Iolo is giving up"), std::string::npos);
+	test_support::expect_golden_trace(kept, "tests/schedules/golden/party_fight_paused.trace", "the paused fight");
 }
 
 } // namespace
