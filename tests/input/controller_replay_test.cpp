@@ -7,6 +7,9 @@
 #include "actors/actor.h"
 #include "engine_data_paths.h"
 #include "game/gamewin.h"
+#include "gumps/gump_handler.h"
+#include "input/game_controller.h"
+#include "objs/container_game_object.h"
 #include "objs/game_object.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -71,6 +75,55 @@ TEST(Controller_replay, ThePadAloneDragsTheCoinsToTheBagAndWalksThroughTheDoor) 
 		}
 		if (bag->count_contents(c_any_shapenum, c_any_qual, c_any_framenum) != 1) {
 			std::cout << "the bag holds more or less than its stone" << std::endl;
+			++bad;
+		}
+		return bad == 0 ? 0 : 3;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+	expect_replay_golden(steps, shots, root + "/tests/input/golden");
+}
+// The same pad, and the bag lying in an open chest: a bag on the ground
+// takes nothing dropped on it, one inside another container does.
+TEST(Controller_replay, ThePadOpensTheChestAndItsBagTakesTheCoins) {
+	const std::string root = Engine_data::source_root;
+	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/input/replays/pad_bag.txt"));
+	Temp_dir dir;
+	const std::string shots = dir.str() + "/shots";
+	const Synthetic_game_numbers n = synthetic_game_numbers(DEV_GAME);
+	const int wall_x = n.base_x + synthetic_game_wall::dx;
+	Replay_options options;
+	options.grow = [](Synthetic_game& g) { g.add_drag_scene(); };
+	options.at_mark = [](Game_window&, const std::string& mark) {
+		if (std::getenv("LNTF_PAD_PROBE") != nullptr) {
+			std::cout << mark << " pointer " << controller_state().pointer_x << "," << controller_state().pointer_y
+			          << std::endl;
+		}
+	};
+	const Child_result r = play_replay_in_child(steps, shots, options, [&](Game_window& gwin) {
+		int bad = 0;
+		const Tile_pos a = gwin.get_main_actor()->get_tile_pos();
+		std::cout << "avatar " << a.x - n.base_x << "," << a.y - n.base_y << std::endl;
+		if (a.x <= wall_x || a.x / 16 != wall_x / 16) {
+			std::cout << "the Avatar is not beyond the door" << std::endl;
+			++bad;
+		}
+		Game_object_vector chests;
+		gwin.get_main_actor()->search_nearby(chests, world_files_shape::chest, 40, 0);
+		Game_object* bag = nullptr;
+		Game_object* chest = nullptr;
+		for (Game_object* c : chests) {
+			if (Game_object* b = c->find_content(world_shape::bag, c_any_qual, c_any_framenum)) {
+				bag = b;
+				chest = c;
+			}
+		}
+		Game_object* coins = bag != nullptr ? bag->find_content(world_shape::coins, c_any_qual, c_any_framenum) : nullptr;
+		if (coins == nullptr || coins->get_quantity() != 50) {
+			std::cout << "the bag in the chest did not take the 50 coins" << std::endl;
+			++bad;
+		}
+		if (chest == nullptr || gwin.get_gump_handler()->find_gump(chest, c_any_shapenum) != nullptr) {
+			std::cout << "the chest's gump is still open" << std::endl;
 			++bad;
 		}
 		return bad == 0 ? 0 : 3;

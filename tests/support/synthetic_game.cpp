@@ -840,6 +840,34 @@ void Synthetic_game::add_party_bag() {
 	add_start_view_record(pb::dx, pb::dy, bag);
 }
 
+void Synthetic_game::add_drag_scene() {
+	namespace ds = synthetic_drag_scene;
+	namespace wf = world_files_shape;
+	add_container_gumps();
+	const auto at = [&](int dx, int dy) { return std::pair{(numbers_.base_x + dx) % 256, (numbers_.base_y + dy) % 256}; };
+	const auto [cx, cy] = at(ds::chest_dx, ds::chest_dy);
+	Bytes chest = ireg_container(cx, cy, wf::chest, 0, 0, 0, world_shape::bag);
+	const Bytes bag = ireg_container(cx, cy, world_shape::bag, 0, 0, 0, 0);
+	const Bytes end = ireg_contents_end();
+	chest.insert(chest.end(), bag.begin(), bag.end());
+	chest.insert(chest.end(), end.begin(), end.end());
+	add_start_view_record(ds::chest_dx, ds::chest_dy, chest);
+	const auto [kx, ky] = at(ds::crate_dx, ds::crate_dy);
+	add_start_view_record(ds::crate_dx, ds::crate_dy, ireg_plain(kx, ky, world_shape::crate, 0, 0));
+	// A column of fixed pillars, two on top of each other on each tile of a
+	// 2 x 2 square: its top, at lift 6, is above what the Avatar reaches
+	// from the ground (5 lifts up).
+	for (int dy = 0; dy < 2; dy++) {
+		for (int dx = 0; dx < 2; dx++) {
+			for (const int lift : {0, 3}) {
+				world_->add_fixed(numbers_.base_x + ds::column_dx + dx, numbers_.base_y + ds::column_dy + dy, lift,
+				                  world_shape::pillar);
+			}
+		}
+	}
+	world_->write_files();
+}
+
 void Synthetic_game::add_ring_icons() {
 	namespace ri = synthetic_ring_icons;
 	const Game_folders& folders = world_->folders();

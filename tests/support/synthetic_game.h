@@ -374,6 +374,19 @@ namespace synthetic_party_bag {
 constexpr int dx = -3;
 constexpr int dy = 2;
 } // namespace synthetic_party_bag
+// Grown by Synthetic_game::add_drag_scene, beside add_container_gumps, as
+// offsets from base: an open chest holding an empty bag, a crate, and a
+// column of fixed pillars over the 2 x 2 tiles from (column_dx, column_dy),
+// column_lifts high: taller than the Avatar reaches from the ground.
+namespace synthetic_drag_scene {
+constexpr int chest_dx = -8;
+constexpr int chest_dy = 1;
+constexpr int crate_dx = 3;
+constexpr int crate_dy = -1;
+constexpr int column_dx = 6;
+constexpr int column_dy = 8;
+constexpr int column_lifts = 6;
+} // namespace synthetic_drag_scene
 // The icons of add_ring_icons: shortcut-bar icon n is shape
 // first_shape + k of <PATCH>/shortcutbar.vga for the k-th of `icons`, a
 // 16 x 16 square of colour first_colour + k framed in colour 0.
@@ -505,6 +518,9 @@ public:
 	// take (the bag's okay-to-take flag passes to what it holds), unlike
 	// the start view's bag, whose stone would be stolen.
 	void add_party_bag();
+	// Grows the game before start(): the container gumps and the drag
+	// scene (synthetic_drag_scene above).
+	void add_drag_scene();
 	// Grows the game before start(): pictures for the shortcut-bar icons
 	// that the controller's rings show (synthetic_ring_icons), and the
 	// xform table 8 that dims a disabled entry (every colour c to c / 2,
