@@ -11,6 +11,7 @@
 #include "objs/chunk_cache.h"
 #include "objs/chunk_flats.h"
 #include "objs/egg_object.h"
+#include "objs/object_pool.h"
 #include "objs/paint_box.h"
 #include "shapes/shape_frame.h"
 #include "shapes/shapeinf/shape_info.h"
@@ -48,7 +49,41 @@ struct World_chunk::Overlap_index {
 	};
 	std::array<std::vector<Group>, c_tiles_per_chunk * c_tiles_per_chunk> tiles;
 	std::array<Bounds, c_tiles_per_chunk * c_tiles_per_chunk> bounds;
+	// The tiles whose bounds are set, in the order they were first met.
+	std::vector<uint16_t> used;
 	std::vector<Game_object*> actors;
+
+	// A superchunk indexes hundreds of chunks at once, and the next one as
+	// many again: indexes are handed back emptied and reused, rather than
+	// allocated and cleared whole for every chunk.
+	static std::vector<std::unique_ptr<Overlap_index>>& spares() {
+		static std::vector<std::unique_ptr<Overlap_index>> kept;
+		return kept;
+	}
+	static std::unique_ptr<Overlap_index> take() {
+		std::vector<std::unique_ptr<Overlap_index>>& kept = spares();
+		if (kept.empty()) {
+			return std::make_unique<Overlap_index>();
+		}
+		std::unique_ptr<Overlap_index> index = std::move(kept.back());
+		kept.pop_back();
+		return index;
+	}
+	static void give_back(std::unique_ptr<Overlap_index> index) {
+		// More than two superchunks' worth is not worth keeping.
+		constexpr size_t most_kept = 2 * c_chunks_per_schunk * c_chunks_per_schunk;
+		std::vector<std::unique_ptr<Overlap_index>>& kept = spares();
+		if (kept.size() >= most_kept) {
+			return;
+		}
+		for (const uint16_t t : index->used) {
+			index->tiles[t].clear();
+			index->bounds[t] = Bounds();
+		}
+		index->used.clear();
+		index->actors.clear();
+		kept.push_back(std::move(index));
+	}
 
 	static size_t tile_of(const Game_object* obj) {
 		return static_cast<size_t>(obj->get_ty() * c_tiles_per_chunk + obj->get_tx());
@@ -82,6 +117,7 @@ struct World_chunk::Overlap_index {
 		Bounds& b = bounds[t];
 		if (!b.any) {
 			b = {rect.x, rect.y, rect.x + rect.w, rect.y + rect.h, true};
+			used.push_back(static_cast<uint16_t>(t));
 		} else {
 			b.x0 = std::min(b.x0, rect.x);
 			b.y0 = std::min(b.y0, rect.y);
@@ -362,7 +398,7 @@ World_chunk::Bulk_placing::Bulk_placing() {
 World_chunk::Bulk_placing::~Bulk_placing() {
 	if (--bulk_placings == 0) {
 		for (World_chunk* chunk : indexed_chunks) {
-			chunk->overlap_index.reset();
+			Overlap_index::give_back(std::move(chunk->overlap_index));
 		}
 		indexed_chunks.clear();
 	}
@@ -370,7 +406,7 @@ World_chunk::Bulk_placing::~Bulk_placing() {
 
 World_chunk::Overlap_index& World_chunk::need_overlap_index(const Game_window& gwin, const Game_object* placed) {
 	if (!overlap_index) {
-		overlap_index = std::make_unique<Overlap_index>();
+		overlap_index = Overlap_index::take();
 		indexed_chunks.push_back(this);
 		if (first_nonflat) {
 			for (Game_object* obj = first_nonflat; obj != first_object.get(); obj = obj->next.get()) {
@@ -443,7 +479,9 @@ void World_chunk::add_overlap_dependencies(Game_object* newobj, const Paint_box&
 	}
 	const Game_window::Rect& a = box.area;
 	if (!empty_rect(a)) {
-		for (size_t t = 0; t < index.tiles.size(); ++t) {
+		// Only tiles that ever held a picture can meet it; the links' order
+		// is settled by the sort below, whatever order the tiles come in.
+		for (const uint16_t t : index.used) {
 			const Overlap_index::Bounds& b = index.bounds[t];
 			if (!b.any || b.x1 <= a.x || a.x + a.w <= b.x0 || b.y1 <= a.y || a.y + a.h <= b.y0) {
 				continue;
@@ -560,16 +598,45 @@ void World_chunk::set_pattern(Chunk_flats* flats) {
 		return;
 	}
 	terrain->add_client();
+	// A pattern repeats a few flats over its 256 tiles: each is looked up
+	// once here, and the tiles after it reuse the answer.
+	enum class Kind : uint8_t { flat, standing, animated };
+	struct Seen {
+		int shape, frame;
+		Kind kind;
+	};
+	std::array<Seen, 16> seen;
+	size_t seen_count = 0;
+	size_t seen_next = 0;
+	const auto kind_of = [&](const ShapeID& id) {
+		const int shape = id.get_shapenum();
+		const int frame_num = id.get_framenum();
+		for (size_t i = 0; i < seen_count; i++) {
+			if (seen[i].shape == shape && seen[i].frame == frame_num) {
+				return seen[i].kind;
+			}
+		}
+		const Shape_frame* frame = id.lookup_frame().frame;
+		Kind kind = Kind::flat;
+		if (frame && frame->is_rle()) {
+			kind = id.get_info().is_animated() ? Kind::animated : Kind::standing;
+		}
+		seen[seen_next] = {shape, frame_num, kind};
+		seen_next = (seen_next + 1) % seen.size();
+		seen_count = std::max(seen_count, seen_next == 0 ? seen.size() : seen_next);
+		return kind;
+	};
 	for (int ty = 0; ty < c_tiles_per_chunk; ty++) {
 		for (int tx = 0; tx < c_tiles_per_chunk; tx++) {
 			const ShapeID& id = terrain->get_flat(tx, ty);
-			const Shape_frame* frame = id.lookup_frame().frame;
-			if (frame && frame->is_rle()) {
+			const Kind kind = kind_of(id);
+			if (kind != Kind::flat) {
 				Game_object_shared obj;
-				if (id.get_info().is_animated()) {
+				if (kind == Kind::animated) {
 					obj = Game_object::create<Animated_object>(id.get_shapenum(), id.get_framenum(), tx, ty, 0);
 				} else {
-					obj = Game_object::create<Terrain_game_object>(id.get_shapenum(), id.get_framenum(), tx, ty, 0);
+					obj = object_pool::make_shared<Terrain_game_object>(id.get_shapenum(), id.get_framenum(), tx,
+					                                                    ty, 0);
 				}
 				add(obj.get());
 			}
