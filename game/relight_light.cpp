@@ -4,6 +4,7 @@
 #include "game/row_pool.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -332,26 +333,53 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 	if (sun_up && shade > 0) {
 		box_counts(pool, mask, w, h, r, shadow_counts);
 	}
+	// The sixteen neighbours as offsets into the planes, for the pixels whose
+	// neighbours all lie inside them.
+	constexpr int reach = radii[1];
+	std::array<ptrdiff_t, 16> neighbour_at{};
+	for (size_t ri = 0; ri < 2; ++ri) {
+		for (size_t di = 0; di < 8; ++di) {
+			neighbour_at[ri * 8 + di] =
+			    static_cast<ptrdiff_t>(radii[ri]) * (directions[di][0] + directions[di][1] * static_cast<ptrdiff_t>(s.width));
+		}
+	}
+	const uint8_t* const heights = s.heights.data();
+	const uint8_t* const bases = s.bases.data();
 	auto main_pass = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const int py = y + row;
+			const bool rows_inside = py - reach >= s.y0 && py + reach < s.y1;
 			for (int col = 0; col < w; ++col) {
 				const int px = x + col;
 				float* out = light.data() + (static_cast<size_t>(row) * W + static_cast<size_t>(col)) * 3;
 				const size_t at = s.index(px, py);
-				const int height = s.heights[at];
+				const int height = heights[at];
 				float total = 0;
-				for (const int radius : radii) {
-					for (const auto& d : directions) {
-						const int qx = px + radius * d[0];
-						const int qy = py + radius * d[1];
-						if (!s.inside(qx, qy)) {
-							continue;
+				if (rows_inside && px - reach >= s.x0 && px + reach < s.x1) {
+					for (size_t ri = 0; ri < 2; ++ri) {
+						const float over = 1.5f * static_cast<float>(radii[ri]);
+						for (size_t di = 0; di < 8; ++di) {
+							const size_t q = static_cast<size_t>(static_cast<ptrdiff_t>(at) + neighbour_at[ri * 8 + di]);
+							const int rise = heights[q] - height;
+							if (rise > 5 && bases[q] <= height + 5) {
+								total += std::min(1.0f, static_cast<float>(rise - 5) / over);
+							}
 						}
-						const size_t q = s.index(qx, qy);
-						const int rise = s.heights[q] - height;
-						if (rise > 5 && s.bases[q] <= height + 5) {
-							total += std::min(1.0f, static_cast<float>(rise - 5) / (1.5f * static_cast<float>(radius)));
+					}
+				} else {
+					for (const int radius : radii) {
+						for (const auto& d : directions) {
+							const int qx = px + radius * d[0];
+							const int qy = py + radius * d[1];
+							if (!s.inside(qx, qy)) {
+								continue;
+							}
+							const size_t q = s.index(qx, qy);
+							const int rise = heights[q] - height;
+							if (rise > 5 && bases[q] <= height + 5) {
+								total += std::min(1.0f, static_cast<float>(rise - 5) /
+								                            (1.5f * static_cast<float>(radius)));
+							}
 						}
 					}
 				}
