@@ -2,8 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
+
+#if defined(__linux__)
+#	include <sys/mman.h>
+#endif
 
 namespace object_pool {
 namespace {
@@ -22,7 +27,10 @@ constexpr bool pooled = true;
 #endif
 
 constexpr size_t classes = largest / step;
-constexpr size_t block_bytes = 64 * 1024;
+// One huge page where the system has them: a map of objects is tens of
+// megabytes, and faulting it in a page of 4 KB at a time costs as much as
+// making the objects.
+constexpr size_t block_bytes = 2 * 1024 * 1024;
 
 struct Spare {
 	Spare* next;
@@ -32,11 +40,19 @@ struct Spare {
 // may still drop an object; their cells circulate.
 struct Blocks {
 	std::mutex lock;
-	std::vector<std::unique_ptr<std::byte[]>> all;
-	std::byte* carve(size_t bytes) {
+	std::vector<void*> all;
+	std::byte* carve() {
+		void* block = std::aligned_alloc(block_bytes, block_bytes);
+		if (!block) {
+			throw std::bad_alloc();
+		}
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+		// Only advice: without huge pages the block is faulted in as usual.
+		madvise(block, block_bytes, MADV_HUGEPAGE);
+#endif
 		const std::lock_guard<std::mutex> hold(lock);
-		all.push_back(std::unique_ptr<std::byte[]>(new std::byte[bytes]));
-		return all.back().get();
+		all.push_back(block);
+		return static_cast<std::byte*>(block);
 	}
 };
 
@@ -71,7 +87,7 @@ void* allocate(size_t bytes) {
 	const size_t size = (c + 1) * step;
 	if (spares.next_fresh[c] == spares.fresh_end[c]) {
 		const size_t count = block_bytes / size;
-		std::byte* block = blocks().carve(count * size);
+		std::byte* block = blocks().carve();
 		spares.next_fresh[c] = block;
 		spares.fresh_end[c] = block + count * size;
 	}
