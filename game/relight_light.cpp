@@ -339,8 +339,8 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 	std::array<ptrdiff_t, 16> neighbour_at{};
 	for (size_t ri = 0; ri < 2; ++ri) {
 		for (size_t di = 0; di < 8; ++di) {
-			neighbour_at[ri * 8 + di] =
-			    static_cast<ptrdiff_t>(radii[ri]) * (directions[di][0] + directions[di][1] * static_cast<ptrdiff_t>(s.width));
+			const ptrdiff_t step = directions[di][0] + directions[di][1] * static_cast<ptrdiff_t>(s.width);
+			neighbour_at[ri * 8 + di] = static_cast<ptrdiff_t>(radii[ri]) * step;
 		}
 	}
 	const uint8_t* const heights = s.heights.data();
@@ -359,7 +359,7 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 					for (size_t ri = 0; ri < 2; ++ri) {
 						const float over = 1.5f * static_cast<float>(radii[ri]);
 						for (size_t di = 0; di < 8; ++di) {
-							const size_t q = static_cast<size_t>(static_cast<ptrdiff_t>(at) + neighbour_at[ri * 8 + di]);
+							const auto q = static_cast<size_t>(static_cast<ptrdiff_t>(at) + neighbour_at[ri * 8 + di]);
 							const int rise = heights[q] - height;
 							if (rise > 5 && bases[q] <= height + 5) {
 								total += std::min(1.0f, static_cast<float>(rise - 5) / over);
@@ -390,7 +390,8 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 				}
 				float share = 0;
 				if (shade > 0) {
-					share = static_cast<float>(shadow_counts[static_cast<size_t>(row) * W + static_cast<size_t>(col)]) / box;
+					const size_t i = static_cast<size_t>(row) * W + static_cast<size_t>(col);
+					share = static_cast<float>(shadow_counts[i]) / box;
 				}
 				const float f = face_light[std::min<int>(s.faces[at], 2)];
 				const float d = std::clamp((f - face_light[0]) * 0.6f + 1, 0.75f, 1.3f);
