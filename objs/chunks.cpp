@@ -25,6 +25,14 @@ namespace {
 int bulk_placings = 0;
 std::vector<World_chunk*> indexed_chunks;
 
+// What a pattern's tile becomes when a chunk is given the pattern.
+enum class Flat_kind : uint8_t { flat, standing, animated };
+using Pattern_kinds = std::array<Flat_kind, c_tiles_per_chunk * c_tiles_per_chunk>;
+// While objects are placed in bulk, a pattern's tiles are looked up for the
+// first chunk that has it, and every later chunk reuses the answer; shapes do
+// not change in the middle of a placing.
+std::vector<std::pair<const Chunk_flats*, std::unique_ptr<Pattern_kinds>>> known_patterns;
+
 bool empty_rect(const Game_window::Rect& r) {
 	return r.w <= 0 || r.h <= 0;
 }
@@ -401,6 +409,7 @@ World_chunk::Bulk_placing::~Bulk_placing() {
 			Overlap_index::give_back(std::move(chunk->overlap_index));
 		}
 		indexed_chunks.clear();
+		known_patterns.clear();
 	}
 }
 
@@ -598,48 +607,73 @@ void World_chunk::set_pattern(Chunk_flats* flats) {
 		return;
 	}
 	terrain->add_client();
-	// A pattern repeats a few flats over its 256 tiles: each is looked up
-	// once here, and the tiles after it reuse the answer.
-	enum class Kind : uint8_t { flat, standing, animated };
-	struct Seen {
-		int shape, frame;
-		Kind kind;
+	const auto kinds_of = [](const Chunk_flats& pattern, Pattern_kinds& kinds) {
+		// A pattern repeats a few flats over its tiles: each is looked up
+		// once, and the tiles after it reuse the answer.
+		struct Seen {
+			int shape, frame;
+			Flat_kind kind;
+		};
+		std::array<Seen, 8> seen;
+		size_t seen_count = 0;
+		size_t seen_next = 0;
+		for (size_t t = 0; t < kinds.size(); t++) {
+			const ShapeID& id = pattern.get_flat(static_cast<int>(t % c_tiles_per_chunk),
+			                                     static_cast<int>(t / c_tiles_per_chunk));
+			const int shape = id.get_shapenum();
+			const int frame_num = id.get_framenum();
+			size_t i = 0;
+			while (i < seen_count && (seen[i].shape != shape || seen[i].frame != frame_num)) {
+				i++;
+			}
+			if (i < seen_count) {
+				kinds[t] = seen[i].kind;
+				continue;
+			}
+			const Shape_frame* frame = id.lookup_frame().frame;
+			Flat_kind kind = Flat_kind::flat;
+			if (frame && frame->is_rle()) {
+				kind = id.get_info().is_animated() ? Flat_kind::animated : Flat_kind::standing;
+			}
+			kinds[t] = kind;
+			seen[seen_next] = {shape, frame_num, kind};
+			seen_next = (seen_next + 1) % seen.size();
+			seen_count = std::min(seen_count + 1, seen.size());
+		}
 	};
-	std::array<Seen, 16> seen;
-	size_t seen_count = 0;
-	size_t seen_next = 0;
-	const auto kind_of = [&](const ShapeID& id) {
-		const int shape = id.get_shapenum();
-		const int frame_num = id.get_framenum();
-		for (size_t i = 0; i < seen_count; i++) {
-			if (seen[i].shape == shape && seen[i].frame == frame_num) {
-				return seen[i].kind;
+	Pattern_kinds own;
+	const Pattern_kinds* kinds = nullptr;
+	if (bulk_placings > 0) {
+		for (const auto& [pattern, known] : known_patterns) {
+			if (pattern == terrain) {
+				kinds = known.get();
+				break;
 			}
 		}
-		const Shape_frame* frame = id.lookup_frame().frame;
-		Kind kind = Kind::flat;
-		if (frame && frame->is_rle()) {
-			kind = id.get_info().is_animated() ? Kind::animated : Kind::standing;
+		if (!kinds) {
+			auto made = std::make_unique<Pattern_kinds>();
+			kinds_of(*terrain, *made);
+			kinds = made.get();
+			known_patterns.emplace_back(terrain, std::move(made));
 		}
-		seen[seen_next] = {shape, frame_num, kind};
-		seen_next = (seen_next + 1) % seen.size();
-		seen_count = std::max(seen_count, seen_next == 0 ? seen.size() : seen_next);
-		return kind;
-	};
+	} else {
+		kinds_of(*terrain, own);
+		kinds = &own;
+	}
 	for (int ty = 0; ty < c_tiles_per_chunk; ty++) {
 		for (int tx = 0; tx < c_tiles_per_chunk; tx++) {
-			const ShapeID& id = terrain->get_flat(tx, ty);
-			const Kind kind = kind_of(id);
-			if (kind != Kind::flat) {
-				Game_object_shared obj;
-				if (kind == Kind::animated) {
-					obj = Game_object::create<Animated_object>(id.get_shapenum(), id.get_framenum(), tx, ty, 0);
-				} else {
-					obj = object_pool::make_shared<Terrain_game_object>(id.get_shapenum(), id.get_framenum(), tx,
-					                                                    ty, 0);
-				}
-				add(obj.get());
+			const Flat_kind kind = (*kinds)[static_cast<size_t>(ty * c_tiles_per_chunk + tx)];
+			if (kind == Flat_kind::flat) {
+				continue;
 			}
+			const ShapeID& id = terrain->get_flat(tx, ty);
+			Game_object_shared obj;
+			if (kind == Flat_kind::animated) {
+				obj = Game_object::create<Animated_object>(id.get_shapenum(), id.get_framenum(), tx, ty, 0);
+			} else {
+				obj = object_pool::make_shared<Terrain_game_object>(id.get_shapenum(), id.get_framenum(), tx, ty, 0);
+			}
+			add(obj.get());
 		}
 	}
 }
