@@ -147,8 +147,14 @@ uint32_t argb(int r, int g, int b) {
 	return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
 }
 
+// Rounded half up and clamped to a byte. Inside the byte's range truncation
+// is the floor, and below it both give 0, with no call to floor per channel.
 int channel(float v) {
-	return std::clamp(static_cast<int>(std::floor(v + 0.5f)), 0, 255);
+	const float t = v + 0.5f;
+	if (!(t > 0)) {
+		return 0;
+	}
+	return t >= 255 ? 255 : static_cast<int>(t);
 }
 
 // The window buffer and the address of its window pixel (0, 0).

@@ -4,6 +4,7 @@
 #include "game/row_pool.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -52,18 +53,60 @@ bool is_floor(const Relight::Scene& s, size_t i) {
 	return height <= s.roof_height + 8;
 }
 
-// The share of set bytes of a (2r + 1)^2 box around (col, row) of a w x h
-// byte buffer, the box clamped to the buffer (edge pixels repeated).
-int box_count(const std::vector<uint8_t>& buffer, int w, int h, int col, int row, int r) {
-	int count = 0;
-	for (int dy = -r; dy <= r; ++dy) {
-		const int yy = std::clamp(row + dy, 0, h - 1);
-		const uint8_t* line = buffer.data() + static_cast<size_t>(yy) * static_cast<size_t>(w);
-		for (int dx = -r; dx <= r; ++dx) {
-			count += line[std::clamp(col + dx, 0, w - 1)] != 0 ? 1 : 0;
+// Row sums kept between frames for the box counts below.
+std::vector<uint16_t> row_sums;
+
+// For every pixel of a w x h byte buffer, the number of set bytes in the
+// (2r + 1)^2 box around it, the box clamped to the buffer (edge pixels
+// repeated), into counts. Each row's sliding sums along it first, then per
+// band of rows a column sum carried from row to row: a pixel costs a few
+// additions whatever the box's size.
+void box_counts(Row_pool& pool, const std::vector<uint8_t>& buffer, int w, int h, int r,
+                std::vector<uint16_t>& counts) {
+	const auto W = static_cast<size_t>(w);
+	row_sums.resize(W * static_cast<size_t>(h));
+	counts.resize(W * static_cast<size_t>(h));
+	const auto clamp_col = [w](int c) { return static_cast<size_t>(std::clamp(c, 0, w - 1)); };
+	pool.run_rows(h, [&](int begin, int end) {
+		for (int row = begin; row < end; ++row) {
+			const uint8_t* line = buffer.data() + static_cast<size_t>(row) * W;
+			uint16_t* out = row_sums.data() + static_cast<size_t>(row) * W;
+			int sum = 0;
+			for (int dx = -r; dx <= r; ++dx) {
+				sum += line[clamp_col(dx)] != 0 ? 1 : 0;
+			}
+			out[0] = static_cast<uint16_t>(sum);
+			for (int col = 1; col < w; ++col) {
+				sum += (line[clamp_col(col + r)] != 0 ? 1 : 0) - (line[clamp_col(col - r - 1)] != 0 ? 1 : 0);
+				out[col] = static_cast<uint16_t>(sum);
+			}
 		}
-	}
-	return count;
+	});
+	const auto row_of = [&](int row) { return row_sums.data() + static_cast<size_t>(std::clamp(row, 0, h - 1)) * W; };
+	pool.run_rows(h, [&](int begin, int end) {
+		// Per thread, kept between jobs.
+		thread_local std::vector<int> column;
+		column.assign(W, 0);
+		for (int dy = -r; dy <= r; ++dy) {
+			const uint16_t* line = row_of(begin + dy);
+			for (size_t col = 0; col < W; ++col) {
+				column[col] += line[col];
+			}
+		}
+		for (int row = begin; row < end; ++row) {
+			if (row > begin) {
+				const uint16_t* coming = row_of(row + r);
+				const uint16_t* going = row_of(row - r - 1);
+				for (size_t col = 0; col < W; ++col) {
+					column[col] += coming[col] - going[col];
+				}
+			}
+			uint16_t* out = counts.data() + static_cast<size_t>(row) * W;
+			for (size_t col = 0; col < W; ++col) {
+				out[col] = static_cast<uint16_t>(column[col]);
+			}
+		}
+	});
 }
 } // namespace
 
@@ -285,26 +328,58 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 	size_view(light, w, h);
 	const int r = set.shadows ? 2 : 0;
 	const float box = static_cast<float>((2 * r + 1) * (2 * r + 1));
+	// Per frame buffers, kept between frames.
+	static std::vector<uint16_t> shadow_counts;
+	if (sun_up && shade > 0) {
+		box_counts(pool, mask, w, h, r, shadow_counts);
+	}
+	// The sixteen neighbours as offsets into the planes, for the pixels whose
+	// neighbours all lie inside them.
+	constexpr int reach = radii[1];
+	std::array<ptrdiff_t, 16> neighbour_at{};
+	for (size_t ri = 0; ri < 2; ++ri) {
+		for (size_t di = 0; di < 8; ++di) {
+			const ptrdiff_t step = directions[di][0] + directions[di][1] * static_cast<ptrdiff_t>(s.width);
+			neighbour_at[ri * 8 + di] = static_cast<ptrdiff_t>(radii[ri]) * step;
+		}
+	}
+	const uint8_t* const heights = s.heights.data();
+	const uint8_t* const bases = s.bases.data();
 	auto main_pass = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const int py = y + row;
+			const bool rows_inside = py - reach >= s.y0 && py + reach < s.y1;
 			for (int col = 0; col < w; ++col) {
 				const int px = x + col;
 				float* out = light.data() + (static_cast<size_t>(row) * W + static_cast<size_t>(col)) * 3;
 				const size_t at = s.index(px, py);
-				const int height = s.heights[at];
+				const int height = heights[at];
 				float total = 0;
-				for (const int radius : radii) {
-					for (const auto& d : directions) {
-						const int qx = px + radius * d[0];
-						const int qy = py + radius * d[1];
-						if (!s.inside(qx, qy)) {
-							continue;
+				if (rows_inside && px - reach >= s.x0 && px + reach < s.x1) {
+					for (size_t ri = 0; ri < 2; ++ri) {
+						const float over = 1.5f * static_cast<float>(radii[ri]);
+						for (size_t di = 0; di < 8; ++di) {
+							const auto q = static_cast<size_t>(static_cast<ptrdiff_t>(at) + neighbour_at[ri * 8 + di]);
+							const int rise = heights[q] - height;
+							if (rise > 5 && bases[q] <= height + 5) {
+								total += std::min(1.0f, static_cast<float>(rise - 5) / over);
+							}
 						}
-						const size_t q = s.index(qx, qy);
-						const int rise = s.heights[q] - height;
-						if (rise > 5 && s.bases[q] <= height + 5) {
-							total += std::min(1.0f, static_cast<float>(rise - 5) / (1.5f * static_cast<float>(radius)));
+					}
+				} else {
+					for (const int radius : radii) {
+						for (const auto& d : directions) {
+							const int qx = px + radius * d[0];
+							const int qy = py + radius * d[1];
+							if (!s.inside(qx, qy)) {
+								continue;
+							}
+							const size_t q = s.index(qx, qy);
+							const int rise = heights[q] - height;
+							if (rise > 5 && bases[q] <= height + 5) {
+								total += std::min(1.0f, static_cast<float>(rise - 5) /
+								                            (1.5f * static_cast<float>(radius)));
+							}
 						}
 					}
 				}
@@ -315,7 +390,8 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 				}
 				float share = 0;
 				if (shade > 0) {
-					share = static_cast<float>(box_count(mask, w, h, col, row, r)) / box;
+					const size_t i = static_cast<size_t>(row) * W + static_cast<size_t>(col);
+					share = static_cast<float>(shadow_counts[i]) / box;
 				}
 				const float f = face_light[std::min<int>(s.faces[at], 2)];
 				const float d = std::clamp((f - face_light[0]) * 0.6f + 1, 0.75f, 1.3f);
@@ -451,10 +527,12 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 			}
 		};
 		pool.run_rows(h, rays);
+		static std::vector<uint16_t> window_counts;
+		box_counts(pool, window_light, w, h, r, window_counts);
 		auto mix_in = [&](int begin, int end) {
 			for (int row = begin; row < end; ++row) {
 				for (int col = 0; col < w; ++col) {
-					const int count = box_count(window_light, w, h, col, row, r);
+					const int count = window_counts[static_cast<size_t>(row) * W + static_cast<size_t>(col)];
 					if (count <= 0) {
 						continue;
 					}

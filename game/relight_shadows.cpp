@@ -56,68 +56,110 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	const int first_line = -std::max(0, m);
 	const int lines = across - 1 - std::min(0, m) - first_line + 1;
 
+	// The cross coordinate moves one way along every line: the steps of a
+	// line inside a band of it are found by halving, not by walking.
+	const auto cross_at = [&](int start, int step) {
+		return start + offsets[static_cast<size_t>(sign > 0 ? step : lm - 1 - step)];
+	};
+	const bool rising = (slope >= 0) == (sign > 0);
+	const auto first_step = [lm](auto&& reached) {
+		int a = 0;
+		int b = lm;
+		while (a < b) {
+			const int mid = a + (b - a) / 2;
+			if (reached(mid)) {
+				b = mid;
+			} else {
+				a = mid + 1;
+			}
+		}
+		return a;
+	};
+	// Steps [first, last) of the line whose cross coordinate is in [lo, hi).
+	const auto steps_within = [&](int start, int lo, int hi) {
+		if (rising) {
+			return std::pair{first_step([&](int st) { return cross_at(start, st) >= lo; }),
+			                 first_step([&](int st) { return cross_at(start, st) >= hi; })};
+		}
+		return std::pair{first_step([&](int st) { return cross_at(start, st) < hi; }),
+		                 first_step([&](int st) { return cross_at(start, st) < lo; })};
+	};
+	// The view in the area's coordinates: along the lines (i) and across them.
+	const int along_lo = x_major ? x - s.x0 : y - s.y0;
+	const int along_hi = along_lo + (x_major ? w : h);
+	const int across_lo = x_major ? y - s.y0 : x - s.x0;
+	const int across_hi = across_lo + (x_major ? h : w);
+	const int view_step_lo = std::max(0, sign > 0 ? along_lo : lm - along_hi);
+	const int view_step_hi = std::min(lm, sign > 0 ? along_hi : lm - along_lo);
+
 	auto run_lines = [&](int begin, int end) {
 		// Per thread, kept between jobs: a line is at most the area long.
-		thread_local std::vector<size_t> where;
-		thread_local std::vector<int> column;
-		thread_local std::vector<int> row;
-		thread_local std::vector<float> values;
-		thread_local std::vector<int> window;
-		where.resize(static_cast<size_t>(lm));
-		column.resize(static_cast<size_t>(lm));
-		row.resize(static_cast<size_t>(lm));
-		values.resize(static_cast<size_t>(lm));
-		window.resize(static_cast<size_t>(lm));
+		thread_local std::vector<float> kept_values;
+		thread_local std::vector<int> kept_window;
+		kept_values.resize(static_cast<size_t>(lm));
+		kept_window.resize(static_cast<size_t>(lm));
+		float* const values = kept_values.data();
+		int* const window = kept_window.data();
+		const uint8_t* const casters = s.casters.data();
+		const uint8_t* const actors = s.actors.data();
+		const auto* const heights = s.heights.data();
+		uint8_t* const out = mask.data();
+		const auto area_w = static_cast<size_t>(s.width);
 		for (int line = begin; line < end; ++line) {
 			const int start = first_line + line;
-			int count = 0;
-			for (int step = 0; step < lm; ++step) {
+			// The steps inside the area; a step's index along the line
+			// counts from the first of them.
+			const auto [first, last] = steps_within(start, 0, across);
+			const int count = last - first;
+			if (count <= 0) {
+				continue;
+			}
+			// Only pixels of the view are marked; their casters lie up to c2
+			// steps further on.
+			const auto [cross_first, cross_last] = steps_within(start, across_lo, across_hi);
+			const int v0 = std::max({first, cross_first, view_step_lo}) - first;
+			const int v1 = std::min({last, cross_last, view_step_hi}) - first;
+			if (v0 >= v1) {
+				continue;
+			}
+			const auto area_index = [&](int p) {
+				const int step = first + p;
 				const int i = sign > 0 ? step : lm - 1 - step;
 				const int c = start + offsets[static_cast<size_t>(i)];
-				if (c < 0 || c >= across) {
-					if (count > 0) {
-						break;
-					}
-					continue;
-				}
 				const int ax = x_major ? i : c;
 				const int ay = x_major ? c : i;
-				const size_t at = static_cast<size_t>(ay) * static_cast<size_t>(s.width) + static_cast<size_t>(ax);
-				where[static_cast<size_t>(count)] = at;
-				column[static_cast<size_t>(count)] = s.x0 + ax;
-				row[static_cast<size_t>(count)] = s.y0 + ay;
-				const float lift = s.actors[at] ? actor_bias : 0.0f;
-				values[static_cast<size_t>(count)] =
-				    static_cast<float>(s.casters[at]) + lift - static_cast<float>(count) * kstep;
-				++count;
-			}
+				return static_cast<size_t>(ay) * area_w + static_cast<size_t>(ax);
+			};
 			int front = 0;
 			int back = 0; // one past the last
-			for (int p = count - 1; p >= 0; --p) {
+			// The window at the view's last pixel holds what a walk from the
+			// line's end would have left in it.
+			const int p_start = std::min(count - 1, v1 - 1 + c2 - c1);
+			for (int p = p_start; p >= v0; --p) {
 				const int add = p + c1;
 				if (add < count) {
-					const float v = values[static_cast<size_t>(add)];
-					while (back > front && values[static_cast<size_t>(window[static_cast<size_t>(back - 1)])] <= v) {
+					const size_t at = area_index(add);
+					const float lift = actors[at] ? actor_bias : 0.0f;
+					const float v = static_cast<float>(casters[at]) + lift - static_cast<float>(add) * kstep;
+					values[add] = v;
+					while (back > front && values[window[back - 1]] <= v) {
 						--back;
 					}
-					window[static_cast<size_t>(back++)] = add;
+					window[back++] = add;
 				}
-				while (back > front && window[static_cast<size_t>(front)] > p + c2) {
+				while (back > front && window[front] > p + c2) {
 					++front;
 				}
-				if (back == front) {
+				if (back == front || p >= v1) {
 					continue;
 				}
-				const size_t at = where[static_cast<size_t>(p)];
-				const int px = column[static_cast<size_t>(p)];
-				const int py = row[static_cast<size_t>(p)];
-				if (px < x || px >= x + w || py < y || py >= y + h) {
-					continue;
-				}
-				const float lift = s.actors[at] ? actor_bias : 0.0f;
-				const float caster = static_cast<float>(p) * kstep + values[static_cast<size_t>(window[static_cast<size_t>(front)])];
-				if (caster > static_cast<float>(s.heights[at]) + bias + lift) {
-					mask[static_cast<size_t>(py - y) * static_cast<size_t>(w) + static_cast<size_t>(px - x)] = 1;
+				const size_t at = area_index(p);
+				const int px = s.x0 + static_cast<int>(at % area_w);
+				const int py = s.y0 + static_cast<int>(at / area_w);
+				const float lift = actors[at] ? actor_bias : 0.0f;
+				const float caster = static_cast<float>(p) * kstep + values[window[front]];
+				if (caster > static_cast<float>(heights[at]) + bias + lift) {
+					out[static_cast<size_t>(py - y) * static_cast<size_t>(w) + static_cast<size_t>(px - x)] = 1;
 				}
 			}
 		}

@@ -11,6 +11,7 @@
 #include "objs/chunk_cache.h"
 #include "objs/chunk_flats.h"
 #include "objs/egg_object.h"
+#include "objs/object_pool.h"
 #include "objs/paint_box.h"
 #include "shapes/shape_frame.h"
 #include "shapes/shapeinf/shape_info.h"
@@ -23,6 +24,14 @@
 namespace {
 int bulk_placings = 0;
 std::vector<World_chunk*> indexed_chunks;
+
+// What a pattern's tile becomes when a chunk is given the pattern.
+enum class Flat_kind : uint8_t { flat, standing, animated };
+using Pattern_kinds = std::array<Flat_kind, c_tiles_per_chunk * c_tiles_per_chunk>;
+// While objects are placed in bulk, a pattern's tiles are looked up for the
+// first chunk that has it, and every later chunk reuses the answer; shapes do
+// not change in the middle of a placing.
+std::vector<std::pair<const Chunk_flats*, std::unique_ptr<Pattern_kinds>>> known_patterns;
 
 bool empty_rect(const Game_window::Rect& r) {
 	return r.w <= 0 || r.h <= 0;
@@ -48,7 +57,41 @@ struct World_chunk::Overlap_index {
 	};
 	std::array<std::vector<Group>, c_tiles_per_chunk * c_tiles_per_chunk> tiles;
 	std::array<Bounds, c_tiles_per_chunk * c_tiles_per_chunk> bounds;
+	// The tiles whose bounds are set, in the order they were first met.
+	std::vector<uint16_t> used;
 	std::vector<Game_object*> actors;
+
+	// A superchunk indexes hundreds of chunks at once, and the next one as
+	// many again: indexes are handed back emptied and reused, rather than
+	// allocated and cleared whole for every chunk.
+	static std::vector<std::unique_ptr<Overlap_index>>& spares() {
+		static std::vector<std::unique_ptr<Overlap_index>> kept;
+		return kept;
+	}
+	static std::unique_ptr<Overlap_index> take() {
+		std::vector<std::unique_ptr<Overlap_index>>& kept = spares();
+		if (kept.empty()) {
+			return std::make_unique<Overlap_index>();
+		}
+		std::unique_ptr<Overlap_index> index = std::move(kept.back());
+		kept.pop_back();
+		return index;
+	}
+	static void give_back(std::unique_ptr<Overlap_index> index) {
+		// More than two superchunks' worth is not worth keeping.
+		constexpr size_t most_kept = 2 * c_chunks_per_schunk * c_chunks_per_schunk;
+		std::vector<std::unique_ptr<Overlap_index>>& kept = spares();
+		if (kept.size() >= most_kept) {
+			return;
+		}
+		for (const uint16_t t : index->used) {
+			index->tiles[t].clear();
+			index->bounds[t] = Bounds();
+		}
+		index->used.clear();
+		index->actors.clear();
+		kept.push_back(std::move(index));
+	}
 
 	static size_t tile_of(const Game_object* obj) {
 		return static_cast<size_t>(obj->get_ty() * c_tiles_per_chunk + obj->get_tx());
@@ -82,6 +125,7 @@ struct World_chunk::Overlap_index {
 		Bounds& b = bounds[t];
 		if (!b.any) {
 			b = {rect.x, rect.y, rect.x + rect.w, rect.y + rect.h, true};
+			used.push_back(static_cast<uint16_t>(t));
 		} else {
 			b.x0 = std::min(b.x0, rect.x);
 			b.y0 = std::min(b.y0, rect.y);
@@ -362,15 +406,16 @@ World_chunk::Bulk_placing::Bulk_placing() {
 World_chunk::Bulk_placing::~Bulk_placing() {
 	if (--bulk_placings == 0) {
 		for (World_chunk* chunk : indexed_chunks) {
-			chunk->overlap_index.reset();
+			Overlap_index::give_back(std::move(chunk->overlap_index));
 		}
 		indexed_chunks.clear();
+		known_patterns.clear();
 	}
 }
 
 World_chunk::Overlap_index& World_chunk::need_overlap_index(const Game_window& gwin, const Game_object* placed) {
 	if (!overlap_index) {
-		overlap_index = std::make_unique<Overlap_index>();
+		overlap_index = Overlap_index::take();
 		indexed_chunks.push_back(this);
 		if (first_nonflat) {
 			for (Game_object* obj = first_nonflat; obj != first_object.get(); obj = obj->next.get()) {
@@ -443,7 +488,9 @@ void World_chunk::add_overlap_dependencies(Game_object* newobj, const Paint_box&
 	}
 	const Game_window::Rect& a = box.area;
 	if (!empty_rect(a)) {
-		for (size_t t = 0; t < index.tiles.size(); ++t) {
+		// Only tiles that ever held a picture can meet it; the links' order
+		// is settled by the sort below, whatever order the tiles come in.
+		for (const uint16_t t : index.used) {
 			const Overlap_index::Bounds& b = index.bounds[t];
 			if (!b.any || b.x1 <= a.x || a.x + a.w <= b.x0 || b.y1 <= a.y || a.y + a.h <= b.y0) {
 				continue;
@@ -560,19 +607,73 @@ void World_chunk::set_pattern(Chunk_flats* flats) {
 		return;
 	}
 	terrain->add_client();
+	const auto kinds_of = [](const Chunk_flats& pattern, Pattern_kinds& kinds) {
+		// A pattern repeats a few flats over its tiles: each is looked up
+		// once, and the tiles after it reuse the answer.
+		struct Seen {
+			int shape, frame;
+			Flat_kind kind;
+		};
+		std::array<Seen, 8> seen;
+		size_t seen_count = 0;
+		size_t seen_next = 0;
+		for (size_t t = 0; t < kinds.size(); t++) {
+			const ShapeID& id = pattern.get_flat(static_cast<int>(t % c_tiles_per_chunk),
+			                                     static_cast<int>(t / c_tiles_per_chunk));
+			const int shape = id.get_shapenum();
+			const int frame_num = id.get_framenum();
+			size_t i = 0;
+			while (i < seen_count && (seen[i].shape != shape || seen[i].frame != frame_num)) {
+				i++;
+			}
+			if (i < seen_count) {
+				kinds[t] = seen[i].kind;
+				continue;
+			}
+			const Shape_frame* frame = id.lookup_frame().frame;
+			Flat_kind kind = Flat_kind::flat;
+			if (frame && frame->is_rle()) {
+				kind = id.get_info().is_animated() ? Flat_kind::animated : Flat_kind::standing;
+			}
+			kinds[t] = kind;
+			seen[seen_next] = {shape, frame_num, kind};
+			seen_next = (seen_next + 1) % seen.size();
+			seen_count = std::min(seen_count + 1, seen.size());
+		}
+	};
+	Pattern_kinds own;
+	const Pattern_kinds* kinds = nullptr;
+	if (bulk_placings > 0) {
+		for (const auto& [pattern, known] : known_patterns) {
+			if (pattern == terrain) {
+				kinds = known.get();
+				break;
+			}
+		}
+		if (!kinds) {
+			auto made = std::make_unique<Pattern_kinds>();
+			kinds_of(*terrain, *made);
+			kinds = made.get();
+			known_patterns.emplace_back(terrain, std::move(made));
+		}
+	} else {
+		kinds_of(*terrain, own);
+		kinds = &own;
+	}
 	for (int ty = 0; ty < c_tiles_per_chunk; ty++) {
 		for (int tx = 0; tx < c_tiles_per_chunk; tx++) {
-			const ShapeID& id = terrain->get_flat(tx, ty);
-			const Shape_frame* frame = id.lookup_frame().frame;
-			if (frame && frame->is_rle()) {
-				Game_object_shared obj;
-				if (id.get_info().is_animated()) {
-					obj = Game_object::create<Animated_object>(id.get_shapenum(), id.get_framenum(), tx, ty, 0);
-				} else {
-					obj = Game_object::create<Terrain_game_object>(id.get_shapenum(), id.get_framenum(), tx, ty, 0);
-				}
-				add(obj.get());
+			const Flat_kind kind = (*kinds)[static_cast<size_t>(ty * c_tiles_per_chunk + tx)];
+			if (kind == Flat_kind::flat) {
+				continue;
 			}
+			const ShapeID& id = terrain->get_flat(tx, ty);
+			Game_object_shared obj;
+			if (kind == Flat_kind::animated) {
+				obj = Game_object::create<Animated_object>(id.get_shapenum(), id.get_framenum(), tx, ty, 0);
+			} else {
+				obj = object_pool::make_shared<Terrain_game_object>(id.get_shapenum(), id.get_framenum(), tx, ty, 0);
+			}
+			add(obj.get());
 		}
 	}
 }

@@ -8,6 +8,7 @@
 #include "objs/field_object.h"
 #include "objs/ireg_game_object.h"
 #include "objs/jawbone_object.h"
+#include "objs/object_pool.h"
 #include "objs/spellbook_object.h"
 #include "objs/virtue_stone_object.h"
 #include "shapes/shapeinf/shape_info.h"
@@ -62,9 +63,9 @@ Game_object_shared make_movable_object_for_info(World_map*, const Shape_info& in
 	}
 	if (shape_class == container_class) {
 		// A container with no hit points.
-		return Game_object::create<Container_game_object>(shape, frame, tx, ty, lift, 0);
+		return object_pool::make_shared<Container_game_object>(shape, frame, tx, ty, lift, 0);
 	}
-	return Game_object::create<Ireg_game_object>(shape, frame, tx, ty, lift);
+	return object_pool::make_shared<Ireg_game_object>(shape, frame, tx, ty, lift);
 }
 
 Game_object_shared make_movable_object(int shape, int frame) {
@@ -73,7 +74,7 @@ Game_object_shared make_movable_object(int shape, int frame) {
 
 Game_object_shared make_fixed_object(int shape, int frame, int tx, int ty, int lift) {
 	if ((ShapeID(shape, frame).get_info().get_tfa(0) & animated_bits) != 0) {
-		return Game_object::create<Animated_ifix_object>(shape, frame, tx, ty, lift);
+		return object_pool::make_shared<Animated_ifix_object>(shape, frame, tx, ty, lift);
 	}
-	return Game_object::create<Ifix_game_object>(shape, frame, tx, ty, lift);
+	return object_pool::make_shared<Ifix_game_object>(shape, frame, tx, ty, lift);
 }

@@ -294,6 +294,8 @@ void World_map::setup_chunk(int cx, int cy) {
 void World_map::setup_superchunk_terrain(int s) {
 	const int scx = superchunk_cx(s);
 	const int scy = superchunk_cy(s);
+	// 256 chunks at once, most of them sharing their patterns with others.
+	const World_chunk::Bulk_placing placing;
 	for (int cy = scy; cy < scy + c_chunks_per_schunk; cy++) {
 		for (int cx = scx; cx < scx + c_chunks_per_schunk; cx++) {
 			setup_chunk(cx, cy);

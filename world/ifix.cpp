@@ -12,18 +12,36 @@
 #include <iostream>
 #include <vector>
 
+namespace {
+// Larger files, which no map holds, are read entry by entry.
+constexpr uint64_t c_most_read_whole = 64u << 20;
+} // namespace
+
 void World_map::read_ifix(int s) {
 	const std::string patch_name = superchunk_file_name("<PATCH>/u7ifix", s);
 	const std::string name = Path_aliases::is_defined("<PATCH>") && file_exists(patch_name)
 	                             ? patch_name
 	                             : superchunk_file_name("<STATIC>/u7ifix", s);
 	try {
-		auto source = std::make_unique<IFileDataSource>(File_spec(name));
+		std::unique_ptr<IDataSource> source = std::make_unique<IFileDataSource>(File_spec(name));
 		if (!source->good()) {
 			if (!game_is_editing) {
 				std::cerr << "Ifix file '" << name << "' not found." << std::endl;
 			}
 			return;
+		}
+		// Read in one go: its 256 entries are then taken from memory, not
+		// sought and read one by one from the file.
+		const uint64_t file_size = source->get_size();
+		if (file_size > 0 && file_size <= c_most_read_whole) {
+			auto bytes = std::make_unique<uint8_t[]>(static_cast<size_t>(file_size));
+			source->read_bytes(bytes.get(), static_cast<size_t>(file_size));
+			if (!source->has_failed()) {
+				source = std::make_unique<IBufferDataSource>(std::move(bytes), static_cast<size_t>(file_size));
+			} else {
+				source->clear_error();
+				source->seek(0);
+			}
 		}
 		U7DataBuffer<Flex> flex(File_spec(name), std::move(source));
 		const uint32_t version = flex.get_version();

@@ -14,6 +14,7 @@
 #include "objs/ireg_write.h"
 #include "objs/jawbone_object.h"
 #include "objs/object_factory.h"
+#include "objs/object_pool.h"
 #include "objs/spellbook_object.h"
 #include "objs/virtue_stone_object.h"
 #include "shapes/shapeinf/shape_info.h"
@@ -330,7 +331,8 @@ void World_map::parse_ireg_level(IDataSource& data, int scx, int scy, Container_
 			} else if (info.has_shape_flag(Shape_info::jawbone)) {
 				holder = Game_object::create<Jawbone_object>(rec.shape, rec.frame, tx, ty, lift, rec[10]);
 			} else {
-				holder = Game_object::create<Container_game_object>(rec.shape, rec.frame, tx, ty, lift, rec[10]);
+				holder =
+				    object_pool::make_shared<Container_game_object>(rec.shape, rec.frame, tx, ty, lift, rec[10]);
 			}
 			if (holder) {
 				if (cls == barge_class || rec.marker() != 0) {

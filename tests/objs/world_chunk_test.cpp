@@ -217,6 +217,72 @@ TEST(WorldChunk, PatternsMakeGroundObjectsOfTheirNonFlatTiles) {
 	EXPECT_EQ(b->get_terrain(), nullptr);
 }
 
+// Chunks given their patterns while objects are placed in bulk share what
+// each pattern's tiles become; once the placing is over, a pattern changed
+// since is looked at anew.
+TEST(WorldChunk, PatternsPlacedInBulkMakeTheSameGroundAndForgetItAfterwards) {
+	World world;
+	World_map& map = *world.window().get_map();
+	Chunk_flats rocky;
+	Chunk_flats mixed;
+	for (int y = 0; y < 16; y++) {
+		for (int x = 0; x < 16; x++) {
+			rocky.set_flat(x, y, ShapeID(ws::grass, 2));
+			// More different flats than a pattern usually has.
+			mixed.set_flat(x, y, ShapeID(ws::grass, (x + y) % 12));
+		}
+	}
+	rocky.set_flat(1, 2, ShapeID(ws::rock, 0));
+	rocky.set_flat(9, 9, ShapeID(ws::rock, 0));
+	mixed.set_flat(15, 15, ShapeID(ws::rock, 0));
+	const auto ground_of = [](World_chunk& chunk) {
+		std::vector<std::pair<Tile_pos, int>> ground;
+		chunk.walk_objects([&ground](Game_object* obj) {
+			if (obj->to_terrain()) {
+				ground.emplace_back(obj->get_tile_pos(), obj->get_shapenum());
+			}
+		});
+		return ground;
+	};
+	World_chunk* alone = map.get_chunk(3, 3);
+	alone->set_pattern(&rocky);
+	const auto rocky_ground = ground_of(*alone);
+	ASSERT_EQ(rocky_ground.size(), 2u);
+	World_chunk* mixed_alone = map.get_chunk(3, 4);
+	mixed_alone->set_pattern(&mixed);
+	const auto mixed_ground = ground_of(*mixed_alone);
+	ASSERT_EQ(mixed_ground.size(), 1u);
+	const auto moved = [](std::vector<std::pair<Tile_pos, int>> ground, int dcx, int dcy) {
+		for (auto& [tile, shape] : ground) {
+			tile.x = static_cast<int16_t>(tile.x + 16 * dcx);
+			tile.y = static_cast<int16_t>(tile.y + 16 * dcy);
+		}
+		return ground;
+	};
+	{
+		const World_chunk::Bulk_placing placing;
+		for (int cx = 7; cx < 10; cx++) {
+			map.get_chunk(cx, 7)->set_pattern(&rocky);
+			map.get_chunk(cx, 8)->set_pattern(&mixed);
+		}
+		for (int cx = 7; cx < 10; cx++) {
+			EXPECT_EQ(ground_of(*map.get_chunk(cx, 7)), moved(rocky_ground, cx - 3, 4)) << cx;
+			EXPECT_EQ(ground_of(*map.get_chunk(cx, 8)), moved(mixed_ground, cx - 3, 4)) << cx;
+		}
+	}
+	rocky.set_flat(9, 9, ShapeID(ws::grass, 2));
+	rocky.set_flat(4, 5, ShapeID(ws::rock, 0));
+	{
+		const World_chunk::Bulk_placing placing;
+		World_chunk* again = map.get_chunk(12, 7);
+		again->set_pattern(&rocky);
+		const auto ground = ground_of(*again);
+		ASSERT_EQ(ground.size(), 2u);
+		EXPECT_EQ(ground[0].first, Tile_pos(12 * 16 + 4, 7 * 16 + 5, 0));
+		EXPECT_EQ(ground[1].first, Tile_pos(12 * 16 + 1, 7 * 16 + 2, 0));
+	}
+}
+
 TEST(WorldChunk, TileLevelsAndRoofQuadrants) {
 	for (int game : {BLACK_GATE, SERPENT_ISLE}) {
 		World world(test_support::standard_world_shapes(), game);

@@ -1,0 +1,109 @@
+#include "objs/object_pool.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#if defined(__linux__)
+#	include <sys/mman.h>
+#endif
+
+namespace object_pool {
+namespace {
+// Under the address sanitizer every object keeps its own allocation, so a
+// use after free is still caught where it happens.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool pooled = false;
+#elif defined(__has_feature)
+#	if __has_feature(address_sanitizer)
+constexpr bool pooled = false;
+#	else
+constexpr bool pooled = true;
+#	endif
+#else
+constexpr bool pooled = true;
+#endif
+
+constexpr size_t classes = largest / step;
+// One huge page where the system has them: a map of objects is tens of
+// megabytes, and faulting it in a page of 4 KB at a time costs as much as
+// making the objects.
+constexpr size_t block_bytes = 2 * 1024 * 1024;
+
+struct Spare {
+	Spare* next;
+};
+
+// The blocks live as long as the program, past every static destructor that
+// may still drop an object; their cells circulate.
+struct Blocks {
+	std::mutex lock;
+	std::vector<void*> all;
+	std::byte* carve() {
+		void* block = std::aligned_alloc(block_bytes, block_bytes);
+		if (!block) {
+			throw std::bad_alloc();
+		}
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+		// Only advice: without huge pages the block is faulted in as usual.
+		madvise(block, block_bytes, MADV_HUGEPAGE);
+#endif
+		const std::lock_guard<std::mutex> hold(lock);
+		all.push_back(block);
+		return static_cast<std::byte*>(block);
+	}
+};
+
+Blocks& blocks() {
+	static Blocks* const kept = new Blocks;
+	return *kept;
+}
+
+// Each thread has its own spares: a cell freed on another thread than the one
+// that made it simply serves that thread next.
+struct Spares {
+	std::array<Spare*, classes> first{};
+	std::array<std::byte*, classes> next_fresh{};
+	std::array<std::byte*, classes> fresh_end{};
+};
+thread_local Spares spares;
+
+size_t class_of(size_t bytes) {
+	return (bytes + step - 1) / step - 1;
+}
+} // namespace
+
+void* allocate(size_t bytes) {
+	if (!pooled || bytes == 0 || bytes > largest) {
+		return ::operator new(bytes);
+	}
+	const size_t c = class_of(bytes);
+	if (Spare* cell = spares.first[c]) {
+		spares.first[c] = cell->next;
+		return cell;
+	}
+	const size_t size = (c + 1) * step;
+	if (spares.next_fresh[c] == spares.fresh_end[c]) {
+		const size_t count = block_bytes / size;
+		std::byte* block = blocks().carve();
+		spares.next_fresh[c] = block;
+		spares.fresh_end[c] = block + count * size;
+	}
+	std::byte* cell = spares.next_fresh[c];
+	spares.next_fresh[c] += size;
+	return cell;
+}
+
+void deallocate(void* cell, size_t bytes) noexcept {
+	if (!pooled || bytes == 0 || bytes > largest) {
+		::operator delete(cell);
+		return;
+	}
+	const size_t c = class_of(bytes);
+	Spare* spare = static_cast<Spare*>(cell);
+	spare->next = spares.first[c];
+	spares.first[c] = spare;
+}
+} // namespace object_pool
