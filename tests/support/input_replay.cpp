@@ -779,9 +779,7 @@ void Replay_recorder::note(const SDL_Event& event) {
 		}
 		return;
 	}
-	if ((event.type == SDL_EVENT_KEY_DOWN && event.key.repeat)) {
-		return;
-	}
+	// A held key's repeats are kept: they are what walks a held arrow on.
 	step.event = event;
 	if (format_replay_step(step).empty()) {
 		return;
