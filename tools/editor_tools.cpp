@@ -206,8 +206,8 @@ void send_shape_to_map_editor(int x, int y, bool only_new, bool toggle) {
 }
 
 namespace {
-Editor_preview_box& preview_box() {
-	static Editor_preview_box box;
+Game_window::Rect& preview_box() {
+	static Game_window::Rect box;
 	return box;
 }
 
@@ -215,13 +215,13 @@ Editor_preview_box& preview_box() {
 // shape it was drawn for: the previous point alone would miss a preview
 // whose shape changed meanwhile.
 void erase_preview(Game_window& gwin) {
-	Editor_preview_box& box = preview_box();
+	Game_window::Rect& box = preview_box();
 	if (box.w > 0 && box.h > 0) {
-		gwin.add_dirty(gwin.clip_to_win(Game_window::Rect{box.x, box.y, box.w, box.h}));
+		gwin.add_dirty(gwin.clip_to_win(box));
 		gwin.paint_dirty();
 		gwin.set_painted();
 	}
-	box = Editor_preview_box{};
+	box = Game_window::Rect{};
 }
 
 // The selection's colour, so that what is about to be placed reads like
@@ -241,12 +241,12 @@ void paint_outline(Game_window& gwin, int x, int y, int w, int h) {
 	buffer->fill8_rect(colour, w, 1, x, y + h - 1);
 	buffer->fill8_rect(colour, 1, h, x, y);
 	buffer->fill8_rect(colour, 1, h, x + w - 1, y);
-	preview_box() = Editor_preview_box{x, y, w, h};
+	preview_box() = Game_window::Rect{x, y, w, h};
 	gwin.set_painted();
 }
 } // namespace
 
-Editor_preview_box editor_preview_box() {
+Game_window::Rect editor_preview_box() {
 	return preview_box();
 }
 
@@ -273,7 +273,7 @@ void editor_paint_shape_preview(int shape, int frame, int x, int y, int, int) {
 	int gy = 0;
 	window_point_to_game(static_cast<float>(x), static_cast<float>(y), gx, gy);
 	library->paint_frame(gx, gy, picture, false);
-	preview_box() = Editor_preview_box{gx - picture->get_xleft(), gy - picture->get_yabove(),
+	preview_box() = Game_window::Rect{gx - picture->get_xleft(), gy - picture->get_yabove(),
 	                                   picture->get_xleft() + 1 + picture->get_xright(),
 	                                   picture->get_yabove() + 1 + picture->get_ybelow()};
 	gwin->set_painted();

@@ -1,6 +1,7 @@
 #ifndef LNTF_TOOLS_EDITOR_TOOLS_H
 #define LNTF_TOOLS_EDITOR_TOOLS_H
 
+#include "game/gamewin.h"
 #include "objs/game_object.h"
 
 #include <cstdint>
@@ -68,13 +69,7 @@ void editor_paint_box_preview(int x, int y, int w, int h);
 // The preview standing is repainted from the world.
 void editor_erase_preview();
 // The game buffer box of the preview now standing; empty when none.
-struct Editor_preview_box {
-	int x = 0;
-	int y = 0;
-	int w = 0;
-	int h = 0;
-};
-Editor_preview_box editor_preview_box();
+Game_window::Rect editor_preview_box();
 // The view tile a combo dropped at game pixel g has its base at: the point
 // moved down the edit lift, so that the drop lands under the lifted
 // preview.

@@ -723,7 +723,7 @@ TEST(Event_handler, WhatTheEditorDragsIsPreviewedOnceWhereItWouldLand) {
 	std::vector<uint8_t> world = pixels();
 	// Pixels changed from the world's picture, and whether every one of them
 	// lies in the box.
-	const auto changed_in = [&](const Editor_preview_box& box, bool& all_inside) {
+	const auto changed_in = [&](const Game_window::Rect& box, bool& all_inside) {
 		const std::vector<uint8_t> now = pixels();
 		int changed = 0;
 		all_inside = true;
@@ -751,7 +751,7 @@ TEST(Event_handler, WhatTheEditorDragsIsPreviewedOnceWhereItWouldLand) {
 	const Shape_frame* stone = ShapeID(ws::stone, 0).lookup_frame().frame;
 	ASSERT_NE(stone, nullptr);
 	position(100, 80);
-	Editor_preview_box box = editor_preview_box();
+	Game_window::Rect box = editor_preview_box();
 	EXPECT_EQ(box.x, 50 - stone->get_xleft());
 	EXPECT_EQ(box.y, 40 - stone->get_yabove());
 	EXPECT_EQ(box.w, stone->get_width());
@@ -819,7 +819,7 @@ TEST(Event_handler, WhatTheEditorDragsIsPreviewedOnceWhereItWouldLand) {
 	complete.type = SDL_EVENT_DROP_COMPLETE;
 	handle_sdl_event(complete);
 	EXPECT_EQ(editor_preview_box().w, 0);
-	EXPECT_EQ(changed_in(Editor_preview_box{}, inside), 0) << "no preview is left behind";
+	EXPECT_EQ(changed_in(Game_window::Rect{}, inside), 0) << "no preview is left behind";
 	cheat.edit_lift = 0;
 	editor_drag() = Editor_drag{};
 }
