@@ -644,9 +644,8 @@ void drop_combo(Game_window& gwin, const std::vector<Drag_combo_element>& member
 		return;
 	}
 	cheat.clear_selected();
-	const int shift = cheat.edit_lift * 4 - 1;
-	const int base_x = wrap_tile((gx + shift) / 8 + gwin.get_scrolltx());
-	const int base_y = wrap_tile((gy + shift) / 8 + gwin.get_scrollty());
+	const int base_x = wrap_tile(combo_drop_tile(gx) + gwin.get_scrolltx());
+	const int base_y = wrap_tile(combo_drop_tile(gy) + gwin.get_scrollty());
 	World_map* map = gwin.get_map();
 	for (const Drag_combo_element& e : members) {
 		if (!shape_exists(e.shape, e.frame)) {
@@ -750,21 +749,26 @@ void editor_drag_preview(Game_window& gwin, const SDL_Event& event) {
 		y = static_cast<int>(event.drop.y);
 	}
 	Editor_drag& d = editor_drag();
-	if (d.shape >= 0) {
+	if (d.shape < 0 && d.combo_xtiles < 0 && d.chunk < 0) {
+		// The drop ended the drag: its last preview goes.
+		editor_erase_preview();
+	} else if (d.shape >= 0) {
 		if (d.file == shape_file_shapes) {
 			editor_paint_shape_preview(d.shape, d.frame, x, y, d.last_x, d.last_y);
 		}
 	} else if (d.combo_xtiles >= 0) {
 		editor_paint_combo_preview(x, y, d.last_x, d.last_y);
 		present_if_pending();
-	} else if (d.chunk >= 0 && x >= 0) {
+	} else if (d.chunk >= 0 && x < 0) {
+		editor_erase_preview();
+	} else if (d.chunk >= 0) {
 		int gx = 0;
 		int gy = 0;
 		window_point_to_game(static_cast<float>(x), static_cast<float>(y), gx, gy);
 		// The outline sits on the chunk grid of the current scroll position.
 		const int ox = ((gx / 8 + gwin.get_scrolltx()) / 16 * 16 - gwin.get_scrolltx()) * 8;
 		const int oy = ((gy / 8 + gwin.get_scrollty()) / 16 * 16 - gwin.get_scrollty()) * 8;
-		gwin.add_dirty(gwin.clip_to_win(Game_window::Rect{ox, oy, 128, 128}));
+		editor_paint_box_preview(ox, oy, 128, 128);
 		if (gwin.was_painted()) {
 			present_whole_window();
 		}

@@ -8,7 +8,9 @@
 #include "objs/chunks.h"
 #include "objs/object_factory.h"
 #include "objs/tile_pos.h"
+#include "imagewin/image_buffer8.h"
 #include "shapes/shape_frame.h"
+#include "shapes/shape_library.h"
 #include "shapes/shapeid.h"
 #include "shapes/shapeinf/shape_info.h"
 #include "shapes/message_table.h"
@@ -203,10 +205,111 @@ void send_shape_to_map_editor(int x, int y, bool only_new, bool toggle) {
 	}
 }
 
-void editor_paint_shape_preview(int, int, int x, int y, int, int) {
+namespace {
+Game_window::Rect& preview_box() {
+	static Game_window::Rect box;
+	return box;
+}
+
+// The box painted last is repainted from the world, whatever point or
+// shape it was drawn for: the previous point alone would miss a preview
+// whose shape changed meanwhile.
+void erase_preview(Game_window& gwin) {
+	Game_window::Rect& box = preview_box();
+	if (box.w > 0 && box.h > 0) {
+		gwin.add_dirty(gwin.clip_to_win(box));
+		gwin.paint_dirty();
+		gwin.set_painted();
+	}
+	box = Game_window::Rect{};
+}
+
+// The selection's colour, so that what is about to be placed reads like
+// what is chosen.
+uint8_t preview_colour() {
+	const Shape_library* library = Shape_library::get_instance();
+	return library != nullptr ? library->get_special_pixel(5) : 255;
+}
+
+void paint_outline(Game_window& gwin, int x, int y, int w, int h) {
+	Image_buffer8* buffer = current_paint_buffer();
+	if (buffer == nullptr || w <= 0 || h <= 0) {
+		return;
+	}
+	const uint8_t colour = preview_colour();
+	buffer->fill8_rect(colour, w, 1, x, y);
+	buffer->fill8_rect(colour, w, 1, x, y + h - 1);
+	buffer->fill8_rect(colour, 1, h, x, y);
+	buffer->fill8_rect(colour, 1, h, x + w - 1, y);
+	preview_box() = Game_window::Rect{x, y, w, h};
+	gwin.set_painted();
+}
+} // namespace
+
+Game_window::Rect editor_preview_box() {
+	return preview_box();
+}
+
+int combo_drop_tile(int g) {
+	return (g + cheat.edit_lift * 4 - 1) / 8;
+}
+
+void editor_paint_shape_preview(int shape, int frame, int x, int y, int, int) {
 	note("editor_paint_shape_preview", x, y);
+	Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr) {
+		return;
+	}
+	erase_preview(*gwin);
+	if (x < 0 || y < 0 || shape < 0 || frame < 0) {
+		return;
+	}
+	const Shape_frame* picture = ShapeID(shape, frame).lookup_frame().frame;
+	const Shape_library* library = Shape_library::get_instance();
+	if (picture == nullptr || library == nullptr) {
+		return;
+	}
+	int gx = 0;
+	int gy = 0;
+	window_point_to_game(static_cast<float>(x), static_cast<float>(y), gx, gy);
+	library->paint_frame(gx, gy, picture, false);
+	preview_box() = Game_window::Rect{gx - picture->get_xleft(), gy - picture->get_yabove(),
+	                                   picture->get_xleft() + 1 + picture->get_xright(),
+	                                   picture->get_yabove() + 1 + picture->get_ybelow()};
+	gwin->set_painted();
 }
 
 void editor_paint_combo_preview(int x, int y, int, int) {
 	note("editor_paint_combo_preview", x, y);
+	Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr) {
+		return;
+	}
+	erase_preview(*gwin);
+	const Editor_drag& d = editor_drag();
+	if (x < 0 || y < 0 || d.combo_xtiles <= 0 || d.combo_ytiles <= 0) {
+		return;
+	}
+	int gx = 0;
+	int gy = 0;
+	window_point_to_game(static_cast<float>(x), static_cast<float>(y), gx, gy);
+	const int lifted = cheat.edit_lift * 4;
+	const int left = (combo_drop_tile(gx) + d.combo_right - d.combo_xtiles + 1) * 8 - lifted;
+	const int top = (combo_drop_tile(gy) + d.combo_below - d.combo_ytiles + 1) * 8 - lifted;
+	paint_outline(*gwin, left, top, d.combo_xtiles * 8, d.combo_ytiles * 8);
+}
+
+void editor_paint_box_preview(int x, int y, int w, int h) {
+	Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr) {
+		return;
+	}
+	erase_preview(*gwin);
+	paint_outline(*gwin, x, y, w, h);
+}
+
+void editor_erase_preview() {
+	if (Game_window* gwin = Game_window::get_instance()) {
+		erase_preview(*gwin);
+	}
 }

@@ -1,6 +1,7 @@
 #ifndef LNTF_TOOLS_EDITOR_TOOLS_H
 #define LNTF_TOOLS_EDITOR_TOOLS_H
 
+#include "game/gamewin.h"
 #include "objs/game_object.h"
 
 #include <cstdint>
@@ -54,7 +55,24 @@ Game_object_shared editor_create_object(int shape, int frame, bool& movable);
 // connected editor. only_new skips the object sent last.
 void send_shape_to_map_editor(int x, int y, bool ctrl);
 void send_shape_to_map_editor(int x, int y, bool only_new, bool toggle);
+// The previews of what the editor drags, at a window point: the shape's
+// frame with its hot spot there; for a combo, the box of its tiles lifted
+// to the edit lift and lying on the tiles its drop would fill (xtiles by
+// ytiles, reaching tiles_right right of and tiles_below below the tile under
+// the point). The previous preview is erased first, so only one stands; a
+// negative point (the drag has ended) only erases.
 void editor_paint_shape_preview(int shape, int frame, int x, int y, int prev_x, int prev_y);
 void editor_paint_combo_preview(int x, int y, int prev_x, int prev_y);
+// The outline of a box at game pixels (x, y) (a chunk the editor drags),
+// erasing the previous preview.
+void editor_paint_box_preview(int x, int y, int w, int h);
+// The preview standing is repainted from the world.
+void editor_erase_preview();
+// The game buffer box of the preview now standing; empty when none.
+Game_window::Rect editor_preview_box();
+// The view tile a combo dropped at game pixel g has its base at: the point
+// moved down the edit lift, so that the drop lands under the lifted
+// preview.
+int combo_drop_tile(int g);
 
 #endif

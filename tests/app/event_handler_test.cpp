@@ -15,6 +15,7 @@
 #include "friend/friend_session.h"
 #include "friend/player_orders.h"
 #include "game/gamewin.h"
+#include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "app/drag_state.h"
 #include "gumps/checkmark_button.h"
@@ -26,6 +27,9 @@
 #include "objs/chunk_flats.h"
 #include "objs/chunks.h"
 #include "objs/game_object.h"
+#include "objs/tile_pos.h"
+#include "shapes/shape_frame.h"
+#include "shapes/shapeid.h"
 #include "support/controller_config.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
@@ -687,6 +691,136 @@ TEST(Event_handler, DropCompleteEndsThePreviewAtNoPoint) {
 	handle_sdl_event(e);
 	EXPECT_EQ(editor_drag().last_x, -1) << "the window is raised and the preview forgets its point";
 	EXPECT_EQ(editor_drag().last_y, -1);
+	editor_drag() = Editor_drag{};
+}
+
+// What the map editor drags over the window is shown where it would land,
+// one preview at a time: a shape's frame with its hot spot at the point, a
+// combo's box over the tiles its drop fills at the edit lift, a chunk's
+// outline on the chunk grid. Each new point repaints the last preview from
+// the world, and the end of the drag leaves the view as the world paints it.
+TEST(Event_handler, WhatTheEditorDragsIsPreviewedOnceWhereItWouldLand) {
+	Handler_game h;
+	cheat.enabled = true;
+	Game_window& gwin = h.gwin();
+	// Map editing on from the start, as a drop would switch it on: the
+	// world's picture is the one map editing paints.
+	cheat.map_edit_mode = true;
+	gwin.set_skip_lift(255);
+	gwin.paint_all();
+	const Image_buffer8* buffer = gwin.get_win()->get_ib8();
+	const int w = buffer->get_width();
+	const int ht = buffer->get_height();
+	const auto pixels = [&] {
+		std::vector<uint8_t> all;
+		for (int y = 0; y < ht; ++y) {
+			for (int x = 0; x < w; ++x) {
+				all.push_back(buffer->get_pixel8(x, y));
+			}
+		}
+		return all;
+	};
+	std::vector<uint8_t> world = pixels();
+	// Pixels changed from the world's picture, and whether every one of them
+	// lies in the box.
+	const auto changed_in = [&](const Game_window::Rect& box, bool& all_inside) {
+		const std::vector<uint8_t> now = pixels();
+		int changed = 0;
+		all_inside = true;
+		for (int y = 0; y < ht; ++y) {
+			for (int x = 0; x < w; ++x) {
+				if (now[y * w + x] != world[y * w + x]) {
+					++changed;
+					all_inside = all_inside && x >= box.x && x < box.x + box.w && y >= box.y && y < box.y + box.h;
+				}
+			}
+		}
+		return changed;
+	};
+	const auto position = [](float x, float y) {
+		SDL_Event e{};
+		e.type = SDL_EVENT_DROP_POSITION;
+		e.drop.x = x;
+		e.drop.y = y;
+		handle_sdl_event(e);
+	};
+	bool inside = false;
+
+	// A stone at window (100, 80), game (50, 40), then at (160, 120).
+	editor_drag_shape_begin(0, ws::stone, 0);
+	const Shape_frame* stone = ShapeID(ws::stone, 0).lookup_frame().frame;
+	ASSERT_NE(stone, nullptr);
+	position(100, 80);
+	Game_window::Rect box = editor_preview_box();
+	EXPECT_EQ(box.x, 50 - stone->get_xleft());
+	EXPECT_EQ(box.y, 40 - stone->get_yabove());
+	EXPECT_EQ(box.w, stone->get_width());
+	EXPECT_EQ(box.h, stone->get_height());
+	EXPECT_GT(changed_in(box, inside), 0) << "the stone shows";
+	EXPECT_TRUE(inside);
+	position(160, 120);
+	box = editor_preview_box();
+	EXPECT_EQ(box.x, 80 - stone->get_xleft());
+	EXPECT_GT(changed_in(box, inside), 0);
+	EXPECT_TRUE(inside) << "the first stone is gone";
+
+	// A combo of three by two tiles reaching one tile right of the point's,
+	// dragged at edit lift 2: its box covers the cells of what its drop
+	// makes, drawn two lifts up.
+	cheat.edit_lift = 2;
+	editor_drag_combo_begin(3, 2, 1, 0, 2);
+	position(100, 80);
+	box = editor_preview_box();
+	EXPECT_EQ(box.w, 24);
+	EXPECT_EQ(box.h, 16);
+	EXPECT_GT(changed_in(box, inside), 0);
+	EXPECT_TRUE(inside) << "the stone went when the combo came";
+	const std::vector<Drag_combo_element> members{{-1, -1, 0, ws::stone, 0}, {1, 0, 0, ws::stone, 0}};
+	drop(make_combo_drag_uri(3, 2, 1, 0, members), 100, 80);
+	ASSERT_EQ(cheat.selected.size(), 2u);
+	for (const Game_object_weak& weak : cheat.selected) {
+		const Game_object_shared made = weak.lock();
+		ASSERT_NE(made, nullptr);
+		const Tile_pos t = made->get_tile_pos();
+		// The cell the object stands on, as drawn at its lift.
+		const int cell_right = (t.x - gwin.get_scrolltx() + 1) * 8 - 4 * t.z;
+		const int cell_bottom = (t.y - gwin.get_scrollty() + 1) * 8 - 4 * t.z;
+		EXPECT_EQ(t.z, 2);
+		EXPECT_TRUE(cell_right - 8 >= box.x && cell_right <= box.x + box.w && cell_bottom - 8 >= box.y &&
+		            cell_bottom <= box.y + box.h)
+		    << "a member's cell (" << cell_right << ", " << cell_bottom << ") outside the box " << box.x << ","
+		    << box.y;
+	}
+	// The made stones go again, and the world is painted anew over the
+	// combo's box.
+	for (const Game_object_weak& weak : cheat.selected) {
+		if (const Game_object_shared made = weak.lock()) {
+			made->remove_self();
+		}
+	}
+	cheat.clear_selected();
+	gwin.set_skip_lift(255);
+	gwin.paint_all();
+	world = pixels();
+
+	// A chunk: its outline on the chunk grid, around the point.
+	editor_drag_chunk_begin(3);
+	position(100, 80);
+	box = editor_preview_box();
+	EXPECT_EQ(box.w, 128);
+	EXPECT_EQ(box.h, 128);
+	EXPECT_EQ(((box.x / 8 + gwin.get_scrolltx()) % 16 + 16) % 16, 0);
+	EXPECT_EQ(((box.y / 8 + gwin.get_scrollty()) % 16 + 16) % 16, 0);
+	EXPECT_TRUE(box.x <= 50 && 50 < box.x + 128 && box.y <= 40 && 40 < box.y + 128);
+
+	// The drag ends: the view is the world's again.
+	editor_drag_end();
+	SDL_Event complete{};
+	complete.type = SDL_EVENT_DROP_COMPLETE;
+	handle_sdl_event(complete);
+	EXPECT_EQ(editor_preview_box().w, 0);
+	EXPECT_EQ(changed_in(Game_window::Rect{}, inside), 0) << "no preview is left behind";
+	cheat.edit_lift = 0;
 	editor_drag() = Editor_drag{};
 }
 

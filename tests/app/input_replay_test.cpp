@@ -150,7 +150,8 @@ TEST(Input_replay, WDAndSWalkTheAvatarThroughTheOpenDoor) {
 
 // The recorder on the game started through Init, under the dummy driver:
 // what reaches the window (here pushed, as SDL queues what the player does)
-// is written in the text form; F12 marks a shot, key repeats are left out.
+// is written in the text form; F12 marks a shot, a held key's repeats are
+// written as they came (F12's own are not).
 TEST(Input_replay, TheRecorderWritesWhatReachesTheWindow) {
 	Temp_dir dir;
 	const Child_result r = run_in_child([&] {
@@ -171,6 +172,7 @@ TEST(Input_replay, TheRecorderWritesWhatReachesTheWindow) {
 		key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W);
 		key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_W, true);
 		key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_F12);
+		key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_F12, true);
 		key(SDL_EVENT_KEY_UP, SDL_SCANCODE_F12);
 		key(SDL_EVENT_KEY_UP, SDL_SCANCODE_W);
 		SDL_Event motion{};
@@ -196,7 +198,7 @@ TEST(Input_replay, TheRecorderWritesWhatReachesTheWindow) {
 		return quit_state == 1 ? 0 : 4;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_EQ(r.out, "key down W\nshot shot1\nkey up W\nmotion 100 50\nquit\n");
+	EXPECT_EQ(r.out, "key down W\nkey repeat W\nshot shot1\nkey up W\nmotion 100 50\nquit\n");
 }
 
 Child_result run_replay_program(const std::vector<std::string>& args, const Temp_dir& dir) {

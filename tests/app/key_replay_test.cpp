@@ -10,6 +10,7 @@
 #include "actors/actor.h"
 #include "game/gamewin.h"
 #include "gumps/gump_handler.h"
+#include "input/wait_for_click.h"
 #include "support/captured_output.h"
 #include "support/game_data_fixtures.h"
 #include "support/input_replay.h"
@@ -89,6 +90,12 @@ INSTANTIATE_TEST_SUITE_P(Games, Default_keys_in_replay,
 } // namespace
 
 namespace {
+// The waits for a click the replay met over a text gump (the help's pages).
+int help_page_waits = 0;
+void count_help_page() {
+	help_page_waits += wait_shows_text_gump ? 1 : 0;
+}
+
 TEST(Default_keys_replay, ArrowsWalkAndTheKeysOfTheGameAct) {
 	const std::string root = Engine_data::source_root;
 	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/app/replays/default_keys.txt"));
@@ -96,8 +103,20 @@ TEST(Default_keys_replay, ArrowsWalkAndTheKeysOfTheGameAct) {
 	const std::string shots = dir.str() + "/shots";
 	const Synthetic_game_numbers n = synthetic_game_numbers(DEV_GAME);
 	const int wall_x = n.base_x + synthetic_game_wall::dx;
-	const Child_result r = play_replay_in_child(steps, shots, {}, [&](Game_window& gwin) {
+	Replay_options options;
+	options.patch_files = {{"patchkeys.txt", two_page_help_patch_keys()}};
+	options.prepare = [](Game_window&) {
+		wait_for_click_observer = count_help_page;
+		// A page too many would wait for ever once the steps ran out.
+		wait_for_click_idle_limit_ms = 5000;
+	};
+	const Child_result r = play_replay_in_child(steps, shots, options, [&](Game_window& gwin) {
 		int bad = 0;
+		if (help_page_waits != 2 || wait_for_click_gave_up || wait_for_click_running()) {
+			std::cout << "the help waited on " << help_page_waits << " pages"
+			          << (wait_for_click_gave_up ? ", and was not left" : "") << std::endl;
+			++bad;
+		}
 		const Tile_pos t = gwin.get_main_actor()->get_tile_pos();
 		std::cout << "avatar " << t.x - n.base_x << "," << t.y - n.base_y << std::endl;
 		// Beyond the wall, in the chunk of the open door, and south of it.

@@ -37,6 +37,20 @@ TEST(Mouse_replay, TheRightButtonWalksThroughTheDoorAndADoubleClickPathsBack) {
 	// The party loiters: followers would stand in the doorway on the way back.
 	Replay_options options;
 	options.party_follows = false;
+	// The bag's names standing over it at each of its marks (the game's
+	// lines are kept from the output until the check).
+	std::string names_at_marks;
+	options.at_mark = [&names_at_marks](Game_window& gwin, const std::string& mark) {
+		if (mark.rfind("bag_", 0) != 0) {
+			return;
+		}
+		int names = 0;
+		for (const auto& text : gwin.get_effects()->get_texts()) {
+			const Game_object* item = text->get_item();
+			names += item != nullptr && item->get_shapenum() == world_shape::bag && text->get_text() == "shape " + std::to_string(world_shape::bag);
+		}
+		names_at_marks += mark + ": " + std::to_string(names) + " names\n";
+	};
 	const Child_result r = play_replay_in_child(steps, shots, options, [&](Game_window& gwin) {
 		int bad = 0;
 		const Tile_pos a = gwin.get_main_actor()->get_tile_pos();
@@ -58,10 +72,9 @@ TEST(Mouse_replay, TheRightButtonWalksThroughTheDoorAndADoubleClickPathsBack) {
 			++bad;
 		}
 		// The single click's names were due 500 ms after it and have been
-		// shown at its point (the synthetic game's text gives the bag no
-		// name to show, so no text appears).
+		// shown at its point.
 		const Main_loop_state::Pending_names& names = main_loop_state().pending_item_names;
-		std::cout << "names of the bag shown: " << bag_names << std::endl;
+		std::cout << "names of the bag shown: " << bag_names << std::endl << names_at_marks;
 		if (names.pending || names.x != 124 || names.y != 124) {
 			std::cout << "names at " << names.x << "," << names.y << (names.pending ? " pending" : "") << std::endl;
 			++bad;
@@ -69,6 +82,12 @@ TEST(Mouse_replay, TheRightButtonWalksThroughTheDoorAndADoubleClickPathsBack) {
 		return bad == 0 ? 0 : 3;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+	// The double click used the bag and named nothing; the single click
+	// named it (the game's text of its shape) once its 500 ms had passed,
+	// not before.
+	EXPECT_NE(r.out.find("bag_double: 0 names"), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find("bag_waiting: 0 names"), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find("bag_named: 1 names"), std::string::npos) << r.out;
 	expect_replay_golden(steps, shots, root + "/tests/app/golden");
 }
 } // namespace

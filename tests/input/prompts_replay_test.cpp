@@ -63,15 +63,7 @@ void count_wait() {
 
 TEST(Prompts_replay, TheKeyHelpPagesWithSpaceAndEscapeLeavesIt) {
 	Replay_options options;
-	// Twenty-four described keys more than the built-in set, on keys it
-	// leaves free: two pages of help in the engine's fonts of this game.
-	std::string keys;
-	for (const char* mods : {"SHIFT-", "ALT-SHIFT-"}) {
-		for (int f = 1; f <= 12; ++f) {
-			keys += std::string(mods) + "F" + std::to_string(f) + " SCREENSHOT # A screenshot, help line\n";
-		}
-	}
-	options.patch_files = {{"patchkeys.txt", keys}};
+	options.patch_files = {{"patchkeys.txt", two_page_help_patch_keys()}};
 	options.prepare = [](Game_window&) {
 		wait_for_click_observer = count_wait;
 		// A page too many would wait for ever once the steps ran out.

@@ -487,6 +487,16 @@ Replay_game start_replay_game(const Replay_options& options) {
 	return r;
 }
 
+std::string two_page_help_patch_keys() {
+	std::string keys;
+	for (const char* mods : {"SHIFT-", "ALT-SHIFT-"}) {
+		for (int f = 1; f <= 12; ++f) {
+			keys += std::string(mods) + "F" + std::to_string(f) + " SCREENSHOT # A screenshot, help line\n";
+		}
+	}
+	return keys;
+}
+
 void set_engine_messages(int first, int last) {
 	std::istringstream in(read_text(std::filesystem::path(Engine_data::source_root) / "data/messages/en.txt"));
 	for (std::string line; std::getline(in, line);) {
@@ -769,9 +779,7 @@ void Replay_recorder::note(const SDL_Event& event) {
 		}
 		return;
 	}
-	if ((event.type == SDL_EVENT_KEY_DOWN && event.key.repeat)) {
-		return;
-	}
+	// A held key's repeats are kept: they are what walks a held arrow on.
 	step.event = event;
 	if (format_replay_step(step).empty()) {
 		return;

@@ -118,6 +118,11 @@ struct Replay_options {
 };
 
 
+// A patch key file of twenty-four described keys more than the built-in
+// set, on keys that set leaves free: the key help of the development game
+// then takes exactly two pages in its fonts.
+std::string two_page_help_patch_keys();
+
 // The engine's own texts first to last (message-table numbers) as
 // data/messages/en.txt has them put into the message table: the synthetic
 // game's message file has none of them.
