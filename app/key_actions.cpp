@@ -34,7 +34,6 @@
 #include "input/party_order.h"
 #include "input/prompted_commands.h"
 #include "input/wait_for_click.h"
-#include "objs/party_keys.h"
 #include "objs/game_object.h"
 #include "objs/tile_pos.h"
 #include "schedules/combat_schedule.h"
@@ -428,7 +427,7 @@ void action_try_keys(const int32_t*) {
 	if (obj == nullptr) {
 		return;
 	}
-	if (!try_party_keys(obj)) {
+	if (!obj->try_party_keys()) {
 		if (Pointer_cursor* pointer = Pointer_cursor::current()) {
 			pointer->flash_shape(Pointer_cursor::refused_shape);
 		}

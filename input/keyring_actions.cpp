@@ -13,7 +13,6 @@
 #include "input/keyboard_target.h"
 #include "objs/container_game_object.h"
 #include "objs/object_factory.h"
-#include "objs/party_keys.h"
 #include "shapes/message_table.h"
 #include "usecode/keyring.h"
 #include "usecode/ucmachine.h"
@@ -185,7 +184,7 @@ bool try_keys_on_target() {
 	if (target == nullptr) {
 		return false;
 	}
-	if (!try_party_keys(target)) {
+	if (!target->try_party_keys()) {
 		const bool lockable = door_key_state(commanding_actor(), target) != 0;
 		show_message_hint(text_of(lockable ? no_key_text : not_lockable_text));
 	}
@@ -198,7 +197,7 @@ void try_keys_utility() {
 		show_message_hint(text_of(choose_target_text));
 		return;
 	}
-	if (!try_party_keys(target)) {
+	if (!target->try_party_keys()) {
 		show_message_hint(text_of(no_key_text));
 	}
 }

@@ -22,7 +22,6 @@
 #include "input/targeting.h"
 #include "objs/game_object.h"
 #include "objs/ireg_game_object.h"
-#include "objs/party_keys.h"
 #include "schedules/combat_schedule.h"
 #include "shapes/message_table.h"
 #include "tools/cheat.h"
@@ -122,7 +121,7 @@ void world_thing_space(Game_window* gwin, Actor* actor, Game_object* obj, Action
 		hint_text(locked_text);
 		return;
 	case 1:
-		if (!try_party_keys(obj)) {
+		if (!obj->try_party_keys()) {
 			hint_text(no_key_fits_text);
 		}
 		return;

@@ -242,6 +242,10 @@ public:
 	virtual int create_amount(int amount, int, int, int, bool = false) { return amount; }
 	virtual int remove_amount(int amount, int, int, int) { return amount; }
 	virtual Game_object* find_content(int, int, int) { return nullptr; }
+	// This locked object opened with a key of its quality that the party
+	// carries (on a guest, the host asked to use the companion's); true
+	// when a key was used or asked for.
+	bool try_party_keys();
 	virtual Tile_pos get_original_tile_pos() const { return get_tile_pos(); }
 	virtual bool step_aside(Actor*, int) { return false; }
 	virtual int rotated_frame(int quarter_turns) const;

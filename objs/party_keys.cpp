@@ -4,7 +4,6 @@
 #include "friend/player_orders.h"
 #include "game/gamewin.h"
 #include "objs/game_object.h"
-#include "objs/party_keys.h"
 #include "usecode/click_object.h"
 
 #include <array>
@@ -13,7 +12,8 @@ namespace {
 constexpr int key_shape = 641;
 } // namespace
 
-bool try_party_keys(Game_object* lock) {
+bool Game_object::try_party_keys() {
+	Game_object* lock = this;
 	Game_window* gwin = Game_window::get_instance();
 	const int quality = lock->get_quality();
 	if (is_friend_guest()) {

@@ -14,7 +14,6 @@
 #include "gamemgr/game.h"
 #include "gumps/gump.h"
 #include "gumps/gump_handler.h"
-#include "objs/party_keys.h"
 #include "objs/container_game_object.h"
 #include "shapes/message_table.h"
 #include "shapes/shapeinf/shape_info.h"
@@ -374,18 +373,18 @@ TEST_F(Key_actions, WalkingDelaysAndTargets) {
 TEST_F(Key_actions, PartyKeysOpenTheLockOfTheirQuality) {
 	auto door = world.world().place(door_shape, 90, 90);
 	door->set_quality(7);
-	EXPECT_FALSE(try_party_keys(door.get())) << "no key in the party";
+	EXPECT_FALSE(door->try_party_keys()) << "no key in the party";
 	give(1, key_shape, 3);
-	EXPECT_FALSE(try_party_keys(door.get())) << "a key of another lock";
+	EXPECT_FALSE(door->try_party_keys()) << "a key of another lock";
 	// A key in a locked strongbox stays there.
 	auto box = Game_object::create<Container_game_object>(strongbox_shape, 0, 0, 0, 0);
 	ASSERT_TRUE(packs[0]->add(box.get(), true));
 	auto boxed = world.item(key_shape, 0, 7);
 	ASSERT_TRUE(box->add(boxed.get(), true));
-	EXPECT_FALSE(try_party_keys(door.get()));
+	EXPECT_FALSE(door->try_party_keys());
 	EXPECT_TRUE(world.usecode().calls.empty());
 	Game_object* key = give(2, key_shape, 7, 2);
-	EXPECT_TRUE(try_party_keys(door.get()));
+	EXPECT_TRUE(door->try_party_keys());
 	ASSERT_EQ(world.usecode().calls.size(), 1u);
 	EXPECT_EQ(world.usecode().calls[0].item, key);
 	EXPECT_EQ(world.usecode().calls[0].clicked, door.get());
@@ -398,14 +397,14 @@ TEST_F(Key_actions, AGuestsCompanionKeyIsTheHostsToUse) {
 	friend_session().set_role(2);
 	player_order_calls().clear();
 	give(2, key_shape, 7);
-	EXPECT_FALSE(try_party_keys(door.get())) << "the Avatar steered: the party's keys are the host's";
+	EXPECT_FALSE(door->try_party_keys()) << "the Avatar steered: the party's keys are the host's";
 	gwin().set_controlled_actor(member(2));
 	gwin().set_companion_override(true);
-	EXPECT_TRUE(try_party_keys(door.get())) << "the companion carries the key";
+	EXPECT_TRUE(door->try_party_keys()) << "the companion carries the key";
 	EXPECT_EQ(player_order_calls(), std::vector<std::string>{"ask_host_to_use_key"});
 	EXPECT_TRUE(world.usecode().calls.empty()) << "nothing is used here";
 	gwin().set_companion_override(false);
-	EXPECT_FALSE(try_party_keys(door.get())) << "companion control off";
+	EXPECT_FALSE(door->try_party_keys()) << "companion control off";
 	gwin().set_controlled_actor(avatar.get());
 }
 
