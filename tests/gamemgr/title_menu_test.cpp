@@ -256,7 +256,10 @@ protected:
 };
 
 TEST_F(Title_menu_run, alt_q_quits_and_back_leaves_the_menu) {
+	testing::internal::CaptureStderr();
 	EXPECT_EQ(run_menu("100 key down Q lalt\n"), 100);
+	// The menu's pointer shapes are whole.
+	EXPECT_EQ(testing::internal::GetCapturedStderr().find("Damaged shape frame"), std::string::npos);
 	// From continue (position 2) down to back, the last entry.
 	EXPECT_EQ(run_menu("100 key down Down\n200 key down Down\n300 key down Down\n400 key down Return\n"), 0);
 }
