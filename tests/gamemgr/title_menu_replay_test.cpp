@@ -13,7 +13,7 @@
 #include "support/engine_data_folder.h"
 #include "support/input_replay.h"
 #include "support/scene_fixtures.h"
-#include "support/shape_data_fixtures.h"
+#include "support/game_data_fixtures.h"
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
 
@@ -52,18 +52,8 @@ TEST(Title_menu_replay, FromTheStartMenuThroughCharacterCreationIntoTheWorld) {
 	options.grow = [](Synthetic_game& game) { game.add_text_fonts(); };
 	// A second skin, so that the steps reach another skin as well as the
 	// other sex.
-	options.patch_files = {{"avatar_data.txt", Data_file_writer()
-	                                               .section("defaultshape")
-	                                               .line("0/721/0/0")
-	                                               .line("1/989/0/0")
-	                                               .section("baseracesex")
-	                                               .line("0/0")
-	                                               .section("multiracial_table")
-	                                               .line("0/0/721/1156/1/0/1/1")
-	                                               .line("0/1/989/1157/2/0/2/1")
-	                                               .line("1/0/721/1156/2/0/2/1")
-	                                               .line("1/1/989/1157/1/0/1/1")
-	                                               .text()}};
+	options.patch_files = {
+	    {"avatar_data.txt", synthetic_avatar_data({"1/0/721/1156/2/0/2/1", "1/1/989/1157/1/0/1/1"})}};
 	options.menu_steps = read_text(replay_path("new_game_from_start_menu.txt"));
 	options.menu_shots_dir = shots;
 	options.title_menu = true;
