@@ -55,7 +55,9 @@ bool catches_sigterm(pid_t pid) {
 }
 
 // close_window: the child is sent SIGTERM once it catches it (and again
-// every 200 ms until it ends), as a player closes the window.
+// every 20 ms until it ends), as a player closes the window. The set-up
+// empties the event queue on its way, so an early close can be lost; the
+// next one, at most 20 ms later, reaches the first pass.
 template <class Body>
 Child_run time_child(Body body, bool close_window = false) {
 	const auto start = std::chrono::steady_clock::now();
@@ -72,7 +74,7 @@ Child_run time_child(Body body, bool close_window = false) {
 		auto last_sent = std::chrono::steady_clock::time_point{};
 		while (wait4(pid, &status, WNOHANG, &usage) == 0) {
 			const auto now = std::chrono::steady_clock::now();
-			if (now - last_sent > std::chrono::milliseconds(200) && catches_sigterm(pid)) {
+			if (now - last_sent > std::chrono::milliseconds(20) && catches_sigterm(pid)) {
 				kill(pid, SIGTERM);
 				last_sent = now;
 			}

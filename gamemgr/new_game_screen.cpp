@@ -187,6 +187,9 @@ bool Game::run_character_creation(Vga_file& shapes, bool black_gate) {
 	std::array<uint8_t, 256> table{};
 	const uint8_t* colours = nullptr;
 	Vga_file faces;
+	// While the keyboard or a controller drives the pointer, the screen
+	// opens without it; its repaints show it by the pointer's own rules.
+	const bool keyboard_only = pointer_controller_mode != 0;
 	if (black_gate) {
 		si_shapes = game_list != nullptr && (game_list->get_si() != nullptr || game_list->get_ss() != nullptr) &&
 		            file_exists("<SERPENT_STATIC>/shapes.vga");
@@ -219,11 +222,11 @@ bool Game::run_character_creation(Vga_file& shapes, bool black_gate) {
 		if (pal != nullptr) {
 			pal->apply(true);
 		}
-		if (pointer != nullptr) {
+		if (pointer != nullptr && !keyboard_only) {
 			pointer->show(colours);
 		}
 	} else {
-		if (pointer != nullptr) {
+		if (pointer != nullptr && !keyboard_only) {
 			pointer->show();
 		}
 		try {

@@ -5,10 +5,13 @@
 #include "files/ticks.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
+#include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
+#include "imagewin/render_layer.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -98,6 +101,42 @@ void wait_past(uint64_t deadline, uint64_t step_ms) {
 }
 
 constexpr uint64_t fade_step_ms = 20;
+
+// Marks every colour index a buffer holds, over its whole area.
+void mark_colours(const Image_buffer8& buffer, bool used[256]) {
+	const uint8_t* row = buffer.get_pixels();
+	if (row == nullptr) {
+		return;
+	}
+	row -= static_cast<ptrdiff_t>(buffer.get_offset_y()) * buffer.get_line_width() + buffer.get_offset_x();
+	for (int y = 0; y < buffer.get_height(); ++y, row += buffer.get_line_width()) {
+		for (int x = 0; x < buffer.get_width(); ++x) {
+			used[row[x]] = true;
+		}
+	}
+}
+
+// Whether a fade between the two palettes leaves the picture as it is: each
+// index the window and its shown layers hold has the same colour at both
+// ends, and so at every step between them. Such a fade (a black screen
+// faded in to a palette whose colour 0 is black) is not waited out.
+bool fade_keeps_the_picture(Image_window8& win, const uint8_t* first, const uint8_t* last) {
+	bool used[256] = {};
+	if (const Image_buffer8* buffer = win.get_ib8()) {
+		mark_colours(*buffer, used);
+	}
+	for (const int index : win.composition_order()) {
+		if (const Render_layer* layer = win.get_layer(index); layer != nullptr && layer->buffer) {
+			mark_colours(*layer->buffer, used);
+		}
+	}
+	for (int c = 0; c < 256; ++c) {
+		if (used[c] && std::memcmp(first + 3 * c, last + 3 * c, 3) != 0) {
+			return false;
+		}
+	}
+	return true;
+}
 constexpr uint64_t flash_ms = 100;
 constexpr int flash_palette = 8;
 
@@ -261,8 +300,16 @@ void Screen_palette::run_fade(int steps, bool in) {
 	if (window == nullptr) {
 		return;
 	}
-	const uint64_t start = Ticks::now_ms();
 	uint8_t step[768];
+	uint8_t other_end[768];
+	step_palette(in ? steps : 0, steps, step);
+	step_palette(in ? 0 : steps, steps, other_end);
+	if (fade_keeps_the_picture(*window, other_end, step)) {
+		window->set_palette(step, max_val, brightness);
+		window->show_all();
+		return;
+	}
+	const uint64_t start = Ticks::now_ms();
 	for (int i = 0; i <= steps; i++) {
 		step_palette(in ? i : steps - i, steps, step);
 		window->set_palette(step, max_val, brightness);

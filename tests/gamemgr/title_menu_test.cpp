@@ -1,6 +1,8 @@
 // The title menu of the synthetic games driven by recorded keys, the end
 // text's line of the time played, the credits' flag file and character
 // creation's event table and skins.
+#include "app/pointer_cursor.h"
+#include "files/data_source.h"
 #include "files/exceptions.h"
 #include "files/path_aliases.h"
 #include "files/ticks.h"
@@ -13,10 +15,12 @@
 #include "gamemgr/user_break.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
+#include "input/game_controller.h"
 #include "shapes/font_registry.h"
 #include "shapes/message_table.h"
 #include "shapes/miscinf.h"
 #include "shapes/palette.h"
+#include "shapes/vga_file.h"
 #include "support/archive_fixtures.h"
 #include "support/font_fixtures.h"
 #include "support/game_data_fixtures.h"
@@ -26,7 +30,9 @@
 #include "world/game_clock.h"
 
 #include <SDL3/SDL.h>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -218,7 +224,7 @@ protected:
 	void SetUp() override {
 		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 		reset_wait_with_input();
-		game.emplace(DEV_GAME, Synthetic_view::shown);
+		game.emplace(game_kind(), Synthetic_view::shown);
 		ASSERT_NO_THROW(game->start());
 		clock.emplace(200000);
 		game->window().get_pal()->set_fades_enabled(false);
@@ -250,13 +256,17 @@ protected:
 		return answer;
 	}
 	std::string savegame(const std::string& name) { return Path_aliases::expand_path("<SAVEGAME>/" + name); }
+	virtual int game_kind() const { return DEV_GAME; }
 
 	std::optional<Synthetic_game> game;
 	std::optional<Ticks::Manual_clock> clock;
 };
 
 TEST_F(Title_menu_run, alt_q_quits_and_back_leaves_the_menu) {
+	testing::internal::CaptureStderr();
 	EXPECT_EQ(run_menu("100 key down Q lalt\n"), 100);
+	// The menu's pointer shapes are whole.
+	EXPECT_EQ(testing::internal::GetCapturedStderr().find("Damaged shape frame"), std::string::npos);
 	// From continue (position 2) down to back, the last entry.
 	EXPECT_EQ(run_menu("100 key down Down\n200 key down Down\n300 key down Down\n400 key down Return\n"), 0);
 }
@@ -345,6 +355,90 @@ TEST_F(Title_menu_run, the_end_text_waits_or_is_skipped_by_an_early_key) {
 		ink += buffer.get_pixels()[i] != 0 ? 1 : 0;
 	}
 	EXPECT_GT(ink, 0);
+}
+
+// Black Gate's character creation over its own palettes.
+class Black_gate_creation : public Title_menu_run {
+protected:
+	int game_kind() const override { return BLACK_GATE; }
+	void TearDown() override {
+		pointer_controller_mode = 0;
+		controller_tick_hook = nullptr;
+		Title_menu_run::TearDown();
+	}
+};
+
+// What the creation loop shows, looked at from the controller's hook at the
+// start of its first two passes (before and after its first repaint).
+struct Creation_look {
+	int passes = 0;
+	bool pointer_before_repaint = true;
+	int title_pixel = -1;
+};
+Creation_look creation_look;
+
+TEST_F(Black_gate_creation, draws_the_menu_through_the_colour_table_and_opens_without_a_keyboard_pointer) {
+	// The game flex's palette 2 becomes the screen palette: intro palette 6
+	// in reverse order, so that the colour table moves every colour.
+	IOrvanDataSource intro(File_spec("<STATIC>/intropal.dat"), File_spec("<PATCH>/intropal.dat"), 6);
+	ASSERT_TRUE(intro.good());
+	std::vector<uint8_t> intro_rgb(768);
+	intro.read_bytes(intro_rgb.data(), intro_rgb.size());
+	Bytes screen(768);
+	for (int c = 0; c < 256; ++c) {
+		std::copy_n(intro_rgb.begin() + 3 * (255 - c), 3, screen.begin() + 3 * c);
+	}
+	const std::string flex = game->world().folders().dir().str() + "/game_palettes.flx";
+	{
+		const Bytes bytes = flex_file({Bytes(), Bytes(), screen});
+		std::ofstream(flex, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+		                                            static_cast<std::streamsize>(bytes.size()));
+	}
+	game->front_end().add_resource("files/gameflx", flex, 0);
+	// The lowest screen index of each intro colour: the table's answer.
+	auto mapped = [&](int c) {
+		for (int i = 0; i < 256; ++i) {
+			if (std::equal(screen.begin() + 3 * i, screen.begin() + 3 * i + 3, intro_rgb.begin() + 3 * c)) {
+				return i;
+			}
+		}
+		return -1;
+	};
+	ASSERT_NE(mapped(synthetic_title::background_colour), synthetic_title::background_colour);
+
+	// A pointer the controller drives: its target shape shows in that mode,
+	// so only the screen's own rule keeps it hidden when the screen opens.
+	Pointer_cursor pointer(&game->window());
+	pointer.set_shape(Pointer_cursor::target_shape);
+	pointer_controller_mode = 1;
+	creation_look = Creation_look{};
+	controller_tick_hook = [] {
+		Creation_look& look = creation_look;
+		if (++look.passes == 1) {
+			const Pointer_cursor* p = Pointer_cursor::current();
+			look.pointer_before_repaint = p != nullptr && p->is_visible();
+		} else if (look.passes == 2) {
+			if (const Image_buffer8* buffer = current_paint_buffer()) {
+				look.title_pixel = buffer->get_pixels()[0];
+			}
+			SDL_Event key{};
+			key.type = SDL_EVENT_KEY_DOWN;
+			key.key.key = SDLK_ESCAPE;
+			SDL_PushEvent(&key);
+		}
+	};
+	Vga_file* shapes = game->front_end().get_menu_shapes();
+	ASSERT_NE(shapes, nullptr);
+	testing::internal::CaptureStdout();
+	const bool made = game->front_end().new_game(*shapes);
+	testing::internal::GetCapturedStdout();
+	EXPECT_FALSE(made) << "Escape cancels";
+	EXPECT_GE(creation_look.passes, 2);
+	EXPECT_FALSE(creation_look.pointer_before_repaint);
+	EXPECT_EQ(creation_look.title_pixel, mapped(synthetic_title::background_colour));
+	// Cancelled, the screen palette is intro palette 6 again.
+	const uint8_t* shown = game->window().get_pal()->get_colours();
+	EXPECT_TRUE(std::equal(intro_rgb.begin(), intro_rgb.end(), shown));
 }
 
 } // namespace

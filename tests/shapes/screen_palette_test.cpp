@@ -4,6 +4,7 @@
 #include "files/ticks.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
+#include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
 #include "shapes/palette.h"
@@ -243,6 +244,46 @@ TEST_F(Screen_palettes, FadeStepsEveryTwentyMilliseconds) {
 	EXPECT_EQ(win->shown.back().rgb, flat_palette(3));
 	EXPECT_EQ(win->shown[2].rgb[2], 3 + 2 * 60 / 4);
 	EXPECT_TRUE(pal().is_faded_out());
+}
+
+// A fade that leaves every colour the window shows as it is (a black screen
+// faded in to a palette whose colour 0 is black) hands over its end at once;
+// a colour that changes anywhere, in the window or in a shown layer, makes
+// it step.
+TEST_F(Screen_palettes, AFadeThatChangesNothingShownIsNotWaitedOut) {
+	Bytes palette = numbered_palette(50);
+	palette[0] = palette[1] = palette[2] = 0;
+	write_palettes({with_fade(palette, flat_palette(0))});
+	Image_buffer8& buffer = *win->get_ib8();
+	const int layer = win->create_layer("test", 16, 16, 255, 0, 0);
+	struct Case {
+		const char* what;
+		bool pixel_in_window;
+		bool pixel_in_layer;
+		bool layer_shown;
+		size_t steps;
+	};
+	for (const Case& c : {Case{"all black", false, false, true, 1}, Case{"a pixel of colour 5", true, false, true, 31},
+	                      Case{"colour 5 in a shown layer", false, true, true, 31},
+	                      Case{"colour 5 in a hidden layer", false, true, false, 1}}) {
+		buffer.fill8(0);
+		win->get_layer_buffer(layer)->fill8(c.pixel_in_layer ? 5 : 0);
+		win->set_layer_visible(layer, c.layer_shown);
+		if (c.pixel_in_window) {
+			buffer.get_pixels()[10] = 5;
+		}
+		Running_clock clock(3);
+		const uint64_t start = clock.now();
+		win->shown.clear();
+		pal().fade(30, true, 0);
+		EXPECT_EQ(win->shown.size(), c.steps) << c.what;
+		ASSERT_FALSE(win->shown.empty());
+		EXPECT_EQ(colour_of(win->shown.back().rgb, 5), colour_of(palette, 5)) << c.what;
+		if (c.steps == 1) {
+			EXPECT_LT(clock.now(), start + 20) << c.what << ": no step was waited for";
+		}
+		pal().fade_out(0);
+	}
 }
 
 TEST_F(Screen_palettes, FlashShowsPaletteEightForAMoment) {

@@ -169,6 +169,22 @@ Bytes one_frame_shapes(int shapes) {
 	return shape_archive(entries);
 }
 
+std::string synthetic_avatar_data(const std::vector<std::string>& more_skins) {
+	Data_file_writer data;
+	data.section("defaultshape")
+	    .line("0/721/0/0")
+	    .line("1/989/0/0")
+	    .section("baseracesex")
+	    .line("0/0")
+	    .section("multiracial_table")
+	    .line("0/0/721/1156/1/0/1/1")
+	    .line("0/1/989/1157/2/0/2/1");
+	for (const std::string& line : more_skins) {
+		data.line(line);
+	}
+	return data.text();
+}
+
 void write_synthetic_game(const Game_folders& folders, int game, int shapes) {
 	const uint16_t n = static_cast<uint16_t>(shapes);
 	folders.write_static("shapes.vga", one_frame_shapes(shapes));
@@ -270,16 +286,7 @@ void write_synthetic_game(const Game_folders& folders, int game, int shapes) {
 		gumps.line(std::to_string(id) + "/INVENTORY/0");
 	}
 	const std::string shape_files = Data_file_writer().section("blue_shapes").line("-1/54").text();
-	const std::string avatar_data = Data_file_writer()
-	                                    .section("defaultshape")
-	                                    .line("0/721/0/0")
-	                                    .line("1/989/0/0")
-	                                    .section("baseracesex")
-	                                    .line("0/0")
-	                                    .section("multiracial_table")
-	                                    .line("0/0/721/1156/1/0/1/1")
-	                                    .line("0/1/989/1157/2/0/2/1")
-	                                    .text();
+	const std::string avatar_data = synthetic_avatar_data();
 	if (game == 1 || game == 2) {
 		const bool bg = game == 1;
 		std::map<int, Bytes> entries{

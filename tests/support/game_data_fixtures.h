@@ -78,6 +78,9 @@ Bytes one_frame_shapes(int shapes);
 
 // Every table and data file of a game of `shapes` shapes, with an entry for
 // each shape in each of them, for a full read of the shape information.
+// The avatar_data.txt of the synthetic games: skin 0 of both sexes, the
+// male the base; more_skins are further multiracial_table lines.
+std::string synthetic_avatar_data(const std::vector<std::string>& more_skins = {});
 void write_synthetic_game(const Game_folders& folders, int game, int shapes);
 } // namespace test_support
 

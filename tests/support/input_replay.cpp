@@ -595,8 +595,11 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 	}
 	option_skip_intro = true;
 	cheat.load_settings();
-	// The replays begin in the world: the title menu starts the game at once.
-	Game::set_title_menu_player([](bool, bool) { return true; });
+	// The replays begin in the world: the title menu starts the game at once,
+	// unless the menu steps play it.
+	if (!options.title_menu) {
+		Game::set_title_menu_player([](bool, bool) { return true; });
+	}
 	init_program();
 	Game::set_title_menu_player(nullptr);
 	menu_feed.reset();

@@ -108,6 +108,9 @@ struct Replay_options {
 	std::string menu_steps;
 	// The folder the marks among the menu steps are written to.
 	std::string menu_shots_dir;
+	// The game's own title menu runs, played by the menu steps that follow
+	// the start menu's, instead of starting the game at once.
+	bool title_menu = false;
 	// Runs at the start menu's first wait, the game list made and no page
 	// shown yet (a mod added to its game, say).
 	std::function<void()> menu_shown;

@@ -8,11 +8,11 @@ Pointer_frame_look pointer_frame_look(int frame) {
 	return {frame % 4, 1 + frame / 4 % 3, frame % 3, 1 + frame / 3 % 2, static_cast<uint8_t>(100 + frame)};
 }
 
-Bytes pointer_shape_file() {
+Bytes pointer_shape_file(bool damaged_frame) {
 	std::vector<Bytes> frames;
 	for (int f = 0; f < pointer_frame_count; ++f) {
 		const Pointer_frame_look look = pointer_frame_look(f);
-		if (f == missing_pointer_frame) {
+		if (damaged_frame && f == missing_pointer_frame) {
 			// A scanline that runs far past the frame's right edge.
 			frames.push_back(rle_frame_raw(look.left, look.right, look.above, look.below,
 			                               [] {

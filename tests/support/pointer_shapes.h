@@ -25,7 +25,9 @@ struct Pointer_frame_look {
 // Frame f: left f % 4, right 1 + f / 4 % 3, above f % 3, below 1 + f / 3 % 2,
 // colour 100 + f. The largest extents are 3, 3, 2 and 2.
 Pointer_frame_look pointer_frame_look(int frame);
-Bytes pointer_shape_file();
+// With damaged_frame false, missing_pointer_frame is a whole frame like the
+// others (the title menus' copy, which no test reads for the fallback).
+Bytes pointer_shape_file(bool damaged_frame = true);
 // <STATIC>/pointers.shp of a game folder.
 void write_pointer_shapes(const Game_folders& folders);
 } // namespace test_support

@@ -609,7 +609,7 @@ std::vector<Bytes> synthetic_mainshp_entries(const Bytes& loading_picture) {
 	for (const int shape : {10, 11, 12, 25}) {
 		entries[static_cast<size_t>(shape)] = two_frames(label_width, entry_height, 10 + shape % 20);
 	}
-	entries[19] = pointer_shape_file();
+	entries[19] = pointer_shape_file(false);
 	entries[20] = rle_shape_entry({rle_frame(Art(8, std::string(8, colour_char(7))), 0, 0, Scanlines::plain)});
 	entries[14] = bytes_of(std::string(credits_text));
 	entries[16] = bytes_of(std::string(quotes_text));
