@@ -108,6 +108,15 @@ void Grid_world::set_flat(int x, int y, int shape, int frame) {
 	flats->set_flat(x % c_tiles_per_chunk, y % c_tiles_per_chunk, ShapeID(shape, frame));
 }
 
+void Grid_world::restore_ground() {
+	for (const auto& [chunk, flats] : flats_) {
+		World_chunk* c = window().get_map()->get_chunk(chunk.first, chunk.second);
+		if (c->get_terrain() != flats.get()) {
+			c->set_pattern(flats.get());
+		}
+	}
+}
+
 void Grid_world::lay(const std::vector<std::string>& rows, int x0, int y0) {
 	namespace ws = world_shape;
 	for (size_t row = 0; row < rows.size(); row++) {

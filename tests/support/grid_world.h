@@ -87,6 +87,9 @@ public:
 	// The ground of one tile becomes that flat (water, say), whatever the
 	// picture laid there.
 	void set_ground(int x, int y, int shape, int frame = 0) { set_flat(x, y, shape, frame); }
+	// Reading a superchunk gives its chunks the map's patterns: this lays
+	// the ground of the pictures again.
+	void restore_ground();
 
 private:
 	void set_flat(int x, int y, int shape, int frame);

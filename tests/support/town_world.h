@@ -140,14 +140,19 @@ public:
 	Town_world(const std::vector<std::string>& picture, const std::vector<World_shape>& extra, int game = BLACK_GATE,
 	           int x = 100, int y = 100);
 	// The game size of a view shown on an image window (Grid_world's), for
-	// a test that takes frames: the view is that large.
+	// a test that takes frames: the view is that large, and the game's
+	// palettes show the grid's colours by day, dimmed at dusk and at night.
 	struct Shown {
 		int width;
 		int height;
 	};
 	Town_world(const std::vector<std::string>& picture, const std::vector<World_shape>& extra, int game, int x, int y,
 	           Shown view);
-	// The frame of the shown view as the window composes it.
+	// Paints the shown view as the game's loop does (without the Avatar the
+	// map under the view, no effects or texts): what it paints wakes dormant
+	// NPCs and comes under the proximity watch. Nothing without a window.
+	void paint();
+	// The frame of the shown view, painted, as the window composes it.
 	Picture frame();
 	~Town_world();
 	Town_world(const Town_world&) = delete;
