@@ -13,6 +13,7 @@
 #include "files/archive_registry.h"
 #include "files/data_source.h"
 #include "support/archive_fixtures.h"
+#include "support/shape_records.h"
 #include "world/game_clock.h"
 #include "world/timer_queue.h"
 #include "world/world_map.h"
@@ -95,6 +96,23 @@ const std::vector<World_shape>& town_shapes() {
 		return all;
 	}();
 	return shapes;
+}
+
+const std::vector<World_shape>& resting_shapes() {
+	static const std::vector<World_shape> shapes = [] {
+		std::vector<World_shape> all;
+		for (const int s : {town_shape::si_flat_sleeper, town_shape::short_person, town_shape::short_beast}) {
+			all.push_back({.shape = s, .height = 2, .shape_class = 13, .solid = true, .frames = 32, .colour = 33});
+		}
+		return all;
+	}();
+	return shapes;
+}
+
+void add_resting_records(Town_world& town) {
+	Shape_library& library = town.grid().world().library();
+	add_barge_type(library, town_shape::chair_other, 2);
+	add_monster_record(library, town_shape::short_beast, {{4, 3 << 2}});
 }
 
 Schedule_entry town_entry(int period, int type, const Tile_pos& place) {
