@@ -169,14 +169,8 @@ namespace {
 void write_town_palettes(const Game_folders& folders) {
 	std::vector<Bytes> palettes;
 	for (int n = 0; n < 13; ++n) {
-		const int percent = n == 1 ? 75 : n == 2 ? 50 : 100;
-		Bytes rgb(768);
-		for (int c = 0; c < 256; ++c) {
-			rgb[static_cast<size_t>(3 * c)] = static_cast<uint8_t>(c / 4 * percent / 100);
-			rgb[static_cast<size_t>(3 * c + 1)] = static_cast<uint8_t>((7 * c) % 64 * percent / 100);
-			rgb[static_cast<size_t>(3 * c + 2)] = static_cast<uint8_t>((63 - c / 4) * percent / 100);
-		}
-		palettes.push_back(std::move(rgb));
+		const std::array<uint8_t, 768> rgb = grid_colours(n == 1 ? 75 : n == 2 ? 50 : 100);
+		palettes.emplace_back(rgb.begin(), rgb.end());
 	}
 	// Archives are kept by name: another test's palettes must not stay.
 	U7file_registry::clear();
