@@ -2,7 +2,8 @@
 // that he fetches water first), the baker, the laboratory worker, the
 // preacher with a seated listener and the seamstress work through their
 // cycles on the manual clock; each one's trace of states is kept as a
-// golden file, and once the next period sends them loitering nothing a
+// golden file, as is a picture of the town in mid-cycle (the view painted
+// as the game paints it), and once the next period sends them loitering nothing a
 // routine made is left in the world or in their hands.
 #include "actors/npc_actor.h"
 #include "engine_data_paths.h"
@@ -11,11 +12,13 @@
 #include "gamemgr/game.h"
 #include "schedules/craft_schedules.h"
 #include "support/captured_output.h"
+#include "support/golden_picture.h"
 #include "support/golden_trace.h"
 #include "support/town_world.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,7 +69,7 @@ TEST(CraftDay, EachCraftsmanWorksWholeCyclesAndLeavesNothingMadeBehind) {
 	game_type = BLACK_GATE;
 	Random::seed(20261217);
 	{
-		Town_world town(open_ground(96, 40));
+		Town_world town(open_ground(96, 40), {}, BLACK_GATE, 100, 100, Town_world::Shown{800, 360});
 		const Town_world::Smithy smithy = town.smithy(10, 6, 0);
 		town.bakery(40, 6);
 		town.laboratory(62, 6);
@@ -95,15 +98,21 @@ TEST(CraftDay, EachCraftsmanWorksWholeCyclesAndLeavesNothingMadeBehind) {
 		auto listener = town.resident(6, "listener", chapel.seats[0]);
 		test_support::probe(listener, 16);
 		listener->change_frame(10);
-		town.window().set_view_size(800, 360);
 
 		Captured_stream out(std::cout);
 		Captured_stream err(std::cerr);
 		std::map<size_t, std::vector<int>> traces;
 		int smith_top_level = 0;
+		town.paint();
 		town.period_change(9);
 		for (int step = 0; step < 9000; ++step) {
 			town.run(50);
+			town.paint();
+			if (step == 4500) {
+				SCOPED_TRACE("mid-cycle");
+				test_support::expect_golden(town.frame(), std::string(Engine_data::source_root) +
+				                                              "/tests/schedules/golden/craft_mid_cycle.png");
+			}
 			for (size_t i = 0; i < npcs.size(); ++i) {
 				std::vector<int>& t = traces[i];
 				const int s = state_of(npcs[i]->get_schedule());
@@ -129,7 +138,17 @@ TEST(CraftDay, EachCraftsmanWorksWholeCyclesAndLeavesNothingMadeBehind) {
 			EXPECT_GT(traces[i].size(), 10u);
 		}
 
+		// Shown in the view, each walks to its loitering place first.
 		town.period_change(12);
+		const auto all_loiter = [&npcs] {
+			return std::all_of(npcs.begin(), npcs.end(), [](const std::shared_ptr<Npc_actor>& npc) {
+				return npc->get_schedule_type() == Actor::loiter_schedule;
+			});
+		};
+		for (int step = 0; step < 1200 && !all_loiter(); ++step) {
+			town.run(50);
+			town.paint();
+		}
 		for (const auto& npc : npcs) {
 			SCOPED_TRACE(npc->get_name());
 			EXPECT_EQ(npc->get_schedule_type(), Actor::loiter_schedule);

@@ -135,17 +135,6 @@ std::string joined(const std::vector<int>& v) {
 	return out.str();
 }
 
-// Whether the list holds the run in that order (not necessarily adjacent).
-bool holds_in_order(const std::vector<int>& list, const std::vector<int>& run) {
-	size_t i = 0;
-	for (const int v : list) {
-		if (i < run.size() && v == run[i]) {
-			++i;
-		}
-	}
-	return i == run.size();
-}
-
 // Whether the list holds the run as one adjacent stretch.
 bool holds_run(const std::vector<int>& list, const std::vector<int>& run) {
 	return std::search(list.begin(), list.end(), run.begin(), run.end()) != list.end();

@@ -2,7 +2,9 @@
 // waiter takes their orders and serves food on plates, and once they have
 // gone it clears a plate left behind; a clerk writes at a desk; at night the townsfolk go to bed and in
 // the morning they get up. The run's trace of (hour, NPC, schedule type,
-// tile, pose) is kept as a golden file.
+// tile, pose) is kept as a golden file, and so are pictures of the supper
+// and of the sleepers. The view is painted as the game paints it, so the
+// townsfolk in it are under the proximity watch.
 #include "actors/npc_actor.h"
 #include "actors/npc_proximity.h"
 #include "engine_data_paths.h"
@@ -14,6 +16,7 @@
 #include "schedules/rest_schedules.h"
 #include "schedules/waiter_schedule.h"
 #include "support/captured_output.h"
+#include "support/golden_picture.h"
 #include "support/golden_trace.h"
 #include "support/town_world.h"
 
@@ -56,7 +59,7 @@ TEST(InnNight, TheInnServesItsDinersAndTheTownSleepsAndRises) {
 	Desk_schedule::shared_frame_counter() = 0;
 	Npc_proximity_handler::woken_by_proximity = false;
 	{
-		Town_world town(open_ground(56, 26));
+		Town_world town(open_ground(56, 26), {}, BLACK_GATE, 100, 100, Town_world::Shown{480, 256});
 		const Town_world::Inn inn = town.inn(22, 9);
 		const Town_world::Office office = town.office(town.at(8, 19));
 		// The beds of both games, in frames with and without a spread.
@@ -86,7 +89,6 @@ TEST(InnNight, TheInnServesItsDinersAndTheTownSleepsAndRises) {
 			list.push_back(town_entry(7, p.late_type, town.at(p.dx, p.dy)));
 			npcs.push_back(town.resident(static_cast<int>(i) + 1, p.name, town.at(p.dx, p.dy), list));
 		}
-		town.window().set_view_size(480, 256);
 
 		Captured_stream out(std::cout);
 		Captured_stream err(std::cerr);
@@ -97,10 +99,12 @@ TEST(InnNight, TheInnServesItsDinersAndTheTownSleepsAndRises) {
 		bool clerk_sat = false;
 		bool food_served = false;
 		std::vector<int> lying_at_two;
+		town.paint();
 		for (const int hour : {18, 19, 20, 21, 22, 23, 0, 1, 2, 3, 4, 5, 6, 7}) {
 			town.period_change(hour);
 			for (int step = 0; step < 600; ++step) {
 				town.run(100);
+				town.paint();
 				if (auto* w = dynamic_cast<Waiter_schedule*>(npcs[0]->get_schedule())) {
 					most_orders = std::max(most_orders, static_cast<int>(w->order_count()));
 					waiter_states.insert(w->get_state());
@@ -121,7 +125,14 @@ TEST(InnNight, TheInnServesItsDinersAndTheTownSleepsAndRises) {
 				trace << hour << ' ' << npc->get_npc_num() << ' ' << npc->get_schedule_type() << ' ' << t.x << ','
 				      << t.y << ',' << t.z << ' ' << (npc->get_framenum() & 15) << '\n';
 			}
+			const std::string golden = std::string(Engine_data::source_root) + "/tests/schedules/golden/";
+			if (hour == 20) {
+				SCOPED_TRACE("the supper");
+				test_support::expect_golden(town.frame(), golden + "inn_supper.png");
+			}
 			if (hour == 2) {
+				SCOPED_TRACE("the sleepers");
+				test_support::expect_golden(town.frame(), golden + "inn_sleepers.png");
 				for (const auto& npc : npcs) {
 					lying_at_two.push_back(npc->get_framenum() & 15);
 				}

@@ -1,7 +1,9 @@
 // Resting: who stands on a bed, whether a seat is free, sitting down,
 // sleeping in a bed or on the floor and getting up, and eating at a table
 // and at an inn.
+#include "actors/main_actor.h"
 #include "actors/npc_actor.h"
+#include "actors/party_roster.h"
 #include "actors/npc_proximity.h"
 #include "files/random.h"
 #include "game/effects.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -231,6 +234,71 @@ TEST(Sitting, WithoutAChairTheSitScheduleTriesAgainLater) {
 	EXPECT_EQ(standing->get_action(), nullptr);
 }
 
+// The vehicle's start: function 1588 counts its runs in static 0 and keeps
+// its event in static 1; as an object's function its item is its argument.
+constexpr const char* barge_start_program = R"(
+function 0x634
+  args 1
+  code
+    push static 0
+    pushi 1
+    add
+    pop static 0
+    push eventid
+    pop static 1
+    ret
+end
+)";
+
+TEST(Sitting, APartySeatedOnABargeStartsItOnceThroughFunction1588) {
+	struct Case {
+		const char* name;
+		bool barge_seat; // the sitter's chair is a barge part of kind 2
+		bool barge;      // a barge object lies near
+		bool avatar_seated;
+		bool in_party;
+		int runs;
+	};
+	const std::vector<Case> cases = {
+	    {"the whole party seated on a barge", true, true, true, true, 1},
+	    {"an ordinary chair", false, true, true, true, 0},
+	    {"no barge near the seats", true, false, true, true, 0},
+	    {"the Avatar still standing", true, true, false, true, 0},
+	    {"a sitter outside the party", true, true, true, false, 0},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		Town_world town(open_ground(30, 16), test_support::resting_shapes());
+		test_support::add_resting_records(town);
+		test_support::Town_usecode usecode(town, barge_start_program);
+		auto seat = town.furniture(c.barge_seat ? ts::chair_other : ts::chair, town.at(10, 8), 2);
+		town.furniture(ts::chair_other, town.at(14, 8), 2);
+		if (c.barge) {
+			town.furniture(ts::barge, town.at(18, 12));
+		}
+		auto avatar = town.avatar(town.at(14, 9));
+		avatar->change_frame(south + (c.avatar_seated ? 10 : 0));
+		auto sitter = town.resident(3, "sitter", town.at(10, 9));
+		sitter->change_frame(south + 10);
+		if (c.in_party) {
+			ASSERT_TRUE(town.window().get_party_roster().add_member(sitter.get()));
+		}
+		Sit_schedule sit(sitter.get(), seat.get());
+		sit.now_what();
+		EXPECT_EQ(std::max(usecode.static_of(0x634, 0), 0), c.runs);
+		if (c.runs > 0) {
+			EXPECT_EQ(usecode.static_of(0x634, 1), 1) << "run as a double-click";
+		}
+		// Asked once for the schedule: a later look, with everyone seated,
+		// starts nothing more.
+		avatar->change_frame(south + 10);
+		sit.now_what();
+		EXPECT_EQ(std::max(usecode.static_of(0x634, 0), 0), c.runs);
+		EXPECT_EQ(sitter->get_action(), nullptr) << "the seated sitter stays";
+		town.window().get_party_roster().remove_member(sitter.get());
+	}
+}
+
 // Sleeping.
 
 struct Bed_case {
@@ -275,6 +343,41 @@ TEST(Sleeping, TheSleeperLiesInTheBedByItsShapeAndSpreadFrame) {
 			EXPECT_EQ(Tile_pos(at.x, at.y, 0), town.at(12, 6));
 			EXPECT_EQ(at.z, c.under ? 0 : 1);
 			EXPECT_LE(bed->distance_to_tile(sleep.get_floorloc()), 3);
+		}
+		game_type = saved;
+	}
+}
+
+TEST(Sleeping, ShortSleepersLieOffsetIntoTheBedUnlessTheyLieFlat) {
+	struct Case {
+		const char* name;
+		int game;
+		int shape;
+		int offset; // on both axes, from the bed's tile
+	};
+	const std::vector<Case> cases = {
+	    {"a person four high", BLACK_GATE, ws::person, 0},
+	    {"a short person", BLACK_GATE, ts::short_person, -2},
+	    {"a short beast, not intelligent", BLACK_GATE, ts::short_beast, 0},
+	    {"Serpent Isle's flat sleeper", SERPENT_ISLE, ts::si_flat_sleeper, 0},
+	    {"the same shape in Black Gate", BLACK_GATE, ts::si_flat_sleeper, -2},
+	    {"a short person in Serpent Isle", SERPENT_ISLE, ts::short_person, -2},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		const Orvan_Game saved = game_type;
+		game_type = static_cast<Orvan_Game>(c.game);
+		{
+			Town_world town(open_ground(24, 12), test_support::resting_shapes(), c.game);
+			test_support::add_resting_records(town);
+			// Under the spread in both games.
+			auto bed = town.furniture(ts::bed, town.at(12, 6), 8);
+			auto npc = town.resident(3, "sleeper", town.at(4, 5));
+			npc->set_shape(c.shape);
+			npc->change_schedule(Actor::sleep_schedule);
+			run_until_pose(town, *npc, 13);
+			ASSERT_EQ(dynamic_cast<Sleep_schedule&>(*npc->get_schedule()).get_state(), 2);
+			EXPECT_EQ(npc->get_tile_pos(), town.at(12 + c.offset, 6 + c.offset, 0));
 		}
 		game_type = saved;
 	}

@@ -58,6 +58,16 @@ Grid_world::Grid_world(const std::vector<World_shape>& extra, int game)
 	slow.set_tfa_byte(1, static_cast<unsigned char>(slow.get_tfa(1) | 0x10));
 }
 
+std::array<uint8_t, 768> grid_colours(int percent) {
+	std::array<uint8_t, 768> rgb{};
+	for (int c = 0; c < 256; c++) {
+		rgb[static_cast<size_t>(3 * c)] = static_cast<uint8_t>(c / 4 * percent / 100);
+		rgb[static_cast<size_t>(3 * c + 1)] = static_cast<uint8_t>((7 * c) % 64 * percent / 100);
+		rgb[static_cast<size_t>(3 * c + 2)] = static_cast<uint8_t>((63 - c / 4) * percent / 100);
+	}
+	return rgb;
+}
+
 namespace {
 std::unique_ptr<Image_window8> shown_window(int w, int h) {
 	// The video subsystem stays up for the process: windows come and go.
@@ -65,12 +75,7 @@ std::unique_ptr<Image_window8> shown_window(int w, int h) {
 		throw std::runtime_error(std::string("no video: ") + SDL_GetError());
 	}
 	auto win = std::make_unique<Image_window8>(w, h, w, h, 1, false, Scalers::point, 1, Scalers::point);
-	std::array<uint8_t, 768> rgb{};
-	for (int c = 0; c < 256; c++) {
-		rgb[static_cast<size_t>(3 * c)] = static_cast<uint8_t>(c / 4);
-		rgb[static_cast<size_t>(3 * c + 1)] = static_cast<uint8_t>((7 * c) % 64);
-		rgb[static_cast<size_t>(3 * c + 2)] = static_cast<uint8_t>(63 - c / 4);
-	}
+	const std::array<uint8_t, 768> rgb = grid_colours();
 	win->set_palette(rgb.data(), 63, 100);
 	return win;
 }
@@ -106,6 +111,15 @@ void Grid_world::set_flat(int x, int y, int shape, int frame) {
 		chunk->set_pattern(flats.get());
 	}
 	flats->set_flat(x % c_tiles_per_chunk, y % c_tiles_per_chunk, ShapeID(shape, frame));
+}
+
+void Grid_world::restore_ground() {
+	for (const auto& [chunk, flats] : flats_) {
+		World_chunk* c = window().get_map()->get_chunk(chunk.first, chunk.second);
+		if (c->get_terrain() != flats.get()) {
+			c->set_pattern(flats.get());
+		}
+	}
 }
 
 void Grid_world::lay(const std::vector<std::string>& rows, int x0, int y0) {

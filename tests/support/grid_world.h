@@ -5,6 +5,8 @@
 #include "objs/ireg_game_object.h"
 #include "support/world_shapes.h"
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -55,14 +57,18 @@ constexpr int high_wall = 35; // 1 x 1 x 5, solid
 // The standard world shapes and the grid's own.
 const std::vector<World_shape>& grid_world_shapes();
 
+// The shown grid's palette: colour c as (c / 4, (7 c) mod 64, 63 - c / 4)
+// of 63, each at that percent of its brightness.
+std::array<uint8_t, 768> grid_colours(int percent = 100);
+
 class Grid_world {
 public:
 	Grid_world();
 	// The grid's shapes joined by the test's own, for the game given.
 	Grid_world(const std::vector<World_shape>& extra, int game);
 	// The same shown on an image window of that game size (scale 1, point
-	// scaler) whose palette shows colour c as (c / 4, (7 c) mod 64,
-	// 63 - c / 4), so that a test can take its frames.
+	// scaler) whose palette is grid_colours(), so that a test can take its
+	// frames.
 	Grid_world(const std::vector<World_shape>& extra, int game, int view_width, int view_height);
 	~Grid_world();
 	Grid_world(const Grid_world&) = delete;
@@ -87,6 +93,9 @@ public:
 	// The ground of one tile becomes that flat (water, say), whatever the
 	// picture laid there.
 	void set_ground(int x, int y, int shape, int frame = 0) { set_flat(x, y, shape, frame); }
+	// Reading a superchunk gives its chunks the map's patterns: this lays
+	// the ground of the pictures again.
+	void restore_ground();
 
 private:
 	void set_flat(int x, int y, int shape, int frame);

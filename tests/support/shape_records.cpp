@@ -69,6 +69,10 @@ void add_on_hit_usecode(Shape_library& library, int shape, int function) {
 	                                                   std::to_string(shape) + "/" + std::to_string(function));
 }
 
+void add_barge_type(Shape_library& library, int shape, int kind) {
+	add_text_entry<Shape_info_readers::Barge_type>(library, shape, std::to_string(shape) + "/" + std::to_string(kind));
+}
+
 void add_weapon_record(Shape_library& library, int shape, const Weapon_fields& w) {
 	const uint8_t byte7 = static_cast<uint8_t>((w.damage_type << 4) | (w.explodes ? 2 : 0));
 	const uint8_t byte8 = static_cast<uint8_t>(((w.uses & 3) << 1) | (w.range << 3));

@@ -25,6 +25,9 @@ void add_monster_record(Shape_library& library, int shape, Record_bytes bytes, i
 void add_body_record(Shape_library& library, int shape, int body_shape, int body_frame);
 // The "on_hit_usecode" entry "shape/function" the same way.
 void add_on_hit_usecode(Shape_library& library, int shape, int function);
+// The "barge_type" entry "shape/kind" the same way (kind 2: a barge part
+// that turns with its barge, such as a seat).
+void add_barge_type(Shape_library& library, int shape, int kind);
 
 // The bytes of a weapon record's fields, for add_weapon_record.
 struct Weapon_fields {

@@ -4,11 +4,16 @@
 #include "actors/script_schedule_names.h"
 #include "schedules/schedule.h"
 #include "game/gamewin.h"
+#include "imagewin/image_buffer8.h"
+#include "imagewin/image_window8.h"
 #include "support/usecode_assembler.h"
 #include "usecode/ucfunction.h"
 #include "usecode/ucinternal.h"
 #include "usecode/usecode_script.h"
+#include "files/archive_registry.h"
 #include "files/data_source.h"
+#include "support/archive_fixtures.h"
+#include "support/shape_records.h"
 #include "world/game_clock.h"
 #include "world/timer_queue.h"
 #include "world/world_map.h"
@@ -93,6 +98,23 @@ const std::vector<World_shape>& town_shapes() {
 	return shapes;
 }
 
+const std::vector<World_shape>& resting_shapes() {
+	static const std::vector<World_shape> shapes = [] {
+		std::vector<World_shape> all;
+		for (const int s : {town_shape::si_flat_sleeper, town_shape::short_person, town_shape::short_beast}) {
+			all.push_back({.shape = s, .height = 2, .shape_class = 13, .solid = true, .frames = 32, .colour = 33});
+		}
+		return all;
+	}();
+	return shapes;
+}
+
+void add_resting_records(Town_world& town) {
+	Shape_library& library = town.grid().world().library();
+	add_barge_type(library, town_shape::chair_other, 2);
+	add_monster_record(library, town_shape::short_beast, {{4, 3 << 2}});
+}
+
 Schedule_entry town_entry(int period, int type, const Tile_pos& place) {
 	Schedule_entry e;
 	e.set(place.x, place.y, place.z, type, period);
@@ -141,6 +163,20 @@ int Town_usecode::static_of(int fun, int n) {
 }
 
 namespace {
+// The palettes the clock chooses among for a shown town: the grid window's
+// colours by day, three quarters as bright at dusk and half at night, so
+// that the town's frames show the hour as the game does.
+void write_town_palettes(const Game_folders& folders) {
+	std::vector<Bytes> palettes;
+	for (int n = 0; n < 13; ++n) {
+		const std::array<uint8_t, 768> rgb = grid_colours(n == 1 ? 75 : n == 2 ? 50 : 100);
+		palettes.emplace_back(rgb.begin(), rgb.end());
+	}
+	// Archives are kept by name: another test's palettes must not stay.
+	U7file_registry::clear();
+	folders.write_static("palettes.flx", flex_file(palettes));
+}
+
 std::vector<World_shape> with_town(const std::vector<World_shape>& extra) {
 	std::vector<World_shape> all = town_shapes();
 	all.insert(all.end(), extra.begin(), extra.end());
@@ -161,6 +197,9 @@ Town_world::Town_world(const std::vector<std::string>& picture, const std::vecto
                            : Grid_world(with_town(extra), game)),
       x0(x), y0(y), saved_enhancements(gameplay_enhancements) {
 	gameplay_enhancements = true;
+	if (view.width > 0) {
+		write_town_palettes(grid_.world().folders());
+	}
 	service_call_object.reset();
 	clear_script_schedule_names();
 	grid_.lay(picture, x, y);
@@ -182,16 +221,34 @@ Town_world::Town_world(const std::vector<std::string>& picture, const std::vecto
 			}
 		}
 	}
+	grid_.restore_ground();
 	set_time(12);
 }
 
-Picture Town_world::frame() {
+void Town_world::paint() {
 	Game_window& gwin = window();
 	if (gwin.get_win() == nullptr) {
+		return;
+	}
+	// Beyond the pictures there is no ground to paint over what walked
+	// there before.
+	gwin.get_win()->get_ib8()->fill8(0);
+	if (gwin.get_main_actor() != nullptr) {
+		gwin.paint_all();
+	} else {
+		// A town without the Avatar: the game paints no world then, so the
+		// view is painted as the map shows it.
+		gwin.paint_map_view_at(0, 0, gwin.get_game_width(), gwin.get_game_height(), gwin.get_scrolltx(),
+		                       gwin.get_scrollty(), gwin.get_skip_lift());
+	}
+}
+
+Picture Town_world::frame() {
+	if (window().get_win() == nullptr) {
 		return {};
 	}
-	gwin.paint_all();
-	return composed_frame(*gwin.get_win());
+	paint();
+	return composed_frame(*window().get_win());
 }
 
 Town_world::~Town_world() {

@@ -106,10 +106,18 @@ constexpr int rock_other = 916;
 constexpr int ore = 645;           // 2 frames; also the thieves' second loot
 constexpr int ore_worn = 760;      // 10 frames
 constexpr int loot = 644;          // 644-646, what thieves take; weight 1
+// The resting rules' shapes (resting_shapes below, not in the town's own).
+constexpr int si_flat_sleeper = 214; // 2 high; Serpent Isle's lies in a bed without an offset
+constexpr int short_person = 232;    // 2 high, intelligent
+constexpr int short_beast = 233;     // 2 high, not intelligent (with add_resting_records)
 } // namespace town_shape
 
 // The grid's shapes and the town's.
 const std::vector<World_shape>& town_shapes();
+
+// The resting rules' shapes, for a test's own shapes: NPC shapes of 32
+// frames, two lifts high, numbered as in town_shape.
+const std::vector<World_shape>& resting_shapes();
 
 // One entry of a daily list: from the period (0 .. 7, three hours each) the
 // schedule type at the tile.
@@ -140,14 +148,19 @@ public:
 	Town_world(const std::vector<std::string>& picture, const std::vector<World_shape>& extra, int game = BLACK_GATE,
 	           int x = 100, int y = 100);
 	// The game size of a view shown on an image window (Grid_world's), for
-	// a test that takes frames: the view is that large.
+	// a test that takes frames: the view is that large, and the game's
+	// palettes show the grid's colours by day, dimmed at dusk and at night.
 	struct Shown {
 		int width;
 		int height;
 	};
 	Town_world(const std::vector<std::string>& picture, const std::vector<World_shape>& extra, int game, int x, int y,
 	           Shown view);
-	// The frame of the shown view as the window composes it.
+	// Paints the shown view as the game's loop does (without the Avatar the
+	// map under the view, no effects or texts): what it paints wakes dormant
+	// NPCs and comes under the proximity watch. Nothing without a window.
+	void paint();
+	// The frame of the shown view, painted, as the window composes it.
 	Picture frame();
 	~Town_world();
 	Town_world(const Town_world&) = delete;
@@ -282,6 +295,12 @@ private:
 	std::shared_ptr<Main_actor> avatar_;
 	bool saved_enhancements;
 };
+
+// Gives the shapes the information records the resting rules read: the
+// second chair (292) becomes a barge seat (a barge part of kind 2) and the
+// short beast gets a monster record of intelligence 3. The town must hold
+// the resting shapes.
+void add_resting_records(Town_world& town);
 
 // An assembled usecode program as the town's machine, with the names of the
 // scripted schedule classes; the machine leaves the window at the end.

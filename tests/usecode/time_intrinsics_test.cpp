@@ -231,9 +231,19 @@ TEST_F(Time_intrinsics, TheArmageddonSparesTheAvatarAndTheShapesMarkedToSurvive)
 	town.window().set_armageddon(false);
 }
 
+// A bed's function puts the Avatar to bed in it (nap_time, Black Gate's slot
+// 0x77); the bedtime function 1570 counts its runs in static 0.
 constexpr const char* bedtime_program = R"(
+function 0x400
+  args 1
+  code
+    push itemref
+    callis 0x77 1
+    pop static 0
+    ret
+end
 function 0x622
-  args 0
+  args 1
   code
     push static 0
     pushi 1
@@ -252,9 +262,7 @@ TEST_F(Time_intrinsics, NapTimeLaysTheAvatarInTheBedAndRunsTheBedtimeFunction) {
 		auto bed = town.furniture(ts::bed, town.at(12, 8), 8);
 		avatar->change_schedule(Actor::sleep_schedule);
 		auto& sleep = dynamic_cast<Sleep_schedule&>(*avatar->get_schedule());
-		Uc_value parms[13];
-		parms[0] = Uc_value(bed);
-		usecode.machine().nap_time(parms, 1);
+		usecode.machine().run_function(0x400, bed.get(), 1);
 		EXPECT_TRUE(sleep.is_for_nap_time());
 		EXPECT_EQ(sleep.get_bed(), bed.get());
 		for (int i = 0; i < 100 && (avatar->get_framenum() & 15) != 13; ++i) {
