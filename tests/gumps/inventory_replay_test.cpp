@@ -29,6 +29,7 @@
 #include "support/world_shapes.h"
 
 #include <array>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <memory>
@@ -79,24 +80,21 @@ template <class Kind> Kind* open_gump(Game_window& gwin) {
 	return nullptr;
 }
 
-// The window point of the replay's n-th press.
-std::pair<int, int> press_point(const std::vector<Replay_step>& steps, int n) {
+// The window point of the replay's n-th mouse event of the type (a press,
+// a release).
+std::pair<int, int> button_point(const std::vector<Replay_step>& steps, uint32_t type, int n) {
 	for (const Replay_step& step : steps) {
-		if (step.event.type == SDL_EVENT_MOUSE_BUTTON_DOWN && n-- == 0) {
+		if (step.event.type == type && n-- == 0) {
 			return {static_cast<int>(step.event.button.x), static_cast<int>(step.event.button.y)};
 		}
 	}
 	return {-1, -1};
 }
-
-// The window point of the replay's n-th release.
+std::pair<int, int> press_point(const std::vector<Replay_step>& steps, int n) {
+	return button_point(steps, SDL_EVENT_MOUSE_BUTTON_DOWN, n);
+}
 std::pair<int, int> release_point(const std::vector<Replay_step>& steps, int n) {
-	for (const Replay_step& step : steps) {
-		if (step.event.type == SDL_EVENT_MOUSE_BUTTON_UP && n-- == 0) {
-			return {static_cast<int>(step.event.button.x), static_cast<int>(step.event.button.y)};
-		}
-	}
-	return {-1, -1};
+	return button_point(steps, SDL_EVENT_MOUSE_BUTTON_UP, n);
 }
 
 // The gump under a window point and the point in the gump's own
@@ -221,19 +219,29 @@ std::string golden_dir() {
 	return std::string(Engine_data::source_root) + "/tests/gumps/golden";
 }
 
+// The game of the inventory scene, the party standing still.
+Replay_options scene_options(int game) {
+	Replay_options options;
+	options.game = game;
+	options.party_follows = false;
+	options.grow = [](Synthetic_game& scene) { scene.add_inventory_scene(); };
+	return options;
+}
+
+Game_object* make_ring() {
+	kept.ring = make(Game_object::create<Ireg_game_object>(ws::coins, sp::ring_frame, 0, 0, 0));
+	return kept.ring;
+}
+
 TEST(Inventory_replay, TheRingDraggedOntoThePaperDollIsReadiedInTheNearestEmptySpot) {
 	const std::vector<Replay_step> steps = replay("paperdoll_ring");
 	Temp_dir dir;
-	Replay_options options;
-	options.game = SERPENT_ISLE;
-	options.party_follows = false;
-	options.grow = [](Synthetic_game& game) { game.add_inventory_scene(); };
+	Replay_options options = scene_options(SERPENT_ISLE);
 	options.prepare = [&steps](Game_window& gwin) {
 		Actor& avatar = *gwin.get_main_actor();
 		empty_spots(avatar);
 		carry_open_bag(gwin);
-		kept.ring = make(Game_object::create<Ireg_game_object>(ws::coins, sp::ring_frame, 0, 0, 0));
-		put_in_bag(kept.ring);
+		put_in_bag(make_ring());
 		expect_at(gwin, press_point(steps, 0), &avatar, "the Avatar");
 		expect_at(gwin, press_point(steps, 2), kept.ring, "the ring in the bag");
 	};
@@ -286,10 +294,7 @@ TEST(Inventory_replay, TheRingDraggedOntoThePaperDollIsReadiedInTheNearestEmptyS
 TEST(Inventory_replay, TheActorGumpOfBlackGateShowsTheWornRing) {
 	const std::vector<Replay_step> steps = replay("actor_gump_ring");
 	Temp_dir dir;
-	Replay_options options;
-	options.game = BLACK_GATE;
-	options.party_follows = false;
-	options.grow = [](Synthetic_game& game) { game.add_inventory_scene(); };
+	Replay_options options = scene_options(BLACK_GATE);
 	options.prepare = [&steps](Game_window& gwin) {
 		Actor& avatar = *gwin.get_main_actor();
 		// The actor gump's picture holds its twelve places and its buttons.
@@ -297,8 +302,7 @@ TEST(Inventory_replay, TheActorGumpOfBlackGateShowsTheWornRing) {
 		                 {{actor_gump_side, actor_gump_side, 0, 0, 12}});
 		free_avatar(avatar);
 		empty_spots(avatar);
-		kept.ring = make(Game_object::create<Ireg_game_object>(ws::coins, sp::ring_frame, 0, 0, 0));
-		if (!avatar.add_readied(kept.ring, sp::ring_spot, true, true)) {
+		if (!avatar.add_readied(make_ring(), sp::ring_spot, true, true)) {
 			misplaced += "the ring is not worn\n";
 		}
 		expect_at(gwin, press_point(steps, 0), &avatar, "the Avatar");
@@ -347,9 +351,7 @@ void draw_spellbook_art() {
 TEST(Inventory_replay, TheSpellBookOpensOnItsBookmarkTurnsAndCasts) {
 	const std::vector<Replay_step> steps = replay("spellbook_cast");
 	Temp_dir dir;
-	Replay_options options;
-	options.game = BLACK_GATE;
-	options.party_follows = false;
+	Replay_options options = scene_options(BLACK_GATE);
 	// The book's shape (the lamp's) opens the spell book's gump.
 	options.grow = [](Synthetic_game& game) {
 		game.add_inventory_scene();
