@@ -14,17 +14,20 @@
 #include "gamemgr/game.h"
 #include "gumps/actor_gump.h"
 #include "gumps/gump_handler.h"
+#include "gumps/jawbone_gump.h"
 #include "gumps/paperdoll_gump.h"
 #include "gumps/spellbook_gump.h"
 #include "imagewin/image_window8.h"
 #include "objs/container_game_object.h"
 #include "objs/ireg_game_object.h"
+#include "objs/jawbone_object.h"
 #include "objs/spellbook_object.h"
 #include "shapes/shape_library.h"
 #include "support/gump_art.h"
 #include "support/input_replay.h"
 #include "support/shape_data_fixtures.h"
 #include "support/synthetic_game.h"
+#include "support/synthetic_world.h"
 #include "support/temp_dir.h"
 #include "support/world_shapes.h"
 
@@ -124,14 +127,25 @@ Game_object* object_at_window_point(Game_window& gwin, std::pair<int, int> at) {
 	return gwin.object_at_screen_point(x, y);
 }
 
+std::pair<int, int> window_point_of(Game_window& gwin, const Gump& gump, int x, int y);
+std::string point_text(std::pair<int, int> at);
+
 void expect_at(Game_window& gwin, std::pair<int, int> at, const Game_object* obj, const std::string& what) {
 	gwin.paint_all();
 	const Game_object* found = object_at_window_point(gwin, at);
-	if (found != obj) {
-		misplaced += "the recorded point (" + std::to_string(at.first) + ", " + std::to_string(at.second) +
-		             ") does not find " + what + " but " +
-		             (found != nullptr ? "shape " + std::to_string(found->get_shapenum()) : "nothing") + "\n";
+	if (found == obj) {
+		return;
 	}
+	misplaced += "the recorded point " + point_text(at) + " does not find " + what + " but " +
+	             (found != nullptr ? "shape " + std::to_string(found->get_shapenum()) : "nothing");
+	for (const Gump_handler::Node& node : handler(gwin).get_open_gumps()) {
+		if (node->get_container() != nullptr && node->get_container() == obj->get_owner()) {
+			const Gump::Rect r = node->get_object_rect(obj);
+			misplaced +=
+			    ", and it shows at " + point_text(window_point_of(gwin, *node.get(), r.x + r.w / 2, r.y + r.h / 2));
+		}
+	}
+	misplaced += "\n";
 }
 
 // The window point where the gump shows its own point (x, y).
@@ -417,6 +431,76 @@ TEST(Inventory_replay, TheSpellBookOpensOnItsBookmarkTurnsAndCasts) {
 			return 4;
 		}
 		return 0;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+	expect_replay_golden(steps, dir.str() + "/shots", golden_dir());
+}
+
+// Serpent Isle's jawbone in the bag, holding teeth 0, 8 and 9 (which
+// overlap), opens at a double click with each tooth in its place.
+TEST(Inventory_replay, TheJawboneInTheBagOpensWithItsTeeth) {
+	namespace wf = world_files_shape;
+	static constexpr std::array<int, 3> teeth{0, 8, 9};
+	constexpr int jaw_side = 110;
+	const std::vector<Replay_step> steps = replay("jawbone_teeth");
+	Temp_dir dir;
+	Replay_options options = scene_options(SERPENT_ISLE);
+	options.grow = [](Synthetic_game& game) {
+		game.add_inventory_scene();
+		game.world().folders().write_patch(
+		    "container.dat",
+		    binary_table({binary_record(wf::jawbone, 4, {{2, static_cast<uint8_t>(game_shape("gumps/jawbone"))}})}, 1));
+	};
+	static Jawbone_object* jaw = nullptr;
+	options.prepare = [&steps](Game_window& gwin) {
+		// Each tooth's picture a square of its own colour.
+		std::vector<Solid_frame> pictures;
+		for (int n = 0; n < Jawbone_gump::num_places; ++n) {
+			pictures.push_back({12, 12, 0, 0, static_cast<uint8_t>(100 + n)});
+		}
+		set_solid_frames(shape_file_gumps, game_shape("gumps/tooth"), pictures);
+		// The jaw's picture holds every tooth's place.
+		set_solid_frames(shape_file_gumps, game_shape("gumps/jawbone"), {{jaw_side, jaw_side, 0, 0, 12}});
+		Actor& avatar = *gwin.get_main_actor();
+		empty_spots(avatar);
+		carry_open_bag(gwin);
+		auto made = Game_object::create<Jawbone_object>(wf::jawbone, 0, 0, 0, 0);
+		jaw = made.get();
+		make(made);
+		for (const int frame : teeth) {
+			if (!jaw->add(make(Game_object::create<Ireg_game_object>(wf::tooth, frame, 0, 0, 0)), true)) {
+				misplaced += "the jawbone does not take tooth " + std::to_string(frame) + "\n";
+			}
+		}
+		put_in_bag(jaw);
+		expect_at(gwin, press_point(steps, 0), jaw, "the jawbone in the bag");
+	};
+	const Child_result r = play_replay_in_child(steps, dir.str() + "/shots", options, [](Game_window& gwin) {
+		if (misplaced_points() != 0) {
+			return 5;
+		}
+		auto* gump = open_gump<Jawbone_gump>(gwin);
+		if (gump == nullptr) {
+			std::cout << "no jawbone gump open" << std::endl;
+			return 3;
+		}
+		// Each tooth where its place says; of the overlapping pair, the later.
+		for (const int frame : teeth) {
+			int x = 0;
+			int y = 0;
+			Jawbone_gump::tooth_place(frame, x, y);
+			const Game_object* found = gump->find_object(gump->get_x() + x + 1, gump->get_y() + y + 1);
+			std::cout << "tooth " << frame << ": " << (found != nullptr ? found->get_framenum() : -1) << std::endl;
+			if (found == nullptr || found != jaw->tooth_in_slot(frame)) {
+				return 4;
+			}
+		}
+		// Where 8 and 9 overlap, 9 lies on top and is found.
+		int x9 = 0;
+		int y9 = 0;
+		Jawbone_gump::tooth_place(9, x9, y9);
+		const Game_object* top = gump->find_object(gump->get_x() + x9, gump->get_y() + y9 + 1);
+		return top == jaw->tooth_in_slot(9) ? 0 : 4;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 	expect_replay_golden(steps, dir.str() + "/shots", golden_dir());
