@@ -87,8 +87,7 @@ TEST(Hud_bars_replay, ThePortraitBarInEveryPlacementAtWindowScaleTwoAndOne) {
 	}
 }
 
-// Left off: the recorded clicks do not reach the bar yet.
-TEST(Hud_bars_replay, DISABLED_ADoubleClickOnAHealthBarOpensTheStatistics) {
+TEST(Hud_bars_replay, ADoubleClickOnAHealthBarOpensTheStatistics) {
 	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("portrait_stats.txt")));
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";
@@ -140,17 +139,17 @@ int report_bar(Game_window& gwin, bool expect_used, bool expect_combat) {
 	return used == expect_used && gwin.in_combat() == expect_combat ? 0 : 3;
 }
 
-// Left off: the recorded clicks do not reach the bar yet.
-TEST(Hud_bars_replay, DISABLED_AClickOnTheShortcutBarUsesThePartysItemAfterHalfASecond) {
+TEST(Hud_bars_replay, AClickOnTheShortcutBarUsesThePartysItemAfterHalfASecond) {
 	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("shortcut_click.txt")));
 	// Cut short 300 ms after the release: the click still waits.
+	constexpr uint32_t cut = 510;
 	std::vector<Replay_step> early;
 	for (const Replay_step& step : steps) {
-		if (step.shot.empty()) {
+		if (step.shot.empty() && step.time < cut) {
 			early.push_back(step);
 		}
 	}
-	early.push_back(parse_replay("510 motion 31 24\n").front());
+	early.push_back(parse_replay(std::to_string(cut) + " motion 321 18\n").front());
 	Temp_dir dir;
 	Child_result r = play_replay_in_child(early, dir.str() + "/early", with_shortcut_bar(),
 	                                      [](Game_window& gwin) { return report_bar(gwin, false, false); });
@@ -162,8 +161,7 @@ TEST(Hud_bars_replay, DISABLED_AClickOnTheShortcutBarUsesThePartysItemAfterHalfA
 	expect_replay_golden(steps, shots, golden_dir());
 }
 
-// Left off: the recorded clicks do not reach the bar yet.
-TEST(Hud_bars_replay, DISABLED_ADoubleClickOnTheShortcutBarRunsOnlyTheDoubleAction) {
+TEST(Hud_bars_replay, ADoubleClickOnTheShortcutBarRunsOnlyTheDoubleAction) {
 	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("shortcut_double_click.txt")));
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";

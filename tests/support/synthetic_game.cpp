@@ -23,6 +23,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -243,8 +244,7 @@ end
 	world.add_initgame_file("usecode.dat", dat);
 }
 
-void write_world_tables(const Game_folders& folders) {
-	const std::vector<World_shape>& shapes = world_files_shapes();
+void write_world_tables(const Game_folders& folders, const std::vector<World_shape>& shapes = world_files_shapes()) {
 	int count = 0;
 	for (const World_shape& s : shapes) {
 		count = std::max(count, s.shape + 1);
@@ -1035,6 +1035,25 @@ void Synthetic_game::add_item_scene() {
 	                            "\n    pushi 9\n    pushi 1\n    aidx 1\n    calli 0x21 3\n"
 	                            "    push itemref\n    calli 0x6f 1\n    ret\nend\n";
 	world_->folders().write_patch("usecode", assemble_usecode(program));
+}
+
+void Synthetic_game::add_inventory_scene() {
+	namespace sp = synthetic_paperdoll;
+	std::vector<World_shape> shapes = world_files_shapes();
+	for (World_shape& shape : shapes) {
+		if (shape.shape == world_shape::coins) {
+			shape.frames = std::max(shape.frames, sp::ring_frame + 1);
+		}
+	}
+	const auto person = std::find_if(shapes.begin(), shapes.end(),
+	                                 [](const World_shape& s) { return s.shape == world_shape::person; });
+	World_shape avatar = *person;
+	avatar.colour = synthetic_inventory_scene::avatar_colour;
+	for (const int shape : {sp::avatar_shape, sp::female_avatar_shape}) {
+		avatar.shape = shape;
+		shapes.push_back(avatar);
+	}
+	write_world_tables(world_->folders(), shapes);
 }
 
 } // namespace test_support

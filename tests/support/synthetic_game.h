@@ -457,6 +457,16 @@ constexpr int far_key_dy = -3;
 constexpr int door_opened_flag = 101;
 constexpr int member_spoke_flag = 102;
 } // namespace synthetic_targeting
+// Grown by Synthetic_game::add_inventory_scene: the Avatar's shapes of the
+// avatar table (synthetic_paperdoll::avatar_shape, female_avatar_shape),
+// which the world shapes leave without pictures, get the person shape's
+// frames and record in avatar_colour, so that the Avatar shows in the
+// world and a click on it finds it; the coins gain the frame that stands
+// for the ring (synthetic_paperdoll::ring_frame), so that a ring shows in a
+// container's gump.
+namespace synthetic_inventory_scene {
+constexpr int avatar_colour = 34;
+} // namespace synthetic_inventory_scene
 // The fonts add_text_fonts writes.
 constexpr int synthetic_text_fonts = 10;
 // The fonts add_menu_fonts writes: up to the menu font of either game.
@@ -548,6 +558,9 @@ public:
 	// superchunk at base + (dx, dy) in the IREG file, as its record gives it
 	// (ireg_egg, ireg_plain ...).
 	void add_start_view_record(int dx, int dy, const Bytes& record);
+	// Grows the game before start(): what the inventory gumps' recorded
+	// runs look at (synthetic_inventory_scene above).
+	void add_inventory_scene();
 	// A new game, as Init starts it: the gamedat directory from
 	// initgame.dat, the game's files, gamewin.dat, the set-up. Standard
 	// output is swallowed.
