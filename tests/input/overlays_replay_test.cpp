@@ -12,6 +12,8 @@
 #include "game/gamewin.h"
 #include "input/corner_minimap.h"
 #include "input/hint_line.h"
+#include "shapes/font_registry.h"
+#include "support/archive_fixtures.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,24 +38,46 @@ TEST(Overlays_replay, TheMinimapLeavesOnTheDungeonPatchAndComesBackWhileTheNotic
 	options.grow = [](Synthetic_game& game) {
 		game.add_dungeon_patch();
 		game.add_text_fonts();
+		// The game's own palettes in the replay's distinct colours: the
+		// dungeon's palette and the one of the daylight it leaves it for
+		// are loaded on the way.
+		game.world().folders().write_static("palettes.flx",
+		                                    flex_file(std::vector<Bytes>(12, distinct_palette_bytes())));
 	};
 	// What a test command gives as the game starts: three notices and the
 	// target line with two button glyphs.
 	options.prepare = [](Game_window&) {
+		// The development game has no menu font of its own: the lines are
+		// written in the ASCII font of add_text_fonts.
+		Font_registry::add_font("MENU_FONT", File_spec("<PATCH>/fonts.vga"), File_spec("<PATCH>/fonts.vga"), 0, 1, 1);
 		for (const char* text : {"The door is locked.", "Thou hast no key.", "Searching..."}) {
 			show_hint(text, false);
 		}
 		show_skill_hint("Iolo", "\x01" "A talk   \x01" "X inventory");
 	};
-	const Child_result r = play_replay_in_child(steps, shots, options, [](Game_window& gwin) {
-		const Actor* avatar = gwin.get_main_actor();
-		const Tile_pos at = avatar->get_tile_pos();
+	// What the game shows at each mark: where the Avatar stands, whether it
+	// is in a dungeon, the minimap and its caption, the notices queued.
+	static std::string seen;
+	options.at_mark = [](Game_window& gwin, const std::string& mark) {
+		const Tile_pos at = gwin.get_main_actor()->get_tile_pos();
 		const Corner_minimap_state& shown = corner_minimap_state();
-		std::cout << "the Avatar at " << at.x << "," << at.y << "; dungeon level " << gwin.get_dungeon_level()
-		          << "; minimap " << shown.map_visible << ", caption " << shown.button_visible << "; notices "
-		          << notice_queue().entries.size() << std::endl;
-		return shown.map_visible && shown.button_visible && notice_queue().entries.empty() &&
-		               gwin.get_dungeon_level() == 0
+		std::ostringstream line;
+		line << mark << ": dungeon " << (gwin.get_dungeon_level() != 0 ? "yes" : "no") << ", minimap "
+		     << shown.map_visible << ", caption " << shown.button_visible << ", notices "
+		     << notice_queue().entries.size() << " (the Avatar at " << at.x << "," << at.y << ")\n";
+		seen += line.str();
+	};
+	const Child_result r = play_replay_in_child(steps, shots, options, [](Game_window&) {
+		std::cout << seen;
+		// The Avatar's tile is left out of the comparison.
+		std::string shown;
+		std::istringstream lines(seen);
+		for (std::string line; std::getline(lines, line);) {
+			shown += line.substr(0, line.find(" (")) + "\n";
+		}
+		return shown == "overlays_start: dungeon no, minimap 1, caption 1, notices 3\n"
+		                "overlays_dungeon: dungeon yes, minimap 0, caption 1, notices 0\n"
+		                "overlays_back: dungeon no, minimap 1, caption 1, notices 0\n"
 		           ? 0
 		           : 3;
 	});
