@@ -840,6 +840,14 @@ void handle_sdl_event(const SDL_Event& polled) {
 	case SDL_EVENT_KEY_UP:
 		handle_key(gwin, event);
 		return;
+	case SDL_EVENT_TEXT_INPUT:
+		// The gump that takes keyboard text types what text input gives
+		// (the notebook started it); with text input on, its key presses
+		// no longer type their characters.
+		if (gwin != nullptr && gwin->get_gump_handler() != nullptr && !drag_in_progress()) {
+			gwin->get_gump_handler()->forward_event(event);
+		}
+		return;
 	default:
 		break;
 	}

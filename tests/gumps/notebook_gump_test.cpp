@@ -6,8 +6,12 @@
 #include "gamemgr/game.h"
 #include "gumps/gump_handler.h"
 #include "gumps/notebook_gump.h"
+#include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
+#include "shapes/message_table.h"
 #include "shapes/shape_library.h"
+#include "support/archive_fixtures.h"
+#include "support/font_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/text_gump_fixtures.h"
 #include "world/game_clock.h"
@@ -18,6 +22,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 SDL_Event key_event(SDL_Keycode key, SDL_Scancode scancode, bool down = true) {
@@ -399,4 +405,116 @@ TEST_F(NotebookGump, RightOffTheEndOfARightPageTurnsToTheNextSpread) {
 	press(SDLK_PAGEUP, SDL_SCANCODE_PAGEUP);
 	EXPECT_EQ(book.get_cursor_page(), 0);
 	EXPECT_EQ(book.get_cursor(), 0);
+}
+
+namespace {
+// Rows first to first + count - 1 of the notebook's spread painted into a
+// buffer of its own, with text drawn over it in the header's font at (x, y)
+// when given.
+std::vector<uint8_t> painted_rows(Game_window& gwin, Notebook_gump& book, int first, int count,
+                                  const std::string& text = "", int x = 0, int y = 0) {
+	std::unique_ptr<Image_buffer> made = gwin.get_win()->create_buffer(gwin.get_game_width(), gwin.get_game_height());
+	auto* buffer = dynamic_cast<Image_buffer8*>(made.get());
+	EXPECT_NE(buffer, nullptr);
+	if (buffer == nullptr) {
+		return {};
+	}
+	buffer->fill8(0);
+	Image_buffer8* previous = gwin.swap_paint_buffer(buffer);
+	book.paint_contents();
+	if (!text.empty()) {
+		Shape_library::get_instance()->draw_font_text(Notebook_gump::header_font, text.c_str(), x, y);
+	}
+	gwin.set_paint_buffer(previous);
+	std::vector<uint8_t> out;
+	for (int row = first; row < first + count; ++row) {
+		const uint8_t* p = buffer->get_pixels() + static_cast<ptrdiff_t>(row) * buffer->get_line_width();
+		out.insert(out.end(), p, p + buffer->get_width());
+	}
+	return out;
+}
+} // namespace
+
+// The first opening shows the blank note's header with the game's time on a
+// 12-hour clock: the header's text drawn over the painted spread at its
+// place changes no pixel, while another time's text does.
+TEST_F(NotebookGump, TheFirstOpeningsHeaderCarriesTheGameTime) {
+	Message_table::set_message(600, "Day");
+	Message_table::set_message(601, "am");
+	Message_table::set_message(602, "pm");
+	struct Case {
+		int hour;
+		const char* header;
+		const char* other;
+	};
+	const Case cases[] = {
+	    {0, "Day 4, 12:07am", "Day 4, 12:07pm"},
+	    {11, "Day 4, 11:07am", "Day 4, 11:08am"},
+	    {12, "Day 4, 12:07pm", "Day 4, 12:07am"},
+	    {13, "Day 4, 01:07pm", "Day 4, 13:07pm"},
+	};
+	Game_window& gwin = world->window();
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.header);
+		reset_state();
+		gwin.get_clock()->set_time(4, c.hour, 7, 0);
+		Notebook_gump& book = open();
+		ASSERT_EQ(Notebook_gump::notes().size(), 1U) << "the blank note alone";
+		const Page_piece& piece = Notebook_gump::get_page_pieces().at(0).at(0);
+		const int x = book.get_x() + piece.x;
+		const int y = book.get_y() + piece.y - 12;
+		// The header's rows down to the rule under it, which covers its
+		// lowest row.
+		const std::vector<uint8_t> spread = painted_rows(gwin, book, y, 9);
+		ASSERT_FALSE(spread.empty());
+		EXPECT_TRUE(painted_rows(gwin, book, y, 9, c.header, x, y) == spread) << "the header as it is shown";
+		EXPECT_FALSE(painted_rows(gwin, book, y, 9, c.other, x, y) == spread);
+		EXPECT_FALSE(painted_rows(gwin, book, y, 9, c.header, x + 1, y) == spread) << "the header at its own place";
+		handler()->close_all_gumps(true);
+	}
+	Message_table::clear();
+}
+
+// A note that fills the rest of a page to its last pixel row has not ended
+// there: it goes on at the top of the next page with no text, and the next
+// note follows it there.
+TEST_F(NotebookGump, ANoteFillingAPageExactlyGoesOnToTheNextPageWithNoText) {
+	// A font of 12 rows: with the line spacing of 1 a line takes 13 pixels,
+	// and a continuing page's 130 rows hold exactly ten lines.
+	std::vector<test_support::Glyph_spec> glyphs;
+	for (int c = 33; c < 127; ++c) {
+		glyphs.push_back({c, 4, 9, 2, 1 + c % 9});
+	}
+	glyphs.push_back({' ', 4, 0, 0, -1});
+	const test_support::Bytes tall = test_support::font_shape(glyphs, 128);
+	world->folders().write_patch("text_fonts.vga", test_support::flex_file({tall, tall, tall, tall, tall}));
+	world->library().reload_fonts(File_spec("<STATIC>/text_fonts.vga"), File_spec("<PATCH>/text_fonts.vga"));
+	const int step = world->library().font_text_height(Notebook_gump::text_font) + 1;
+	ASSERT_EQ(130 % step, 0) << "a font whose lines fill a continuing page";
+	const int first_lines = 118 / step;
+	const int next_lines = 130 / step;
+	std::string text;
+	for (int line = 0; line < first_lines + next_lines; ++line) {
+		text += (line > 0 ? "\n" : "") + std::string("w") + std::to_string(line);
+	}
+	add_note(text);
+	add_note("the next note");
+	Notebook_gump& book = open();
+	const auto& pieces = Notebook_gump::get_page_pieces();
+	ASSERT_GE(pieces.size(), 2U);
+	ASSERT_EQ(pieces[0].size(), 1U);
+	ASSERT_EQ(pieces[1].size(), 1U) << "the right page holds the note's rest alone";
+	EXPECT_EQ(pieces[1][0].note, 0);
+	EXPECT_EQ(pieces[1][0].y, 10) << "a continuing piece starts at the page's top";
+	EXPECT_EQ(pieces[1][0].end, static_cast<int>(text.size())) << "the text ends on it";
+	ASSERT_GE(Notebook_gump::get_page_starts().size(), 3U);
+	EXPECT_EQ(Notebook_gump::get_page_starts()[2], (std::pair<int, int>{0, static_cast<int>(text.size())}))
+	    << "the next spread begins in the same note, at its end";
+	press(SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN);
+	ASSERT_EQ(book.get_cursor_page(), 2);
+	ASSERT_GE(pieces.size(), 3U);
+	ASSERT_GE(pieces[2].size(), 2U);
+	EXPECT_EQ(pieces[2][0].note, 0);
+	EXPECT_EQ(pieces[2][0].start, pieces[2][0].end) << "no text";
+	EXPECT_EQ(pieces[2][1].note, 1) << "the next note after it";
 }

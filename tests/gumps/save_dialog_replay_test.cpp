@@ -3,8 +3,10 @@
 // loop as its time comes): "Empty Slot" chosen, a name typed and saved, the
 // world changed and the save loaded back; a save over that slot whose
 // writing fails is reported with the old file kept; a broken save in the
-// list, chosen, shows the unreadable notice.
+// list, chosen, shows the unreadable notice (its frame matches the picture
+// kept beside the test).
 #include "actors/actor.h"
+#include "engine_data_paths.h"
 #include "files/local_time.h"
 #include "files/path_aliases.h"
 #include "game/gamewin.h"
@@ -12,9 +14,11 @@
 #include "gumps/gump_handler.h"
 #include "gumps/newfile_gump.h"
 #include "imagewin/image_window8.h"
+#include "support/archive_fixtures.h"
 #include "support/captured_output.h"
 #include "support/failing_writes.h"
 #include "support/golden_picture.h"
+#include "support/input_replay.h"
 #include "support/question_answers.h"
 #include "support/replay_dialog_test.h"
 
@@ -24,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,7 +96,13 @@ class Save_dialog_replay : public Replay_dialog_test {
 protected:
 	void SetUp() override {
 		// Fonts with every letter: the typed names are measured as shown.
-		start_dialog_game([](Synthetic_game& game) { game.add_text_fonts(); });
+		start_dialog_game([](Synthetic_game& game) {
+			game.add_text_fonts();
+			// The game's own palettes in the replay's distinct colours: a
+			// load sets the game's palette up again.
+			game.world().folders().write_static("palettes.flx",
+			                                    flex_file(std::vector<Bytes>(12, distinct_palette_bytes())));
+		});
 		questions = Question_answers{};
 		hook_passes(play_due_steps);
 		// The live game writes no notes file yet; a save needs one.
@@ -160,7 +171,9 @@ TEST_F(Save_dialog_replay, SavedLoadedBackAFailedSaveReportedABrokenOneNoted) {
 	EXPECT_EQ(gwin().get_main_actor()->get_tile_pos().x, start.x) << "the state of the save";
 	EXPECT_EQ(gwin().get_main_actor()->get_tile_pos().y, start.y);
 
-	// A save over the slot whose writing fails, at a spread of writes.
+	// A save over the slot whose writing fails: at each of its first and
+	// last writes (the first file begun, the save file put in place), and at
+	// a spread of the writes between (every one of them takes minutes).
 	uint64_t writes = 0;
 	{
 		Failing_writes counting;
@@ -170,8 +183,15 @@ TEST_F(Save_dialog_replay, SavedLoadedBackAFailedSaveReportedABrokenOneNoted) {
 	}
 	std::ofstream(slot_path(0), std::ios::binary) << kept;
 	ASSERT_GT(writes, 0u);
-	const uint64_t step = std::max<uint64_t>(1, writes / 8);
-	for (uint64_t n = 1; n <= writes; n += step) {
+	std::set<uint64_t> failing_at;
+	for (uint64_t n = 1; n <= std::min<uint64_t>(writes, 4); ++n) {
+		failing_at.insert(n);
+		failing_at.insert(writes + 1 - n);
+	}
+	for (uint64_t n = 1; n <= writes; n += std::max<uint64_t>(1, writes / 16)) {
+		failing_at.insert(n);
+	}
+	for (const uint64_t n : failing_at) {
 		SCOPED_TRACE(n);
 		Newfile_gump dialog;
 		questions.give({true});
@@ -204,8 +224,12 @@ TEST_F(Save_dialog_replay, SavedLoadedBackAFailedSaveReportedABrokenOneNoted) {
 		                         " 1\n"
 		                         "40 button up left " + std::to_string(row_x) + " " + std::to_string(row_y(3)) +
 		                         " 1\n"
+		                         "80 shot save_unreadable\n"
 		                         "100 key down Escape\n";
 		run_dialog(dialog, text);
+		ASSERT_EQ(playing.shots.size(), 1u);
+		expect_golden(playing.shots.front().second,
+		              std::string(Engine_data::source_root) + "/tests/gumps/golden/save_unreadable.png");
 		EXPECT_EQ(dialog.get_selected(), 1);
 		EXPECT_FALSE(dialog.get_shown_readable());
 		EXPECT_EQ(dialog.get_shown_details(), nullptr);

@@ -451,10 +451,21 @@ Replay_game::~Replay_game() {
 	game.reset();
 }
 
-void show_distinct_colours(Game_window& gwin) {
+std::vector<uint8_t> distinct_palette_bytes() {
+	std::vector<uint8_t> rgb(768);
 	for (int i = 0; i < 256; ++i) {
-		gwin.get_pal()->set_colour(i, static_cast<uint8_t>(i % 64), static_cast<uint8_t>((i * 7) % 64),
-		                           static_cast<uint8_t>((i * 13) % 64));
+		rgb[3 * static_cast<size_t>(i)] = static_cast<uint8_t>(i % 64);
+		rgb[3 * static_cast<size_t>(i) + 1] = static_cast<uint8_t>((i * 7) % 64);
+		rgb[3 * static_cast<size_t>(i) + 2] = static_cast<uint8_t>((i * 13) % 64);
+	}
+	return rgb;
+}
+
+void show_distinct_colours(Game_window& gwin) {
+	const std::vector<uint8_t> rgb = distinct_palette_bytes();
+	for (int i = 0; i < 256; ++i) {
+		const size_t at = 3 * static_cast<size_t>(i);
+		gwin.get_pal()->set_colour(i, rgb[at], rgb[at + 1], rgb[at + 2]);
 	}
 	gwin.get_pal()->apply(false);
 }

@@ -135,6 +135,10 @@ void set_engine_messages(int first, int last);
 // games' own palettes give the world's shapes and the fonts' colours one
 // grey, and their colour 0, which outlines texts, that grey too.
 void show_distinct_colours(Game_window& gwin);
+// Those colours as a palette file's entry (768 bytes, components 0..63),
+// for a game that loads its palettes again while it plays (a dungeon's
+// or a teleport's palette).
+std::vector<uint8_t> distinct_palette_bytes();
 
 // The synthetic game a replay plays in, started as a new game with its
 // pointer; the window shows it with a palette of distinct colours.

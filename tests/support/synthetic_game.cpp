@@ -763,6 +763,18 @@ void Synthetic_game::make_party_follow() {
 	world_->write_files();
 }
 
+void Synthetic_game::add_avatar_figure() {
+	std::vector<World_shape> shapes = world_files_shapes();
+	for (const World_shape& s : world_files_shapes()) {
+		if (s.shape == world_shape::person) {
+			World_shape figure = s;
+			figure.shape = synthetic_paperdoll::avatar_shape;
+			shapes.push_back(figure);
+		}
+	}
+	world_->folders().write_static("shapes.vga", world_shapes_archive(shapes));
+}
+
 void Synthetic_game::add_dungeon_patch() {
 	namespace d = synthetic_game_dungeon;
 	for (int y = 0; y < d::side; y += 2) {

@@ -543,6 +543,11 @@ public:
 	// top 1) at its lift over its square, each hill by the south-east tile
 	// of its 2 x 2; a camera actor under it stands in a dungeon.
 	void add_dungeon_patch();
+	// Grows the game before start(): the Avatar's shape (the male Avatar
+	// of the avatar table, synthetic_paperdoll::avatar_shape) gets the
+	// person shape's pictures, so that the Avatar shows on screen and is
+	// found at its own points; without it the Avatar has no pictures.
+	void add_avatar_figure();
 	// Grows the game before start(): the last party member (NPC 3) lies
 	// dead, off the map, and its body (world_files_shape::body, naming the
 	// NPC) lies at base + (dx, dy).
