@@ -2,7 +2,7 @@
 // game: the right button held walks the Avatar through the open door, a
 // right double click brings it back by a found path, and of two clicks on
 // the bag only the single one names it, 500 ms later (the double click
-// uses it). The frames at
+// uses it); the same on the coins, which have no use. The frames at
 // the marks match the pictures kept beside this test
 // (LNTF_UPDATE_GOLDEN=1 writes them anew).
 #include "actors/actor.h"
@@ -37,17 +37,20 @@ TEST(Mouse_replay, TheRightButtonWalksThroughTheDoorAndADoubleClickPathsBack) {
 	// The party loiters: followers would stand in the doorway on the way back.
 	Replay_options options;
 	options.party_follows = false;
-	// The bag's names standing over it at each of its marks (the game's
-	// lines are kept from the output until the check).
+	// The bag's or the coins' names standing over them at each of their
+	// marks (the game's lines are kept from the output until the check).
 	std::string names_at_marks;
 	options.at_mark = [&names_at_marks](Game_window& gwin, const std::string& mark) {
-		if (mark.rfind("bag_", 0) != 0) {
+		const bool bag = mark.rfind("bag_", 0) == 0;
+		if (!bag && mark.rfind("pile_", 0) != 0) {
 			return;
 		}
+		const int shape = bag ? world_shape::bag : world_shape::coins;
 		int names = 0;
 		for (const auto& text : gwin.get_effects()->get_texts()) {
 			const Game_object* item = text->get_item();
-			names += item != nullptr && item->get_shapenum() == world_shape::bag && text->get_text() == "shape " + std::to_string(world_shape::bag);
+			const std::string name = (bag ? "" : "50 ") + std::string("shape ") + std::to_string(shape);
+			names += item != nullptr && item->get_shapenum() == shape && text->get_text() == name;
 		}
 		names_at_marks += mark + ": " + std::to_string(names) + " names\n";
 	};
@@ -71,11 +74,11 @@ TEST(Mouse_replay, TheRightButtonWalksThroughTheDoorAndADoubleClickPathsBack) {
 			std::cout << "the double click did not use the bag" << std::endl;
 			++bad;
 		}
-		// The single click's names were due 500 ms after it and have been
-		// shown at its point.
+		// The last single click's names, on the coins, were due 500 ms
+		// after it and have been shown at its point.
 		const Main_loop_state::Pending_names& names = main_loop_state().pending_item_names;
 		std::cout << "names of the bag shown: " << bag_names << std::endl << names_at_marks;
-		if (names.pending || names.x != 124 || names.y != 124) {
+		if (names.pending || names.x != 140 || names.y != 76) {
 			std::cout << "names at " << names.x << "," << names.y << (names.pending ? " pending" : "") << std::endl;
 			++bad;
 		}
@@ -88,6 +91,9 @@ TEST(Mouse_replay, TheRightButtonWalksThroughTheDoorAndADoubleClickPathsBack) {
 	EXPECT_NE(r.out.find("bag_double: 0 names"), std::string::npos) << r.out;
 	EXPECT_NE(r.out.find("bag_waiting: 0 names"), std::string::npos) << r.out;
 	EXPECT_NE(r.out.find("bag_named: 1 names"), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find("pile_double: 0 names"), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find("pile_waiting: 0 names"), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find("pile_named: 1 names"), std::string::npos) << r.out;
 	expect_replay_golden(steps, shots, root + "/tests/app/golden");
 }
 } // namespace
