@@ -15,11 +15,11 @@
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
+#include "support/world_counts.h"
 #include "support/world_shapes.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <string>
@@ -30,25 +30,6 @@ using namespace test_support;
 namespace {
 namespace ds = synthetic_drag_scene;
 namespace wf = world_files_shape;
-
-// How many of each shape lie around the Avatar, counting quantities and
-// what containers hold.
-std::map<int, int> shape_totals(Game_window& gwin) {
-	std::map<int, int> counts;
-	Game_object_vector found;
-	gwin.get_main_actor()->search_nearby(found, c_any_shapenum, 30, 0);
-	for (Game_object* obj : found) {
-		counts[obj->get_shapenum()] += obj->get_quantity();
-		if (Container_game_object* c = obj->to_container(); c != nullptr && c->to_actor() == nullptr) {
-			Game_object_vector inside;
-			c->collect_contents(inside, c_any_shapenum, c_any_qual, c_any_framenum);
-			for (Game_object* in : inside) {
-				counts[in->get_shapenum()] += in->get_quantity();
-			}
-		}
-	}
-	return counts;
-}
 
 Game_object* first_of(Game_window& gwin, int shape) {
 	Game_object_vector found;
@@ -78,41 +59,11 @@ TEST(Drag_replay, TheCoinsGoTwoTilesThenIntoTheBagAndTheCrateStaysOffTheColumn) 
 	options.party_follows = false;
 	options.grow = [](Synthetic_game& g) { g.add_drag_scene(); };
 	options.prepare = [](Game_window&) { drag_flashes().clear(); };
-	// The counts before the first step, written where the check finds them.
-	const std::string before_file = dir.str() + "/before.txt";
-	options.at_mark = [&](Game_window& gwin, const std::string& mark) {
+	// The counts at the first mark, before anything moved.
+	std::string before;
+	options.at_mark = [&before](Game_window& gwin, const std::string& mark) {
 		if (mark == "drag_start") {
-			std::FILE* f = std::fopen(before_file.c_str(), "w");
-			if (f != nullptr) {
-				std::fputs(describe(shape_totals(gwin)).c_str(), f);
-				std::fclose(f);
-			}
-		}
-		if (std::getenv("LNTF_DRAG_PROBE") != nullptr) {
-			for (const int shape : {world_shape::coins, wf::chest, world_shape::bag, world_shape::crate}) {
-				Game_object_vector found;
-				gwin.get_main_actor()->search_nearby(found, shape, 30, 0);
-				for (Game_object* obj : found) {
-					const Game_window::Rect r = gwin.object_screen_rect(obj);
-					std::cout << mark << " shape " << shape << " at " << tile_of(obj) << " rect " << r.x << ","
-					          << r.y << " " << r.w << "x" << r.h << (obj->get_owner() != nullptr ? " inside" : "")
-					          << std::endl;
-				}
-				if (shape == world_shape::bag) {
-					Game_object* chest = first_of(gwin, wf::chest);
-					if (Container_game_object* c = chest != nullptr ? chest->to_container() : nullptr) {
-						Game_object_vector inside;
-						c->collect_contents(inside, c_any_shapenum, c_any_qual, c_any_framenum);
-						for (Game_object* obj : inside) {
-							const Game_window::Rect r = gwin.object_screen_rect(obj);
-							std::cout << mark << " in chest " << obj->get_shapenum() << " rect " << r.x << ","
-							          << r.y << " " << r.w << "x" << r.h << std::endl;
-						}
-					}
-				}
-			}
-			std::cout << mark << " scroll " << gwin.get_scrolltx() - n.base_x << "," << gwin.get_scrollty() - n.base_y
-			          << std::endl;
+			before = describe(shape_totals_around(gwin.get_main_actor()));
 		}
 	};
 	const Child_result r = play_replay_in_child(steps, shots, options, [&](Game_window& gwin) {
@@ -170,8 +121,7 @@ TEST(Drag_replay, TheCoinsGoTwoTilesThenIntoTheBagAndTheCrateStaysOffTheColumn) 
 		if (flashes != std::vector<int>{49}) {
 			fail("the crate's refusal did not show pointer 49 alone");
 		}
-		const std::string after = describe(shape_totals(gwin));
-		const std::string before = read_text(before_file);
+		const std::string after = describe(shape_totals_around(gwin.get_main_actor()));
 		std::cout << "counts before:" << before << std::endl << "counts after: " << after << std::endl;
 		if (before != after) {
 			fail("the world's counts per shape changed");

@@ -26,6 +26,7 @@
 #include "support/audio_fixtures.h"
 #include "support/synthetic_game.h"
 #include "support/world_shapes.h"
+#include "support/world_counts.h"
 #include "tools/cheat.h"
 #include "tools/editor_tools.h"
 #include "objs/chunk_flats.h"
@@ -88,24 +89,8 @@ struct Drag_game {
 		x = r.x + r.w / 2;
 		y = r.y + r.h / 2;
 	}
-	// How many of each shape lie around the Avatar, counting quantities and
-	// what containers hold.
-	std::map<int, int> totals() {
-		std::map<int, int> counts;
-		Game_object_vector found;
-		avatar()->search_nearby(found, c_any_shapenum, 30, 0);
-		for (Game_object* obj : found) {
-			counts[obj->get_shapenum()] += obj->get_quantity();
-			if (Container_game_object* c = obj->to_container(); c != nullptr && c->to_actor() == nullptr) {
-				Game_object_vector inside;
-				c->collect_contents(inside, c_any_shapenum, c_any_qual, c_any_framenum);
-				for (Game_object* in : inside) {
-					counts[in->get_shapenum()] += in->get_quantity();
-				}
-			}
-		}
-		return counts;
-	}
+	// How many of each shape lie around the Avatar.
+	std::map<int, int> totals() { return ts::shape_totals_around(avatar()); }
 	// A drag through the window's calls: press, motions by (dx, dy) in
 	// pixel steps, release at the last point.
 	bool drag(int x, int y, int dx, int dy) {

@@ -8,7 +8,6 @@
 #include "engine_data_paths.h"
 #include "game/gamewin.h"
 #include "gumps/gump_handler.h"
-#include "input/game_controller.h"
 #include "objs/container_game_object.h"
 #include "objs/game_object.h"
 #include "support/input_replay.h"
@@ -18,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -26,21 +24,29 @@
 using namespace test_support;
 
 namespace {
+// The Avatar stands east of the wall, in the wall's chunk: it went through
+// the door.
+bool walked_through_the_door(Game_window& gwin) {
+	const Synthetic_game_numbers n = synthetic_game_numbers(DEV_GAME);
+	const int wall_x = n.base_x + synthetic_game_wall::dx;
+	const Tile_pos a = gwin.get_main_actor()->get_tile_pos();
+	std::cout << "avatar " << a.x - n.base_x << "," << a.y - n.base_y << std::endl;
+	if (a.x <= wall_x || a.x / 16 != wall_x / 16) {
+		std::cout << "the Avatar is not beyond the door" << std::endl;
+		return false;
+	}
+	return true;
+}
+
 TEST(Controller_replay, ThePadAloneDragsTheCoinsToTheBagAndWalksThroughTheDoor) {
 	const std::string root = Engine_data::source_root;
 	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/input/replays/pad_play.txt"));
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";
 	const Synthetic_game_numbers n = synthetic_game_numbers(DEV_GAME);
-	const int wall_x = n.base_x + synthetic_game_wall::dx;
 	const Child_result r = play_replay_in_child(steps, shots, {}, [&](Game_window& gwin) {
 		int bad = 0;
-		const Tile_pos a = gwin.get_main_actor()->get_tile_pos();
-		std::cout << "avatar " << a.x - n.base_x << "," << a.y - n.base_y << std::endl;
-		if (a.x <= wall_x || a.x / 16 != wall_x / 16) {
-			std::cout << "the Avatar is not beyond the door" << std::endl;
-			++bad;
-		}
+		bad += walked_through_the_door(gwin) ? 0 : 1;
 		// The coins left their own tile for the bag's, dropped where the
 		// trigger let go. A bag lying on the ground takes nothing dropped on
 		// it (only a container inside another does), so they are put on top
@@ -89,24 +95,11 @@ TEST(Controller_replay, ThePadOpensTheChestAndItsBagTakesTheCoins) {
 	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/input/replays/pad_bag.txt"));
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";
-	const Synthetic_game_numbers n = synthetic_game_numbers(DEV_GAME);
-	const int wall_x = n.base_x + synthetic_game_wall::dx;
 	Replay_options options;
 	options.grow = [](Synthetic_game& g) { g.add_drag_scene(); };
-	options.at_mark = [](Game_window&, const std::string& mark) {
-		if (std::getenv("LNTF_PAD_PROBE") != nullptr) {
-			std::cout << mark << " pointer " << controller_state().pointer_x << "," << controller_state().pointer_y
-			          << std::endl;
-		}
-	};
 	const Child_result r = play_replay_in_child(steps, shots, options, [&](Game_window& gwin) {
 		int bad = 0;
-		const Tile_pos a = gwin.get_main_actor()->get_tile_pos();
-		std::cout << "avatar " << a.x - n.base_x << "," << a.y - n.base_y << std::endl;
-		if (a.x <= wall_x || a.x / 16 != wall_x / 16) {
-			std::cout << "the Avatar is not beyond the door" << std::endl;
-			++bad;
-		}
+		bad += walked_through_the_door(gwin) ? 0 : 1;
 		Game_object_vector chests;
 		gwin.get_main_actor()->search_nearby(chests, world_files_shape::chest, 40, 0);
 		Game_object* bag = nullptr;
