@@ -1,0 +1,133 @@
+// The development game's quest played through the real program on recorded
+// input: the miller asks for help (two of his answers and "bye" picked), the
+// book is read, the Avatar walks east into the cellar through the door it
+// opens, and the game is saved; a second run starts on that save and finds
+// the quest's flags, the open door and the Avatar where the first run left
+// them. The frames at the marks match the pictures kept beside this test
+// (LNTF_UPDATE_GOLDEN=1 writes them anew).
+#include "actors/actor.h"
+#include "engine_data_paths.h"
+#include "files/path_aliases.h"
+#include "game/gamewin.h"
+#include "objs/chunks.h"
+#include "objs/game_object.h"
+#include "shapes/palette.h"
+#include "usecode/ucmachine.h"
+#include "world/world_map.h"
+#include "support/dev_game_art.h"
+#include "support/dev_quest.h"
+#include "support/input_replay.h"
+#include "support/synthetic_game.h"
+#include "support/synthetic_world.h"
+#include "support/temp_dir.h"
+#include "support/world_shapes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+using namespace test_support;
+namespace fs = std::filesystem;
+
+namespace {
+namespace dq = dev_quest;
+
+Replay_options quest_options() {
+	Replay_options options;
+	options.game = BLACK_GATE;
+	options.grow = [](Synthetic_game& game) { grow_dev_game(game, Dev_game_content::quest); };
+	options.before_init = [](const fs::path& game) { apply_dev_game_art(game); };
+	// The development game's own palette rather than the replays' distinct
+	// colours: its art is drawn in it.
+	options.prepare = [](Game_window& gwin) {
+		gwin.get_pal()->select_palette(0, 100, true);
+		gwin.set_all_dirty();
+	};
+	return options;
+}
+
+// The object of that shape on the tile (an offset from base), if any.
+Game_object* object_at(Game_window& gwin, int dx, int dy, int shape) {
+	const Synthetic_game_numbers n = synthetic_game_numbers(BLACK_GATE);
+	const int x = n.base_x + dx;
+	const int y = n.base_y + dy;
+	World_chunk* chunk = gwin.get_map()->get_chunk(x / 16, y / 16);
+	Game_object* first = chunk != nullptr ? chunk->get_first_object() : nullptr;
+	for (Game_object* o = first; o != nullptr;) {
+		const Tile_pos t = o->get_tile_pos();
+		if (t.x == x && t.y == y && o->get_shapenum() == shape) {
+			return o;
+		}
+		o = o->get_next();
+		if (o == first) {
+			break;
+		}
+	}
+	return nullptr;
+}
+
+// What the first run leaves: the quest asked for and the book read, the
+// cellar's door open, the key still on its floor and the Avatar beside it.
+// Prints each fault; answers their count.
+int expect_quest_saved_state(Game_window& gwin) {
+	const Synthetic_game_numbers n = synthetic_game_numbers(BLACK_GATE);
+	int faults = 0;
+	const auto fault = [&](const std::string& what) {
+		std::cout << what << std::endl;
+		++faults;
+	};
+	Usecode_machine* uc = gwin.get_usecode();
+	if (!uc->global_flag(dq::asked_flag)) {
+		fault("the miller was not asked for help");
+	}
+	if (!uc->global_flag(dq::read_flag)) {
+		fault("the book was not read");
+	}
+	if (uc->global_flag(dq::opened_flag)) {
+		fault("the chest is open");
+	}
+	if (object_at(gwin, dq::door_dx, dq::cellar_south, world_shape::open_door) == nullptr) {
+		fault("the cellar's door is not open");
+	}
+	if (object_at(gwin, dq::key_dx, dq::key_dy, world_files_shape::key) == nullptr) {
+		fault("the key is not on the cellar's floor");
+	}
+	const Tile_pos a = gwin.get_main_actor()->get_tile_pos();
+	if (a.x - n.base_x != dq::key_dx + 1 || a.y - n.base_y != dq::key_dy) {
+		fault("the Avatar is at " + std::to_string(a.x - n.base_x) + "," + std::to_string(a.y - n.base_y));
+	}
+	return faults;
+}
+
+TEST(Dev_quest_replay, TheQuestIsPlayedToItsSaveAndTheSaveComesBack) {
+	const std::string root = Engine_data::source_root;
+	const std::string golden = root + "/tests/app/golden";
+	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/app/replays/dev_quest.txt"));
+	Temp_dir dir;
+	const std::string shots = dir.str() + "/shots";
+	const fs::path saved = dir.path() / "saved";
+	const Child_result r = play_replay_in_child(steps, shots, quest_options(), [&](Game_window& gwin) {
+		fs::copy(Path_aliases::expand_path("<GAMEDAT>"), saved, fs::copy_options::recursive);
+		return expect_quest_saved_state(gwin) == 0 ? 0 : 3;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+	ASSERT_TRUE(fs::is_regular_file(saved / "flaginit")) << "the save holds the flags";
+	expect_replay_golden(steps, shots, golden);
+
+	// The program started again on the saved game.
+	const std::vector<Replay_step> load_steps = parse_replay(read_text(root + "/tests/app/replays/dev_quest_load.txt"));
+	Replay_options again = quest_options();
+	again.before_init = [&](const fs::path& game) {
+		apply_dev_game_art(game);
+		fs::copy(saved, game / "gamedat", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+	};
+	const Child_result loaded = play_replay_in_child(load_steps, shots, again, [](Game_window& gwin) {
+		return expect_quest_saved_state(gwin) == 0 ? 0 : 3;
+	});
+	ASSERT_EQ(loaded.exit_code, 0) << loaded.out << loaded.err;
+	expect_replay_golden(load_steps, shots, golden);
+}
+} // namespace
