@@ -8,14 +8,17 @@
 #include "actors/actor.h"
 #include "engine_data_paths.h"
 #include "files/path_aliases.h"
+#include "game/effects.h"
 #include "game/gamewin.h"
 #include "objs/chunks.h"
 #include "objs/game_object.h"
+#include "shapes/message_table.h"
 #include "shapes/palette.h"
 #include "usecode/ucmachine.h"
 #include "world/world_map.h"
 #include "support/dev_game_art.h"
 #include "support/dev_quest.h"
+#include "support/failing_writes.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
 #include "support/synthetic_world.h"
@@ -26,6 +29,8 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,5 +134,60 @@ TEST(Dev_quest_replay, TheQuestIsPlayedToItsSaveAndTheSaveComesBack) {
 	});
 	ASSERT_EQ(loaded.exit_code, 0) << loaded.out << loaded.err;
 	expect_replay_golden(load_steps, shots, golden);
+}
+// Every file of the folder, by its path there, with its bytes.
+std::map<std::string, std::string> folder_bytes(const fs::path& folder) {
+	std::map<std::string, std::string> files;
+	for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+		if (e.is_regular_file()) {
+			files[fs::relative(e.path(), folder).string()] = read_text(e.path().string());
+		}
+	}
+	return files;
+}
+
+TEST(Dev_quest_replay, ASaveWhoseWritingFailsSaysSoAndKeepsTheEarlierSave) {
+	const std::string root = Engine_data::source_root;
+	// The game saved at once, the disk refusing the save's first write.
+	const std::vector<Replay_step> steps = parse_replay("20 key down S lctrl\n60 key up S lctrl\n600 shot quest_save_failed\n");
+	Temp_dir dir;
+	const std::string shots = dir.str() + "/shots";
+	Replay_options options = quest_options();
+	const auto palette = options.prepare;
+	// The game as Init wrote it is the earlier save; from then on the disk
+	// refuses the first write, as a full or read-only one would.
+	std::map<std::string, std::string> before;
+	std::unique_ptr<Failing_writes> failing;
+	options.prepare = [&](Game_window& gwin) {
+		palette(gwin);
+		set_engine_messages(762, 763);
+		before = folder_bytes(Path_aliases::expand_path("<GAMEDAT>"));
+		failing = std::make_unique<Failing_writes>(1);
+	};
+	const Child_result r = play_replay_in_child(steps, shots, options, [&](Game_window& gwin) {
+		const bool refused = failing != nullptr && failing->refused();
+		failing.reset();
+		int faults = 0;
+		if (!refused) {
+			std::cout << "no write was refused" << std::endl;
+			++faults;
+		}
+		if (folder_bytes(Path_aliases::expand_path("<GAMEDAT>")) != before) {
+			std::cout << "the earlier save changed" << std::endl;
+			++faults;
+		}
+		bool said = false;
+		for (const auto& text : gwin.get_effects()->get_texts()) {
+			std::cout << "text \"" << text->get_text() << "\"" << std::endl;
+			said = said || text->get_text() == Message_table::message_text(762);
+		}
+		if (!said) {
+			std::cout << "the failure was not shown" << std::endl;
+			++faults;
+		}
+		return faults == 0 ? 0 : 3;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+	expect_replay_golden(steps, shots, root + "/tests/app/golden");
 }
 } // namespace
