@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -75,9 +76,10 @@ Game_object* object_at(Game_window& gwin, int dx, int dy, int shape) {
 }
 
 // What the first run leaves: the quest asked for and the book read, the
-// cellar's door open, the key still on its floor and the Avatar beside it.
-// Prints each fault; answers their count.
-int expect_quest_saved_state(Game_window& gwin) {
+// cellar's door open, the key taken into the Avatar's pack and the Avatar in
+// the cellar, on the tile given when not null. Prints each fault; answers
+// their count.
+int expect_quest_saved_state(Game_window& gwin, const Tile_pos* avatar_at) {
 	const Synthetic_game_numbers n = synthetic_game_numbers(BLACK_GATE);
 	int faults = 0;
 	const auto fault = [&](const std::string& what) {
@@ -97,12 +99,17 @@ int expect_quest_saved_state(Game_window& gwin) {
 	if (object_at(gwin, dq::door_dx, dq::cellar_south, world_shape::open_door) == nullptr) {
 		fault("the cellar's door is not open");
 	}
-	if (object_at(gwin, dq::key_dx, dq::key_dy, world_files_shape::key) == nullptr) {
-		fault("the key is not on the cellar's floor");
+	Actor* avatar = gwin.get_main_actor();
+	if (avatar->count_contents(world_files_shape::key, dq::key_quality, c_any_framenum) != 1 ||
+	    object_at(gwin, dq::key_dx, dq::key_dy, world_files_shape::key) != nullptr) {
+		fault("the key was not taken");
 	}
-	const Tile_pos a = gwin.get_main_actor()->get_tile_pos();
-	if (a.x - n.base_x != dq::key_dx + 1 || a.y - n.base_y != dq::key_dy) {
-		fault("the Avatar is at " + std::to_string(a.x - n.base_x) + "," + std::to_string(a.y - n.base_y));
+	const Tile_pos a = avatar->get_tile_pos();
+	const int x = a.x - n.base_x;
+	const int y = a.y - n.base_y;
+	if (x <= dq::cellar_west || x >= dq::cellar_east || y <= dq::cellar_north || y >= dq::cellar_south ||
+	    (avatar_at != nullptr && (a.x != avatar_at->x || a.y != avatar_at->y))) {
+		fault("the Avatar is at " + std::to_string(x) + "," + std::to_string(y));
 	}
 	return faults;
 }
@@ -114,9 +121,12 @@ TEST(Dev_quest_replay, TheQuestIsPlayedToItsSaveAndTheSaveComesBack) {
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";
 	const fs::path saved = dir.path() / "saved";
+	const fs::path avatar_file = dir.path() / "avatar";
 	const Child_result r = play_replay_in_child(steps, shots, quest_options(), [&](Game_window& gwin) {
 		fs::copy(Path_aliases::expand_path("<GAMEDAT>"), saved, fs::copy_options::recursive);
-		return expect_quest_saved_state(gwin) == 0 ? 0 : 3;
+		const Tile_pos a = gwin.get_main_actor()->get_tile_pos();
+		std::ofstream(avatar_file) << a.x << " " << a.y << " " << a.z;
+		return expect_quest_saved_state(gwin, nullptr) == 0 ? 0 : 3;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 	ASSERT_TRUE(fs::is_regular_file(saved / "flaginit")) << "the save holds the flags";
@@ -129,8 +139,16 @@ TEST(Dev_quest_replay, TheQuestIsPlayedToItsSaveAndTheSaveComesBack) {
 		apply_dev_game_art(game);
 		fs::copy(saved, game / "gamedat", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 	};
-	const Child_result loaded = play_replay_in_child(load_steps, shots, again, [](Game_window& gwin) {
-		return expect_quest_saved_state(gwin) == 0 ? 0 : 3;
+	Tile_pos at{};
+	{
+		int x = 0;
+		int y = 0;
+		int z = 0;
+		std::ifstream(avatar_file) >> x >> y >> z;
+		at = Tile_pos(x, y, z);
+	}
+	const Child_result loaded = play_replay_in_child(load_steps, shots, again, [&](Game_window& gwin) {
+		return expect_quest_saved_state(gwin, &at) == 0 ? 0 : 3;
 	});
 	ASSERT_EQ(loaded.exit_code, 0) << loaded.out << loaded.err;
 	expect_replay_golden(load_steps, shots, golden);
