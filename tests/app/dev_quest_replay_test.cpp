@@ -1,10 +1,12 @@
 // The development game's quest played through the real program on recorded
 // input: the miller asks for help (two of his answers and "bye" picked), the
 // book is read, the Avatar walks east into the cellar through the door it
-// opens, and the game is saved; a second run starts on that save and finds
-// the quest's flags, the open door and the Avatar where the first run left
-// them. The frames at the marks match the pictures kept beside this test
-// (LNTF_UPDATE_GOLDEN=1 writes them anew).
+// opens and takes the key, walks back to the pond, unlocks the miller's
+// chest with the key and takes its gold, and the game is saved; a second run
+// starts on that save and finds the quest's flags, the open door, the gold
+// in the pack and the Avatar where the first run left them. The frames at
+// the marks match the pictures kept beside this test (LNTF_UPDATE_GOLDEN=1
+// writes them anew).
 #include "actors/actor.h"
 #include "engine_data_paths.h"
 #include "files/path_aliases.h"
@@ -76,9 +78,10 @@ Game_object* object_at(Game_window& gwin, int dx, int dy, int shape) {
 }
 
 // What the first run leaves: the quest asked for and the book read, the
-// cellar's door open, the key taken into the Avatar's pack and the Avatar in
-// the cellar, on the tile given when not null. Prints each fault; answers
-// their count.
+// cellar's door open, the chest unlocked by the key fetched from the cellar
+// and its gold taken into the Avatar's pack, and the Avatar back by the
+// pond, on the tile given when not null. Prints each fault; answers their
+// count.
 int expect_quest_saved_state(Game_window& gwin, const Tile_pos* avatar_at) {
 	const Synthetic_game_numbers n = synthetic_game_numbers(BLACK_GATE);
 	int faults = 0;
@@ -93,8 +96,8 @@ int expect_quest_saved_state(Game_window& gwin, const Tile_pos* avatar_at) {
 	if (!uc->global_flag(dq::read_flag)) {
 		fault("the book was not read");
 	}
-	if (uc->global_flag(dq::opened_flag)) {
-		fault("the chest is open");
+	if (!uc->global_flag(dq::opened_flag)) {
+		fault("the chest was not opened");
 	}
 	if (object_at(gwin, dq::door_dx, dq::cellar_south, world_shape::open_door) == nullptr) {
 		fault("the cellar's door is not open");
@@ -102,13 +105,24 @@ int expect_quest_saved_state(Game_window& gwin, const Tile_pos* avatar_at) {
 	Actor* avatar = gwin.get_main_actor();
 	if (avatar->count_contents(world_files_shape::key, dq::key_quality, c_any_framenum) != 1 ||
 	    object_at(gwin, dq::key_dx, dq::key_dy, world_files_shape::key) != nullptr) {
-		fault("the key was not taken");
+		fault("the key is not in the pack");
+	}
+	Game_object* chest = object_at(gwin, dq::chest_dx, dq::chest_dy, world_files_shape::chest);
+	if (chest == nullptr || chest->get_framenum() != 0) {
+		fault("the chest is not unlocked");
+	}
+	const int carried = avatar->count_contents(world_shape::coins, c_any_qual, c_any_framenum);
+	const int left = chest != nullptr ? chest->count_contents(world_shape::coins, c_any_qual, c_any_framenum) : -1;
+	if (carried != dq::chest_gold || left != 0) {
+		fault("the pack holds " + std::to_string(carried) + " gold and the chest " + std::to_string(left));
 	}
 	const Tile_pos a = avatar->get_tile_pos();
 	const int x = a.x - n.base_x;
 	const int y = a.y - n.base_y;
-	if (x <= dq::cellar_west || x >= dq::cellar_east || y <= dq::cellar_north || y >= dq::cellar_south ||
-	    (avatar_at != nullptr && (a.x != avatar_at->x || a.y != avatar_at->y))) {
+	// Where the walk back from the cellar, to the tile clicked, ends.
+	constexpr int back_dx = -3;
+	constexpr int back_dy = 2;
+	if (x != back_dx || y != back_dy || (avatar_at != nullptr && (a.x != avatar_at->x || a.y != avatar_at->y))) {
 		fault("the Avatar is at " + std::to_string(x) + "," + std::to_string(y));
 	}
 	return faults;
