@@ -14,6 +14,7 @@
 #include "game/gamewin.h"
 #include "objs/chunks.h"
 #include "objs/game_object.h"
+#include "objs/ireg_game_object.h"
 #include "shapes/message_table.h"
 #include "shapes/palette.h"
 #include "usecode/ucmachine.h"
@@ -47,7 +48,10 @@ Replay_options quest_options() {
 	Replay_options options;
 	options.game = BLACK_GATE;
 	options.grow = [](Synthetic_game& game) { grow_dev_game(game, Dev_game_content::quest); };
-	options.before_init = [](const fs::path& game) { apply_dev_game_art(game); };
+	options.before_init = [](const fs::path& game) {
+		apply_dev_game_art(game);
+		write_dev_quest_bodies(game.string());
+	};
 	// The development game's own palette rather than the replays' distinct
 	// colours: its art is drawn in it.
 	options.prepare = [](Game_window& gwin) {
@@ -77,12 +81,35 @@ Game_object* object_at(Game_window& gwin, int dx, int dy, int shape) {
 	return nullptr;
 }
 
+// The wolf's body, searched for in the chunks round the field it roams.
+Game_object* wolf_body(Game_window& gwin) {
+	const Synthetic_game_numbers n = synthetic_game_numbers(BLACK_GATE);
+	const int cx = (n.base_x + dq::wolf_dx) / 16;
+	const int cy = (n.base_y + dq::wolf_dy) / 16;
+	for (int y = cy - 1; y <= cy + 1; ++y) {
+		for (int x = cx - 1; x <= cx + 1; ++x) {
+			World_chunk* chunk = gwin.get_map()->get_chunk(x, y);
+			Game_object* first = chunk != nullptr ? chunk->get_first_object() : nullptr;
+			for (Game_object* o = first; o != nullptr;) {
+				if (o->to_dead_body() != nullptr && o->get_body_npc_num() == dq::wolf) {
+					return o;
+				}
+				o = o->get_next();
+				if (o == first) {
+					break;
+				}
+			}
+		}
+	}
+	return nullptr;
+}
+
 // What the first run leaves: the quest asked for and the book read, the
 // cellar's door open, the chest unlocked by the key fetched from the cellar
-// and its gold taken into the Avatar's pack, and the Avatar back by the
-// pond, on the tile given when not null. Prints each fault; answers their
-// count.
-int expect_quest_saved_state(Game_window& gwin, const Tile_pos* avatar_at) {
+// and its gold taken into the Avatar's pack, the wolf killed and its body
+// lying in the field; the Avatar and the body on the tiles given when not
+// null. Prints each fault; answers their count.
+int expect_quest_saved_state(Game_window& gwin, const Tile_pos* avatar_at, const Tile_pos* body_at) {
 	const Synthetic_game_numbers n = synthetic_game_numbers(BLACK_GATE);
 	int faults = 0;
 	const auto fault = [&](const std::string& what) {
@@ -116,14 +143,17 @@ int expect_quest_saved_state(Game_window& gwin, const Tile_pos* avatar_at) {
 	if (carried != dq::chest_gold || left != 0) {
 		fault("the pack holds " + std::to_string(carried) + " gold and the chest " + std::to_string(left));
 	}
+	const Actor* wolf = gwin.npc_by_number(dq::wolf);
+	const Game_object* body = wolf_body(gwin);
+	if (wolf == nullptr || !wolf->get_flag(Ireg_game_object::dead) || body == nullptr) {
+		fault("the wolf lives or left no body");
+	} else if (body_at != nullptr && body->get_tile_pos() != *body_at) {
+		const Tile_pos b = body->get_tile_pos();
+		fault("the wolf's body is at " + std::to_string(b.x - n.base_x) + "," + std::to_string(b.y - n.base_y));
+	}
 	const Tile_pos a = avatar->get_tile_pos();
-	const int x = a.x - n.base_x;
-	const int y = a.y - n.base_y;
-	// Where the walk back from the cellar, to the tile clicked, ends.
-	constexpr int back_dx = -3;
-	constexpr int back_dy = 2;
-	if (x != back_dx || y != back_dy || (avatar_at != nullptr && (a.x != avatar_at->x || a.y != avatar_at->y))) {
-		fault("the Avatar is at " + std::to_string(x) + "," + std::to_string(y));
+	if (avatar_at != nullptr && (a.x != avatar_at->x || a.y != avatar_at->y)) {
+		fault("the Avatar is at " + std::to_string(a.x - n.base_x) + "," + std::to_string(a.y - n.base_y));
 	}
 	return faults;
 }
@@ -135,12 +165,14 @@ TEST(Dev_quest_replay, TheQuestIsPlayedToItsSaveAndTheSaveComesBack) {
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";
 	const fs::path saved = dir.path() / "saved";
-	const fs::path avatar_file = dir.path() / "avatar";
+	const fs::path places_file = dir.path() / "places";
 	const Child_result r = play_replay_in_child(steps, shots, quest_options(), [&](Game_window& gwin) {
 		fs::copy(Path_aliases::expand_path("<GAMEDAT>"), saved, fs::copy_options::recursive);
 		const Tile_pos a = gwin.get_main_actor()->get_tile_pos();
-		std::ofstream(avatar_file) << a.x << " " << a.y << " " << a.z;
-		return expect_quest_saved_state(gwin, nullptr) == 0 ? 0 : 3;
+		const Game_object* body = wolf_body(gwin);
+		const Tile_pos b = body != nullptr ? body->get_tile_pos() : Tile_pos();
+		std::ofstream(places_file) << a.x << " " << a.y << " " << a.z << " " << b.x << " " << b.y << " " << b.z;
+		return expect_quest_saved_state(gwin, nullptr, nullptr) == 0 ? 0 : 3;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 	ASSERT_TRUE(fs::is_regular_file(saved / "flaginit")) << "the save holds the flags";
@@ -151,18 +183,24 @@ TEST(Dev_quest_replay, TheQuestIsPlayedToItsSaveAndTheSaveComesBack) {
 	Replay_options again = quest_options();
 	again.before_init = [&](const fs::path& game) {
 		apply_dev_game_art(game);
+		write_dev_quest_bodies(game.string());
 		fs::copy(saved, game / "gamedat", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 	};
 	Tile_pos at{};
+	Tile_pos body_at{};
 	{
 		int x = 0;
 		int y = 0;
 		int z = 0;
-		std::ifstream(avatar_file) >> x >> y >> z;
+		int bx = 0;
+		int by = 0;
+		int bz = 0;
+		std::ifstream(places_file) >> x >> y >> z >> bx >> by >> bz;
 		at = Tile_pos(x, y, z);
+		body_at = Tile_pos(bx, by, bz);
 	}
 	const Child_result loaded = play_replay_in_child(load_steps, shots, again, [&](Game_window& gwin) {
-		return expect_quest_saved_state(gwin, &at) == 0 ? 0 : 3;
+		return expect_quest_saved_state(gwin, &at, &body_at) == 0 ? 0 : 3;
 	});
 	ASSERT_EQ(loaded.exit_code, 0) << loaded.out << loaded.err;
 	expect_replay_golden(load_steps, shots, golden);

@@ -544,6 +544,9 @@ void write_dev_game(const std::filesystem::path& folder, const std::string& data
 	write_synthetic_game_folder(BLACK_GATE, folder, data_path, {},
 	                            [content](Synthetic_game& game) { grow_dev_game(game, content); });
 	apply_dev_game_art(folder);
+	if (content == Dev_game_content::quest) {
+		write_dev_quest_bodies(folder.string());
+	}
 	dev_intro_scene().write_in(folder / "static", "intro");
 }
 

@@ -6,6 +6,7 @@
 #include "support/usecode_assembler.h"
 #include "support/world_files.h"
 
+#include <fstream>
 #include <string>
 
 namespace test_support {
@@ -184,6 +185,13 @@ void grow_dev_quest(Synthetic_game& game) {
 	game.add_start_view_record(dq::book_dx, dq::book_dy, ireg_plain(bx, by, dq::book_shape, 0, 0));
 	world.folders().write_static("usecode", assemble_usecode(synthetic_game_usecode(BLACK_GATE) + dev_quest_usecode()));
 	world.write_files();
+}
+
+void write_dev_quest_bodies(const std::string& game_folder) {
+	// The body shapes of the table stay; the list of whose body is which
+	// follows them.
+	std::ofstream(game_folder + "/patch/bodies.txt", std::ios::binary | std::ios::app)
+	    << "%%section bodylist\n:" << world_shape::monster << "/" << world_files_shape::body << "/0\n%%endsection\n";
 }
 
 } // namespace test_support

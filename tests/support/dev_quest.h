@@ -63,6 +63,9 @@ constexpr const char* wolf_name = "Wolf";
 
 // Grows the quest over the development game's land (after its own growing).
 void grow_dev_quest(Synthetic_game& game);
+// Gives the wolf's shape its body in the game's patch folder (of the game's
+// folder given), so the wolf killed leaves its body where it fell.
+void write_dev_quest_bodies(const std::string& game_folder);
 // The usecode text of the quest's functions (the miller's, the key's, the
 // door's and the book's), in the assembler's form.
 std::string dev_quest_usecode();
