@@ -32,6 +32,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -61,16 +62,12 @@ Replay_options quest_options() {
 	return options;
 }
 
-// The object of that shape on the tile (an offset from base), if any.
-Game_object* object_at(Game_window& gwin, int dx, int dy, int shape) {
-	const Synthetic_game_numbers n = synthetic_game_numbers(BLACK_GATE);
-	const int x = n.base_x + dx;
-	const int y = n.base_y + dy;
-	World_chunk* chunk = gwin.get_map()->get_chunk(x / 16, y / 16);
+// The first object of the chunk that matches, if any.
+Game_object* find_in_chunk(Game_window& gwin, int cx, int cy, const std::function<bool(Game_object&)>& match) {
+	World_chunk* chunk = gwin.get_map()->get_chunk(cx, cy);
 	Game_object* first = chunk != nullptr ? chunk->get_first_object() : nullptr;
 	for (Game_object* o = first; o != nullptr;) {
-		const Tile_pos t = o->get_tile_pos();
-		if (t.x == x && t.y == y && o->get_shapenum() == shape) {
+		if (match(*o)) {
 			return o;
 		}
 		o = o->get_next();
@@ -81,6 +78,17 @@ Game_object* object_at(Game_window& gwin, int dx, int dy, int shape) {
 	return nullptr;
 }
 
+// The object of that shape on the tile (an offset from base), if any.
+Game_object* object_at(Game_window& gwin, int dx, int dy, int shape) {
+	const Synthetic_game_numbers n = synthetic_game_numbers(BLACK_GATE);
+	const int x = n.base_x + dx;
+	const int y = n.base_y + dy;
+	return find_in_chunk(gwin, x / 16, y / 16, [&](Game_object& o) {
+		const Tile_pos t = o.get_tile_pos();
+		return t.x == x && t.y == y && o.get_shapenum() == shape;
+	});
+}
+
 // The wolf's body, searched for in the chunks round the field it roams.
 Game_object* wolf_body(Game_window& gwin) {
 	const Synthetic_game_numbers n = synthetic_game_numbers(BLACK_GATE);
@@ -88,16 +96,11 @@ Game_object* wolf_body(Game_window& gwin) {
 	const int cy = (n.base_y + dq::wolf_dy) / 16;
 	for (int y = cy - 1; y <= cy + 1; ++y) {
 		for (int x = cx - 1; x <= cx + 1; ++x) {
-			World_chunk* chunk = gwin.get_map()->get_chunk(x, y);
-			Game_object* first = chunk != nullptr ? chunk->get_first_object() : nullptr;
-			for (Game_object* o = first; o != nullptr;) {
-				if (o->to_dead_body() != nullptr && o->get_body_npc_num() == dq::wolf) {
-					return o;
-				}
-				o = o->get_next();
-				if (o == first) {
-					break;
-				}
+			Game_object* body = find_in_chunk(gwin, x, y, [](Game_object& o) {
+				return o.to_dead_body() != nullptr && o.get_body_npc_num() == dq::wolf;
+			});
+			if (body != nullptr) {
+				return body;
 			}
 		}
 	}
