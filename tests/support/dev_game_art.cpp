@@ -2,6 +2,7 @@
 
 #include "gamemgr/game.h"
 #include "support/archive_fixtures.h"
+#include "support/dev_quest.h"
 #include "support/scene_fixtures.h"
 #include "support/shape_fixtures.h"
 #include "support/synthetic_game.h"
@@ -532,9 +533,20 @@ void apply_dev_game_art(const std::filesystem::path& folder) {
 	write_bytes(folder / "static" / "palettes.flx", flex_file({dev_palette()}));
 }
 
-void write_dev_game(const std::filesystem::path& folder, const std::string& data_path) {
-	write_synthetic_game_folder(BLACK_GATE, folder, data_path, {}, grow_dev_world);
+void grow_dev_game(Synthetic_game& game, Dev_game_content content) {
+	grow_dev_world(game);
+	if (content == Dev_game_content::quest) {
+		grow_dev_quest(game);
+	}
+}
+
+void write_dev_game(const std::filesystem::path& folder, const std::string& data_path, Dev_game_content content) {
+	write_synthetic_game_folder(BLACK_GATE, folder, data_path, {},
+	                            [content](Synthetic_game& game) { grow_dev_game(game, content); });
 	apply_dev_game_art(folder);
+	if (content == Dev_game_content::quest) {
+		write_dev_quest_bodies(folder.string());
+	}
 	dev_intro_scene().write_in(folder / "static", "intro");
 }
 

@@ -18,6 +18,8 @@
 // that step in every frame of every direction.
 namespace test_support {
 
+class Synthetic_game;
+
 // The development game's own shapes beyond the synthetic ones: the Avatar's
 // body (a figure like the people's, in red), a tree (2 x 2
 // tiles, 6 high, solid) and a camp fire (animated, a light, 8 frames).
@@ -38,7 +40,14 @@ void apply_dev_game_art(const std::filesystem::path& folder);
 // the start view), its orvan.cfg naming it with that data
 // folder, its art, and the scene "intro" of dev_intro_scene (scene_fixtures.h)
 // in its static folder.
-void write_dev_game(const std::filesystem::path& folder, const std::string& data_path);
+// With the quest, the quest of dev_quest.h grows over that land.
+enum class Dev_game_content { plain, quest };
+void write_dev_game(const std::filesystem::path& folder, const std::string& data_path,
+                    Dev_game_content content = Dev_game_content::plain);
+// The land of write_dev_game (and its quest) grown on a synthetic Black
+// Gate game, for a game written another way (a recorded run's); its look is
+// apply_dev_game_art's.
+void grow_dev_game(Synthetic_game& game, Dev_game_content content);
 // The orvan.cfg of the development game written in folder, given a window of
 // 640 x 400: its game area of 320 x 200 at scale 2 through the point scaler,
 // no fades. Answers the file's path.

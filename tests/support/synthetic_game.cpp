@@ -51,6 +51,8 @@ struct Npc_extras {
 	Bytes pack_contents;
 	int hungry_member = -1;
 	unsigned hungry_food = 0;
+	std::string townsperson_name = "Townsperson";
+	std::string monster_name = "Monster";
 };
 
 Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr, int member_schedule = 11,
@@ -93,7 +95,7 @@ Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr
 		Npc_fixture f =
 		    npc_fixture(synthetic_game_npc::townsperson, n.base_x + townsperson[0], n.base_y + townsperson[1]);
 		f.schedule_type = 15;
-		f.name = "Townsperson";
+		f.name = extras.townsperson_name;
 		records.push_back(npc_record(f));
 	}
 	if (monster != nullptr) {
@@ -105,17 +107,24 @@ Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr
 		f.status = 2u << 3;
 		f.alignment = 2;
 		f.type_flags = 1u << 5;
-		f.name = "Monster";
+		f.name = extras.monster_name;
 		records.push_back(npc_record(f));
 	}
 	return npc_dat(static_cast<int>(records.size()), 0, records);
 }
 
-Bytes schedule_file(const Synthetic_game_numbers& n) {
+Bytes schedule_file(const Synthetic_game_numbers& n, const std::vector<Synthetic_game::Day_entry>& townsperson_day) {
 	std::vector<std::vector<Schedule_fixture_entry>> lists;
 	for (int num = 1; num <= members; num++) {
 		lists.push_back({{.time = 0, .type = 14, .x = n.base_x + num, .y = n.base_y - 6},
 		                 {.time = 3, .type = 11, .x = n.base_x + num, .y = n.base_y + 6}});
+	}
+	if (!townsperson_day.empty()) {
+		std::vector<Schedule_fixture_entry> day;
+		for (const Synthetic_game::Day_entry& e : townsperson_day) {
+			day.push_back({.time = e.period, .type = e.type, .x = n.base_x + e.dx, .y = n.base_y + e.dy});
+		}
+		lists.push_back(day);
 	}
 	return schedule_dat(Schedule_form::full, lists);
 }
@@ -194,7 +203,9 @@ Bytes start_view_ireg(const Synthetic_game_numbers& n,
 constexpr const char* patched_member_function =
     "function 1025\n  data \"patched\"\n  code\n    pushs 0\n    say\n    ret\nend\n";
 
-void write_usecode_files(const Game_folders& folders, Synthetic_world& world, int game) {
+} // namespace
+
+std::string synthetic_game_usecode(int game) {
 	std::string text = "symbols\n";
 	for (int n = 1; n <= members; n++) {
 		text += "  symbol Member_" + std::to_string(n) + " 0 " + std::to_string(1024 + n) + "\n";
@@ -231,7 +242,13 @@ end
 	}
 	const size_t at = text.find("ERROR_MESSAGE");
 	text.replace(at, 13, game == SERPENT_ISLE ? "0x40" : "0x34");
-	folders.write_static("usecode", assemble_usecode(text));
+	return text;
+}
+
+namespace {
+
+void write_usecode_files(const Game_folders& folders, Synthetic_world& world, int game) {
+	folders.write_static("usecode", assemble_usecode(synthetic_game_usecode(game)));
 	folders.write_patch("usecode", assemble_usecode(patched_member_function));
 	world.add_initgame_file("flaginit", Bytes(2048, 0));
 	// The party as the usecode state lists it: the members in order, no
@@ -655,7 +672,7 @@ void Synthetic_game::write_game_files() {
 	}
 	world_->add_initgame_file("identity", bytes_of(std::string(numbers_.identity) + "\x1a"));
 	world_->add_initgame_file("npc.dat", npc_file(numbers_));
-	world_->add_initgame_file("schedule.dat", schedule_file(numbers_));
+	world_->add_initgame_file("schedule.dat", schedule_file(numbers_, townsperson_day_));
 	char ireg_name[16];
 	std::snprintf(ireg_name, sizeof ireg_name, "u7ireg%02x", numbers_.superchunk);
 	world_->add_initgame_file(ireg_name, start_view_ireg(numbers_));
@@ -701,17 +718,31 @@ void Synthetic_game::add_townsperson(int dx, int dy) {
 	world_->write_files();
 }
 
+void Synthetic_game::set_townsperson_day(const std::string& name, const std::vector<Day_entry>& day) {
+	townsperson_name_ = name;
+	townsperson_day_ = day;
+	write_npc_file();
+	world_->add_initgame_file("schedule.dat", schedule_file(numbers_, townsperson_day_));
+	world_->write_files();
+}
+
+void Synthetic_game::add_monster(int dx, int dy, const std::string& name) {
+	monster_ = {dx, dy};
+	monster_name_ = name;
+	has_monster_ = true;
+	write_npc_file();
+	world_->folders().write_patch(
+	    "monsters.dat", binary_table({binary_record(world_shape::monster, 25,
+	                                                {{2, 10 << 2}, {3, 10 << 2}, {4, 10 << 2}, {5, (10 << 2) | 2}, {9, 4}})}));
+	world_->write_files();
+}
+
 void Synthetic_game::add_targeting_scene() {
 	namespace st = synthetic_targeting;
 	namespace wf = world_files_shape;
 	add_townsperson(st::townsperson_dx, st::townsperson_dy);
-	monster_ = {st::monster_dx, st::monster_dy};
-	has_monster_ = true;
-	write_npc_file();
+	add_monster(st::monster_dx, st::monster_dy);
 	const Game_folders& folders = world_->folders();
-	folders.write_patch("monsters.dat",
-	                    binary_table({binary_record(world_shape::monster, 25,
-	                                                {{2, 10 << 2}, {3, 10 << 2}, {4, 10 << 2}, {5, (10 << 2) | 2}, {9, 4}})}));
 	const int roof_x = numbers_.base_x + st::roof_dx;
 	const int roof_y = numbers_.base_y + st::roof_dy;
 	// The roof's 4 x 4 tiles reach up and left from its tile; a post of
@@ -741,6 +772,8 @@ void Synthetic_game::add_targeting_scene() {
 
 void Synthetic_game::write_npc_file() {
 	Npc_extras extras;
+	extras.townsperson_name = townsperson_name_;
+	extras.monster_name = monster_name_;
 	if (item_scene_) {
 		namespace is = synthetic_item_scene;
 		const auto add = [&](const Bytes& record) {

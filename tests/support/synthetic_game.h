@@ -496,6 +496,21 @@ public:
 	// Grows the game before start(): NPC 4, "Townsperson", of the person
 	// shape at base + (dx, dy), outside the party, standing (schedule 15).
 	void add_townsperson(int dx, int dy);
+	// Grows the game before start(), after add_townsperson: the
+	// townsperson's name and its day, one entry a period of three hours
+	// from `period` on (schedule type, tile as an offset from base), which
+	// schedule.dat gives NPC 4 after the members.
+	struct Day_entry {
+		int period;
+		int type;
+		int dx;
+		int dy;
+	};
+	void set_townsperson_day(const std::string& name, const std::vector<Day_entry>& day);
+	// Grows the game before start(): NPC 5, a hostile monster named name
+	// (world_shape::monster, alignment 2, its <PATCH>/monsters.dat record
+	// of alignment 2) standing at base + (dx, dy).
+	void add_monster(int dx, int dy, const std::string& name = "Monster");
 	// Grows the game before start(): what the target keys and Space act on
 	// (synthetic_targeting above), the townsperson included.
 	void add_targeting_scene();
@@ -597,7 +612,14 @@ private:
 	bool item_scene_ = false;
 	std::array<int, 2> townsperson_{};
 	std::array<int, 2> monster_{};
+	std::string townsperson_name_ = "Townsperson";
+	std::string monster_name_ = "Monster";
+	std::vector<Day_entry> townsperson_day_;
 };
+
+// The text of the game's own usecode (<STATIC>/usecode, before the
+// assembler), for a game that adds functions of its own to it.
+std::string synthetic_game_usecode(int game);
 
 // The configuration naming the game of that key in dir (its gamedat and save
 // folders below it) and the data folder (dir/data when empty).
