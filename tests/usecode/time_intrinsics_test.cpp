@@ -11,10 +11,12 @@
 #include "schedules/rest_schedules.h"
 #include "shapes/palette.h"
 #include "shapes/shapeinf/shape_info.h"
+#include "support/key_events.h"
 #include "support/town_world.h"
 #include "usecode/ucinternal.h"
 #include "world/game_clock.h"
 
+#include <SDL3/SDL_init.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -281,7 +283,16 @@ TEST_F(Time_intrinsics, NapTimeOnABedSomeoneElseLiesInKeepsThePartyUp) {
 	auto bed = town.furniture(ts::bed, town.at(12, 8), 8);
 	auto sleeper = town.resident(3, "sleeper", town.at(11, 7));
 	avatar->change_schedule(Actor::sleep_schedule);
+	// The remark waits for a click once an earlier test of this program has
+	// started SDL's events; without them it goes by on its own.
+	if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
+		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+		test_support::push_mouse_click(0, 0);
+	}
 	call(&Usecode_internal::nap_time, {Uc_value(bed)});
+	if (SDL_WasInit(SDL_INIT_EVENTS) != 0) {
+		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	}
 	EXPECT_EQ(avatar->get_schedule_type(), 31);
 	// The speaker (the Avatar, with no one in the party) showed its face
 	// for the remark, which Black Gate marks as met, and took it away again.
