@@ -109,7 +109,11 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 			const int start = first_line + line;
 			// The steps inside the area; a step's index along the line
 			// counts from the first of them.
-			const auto [first, last] = steps_within(start, 0, across);
+			// Plain names, not a structured binding: the lambda below reads
+			// them, which older compilers refuse for a binding.
+			const std::pair<int, int> inside = steps_within(start, 0, across);
+			const int first = inside.first;
+			const int last = inside.second;
 			const int count = last - first;
 			if (count <= 0) {
 				continue;
