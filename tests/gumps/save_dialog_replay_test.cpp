@@ -105,9 +105,6 @@ protected:
 		});
 		questions = Question_answers{};
 		hook_passes(play_due_steps);
-		// Frames are not held back for the display: a dialog run presents
-		// a frame each pass, and every one would wait a refresh otherwise.
-		SDL_SetRenderVSync(gwin().get_win()->get_renderer(), 0);
 		// The live game writes no notes file yet; a save needs one.
 		std::ofstream(Path_aliases::expand_path("<GAMEDAT>/notebook.xml")) << "<notebook>\n</notebook>\n";
 		fs::create_directories(Path_aliases::expand_path("<SAVEGAME>"));

@@ -26,6 +26,7 @@
 #include <SDL3/SDL_gamepad.h>
 #include <SDL3/SDL_keyboard.h>
 #include <SDL3/SDL_mouse.h>
+#include <SDL3/SDL_render.h>
 
 #include <gtest/gtest.h>
 
@@ -475,6 +476,10 @@ namespace {
 // of distinct colours (the synthetic games' palettes give the world's
 // shapes one grey).
 void finish_replay_start(Replay_game& r, Game_window& gwin) {
+	// No refresh to wait for in the headless window (see above).
+	if (gwin.get_win() != nullptr && gwin.get_win()->get_renderer() != nullptr) {
+		SDL_SetRenderVSync(gwin.get_win()->get_renderer(), 0);
+	}
 	show_distinct_colours(gwin);
 	r.pointer = std::make_unique<Pointer_cursor>(&gwin);
 	if (r.pointer->get_shape() != 0) {
@@ -572,6 +577,9 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 			}
 		}
 	}
+	// The headless window has no display to wait for: frames held for its
+	// refresh would cost every present real time.
+	config->set_int("config/video/vsync", 0, false);
 	for (const auto& [key, value] : options.settings) {
 		config->set_string(key.c_str(), value.c_str(), false);
 	}
