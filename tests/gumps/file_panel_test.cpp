@@ -163,23 +163,17 @@ TEST_F(File_panel, AFailedSaveKeepsTheOldFileAndThePanelOpen) {
 	// again after every failure: over a thousand saves begun, each
 	// replacing files on disk, so this test takes a while.
 	std::string out;
-	const uint64_t writes = refuse_each_write(
-	    [&] {
-		    p.set_popup_message("", 0);
-		    questions.give({true});
-		    out = printed_by([&] { p.save_selected(); });
-	    },
-	    [&](uint64_t n) {
-		    SCOPED_TRACE(n);
-		    EXPECT_EQ(questions.asked, 1) << "the slot has a title: asked first";
-		    EXPECT_EQ(out.find("Saved game"), std::string::npos);
-		    EXPECT_EQ(p.get_popup_message(), File_gump::save_failed_text);
-		    EXPECT_FALSE(p.is_done());
-		    EXPECT_EQ(p.get_focus_field(), p.get_field(1)) << "the edit stays";
-		    EXPECT_EQ(file_bytes(slot_path(1)), old);
-		    EXPECT_EQ(gwin().get_save_name(1), "First");
-		    return !HasFailure();
-	    });
+	const uint64_t writes = save_refusing_each_write(p, questions, out, [&](uint64_t n) {
+		SCOPED_TRACE(n);
+		EXPECT_EQ(questions.asked, 1) << "the slot has a title: asked first";
+		EXPECT_EQ(out.find("Saved game"), std::string::npos);
+		EXPECT_EQ(p.get_popup_message(), File_gump::save_failed_text);
+		EXPECT_FALSE(p.is_done());
+		EXPECT_EQ(p.get_focus_field(), p.get_field(1)) << "the edit stays";
+		EXPECT_EQ(file_bytes(slot_path(1)), old);
+		EXPECT_EQ(gwin().get_save_name(1), "First");
+		return !HasFailure();
+	});
 	EXPECT_GT(writes, 40u) << "the try past the last write went through";
 	EXPECT_NE(out.find("Saved game #1 successfully."), std::string::npos);
 	EXPECT_EQ(gwin().get_save_name(1), "xFirst");

@@ -56,8 +56,8 @@ struct Failing_tries {
 	uint64_t tried = 0;  // the try under way (0: none yet)
 	std::unique_ptr<Failing_writes> failing;
 	fs::path file;
-	std::string kept;                     // the old save's bytes
-	std::vector<std::string> faults;      // what a try got wrong
+	std::string kept;                // the old save's bytes
+	std::vector<std::string> faults; // what a try got wrong
 	uint64_t checked = 0;
 
 	void fault(const std::string& what) { faults.push_back("try " + std::to_string(tried) + ": " + what); }

@@ -374,22 +374,16 @@ TEST_F(Save_dialog, AFailedWriteKeepsTheOldSaveAndTheDialogOpen) {
 	// again after every failure: over a thousand saves begun, each
 	// replacing files on disk, so this test takes a while.
 	std::string out;
-	const uint64_t writes = refuse_each_write(
-	    [&] {
-		    d.set_popup_message("", 0);
-		    questions.give({true});
-		    out = printed_by([&] { d.save_selected(); });
-	    },
-	    [&](uint64_t n) {
-		    SCOPED_TRACE(n);
-		    EXPECT_EQ(questions.asked, 1) << "asked before writing over it";
-		    EXPECT_EQ(out.find("Saved game"), std::string::npos) << out;
-		    EXPECT_EQ(d.get_popup_message(), Newfile_gump::save_failed_text);
-		    EXPECT_FALSE(d.is_done());
-		    EXPECT_EQ(d.get_selected(), 0) << "the dialog stays as it was";
-		    EXPECT_EQ(file_bytes(slot_path(0)), old) << "the old save, byte for byte";
-		    return !HasFailure();
-	    });
+	const uint64_t writes = save_refusing_each_write(d, questions, out, [&](uint64_t n) {
+		SCOPED_TRACE(n);
+		EXPECT_EQ(questions.asked, 1) << "asked before writing over it";
+		EXPECT_EQ(out.find("Saved game"), std::string::npos) << out;
+		EXPECT_EQ(d.get_popup_message(), Newfile_gump::save_failed_text);
+		EXPECT_FALSE(d.is_done());
+		EXPECT_EQ(d.get_selected(), 0) << "the dialog stays as it was";
+		EXPECT_EQ(file_bytes(slot_path(0)), old) << "the old save, byte for byte";
+		return !HasFailure();
+	});
 	EXPECT_GT(writes, 3u) << "the try past the last write went through";
 	EXPECT_NE(out.find("Saved game #0 successfully."), std::string::npos) << out;
 	EXPECT_NE(file_bytes(slot_path(0)), old);
