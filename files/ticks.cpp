@@ -123,6 +123,8 @@ void sleep_ms(uint64_t ms) {
 
 void set_sleep_hook(Sleep_hook hook) { sleep_hook() = std::move(hook); }
 
+bool hand_stepped() { return manual() != nullptr; }
+
 Manual_clock::Manual_clock(uint64_t start_ms) : now_(start_ms) {
 	set_source([this] { return now_; });
 	manual() = this;

@@ -10,6 +10,11 @@
 namespace Ticks {
 using Sleep_hook = std::function<void(uint64_t now_ms)>;
 void set_sleep_hook(Sleep_hook hook);
+
+// Whether a hand-stepped clock (Manual_clock) is installed. Nothing but the
+// thread that steps it moves it, so a wait that watches it in real time
+// could never see it move: such a wait ends at once instead.
+bool hand_stepped();
 } // namespace Ticks
 
 #endif

@@ -3,6 +3,7 @@
 #include "app/game_border.h"
 #include "files/archive_registry.h"
 #include "files/ticks.h"
+#include "files/ticks_hook.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "imagewin/image_buffer8.h"
@@ -75,12 +76,16 @@ void put_border(uint8_t* colour255) {
 }
 
 // Polls the engine clock, napping in between so that a fade does not spin.
-// An engine clock that stands still (a test's or a replay's hand-stepped
-// one) holds the game no longer than the wait would take in real time, and
+// A hand-stepped clock (a test's or a replay's) cannot move while this
+// thread waits, so it is not waited on at all. Any other clock that stands
+// still holds the game no longer than the wait would take in real time, and
 // no longer than one step (step_ms) of the fade or flash waiting: its later
 // steps' deadlines lie further from the standing clock, and would otherwise
 // each wait the whole fade again.
 void wait_past(uint64_t deadline, uint64_t step_ms) {
+	if (Ticks::hand_stepped()) {
+		return;
+	}
 	uint64_t seen = Ticks::now_ms();
 	const uint64_t left = deadline >= seen ? deadline - seen + 1 : 0;
 	const auto patience = std::chrono::milliseconds(std::min(left, step_ms + 1));

@@ -156,27 +156,28 @@ TEST_F(File_panel, ReturnSavesOnlyAnEditedTitle) {
 
 TEST_F(File_panel, AFailedSaveKeepsTheOldFileAndThePanelOpen) {
 	const std::string old = file_bytes(slot_path(1));
-	for (uint64_t n : {uint64_t{1}, uint64_t{5}, uint64_t{40}}) {
+	File_gump p;
+	click_field(p, 1, 5);
+	type(p, "x");
+	// Each of the save's writes refused in turn, the panel's save tried
+	// again after every failure: over a thousand saves begun, each
+	// replacing files on disk, so this test takes a while.
+	std::string out;
+	const uint64_t writes = save_refusing_each_write(p, questions, out, [&](uint64_t n) {
 		SCOPED_TRACE(n);
-		File_gump p;
-		click_field(p, 1, 5);
-		type(p, "x");
-		questions.give({true});
-		std::string out;
-		{
-			Failing_writes failing(n);
-			out = printed_by([&] { p.save_selected(); });
-			if (!failing.refused()) {
-				continue;
-			}
-		}
+		EXPECT_EQ(questions.asked, 1) << "the slot has a title: asked first";
 		EXPECT_EQ(out.find("Saved game"), std::string::npos);
 		EXPECT_EQ(p.get_popup_message(), File_gump::save_failed_text);
 		EXPECT_FALSE(p.is_done());
 		EXPECT_EQ(p.get_focus_field(), p.get_field(1)) << "the edit stays";
 		EXPECT_EQ(file_bytes(slot_path(1)), old);
 		EXPECT_EQ(gwin().get_save_name(1), "First");
-	}
+		return !HasFailure();
+	});
+	EXPECT_GT(writes, 40u) << "the try past the last write went through";
+	EXPECT_NE(out.find("Saved game #1 successfully."), std::string::npos);
+	EXPECT_EQ(gwin().get_save_name(1), "xFirst");
+	EXPECT_NE(file_bytes(slot_path(1)), old);
 }
 
 TEST_F(File_panel, TheSoundTogglesFlipTheirSettingAndWriteItBack) {

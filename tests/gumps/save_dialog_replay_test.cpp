@@ -19,6 +19,7 @@
 #include "support/failing_writes.h"
 #include "support/golden_picture.h"
 #include "support/input_replay.h"
+#include "support/key_events.h"
 #include "support/question_answers.h"
 #include "support/replay_dialog_test.h"
 
@@ -28,7 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,24 @@ struct Recorded_input {
 };
 Recorded_input playing;
 Question_answers questions;
+
+// A save that fails, tried again in the one open dialog after each failure,
+// as a player would: try n refuses the save's n-th write, from the first to
+// the last. Each try, once the dialog has it back, is checked.
+struct Failing_tries {
+	Newfile_gump* dialog = nullptr;
+	uint64_t writes = 0; // the save's writes; 0 once every one was tried
+	uint64_t tried = 0;  // the try under way (0: none yet)
+	std::unique_ptr<Failing_writes> failing;
+	fs::path file;
+	std::string kept;                // the old save's bytes
+	std::vector<std::string> faults; // what a try got wrong
+	uint64_t checked = 0;
+
+	void fault(const std::string& what) { faults.push_back("try " + std::to_string(tried) + ": " + what); }
+	void pass(SDL_WindowID window);
+};
+Failing_tries tries;
 
 void play_due_steps() {
 	Recorded_input& in = playing;
@@ -76,11 +95,61 @@ void play_due_steps() {
 		}
 		SDL_PushEvent(&e);
 	}
+	if (in.next == in.steps.size()) {
+		tries.pass(window);
+	}
 }
 
 std::string file_bytes(const fs::path& p) {
 	std::ifstream in(p, std::ios::binary);
 	return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Failing_tries::pass(SDL_WindowID window) {
+	Game_window* gwin = Game_window::get_instance();
+	const auto& open = gwin->get_gump_handler()->get_open_gumps();
+	if (writes == 0 || dialog == nullptr || open.empty() || open.back().get() != dialog) {
+		return;
+	}
+	SDL_Event queued;
+	if (SDL_PeepEvents(&queued, 1, SDL_PEEKEVENT, SDL_EVENT_FIRST, SDL_EVENT_LAST) > 0) {
+		return;
+	}
+	if (tried > 0) {
+		// The try's Return has been handled, its question answered and
+		// its save refused.
+		++checked;
+		if (!failing->refused()) {
+			fault("the write was never made");
+		}
+		if (questions.asked != 1) {
+			fault("asked " + std::to_string(questions.asked) + " times before writing over the save");
+		}
+		if (dialog->get_popup_message() != Newfile_gump::save_failed_text) {
+			fault("shown \"" + dialog->get_popup_message() + "\"");
+		}
+		if (dialog->is_done()) {
+			fault("the dialog closed");
+		}
+		if (dialog->get_selected() != 0) {
+			fault("the slot is no longer chosen");
+		}
+		if (file_bytes(file) != kept) {
+			fault("the old save changed");
+		}
+		failing.reset();
+	}
+	if (tried == writes) {
+		writes = 0;
+		push_key_down(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, window);
+		return;
+	}
+	++tried;
+	// Each try's report is its own: the last one's is taken down first.
+	dialog->set_popup_message("", 0);
+	questions.give({true});
+	failing = std::make_unique<Failing_writes>(tried);
+	push_key_down(SDLK_RETURN, SDL_SCANCODE_RETURN, window);
 }
 
 // Window pixels (scale 2) of the dialog at (0, 0): row r of the list, and
@@ -105,9 +174,6 @@ protected:
 		});
 		questions = Question_answers{};
 		hook_passes(play_due_steps);
-		// Frames are not held back for the display: a dialog run presents
-		// a frame each pass, and every one would wait a refresh otherwise.
-		SDL_SetRenderVSync(gwin().get_win()->get_renderer(), 0);
 		// The live game writes no notes file yet; a save needs one.
 		std::ofstream(Path_aliases::expand_path("<GAMEDAT>/notebook.xml")) << "<notebook>\n</notebook>\n";
 		fs::create_directories(Path_aliases::expand_path("<SAVEGAME>"));
@@ -174,9 +240,11 @@ TEST_F(Save_dialog_replay, SavedLoadedBackAFailedSaveReportedABrokenOneNoted) {
 	EXPECT_EQ(gwin().get_main_actor()->get_tile_pos().x, start.x) << "the state of the save";
 	EXPECT_EQ(gwin().get_main_actor()->get_tile_pos().y, start.y);
 
-	// A save over the slot whose writing fails: at each of its first and
-	// last writes (the first file begun, the save file put in place), and at
-	// a spread of the writes between (every one of them takes minutes).
+	// A save over the slot whose writing fails, at each of its writes in
+	// turn, from the first file begun to the save file put in place. This
+	// is the long part of the test (a few thousand writes, most of them
+	// files replaced on disk), so the tries share one dialog: after each
+	// failure the same slot and name are saved again.
 	uint64_t writes = 0;
 	{
 		Failing_writes counting;
@@ -186,36 +254,29 @@ TEST_F(Save_dialog_replay, SavedLoadedBackAFailedSaveReportedABrokenOneNoted) {
 	}
 	std::ofstream(slot_path(0), std::ios::binary) << kept;
 	ASSERT_GT(writes, 0u);
-	std::set<uint64_t> failing_at;
-	for (uint64_t n = 1; n <= std::min<uint64_t>(writes, 4); ++n) {
-		failing_at.insert(n);
-		failing_at.insert(writes + 1 - n);
-	}
-	for (uint64_t n = 1; n <= writes; n += std::max<uint64_t>(1, writes / 16)) {
-		failing_at.insert(n);
-	}
-	for (const uint64_t n : failing_at) {
-		SCOPED_TRACE(n);
+	{
 		Newfile_gump dialog;
-		questions.give({true});
-		std::string out;
-		{
-			Failing_writes failing(n);
-			const std::string text = "30 button down left " + std::to_string(row_x) + " " +
-			                         std::to_string(row_y(2)) + " 1\n"
-			                         "40 button up left " + std::to_string(row_x) + " " + std::to_string(row_y(2)) +
-			                         " 1\n"
-			                         "60 key down X\n"
-			                         "80 key down Return\n"
-			                         "400 key down Escape\n";
-			out = printed_by([&] { run_dialog(dialog, text); });
-		}
-		EXPECT_EQ(questions.asked, 1) << "asked before writing over it";
-		EXPECT_EQ(out.find("Saved game"), std::string::npos) << out;
-		EXPECT_EQ(dialog.get_popup_message(), Newfile_gump::save_failed_text);
-		EXPECT_FALSE(dialog.is_done()) << "still open until Escape";
-		EXPECT_EQ(file_bytes(slot_path(0)), kept) << "the old save, byte for byte";
+		tries = Failing_tries{};
+		tries.dialog = &dialog;
+		tries.writes = writes;
+		tries.file = slot_path(0);
+		tries.kept = kept;
+		const std::string text = "30 button down left " + std::to_string(row_x) + " " + std::to_string(row_y(2)) +
+		                         " 1\n"
+		                         "40 button up left " + std::to_string(row_x) + " " + std::to_string(row_y(2)) +
+		                         " 1\n"
+		                         "60 key down X\n";
+		const std::string out = printed_by([&] { run_dialog(dialog, text); });
+		tries.dialog = nullptr;
+		EXPECT_EQ(tries.tried, writes) << "every write was refused once";
+		EXPECT_EQ(tries.checked, writes);
+		EXPECT_EQ(tries.writes, 0u) << "the dialog was left with Escape";
+		EXPECT_TRUE(tries.faults.empty()) << tries.faults.size() << " tries went wrong, the first: "
+		                                  << (tries.faults.empty() ? "" : tries.faults.front());
+		EXPECT_EQ(out.find("Saved game"), std::string::npos) << "no try was taken for a save";
+		EXPECT_FALSE(dialog.was_restored());
 	}
+	EXPECT_EQ(file_bytes(slot_path(0)), kept) << "the old save, byte for byte";
 
 	// A broken save in the list: its row chosen shows the notice.
 	std::ofstream(slot_path(1), std::ios::binary) << "not a saved game";

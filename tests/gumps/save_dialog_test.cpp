@@ -367,44 +367,26 @@ TEST_F(Save_dialog, TheQuickSaveAsksAndOnlyWritesGamedat) {
 TEST_F(Save_dialog, AFailedWriteKeepsTheOldSaveAndTheDialogOpen) {
 	save_slot(0, "kept");
 	const std::string old = file_bytes(slot_path(0));
-	uint64_t writes = 0;
-	{
-		Newfile_gump d;
-		d.select_entry(0);
-		d.key_down(SDLK_Z, 'z');
-		questions.give({true});
-		Failing_writes counting;
-		printed_by([&] { d.save_selected(); });
-		writes = counting.writes();
-	}
-	ASSERT_GT(writes, 3u);
-	// Put the old save back and fail a spread of the writes in turn.
-	const uint64_t step = std::max<uint64_t>(1, writes / 10);
-	int refused = 0;
-	for (uint64_t n = 1; n <= writes; n += step) {
+	Newfile_gump d;
+	d.select_entry(0);
+	d.key_down(SDLK_Z, 'z');
+	// Each of the save's writes refused in turn, the dialog's save tried
+	// again after every failure: over a thousand saves begun, each
+	// replacing files on disk, so this test takes a while.
+	std::string out;
+	const uint64_t writes = save_refusing_each_write(d, questions, out, [&](uint64_t n) {
 		SCOPED_TRACE(n);
-		write_bytes(slot_path(0), old);
-		Newfile_gump d;
-		d.select_entry(0);
-		d.key_down(SDLK_Z, 'z');
-		questions.give({true});
-		
-		std::string out;
-		{
-			Failing_writes failing(n);
-			out = printed_by([&] { d.save_selected(); });
-			if (!failing.refused()) {
-				continue;
-			}
-		}
-		++refused;
+		EXPECT_EQ(questions.asked, 1) << "asked before writing over it";
 		EXPECT_EQ(out.find("Saved game"), std::string::npos) << out;
 		EXPECT_EQ(d.get_popup_message(), Newfile_gump::save_failed_text);
 		EXPECT_FALSE(d.is_done());
 		EXPECT_EQ(d.get_selected(), 0) << "the dialog stays as it was";
 		EXPECT_EQ(file_bytes(slot_path(0)), old) << "the old save, byte for byte";
-	}
-	EXPECT_GT(refused, 0);
+		return !HasFailure();
+	});
+	EXPECT_GT(writes, 3u) << "the try past the last write went through";
+	EXPECT_NE(out.find("Saved game #0 successfully."), std::string::npos) << out;
+	EXPECT_NE(file_bytes(slot_path(0)), old);
 }
 
 TEST_F(Save_dialog, ALoadThatFailsLeavesTheGameAsItWas) {

@@ -90,4 +90,25 @@ uint64_t Failing_writes::writes() const {
 bool Failing_writes::refused() const {
 	return counter_->refused;
 }
+
+uint64_t refuse_each_write(const std::function<void()>& call, const std::function<bool(uint64_t n)>& check,
+                           uint64_t most) {
+	for (uint64_t n = 1; n <= most; ++n) {
+		bool through = false;
+		uint64_t made = 0;
+		{
+			Failing_writes failing(n);
+			call();
+			through = !failing.refused();
+			made = failing.writes();
+		}
+		if (through) {
+			return made;
+		}
+		if (!check(n)) {
+			return 0;
+		}
+	}
+	return 0;
+}
 } // namespace test_support

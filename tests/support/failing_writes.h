@@ -2,6 +2,7 @@
 #define LNTF_TESTS_SUPPORT_FAILING_WRITES_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace test_support {
@@ -26,6 +27,15 @@ public:
 private:
 	std::shared_ptr<Counter> counter_;
 };
+
+// Makes the call again and again, refusing its first write, then its
+// second, and so on, until a call makes fewer writes than the one to be
+// refused, and so goes through. After each refused call, with the plain
+// factory back, check(n) looks at what refusing write n left; false stops
+// the tries. Answers the writes of the call that went through, or 0 when
+// check stopped them or none went through within most tries.
+uint64_t refuse_each_write(const std::function<void()>& call, const std::function<bool(uint64_t n)>& check,
+                           uint64_t most = 100000);
 } // namespace test_support
 
 #endif

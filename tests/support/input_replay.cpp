@@ -26,6 +26,7 @@
 #include <SDL3/SDL_gamepad.h>
 #include <SDL3/SDL_keyboard.h>
 #include <SDL3/SDL_mouse.h>
+#include <SDL3/SDL_render.h>
 
 #include <gtest/gtest.h>
 
@@ -471,10 +472,19 @@ void show_distinct_colours(Game_window& gwin) {
 }
 
 namespace {
+// The headless window has no display to wait for: frames held for its
+// refresh would cost every present real time.
+void present_without_refresh_waits(Game_window& gwin) {
+	if (gwin.get_win() != nullptr && gwin.get_win()->get_renderer() != nullptr) {
+		SDL_SetRenderVSync(gwin.get_win()->get_renderer(), 0);
+	}
+}
+
 // What both starts do once the game is set up: the pointer, and a palette
 // of distinct colours (the synthetic games' palettes give the world's
 // shapes one grey).
 void finish_replay_start(Replay_game& r, Game_window& gwin) {
+	present_without_refresh_waits(gwin);
 	show_distinct_colours(gwin);
 	r.pointer = std::make_unique<Pointer_cursor>(&gwin);
 	if (r.pointer->get_shape() != 0) {
@@ -493,6 +503,7 @@ Replay_game start_replay_game(const Replay_options& options) {
 	if (options.grow) {
 		options.grow(*r.game);
 	}
+	present_without_refresh_waits(r.game->window());
 	r.game->start();
 	finish_replay_start(r, r.game->window());
 	return r;
@@ -572,6 +583,8 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 			}
 		}
 	}
+	// No refresh to wait for in the headless window, from its making on.
+	config->set_int("config/video/vsync", 0, false);
 	for (const auto& [key, value] : options.settings) {
 		config->set_string(key.c_str(), value.c_str(), false);
 	}

@@ -6,16 +6,21 @@
 #include "game/gamewin.h"
 #include "input/game_controller.h"
 #include "shapes/font_registry.h"
+#include "support/captured_output.h"
+#include "support/failing_writes.h"
 #include "support/font_fixtures.h"
 #include "support/input_replay.h"
+#include "support/question_answers.h"
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 // A dialog driven by recorded steps: the Black Gate replay game in a headless
@@ -33,8 +38,10 @@ protected:
 		Replay_options options;
 		options.game = BLACK_GATE;
 		options.grow = std::move(grow);
-		replay = start_replay_game(options);
+		// The clock stands from before the start, so that the start's fades
+		// take no real time either.
 		clock = std::make_unique<Ticks::Manual_clock>(Ticks::now_ms());
+		replay = start_replay_game(options);
 		register_ascii_font("SMALL_BLACK_FONT", fonts.str());
 		quit_state = 0;
 	}
@@ -51,6 +58,21 @@ protected:
 		clock.reset();
 	}
 	Game_window& gwin() { return replay.game->window(); }
+	// The gump's save tried again and again, each of the save's writes
+	// refused in turn (refuse_each_write): every try has its question
+	// answered yes and the last try's report taken down first; out holds
+	// the try's printed lines for check.
+	template <class Saving>
+	static uint64_t save_refusing_each_write(Saving& gump, Question_answers& questions, std::string& out,
+	                                         const std::function<bool(uint64_t n)>& check) {
+		return refuse_each_write(
+		    [&] {
+			    gump.set_popup_message("", 0);
+			    questions.give({true});
+			    out = printed_by([&] { gump.save_selected(); });
+		    },
+		    check);
+	}
 
 	Temp_dir fonts;
 	Replay_game replay;
