@@ -147,6 +147,19 @@ template <int red_left, int green_right> struct Bilinear_pack_5x5 {
 		const uint64_t out = ((Bilinear_lanes::Pair_words)d)[0];
 		std::memcpy(row + 2 * static_cast<std::ptrdiff_t>(x), &out, sizeof out);
 	}
+	// Eight pixels from one component each of c0, c1 and c2 (lane k of each
+	// the pixel x + k), the first `count` of them written.
+	static void planes(uint8_t* row, int x, Bilinear_lanes::Pair c0, Bilinear_lanes::Pair c1, Bilinear_lanes::Pair c2,
+	                   int count) {
+		constexpr uint16_t five = 0xF8, green = red_left == 8 ? 0xFC : 0xF8;
+		const Bilinear_lanes::Pair p = (c0 & five) << red_left | (c1 & green) << (16 - green_right) | c2 >> 3;
+		uint8_t* at = row + 2 * static_cast<std::ptrdiff_t>(x);
+		if (count == 8) {
+			std::memcpy(at, &p, sizeof p);
+		} else {
+			std::memcpy(at, &p, 2 * static_cast<size_t>(count));
+		}
+	}
 };
 using Bilinear_pack_565 = Bilinear_pack_5x5<8, 13>;
 using Bilinear_pack_555 = Bilinear_pack_5x5<7, 14>;
@@ -206,6 +219,10 @@ public:
 	static void store_pair(uint8_t* row, int x, Bilinear_lanes::Pair v) { Packing::two(row, x, v); }
 	static void store_quad(uint8_t* row, int x, Bilinear_lanes::Pair a, Bilinear_lanes::Pair b) {
 		Packing::four(row, x, a, b);
+	}
+	static void store_planes(uint8_t* row, int x, Bilinear_lanes::Pair c0, Bilinear_lanes::Pair c1,
+	                         Bilinear_lanes::Pair c2, int count) {
+		Packing::planes(row, x, c0, c1, c2, count);
 	}
 
 private:
@@ -267,6 +284,10 @@ public:
 	static void store_pair(uint8_t* row, int x, Bilinear_lanes::Pair v) { Packing::two(row, x, v); }
 	static void store_quad(uint8_t* row, int x, Bilinear_lanes::Pair a, Bilinear_lanes::Pair b) {
 		Packing::four(row, x, a, b);
+	}
+	static void store_planes(uint8_t* row, int x, Bilinear_lanes::Pair c0, Bilinear_lanes::Pair c1,
+	                         Bilinear_lanes::Pair c2, int count) {
+		Packing::planes(row, x, c0, c1, c2, count);
 	}
 
 private:

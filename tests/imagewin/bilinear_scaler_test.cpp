@@ -418,14 +418,16 @@ TEST(BilinearScaler, EachPairReachesItsDispatchFunction) {
 }
 
 // The sizes the any-factor path is checked on: identities, enlargements of
-// all kinds, reductions up to and beyond 4, the exact 2:1 reduction.
+// all kinds, reductions up to and beyond 4, the exact 2:1 reduction, and a
+// target wider than one band of columns whose last band ends inside a group
+// of eight.
 struct Size {
 	int sw, sh, dw, dh;
 };
 const Size any_sizes[] = {{1, 1, 1, 1},   {1, 1, 3, 2},   {2, 1, 5, 1},    {3, 3, 4, 4},   {5, 5, 3, 3},
                           {2, 2, 1, 1},   {10, 3, 5, 3},  {7, 5, 7, 5},    {16, 16, 12, 9}, {16, 16, 4, 4},
                           {16, 16, 3, 2}, {16, 8, 2, 4},  {64, 40, 5, 7},  {33, 17, 47, 29}, {40, 25, 120, 75},
-                          {20, 10, 108, 54}, {6, 5, 12, 12}, {4, 5, 4, 6}};
+                          {20, 10, 108, 54}, {6, 5, 12, 12}, {4, 5, 4, 6}, {50, 12, 301, 37}};
 
 TEST(BilinearScaler, AnyFactorFollowsThePerPixelRule) {
 	uint32_t seed = 1;
