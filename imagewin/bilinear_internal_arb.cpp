@@ -211,7 +211,7 @@ template <typename A> bool scale_rect(const A& access, LNTF_BILINEAR_SCALE_ARGS)
 }
 
 template <typename Access> bool BilinearScalerInternal_Arb(LNTF_BILINEAR_SCALE_ARGS) {
-	return with_bilinear_access<Access>(scaler_colour_state(), [&](const auto& access) {
+	return with_bilinear_access<Access, true>(scaler_colour_state(), [&](const auto& access) {
 		return scale_rect(access, src, sx, sy, sw, sh, dst, dw, dh, pitch, clamp);
 	});
 }

@@ -425,15 +425,62 @@ private:
 	Bilinear_lanes::Pair colour_lanes;
 };
 
+// The byte layouts whose colour fills the pixel's three low bytes (XRGB,
+// XBGR and their alpha forms): lanes 0 to 2 are the colour, lane 3 stays 0,
+// so eight pixels can also be written from one component each of three
+// planes (lane k of each the pixel x + k), the first `count` of them.
+namespace Bilinear_bytes {
+inline bool low_three(const Scaler_dest_format& f) {
+	return fits(f) && f.Rshift < 24 && f.Gshift < 24 && f.Bshift < 24;
+}
+inline void store_planes(uint8_t* row, int x, Bilinear_lanes::Pair c0, Bilinear_lanes::Pair c1,
+                         Bilinear_lanes::Pair c2, int count) {
+	using Bilinear_lanes::Pair;
+	const Pair low = c0 | c1 << 8;
+	const Pair first = __builtin_shufflevector(low, c2, 0, 8, 1, 9, 2, 10, 3, 11);
+	const Pair second = __builtin_shufflevector(low, c2, 4, 12, 5, 13, 6, 14, 7, 15);
+	uint8_t* at = row + 4 * static_cast<std::ptrdiff_t>(x);
+	if (count == 8) {
+		std::memcpy(at, &first, sizeof first);
+		std::memcpy(at + sizeof first, &second, sizeof second);
+	} else if (count > 4) {
+		std::memcpy(at, &first, sizeof first);
+		std::memcpy(at + sizeof first, &second, 4 * static_cast<size_t>(count - 4));
+	} else {
+		std::memcpy(at, &first, 4 * static_cast<size_t>(count));
+	}
+}
+} // namespace Bilinear_bytes
+template <typename Bytes> class Bilinear_low_three : public Bytes {
+public:
+	using Bytes::Bytes;
+	static void store_planes(uint8_t* row, int x, Bilinear_lanes::Pair c0, Bilinear_lanes::Pair c1,
+	                         Bilinear_lanes::Pair c2, int count) {
+		Bilinear_bytes::store_planes(row, x, c0, c1, c2, count);
+	}
+};
+
 // Runs `fn` with the access object a pair's variants work through: the
-// pair's own type, or for the byte-aligned 32-bit layouts its faster twin.
-template <typename Access, typename F> decltype(auto) with_bilinear_access(const Scaler_colour_state& s, F&& fn) {
+// pair's own type, or for the byte-aligned 32-bit layouts its faster twin;
+// with `planes`, the twin of the three low bytes where the layout is one.
+template <typename Access, bool planes = false, typename F>
+decltype(auto) with_bilinear_access(const Scaler_colour_state& s, F&& fn) {
 	if constexpr (std::is_same_v<Access, PixelAccess8to32>) {
 		if (Bilinear_bytes::fits(s.scaler_dest_format)) {
+			if constexpr (planes) {
+				if (Bilinear_bytes::low_three(s.scaler_dest_format)) {
+					return fn(Bilinear_low_three<PixelAccess8to32_bytes>(s));
+				}
+			}
 			return fn(PixelAccess8to32_bytes(s));
 		}
 	} else if constexpr (std::is_same_v<Access, PixelAccess32to32>) {
 		if (Bilinear_bytes::masks_fit(s.scaler_dest_format)) {
+			if constexpr (planes) {
+				if (Bilinear_bytes::low_three(s.scaler_dest_format)) {
+					return fn(Bilinear_low_three<PixelAccess32to32_bytes>(s));
+				}
+			}
 			return fn(PixelAccess32to32_bytes(s));
 		}
 	}
