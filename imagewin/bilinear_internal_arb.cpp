@@ -59,28 +59,18 @@ struct Row_pair {
 // three vectors make eight pixels where pairs make two of each vector.
 // The planes lie one after another, `groups` vectors apart, in the same
 // arrays as pairs, and blend lane by lane as pairs do.
-template <typename A>
-constexpr bool writes_planes = requires(uint8_t* row, Pair p) { A::store_planes(row, 0, p, p, p, 8); };
+using Bilinear_lanes::writes_planes;
 constexpr int band_groups = band / 8;
 static_assert(3 * band_groups <= band_pairs);
 
-// Pairs 4g .. 4g + 3 (eight columns, four lanes each) into group g of the
-// first three planes.
+// Pairs 4g .. 4g + 3 into group g of the three planes.
 void to_planes(const Pair* in, int groups, Pair* out) {
 	for (int g = 0; g < groups; ++g) {
 		const Pair* v = in + 4 * g;
-		const Pair t0 = __builtin_shufflevector(v[0], v[1], 0, 8, 1, 9, 2, 10, 3, 11);
-		const Pair t1 = __builtin_shufflevector(v[0], v[1], 4, 12, 5, 13, 6, 14, 7, 15);
-		const Pair t2 = __builtin_shufflevector(v[2], v[3], 0, 8, 1, 9, 2, 10, 3, 11);
-		const Pair t3 = __builtin_shufflevector(v[2], v[3], 4, 12, 5, 13, 6, 14, 7, 15);
-		// Lanes 0 and 1 of columns 0-3, lane 2 of columns 0-3; then of 4-7.
-		const Pair u0 = __builtin_shufflevector(t0, t1, 0, 8, 1, 9, 2, 10, 3, 11);
-		const Pair u1 = __builtin_shufflevector(t0, t1, 4, 12, 5, 13, 6, 14, 7, 15);
-		const Pair u2 = __builtin_shufflevector(t2, t3, 0, 8, 1, 9, 2, 10, 3, 11);
-		const Pair u3 = __builtin_shufflevector(t2, t3, 4, 12, 5, 13, 6, 14, 7, 15);
-		out[g] = __builtin_shufflevector(u0, u2, 0, 1, 2, 3, 8, 9, 10, 11);
-		out[groups + g] = __builtin_shufflevector(u0, u2, 4, 5, 6, 7, 12, 13, 14, 15);
-		out[2 * groups + g] = __builtin_shufflevector(u1, u3, 0, 1, 2, 3, 8, 9, 10, 11);
+		const Bilinear_lanes::Planes p = Bilinear_lanes::planes(v[0], v[1], v[2], v[3]);
+		out[g] = p.c0;
+		out[groups + g] = p.c1;
+		out[2 * groups + g] = p.c2;
 	}
 }
 

@@ -69,6 +69,30 @@ inline Pair pair(Lanes a, Lanes b) {
 inline Lanes word(Pair v, int k) {
 	return ((Pair_words)v)[k];
 }
+// Four pairs (eight texels or pixels in order, four lanes each) as three
+// planes: lane k of all eight in plane k; lane 3 is left out.
+struct Planes {
+	Pair c0, c1, c2;
+};
+inline Planes planes(Pair v0, Pair v1, Pair v2, Pair v3) {
+	const Pair t0 = __builtin_shufflevector(v0, v1, 0, 8, 1, 9, 2, 10, 3, 11);
+	const Pair t1 = __builtin_shufflevector(v0, v1, 4, 12, 5, 13, 6, 14, 7, 15);
+	const Pair t2 = __builtin_shufflevector(v2, v3, 0, 8, 1, 9, 2, 10, 3, 11);
+	const Pair t3 = __builtin_shufflevector(v2, v3, 4, 12, 5, 13, 6, 14, 7, 15);
+	// Lanes 0 and 1 of the first four, lane 2 of the first four; then of the
+	// last four.
+	const Pair u0 = __builtin_shufflevector(t0, t1, 0, 8, 1, 9, 2, 10, 3, 11);
+	const Pair u1 = __builtin_shufflevector(t0, t1, 4, 12, 5, 13, 6, 14, 7, 15);
+	const Pair u2 = __builtin_shufflevector(t2, t3, 0, 8, 1, 9, 2, 10, 3, 11);
+	const Pair u3 = __builtin_shufflevector(t2, t3, 4, 12, 5, 13, 6, 14, 7, 15);
+	return {__builtin_shufflevector(u0, u2, 0, 1, 2, 3, 8, 9, 10, 11),
+	        __builtin_shufflevector(u0, u2, 4, 5, 6, 7, 12, 13, 14, 15),
+	        __builtin_shufflevector(u1, u3, 0, 1, 2, 3, 8, 9, 10, 11)};
+}
+// Whether an access type writes eight pixels from three such planes.
+template <typename A>
+constexpr bool writes_planes = requires(uint8_t* row, Pair p) { A::store_planes(row, 0, p, p, p, 8); };
+
 // Word 1 of `a` and word 0 of `b`: a pair one texel further right.
 inline Pair shift_in(Pair a, Pair b) {
 	return (Pair)__builtin_shufflevector((Pair_words)a, (Pair_words)b, 1, 2);

@@ -572,9 +572,13 @@ TEST(BilinearScaler, StretchesFollowTheirClosedForms) {
 	    {"2 x 12/5", stretch_x2y24, 2, 5, 4, 12, Bilinear_reference::x2y24},
 	    {"2 x 12/5", stretch_x2y24, 5, 10, 10, 24, Bilinear_reference::x2y24},
 	    {"2 x 12/5", stretch_x2y24, 8, 15, 16, 36, Bilinear_reference::x2y24},
+	    {"2 x 12/5, eight target columns at a time and the rest", stretch_x2y24, 13, 5, 26, 12,
+	     Bilinear_reference::x2y24},
 	    {"1 x 6/5", stretch_x1y12, 4, 5, 4, 6, Bilinear_reference::x1y12},
 	    {"1 x 6/5", stretch_x1y12, 8, 10, 8, 12, Bilinear_reference::x1y12},
 	    {"1 x 6/5", stretch_x1y12, 12, 15, 12, 18, Bilinear_reference::x1y12},
+	    {"1 x 6/5, eight columns at a time, then four and two", stretch_x1y12, 14, 5, 14, 6,
+	     Bilinear_reference::x1y12},
 	    {"1 x 6/5, the path alone takes any even width", stretch_x1y12, 6, 5, 6, 6, Bilinear_reference::x1y12},
 	};
 	for (const Pair_case& p : pair_cases()) {
