@@ -10,7 +10,10 @@
 // the inner loops: `lanes` gives the three components in 16-bit lanes of one
 // word, so one multiplication weighs all three, and `pixel` writes such a
 // word (each lane 0 to 255). Both forms give the same pixels; the working
-// form may order the lanes as suits its target.
+// form may order the lanes as suits its target. A type whose target packs
+// its fields apart cheaply also offers `store_planes`: eight pixels from
+// three vectors, each one lane of all eight, which the paths use where they
+// blend eight columns at a time.
 
 #include "imagewin/scaler_colour.h"
 
