@@ -53,6 +53,27 @@ struct Row_pair {
 	}
 };
 
+// A target whose packing takes the components apart blends the band by
+// component: the horizontal results of a texel row turned into planes,
+// where group g of plane k holds lane k of target columns 8g .. 8g + 7, so
+// three vectors make eight pixels where pairs make two of each vector.
+// The planes lie one after another, `groups` vectors apart, in the same
+// arrays as pairs, and blend lane by lane as pairs do.
+using Bilinear_lanes::writes_planes;
+constexpr int band_groups = band / 8;
+static_assert(3 * band_groups <= band_pairs);
+
+// Pairs 4g .. 4g + 3 into group g of the three planes.
+void to_planes(const Pair* in, int groups, Pair* out) {
+	for (int g = 0; g < groups; ++g) {
+		const Pair* v = in + 4 * g;
+		const Bilinear_lanes::Planes p = Bilinear_lanes::planes(v[0], v[1], v[2], v[3]);
+		out[g] = p.c0;
+		out[groups + g] = p.c1;
+		out[2 * groups + g] = p.c2;
+	}
+}
+
 // The band's target columns, two by two: where each samples among the
 // band's converted texels, and its left texel's weight in every lane.
 struct Column_pair {
@@ -78,15 +99,20 @@ template <typename A> bool scale_rect(const A& access, LNTF_BILINEAR_SCALE_ARGS)
 	const int column_sw = e.right_real ? sw : sw - 1;
 	const int row_sh = e.below_real ? sh : sh - 1;
 
+	constexpr bool planar = writes_planes<A>;
 	Column_pair cols[band_pairs];
 	int offsets[2 * band + 2]; // the band's texel columns, in texels from sx
 	Lanes texels[2 * band + 2];
 	Pair rows[2][band_pairs];
+	Pair across[band_pairs]; // a texel row's pairs on their way to planes
 	Row_pair pair;
 
 	for (int j0 = 0; j0 < dw; j0 += band) {
 		const int n = std::min(band, dw - j0);
 		const int pairs = (n + 1) / 2;
+		const int groups = (n + 7) / 8;
+		// What the rows hold: the pairs, or the three planes.
+		const int vectors = planar ? 3 * groups : pairs;
 		// Each target column needs texels c and c + 1, both kept once; an
 		// odd band's last pair repeats its last column.
 		int kept = 0;
@@ -119,11 +145,19 @@ template <typename A> bool scale_rect(const A& access, LNTF_BILINEAR_SCALE_ARGS)
 			for (int m = 0; m < kept; ++m) {
 				texels[m] = access.lanes(row + offsets[m]);
 			}
+			Pair* to = planar ? across : out;
 			for (int j = 0; j < pairs; ++j) {
 				const Column_pair& cp = cols[j];
 				const Pair left = Bilinear_lanes::pair(texels[cp.at[0]], texels[cp.at[1]]);
 				const Pair right = Bilinear_lanes::pair(texels[cp.at[0] + 1], texels[cp.at[1] + 1]);
-				out[j] = (right << 8) + (left - right) * cp.wl;
+				to[j] = (right << 8) + (left - right) * cp.wl;
+			}
+			if constexpr (planar) {
+				// The last group's columns past the band blend zeros.
+				for (int j = pairs; j < 4 * groups; ++j) {
+					across[j] = Pair{};
+				}
+				to_planes(across, groups, out);
 			}
 		};
 		int top = 0;       // which of `rows` holds texel row `current`
@@ -142,7 +176,14 @@ template <typename A> bool scale_rect(const A& access, LNTF_BILINEAR_SCALE_ARGS)
 				}
 				blend_row(r + 1, rows[top ^ 1]);
 				current = r;
-				pair.prepare(rows[top], rows[top ^ 1], pairs);
+				pair.prepare(rows[top], rows[top ^ 1], vectors);
+			}
+			if constexpr (planar) {
+				for (int g = 0; g < groups; ++g) {
+					access.store_planes(out, 8 * g, pair.blend(g, wt), pair.blend(groups + g, wt),
+					                    pair.blend(2 * groups + g, wt), std::min(8, n - 8 * g));
+				}
+				continue;
 			}
 			int j = 0;
 			for (; 2 * j + 4 <= n; j += 2) {
@@ -160,7 +201,7 @@ template <typename A> bool scale_rect(const A& access, LNTF_BILINEAR_SCALE_ARGS)
 }
 
 template <typename Access> bool BilinearScalerInternal_Arb(LNTF_BILINEAR_SCALE_ARGS) {
-	return with_bilinear_access<Access>(scaler_colour_state(), [&](const auto& access) {
+	return with_bilinear_access<Access, true>(scaler_colour_state(), [&](const auto& access) {
 		return scale_rect(access, src, sx, sy, sw, sh, dst, dw, dh, pitch, clamp);
 	});
 }

@@ -54,6 +54,20 @@ template <typename A> struct Group_blend {
 		if (check) {
 			LNTF_DEBUG_ASSERT(xloop_end == (texel + numxloops * texels_per_xloop));
 		}
+		// A target packed from planes takes eight columns at a time.
+		if constexpr (Bilinear_lanes::writes_planes<A>) {
+			for (; xloop_end - texel >= 4 * texels_per_xloop; texel += 4 * texels_per_xloop) {
+				Pair v[4][6];
+				for (int q = 0; q < 4; ++q) {
+					blend(texel - first + q * texels_per_xloop, v[q]);
+				}
+				for (int k = 0; k < writable; ++k) {
+					const Bilinear_lanes::Planes p = Bilinear_lanes::planes(v[0][k], v[1][k], v[2][k], v[3][k]);
+					access.store_planes(out + static_cast<std::ptrdiff_t>(k) * pitch, 0, p.c0, p.c1, p.c2, 8);
+				}
+				out += 8 * sizeof(Pixel);
+			}
+		}
 		// Two passes at a time while four columns are left, so four target
 		// pixels of a row are stored together.
 		for (; xloop_end - texel >= 2 * texels_per_xloop; texel += 2 * texels_per_xloop) {

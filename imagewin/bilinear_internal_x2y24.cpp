@@ -77,6 +77,20 @@ template <typename A> struct Stretcher {
 		}
 	}
 
+	// The same for two pairs of texel columns side by side, eight target
+	// columns, on a target packed from planes.
+	void emit_planes(const Pair (&ec)[12], const Pair (&en)[12], const Pair (&fc)[12], const Pair (&fn)[12],
+	                 uint8_t* out) const {
+		for (int j = 0; j < writable; ++j) {
+			const Pair even = ec[j] >> 8, odd = ((ec[j] >> 1) + (en[j] >> 1) + (ec[j] & en[j] & 1)) >> 8;
+			const Pair even2 = fc[j] >> 8, odd2 = ((fc[j] >> 1) + (fn[j] >> 1) + (fc[j] & fn[j] & 1)) >> 8;
+			const Bilinear_lanes::Planes p =
+			    Bilinear_lanes::planes(Bilinear_lanes::firsts(even, odd), Bilinear_lanes::seconds(even, odd),
+			                           Bilinear_lanes::firsts(even2, odd2), Bilinear_lanes::seconds(even2, odd2));
+			access.store_planes(out + static_cast<std::ptrdiff_t>(j) * pitch, 0, p.c0, p.c1, p.c2, 8);
+		}
+	}
+
 	void block_row(const Texel* first, int sw, bool right_real, unsigned numxloops, bool check, uint8_t* out) const {
 		constexpr int blockwidth = 2;
 		constexpr int step = 4 * static_cast<int>(sizeof(Pixel));
@@ -87,6 +101,22 @@ template <typename A> struct Stretcher {
 		++texel;
 		if (check) {
 			LNTF_DEBUG_ASSERT(xloop_end == (texel + numxloops * blockwidth));
+		}
+		if constexpr (Bilinear_lanes::writes_planes<A>) {
+			for (; xloop_end - texel >= 2 * blockwidth; texel += 2 * blockwidth) {
+				Pair read[12], left[12], read2[12], left2[12];
+				blends<true>(texel - first, read);
+				blends<true>(texel - first + blockwidth, read2);
+				for (int j = 0; j < 12; ++j) {
+					left[j] = Bilinear_lanes::shift_in(carried[j], read[j]);
+					left2[j] = Bilinear_lanes::shift_in(read[j], read2[j]);
+				}
+				emit_planes(left, read, left2, read2, out);
+				for (int j = 0; j < 12; ++j) {
+					carried[j] = read2[j];
+				}
+				out += 2 * step;
+			}
 		}
 		for (; texel != xloop_end; texel += blockwidth) {
 			Pair read[12], left[12];

@@ -10,7 +10,10 @@
 // the inner loops: `lanes` gives the three components in 16-bit lanes of one
 // word, so one multiplication weighs all three, and `pixel` writes such a
 // word (each lane 0 to 255). Both forms give the same pixels; the working
-// form may order the lanes as suits its target.
+// form may order the lanes as suits its target. A type whose target packs
+// its fields apart cheaply also offers `store_planes`: eight pixels from
+// three vectors, each one lane of all eight, which the paths use where they
+// blend eight columns at a time.
 
 #include "imagewin/scaler_colour.h"
 
@@ -69,6 +72,30 @@ inline Pair pair(Lanes a, Lanes b) {
 inline Lanes word(Pair v, int k) {
 	return ((Pair_words)v)[k];
 }
+// Four pairs (eight texels or pixels in order, four lanes each) as three
+// planes: lane k of all eight in plane k; lane 3 is left out.
+struct Planes {
+	Pair c0, c1, c2;
+};
+inline Planes planes(Pair v0, Pair v1, Pair v2, Pair v3) {
+	const Pair t0 = __builtin_shufflevector(v0, v1, 0, 8, 1, 9, 2, 10, 3, 11);
+	const Pair t1 = __builtin_shufflevector(v0, v1, 4, 12, 5, 13, 6, 14, 7, 15);
+	const Pair t2 = __builtin_shufflevector(v2, v3, 0, 8, 1, 9, 2, 10, 3, 11);
+	const Pair t3 = __builtin_shufflevector(v2, v3, 4, 12, 5, 13, 6, 14, 7, 15);
+	// Lanes 0 and 1 of the first four, lane 2 of the first four; then of the
+	// last four.
+	const Pair u0 = __builtin_shufflevector(t0, t1, 0, 8, 1, 9, 2, 10, 3, 11);
+	const Pair u1 = __builtin_shufflevector(t0, t1, 4, 12, 5, 13, 6, 14, 7, 15);
+	const Pair u2 = __builtin_shufflevector(t2, t3, 0, 8, 1, 9, 2, 10, 3, 11);
+	const Pair u3 = __builtin_shufflevector(t2, t3, 4, 12, 5, 13, 6, 14, 7, 15);
+	return {__builtin_shufflevector(u0, u2, 0, 1, 2, 3, 8, 9, 10, 11),
+	        __builtin_shufflevector(u0, u2, 4, 5, 6, 7, 12, 13, 14, 15),
+	        __builtin_shufflevector(u1, u3, 0, 1, 2, 3, 8, 9, 10, 11)};
+}
+// Whether an access type writes eight pixels from three such planes.
+template <typename A>
+constexpr bool writes_planes = requires(uint8_t* row, Pair p) { A::store_planes(row, 0, p, p, p, 8); };
+
 // Word 1 of `a` and word 0 of `b`: a pair one texel further right.
 inline Pair shift_in(Pair a, Pair b) {
 	return (Pair)__builtin_shufflevector((Pair_words)a, (Pair_words)b, 1, 2);
@@ -147,6 +174,19 @@ template <int red_left, int green_right> struct Bilinear_pack_5x5 {
 		const uint64_t out = ((Bilinear_lanes::Pair_words)d)[0];
 		std::memcpy(row + 2 * static_cast<std::ptrdiff_t>(x), &out, sizeof out);
 	}
+	// Eight pixels from one component each of c0, c1 and c2 (lane k of each
+	// the pixel x + k), the first `count` of them written.
+	static void planes(uint8_t* row, int x, Bilinear_lanes::Pair c0, Bilinear_lanes::Pair c1, Bilinear_lanes::Pair c2,
+	                   int count) {
+		constexpr uint16_t five = 0xF8, green = red_left == 8 ? 0xFC : 0xF8;
+		const Bilinear_lanes::Pair p = (c0 & five) << red_left | (c1 & green) << (16 - green_right) | c2 >> 3;
+		uint8_t* at = row + 2 * static_cast<std::ptrdiff_t>(x);
+		if (count == 8) {
+			std::memcpy(at, &p, sizeof p);
+		} else {
+			std::memcpy(at, &p, 2 * static_cast<size_t>(count));
+		}
+	}
 };
 using Bilinear_pack_565 = Bilinear_pack_5x5<8, 13>;
 using Bilinear_pack_555 = Bilinear_pack_5x5<7, 14>;
@@ -206,6 +246,10 @@ public:
 	static void store_pair(uint8_t* row, int x, Bilinear_lanes::Pair v) { Packing::two(row, x, v); }
 	static void store_quad(uint8_t* row, int x, Bilinear_lanes::Pair a, Bilinear_lanes::Pair b) {
 		Packing::four(row, x, a, b);
+	}
+	static void store_planes(uint8_t* row, int x, Bilinear_lanes::Pair c0, Bilinear_lanes::Pair c1,
+	                         Bilinear_lanes::Pair c2, int count) {
+		Packing::planes(row, x, c0, c1, c2, count);
 	}
 
 private:
@@ -267,6 +311,10 @@ public:
 	static void store_pair(uint8_t* row, int x, Bilinear_lanes::Pair v) { Packing::two(row, x, v); }
 	static void store_quad(uint8_t* row, int x, Bilinear_lanes::Pair a, Bilinear_lanes::Pair b) {
 		Packing::four(row, x, a, b);
+	}
+	static void store_planes(uint8_t* row, int x, Bilinear_lanes::Pair c0, Bilinear_lanes::Pair c1,
+	                         Bilinear_lanes::Pair c2, int count) {
+		Packing::planes(row, x, c0, c1, c2, count);
 	}
 
 private:
@@ -404,15 +452,62 @@ private:
 	Bilinear_lanes::Pair colour_lanes;
 };
 
+// The byte layouts whose colour fills the pixel's three low bytes (XRGB,
+// XBGR and their alpha forms): lanes 0 to 2 are the colour, lane 3 stays 0,
+// so eight pixels can also be written from one component each of three
+// planes (lane k of each the pixel x + k), the first `count` of them.
+namespace Bilinear_bytes {
+inline bool low_three(const Scaler_dest_format& f) {
+	return fits(f) && f.Rshift < 24 && f.Gshift < 24 && f.Bshift < 24;
+}
+inline void store_planes(uint8_t* row, int x, Bilinear_lanes::Pair c0, Bilinear_lanes::Pair c1,
+                         Bilinear_lanes::Pair c2, int count) {
+	using Bilinear_lanes::Pair;
+	const Pair low = c0 | c1 << 8;
+	const Pair first = __builtin_shufflevector(low, c2, 0, 8, 1, 9, 2, 10, 3, 11);
+	const Pair second = __builtin_shufflevector(low, c2, 4, 12, 5, 13, 6, 14, 7, 15);
+	uint8_t* at = row + 4 * static_cast<std::ptrdiff_t>(x);
+	if (count == 8) {
+		std::memcpy(at, &first, sizeof first);
+		std::memcpy(at + sizeof first, &second, sizeof second);
+	} else if (count > 4) {
+		std::memcpy(at, &first, sizeof first);
+		std::memcpy(at + sizeof first, &second, 4 * static_cast<size_t>(count - 4));
+	} else {
+		std::memcpy(at, &first, 4 * static_cast<size_t>(count));
+	}
+}
+} // namespace Bilinear_bytes
+template <typename Bytes> class Bilinear_low_three : public Bytes {
+public:
+	using Bytes::Bytes;
+	static void store_planes(uint8_t* row, int x, Bilinear_lanes::Pair c0, Bilinear_lanes::Pair c1,
+	                         Bilinear_lanes::Pair c2, int count) {
+		Bilinear_bytes::store_planes(row, x, c0, c1, c2, count);
+	}
+};
+
 // Runs `fn` with the access object a pair's variants work through: the
-// pair's own type, or for the byte-aligned 32-bit layouts its faster twin.
-template <typename Access, typename F> decltype(auto) with_bilinear_access(const Scaler_colour_state& s, F&& fn) {
+// pair's own type, or for the byte-aligned 32-bit layouts its faster twin;
+// with `planes`, the twin of the three low bytes where the layout is one.
+template <typename Access, bool planes = false, typename F>
+decltype(auto) with_bilinear_access(const Scaler_colour_state& s, F&& fn) {
 	if constexpr (std::is_same_v<Access, PixelAccess8to32>) {
 		if (Bilinear_bytes::fits(s.scaler_dest_format)) {
+			if constexpr (planes) {
+				if (Bilinear_bytes::low_three(s.scaler_dest_format)) {
+					return fn(Bilinear_low_three<PixelAccess8to32_bytes>(s));
+				}
+			}
 			return fn(PixelAccess8to32_bytes(s));
 		}
 	} else if constexpr (std::is_same_v<Access, PixelAccess32to32>) {
 		if (Bilinear_bytes::masks_fit(s.scaler_dest_format)) {
+			if constexpr (planes) {
+				if (Bilinear_bytes::low_three(s.scaler_dest_format)) {
+					return fn(Bilinear_low_three<PixelAccess32to32_bytes>(s));
+				}
+			}
 			return fn(PixelAccess32to32_bytes(s));
 		}
 	}

@@ -11,21 +11,37 @@ namespace {
 #define LNTF_INLINE_LAMBDA __attribute__((always_inline))
 
 // The 4 x 4 neighbourhood of c5, rows from the top: b0 b1 b2 b3 / c4 c5 c6
-// s2 / c1 c2 c3 s1 / a0 a1 a2 a3.
+// s2 / c1 c2 c3 s1 / a0 a1 a2 a3, each read from its row where a test asks
+// for it: copies of sixteen bytes would go to the stack and back for every
+// block, and stores are what a block has least room for.
 struct Around {
-	uint8_t b0, b1, b2, b3;
-	uint8_t c4, c5, c6, s2;
-	uint8_t c1, c2, c3, s1;
-	uint8_t a0, a1, a2, a3;
+	const uint8_t *above, *row, *below, *below2;
+	int left, at, right, right2;
+	uint8_t c5;
+	LNTF_INLINE uint8_t b0() const { return above[left]; }
+	LNTF_INLINE uint8_t b1() const { return above[at]; }
+	LNTF_INLINE uint8_t b2() const { return above[right]; }
+	LNTF_INLINE uint8_t b3() const { return above[right2]; }
+	LNTF_INLINE uint8_t c4() const { return row[left]; }
+	LNTF_INLINE uint8_t c6() const { return row[right]; }
+	LNTF_INLINE uint8_t s2() const { return row[right2]; }
+	LNTF_INLINE uint8_t c1() const { return below[left]; }
+	LNTF_INLINE uint8_t c2() const { return below[at]; }
+	LNTF_INLINE uint8_t c3() const { return below[right]; }
+	LNTF_INLINE uint8_t s1() const { return below[right2]; }
+	LNTF_INLINE uint8_t a0() const { return below2[left]; }
+	LNTF_INLINE uint8_t a1() const { return below2[at]; }
+	LNTF_INLINE uint8_t a2() const { return below2[right]; }
+	LNTF_INLINE uint8_t a3() const { return below2[right2]; }
 };
 
 // A pair adds 1 when both its pixels are c6 (and c6 is not c5), takes 1
 // away when both are c5 (and c5 is not c6).
 LNTF_INLINE int vote(const Around& n, uint8_t p, uint8_t q) {
-	if (n.c5 == n.c6) {
+	if (n.c5 == n.c6()) {
 		return 0;
 	}
-	if (p == n.c6 && q == n.c6) {
+	if (p == n.c6() && q == n.c6()) {
 		return 1;
 	}
 	if (p == n.c5 && q == n.c5) {
@@ -113,52 +129,52 @@ template <typename Pack> struct Block_writer {
 template <typename W, typename P>
 LNTF_INLINE void sai_2x_block(const W& o, const Around& n, P& tl, P& tr, P& bl, P& br) {
 	tl = o.copy(n.c5);
-	if (n.c5 == n.c3 && n.c6 != n.c2) {
-		tr = ((n.c5 == n.b1 && n.c6 == n.s1) || (n.c5 == n.c2 && n.c5 == n.b2 && n.c6 != n.b1 && n.c6 == n.b3))
+	if (n.c5 == n.c3() && n.c6() != n.c2()) {
+		tr = ((n.c5 == n.b1() && n.c6() == n.s1()) || (n.c5 == n.c2() && n.c5 == n.b2() && n.c6() != n.b1() && n.c6() == n.b3()))
 		         ? o.copy(n.c5)
-		         : o.mix2(n.c5, n.c6);
-		bl = ((n.c5 == n.c4 && n.c2 == n.a2) || (n.c5 == n.c6 && n.c5 == n.c1 && n.c4 != n.c2 && n.c2 == n.a0))
+		         : o.mix2(n.c5, n.c6());
+		bl = ((n.c5 == n.c4() && n.c2() == n.a2()) || (n.c5 == n.c6() && n.c5 == n.c1() && n.c4() != n.c2() && n.c2() == n.a0()))
 		         ? o.copy(n.c5)
-		         : o.mix2(n.c5, n.c2);
+		         : o.mix2(n.c5, n.c2());
 		br = o.copy(n.c5);
-	} else if (n.c6 == n.c2 && n.c5 != n.c3) {
-		tr = ((n.c6 == n.b2 && n.c5 == n.c1) || (n.c6 == n.b1 && n.c6 == n.c3 && n.c5 != n.b2 && n.c5 == n.b0))
-		         ? o.copy(n.c6)
-		         : o.mix2(n.c5, n.c6);
-		bl = ((n.c2 == n.c1 && n.c5 == n.b2) || (n.c2 == n.c4 && n.c2 == n.c3 && n.c5 != n.c1 && n.c5 == n.b0))
-		         ? o.copy(n.c2)
-		         : o.mix2(n.c5, n.c2);
-		br = o.copy(n.c6);
-	} else if (n.c5 == n.c3 && n.c6 == n.c2) {
-		if (n.c5 == n.c6) {
+	} else if (n.c6() == n.c2() && n.c5 != n.c3()) {
+		tr = ((n.c6() == n.b2() && n.c5 == n.c1()) || (n.c6() == n.b1() && n.c6() == n.c3() && n.c5 != n.b2() && n.c5 == n.b0()))
+		         ? o.copy(n.c6())
+		         : o.mix2(n.c5, n.c6());
+		bl = ((n.c2() == n.c1() && n.c5 == n.b2()) || (n.c2() == n.c4() && n.c2() == n.c3() && n.c5 != n.c1() && n.c5 == n.b0()))
+		         ? o.copy(n.c2())
+		         : o.mix2(n.c5, n.c2());
+		br = o.copy(n.c6());
+	} else if (n.c5 == n.c3() && n.c6() == n.c2()) {
+		if (n.c5 == n.c6()) {
 			tr = bl = br = tl;
 			return;
 		}
-		tr = o.mix2(n.c5, n.c6);
-		bl = o.mix2(n.c5, n.c2);
-		const int v = vote(n, n.c4, n.b1) + vote(n, n.s2, n.b2) + vote(n, n.c1, n.a1) + vote(n, n.s1, n.a2);
-		br = v > 0 ? o.copy(n.c5) : v < 0 ? o.copy(n.c6) : o.mix4(n.c5, n.c6, n.c2, n.c3);
+		tr = o.mix2(n.c5, n.c6());
+		bl = o.mix2(n.c5, n.c2());
+		const int v = vote(n, n.c4(), n.b1()) + vote(n, n.s2(), n.b2()) + vote(n, n.c1(), n.a1()) + vote(n, n.s1(), n.a2());
+		br = v > 0 ? o.copy(n.c5) : v < 0 ? o.copy(n.c6()) : o.mix4(n.c5, n.c6(), n.c2(), n.c3());
 	} else {
-		br = o.mix4(n.c5, n.c6, n.c2, n.c3);
-		if (n.c5 == n.c2 && n.c5 == n.b2 && n.c6 != n.b1 && n.c6 == n.b3) {
+		br = o.mix4(n.c5, n.c6(), n.c2(), n.c3());
+		if (n.c5 == n.c2() && n.c5 == n.b2() && n.c6() != n.b1() && n.c6() == n.b3()) {
 			tr = o.copy(n.c5);
-		} else if (n.c6 == n.b1 && n.c6 == n.c3 && n.c5 != n.b2 && n.c5 == n.b0) {
-			tr = o.copy(n.c6);
+		} else if (n.c6() == n.b1() && n.c6() == n.c3() && n.c5 != n.b2() && n.c5 == n.b0()) {
+			tr = o.copy(n.c6());
 		} else {
-			tr = o.mix2(n.c5, n.c6);
+			tr = o.mix2(n.c5, n.c6());
 		}
-		if (n.c5 == n.c6 && n.c5 == n.c1 && n.c4 != n.c2 && n.c2 == n.a0) {
+		if (n.c5 == n.c6() && n.c5 == n.c1() && n.c4() != n.c2() && n.c2() == n.a0()) {
 			bl = o.copy(n.c5);
-		} else if (n.c2 == n.c4 && n.c2 == n.c3 && n.c5 != n.c1 && n.c5 == n.b0) {
-			bl = o.copy(n.c2);
+		} else if (n.c2() == n.c4() && n.c2() == n.c3() && n.c5 != n.c1() && n.c5 == n.b0()) {
+			bl = o.copy(n.c2());
 		} else {
-			bl = o.mix2(n.c5, n.c2);
+			bl = o.mix2(n.c5, n.c2());
 		}
 	}
 }
 
 template <typename W> LNTF_INLINE int super_vote(const W&, const Around& n) {
-	return vote(n, n.c4, n.b1) + vote(n, n.a2, n.s1) + vote(n, n.c1, n.a1) + vote(n, n.b2, n.s2);
+	return vote(n, n.c4(), n.b1()) + vote(n, n.a2(), n.s1()) + vote(n, n.c1(), n.a1()) + vote(n, n.b2(), n.s2());
 }
 
 template <typename W, typename P>
@@ -166,64 +182,64 @@ LNTF_INLINE void super_2xsai_block(const W& o, const Around& n, P& tl, P& tr, P&
 	// The left pixels' first tests ask for one diagonal without the other,
 	// so they are settled in that diagonal's branch.
 	bool tl_mix = false, bl_mix = false;
-	if (n.c2 == n.c6 && n.c5 != n.c3) {
-		tr = br = o.copy(n.c2);
-		tl_mix = n.c1 == n.c2 && n.c2 != n.b2;
-	} else if (n.c5 == n.c3 && n.c2 != n.c6) {
+	if (n.c2() == n.c6() && n.c5 != n.c3()) {
+		tr = br = o.copy(n.c2());
+		tl_mix = n.c1() == n.c2() && n.c2() != n.b2();
+	} else if (n.c5 == n.c3() && n.c2() != n.c6()) {
 		tr = br = o.copy(n.c5);
-		bl_mix = n.c4 == n.c5 && n.c5 != n.a2;
-	} else if (n.c5 == n.c3 && n.c2 == n.c6) {
+		bl_mix = n.c4() == n.c5 && n.c5 != n.a2();
+	} else if (n.c5 == n.c3() && n.c2() == n.c6()) {
 		const int v = super_vote(o, n);
-		tr = br = v > 0 ? o.copy(n.c6) : v < 0 ? o.copy(n.c5) : o.mix2(n.c5, n.c6);
+		tr = br = v > 0 ? o.copy(n.c6()) : v < 0 ? o.copy(n.c5) : o.mix2(n.c5, n.c6());
 	} else {
-		if (n.c6 == n.c3 && n.c3 == n.a1 && n.c2 != n.a2 && n.c3 != n.a0) {
-			br = o.mix31(n.c3, n.c2);
-		} else if (n.c5 == n.c2 && n.c2 == n.a2 && n.a1 != n.c3 && n.c2 != n.a3) {
-			br = o.mix31(n.c2, n.c3);
+		if (n.c6() == n.c3() && n.c3() == n.a1() && n.c2() != n.a2() && n.c3() != n.a0()) {
+			br = o.mix31(n.c3(), n.c2());
+		} else if (n.c5 == n.c2() && n.c2() == n.a2() && n.a1() != n.c3() && n.c2() != n.a3()) {
+			br = o.mix31(n.c2(), n.c3());
 		} else {
-			br = o.mix2(n.c2, n.c3);
+			br = o.mix2(n.c2(), n.c3());
 		}
-		if (n.c6 == n.c3 && n.c6 == n.b1 && n.c5 != n.b2 && n.c6 != n.b0) {
-			tr = o.mix31(n.c6, n.c5);
-		} else if (n.c5 == n.c2 && n.c5 == n.b2 && n.b1 != n.c6 && n.c5 != n.b3) {
-			tr = o.mix31(n.c5, n.c6);
+		if (n.c6() == n.c3() && n.c6() == n.b1() && n.c5 != n.b2() && n.c6() != n.b0()) {
+			tr = o.mix31(n.c6(), n.c5);
+		} else if (n.c5 == n.c2() && n.c5 == n.b2() && n.b1() != n.c6() && n.c5 != n.b3()) {
+			tr = o.mix31(n.c5, n.c6());
 		} else {
-			tr = o.mix2(n.c5, n.c6);
+			tr = o.mix2(n.c5, n.c6());
 		}
 	}
-	bl_mix = bl_mix || (n.c5 == n.c1 && n.c6 == n.c5 && n.c4 != n.c2 && n.c5 != n.a0);
-	tl_mix = tl_mix || (n.c4 == n.c2 && n.c3 == n.c2 && n.c1 != n.c5 && n.c2 != n.b0);
-	bl = bl_mix ? o.mix2(n.c2, n.c5) : o.copy(n.c2);
-	tl = tl_mix ? o.mix2(n.c2, n.c5) : o.copy(n.c5);
+	bl_mix = bl_mix || (n.c5 == n.c1() && n.c6() == n.c5 && n.c4() != n.c2() && n.c5 != n.a0());
+	tl_mix = tl_mix || (n.c4() == n.c2() && n.c3() == n.c2() && n.c1() != n.c5 && n.c2() != n.b0());
+	bl = bl_mix ? o.mix2(n.c2(), n.c5) : o.copy(n.c2());
+	tl = tl_mix ? o.mix2(n.c2(), n.c5) : o.copy(n.c5);
 }
 
 template <typename W, typename P>
 LNTF_INLINE void super_eagle_block(const W& o, const Around& n, P& tl, P& tr, P& bl, P& br) {
-	if (n.c6 == n.c2 && n.c5 != n.c3) {
-		tr = bl = o.copy(n.c2);
-		tl = (n.c1 == n.c2 || n.c6 == n.b2) ? o.mix31(n.c2, n.c5) : o.mix2(n.c5, n.c6);
-		br = (n.c6 == n.s2 || n.c2 == n.a1) ? o.mix31(n.c2, n.c3) : o.mix2(n.c2, n.c3);
-	} else if (n.c5 == n.c3 && n.c6 != n.c2) {
+	if (n.c6() == n.c2() && n.c5 != n.c3()) {
+		tr = bl = o.copy(n.c2());
+		tl = (n.c1() == n.c2() || n.c6() == n.b2()) ? o.mix31(n.c2(), n.c5) : o.mix2(n.c5, n.c6());
+		br = (n.c6() == n.s2() || n.c2() == n.a1()) ? o.mix31(n.c2(), n.c3()) : o.mix2(n.c2(), n.c3());
+	} else if (n.c5 == n.c3() && n.c6() != n.c2()) {
 		tl = br = o.copy(n.c5);
-		tr = (n.c5 == n.b1 || n.c3 == n.s1) ? o.mix31(n.c5, n.c6) : o.mix2(n.c5, n.c6);
-		bl = (n.c3 == n.a2 || n.c5 == n.c4) ? o.mix31(n.c5, n.c2) : o.mix2(n.c2, n.c3);
-	} else if (n.c6 == n.c2 && n.c5 == n.c3) {
+		tr = (n.c5 == n.b1() || n.c3() == n.s1()) ? o.mix31(n.c5, n.c6()) : o.mix2(n.c5, n.c6());
+		bl = (n.c3() == n.a2() || n.c5 == n.c4()) ? o.mix31(n.c5, n.c2()) : o.mix2(n.c2(), n.c3());
+	} else if (n.c6() == n.c2() && n.c5 == n.c3()) {
 		const int v = super_vote(o, n);
 		if (v > 0) {
-			tr = bl = o.copy(n.c2);
-			tl = br = o.mix2(n.c5, n.c6);
+			tr = bl = o.copy(n.c2());
+			tl = br = o.mix2(n.c5, n.c6());
 		} else if (v < 0) {
 			tl = br = o.copy(n.c5);
-			tr = bl = o.mix2(n.c5, n.c6);
+			tr = bl = o.mix2(n.c5, n.c6());
 		} else {
 			tl = br = o.copy(n.c5);
-			tr = bl = o.copy(n.c2);
+			tr = bl = o.copy(n.c2());
 		}
 	} else {
-		tl = o.mix611(n.c5, n.c2, n.c6);
-		tr = o.mix611(n.c6, n.c5, n.c3);
-		bl = o.mix611(n.c2, n.c5, n.c3);
-		br = o.mix611(n.c3, n.c2, n.c6);
+		tl = o.mix611(n.c5, n.c2(), n.c6());
+		tr = o.mix611(n.c6(), n.c5, n.c3());
+		bl = o.mix611(n.c2(), n.c5, n.c3());
+		br = o.mix611(n.c3(), n.c2(), n.c6());
 	}
 }
 
@@ -275,8 +291,7 @@ void sai_rows(const Pack& pack, const Scaler_colour_state& colours, const Scaler
 				o0[0] = o0[1] = o1[0] = o1[1] = lut[c5];
 				return;
 			}
-			const Around n{rb[left], rb[c], rb[right], rb[right2], rc[left], c5,    rc[right], rc[right2],
-			               rd[left], rd[c], rd[right], rd[right2], ra[left], ra[c], ra[right], ra[right2]};
+			const Around n{rb, rc, rd, ra, left, c, right, right2, c5};
 			P tl, tr, bl, br;
 			if constexpr (R == Sai_rules::sai_2x) {
 				sai_2x_block(o, n, tl, tr, bl, br);

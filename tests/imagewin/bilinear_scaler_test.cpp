@@ -418,14 +418,16 @@ TEST(BilinearScaler, EachPairReachesItsDispatchFunction) {
 }
 
 // The sizes the any-factor path is checked on: identities, enlargements of
-// all kinds, reductions up to and beyond 4, the exact 2:1 reduction.
+// all kinds, reductions up to and beyond 4, the exact 2:1 reduction, and a
+// target wider than one band of columns whose last band ends inside a group
+// of eight.
 struct Size {
 	int sw, sh, dw, dh;
 };
 const Size any_sizes[] = {{1, 1, 1, 1},   {1, 1, 3, 2},   {2, 1, 5, 1},    {3, 3, 4, 4},   {5, 5, 3, 3},
                           {2, 2, 1, 1},   {10, 3, 5, 3},  {7, 5, 7, 5},    {16, 16, 12, 9}, {16, 16, 4, 4},
                           {16, 16, 3, 2}, {16, 8, 2, 4},  {64, 40, 5, 7},  {33, 17, 47, 29}, {40, 25, 120, 75},
-                          {20, 10, 108, 54}, {6, 5, 12, 12}, {4, 5, 4, 6}};
+                          {20, 10, 108, 54}, {6, 5, 12, 12}, {4, 5, 4, 6}, {50, 12, 301, 37}};
 
 TEST(BilinearScaler, AnyFactorFollowsThePerPixelRule) {
 	uint32_t seed = 1;
@@ -570,9 +572,13 @@ TEST(BilinearScaler, StretchesFollowTheirClosedForms) {
 	    {"2 x 12/5", stretch_x2y24, 2, 5, 4, 12, Bilinear_reference::x2y24},
 	    {"2 x 12/5", stretch_x2y24, 5, 10, 10, 24, Bilinear_reference::x2y24},
 	    {"2 x 12/5", stretch_x2y24, 8, 15, 16, 36, Bilinear_reference::x2y24},
+	    {"2 x 12/5, eight target columns at a time and the rest", stretch_x2y24, 13, 5, 26, 12,
+	     Bilinear_reference::x2y24},
 	    {"1 x 6/5", stretch_x1y12, 4, 5, 4, 6, Bilinear_reference::x1y12},
 	    {"1 x 6/5", stretch_x1y12, 8, 10, 8, 12, Bilinear_reference::x1y12},
 	    {"1 x 6/5", stretch_x1y12, 12, 15, 12, 18, Bilinear_reference::x1y12},
+	    {"1 x 6/5, eight columns at a time, then four and two", stretch_x1y12, 14, 5, 14, 6,
+	     Bilinear_reference::x1y12},
 	    {"1 x 6/5, the path alone takes any even width", stretch_x1y12, 6, 5, 6, 6, Bilinear_reference::x1y12},
 	};
 	for (const Pair_case& p : pair_cases()) {
