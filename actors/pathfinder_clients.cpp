@@ -126,30 +126,49 @@ int priced_step(int extra, bool lift_changed, bool slow_ground, int lift, bool r
 	return cost;
 }
 
-// Whether a flat's shape is slow ground, remembered for the last shape
-// asked: the ground of a walk is mostly one shape.
+// A flat's information and whether it is slow ground, remembered for the
+// last shape asked: the ground of a walk is mostly one shape.
 struct Ground_memo {
 	int shape = -1;
 	bool slow = false;
-	bool slow_ground(const ShapeID& flat) {
+	const Shape_info* info = nullptr;
+	void remember(const ShapeID& flat) {
 		if (flat.get_shapenum() != shape) {
 			shape = flat.get_shapenum();
-			slow = (flat.get_info().get_tfa(1) & 0x10) != 0;
+			info = &flat.get_info();
+			slow = (info->get_tfa(1) & 0x10) != 0;
 		}
-		return slow;
 	}
 };
 
-void ground_of(const Chunk_flats* flats, int tx, int ty, bool& slow_ground, bool& road, Ground_memo& memo) {
+// What the ground of a tile makes of a step; info is the flat's
+// information, null where the tile has no flat.
+void ground_of(const Chunk_flats* flats, int tx, int ty, bool& slow_ground, bool& road, Ground_memo& memo,
+               const Shape_info*& info) {
 	slow_ground = false;
 	road = false;
+	info = nullptr;
 	if (flats) {
 		const ShapeID& flat = flats->get_flat(tx, ty);
 		if (flat.get_shapenum() >= 0) {
-			slow_ground = memo.slow_ground(flat);
+			memo.remember(flat);
+			slow_ground = memo.slow;
+			info = memo.info;
 			road = flat.get_shapenum() == road_shape && (flat.get_framenum() == 0 || flat.get_framenum() == 1);
 		}
 	}
+}
+
+// Whether a door can cover a tile of the chunk: find_door_at looks in the
+// chunk and in those east, south and south-east of it.
+bool doors_may_cover(World_map& map, const World_chunk& chunk) {
+	for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+		World_chunk* near = map.find_chunk(wrap_chunk(chunk.get_cx() + dx), wrap_chunk(chunk.get_cy() + dy));
+		if (near && !near->need_cache().get_doors().empty()) {
+			return true;
+		}
+	}
+	return false;
 }
 
 // How far apart two coordinates of one axis lie, the short way round, for
@@ -176,8 +195,12 @@ struct Actor_pathfinder_client::Walk {
 	int flags = 0;
 	int chunk_x = -1;
 	int chunk_y = -1;
+	World_chunk* chunk = nullptr;
 	const Chunk_cache* cache = nullptr;
 	const Chunk_flats* flats = nullptr;
+	// Whether a door may stand on the chunk's tiles: 1, 0, or -1 not yet
+	// asked.
+	int doors_near = -1;
 	// Where the world's answers are kept when the search keeps its nodes
 	// elsewhere.
 	astar_detail::Cell_table* answers = nullptr;
@@ -191,10 +214,11 @@ struct Actor_pathfinder_client::Walk {
 	// The step from from onto to (x and y in the world's range) by the
 	// answer kept in cells, asking the world the first time; to's lift
 	// becomes the lift landed on, and known the cell of to when found.
-	int step(Actor_pathfinder_client& client, const Tile_pos& from, Tile_pos& to, astar_detail::Cell_table& cells,
+	template <class Cells>
+	int step(Actor_pathfinder_client& client, const Tile_pos& from, Tile_pos& to, Cells& cells,
 	         astar_detail::Cell*& known) {
 		using astar_detail::Cell;
-		Cell& cell = cells.at(astar_detail::tile_key(to.x, to.y, to.z));
+		Cell& cell = cells.at(astar_detail::tile_key(to.x, to.y, to.z), to.x, to.y);
 		if (cell.step == Cell::not_asked) {
 			ask(client, cell, to.x, to.y, to.z);
 		}
@@ -214,17 +238,18 @@ struct Actor_pathfinder_client::Walk {
 			known = &cell;
 		} else {
 			to.z = cell.lift_or_door;
-			known = &cells.at(astar_detail::tile_key(to.x, to.y, to.z));
+			known = &cells.at(astar_detail::tile_key(to.x, to.y, to.z), to.x, to.y);
 		}
 		return price;
 	}
 
 	void enter_chunk(int cx, int cy) {
-		World_chunk* chunk = map->get_chunk(cx, cy);
+		chunk = map->get_chunk(cx, cy);
 		cache = &chunk->need_cache();
 		flats = chunk->get_terrain();
 		chunk_x = cx;
 		chunk_y = cy;
+		doors_near = -1;
 	}
 };
 
@@ -266,8 +291,15 @@ struct Actor_pathfinder_client::Actor_calls {
 	Actor_pathfinder_client& client;
 	Walk& walk;
 	Tile_pos goal;
+	astar_detail::Grid_cells& cells(astar_detail::Arena& arena) {
+		if (!arena.grid) {
+			arena.grid = std::make_unique<astar_detail::Grid_cells>(arena.cells);
+		}
+		arena.grid->start();
+		return *arena.grid;
+	}
 	int cost_limit(int first) { return client.Actor_pathfinder_client::cost_limit(first); }
-	int step_cost(const Tile_pos& from, Tile_pos& to, astar_detail::Cell_table& cells, astar_detail::Cell*& known) {
+	int step_cost(const Tile_pos& from, Tile_pos& to, astar_detail::Grid_cells& cells, astar_detail::Cell*& known) {
 		return walk.step(client, from, to, cells, known);
 	}
 	int estimate_cost(const Tile_pos& from, const Tile_pos&) const {
@@ -354,13 +386,24 @@ void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, astar_d
 	const int ty = y % c_tiles_per_chunk;
 	bool slow_ground = false;
 	bool road = false;
-	ground_of(flats, tx, ty, slow_ground, road, ground);
+	const Shape_info* info = nullptr;
+	ground_of(flats, tx, ty, slow_ground, road, ground, info);
 	int new_lift = lift;
 	cell.lift_or_door = static_cast<int16_t>(lift);
-	if (!cache->is_blocked(height, lift, tx, ty, new_lift, flags, 1)) {
+	if (!cache->is_blocked(height, lift, tx, ty, new_lift, flags, 1, -1, info)) {
 		cell.lift_or_door = static_cast<int16_t>(new_lift);
-		cell.step = static_cast<int8_t>(priced_step(0, new_lift != lift, slow_ground, new_lift, road));
+		cell.step = static_cast<int16_t>(priced_step(0, new_lift != lift, slow_ground, new_lift, road));
 		return;
+	}
+	if (!client.ignore_npcs) {
+		// Only a door can let the walk through; most chunks have none near.
+		if (doors_near < 0) {
+			doors_near = doors_may_cover(*map, *chunk) ? 1 : 0;
+		}
+		if (doors_near == 0) {
+			cell.step = Cell::blocked;
+			return;
+		}
 	}
 	Tile_rect door_rect;
 	const int extra = client.blocking_cost_before_side(Tile_pos(x, y, lift), door_rect);
@@ -371,11 +414,11 @@ void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, astar_d
 		}
 		cell.lift_or_door = static_cast<int16_t>(-1 - static_cast<int>(doors.size()));
 		doors.push_back(door_rect);
-		cell.step = static_cast<int8_t>(priced_step(1, false, slow_ground, lift, road));
+		cell.step = static_cast<int16_t>(priced_step(1, false, slow_ground, lift, road));
 	} else if (extra < 0) {
 		cell.step = Cell::blocked;
 	} else {
-		cell.step = static_cast<int8_t>(priced_step(extra, false, slow_ground, lift, road));
+		cell.step = static_cast<int16_t>(priced_step(extra, false, slow_ground, lift, road));
 	}
 }
 
@@ -389,8 +432,9 @@ int Actor_pathfinder_client::step_cost_asking_the_world(const Tile_pos& from, Ti
 	bool slow_ground = false;
 	bool road = false;
 	Ground_memo memo;
+	const Shape_info* info = nullptr;
 	ground_of(chunk->get_terrain(), wrap_tile(to.x) % c_tiles_per_chunk, wrap_tile(to.y) % c_tiles_per_chunk,
-	          slow_ground, road, memo);
+	          slow_ground, road, memo, info);
 	const int old_lift = to.z;
 	int extra = 0;
 	if (npc->tile_is_blocked(to, &from)) {
