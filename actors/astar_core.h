@@ -174,7 +174,9 @@ private:
 // The cells of a search round its start: a window of 512 x 512 tiles
 // repeated over the world, one cell a place, indexed by the low bits of x
 // and y with no hashing, so that a tile's neighbours lie beside it and a
-// row above and below. A tile whose place another tile or lift holds this
+// row above and below. Rows lie a little more than a power of two apart,
+// so that the rows of a small search do not all fall on the same few lines
+// of the processor's cache. A tile whose place another tile or lift holds this
 // round goes to the table of cells, as do the tiles of a search wider or
 // taller than the window.
 class Grid_cells {
@@ -183,7 +185,7 @@ public:
 
 	void start() {
 		if (cells.empty()) {
-			cells.assign(size_t{1} << (2 * side_bits), Cell{});
+			cells.assign(size_t{row} << side_bits, Cell{});
 		}
 		if (++stamp == 0) {
 			for (Cell& c : cells) {
@@ -197,7 +199,7 @@ public:
 	// The cell of key, the tile of x and y, made fresh when absent. A cell
 	// made may move the others that went to the table.
 	Cell& at(uint32_t key, int x, int y) {
-		Cell& c = cells[(static_cast<size_t>(y & side_mask) << side_bits) | static_cast<size_t>(x & side_mask)];
+		Cell& c = cells[static_cast<size_t>(y & side_mask) * row + static_cast<size_t>(x & side_mask)];
 		if (c.stamp == stamp) {
 			return c.key == key ? c : overflow.at(key);
 		}
@@ -210,6 +212,7 @@ public:
 private:
 	static constexpr int side_bits = 9;
 	static constexpr int side_mask = (1 << side_bits) - 1;
+	static constexpr size_t row = (size_t{1} << side_bits) + 8;
 	std::vector<Cell> cells;
 	uint16_t stamp = 0;
 	Cell_table& overflow;

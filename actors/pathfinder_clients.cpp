@@ -186,26 +186,37 @@ int near_axis_distance(int a, int b) {
 } // namespace
 
 // What one search holds fixed: the map, the actor's footprint and movement
-// kinds, the chunk last stepped into, and the doors whose side decides.
+// kinds, the chunks last stepped into, and the doors whose side decides.
 struct Actor_pathfinder_client::Walk {
 	World_map* map = nullptr;
 	int xtiles = 1;
 	int ytiles = 1;
 	int height = 1;
 	int flags = 0;
-	int chunk_x = -1;
-	int chunk_y = -1;
-	World_chunk* chunk = nullptr;
-	const Chunk_cache* cache = nullptr;
-	const Chunk_flats* flats = nullptr;
-	// Whether a door may stand on the chunk's tiles: 1, 0, or -1 not yet
-	// asked.
-	int doors_near = -1;
+	// A chunk stepped into, with what the walk asks of it.
+	struct Chunk_seen {
+		int cx = -1;
+		int cy = -1;
+		World_chunk* chunk = nullptr;
+		const Chunk_cache* cache = nullptr;
+		const Chunk_flats* flats = nullptr;
+		// Whether a door may stand on the chunk's tiles: 1, 0, or -1 not
+		// yet asked.
+		int doors_near = -1;
+	};
+	// The last chunks seen, by the low bits of their place: a walk along a
+	// chunk edge goes back and forth between neighbours.
+	Chunk_seen seen[4];
 	// Where the world's answers are kept when the search keeps its nodes
 	// elsewhere.
 	astar_detail::Cell_table* answers = nullptr;
 	std::vector<Tile_rect> doors;
 	Ground_memo ground;
+	// Whether the world blocks a tile at lift 0 with nothing on its lowest
+	// eight lifts, for the ground of shape empty_shape (-1 no flat): then
+	// only the ground decides, for every such tile of the walk.
+	int empty_shape = -2;
+	bool empty_blocked = false;
 
 	// Fills in a cell's answer for a step onto a tile (in the world's
 	// range) at its lift, asked once per search.
@@ -243,13 +254,17 @@ struct Actor_pathfinder_client::Walk {
 		return price;
 	}
 
-	void enter_chunk(int cx, int cy) {
-		chunk = map->get_chunk(cx, cy);
-		cache = &chunk->need_cache();
-		flats = chunk->get_terrain();
-		chunk_x = cx;
-		chunk_y = cy;
-		doors_near = -1;
+	Chunk_seen& enter_chunk(int cx, int cy) {
+		Chunk_seen& c = seen[(cx & 1) | ((cy & 1) << 1)];
+		if (c.cx != cx || c.cy != cy) {
+			c.chunk = map->get_chunk(cx, cy);
+			c.cache = &c.chunk->need_cache();
+			c.flats = c.chunk->get_terrain();
+			c.cx = cx;
+			c.cy = cy;
+			c.doors_near = -1;
+		}
+		return c;
 	}
 };
 
@@ -379,28 +394,38 @@ void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, astar_d
 	using astar_detail::Cell;
 	const int cx = x / c_tiles_per_chunk;
 	const int cy = y / c_tiles_per_chunk;
-	if (cx != chunk_x || cy != chunk_y) {
-		enter_chunk(cx, cy);
-	}
+	Chunk_seen& here = enter_chunk(cx, cy);
 	const int tx = x % c_tiles_per_chunk;
 	const int ty = y % c_tiles_per_chunk;
 	bool slow_ground = false;
 	bool road = false;
 	const Shape_info* info = nullptr;
-	ground_of(flats, tx, ty, slow_ground, road, ground, info);
+	ground_of(here.flats, tx, ty, slow_ground, road, ground, info);
 	int new_lift = lift;
 	cell.lift_or_door = static_cast<int16_t>(lift);
-	if (!cache->is_blocked(height, lift, tx, ty, new_lift, flags, 1, -1, info)) {
+	bool blocked = false;
+	if (lift == 0 && height >= 0 && height <= 8 && here.cache->low_counters(tx, ty) == 0) {
+		const int shape = info ? here.flats->get_flat(tx, ty).get_shapenum() : -1;
+		if (shape != empty_shape) {
+			empty_blocked = here.cache->is_blocked(height, lift, tx, ty, new_lift, flags, 1, -1, info);
+			empty_shape = shape;
+		}
+		blocked = empty_blocked;
+		new_lift = 0;
+	} else {
+		blocked = here.cache->is_blocked(height, lift, tx, ty, new_lift, flags, 1, -1, info);
+	}
+	if (!blocked) {
 		cell.lift_or_door = static_cast<int16_t>(new_lift);
 		cell.step = static_cast<int16_t>(priced_step(0, new_lift != lift, slow_ground, new_lift, road));
 		return;
 	}
 	if (!client.ignore_npcs) {
 		// Only a door can let the walk through; most chunks have none near.
-		if (doors_near < 0) {
-			doors_near = doors_may_cover(*map, *chunk) ? 1 : 0;
+		if (here.doors_near < 0) {
+			here.doors_near = doors_may_cover(*map, *here.chunk) ? 1 : 0;
 		}
-		if (doors_near == 0) {
+		if (here.doors_near == 0) {
 			cell.step = Cell::blocked;
 			return;
 		}
