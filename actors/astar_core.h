@@ -345,7 +345,8 @@ inline int wrap_step(int t) {
 }
 
 // The search over a client's calls: Calls has cost_limit, estimate_cost
-// and at_goal as the client's, virtual or not; cells, which starts the
+// and at_goal as the client's, virtual or not (at_goal also given the
+// tile's estimate, which may rule the goal out); cells, which starts the
 // store of cells the search keeps its tiles in and hands it over; and
 // step_cost with that store, which may set the cell of the tile stepped
 // onto.
@@ -355,14 +356,23 @@ bool search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& 
 	Arena_lease lease;
 	Arena& arena = lease.get();
 	std::vector<Search_node>& nodes = arena.nodes;
-	nodes.clear();
+	// Nodes in use; the vector keeps its size between searches, so that
+	// making a node writes it and no more.
+	size_t made = 0;
+	const auto make_node = [&]() -> int32_t {
+		if (made == nodes.size()) {
+			nodes.resize(std::max<size_t>(1024, 2 * nodes.size()));
+		}
+		nodes[made] = Search_node{};
+		return static_cast<int32_t>(made++);
+	};
 	auto& cells = client.cells(arena);
 	int64_t expanded = 0;
 	bool found = false;
 	{
 		Bucket_queue open(arena);
 		const int first_estimate = std::clamp(client.estimate_cost(start, goal), 0, max_total);
-		Search_node& first = nodes.emplace_back();
+		Search_node& first = nodes[static_cast<size_t>(make_node())];
 		first.tile = start;
 		first.estimate = static_cast<int16_t>(first_estimate);
 		first.total = first.estimate;
@@ -374,7 +384,7 @@ bool search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& 
 			expanded++;
 			const Tile_pos at = nodes[static_cast<size_t>(index)].tile;
 			const int at_cost = nodes[static_cast<size_t>(index)].cost;
-			if (client.at_goal(at, goal)) {
+			if (client.at_goal(at, goal, nodes[static_cast<size_t>(index)].estimate)) {
 				for (int32_t n = index; nodes[static_cast<size_t>(n)].parent != none;
 				     n = nodes[static_cast<size_t>(n)].parent) {
 					path.push_back(nodes[static_cast<size_t>(n)].tile);
@@ -416,8 +426,8 @@ bool search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& 
 						open.remove(target);
 					}
 				} else {
-					target = static_cast<int32_t>(nodes.size());
-					nodes.emplace_back().tile = next;
+					target = make_node();
+					nodes[static_cast<size_t>(target)].tile = next;
 					if (!known) {
 						known = &cells.at(tile_key(next.x, next.y, next.z), next.x, next.y);
 					}
@@ -453,7 +463,7 @@ struct Virtual_calls {
 		return step;
 	}
 	int estimate_cost(const Tile_pos& from, const Tile_pos& goal) { return client.estimate_cost(from, goal); }
-	bool at_goal(const Tile_pos& tile, const Tile_pos& goal) { return client.at_goal(tile, goal); }
+	bool at_goal(const Tile_pos& tile, const Tile_pos& goal, int) { return client.at_goal(tile, goal); }
 };
 
 } // namespace astar_detail

@@ -214,12 +214,33 @@ struct Actor_pathfinder_client::Walk {
 	Ground_memo ground;
 	// Whether the world blocks a tile at lift 0 with nothing on its lowest
 	// eight lifts, for the ground of shape empty_shape (-1 no flat): then
-	// only the ground decides, for every such tile of the walk.
+	// only the ground decides, for every such tile of the walk. Kept with
+	// whether that ground is slow.
 	int empty_shape = -2;
 	bool empty_blocked = false;
+	bool empty_slow = false;
 
 	// Fills in a cell's answer for a step onto a tile (in the world's
-	// range) at its lift, asked once per search.
+	// range) at its lift, asked once per search: at once for an empty tile
+	// of a ground already met in a chunk already seen, else by asking.
+	void answer(Actor_pathfinder_client& client, astar_detail::Cell& cell, int x, int y, int lift) {
+		const int cx = x / c_tiles_per_chunk;
+		const int cy = y / c_tiles_per_chunk;
+		const Chunk_seen& here = seen[(cx & 1) | ((cy & 1) << 1)];
+		if (lift == 0 && here.cx == cx && here.cy == cy) {
+			const int tx = x % c_tiles_per_chunk;
+			const int ty = y % c_tiles_per_chunk;
+			const ShapeID* flat = here.flats ? &here.flats->get_flat(tx, ty) : nullptr;
+			const int shape = flat && flat->get_shapenum() >= 0 ? flat->get_shapenum() : -1;
+			if (shape == empty_shape && !empty_blocked && here.cache->low_counters(tx, ty) == 0) {
+				const bool road = shape == road_shape && (flat->get_framenum() == 0 || flat->get_framenum() == 1);
+				cell.lift_or_door = 0;
+				cell.step = static_cast<int16_t>(priced_step(0, false, empty_slow, 0, road));
+				return;
+			}
+		}
+		ask(client, cell, x, y, lift);
+	}
 	[[gnu::noinline]] void ask(Actor_pathfinder_client& client, astar_detail::Cell& cell, int x, int y, int lift);
 
 	// The step from from onto to (x and y in the world's range) by the
@@ -231,7 +252,7 @@ struct Actor_pathfinder_client::Walk {
 		using astar_detail::Cell;
 		Cell& cell = cells.at(astar_detail::tile_key(to.x, to.y, to.z), to.x, to.y);
 		if (cell.step == Cell::not_asked) {
-			ask(client, cell, to.x, to.y, to.z);
+			answer(client, cell, to.x, to.y, to.z);
 		}
 		const int price = cell.step;
 		if (price < 0) {
@@ -322,7 +343,11 @@ struct Actor_pathfinder_client::Actor_calls {
 		const int dy = near_axis_distance(from.y, goal.y);
 		return 2 * std::max(dx, dy) + std::min(dx, dy);
 	}
-	bool at_goal(const Tile_pos& tile, const Tile_pos&) const {
+	bool at_goal(const Tile_pos& tile, const Tile_pos&, int estimate) const {
+		// The estimate is at most three times the larger distance.
+		if (estimate > 3 * static_cast<int64_t>(client.dist)) {
+			return false;
+		}
 		int off = std::max(near_axis_distance(tile.x, goal.x), near_axis_distance(tile.y, goal.y));
 		if (goal.z != -1) {
 			off = std::max(off, std::abs(tile.z - goal.z));
@@ -409,6 +434,7 @@ void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, astar_d
 		if (shape != empty_shape) {
 			empty_blocked = here.cache->is_blocked(height, lift, tx, ty, new_lift, flags, 1, -1, info);
 			empty_shape = shape;
+			empty_slow = slow_ground;
 		}
 		blocked = empty_blocked;
 		new_lift = 0;
