@@ -176,14 +176,37 @@ private:
 // and y with no hashing, so that a tile's neighbours lie beside it and a
 // row above and below. Rows lie a little more than a power of two apart,
 // so that the rows of a small search do not all fall on the same few lines
-// of the processor's cache. A tile whose place another tile or lift holds this
-// round goes to the table of cells, as do the tiles of a search wider or
-// taller than the window.
+// of the processor's cache. A tile whose place another tile or lift holds
+// this round goes to the table of cells, as do the tiles of a search wider
+// or taller than the window.
 class Grid_cells {
 public:
-	explicit Grid_cells(Cell_table& spill) : overflow(spill) {}
+	// What a search holds of the window, by value, so that it stays in
+	// registers while cells are written.
+	class Round {
+	public:
+		Round(Cell* c, uint16_t s, Cell_table& t) : cells(c), stamp(s), overflow(&t) {}
+		// The cell of key, the tile of x and y, made fresh when absent. A
+		// cell made may move the others that went to the table.
+		Cell& at(uint32_t key, int x, int y) const {
+			Cell& c = cells[static_cast<size_t>(y & side_mask) * row + static_cast<size_t>(x & side_mask)];
+			if (c.stamp == stamp) {
+				return c.key == key ? c : overflow->at(key);
+			}
+			c = Cell{};
+			c.stamp = stamp;
+			c.key = key;
+			return c;
+		}
 
-	void start() {
+	private:
+		Cell* cells;
+		uint16_t stamp;
+		Cell_table* overflow;
+	};
+
+	// Begins a new round: every cell of earlier rounds is gone.
+	Round start(Cell_table& overflow) {
 		if (cells.empty()) {
 			cells.assign(size_t{row} << side_bits, Cell{});
 		}
@@ -194,19 +217,7 @@ public:
 			stamp = 1;
 		}
 		overflow.start();
-	}
-
-	// The cell of key, the tile of x and y, made fresh when absent. A cell
-	// made may move the others that went to the table.
-	Cell& at(uint32_t key, int x, int y) {
-		Cell& c = cells[static_cast<size_t>(y & side_mask) * row + static_cast<size_t>(x & side_mask)];
-		if (c.stamp == stamp) {
-			return c.key == key ? c : overflow.at(key);
-		}
-		c = Cell{};
-		c.stamp = stamp;
-		c.key = key;
-		return c;
+		return Round(cells.data(), stamp, overflow);
 	}
 
 private:
@@ -215,7 +226,6 @@ private:
 	static constexpr size_t row = (size_t{1} << side_bits) + 8;
 	std::vector<Cell> cells;
 	uint16_t stamp = 0;
-	Cell_table& overflow;
 };
 
 struct Search_node {
@@ -366,7 +376,7 @@ bool search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& 
 		nodes[made] = Search_node{};
 		return static_cast<int32_t>(made++);
 	};
-	auto& cells = client.cells(arena);
+	decltype(auto) cells = client.cells(arena);
 	int64_t expanded = 0;
 	bool found = false;
 	{

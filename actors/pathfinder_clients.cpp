@@ -327,15 +327,15 @@ struct Actor_pathfinder_client::Actor_calls {
 	Actor_pathfinder_client& client;
 	Walk& walk;
 	Tile_pos goal;
-	astar_detail::Grid_cells& cells(astar_detail::Arena& arena) {
+	astar_detail::Grid_cells::Round cells(astar_detail::Arena& arena) {
 		if (!arena.grid) {
-			arena.grid = std::make_unique<astar_detail::Grid_cells>(arena.cells);
+			arena.grid = std::make_unique<astar_detail::Grid_cells>();
 		}
-		arena.grid->start();
-		return *arena.grid;
+		return arena.grid->start(arena.cells);
 	}
 	int cost_limit(int first) { return client.Actor_pathfinder_client::cost_limit(first); }
-	int step_cost(const Tile_pos& from, Tile_pos& to, astar_detail::Grid_cells& cells, astar_detail::Cell*& known) {
+	int step_cost(const Tile_pos& from, Tile_pos& to, const astar_detail::Grid_cells::Round& cells,
+	              astar_detail::Cell*& known) {
 		return walk.step(client, from, to, cells, known);
 	}
 	int estimate_cost(const Tile_pos& from, const Tile_pos&) const {
