@@ -20,15 +20,17 @@ inline uint32_t tile_key(int x, int y, int z) {
 
 constexpr int32_t none = -1;
 
-// One tile at one lift that a search has met: its node, the cost it was
-// reached for, and, for the walks that keep them, what the world answered
-// for a step onto it.
+// One tile at one lift that a search has met: its node (whose cost is the
+// best the tile was reached for), and, for the walks that keep them, what
+// the world answered for a step onto it.
 struct Cell {
 	// The step's price, or one of these.
 	static constexpr int16_t blocked = -1;
 	static constexpr int16_t not_asked = -2;
 	// The world is asked at every step (a door past the walk's door count).
 	static constexpr int16_t ask_always = -3;
+	static constexpr int16_t no_gate = std::numeric_limits<int16_t>::max();
+	static constexpr int16_t shut_gate = std::numeric_limits<int16_t>::min();
 
 	uint32_t key = 0;
 	uint16_t stamp = 0;
@@ -36,7 +38,10 @@ struct Cell {
 	// decides and whose lift is the key's.
 	int16_t lift_or_door = 0;
 	int32_t node = none;
-	int16_t best = 0;
+	// For the walks that keep answers: a step onto the tile at its lift from
+	// a tile reached for this cost or more gains nothing (the tile is
+	// blocked, or already reached as cheaply), whichever side it comes from.
+	int16_t gate = no_gate;
 	// Not a character type, so that writing it leaves the search's other
 	// values in registers.
 	int16_t step = not_asked;
@@ -357,9 +362,10 @@ inline int wrap_step(int t) {
 // The search over a client's calls: Calls has cost_limit, estimate_cost
 // and at_goal as the client's, virtual or not (at_goal also given the
 // tile's estimate, which may rule the goal out); cells, which starts the
-// store of cells the search keeps its tiles in and hands it over; and
-// step_cost with that store, which may set the cell of the tile stepped
-// onto.
+// store of cells the search keeps its tiles in and hands it over;
+// step_cost with the cost of the tile stepped from and that store, which
+// may set the cell of the tile stepped onto; and reached, told each new
+// cost of a cell's node.
 template <class Calls>
 bool search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& goal, Calls& client) {
 	path.clear();
@@ -415,13 +421,13 @@ bool search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& 
 				next.z = at.z;
 				// The client may hand back the cell of the tile stepped onto.
 				Cell* known = nullptr;
-				const int step = client.step_cost(at, next, cells, known);
+				const int step = client.step_cost(at, at_cost, next, cells, known);
 				if (step < 0) {
 					continue;
 				}
 				const int cost = at_cost + step;
 				const bool has_node = known && known->node != none;
-				if (has_node && cost >= known->best) {
+				if (has_node && cost >= nodes[static_cast<size_t>(known->node)].cost) {
 					continue;
 				}
 				const int estimate = std::max(0, client.estimate_cost(next, goal));
@@ -443,9 +449,9 @@ bool search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& 
 					}
 					known->node = target;
 				}
-				known->best = static_cast<int16_t>(cost);
 				Search_node& node = nodes[static_cast<size_t>(target)];
 				node.cost = static_cast<int16_t>(cost);
+				client.reached(*known, cost);
 				node.estimate = static_cast<int16_t>(estimate);
 				node.total = static_cast<int16_t>(total);
 				node.parent = index;
@@ -465,13 +471,14 @@ struct Virtual_calls {
 		return arena.cells;
 	}
 	int cost_limit(int first) { return client.cost_limit(first); }
-	int step_cost(const Tile_pos& from, Tile_pos& to, Cell_table& cells, Cell*& known) {
+	int step_cost(const Tile_pos& from, int, Tile_pos& to, Cell_table& cells, Cell*& known) {
 		const int step = client.step_cost(from, to);
 		if (step >= 0) {
 			known = cells.find(tile_key(to.x, to.y, to.z));
 		}
 		return step;
 	}
+	void reached(Cell&, int) {}
 	int estimate_cost(const Tile_pos& from, const Tile_pos& goal) { return client.estimate_cost(from, goal); }
 	bool at_goal(const Tile_pos& tile, const Tile_pos& goal, int) { return client.at_goal(tile, goal); }
 };

@@ -246,11 +246,16 @@ struct Actor_pathfinder_client::Walk {
 	// The step from from onto to (x and y in the world's range) by the
 	// answer kept in cells, asking the world the first time; to's lift
 	// becomes the lift landed on, and known the cell of to when found.
+	// from_cost is the cost from was reached for, when known: a step that
+	// gains nothing is then refused at once by the cell's gate.
 	template <class Cells>
-	int step(Actor_pathfinder_client& client, const Tile_pos& from, Tile_pos& to, Cells& cells,
+	int step(Actor_pathfinder_client& client, const Tile_pos& from, int from_cost, Tile_pos& to, Cells& cells,
 	         astar_detail::Cell*& known) {
 		using astar_detail::Cell;
 		Cell& cell = cells.at(astar_detail::tile_key(to.x, to.y, to.z), to.x, to.y);
+		if (from_cost >= cell.gate) {
+			return -1;
+		}
 		if (cell.step == Cell::not_asked) {
 			answer(client, cell, to.x, to.y, to.z);
 		}
@@ -334,9 +339,17 @@ struct Actor_pathfinder_client::Actor_calls {
 		return arena.grid->start(arena.cells);
 	}
 	int cost_limit(int first) { return client.Actor_pathfinder_client::cost_limit(first); }
-	int step_cost(const Tile_pos& from, Tile_pos& to, const astar_detail::Grid_cells::Round& cells,
+	int step_cost(const Tile_pos& from, int from_cost, Tile_pos& to, const astar_detail::Grid_cells::Round& cells,
 	              astar_detail::Cell*& known) {
-		return walk.step(client, from, to, cells, known);
+		return walk.step(client, from, from_cost, to, cells, known);
+	}
+	// A tile at a lift whose step lands there, not a door, is stepped onto
+	// for its one price from every side: once reached, a step from a tile
+	// reached for the cost less that price or more gains nothing.
+	static void reached(astar_detail::Cell& cell, int cost) {
+		if (cell.step >= 0 && cell.lift_or_door == static_cast<int16_t>(cell.key >> 24)) {
+			cell.gate = static_cast<int16_t>(cost - cell.step);
+		}
 	}
 	int estimate_cost(const Tile_pos& from, const Tile_pos&) const {
 		const int dx = near_axis_distance(from.x, goal.x);
@@ -411,7 +424,7 @@ int Actor_pathfinder_client::step_cost(const Tile_pos& from, Tile_pos& to) {
 	to.x = static_cast<int16_t>(wrap_tile(to.x));
 	to.y = static_cast<int16_t>(wrap_tile(to.y));
 	astar_detail::Cell* known = nullptr;
-	return walk->step(*this, from, to, *walk->answers, known);
+	return walk->step(*this, from, std::numeric_limits<int>::min(), to, *walk->answers, known);
 }
 
 void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, astar_detail::Cell& cell, int x, int y,
@@ -453,6 +466,7 @@ void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, astar_d
 		}
 		if (here.doors_near == 0) {
 			cell.step = Cell::blocked;
+			cell.gate = Cell::shut_gate;
 			return;
 		}
 	}
@@ -468,6 +482,7 @@ void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, astar_d
 		cell.step = static_cast<int16_t>(priced_step(1, false, slow_ground, lift, road));
 	} else if (extra < 0) {
 		cell.step = Cell::blocked;
+		cell.gate = Cell::shut_gate;
 	} else {
 		cell.step = static_cast<int16_t>(priced_step(extra, false, slow_ground, lift, road));
 	}
