@@ -6,7 +6,9 @@
 #include "actors/pathfinder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -46,6 +48,7 @@ struct Cell {
 	// values in registers.
 	int16_t step = not_asked;
 };
+static_assert(offsetof(Cell, key) == 0 && offsetof(Cell, stamp) == 4 && sizeof(Cell) == 16);
 
 // An open-addressed table of cells by tile key, emptied in constant time by
 // moving to a new stamp, so that one table serves search after search
@@ -195,8 +198,15 @@ public:
 		// cell made may move the others that went to the table.
 		Cell& at(uint32_t key, int x, int y) const {
 			Cell& c = cells[static_cast<size_t>(y & side_mask) * row + static_cast<size_t>(x & side_mask)];
+			// The key and the stamp, side by side, in one look.
+			uint64_t head = 0;
+			std::memcpy(&head, &c, sizeof head);
+			const uint64_t wanted = (uint64_t{stamp} << 32) | key;
+			if ((head & 0xffffffffffffu) == wanted) {
+				return c;
+			}
 			if (c.stamp == stamp) {
-				return c.key == key ? c : overflow->at(key);
+				return overflow->at(key);
 			}
 			c = Cell{};
 			c.stamp = stamp;
@@ -363,8 +373,8 @@ inline int wrap_step(int t) {
 // and at_goal as the client's, virtual or not (at_goal also given the
 // tile's estimate, which may rule the goal out); cells, which starts the
 // store of cells the search keeps its tiles in and hands it over;
-// step_cost with the cost of the tile stepped from and that store, which
-// may set the cell of the tile stepped onto; and reached, told each new
+// step_cost with the cost of the tile stepped from, the key of the tile
+// stepped onto and that store, which may set the cell of that tile; and reached, told each new
 // cost of a cell's node.
 template <class Calls>
 bool search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& goal, Calls& client) {
@@ -409,19 +419,19 @@ bool search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& 
 				found = true;
 				break;
 			}
-			const int16_t xs[3] = {static_cast<int16_t>(wrap_step(at.x - 1)), static_cast<int16_t>(wrap_step(at.x)),
-			                       static_cast<int16_t>(wrap_step(at.x + 1))};
-			const int16_t ys[3] = {static_cast<int16_t>(wrap_step(at.y - 1)), static_cast<int16_t>(wrap_step(at.y)),
-			                       static_cast<int16_t>(wrap_step(at.y + 1))};
+			const int xs[3] = {wrap_step(at.x - 1), wrap_step(at.x), wrap_step(at.x + 1)};
+			const int ys[3] = {wrap_step(at.y - 1), wrap_step(at.y), wrap_step(at.y + 1)};
+			const uint32_t row_keys[3] = {tile_key(0, ys[0], at.z), tile_key(0, ys[1], at.z), tile_key(0, ys[2], at.z)};
 #pragma GCC unroll 8
 			for (int i = 0; i < 8; i++) {
 				Tile_pos next;
-				next.x = xs[neighbour_dx[i] + 1];
-				next.y = ys[neighbour_dy[i] + 1];
+				next.x = static_cast<int16_t>(xs[neighbour_dx[i] + 1]);
+				next.y = static_cast<int16_t>(ys[neighbour_dy[i] + 1]);
 				next.z = at.z;
 				// The client may hand back the cell of the tile stepped onto.
 				Cell* known = nullptr;
-				const int step = client.step_cost(at, at_cost, next, cells, known);
+				const uint32_t key = row_keys[neighbour_dy[i] + 1] + static_cast<uint32_t>(xs[neighbour_dx[i] + 1]);
+				const int step = client.step_cost(at, at_cost, next, key, cells, known);
 				if (step < 0) {
 					continue;
 				}
@@ -471,7 +481,7 @@ struct Virtual_calls {
 		return arena.cells;
 	}
 	int cost_limit(int first) { return client.cost_limit(first); }
-	int step_cost(const Tile_pos& from, int, Tile_pos& to, Cell_table& cells, Cell*& known) {
+	int step_cost(const Tile_pos& from, int, Tile_pos& to, uint32_t, Cell_table& cells, Cell*& known) {
 		const int step = client.step_cost(from, to);
 		if (step >= 0) {
 			known = cells.find(tile_key(to.x, to.y, to.z));

@@ -249,10 +249,10 @@ struct Actor_pathfinder_client::Walk {
 	// from_cost is the cost from was reached for, when known: a step that
 	// gains nothing is then refused at once by the cell's gate.
 	template <class Cells>
-	int step(Actor_pathfinder_client& client, const Tile_pos& from, int from_cost, Tile_pos& to, Cells& cells,
-	         astar_detail::Cell*& known) {
+	int step(Actor_pathfinder_client& client, const Tile_pos& from, int from_cost, Tile_pos& to, uint32_t key,
+	         Cells& cells, astar_detail::Cell*& known) {
 		using astar_detail::Cell;
-		Cell& cell = cells.at(astar_detail::tile_key(to.x, to.y, to.z), to.x, to.y);
+		Cell& cell = cells.at(key, to.x, to.y);
 		if (from_cost >= cell.gate) {
 			return -1;
 		}
@@ -339,9 +339,9 @@ struct Actor_pathfinder_client::Actor_calls {
 		return arena.grid->start(arena.cells);
 	}
 	int cost_limit(int first) { return client.Actor_pathfinder_client::cost_limit(first); }
-	int step_cost(const Tile_pos& from, int from_cost, Tile_pos& to, const astar_detail::Grid_cells::Round& cells,
-	              astar_detail::Cell*& known) {
-		return walk.step(client, from, from_cost, to, cells, known);
+	int step_cost(const Tile_pos& from, int from_cost, Tile_pos& to, uint32_t key,
+	              const astar_detail::Grid_cells::Round& cells, astar_detail::Cell*& known) {
+		return walk.step(client, from, from_cost, to, key, cells, known);
 	}
 	// A tile at a lift whose step lands there, not a door, is stepped onto
 	// for its one price from every side: once reached, a step from a tile
@@ -424,7 +424,8 @@ int Actor_pathfinder_client::step_cost(const Tile_pos& from, Tile_pos& to) {
 	to.x = static_cast<int16_t>(wrap_tile(to.x));
 	to.y = static_cast<int16_t>(wrap_tile(to.y));
 	astar_detail::Cell* known = nullptr;
-	return walk->step(*this, from, std::numeric_limits<int>::min(), to, *walk->answers, known);
+	return walk->step(*this, from, std::numeric_limits<int>::min(), to, astar_detail::tile_key(to.x, to.y, to.z),
+	                  *walk->answers, known);
 }
 
 void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, astar_detail::Cell& cell, int x, int y,
