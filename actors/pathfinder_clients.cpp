@@ -10,6 +10,7 @@
 #include "world/world_map.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -212,13 +213,22 @@ struct Actor_pathfinder_client::Walk {
 	astar_detail::Cell_table* answers = nullptr;
 	std::vector<Tile_rect> doors;
 	Ground_memo ground;
-	// Whether the world blocks a tile at lift 0 with nothing on its lowest
-	// eight lifts, for the ground of shape empty_shape (-1 no flat): then
-	// only the ground decides, for every such tile of the walk. Kept with
-	// whether that ground is slow.
-	int empty_shape = -2;
-	bool empty_blocked = false;
-	bool empty_slow = false;
+	// What the world answers for a tile at lift 0, remembered by the
+	// counters of the tile's lowest eight lifts and its ground's shape (-1
+	// no flat): for a mover no more than seven lifts high these are all the
+	// answer reads, so every tile of the walk alike has the same answer.
+	struct Ground_answer {
+		int32_t counters = -1;
+		int32_t shape = -1;
+		int16_t lift = 0;
+		bool blocked = false;
+		bool slow = false;
+	};
+	std::array<Ground_answer, 16> answers_by_ground{};
+	static size_t ground_slot(int counters, int shape) {
+		return static_cast<size_t>((counters ^ (counters >> 5) ^ (counters >> 10) ^ shape) & 15);
+	}
+	bool answers_by_ground_hold(int lift) const { return lift == 0 && height >= 0 && height <= 7; }
 
 	// Fills in a cell's answer for a step onto a tile (in the world's
 	// range) at its lift, asked once per search: at once for an empty tile
@@ -227,16 +237,26 @@ struct Actor_pathfinder_client::Walk {
 		const int cx = x / c_tiles_per_chunk;
 		const int cy = y / c_tiles_per_chunk;
 		const Chunk_seen& here = seen[(cx & 1) | ((cy & 1) << 1)];
-		if (lift == 0 && here.cx == cx && here.cy == cy) {
+		if (answers_by_ground_hold(lift) && here.cx == cx && here.cy == cy) {
 			const int tx = x % c_tiles_per_chunk;
 			const int ty = y % c_tiles_per_chunk;
 			const ShapeID* flat = here.flats ? &here.flats->get_flat(tx, ty) : nullptr;
 			const int shape = flat && flat->get_shapenum() >= 0 ? flat->get_shapenum() : -1;
-			if (shape == empty_shape && !empty_blocked && here.cache->low_counters(tx, ty) == 0) {
-				const bool road = shape == road_shape && (flat->get_framenum() == 0 || flat->get_framenum() == 1);
-				cell.lift_or_door = 0;
-				cell.step = static_cast<int16_t>(priced_step(0, false, empty_slow, 0, road));
-				return;
+			const int counters = here.cache->low_counters(tx, ty);
+			const Ground_answer& known = answers_by_ground[ground_slot(counters, shape)];
+			if (known.counters == counters && known.shape == shape) {
+				if (!known.blocked) {
+					const bool road =
+					    shape == road_shape && (flat->get_framenum() == 0 || flat->get_framenum() == 1);
+					cell.lift_or_door = known.lift;
+					cell.step = static_cast<int16_t>(priced_step(0, known.lift != 0, known.slow, known.lift, road));
+					return;
+				}
+				if (!client.ignore_npcs && here.doors_near == 0) {
+					cell.step = astar_detail::Cell::blocked;
+					cell.gate = astar_detail::Cell::shut_gate;
+					return;
+				}
 			}
 		}
 		ask(client, cell, x, y, lift);
@@ -442,18 +462,16 @@ void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, astar_d
 	ground_of(here.flats, tx, ty, slow_ground, road, ground, info);
 	int new_lift = lift;
 	cell.lift_or_door = static_cast<int16_t>(lift);
-	bool blocked = false;
-	if (lift == 0 && height >= 0 && height <= 8 && here.cache->low_counters(tx, ty) == 0) {
+	const bool blocked = here.cache->is_blocked(height, lift, tx, ty, new_lift, flags, 1, -1, info);
+	if (answers_by_ground_hold(lift)) {
 		const int shape = info ? here.flats->get_flat(tx, ty).get_shapenum() : -1;
-		if (shape != empty_shape) {
-			empty_blocked = here.cache->is_blocked(height, lift, tx, ty, new_lift, flags, 1, -1, info);
-			empty_shape = shape;
-			empty_slow = slow_ground;
-		}
-		blocked = empty_blocked;
-		new_lift = 0;
-	} else {
-		blocked = here.cache->is_blocked(height, lift, tx, ty, new_lift, flags, 1, -1, info);
+		const int counters = here.cache->low_counters(tx, ty);
+		Ground_answer& known = answers_by_ground[ground_slot(counters, shape)];
+		known.counters = counters;
+		known.shape = shape;
+		known.lift = static_cast<int16_t>(new_lift);
+		known.blocked = blocked;
+		known.slow = slow_ground;
 	}
 	if (!blocked) {
 		cell.lift_or_door = static_cast<int16_t>(new_lift);
