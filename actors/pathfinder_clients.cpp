@@ -201,9 +201,15 @@ struct Actor_pathfinder_client::Walk {
 		World_chunk* chunk = nullptr;
 		const Chunk_cache* cache = nullptr;
 		const Chunk_flats* flats = nullptr;
+		// The counters of the lowest lifts and the flats of the chunk's
+		// tiles, or null.
+		const Chunk_cache::Level* low = nullptr;
+		const ShapeID* ground = nullptr;
 		// Whether a door may stand on the chunk's tiles: 1, 0, or -1 not
 		// yet asked.
 		int doors_near = -1;
+
+		int counters(int tx, int ty) const { return low ? (*low)[static_cast<size_t>(ty * 16 + tx)] : 0; }
 	};
 	// The last chunks seen, by the low bits of their place: a walk along a
 	// chunk edge goes back and forth between neighbours.
@@ -240,9 +246,9 @@ struct Actor_pathfinder_client::Walk {
 		if (answers_by_ground_hold(lift) && here.cx == cx && here.cy == cy) {
 			const int tx = x % c_tiles_per_chunk;
 			const int ty = y % c_tiles_per_chunk;
-			const ShapeID* flat = here.flats ? &here.flats->get_flat(tx, ty) : nullptr;
+			const ShapeID* flat = here.ground ? here.ground + (ty * 16 + tx) : nullptr;
 			const int shape = flat && flat->get_shapenum() >= 0 ? flat->get_shapenum() : -1;
-			const int counters = here.cache->low_counters(tx, ty);
+			const int counters = here.counters(tx, ty);
 			const Ground_answer& known = answers_by_ground[ground_slot(counters, shape)];
 			if (known.counters == counters && known.shape == shape) {
 				if (!known.blocked) {
@@ -306,6 +312,8 @@ struct Actor_pathfinder_client::Walk {
 			c.chunk = map->get_chunk(cx, cy);
 			c.cache = &c.chunk->need_cache();
 			c.flats = c.chunk->get_terrain();
+			c.low = c.cache->lowest_level();
+			c.ground = c.flats ? &c.flats->get_flat(0, 0) : nullptr;
 			c.cx = cx;
 			c.cy = cy;
 			c.doors_near = -1;
@@ -465,7 +473,7 @@ void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, astar_d
 	const bool blocked = here.cache->is_blocked(height, lift, tx, ty, new_lift, flags, 1, -1, info);
 	if (answers_by_ground_hold(lift)) {
 		const int shape = info ? here.flats->get_flat(tx, ty).get_shapenum() : -1;
-		const int counters = here.cache->low_counters(tx, ty);
+		const int counters = here.counters(tx, ty);
 		Ground_answer& known = answers_by_ground[ground_slot(counters, shape)];
 		known.counters = counters;
 		known.shape = shape;

@@ -70,11 +70,9 @@ public:
 	// The counter of one lift of one tile (0 .. 3); lifts outside 0 .. 255 read 0.
 	int get_counter(int tx, int ty, int lift) const;
 	bool is_lift_blocked(int tx, int ty, int lift) const { return get_counter(tx, ty, lift) != 0; }
-	// The counters of lifts 0 .. 7 of one tile, two bits a lift from the
-	// lowest: 0 when nothing stands there.
-	uint16_t low_counters(int tx, int ty) const {
-		return blocked_levels.empty() || !blocked_levels[0] ? 0 : (*blocked_levels[0])[static_cast<size_t>(ty * 16 + tx)];
-	}
+	// The counters of lifts 0 .. 7, a word a tile (index ty x 16 + tx), two
+	// bits a lift from the lowest; null when nothing stands that low.
+	const Level* lowest_level() const { return blocked_levels.empty() ? nullptr : blocked_levels[0].get(); }
 
 	// The first door whose volume holds the tile.
 	Game_object* door_at(const Tile_pos& tile) const;
