@@ -202,10 +202,10 @@ public:
 			uint64_t head = 0;
 			std::memcpy(&head, &c, sizeof head);
 			const uint64_t wanted = (uint64_t{stamp} << 32) | key;
-			if ((head & 0xffffffffffffu) == wanted) {
+			if ((head & 0xffffffffffffu) == wanted) [[likely]] {
 				return c;
 			}
-			if (c.stamp == stamp) {
+			if (c.stamp == stamp) [[unlikely]] {
 				return overflow->at(key);
 			}
 			c = Cell{};
@@ -432,7 +432,8 @@ bool search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& 
 				Cell* known = nullptr;
 				const uint32_t key = row_keys[neighbour_dy[i] + 1] + static_cast<uint32_t>(xs[neighbour_dx[i] + 1]);
 				const int step = client.step_cost(at, at_cost, next, key, cells, known);
-				if (step < 0) {
+				// Most neighbours of a search are walls or met already.
+				if (step < 0) [[likely]] {
 					continue;
 				}
 				const int cost = at_cost + step;

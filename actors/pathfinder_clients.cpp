@@ -279,7 +279,7 @@ struct Actor_pathfinder_client::Walk {
 	         Cells& cells, astar_detail::Cell*& known) {
 		using astar_detail::Cell;
 		Cell& cell = cells.at(key, to.x, to.y);
-		if (from_cost >= cell.gate) {
+		if (from_cost >= cell.gate) [[likely]] {
 			return -1;
 		}
 		if (cell.step == Cell::not_asked) {
