@@ -237,8 +237,9 @@ struct Actor_pathfinder_client::Walk {
 	bool answers_by_ground_hold(int lift) const { return lift == 0 && height >= 0 && height <= 7; }
 
 	// Fills in a cell's answer for a step onto a tile (in the world's
-	// range) at its lift, asked once per search: at once for an empty tile
-	// of a ground already met in a chunk already seen, else by asking.
+	// range) at its lift, asked once per search: at once for a tile of a
+	// chunk already seen whose low counters and ground were met already,
+	// else by asking.
 	void answer(Actor_pathfinder_client& client, astar_detail::Cell& cell, int x, int y, int lift) {
 		const int cx = x / c_tiles_per_chunk;
 		const int cy = y / c_tiles_per_chunk;
