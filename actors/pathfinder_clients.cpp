@@ -288,7 +288,16 @@ struct Actor_pathfinder_client::Walk {
 		}
 		const int price = cell.step;
 		if (price < 0) {
-			return price == Cell::ask_always ? client.step_cost_asking_the_world(from, to) : -1;
+			if (price != Cell::ask_always) {
+				return -1;
+			}
+			// Asked through a copy, so that the search's own tile never
+			// needs a place in memory.
+			Tile_pos asked = to;
+			const Tile_pos back = from;
+			const int cost = client.step_cost_asking_the_world(back, asked);
+			to = asked;
+			return cost;
 		}
 		if (cell.lift_or_door < 0) {
 			// A door: from outside the walk opens it; from inside it, no.
