@@ -10,6 +10,7 @@
 #include "world/world_map.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -126,30 +127,49 @@ int priced_step(int extra, bool lift_changed, bool slow_ground, int lift, bool r
 	return cost;
 }
 
-// Whether a flat's shape is slow ground, remembered for the last shape
-// asked: the ground of a walk is mostly one shape.
+// A flat's information and whether it is slow ground, remembered for the
+// last shape asked: the ground of a walk is mostly one shape.
 struct Ground_memo {
 	int shape = -1;
 	bool slow = false;
-	bool slow_ground(const ShapeID& flat) {
+	const Shape_info* info = nullptr;
+	void remember(const ShapeID& flat) {
 		if (flat.get_shapenum() != shape) {
 			shape = flat.get_shapenum();
-			slow = (flat.get_info().get_tfa(1) & 0x10) != 0;
+			info = &flat.get_info();
+			slow = (info->get_tfa(1) & 0x10) != 0;
 		}
-		return slow;
 	}
 };
 
-void ground_of(const Chunk_flats* flats, int tx, int ty, bool& slow_ground, bool& road, Ground_memo& memo) {
+// What the ground of a tile makes of a step; info is the flat's
+// information, null where the tile has no flat.
+void ground_of(const Chunk_flats* flats, int tx, int ty, bool& slow_ground, bool& road, Ground_memo& memo,
+               const Shape_info*& info) {
 	slow_ground = false;
 	road = false;
+	info = nullptr;
 	if (flats) {
 		const ShapeID& flat = flats->get_flat(tx, ty);
 		if (flat.get_shapenum() >= 0) {
-			slow_ground = memo.slow_ground(flat);
+			memo.remember(flat);
+			slow_ground = memo.slow;
+			info = memo.info;
 			road = flat.get_shapenum() == road_shape && (flat.get_framenum() == 0 || flat.get_framenum() == 1);
 		}
 	}
+}
+
+// Whether a door can cover a tile of the chunk: find_door_at looks in the
+// chunk and in those east, south and south-east of it.
+bool doors_may_cover(World_map& map, const World_chunk& chunk) {
+	for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+		World_chunk* near = map.find_chunk(wrap_chunk(chunk.get_cx() + dx), wrap_chunk(chunk.get_cy() + dy));
+		if (near && !near->need_cache().get_doors().empty()) {
+			return true;
+		}
+	}
+	return false;
 }
 
 // How far apart two coordinates of one axis lie, the short way round, for
@@ -167,40 +187,117 @@ int near_axis_distance(int a, int b) {
 } // namespace
 
 // What one search holds fixed: the map, the actor's footprint and movement
-// kinds, the chunk last stepped into, and the doors whose side decides.
+// kinds, the chunks last stepped into, and the doors whose side decides.
 struct Actor_pathfinder_client::Walk {
 	World_map* map = nullptr;
 	int xtiles = 1;
 	int ytiles = 1;
 	int height = 1;
 	int flags = 0;
-	int chunk_x = -1;
-	int chunk_y = -1;
-	const Chunk_cache* cache = nullptr;
-	const Chunk_flats* flats = nullptr;
+	// A chunk stepped into, with what the walk asks of it.
+	struct Chunk_seen {
+		int cx = -1;
+		int cy = -1;
+		World_chunk* chunk = nullptr;
+		const Chunk_cache* cache = nullptr;
+		const Chunk_flats* flats = nullptr;
+		// The counters of the lowest lifts and the flats of the chunk's
+		// tiles, or null.
+		const Chunk_cache::Level* low = nullptr;
+		const ShapeID* ground = nullptr;
+		// Whether a door may stand on the chunk's tiles: 1, 0, or -1 not
+		// yet asked.
+		int doors_near = -1;
+
+		int counters(int tx, int ty) const { return low ? (*low)[static_cast<size_t>(ty * 16 + tx)] : 0; }
+	};
+	// The last chunks seen, by the low bits of their place: a walk along a
+	// chunk edge goes back and forth between neighbours.
+	Chunk_seen seen[4];
 	// Where the world's answers are kept when the search keeps its nodes
 	// elsewhere.
 	astar_detail::Cell_table* answers = nullptr;
 	std::vector<Tile_rect> doors;
 	Ground_memo ground;
+	// What the world answers for a tile at lift 0, remembered by the
+	// counters of the tile's lowest eight lifts and its ground's shape (-1
+	// no flat): for a mover no more than seven lifts high these are all the
+	// answer reads, so every tile of the walk alike has the same answer.
+	struct Ground_answer {
+		int32_t counters = -1;
+		int32_t shape = -1;
+		int16_t lift = 0;
+		bool blocked = false;
+		bool slow = false;
+	};
+	std::array<Ground_answer, 16> answers_by_ground{};
+	static size_t ground_slot(int counters, int shape) {
+		return static_cast<size_t>((counters ^ (counters >> 5) ^ (counters >> 10) ^ shape) & 15);
+	}
+	bool answers_by_ground_hold(int lift) const { return lift == 0 && height >= 0 && height <= 7; }
 
 	// Fills in a cell's answer for a step onto a tile (in the world's
-	// range) at its lift, asked once per search.
+	// range) at its lift, asked once per search: at once for a tile of a
+	// chunk already seen whose low counters and ground were met already,
+	// else by asking.
+	void answer(Actor_pathfinder_client& client, astar_detail::Cell& cell, int x, int y, int lift) {
+		const int cx = x / c_tiles_per_chunk;
+		const int cy = y / c_tiles_per_chunk;
+		const Chunk_seen& here = seen[(cx & 1) | ((cy & 1) << 1)];
+		if (answers_by_ground_hold(lift) && here.cx == cx && here.cy == cy) {
+			const int tx = x % c_tiles_per_chunk;
+			const int ty = y % c_tiles_per_chunk;
+			const ShapeID* flat = here.ground ? here.ground + (ty * 16 + tx) : nullptr;
+			const int shape = flat && flat->get_shapenum() >= 0 ? flat->get_shapenum() : -1;
+			const int counters = here.counters(tx, ty);
+			const Ground_answer& known = answers_by_ground[ground_slot(counters, shape)];
+			if (known.counters == counters && known.shape == shape) {
+				if (!known.blocked) {
+					const bool road =
+					    shape == road_shape && (flat->get_framenum() == 0 || flat->get_framenum() == 1);
+					cell.lift_or_door = known.lift;
+					cell.step = static_cast<int16_t>(priced_step(0, known.lift != 0, known.slow, known.lift, road));
+					return;
+				}
+				if (!client.ignore_npcs && here.doors_near == 0) {
+					cell.step = astar_detail::Cell::blocked;
+					cell.gate = astar_detail::Cell::shut_gate;
+					return;
+				}
+			}
+		}
+		ask(client, cell, x, y, lift);
+	}
 	[[gnu::noinline]] void ask(Actor_pathfinder_client& client, astar_detail::Cell& cell, int x, int y, int lift);
 
 	// The step from from onto to (x and y in the world's range) by the
 	// answer kept in cells, asking the world the first time; to's lift
 	// becomes the lift landed on, and known the cell of to when found.
-	int step(Actor_pathfinder_client& client, const Tile_pos& from, Tile_pos& to, astar_detail::Cell_table& cells,
-	         astar_detail::Cell*& known) {
+	// from_cost is the cost from was reached for, when known: a step that
+	// gains nothing is then refused at once by the cell's gate.
+	template <class Cells>
+	int step(Actor_pathfinder_client& client, const Tile_pos& from, int from_cost, Tile_pos& to, uint32_t key,
+	         Cells& cells, astar_detail::Cell*& known) {
 		using astar_detail::Cell;
-		Cell& cell = cells.at(astar_detail::tile_key(to.x, to.y, to.z));
+		Cell& cell = cells.at(key, to.x, to.y);
+		if (from_cost >= cell.gate) [[likely]] {
+			return -1;
+		}
 		if (cell.step == Cell::not_asked) {
-			ask(client, cell, to.x, to.y, to.z);
+			answer(client, cell, to.x, to.y, to.z);
 		}
 		const int price = cell.step;
 		if (price < 0) {
-			return price == Cell::ask_always ? client.step_cost_asking_the_world(from, to) : -1;
+			if (price != Cell::ask_always) {
+				return -1;
+			}
+			// Asked through a copy, so that the search's own tile never
+			// needs a place in memory.
+			Tile_pos asked = to;
+			const Tile_pos back = from;
+			const int cost = client.step_cost_asking_the_world(back, asked);
+			to = asked;
+			return cost;
 		}
 		if (cell.lift_or_door < 0) {
 			// A door: from outside the walk opens it; from inside it, no.
@@ -214,17 +311,24 @@ struct Actor_pathfinder_client::Walk {
 			known = &cell;
 		} else {
 			to.z = cell.lift_or_door;
-			known = &cells.at(astar_detail::tile_key(to.x, to.y, to.z));
+			known = &cells.at(astar_detail::tile_key(to.x, to.y, to.z), to.x, to.y);
 		}
 		return price;
 	}
 
-	void enter_chunk(int cx, int cy) {
-		World_chunk* chunk = map->get_chunk(cx, cy);
-		cache = &chunk->need_cache();
-		flats = chunk->get_terrain();
-		chunk_x = cx;
-		chunk_y = cy;
+	Chunk_seen& enter_chunk(int cx, int cy) {
+		Chunk_seen& c = seen[(cx & 1) | ((cy & 1) << 1)];
+		if (c.cx != cx || c.cy != cy) {
+			c.chunk = map->get_chunk(cx, cy);
+			c.cache = &c.chunk->need_cache();
+			c.flats = c.chunk->get_terrain();
+			c.low = c.cache->lowest_level();
+			c.ground = c.flats ? &c.flats->get_flat(0, 0) : nullptr;
+			c.cx = cx;
+			c.cy = cy;
+			c.doors_near = -1;
+		}
+		return c;
 	}
 };
 
@@ -266,16 +370,35 @@ struct Actor_pathfinder_client::Actor_calls {
 	Actor_pathfinder_client& client;
 	Walk& walk;
 	Tile_pos goal;
+	astar_detail::Grid_cells::Round cells(astar_detail::Arena& arena) {
+		if (!arena.grid) {
+			arena.grid = std::make_unique<astar_detail::Grid_cells>();
+		}
+		return arena.grid->start(arena.cells);
+	}
 	int cost_limit(int first) { return client.Actor_pathfinder_client::cost_limit(first); }
-	int step_cost(const Tile_pos& from, Tile_pos& to, astar_detail::Cell_table& cells, astar_detail::Cell*& known) {
-		return walk.step(client, from, to, cells, known);
+	int step_cost(const Tile_pos& from, int from_cost, Tile_pos& to, uint32_t key,
+	              const astar_detail::Grid_cells::Round& cells, astar_detail::Cell*& known) {
+		return walk.step(client, from, from_cost, to, key, cells, known);
+	}
+	// A tile at a lift whose step lands there, not a door, is stepped onto
+	// for its one price from every side: once reached, a step from a tile
+	// reached for the cost less that price or more gains nothing.
+	static void reached(astar_detail::Cell& cell, int cost) {
+		if (cell.step >= 0 && cell.lift_or_door == static_cast<int16_t>(cell.key >> 24)) {
+			cell.gate = static_cast<int16_t>(cost - cell.step);
+		}
 	}
 	int estimate_cost(const Tile_pos& from, const Tile_pos&) const {
 		const int dx = near_axis_distance(from.x, goal.x);
 		const int dy = near_axis_distance(from.y, goal.y);
 		return 2 * std::max(dx, dy) + std::min(dx, dy);
 	}
-	bool at_goal(const Tile_pos& tile, const Tile_pos&) const {
+	bool at_goal(const Tile_pos& tile, const Tile_pos&, int estimate) const {
+		// The estimate is at most three times the larger distance.
+		if (estimate > 3 * static_cast<int64_t>(client.dist)) {
+			return false;
+		}
 		int off = std::max(near_axis_distance(tile.x, goal.x), near_axis_distance(tile.y, goal.y));
 		if (goal.z != -1) {
 			off = std::max(off, std::abs(tile.z - goal.z));
@@ -339,7 +462,8 @@ int Actor_pathfinder_client::step_cost(const Tile_pos& from, Tile_pos& to) {
 	to.x = static_cast<int16_t>(wrap_tile(to.x));
 	to.y = static_cast<int16_t>(wrap_tile(to.y));
 	astar_detail::Cell* known = nullptr;
-	return walk->step(*this, from, to, *walk->answers, known);
+	return walk->step(*this, from, std::numeric_limits<int>::min(), to, astar_detail::tile_key(to.x, to.y, to.z),
+	                  *walk->answers, known);
 }
 
 void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, astar_detail::Cell& cell, int x, int y,
@@ -347,20 +471,41 @@ void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, astar_d
 	using astar_detail::Cell;
 	const int cx = x / c_tiles_per_chunk;
 	const int cy = y / c_tiles_per_chunk;
-	if (cx != chunk_x || cy != chunk_y) {
-		enter_chunk(cx, cy);
-	}
+	Chunk_seen& here = enter_chunk(cx, cy);
 	const int tx = x % c_tiles_per_chunk;
 	const int ty = y % c_tiles_per_chunk;
 	bool slow_ground = false;
 	bool road = false;
-	ground_of(flats, tx, ty, slow_ground, road, ground);
+	const Shape_info* info = nullptr;
+	ground_of(here.flats, tx, ty, slow_ground, road, ground, info);
 	int new_lift = lift;
 	cell.lift_or_door = static_cast<int16_t>(lift);
-	if (!cache->is_blocked(height, lift, tx, ty, new_lift, flags, 1)) {
+	const bool blocked = here.cache->is_blocked(height, lift, tx, ty, new_lift, flags, 1, -1, info);
+	if (answers_by_ground_hold(lift)) {
+		const int shape = info ? here.flats->get_flat(tx, ty).get_shapenum() : -1;
+		const int counters = here.counters(tx, ty);
+		Ground_answer& known = answers_by_ground[ground_slot(counters, shape)];
+		known.counters = counters;
+		known.shape = shape;
+		known.lift = static_cast<int16_t>(new_lift);
+		known.blocked = blocked;
+		known.slow = slow_ground;
+	}
+	if (!blocked) {
 		cell.lift_or_door = static_cast<int16_t>(new_lift);
-		cell.step = static_cast<int8_t>(priced_step(0, new_lift != lift, slow_ground, new_lift, road));
+		cell.step = static_cast<int16_t>(priced_step(0, new_lift != lift, slow_ground, new_lift, road));
 		return;
+	}
+	if (!client.ignore_npcs) {
+		// Only a door can let the walk through; most chunks have none near.
+		if (here.doors_near < 0) {
+			here.doors_near = doors_may_cover(*map, *here.chunk) ? 1 : 0;
+		}
+		if (here.doors_near == 0) {
+			cell.step = Cell::blocked;
+			cell.gate = Cell::shut_gate;
+			return;
+		}
 	}
 	Tile_rect door_rect;
 	const int extra = client.blocking_cost_before_side(Tile_pos(x, y, lift), door_rect);
@@ -371,11 +516,12 @@ void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, astar_d
 		}
 		cell.lift_or_door = static_cast<int16_t>(-1 - static_cast<int>(doors.size()));
 		doors.push_back(door_rect);
-		cell.step = static_cast<int8_t>(priced_step(1, false, slow_ground, lift, road));
+		cell.step = static_cast<int16_t>(priced_step(1, false, slow_ground, lift, road));
 	} else if (extra < 0) {
 		cell.step = Cell::blocked;
+		cell.gate = Cell::shut_gate;
 	} else {
-		cell.step = static_cast<int8_t>(priced_step(extra, false, slow_ground, lift, road));
+		cell.step = static_cast<int16_t>(priced_step(extra, false, slow_ground, lift, road));
 	}
 }
 
@@ -389,8 +535,9 @@ int Actor_pathfinder_client::step_cost_asking_the_world(const Tile_pos& from, Ti
 	bool slow_ground = false;
 	bool road = false;
 	Ground_memo memo;
+	const Shape_info* info = nullptr;
 	ground_of(chunk->get_terrain(), wrap_tile(to.x) % c_tiles_per_chunk, wrap_tile(to.y) % c_tiles_per_chunk,
-	          slow_ground, road, memo);
+	          slow_ground, road, memo, info);
 	const int old_lift = to.z;
 	int extra = 0;
 	if (npc->tile_is_blocked(to, &from)) {

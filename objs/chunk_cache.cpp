@@ -301,7 +301,7 @@ void Chunk_cache::update_object(World_chunk& owner, Game_object* obj, bool add) 
 }
 
 bool Chunk_cache::is_blocked(int height, int lift, int tx, int ty, int& new_lift, int flags, int max_drop,
-                             int max_rise) const {
+                             int max_rise, const Shape_info* ground) const {
 	if (flags & move_no_test) {
 		new_lift = lift;
 		return false;
@@ -404,7 +404,7 @@ bool Chunk_cache::is_blocked(int height, int lift, int tx, int ty, int& new_lift
 	if (!flat || flat->get_shapenum() == -1) {
 		return swim_only && !fly;
 	}
-	const Shape_info& info = flat->get_info();
+	const Shape_info& info = ground ? *ground : flat->get_info();
 	if (info.is_water()) {
 		return walk_only && !fly;
 	}

@@ -12,6 +12,7 @@
 
 class Egg_object;
 class Game_object;
+class Shape_info;
 class World_chunk;
 
 // The movement bits of a blocking test; 0x10 - 0x80 are an actor's movement
@@ -60,13 +61,18 @@ public:
 
 	// Blocked (true) or not for a mover of that height starting at lift on
 	// the tile; new_lift is where it would stand. max_rise -1: by the flags.
+	// ground, when given, is the information of the tile's flat, which a
+	// caller asking tile after tile of one ground has at hand.
 	bool is_blocked(int height, int lift, int tx, int ty, int& new_lift, int flags, int max_drop,
-	                int max_rise = -1) const;
+	                int max_rise = -1, const Shape_info* ground = nullptr) const;
 	// The highest blocked lift strictly below lift; -1 when none.
 	int top_blocked_lift(int lift, int tx, int ty) const;
 	// The counter of one lift of one tile (0 .. 3); lifts outside 0 .. 255 read 0.
 	int get_counter(int tx, int ty, int lift) const;
 	bool is_lift_blocked(int tx, int ty, int lift) const { return get_counter(tx, ty, lift) != 0; }
+	// The counters of lifts 0 .. 7, a word a tile (index ty x 16 + tx), two
+	// bits a lift from the lowest; null when nothing stands that low.
+	const Level* lowest_level() const { return blocked_levels.empty() ? nullptr : blocked_levels[0].get(); }
 
 	// The first door whose volume holds the tile.
 	Game_object* door_at(const Tile_pos& tile) const;

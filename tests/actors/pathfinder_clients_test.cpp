@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -267,6 +268,42 @@ TEST_P(Seam_param, SearchesKeepingTheWorldsAnswersFindTheSameRoutes) {
 		}
 	}
 	EXPECT_GT(astar_search_count(), 0);
+}
+
+// A search wider than the window of cells it keeps round its start meets
+// tiles that share a place in the window: they, and the lifts of a step
+// sharing a tile, are kept apart, so that the route and the nodes expanded
+// along a corridor of 700 tiles are those of the search asking the world.
+TEST_P(Seam_param, ASearchWiderThanItsWindowFindsTheSameRoute) {
+	Grid_world grid;
+	const auto [x0, y0] = GetParam();
+	constexpr size_t length = 700;
+	std::vector<std::string> rows(4, std::string(length, '.'));
+	rows[0] = rows[3] = std::string(length, '#');
+	rows[1][1] = 'S';
+	rows[1][length - 2] = 'G';
+	for (const size_t x : {size_t{40}, size_t{300}, size_t{560}}) {
+		rows[1][x] = '#';
+		rows[2][x + 20] = '#';
+	}
+	rows[1][600] = rows[2][600] = '^';
+	rows[2].replace(400, 12, std::string(12, '~'));
+	grid.lay(rows, x0, y0);
+	auto walker = grid.add_walker(grid.mark('S'));
+	Actor_pathfinder_client keeping(walker.get());
+	Actor_pathfinder_client asking(walker.get());
+	Asking_client reference(asking);
+	Astar kept;
+	Astar asked;
+	ASSERT_TRUE(kept.new_path(grid.mark('S'), grid.mark('G'), &keeping));
+	const int64_t kept_nodes = astar_last_expanded();
+	EXPECT_TRUE(asked.new_path(grid.mark('S'), grid.mark('G'), &reference));
+	EXPECT_EQ(astar_last_expanded(), kept_nodes);
+	EXPECT_EQ(kept.get_path(), asked.get_path());
+	EXPECT_GT(kept_nodes, static_cast<int64_t>(length));
+	// The route climbs the step on its way.
+	EXPECT_TRUE(std::any_of(kept.get_path().begin(), kept.get_path().end(),
+	                        [](const Tile_pos& t) { return t.z == 1; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, Seam_param, testing::Values(std::pair{200, 300}, std::pair{3064, 3068}));
