@@ -256,3 +256,42 @@ TEST_F(Gamedat_setup, KeyAndAutonoteFilesFallBackToTheDefaults) {
 	}
 	config = saved;
 }
+
+namespace {
+// The set-up reads every map of the patch folder that has its own u7map,
+// its folder and file in small letters or in capitals, and makes no other.
+TEST_F(Gamedat_setup, SetUpReadsThePatchMapsThatHaveTheirOwnMapFile) {
+	Config_store store;
+	Config_store* saved = config;
+	config = &store;
+	fs::create_directories(root.path() / "patch");
+	Path_aliases::set_alias("<PATCH>", (root.path() / "patch").string());
+	root.write("static/u7chunks", u7chunks_file({uniform_pattern(1)}, true));
+	root.write("static/u7map", u7map_file({}));
+	root.write("static/usecode", std::string());
+	root.write("gamedat/flaginit", Bytes(2048, 0));
+	root.write("patch/map01/u7map", u7map_file({}));
+	root.write("patch/MAP5D/U7MAP", u7map_file({}));
+	root.write("patch/mapff/u7map", u7map_file({}));
+	root.write("patch/map7f/u7ifix00", Bytes(8, 0)); // a map folder without its map
+	root.write("patch/map1/u7map", u7map_file({}));  // not a map folder's name
+	root.write("patch/mapzz/u7map", u7map_file({}));
+	auto avatar = Game_object::create<Main_actor>("Avatar", 40, 0);
+	gwin->set_npc(avatar.get(), 0);
+	gwin->set_main_actor(avatar.get());
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	gwin->init_game_files(false);
+	gwin->setup_game(false);
+	testing::internal::GetCapturedStderr();
+	testing::internal::GetCapturedStdout();
+	std::vector<int> made;
+	for (int n = 1; n <= 255; ++n) {
+		if (gwin->get_map(n) != nullptr) {
+			made.push_back(n);
+		}
+	}
+	EXPECT_EQ(made, (std::vector<int>{0x01, 0x5d, 0xff}));
+	config = saved;
+}
+} // namespace
