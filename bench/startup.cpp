@@ -35,6 +35,7 @@ namespace {
 
 struct Child_run {
 	double seconds = 0;
+	double cpu_seconds = 0; // the child's own, user and system
 	long peak_kb = 0;
 	int status = -1;
 };
@@ -85,6 +86,8 @@ Child_run time_child(Body body, bool close_window = false) {
 	}
 	run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	run.peak_kb = usage.ru_maxrss;
+	run.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+	                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 	run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	return run;
 }
@@ -111,18 +114,23 @@ const std::string& dev_game_config() {
 
 void report(benchmark::State& state, const std::vector<Child_run>& runs) {
 	long peak = 0;
+	double cpu = 0;
 	for (const Child_run& r : runs) {
 		peak = std::max(peak, r.peak_kb);
+		cpu += r.cpu_seconds;
 		if (r.status != 0) {
 			state.SkipWithError(("the child ended with " + std::to_string(r.status)).c_str());
 		}
 	}
 	state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+	// On a shared machine the wall time grows with the others' load; the
+	// child's own processor time much less.
+	state.counters["child_cpu_ms"] = runs.empty() ? 0.0 : 1000.0 * cpu / static_cast<double>(runs.size());
 }
 
 // The same configuration with the palette fades switched off: the set-up's
-// fade out (31 steps of 20 ms) and fade in (7 steps) are waits of a fixed
-// 760 ms in all, which this start leaves out.
+// fade out of the loading picture (31 steps of 20 ms) is a wait of a fixed
+// 620 ms, which this start leaves out.
 const std::string& dev_game_config_without_fades() {
 	static const std::string cfg = [] {
 		const std::filesystem::path plain = dev_game_config();

@@ -132,6 +132,16 @@ bool close_file(std::FILE* file, bool written, int& error) {
 	}
 	return written;
 }
+// Whether the file's bytes are exactly the text.
+bool file_holds(const std::filesystem::path& file, const std::string& text) {
+	std::error_code ec;
+	if (std::filesystem::file_size(file, ec) != text.size() || ec) {
+		return false;
+	}
+	std::ifstream in(file, std::ios::binary);
+	std::string held(text.size(), '\0');
+	return in.read(held.data(), static_cast<std::streamsize>(held.size())) && in.peek() == EOF && held == text;
+}
 } // namespace
 
 Config_store::Config_store(std::string root_name)
@@ -275,6 +285,13 @@ bool Config_store::write_back() {
 		// Replacing the file would cut its other names off the new text, or
 		// take it from its owner.
 		in_place = fs::hard_link_count(target, ec) > 1 || !platform::owned_by_current_user(target.string());
+		// A file that already holds the text stays as it is: writing it
+		// again changes nothing but its time, and the sync is a wait on the
+		// disk, several times over at every start.
+		if (file_holds(target, text)) {
+			std::fclose(existing);
+			return true;
+		}
 	}
 
 	if (!in_place) {

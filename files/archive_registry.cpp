@@ -16,6 +16,11 @@ std::map<File_spec, std::unique_ptr<U7file>>& registry() {
 }
 
 std::unique_ptr<U7file> open_plain_file(const File_spec& spec) {
+	// Most patch archives are not there, and each kind's test would look for
+	// the file under every spelling again: one look first.
+	if (!file_exists(spec.name)) {
+		return nullptr;
+	}
 	if (IFF::is_iff_file(spec)) {
 		return std::make_unique<U7DataFile<IFF>>(spec);
 	}
@@ -25,10 +30,7 @@ std::unique_ptr<U7file> open_plain_file(const File_spec& spec) {
 	if (Table::is_table_file(spec)) {
 		return std::make_unique<U7DataFile<Table>>(spec);
 	}
-	if (file_exists(spec.name)) {
-		return std::make_unique<U7DataFile<Flat>>(spec);
-	}
-	return nullptr;
+	return std::make_unique<U7DataFile<Flat>>(spec);
 }
 
 std::unique_ptr<U7file> open_nested(const File_spec& spec) {

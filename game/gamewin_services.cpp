@@ -95,15 +95,31 @@ void Game_window::paint_speckled_rect(int w, int h, int x, int y, int first, int
 	ib->fill8_rect(static_cast<uint8_t>(first), w, h, x, y);
 	if (w > 0 && h > 0) {
 		const int span = std::max(1, last - first + 1);
+		// A cross's five pixels are set one by one inside the clip: the whole
+		// loading picture is some 380,000 crosses.
+		const int64_t left = ib->get_clip_x();
+		const int64_t top = ib->get_clip_y();
+		const int64_t right = left + ib->get_clip_w();
+		const int64_t bottom = top + ib->get_clip_h();
+		uint8_t* const origin = ib->get_pixels();
+		const int64_t pitch = ib->get_line_width();
 		for (long n = 0; n < static_cast<long>(w) * h; n++) {
 			const auto colour = static_cast<uint8_t>(first + Random::below(span));
+			const auto plot = [&](int64_t px, int64_t py) {
+				if (px >= left && px < right && py >= top && py < bottom) {
+					origin[py * pitch + px] = colour;
+				}
+			};
 			const int bx = x + Random::below(w);
 			const int by = y + Random::below(h);
 			for (int i = 0; i < 6; i++) {
 				const int cx = bx + Random::below(17) - 8;
 				const int cy = by + Random::below(17) - 8;
-				ib->fill8_rect(colour, 3, 1, cx - 1, cy);
-				ib->fill8_rect(colour, 1, 3, cx, cy - 1);
+				plot(cx - 1, cy);
+				plot(cx, cy);
+				plot(cx + 1, cy);
+				plot(cx, cy - 1);
+				plot(cx, cy + 1);
 			}
 		}
 	}

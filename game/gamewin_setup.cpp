@@ -40,6 +40,7 @@
 #include "gumps/shortcut_bar_gump.h"
 #include "tools/cheat.h"
 #include "world/world_map.h"
+#include "platform/directory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -177,6 +178,26 @@ namespace {
 // The Serpent Isle beta's busy colours: a ramp of blues between six stops
 // (8-bit components), 16 colours from each stop to the next, then one
 // colour for the last 16.
+// The maps 1 to 255 whose folder the patch folder may hold: those it lists
+// under "mapNN" in any letter case, or all when it cannot be listed (the
+// case variants of the file lookup then decide). Asking after each of the 255
+// files with its spellings in capitals costs more than reading the maps.
+std::vector<bool> patch_map_candidates() {
+	const auto folder = platform::Directory::open(Path_aliases::expand_path("<PATCH>"));
+	std::vector<bool> candidates(256, folder == nullptr);
+	std::string name;
+	while (folder != nullptr && folder->read(name)) {
+		if (platform::wildcard_match("map??", name)) {
+			const int high = hex_digit_value(name[3]);
+			const int low = hex_digit_value(name[4]);
+			if (high >= 0 && low >= 0) {
+				candidates[static_cast<size_t>(high * 16 + low)] = true;
+			}
+		}
+	}
+	return candidates;
+}
+
 void set_beta_loading_colours(Screen_palette& pal) {
 	static constexpr int stops[6][3] = {{0, 0, 252},   {0, 44, 252},  {0, 92, 252},
 	                                    {0, 144, 252}, {0, 144, 252}, {0, 68, 252}};
@@ -344,8 +365,9 @@ void Game_window::setup_game(bool map_editing) {
 	};
 	read(0);
 	if (Path_aliases::is_defined("<PATCH>")) {
+		const std::vector<bool> candidates = patch_map_candidates();
 		for (int n = 1; n <= 255; ++n) {
-			if (file_exists(mapped_file_path("<PATCH>/u7map", n))) {
+			if (candidates[static_cast<size_t>(n)] && file_exists(mapped_file_path("<PATCH>/u7map", n))) {
 				read(n);
 			}
 		}

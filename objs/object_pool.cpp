@@ -1,5 +1,6 @@
 #include "objs/object_pool.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -27,10 +28,13 @@ constexpr bool pooled = true;
 #endif
 
 constexpr size_t classes = largest / step;
-// One huge page where the system has them: a map of objects is tens of
+// Up to one huge page where the system has them: a map of objects is tens of
 // megabytes, and faulting it in a page of 4 KB at a time costs as much as
-// making the objects.
+// making the objects. A size's first blocks are small, each twice the last:
+// a small world, or a size few objects have, does not fault in megabytes it
+// never uses.
 constexpr size_t block_bytes = 2 * 1024 * 1024;
+constexpr size_t first_block_bytes = 64 * 1024;
 
 struct Spare {
 	Spare* next;
@@ -41,14 +45,16 @@ struct Spare {
 struct Blocks {
 	std::mutex lock;
 	std::vector<void*> all;
-	std::byte* carve() {
-		void* block = std::aligned_alloc(block_bytes, block_bytes);
+	std::byte* carve(size_t bytes) {
+		void* block = std::aligned_alloc(bytes, bytes);
 		if (!block) {
 			throw std::bad_alloc();
 		}
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 		// Only advice: without huge pages the block is faulted in as usual.
-		madvise(block, block_bytes, MADV_HUGEPAGE);
+		if (bytes == block_bytes) {
+			madvise(block, block_bytes, MADV_HUGEPAGE);
+		}
 #endif
 		const std::lock_guard<std::mutex> hold(lock);
 		all.push_back(block);
@@ -67,6 +73,7 @@ struct Spares {
 	std::array<Spare*, classes> first{};
 	std::array<std::byte*, classes> next_fresh{};
 	std::array<std::byte*, classes> fresh_end{};
+	std::array<size_t, classes> next_block{};
 };
 thread_local Spares spares;
 
@@ -86,8 +93,10 @@ void* allocate(size_t bytes) {
 	}
 	const size_t size = (c + 1) * step;
 	if (spares.next_fresh[c] == spares.fresh_end[c]) {
-		const size_t count = block_bytes / size;
-		std::byte* block = blocks().carve();
+		size_t& bytes = spares.next_block[c];
+		bytes = bytes == 0 ? first_block_bytes : std::min(2 * bytes, block_bytes);
+		const size_t count = bytes / size;
+		std::byte* block = blocks().carve(bytes);
 		spares.next_fresh[c] = block;
 		spares.fresh_end[c] = block + count * size;
 	}

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace platform {
 namespace {
@@ -47,6 +48,25 @@ std::unique_ptr<Shared_library> Shared_library::open(const std::vector<std::stri
 		error = why != nullptr ? why : "cannot be loaded";
 	}
 	return nullptr;
+}
+
+const Shared_library* Shared_library::open_kept(const std::vector<std::string>& names, std::string& error) {
+	std::unique_ptr<Shared_library> library = open(names, error);
+	if (!library) {
+		return nullptr;
+	}
+	static std::mutex lock;
+	// Never destroyed: no unloading at exit either, while other threads or
+	// static destructors may still call in.
+	static auto* const kept = new std::vector<std::unique_ptr<Shared_library>>;
+	const std::lock_guard<std::mutex> hold(lock);
+	for (const auto& known : *kept) {
+		if (known->path() == library->path()) {
+			return known.get();
+		}
+	}
+	kept->push_back(std::move(library));
+	return kept->back().get();
 }
 
 Shared_library::~Shared_library() {

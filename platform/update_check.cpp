@@ -1,6 +1,7 @@
 #include "platform/update_check.h"
 
 #include "platform/appcast.h"
+#include "platform/shared_library.h"
 
 #include <SDL3/SDL.h>
 #include <atomic>
@@ -23,6 +24,66 @@ constexpr uint64_t download_limit = uint64_t{1} << 30;
 constexpr size_t key_size = 32;
 constexpr size_t signature_size = 64;
 
+// libcurl and OpenSSL's libcrypto are not linked: they and the many
+// libraries they need are loaded when the update check first reaches the
+// network or checks a download, so that the program starts without them.
+// The headers give the functions' types.
+struct Curl_api {
+	decltype(&::curl_global_init) global_init = nullptr;
+	decltype(&::curl_easy_init) easy_init = nullptr;
+	decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+	decltype(&::curl_easy_perform) easy_perform = nullptr;
+	decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+	decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+
+	bool bind(const Shared_library& lib) {
+		return lib.bind(global_init, "curl_global_init") && lib.bind(easy_init, "curl_easy_init") &&
+		       lib.bind(easy_setopt, "curl_easy_setopt") && lib.bind(easy_perform, "curl_easy_perform") &&
+		       lib.bind(easy_cleanup, "curl_easy_cleanup") && lib.bind(easy_strerror, "curl_easy_strerror");
+	}
+};
+
+struct Crypto_api {
+	decltype(&::EVP_PKEY_new_raw_public_key) pkey_new_raw_public_key = nullptr;
+	decltype(&::EVP_PKEY_free) pkey_free = nullptr;
+	decltype(&::EVP_MD_CTX_new) md_ctx_new = nullptr;
+	decltype(&::EVP_MD_CTX_free) md_ctx_free = nullptr;
+	decltype(&::EVP_DigestVerifyInit) digest_verify_init = nullptr;
+	decltype(&::EVP_DigestVerify) digest_verify = nullptr;
+
+	bool bind(const Shared_library& lib) {
+		return lib.bind(pkey_new_raw_public_key, "EVP_PKEY_new_raw_public_key") &&
+		       lib.bind(pkey_free, "EVP_PKEY_free") && lib.bind(md_ctx_new, "EVP_MD_CTX_new") &&
+		       lib.bind(md_ctx_free, "EVP_MD_CTX_free") && lib.bind(digest_verify_init, "EVP_DigestVerifyInit") &&
+		       lib.bind(digest_verify, "EVP_DigestVerify");
+	}
+};
+
+// The library bound once for the program; null when it is missing or lacks
+// a function.
+template <class Api> const Api* bound_library(const std::vector<std::string>& names) {
+	static const Api* const api = [&names]() -> const Api* {
+		std::string error;
+		const Shared_library* lib = Shared_library::open_kept(names, error);
+		static Api functions;
+		if (lib == nullptr || !functions.bind(*lib)) {
+			std::cerr << "Update check: " << names.front() << " cannot be loaded" << (lib == nullptr ? " (" + error + ")" : "")
+			          << std::endl;
+			return nullptr;
+		}
+		return &functions;
+	}();
+	return api;
+}
+
+const Curl_api* curl_library() {
+	return bound_library<Curl_api>({"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl.so"});
+}
+
+const Crypto_api* crypto_library() {
+	return bound_library<Crypto_api>({"libcrypto.so.3", "libcrypto.so"});
+}
+
 class Curl_transport : public Update_transport {
 public:
 	explicit Curl_transport(std::string agent) : agent_(std::move(agent)) {}
@@ -33,41 +94,46 @@ public:
 			error = "the update check is stopping";
 			return false;
 		}
-		CURL* curl = curl_easy_init();
+		const Curl_api* api = curl_library();
+		if (api == nullptr) {
+			error = "libcurl is not installed";
+			return false;
+		}
+		CURL* curl = api->easy_init();
 		if (curl == nullptr) {
 			error = "no transfer could be set up";
 			return false;
 		}
 		Transfer transfer{&sink, limit, 0, false, this};
 		char message[CURL_ERROR_SIZE] = {};
-		curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-		curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+		api->easy_setopt(curl, CURLOPT_URL, url.c_str());
+		api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
 		// A feed on the net must not send us to a file of this machine.
-		curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-		curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-		curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-		curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
-		curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-		curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
-		curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-		curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-		curl_easy_setopt(curl, CURLOPT_USERAGENT, agent_.c_str());
-		curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
-		curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit));
-		curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
-		curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-		curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-		curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-		curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-		const CURLcode result = curl_easy_perform(curl);
-		curl_easy_cleanup(curl);
+		api->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+		api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+		api->easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+		api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 15L);
+		api->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+		api->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L);
+		api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+		api->easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+		api->easy_setopt(curl, CURLOPT_USERAGENT, agent_.c_str());
+		api->easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+		api->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit));
+		api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
+		api->easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+		api->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+		api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+		api->easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+		const CURLcode result = api->easy_perform(curl);
+		api->easy_cleanup(curl);
 		if (result == CURLE_OK) {
 			return true;
 		}
 		if (transfer.over_limit || result == CURLE_FILESIZE_EXCEEDED) {
 			error = "more than " + std::to_string(limit) + " bytes";
 		} else {
-			error = message[0] != 0 ? message : curl_easy_strerror(result);
+			error = message[0] != 0 ? message : api->easy_strerror(result);
 		}
 		return false;
 	}
@@ -255,7 +321,11 @@ std::string download(Updater& u, const Appcast_item& item, std::string& error) {
 
 std::unique_ptr<Update_transport> make_network_transport(const std::string& user_agent) {
 	static std::once_flag global;
-	std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+	std::call_once(global, [] {
+		if (const Curl_api* api = curl_library()) {
+			api->global_init(CURL_GLOBAL_DEFAULT);
+		}
+	});
 	return std::make_unique<Curl_transport>(user_agent);
 }
 
@@ -408,19 +478,23 @@ bool verify_update_signature(const std::string& file, const std::string& signatu
 		return false;
 	}
 	const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	EVP_PKEY* public_key = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-	                                                   reinterpret_cast<const unsigned char*>(key.data()), key.size());
+	const Crypto_api* api = crypto_library();
+	if (api == nullptr) {
+		return false;
+	}
+	EVP_PKEY* public_key = api->pkey_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+	                                                    reinterpret_cast<const unsigned char*>(key.data()), key.size());
 	if (public_key == nullptr) {
 		return false;
 	}
 	bool good = false;
-	if (EVP_MD_CTX* context = EVP_MD_CTX_new()) {
-		good = EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, public_key) == 1 &&
-		       EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature->data()), signature->size(),
+	if (EVP_MD_CTX* context = api->md_ctx_new()) {
+		good = api->digest_verify_init(context, nullptr, nullptr, nullptr, public_key) == 1 &&
+		       api->digest_verify(context, reinterpret_cast<const unsigned char*>(signature->data()), signature->size(),
 		                        bytes.data(), bytes.size()) == 1;
-		EVP_MD_CTX_free(context);
+		api->md_ctx_free(context);
 	}
-	EVP_PKEY_free(public_key);
+	api->pkey_free(public_key);
 	return good;
 }
 } // namespace platform

@@ -6,9 +6,11 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
+struct Fluidsynth_api;
 
 // General MIDI through the FluidSynth library with SoundFont (and, from
 // library version 2.5, DLS) instruments. A sample producer: the sequencer
@@ -33,6 +35,9 @@ public:
 	// under <DATA>, else the name itself.
 	static std::string find_soundfont(const std::string& name);
 	size_t loaded_font_count() const { return font_ids.size(); }
+	// The library's file names, tried in this order (each first in the
+	// folders of LNTF_LIBRARY_PATH).
+	static const std::vector<std::string>& library_names();
 	fluid_synth_t* get_synth() const { return synth; }
 
 protected:
@@ -47,6 +52,8 @@ private:
 	// Frees whatever the library objects are.
 	void free_library_objects();
 
+	// Bound when the driver first opens.
+	std::shared_ptr<const Fluidsynth_api> api;
 	fluid_settings_t* settings = nullptr;
 	fluid_synth_t* synth = nullptr;
 	std::deque<int32_t> font_ids;

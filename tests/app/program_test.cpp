@@ -103,6 +103,24 @@ TEST_F(Program, VersionPrintsTheTitleAndTheReportAndExitsWithZero) {
 	EXPECT_EQ(r.out, "");
 }
 
+// FluidSynth, libcurl and libcrypto, with the eighty-odd libraries they
+// need, are loaded by the MIDI driver and the update check when these first
+// need them; the program itself starts without them (the system's loader lists
+// what it would load and stops).
+TEST_F(Program, StartsWithoutTheMidiAndNetworkLibraries) {
+	const Child_result r = test_support::run_in_child([] {
+		setenv("LD_TRACE_LOADED_OBJECTS", "1", 1);
+		const char* argv[] = {test_support::program_file, "--version", nullptr};
+		execv(test_support::program_file, const_cast<char* const*>(argv));
+		return 97;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_NE(r.out.find("libSDL3.so"), std::string::npos) << r.out;
+	for (const char* optional : {"libfluidsynth", "libcurl", "libcrypto", "libssl", "libglib", "libpulse"}) {
+		EXPECT_EQ(r.out.find(optional), std::string::npos) << optional << " in\n" << r.out;
+	}
+}
+
 TEST_F(Program, RefusedCombinationsExitWithOne) {
 	struct Case {
 		std::vector<std::string> args;

@@ -4,6 +4,7 @@
 #include "audio/music_player.h"
 #include "audio_fixture.h"
 #include "support/archive_fixtures.h"
+#include "support/build_paths.h"
 #include "support/midi_fakes.h"
 #include "support/midi_fixtures.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -290,6 +292,35 @@ TEST_F(FluidSynth, TheFontSettingListsFontFilesAndDlsFromVersionTwoFive) {
 		}
 		EXPECT_EQ(names, c.names);
 	}
+}
+
+// The library is loaded when a driver opens: one that lacks the synthesizer's
+// functions is refused with a line naming what it lacks, the driver stays
+// closed and reports no version, and a library that has them all still loads
+// after it.
+TEST_F(FluidSynth, ALibraryWithoutTheSynthesizerIsRefusedWhenTheDriverOpens) {
+	const std::string fake =
+	    (std::filesystem::path(test_support::fake_mt32emu_dir).parent_path() / "fake_fluidsynth").string();
+	ASSERT_TRUE(std::filesystem::exists(fake + "/libfluidsynth.so.3")) << "the stand-in library was not built";
+	const char* saved = std::getenv("LNTF_LIBRARY_PATH");
+	const std::string saved_path = saved != nullptr ? saved : "";
+	setenv("LNTF_LIBRARY_PATH", fake.c_str(), 1);
+	set("fluidsynth_soundfont", timgm6mb);
+	const bool started = start();
+	setenv("LNTF_LIBRARY_PATH", saved_path.c_str(), 1);
+	EXPECT_FALSE(started);
+	EXPECT_NE(err.find("The FluidSynth library " + fake + "/libfluidsynth.so.3 has no function new_fluid_settings. "
+	                   "FluidSynth cannot be used.\n"),
+	          std::string::npos)
+	    << err;
+	EXPECT_EQ(driver->get_synth(), nullptr);
+	EXPECT_EQ(driver->loaded_font_count(), 0u);
+	driver->destroyMidiDriver();
+	driver.reset();
+
+	EXPECT_TRUE(start()) << err;
+	EXPECT_NE(driver->get_synth(), nullptr);
+	EXPECT_EQ(driver->loaded_font_count(), 1u);
 }
 
 }  // namespace

@@ -349,6 +349,47 @@ TEST_F(ConfigStore, AFailedWriteBackKeepsTheOldFileWhole) {
 	EXPECT_FALSE(fs::exists(path + ".new"));
 }
 
+// The file's identity: a write-back replaces the file by a new one.
+ino_t inode_of(const std::string& path) {
+	struct stat st {};
+	return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(ConfigStore, AFileThatAlreadyHoldsTheTextIsNotWrittenAgain) {
+	const std::string path = file("orvan.cfg");
+	Config_store store;
+	store.read_file(path);
+	store.set_string("config/a", "1", true);
+	const std::string first = slurp(path);
+	ASSERT_EQ(first, "<config>\n  <a>1</a>\n</config>\n");
+	const ino_t written = inode_of(path);
+
+	// Setting what is there already, and a plain write-back: the same file.
+	store.set_string("config/a", "1", true);
+	EXPECT_TRUE(store.write_back());
+	EXPECT_EQ(inode_of(path), written);
+	EXPECT_EQ(slurp(path), first);
+
+	// A change is written, as is the tree over a file someone else changed,
+	// even to a text of the same length.
+	store.set_string("config/a", "2", true);
+	EXPECT_EQ(slurp(path), "<config>\n  <a>2</a>\n</config>\n");
+	for (const char* other : {"<config>\n  <a>3</a>\n</config>\n", "<config>\n  <a>2</a>\n</config>\n\n"}) {
+		tmp.write("orvan.cfg", other);
+		EXPECT_TRUE(store.write_back());
+		EXPECT_EQ(slurp(path), "<config>\n  <a>2</a>\n</config>\n") << other;
+	}
+
+	// A file its user may not write is reported as before, even when it
+	// holds the text.
+	if (::geteuid() != 0) {
+		fs::permissions(path, fs::perms::owner_read);
+		testing::internal::CaptureStderr();
+		EXPECT_FALSE(store.write_back());
+		EXPECT_NE(testing::internal::GetCapturedStderr().find("Failed to write configuration file"), std::string::npos);
+	}
+}
+
 TEST_F(ConfigStore, AWriteBackIntoAMissingFolderReportsAndCreatesNothing) {
 	Config_store store;
 	store.read_file(file("no/such/folder/orvan.cfg"));

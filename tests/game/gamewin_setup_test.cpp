@@ -24,6 +24,7 @@ namespace {
 class Gamedat_setup : public Save_test {
 protected:
 	void TearDown() override {
+		avatar.reset();
 		original_gamedat = false;
 		Path_aliases::remove_alias("<PATCH>");
 		Save_test::TearDown();
@@ -34,7 +35,20 @@ protected:
 		out = testing::internal::GetCapturedStdout();
 		return ok;
 	}
+	// A one-chunk world with a patch folder, and its Avatar, for the set-up.
+	void one_chunk_world() {
+		fs::create_directories(root.path() / "patch");
+		Path_aliases::set_alias("<PATCH>", (root.path() / "patch").string());
+		root.write("static/u7chunks", u7chunks_file({uniform_pattern(1)}, true));
+		root.write("static/u7map", u7map_file({}));
+		root.write("static/usecode", std::string());
+		root.write("gamedat/flaginit", Bytes(2048, 0));
+		avatar = Game_object::create<Main_actor>("Avatar", 40, 0);
+		gwin->set_npc(avatar.get(), 0);
+		gwin->set_main_actor(avatar.get());
+	}
 	std::string out;
+	std::shared_ptr<Main_actor> avatar;
 };
 } // namespace
 
@@ -202,16 +216,7 @@ TEST_F(Gamedat_setup, KeyAndAutonoteFilesFallBackToTheDefaults) {
 	    {"patch keys over the defaults", "", "", true, true, "<PATCH>/patchkeys.txt", "",
 	     "Loading patch keybindings\n"},
 	};
-	fs::create_directories(root.path() / "patch");
-	Path_aliases::set_alias("<PATCH>", (root.path() / "patch").string());
-	// A one-chunk world and its Avatar for the set-up.
-	root.write("static/u7chunks", u7chunks_file({uniform_pattern(1)}, true));
-	root.write("static/u7map", u7map_file({}));
-	root.write("static/usecode", std::string());
-	root.write("gamedat/flaginit", Bytes(2048, 0));
-	auto avatar = Game_object::create<Main_actor>("Avatar", 40, 0);
-	gwin->set_npc(avatar.get(), 0);
-	gwin->set_main_actor(avatar.get());
+	one_chunk_world();
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
 		store.reset_root();
@@ -256,3 +261,34 @@ TEST_F(Gamedat_setup, KeyAndAutonoteFilesFallBackToTheDefaults) {
 	}
 	config = saved;
 }
+
+namespace {
+// The set-up reads every map of the patch folder that has its own u7map,
+// its folder and file in small letters or in capitals, and makes no other.
+TEST_F(Gamedat_setup, SetUpReadsThePatchMapsThatHaveTheirOwnMapFile) {
+	Config_store store;
+	Config_store* saved = config;
+	config = &store;
+	one_chunk_world();
+	root.write("patch/map01/u7map", u7map_file({}));
+	root.write("patch/MAP5D/U7MAP", u7map_file({}));
+	root.write("patch/mapff/u7map", u7map_file({}));
+	root.write("patch/map7f/u7ifix00", Bytes(8, 0)); // a map folder without its map
+	root.write("patch/map1/u7map", u7map_file({}));  // not a map folder's name
+	root.write("patch/mapzz/u7map", u7map_file({}));
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	gwin->init_game_files(false);
+	gwin->setup_game(false);
+	testing::internal::GetCapturedStderr();
+	testing::internal::GetCapturedStdout();
+	std::vector<int> made;
+	for (int n = 1; n <= 255; ++n) {
+		if (gwin->get_map(n) != nullptr) {
+			made.push_back(n);
+		}
+	}
+	EXPECT_EQ(made, (std::vector<int>{0x01, 0x5d, 0xff}));
+	config = saved;
+}
+} // namespace

@@ -2,6 +2,7 @@
 // of the menu shapes on the scene layer while the game loads, the window
 // painting as before meanwhile, and everything back once the set-up ends.
 #include "engine_data_paths.h"
+#include "files/random.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "gamemgr/scene_screen.h"
@@ -44,6 +45,38 @@ std::vector<uint8_t> pixels_of(const Image_buffer8& b) {
 		out.insert(out.end(), row, row + b.get_width());
 	}
 	return out;
+}
+
+// The loading picture's speckles: for each pixel of the area one colour of
+// the range and six crosses of it around one point, each a bar of three
+// across and one of three down through its centre, painted only inside the
+// buffer's clip. The draws are chosen: the colour, then each cross's offset
+// from the point (the draw less 8); a one-pixel area has the point itself.
+TEST(Loading_screen, speckles_are_crosses_of_one_colour_inside_the_clip) {
+	Synthetic_game g(BLACK_GATE, Synthetic_view::shown);
+	ASSERT_NO_THROW(g.start());
+	Game_window& gwin = g.window();
+	Image_buffer8& buf = *gwin.get_win()->get_ibuf();
+	buf.fill8(0);
+	buf.set_clip(104, 50, 14, 10); // x 104 to 117, y 50 to 59
+	{
+		Random::Forced_draws draws({5, 8, 8, 16, 8, 1, 3, 8, 12, 8, 0, 16, 16});
+		gwin.paint_speckled_rect(1, 1, 110, 55, 128, 207);
+		EXPECT_EQ(draws.left(), 0u);
+	}
+	buf.set_clip(0, 0, buf.get_width(), buf.get_height());
+	std::vector<uint8_t> expected(static_cast<size_t>(buf.get_width() * buf.get_height()), 0);
+	const auto at = [&](int x, int y) -> uint8_t& { return expected[static_cast<size_t>(y * buf.get_width() + x)]; };
+	const std::vector<std::pair<int, int>> painted = {
+	    {109, 55}, {110, 55}, {111, 55}, {110, 54}, {110, 56}, // around the point
+	    {117, 55},                                              // centre 118,55: its left arm
+	    {104, 50},                                              // centre 103,50: its right arm
+	    {109, 59}, {110, 59}, {111, 59}, {110, 58},             // centre 110,59: all but below
+	};                                                          // 110,47 and 118,63: nothing
+	for (const auto& [x, y] : painted) {
+		at(x, y) = 133;
+	}
+	EXPECT_EQ(pixels_of(buf), expected);
 }
 
 TEST(Loading_screen, serpent_isle_shows_its_picture_on_the_scene_layer) {
