@@ -12,25 +12,19 @@
 #include "actors/actor.h"
 #include "app/main_loop.h"
 #include "app/program_init.h"
-#include "app/program_options.h"
 #include "conf/config_store.h"
-#include "engine_data_paths.h"
-#include "files/path_aliases.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
-#include "gamemgr/game.h"
 #include "objs/ireg_game_object.h"
 #include "support/dev_game_art.h"
 #include "support/dev_quest.h"
 #include "support/frame_copy.h"
+#include "support/program_child.h"
 #include "support/temp_dir.h"
 
-#include <SDL3/SDL.h>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -45,21 +39,12 @@ namespace dq = test_support::dev_quest;
 
 constexpr int timed_passes = 300;
 
-// The quest's game folder, written in a child: the writer starts SDL, which
-// a parent must not hand to the children it forks.
+// The quest's game folder.
 const fs::path& quest_folder() {
 	static test_support::Temp_dir dir;
 	static const fs::path folder = [] {
 		const fs::path game = dir.path() / "dev-game";
-		const pid_t pid = fork();
-		if (pid == 0) {
-			setenv("SDL_VIDEO_DRIVER", "dummy", 1);
-			setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-			test_support::write_dev_game(game, Engine_data::built_data_dir, test_support::Dev_game_content::quest);
-			_exit(0);
-		}
-		int status = 0;
-		waitpid(pid, &status, 0);
+		write_dev_game_in_child(game, test_support::Dev_game_content::quest, false);
 		return game;
 	}();
 	return folder;
@@ -100,42 +85,18 @@ int fight_in_child(const fs::path& game, int width, int height, int fd) {
 		result.peak_rss_kb = usage.ru_maxrss;
 		return write(fd, &result, sizeof result) == static_cast<ssize_t>(sizeof result) ? status : 9;
 	};
-	setenv("SDL_VIDEO_DRIVER", "dummy", 1);
-	setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-	const int null_fd = open("/dev/null", O_WRONLY);
-	dup2(null_fd, 1);
-	dup2(null_fd, 2);
-	const fs::path run = game.parent_path() / ("run-" + std::to_string(getpid()));
-	fs::create_directories(run / "config");
-	fs::current_path(game);
-	const char* argv[] = {"lanterfel", "--bg", "--skip-intro"};
-	Option_table table;
-	Entry_flags flags;
-	add_program_options(table, flags);
-	table.parse(3, argv);
-	Path_aliases::set_alias("<CONFIG>", (run / "config").string());
-	config = new Config_store("config");
-	config->read_file((game / "orvan.cfg").string());
-	config->set_int("config/video/game/width", width, false);
-	config->set_int("config/video/game/height", height, false);
-	config->set_int("config/video/display/width", 2 * width, false);
-	config->set_int("config/video/display/height", 2 * height, false);
-	config->set_int("config/video/scale", 2, false);
-	config->set_string("config/video/scale_method", "point", false);
-	config->set_string("config/video/fill_mode", "fit", false);
-	config->set_string("config/video/disable_fades", "yes", false);
-	// The pass's own cost, not the display's refresh: no wait for it.
-	config->set_int("config/video/vsync", 0, false);
-	std::string data;
-	config->get_string("config/disk/data_path", data, "data");
-	Path_aliases::set_alias("<DATA>", data);
-	Path_aliases::set_alias("<STATIC>", "static");
-	Path_aliases::set_alias("<GAMEDAT>", (run / "gamedat").string());
-	Path_aliases::set_alias("<PATCH>", "patch");
-	Path_aliases::set_alias("<SAVEGAME>", run.string());
-	Path_aliases::set_alias("<MODS>", "mods");
-	auto* clock = new Ticks::Manual_clock(100000);
-	Game::set_title_menu_player([](bool, bool) { return true; });
+	Ticks::Manual_clock& clock = prepare_program_child(game, [width, height](Config_store& settings) {
+		settings.set_int("config/video/game/width", width, false);
+		settings.set_int("config/video/game/height", height, false);
+		settings.set_int("config/video/display/width", 2 * width, false);
+		settings.set_int("config/video/display/height", 2 * height, false);
+		settings.set_int("config/video/scale", 2, false);
+		settings.set_string("config/video/scale_method", "point", false);
+		settings.set_string("config/video/fill_mode", "fit", false);
+		settings.set_string("config/video/disable_fades", "yes", false);
+		// The pass's own cost, not the display's refresh: no wait for it.
+		settings.set_int("config/video/vsync", 0, false);
+	});
 	try {
 		init_program();
 	} catch (...) {
@@ -147,19 +108,8 @@ int fight_in_child(const fs::path& game, int width, int height, int fd) {
 	if (avatar == nullptr || wolf == nullptr) {
 		return answer(4);
 	}
-	// A pass that polls, with the pointer moving as a player's hand would.
 	float x = 10;
-	const auto pass = [&] {
-		SDL_Event motion{};
-		motion.type = SDL_EVENT_MOUSE_MOTION;
-		x = x > 300 ? 10 : x + 1;
-		motion.motion.x = x;
-		motion.motion.y = 100;
-		SDL_PushEvent(&motion);
-		gwin->set_all_dirty();
-		clock->advance(10);
-		main_loop_pass(true);
-	};
+	const auto pass = [&] { pass_with_pointer_moving(*gwin, clock, x); };
 	pass();
 	gwin->toggle_combat();
 	const Tile_pos a = avatar->get_tile_pos();

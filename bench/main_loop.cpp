@@ -11,6 +11,7 @@
 #include "game/gamewin.h"
 #include "support/frame_copy.h"
 #include "support/input_replay.h"
+#include "support/program_child.h"
 #include "support/synthetic_game.h"
 
 #include <SDL3/SDL.h>
@@ -69,14 +70,7 @@ void BM_FullPass(benchmark::State& state) {
 	b.polling_pass();
 	float x = 10;
 	for (auto _ : state) {
-		SDL_Event motion{};
-		motion.type = SDL_EVENT_MOUSE_MOTION;
-		x = x > 300 ? 10 : x + 1;
-		motion.motion.x = x;
-		motion.motion.y = 100;
-		SDL_PushEvent(&motion);
-		gwin.set_all_dirty();
-		b.polling_pass();
+		pass_with_pointer_moving(gwin, b.clock, x);
 	}
 	state.SetItemsProcessed(state.iterations());
 	state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(w) * h * 4);
