@@ -9,14 +9,15 @@
 #include "app/run_program.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
+#include "support/frame_copy.h"
 #include "support/input_replay.h"
+#include "support/program_child.h"
 #include "support/synthetic_game.h"
 
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -69,14 +70,7 @@ void BM_FullPass(benchmark::State& state) {
 	b.polling_pass();
 	float x = 10;
 	for (auto _ : state) {
-		SDL_Event motion{};
-		motion.type = SDL_EVENT_MOUSE_MOTION;
-		x = x > 300 ? 10 : x + 1;
-		motion.motion.x = x;
-		motion.motion.y = 100;
-		SDL_PushEvent(&motion);
-		gwin.set_all_dirty();
-		b.polling_pass();
+		pass_with_pointer_moving(gwin, b.clock, x);
 	}
 	state.SetItemsProcessed(state.iterations());
 	state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(w) * h * 4);
@@ -85,16 +79,7 @@ BENCHMARK(BM_FullPass)->Args({320, 200})->Args({1280, 800})->Unit(benchmark::kMi
 
 // The least a frame costs: its pixels copied once.
 void BM_FrameCopy(benchmark::State& state) {
-	const size_t bytes = static_cast<size_t>(state.range(0)) * static_cast<size_t>(state.range(1)) * 4 * 4;
-	std::vector<uint8_t> from(bytes, 7);
-	std::vector<uint8_t> to(bytes);
-	for (auto _ : state) {
-		std::memcpy(to.data(), from.data(), bytes);
-		benchmark::DoNotOptimize(to.data());
-		benchmark::ClobberMemory();
-	}
-	state.SetItemsProcessed(state.iterations());
-	state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+	copy_window_frame(state);
 }
 // The window is twice the game size each way, four bytes a pixel.
 BENCHMARK(BM_FrameCopy)->Args({320, 200})->Args({1280, 800})->Unit(benchmark::kMicrosecond);

@@ -9,22 +9,15 @@
 // own clock readings, without the fork and the exit.
 #include "app/main_loop.h"
 #include "app/program_init.h"
-#include "app/program_options.h"
-#include "conf/config_store.h"
-#include "engine_data_paths.h"
-#include "files/path_aliases.h"
-#include "files/ticks.h"
 #include "game/gamewin.h"
-#include "gamemgr/game.h"
 #include "support/dev_game_art.h"
+#include "support/program_child.h"
 #include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -39,23 +32,12 @@ struct Start_times {
 	double anchor_ms = 0;
 };
 
-// The game folder and its configuration (a 320 x 200 game area at scale 2),
-// written in a child: the writer starts SDL, which a parent must not hand to
-// the children it forks.
+// The game folder and its configuration (a 320 x 200 game area at scale 2).
 const fs::path& dev_game_folder() {
 	static test_support::Temp_dir dir;
 	static const fs::path folder = [] {
 		const fs::path game = dir.path() / "dev-game";
-		const pid_t pid = fork();
-		if (pid == 0) {
-			setenv("SDL_VIDEO_DRIVER", "dummy", 1);
-			setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-			test_support::write_dev_game(game, Engine_data::built_data_dir);
-			test_support::dev_game_config_with_window(game);
-			_exit(0);
-		}
-		int status = 0;
-		waitpid(pid, &status, 0);
+		write_dev_game_in_child(game, test_support::Dev_game_content::plain, true);
 		return game;
 	}();
 	return folder;
@@ -68,33 +50,7 @@ double ms_since(std::chrono::steady_clock::time_point start) {
 // In the child: the start-up driver's set-up, Init, the first pass; then
 // the anchor. Answers 0 with the times written to fd.
 int start_in_child(const fs::path& game, int fd) {
-	setenv("SDL_VIDEO_DRIVER", "dummy", 1);
-	setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-	const int null_fd = open("/dev/null", O_WRONLY);
-	dup2(null_fd, 1);
-	dup2(null_fd, 2);
-	const fs::path run = game.parent_path() / ("run-" + std::to_string(getpid()));
-	fs::create_directories(run / "config");
-	fs::current_path(game);
-	const char* argv[] = {"lanterfel", "--bg", "--skip-intro"};
-	Option_table table;
-	Entry_flags flags;
-	add_program_options(table, flags);
-	table.parse(3, argv);
-	Path_aliases::set_alias("<CONFIG>", (run / "config").string());
-	config = new Config_store("config");
-	config->read_file((game / "orvan.cfg").string());
-	std::string data;
-	config->get_string("config/disk/data_path", data, "data");
-	Path_aliases::set_alias("<DATA>", data);
-	Path_aliases::set_alias("<STATIC>", "static");
-	Path_aliases::set_alias("<GAMEDAT>", (run / "gamedat").string());
-	Path_aliases::set_alias("<PATCH>", "patch");
-	Path_aliases::set_alias("<SAVEGAME>", run.string());
-	Path_aliases::set_alias("<MODS>", "mods");
-	new Ticks::Manual_clock(100000);
-	// The title menu is skipped: a new game at once.
-	Game::set_title_menu_player([](bool, bool) { return true; });
+	prepare_program_child(game);
 	Start_times times;
 	const auto start = std::chrono::steady_clock::now();
 	try {

@@ -228,7 +228,9 @@ void Map_painter::paint_chunk_flats_image(int cx, int cy, int sx, int sy) {
 		return;
 	}
 	flats->mark_used();
-	Image_buffer8* image = flats->get_image();
+	// The kept rendering is painted; a pattern is rendered only when it has
+	// none (new, dropped from the ring, or its shapes read again).
+	Image_buffer8* image = flats->peek_image() != nullptr ? flats->peek_image() : flats->get_image();
 	if (image == nullptr) {
 		return;
 	}

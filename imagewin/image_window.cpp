@@ -4,6 +4,7 @@
 #include "files/exceptions.h"
 #include "imagewin/arb_scaler.h"
 #include "imagewin/scaler_registry.h"
+#include "imagewin/screen_format.h"
 
 #include <SDL3/SDL_error.h>
 #include <algorithm>
@@ -213,11 +214,7 @@ bool Image_window::create_surface(int w, int h, int depth) {
 	SDL_SetRenderTarget(screen_renderer, nullptr);
 	SDL_RenderPresent(screen_renderer);
 
-	SDL_PixelFormat format = display_data().desktop_mode.format;
-	if (format == SDL_PIXELFORMAT_UNKNOWN) {
-		// A display without a known format still gets a texture it can show.
-		format = SDL_PIXELFORMAT_XRGB8888;
-	}
+	const SDL_PixelFormat format = screen_texture_format(display_data().desktop_mode.format);
 	const int tex_w = 8 * scale + std::max(w, inter_width);
 	const int tex_h = 8 * scale + std::max(h, inter_height);
 	if (!screen_texture) {

@@ -136,6 +136,13 @@ void Chunk_flats::free_image() {
 	image.reset();
 }
 
+void Chunk_flats::free_all_images() {
+	Chunk_flats* p = lru_newest;
+	for (int i = 0; p != nullptr && i < lru_count; i++, p = p->lru_older) {
+		p->free_image();
+	}
+}
+
 Image_buffer8* Chunk_flats::get_image() {
 	if (!image) {
 		if (lru_count > c_max_images && lru_newest) {

@@ -59,6 +59,9 @@ public:
 	Image_buffer8* get_image();
 	Image_buffer8* peek_image() const { return image.get(); }
 	void free_image();
+	// Drops the rendering of every pattern of the ring (their shapes were
+	// read again); each is rendered anew when next painted.
+	static void free_all_images();
 	void render_tile(int tx, int ty);
 	// Chunk (cx, cy) of the view tile by tile into the game window's buffer:
 	// pass 1 the flat tiles, pass 2 the others as the objects they are.

@@ -671,6 +671,10 @@ void dispatch(int connection, int type, const Payload& p) {
 	case editor_msg_reload_shape_file:
 		if (Shape_library* shapes = Shape_library::get_instance(); shapes != nullptr && p.u16(0) <= 5) {
 			shapes->reload_file(static_cast<int>(p.u16(0)));
+			if (p.u16(0) == 0) {
+				// The ground's renderings were made from the shapes just replaced.
+				Chunk_flats::free_all_images();
+			}
 		}
 		break;
 	case editor_msg_used_shapes:

@@ -5,6 +5,7 @@
 #include "game/map_painter.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
+#include "objs/chunk_flats.h"
 #include "objs/chunks.h"
 #include "support/build_paths.h"
 #include "support/child_process.h"
@@ -148,6 +149,36 @@ TEST(MapPainter, FlatsOnlyViewPaintsGroundAndCountsTen) {
 	EXPECT_EQ(world.window().get_painter()->paint_map(0, 0, 320, 200), 10);
 	EXPECT_EQ(times_painted(crate.get()), 0);
 	EXPECT_EQ(world.pixel(5, 5), grass);
+}
+
+TEST(MapPainter, TheGroundIsPaintedFromItsKeptRenderingUntilAnEditIsCommitted) {
+	Loaded world;
+	world.place_avatar(30, 34);
+	world.window().set_scroll_tile(16, 16);
+	world.window().paint_all();
+	ASSERT_EQ(world.pixel(5, 5), grass);
+	Chunk_flats* flats = world.window().get_map()->get_chunk(1, 1)->get_terrain();
+	ASSERT_NE(flats, nullptr);
+	Image_buffer8* kept = flats->peek_image();
+	ASSERT_NE(kept, nullptr);
+	// A mark made in the rendering shows: a paint copies it, not a new one.
+	kept->put_pixel8(9, 5, 5);
+	world.window().paint_all();
+	EXPECT_EQ(flats->peek_image(), kept);
+	EXPECT_EQ(world.pixel(5, 5), 9);
+	// A flat set anew (the map editor's) shows once the edit is committed.
+	flats->set_flat(0, 0, ShapeID(ws::water, 0));
+	world.window().paint_all();
+	EXPECT_EQ(world.pixel(5, 5), 9);
+	ASSERT_TRUE(flats->commit_edits());
+	world.window().paint_all();
+	EXPECT_EQ(world.pixel(5, 5), water);
+	EXPECT_EQ(world.pixel(12, 5), grass);
+	// So does the ground after the shapes were read again.
+	flats->peek_image()->put_pixel8(9, 12, 5);
+	Chunk_flats::free_all_images();
+	world.window().paint_all();
+	EXPECT_EQ(world.pixel(12, 5), grass);
 }
 
 // ---- Chunk ranges, the seam and the dungeon mask ----

@@ -158,3 +158,21 @@ TEST(ChunkFlats, PaintingTileByTile) {
 	EXPECT_EQ(buffer.get_pixel8(8 + 3, 8 + 3), grass_colour);
 	world.window().set_paint_buffer(nullptr);
 }
+
+TEST(ChunkFlats, ShapesReadAgainDropEveryRendering) {
+	World world;
+	std::vector<std::unique_ptr<Chunk_flats>> all;
+	for (int i = 0; i < 3; i++) {
+		all.push_back(pattern_of(ws::grass));
+		all.back()->mark_used();
+		all.back()->get_image();
+	}
+	// Every pattern of the ring loses its rendering and stays in the ring.
+	Chunk_flats::free_all_images();
+	for (const auto& flats : all) {
+		EXPECT_EQ(flats->peek_image(), nullptr);
+		EXPECT_TRUE(flats->is_listed());
+	}
+	EXPECT_EQ(Chunk_flats::get_lru_count(), 3);
+	EXPECT_EQ(tile_colour(*all[1]->get_image(), 2, 2), grass_colour);
+}

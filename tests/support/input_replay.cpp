@@ -583,7 +583,9 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 			}
 		}
 	}
-	// No refresh to wait for in the headless window, from its making on.
+	// The frames are presented as the program presents them, without the
+	// wait for the display's refresh: on the headless driver SDL would
+	// sleep out a refresh of real time at every frame.
 	config->set_int("config/video/vsync", 0, false);
 	for (const auto& [key, value] : options.settings) {
 		config->set_string(key.c_str(), value.c_str(), false);

@@ -181,24 +181,36 @@ void Synthetic_world::add_initgame_file(const std::string& name, const Bytes& by
 
 void Synthetic_world::write_files() {
 	const Temp_dir& dir = folders().dir();
-	dir.write("static/u7chunks", u7chunks_file(patterns_, wide_patterns_));
+	// The world is written again after each change to it, hundreds of files
+	// each time, most of them as they were: a file that holds its bytes
+	// already is left alone, as rewriting one in place makes the file
+	// system put it on the disk at once.
+	const auto write = [&dir](const std::string& relative, const Bytes& bytes) {
+		const std::filesystem::path full = dir.path() / relative;
+		std::error_code ec;
+		if (std::filesystem::file_size(full, ec) == bytes.size() && !ec && read_file(full) == bytes) {
+			return;
+		}
+		dir.write(relative, bytes);
+	};
+	write("static/u7chunks", u7chunks_file(patterns_, wide_patterns_));
 	for (const auto& [map, patterns] : chunk_patterns_) {
-		dir.write("static/" + map_name("u7map", map), u7map_file(patterns));
+		write("static/" + map_name("u7map", map), u7map_file(patterns));
 	}
 	// Every superchunk of a map has its IFIX file, as in the games.
 	for (const auto& [map, patterns] : chunk_patterns_) {
 		(void)patterns;
 		for (int s = 0; s < 144; s++) {
 			const auto found = fixed_.find({map, s});
-			dir.write("static/" + superchunk_name("u7ifix", s, map),
-			          ifix_file(found == fixed_.end() ? std::vector<Ifix_object>{} : found->second, ifix_version_));
+			write("static/" + superchunk_name("u7ifix", s, map),
+			      ifix_file(found == fixed_.end() ? std::vector<Ifix_object>{} : found->second, ifix_version_));
 		}
 	}
 	for (const auto& [key, data] : ireg_) {
-		dir.write("gamedat/" + superchunk_name("u7ireg", key.second, key.first), data.bytes());
+		write("gamedat/" + superchunk_name("u7ireg", key.second, key.first), data.bytes());
 	}
 	if (!initgame_.empty()) {
-		dir.write("static/initgame.dat", initgame_file(initgame_));
+		write("static/initgame.dat", initgame_file(initgame_));
 	}
 }
 
