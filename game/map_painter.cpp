@@ -19,9 +19,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 namespace {
 constexpr int c_chunk_pixels = c_tiles_per_chunk * c_tilesize;
+
+// A dependency waiting to be painted, with what orders it among its
+// object's others: lift, row, column, then shape, frame and quality.
+struct Walk_entry {
+	Tile_pos at;
+	int shape;
+	int frame;
+	int quality;
+	Game_object* obj;
+	bool operator<(const Walk_entry& o) const {
+		return std::tie(at.z, at.y, at.x, shape, frame, quality) <
+		       std::tie(o.at.z, o.at.y, o.at.x, o.shape, o.frame, o.quality);
+	}
+};
+
+// One list for the painter's whole walk, which paints on one thread.
+std::vector<Walk_entry>& walk_list() {
+	static std::vector<Walk_entry> list;
+	return list;
+}
 
 // The palette entry nearest to (63, 4, 4) on the 6-bit scale among the first
 // 224: the colour of the map-edit chunk lines.
@@ -341,11 +363,32 @@ int Map_painter::paint_chunk_objects(int cx, int cy) {
 
 void Map_painter::paint_object(Game_object* obj) {
 	obj->set_render_seq(pass);
+	// The dependencies left to paint go in the order of their places and
+	// looks, not in their set's order of addresses: addresses differ from
+	// one build or allocator to the next, and two dependencies that overlap
+	// with no order between them would then be painted either way round.
+	// Each call sorts its own stretch at the end of one shared list.
+	std::vector<Walk_entry>& walk = walk_list();
+	const size_t begin = walk.size();
 	for (Game_object* dep : obj->get_dependencies()) {
 		if (dep != nullptr && dep->get_render_seq() != pass && dep->get_lift() < skip_lift) {
+			walk.push_back(Walk_entry{dep->get_tile_pos(), dep->get_shapenum(), dep->get_framenum(),
+			                          dep->get_quality(), dep});
+		}
+	}
+	if (walk.size() - begin > 1) {
+		std::sort(walk.begin() + static_cast<std::ptrdiff_t>(begin), walk.end());
+	}
+	// By index: the calls below add their own stretches after this one and
+	// take them off again.
+	const size_t end = walk.size();
+	for (size_t i = begin; i < end; ++i) {
+		Game_object* dep = walk[i].obj;
+		if (dep->get_render_seq() != pass) {
 			paint_object(dep);
 		}
 	}
+	walk.resize(begin);
 	int sx = 0;
 	int sy = 0;
 	gwin.object_screen_pos(obj, sx, sy);

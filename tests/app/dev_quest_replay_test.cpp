@@ -2,32 +2,40 @@
 // input: the miller asks for help (two of his answers and "bye" picked), the
 // book is read, the Avatar walks east into the cellar through the door it
 // opens and takes the key, walks back to the pond, unlocks the miller's
-// chest with the key and takes its gold, and the game is saved; a second run
-// starts on that save and finds the quest's flags, the open door, the gold
-// in the pack and the Avatar where the first run left them. The frames at
-// the marks match the pictures kept beside this test (LNTF_UPDATE_GOLDEN=1
-// writes them anew).
+// chest with the key and takes its gold, fights the wolf with the companion
+// until it dies, and the game is saved into a slot through the game menu's
+// save dialog; a second run starts a new game, loads that slot through the
+// same dialog and finds the quest's flags, the open door, the gold in the
+// pack, the wolf's body and the Avatar where the first run left them. The
+// frames at the marks, the miller's replies and the fight's trace match the
+// files kept beside this test (LNTF_UPDATE_GOLDEN=1 writes them anew).
 #include "actors/actor.h"
+#include "app/run_program.h"
 #include "engine_data_paths.h"
 #include "files/path_aliases.h"
-#include "game/effects.h"
 #include "game/gamewin.h"
+#include "gumps/gump_handler.h"
+#include "gumps/newfile_gump.h"
+#include "game/savegame.h"
+#include "imagewin/image_window8.h"
 #include "objs/chunks.h"
 #include "objs/game_object.h"
 #include "objs/ireg_game_object.h"
-#include "shapes/message_table.h"
 #include "shapes/palette.h"
+#include "usecode/conversation.h"
 #include "usecode/ucmachine.h"
 #include "world/world_map.h"
 #include "support/dev_game_art.h"
 #include "support/dev_quest.h"
 #include "support/failing_writes.h"
+#include "support/golden_trace.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
 #include "support/synthetic_world.h"
 #include "support/temp_dir.h"
 #include "support/world_shapes.h"
 
+#include <SDL3/SDL_render.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,6 +43,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,9 +67,38 @@ Replay_options quest_options() {
 	options.prepare = [](Game_window& gwin) {
 		gwin.get_pal()->select_palette(0, 100, true);
 		gwin.set_all_dirty();
+		// Frames are not held back for a display that is not there: every
+		// pass presents one, and each would wait a refresh in real time.
+		SDL_SetRenderVSync(gwin.get_win()->get_renderer(), 0);
 	};
 	return options;
 }
+
+// What the first run shows beside its frames: the miller's words at the
+// marks of the conversation, and the trace of the fight from the gold taken
+// to the wolf's death. Kept in the child, written out at its check.
+struct Quest_log {
+	std::ostringstream talk;
+	std::ostringstream fight;
+	std::streambuf* game_lines = nullptr;
+
+	void at_mark(Game_window& gwin, const std::string& mark) {
+		if (mark == "quest_greeting" || mark == "quest_name" || mark == "quest_request") {
+			const Conversation& talking = gwin.get_usecode()->get_conversation();
+			talk << mark << ": " << talking.get_last_text() << "\n";
+			for (const std::string& answer : talking.get_answers()) {
+				talk << "  - " << answer << "\n";
+			}
+		} else if (mark == "quest_gold_taken") {
+			game_lines = std::cout.rdbuf(fight.rdbuf());
+			combat_trace_flag = true;
+		} else if (mark == "quest_wolf_dead" && game_lines != nullptr) {
+			combat_trace_flag = false;
+			std::cout.rdbuf(game_lines);
+			game_lines = nullptr;
+		}
+	}
+};
 
 // The first object of the chunk that matches, if any.
 Game_object* find_in_chunk(Game_window& gwin, int cx, int cy, const std::function<bool(Game_object&)>& match) {
@@ -167,10 +205,32 @@ TEST(Dev_quest_replay, TheQuestIsPlayedToItsSaveAndTheSaveComesBack) {
 	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/app/replays/dev_quest.txt"));
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";
-	const fs::path saved = dir.path() / "saved";
+	const fs::path saves = dir.path() / "saves";
 	const fs::path places_file = dir.path() / "places";
-	const Child_result r = play_replay_in_child(steps, shots, quest_options(), [&](Game_window& gwin) {
-		fs::copy(Path_aliases::expand_path("<GAMEDAT>"), saved, fs::copy_options::recursive);
+	Replay_options options = quest_options();
+	Quest_log log;
+	options.at_mark = [&log](Game_window& gwin, const std::string& mark) { log.at_mark(gwin, mark); };
+	const Child_result r = play_replay_in_child(steps, shots, options, [&](Game_window& gwin) {
+		std::ofstream(dir.path() / "talk") << log.talk.str();
+		// Without the marks' own lines.
+		std::istringstream fight(log.fight.str());
+		std::ofstream kept(dir.path() / "fight");
+		for (std::string line; std::getline(fight, line);) {
+			if (line.rfind("Taking screenshot", 0) != 0) {
+				kept << line << "\n";
+			}
+		}
+		// The saved games the dialog wrote, for the second run's own save folder.
+		if (!fs::is_regular_file(Path_aliases::expand_path(save_slot_file_name(0)))) {
+			std::cout << "the dialog saved into no first slot" << std::endl;
+			return 3;
+		}
+		fs::create_directories(saves);
+		for (const fs::directory_entry& e : fs::directory_iterator(Path_aliases::expand_path("<SAVEGAME>"))) {
+			if (e.path().extension() == ".sav") {
+				fs::copy_file(e.path(), saves / e.path().filename());
+			}
+		}
 		const Tile_pos a = gwin.get_main_actor()->get_tile_pos();
 		const Game_object* body = wolf_body(gwin);
 		const Tile_pos b = body != nullptr ? body->get_tile_pos() : Tile_pos();
@@ -178,16 +238,21 @@ TEST(Dev_quest_replay, TheQuestIsPlayedToItsSaveAndTheSaveComesBack) {
 		return expect_quest_saved_state(gwin, nullptr, nullptr) == 0 ? 0 : 3;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-	ASSERT_TRUE(fs::is_regular_file(saved / "flaginit")) << "the save holds the flags";
 	expect_replay_golden(steps, shots, golden);
+	expect_golden_trace(read_text(dir.path() / "talk"), "tests/app/golden/quest_talk.txt", "the miller's words");
+	expect_golden_trace(read_text(dir.path() / "fight"), "tests/app/golden/quest_fight.trace", "the wolf fight");
 
-	// The program started again on the saved game.
+	// A new game started again, the first run's save loaded through the
+	// save dialog.
 	const std::vector<Replay_step> load_steps = parse_replay(read_text(root + "/tests/app/replays/dev_quest_load.txt"));
 	Replay_options again = quest_options();
 	again.before_init = [&](const fs::path& game) {
 		apply_dev_game_art(game);
 		write_dev_quest_bodies(game.string());
-		fs::copy(saved, game / "gamedat", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+		fs::create_directories(game / "save");
+		for (const fs::directory_entry& e : fs::directory_iterator(saves)) {
+			fs::copy_file(e.path(), game / "save" / e.path().filename(), fs::copy_options::overwrite_existing);
+		}
 	};
 	Tile_pos at{};
 	Tile_pos body_at{};
@@ -208,6 +273,7 @@ TEST(Dev_quest_replay, TheQuestIsPlayedToItsSaveAndTheSaveComesBack) {
 	ASSERT_EQ(loaded.exit_code, 0) << loaded.out << loaded.err;
 	expect_replay_golden(load_steps, shots, golden);
 }
+
 // Every file of the folder, by its path there, with its bytes.
 std::map<std::string, std::string> folder_bytes(const fs::path& folder) {
 	std::map<std::string, std::string> files;
@@ -221,42 +287,56 @@ std::map<std::string, std::string> folder_bytes(const fs::path& folder) {
 
 TEST(Dev_quest_replay, ASaveWhoseWritingFailsSaysSoAndKeepsTheEarlierSave) {
 	const std::string root = Engine_data::source_root;
-	// The game saved at once, the disk refusing the save's first write.
-	const std::vector<Replay_step> steps = parse_replay("20 key down S lctrl\n60 key up S lctrl\n600 shot quest_save_failed\n");
+	// The save dialog opened from the game menu, a new save named and saved,
+	// the disk refusing the save's first write; the dialog closed.
+	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/app/replays/dev_quest_save_failed.txt"));
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";
 	Replay_options options = quest_options();
 	const auto palette = options.prepare;
-	// The game as Init wrote it is the earlier save; from then on the disk
-	// refuses the first write, as a full or read-only one would.
-	std::map<std::string, std::string> before;
+	// A game saved into the first slot is the earlier save; from then on the
+	// disk refuses the first write, as a full or read-only one would.
+	std::map<std::string, std::string> gamedat_before;
+	std::map<std::string, std::string> saves_before;
 	std::unique_ptr<Failing_writes> failing;
 	options.prepare = [&](Game_window& gwin) {
 		palette(gwin);
-		set_engine_messages(762, 763);
-		before = folder_bytes(Path_aliases::expand_path("<GAMEDAT>"));
+		gwin.write_gamedat(false);
+		gwin.save_to_slot(0, "Earlier");
+		gamedat_before = folder_bytes(Path_aliases::expand_path("<GAMEDAT>"));
+		saves_before = folder_bytes(Path_aliases::expand_path("<SAVEGAME>"));
 		failing = std::make_unique<Failing_writes>(1);
 	};
-	const Child_result r = play_replay_in_child(steps, shots, options, [&](Game_window& gwin) {
+	std::string shown;
+	options.at_mark = [&shown](Game_window& gwin, const std::string& mark) {
+		if (mark != "quest_save_failed") {
+			return;
+		}
+		for (const auto& node : gwin.get_gump_handler()->get_open_gumps()) {
+			if (const auto* dialog = dynamic_cast<const Newfile_gump*>(node.get())) {
+				shown = dialog->get_popup_message();
+			}
+		}
+	};
+	const Child_result r = play_replay_in_child(steps, shots, options, [&](Game_window&) {
 		const bool refused = failing != nullptr && failing->refused();
 		failing.reset();
 		int faults = 0;
+		const auto fault = [&](const std::string& what) {
+			std::cout << what << std::endl;
+			++faults;
+		};
 		if (!refused) {
-			std::cout << "no write was refused" << std::endl;
-			++faults;
+			fault("no write was refused");
 		}
-		if (folder_bytes(Path_aliases::expand_path("<GAMEDAT>")) != before) {
-			std::cout << "the earlier save changed" << std::endl;
-			++faults;
+		if (folder_bytes(Path_aliases::expand_path("<GAMEDAT>")) != gamedat_before) {
+			fault("the game's files changed");
 		}
-		bool said = false;
-		for (const auto& text : gwin.get_effects()->get_texts()) {
-			std::cout << "text \"" << text->get_text() << "\"" << std::endl;
-			said = said || text->get_text() == Message_table::message_text(762);
+		if (folder_bytes(Path_aliases::expand_path("<SAVEGAME>")) != saves_before) {
+			fault("the saved games changed");
 		}
-		if (!said) {
-			std::cout << "the failure was not shown" << std::endl;
-			++faults;
+		if (shown != Newfile_gump::save_failed_text) {
+			fault("the dialog showed \"" + shown + "\"");
 		}
 		return faults == 0 ? 0 : 3;
 	});
