@@ -45,11 +45,14 @@ protected:
 	}
 
 	// Runs lanterfel with the arguments, in the work folder, with the home
-	// folder under the test's own.
-	Child_result run(const std::vector<std::string>& args) {
+	// folder under the test's own. Only a run that starts the game is told to
+	// close its window: one that ends by itself would be killed by a SIGTERM
+	// landing after SDL has put the default handler back on its way out.
+	enum class Ends { by_itself, when_closed };
+	Child_result run(const std::vector<std::string>& args, Ends ends = Ends::by_itself) {
 		const std::string home = (root.path() / "home").string();
 		const std::string work = (root.path() / "work").string();
-		return test_support::run_game_in_child([&] {
+		const auto body = [&] {
 			setenv("HOME", home.c_str(), 1);
 			setenv("XDG_DATA_HOME", (home + "/share").c_str(), 1);
 			unsetenv("LNTF_HOLD_LOG");
@@ -64,12 +67,13 @@ protected:
 			argv.push_back(nullptr);
 			execv(test_support::program_file, argv.data());
 			return 97;
-		});
+		};
+		return ends == Ends::when_closed ? test_support::run_game_in_child(body) : test_support::run_in_child(body);
 	}
 	// With the test's configuration file.
-	Child_result run_configured(std::vector<std::string> args) {
+	Child_result run_configured(std::vector<std::string> args, Ends ends = Ends::by_itself) {
 		args.insert(args.begin(), {"-c", config_file});
-		return run(args);
+		return run(args, ends);
 	}
 
 	Temp_dir root;
@@ -142,7 +146,7 @@ TEST_F(Program, RefusedCombinationsExitWithOne) {
 
 TEST_F(Program, StartsChecksItsArchivesAndEndsInOrder) {
 	// The game named: the start menu would stop at its page of games.
-	const Child_result r = run_configured({"--nomenu", "--game", "demo"});
+	const Child_result r = run_configured({"--nomenu", "--game", "demo"}, Ends::when_closed);
 	EXPECT_EQ(r.exit_code, 0) << r.err;
 	EXPECT_TRUE(r.out.starts_with("Lanterfel 0.9.2 (build 372)\nOrvan version ")) << r.out;
 	EXPECT_NE(r.out.find("Orvan path settings:\nData          : " + data.string() +
@@ -163,7 +167,7 @@ TEST_F(Program, AChangedArchiveEndsTheStartWithOne) {
 	const Child_result r = run_configured({});
 	EXPECT_EQ(r.exit_code, 1);
 	EXPECT_TRUE(r.err.starts_with("orvan_si.flx has a wrong checksum!\nThis usually means")) << r.err;
-	const Child_result skipped = run_configured({"--nocrc", "--nomenu", "--game", "demo"});
+	const Child_result skipped = run_configured({"--nocrc", "--nomenu", "--game", "demo"}, Ends::when_closed);
 	EXPECT_EQ(skipped.exit_code, 0);
 	EXPECT_TRUE(skipped.err.starts_with("orvan_si.flx has a wrong checksum!\n")) << skipped.err;
 	EXPECT_EQ(skipped.err.find("This usually means"), std::string::npos) << skipped.err;
