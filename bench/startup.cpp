@@ -163,23 +163,38 @@ const std::string& dev_game_config() {
 	return cfg;
 }
 
-// The same configuration with the palette fades switched off: the set-up's
-// fade out of the loading picture (31 steps of 20 ms) is a wait of a fixed
-// 620 ms, which this start leaves out.
+// The same configuration with video settings of its own put in front of the
+// file's: written beside it under the name given.
+std::string dev_game_config_with(const std::string& name, const std::string& video) {
+	const fs::path plain = dev_game_config();
+	std::ifstream in(plain);
+	std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	const std::string open = "<config>";
+	const size_t at = text.find(open);
+	if (at != std::string::npos) {
+		text.insert(at + open.size(), "\n  <video>\n" + video + "  </video>");
+	}
+	const fs::path path = plain.parent_path() / name;
+	std::ofstream(path) << text;
+	return path.string();
+}
+
+// The palette fades switched off: the set-up's fade out of the loading
+// picture (31 steps of 20 ms) is a wait of a fixed 620 ms, which this start
+// leaves out.
 const std::string& dev_game_config_without_fades() {
-	static const std::string cfg = [] {
-		const fs::path plain = dev_game_config();
-		std::ifstream in(plain);
-		std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-		const std::string open = "<config>";
-		const size_t at = text.find(open);
-		if (at != std::string::npos) {
-			text.insert(at + open.size(), "\n  <video>\n    <disable_fades>yes</disable_fades>\n  </video>");
-		}
-		const fs::path path = plain.parent_path() / "orvan_no_fades.cfg";
-		std::ofstream(path) << text;
-		return path.string();
-	}();
+	static const std::string cfg =
+	    dev_game_config_with("orvan_no_fades.cfg", "    <disable_fades>yes</disable_fades>\n");
+	return cfg;
+}
+
+// Also without vsync. Under the dummy driver SDL paces the presents of a
+// renderer with vsync to 60 a second, so the start's frames that come close
+// together (the faded-out picture, the cleared screen, the faded-in one, the
+// first pass's) wait for their turn; this start shows what that costs.
+const std::string& dev_game_config_without_fades_or_vsync() {
+	static const std::string cfg = dev_game_config_with(
+	    "orvan_no_fades_no_vsync.cfg", "    <disable_fades>yes</disable_fades>\n    <vsync>0</vsync>\n");
 	return cfg;
 }
 
@@ -265,6 +280,11 @@ void BM_ProgramStartWithoutFades(benchmark::State& state) {
 	run_program_start(state, dev_game_config_without_fades());
 }
 BENCHMARK(BM_ProgramStartWithoutFades)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ProgramStartWithoutFadesOrVsync(benchmark::State& state) {
+	run_program_start(state, dev_game_config_without_fades_or_vsync());
+}
+BENCHMARK(BM_ProgramStartWithoutFadesOrVsync)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_BareSdlStart(benchmark::State& state) {
 	time_bare_start();
