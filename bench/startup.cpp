@@ -19,9 +19,8 @@
 #include "support/start_frames.h"
 #include "support/temp_dir.h"
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -209,8 +208,7 @@ double median(std::vector<double> values) {
 	return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-template <class Field>
-double median_of(const std::vector<Child_run>& runs, Field field) {
+template <class Field> double median_of(const std::vector<Child_run>& runs, Field field) {
 	std::vector<double> values;
 	for (const Child_run& r : runs) {
 		values.push_back(static_cast<double>(field(r)));

@@ -4,7 +4,6 @@
 // the file named by LNTF_PRESENT_LOG. The program itself is not changed: the
 // calls are passed on to SDL's own functions.
 #include <SDL3/SDL.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -40,8 +39,7 @@ void note(const char* kind) {
 	}
 }
 
-template <class Fn>
-Fn real_function(const char* name) {
+template <class Fn> Fn real_function(const char* name) {
 	return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
 }
 

@@ -3,7 +3,6 @@
 #include "support/start_frames.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 
@@ -22,8 +21,9 @@ TEST(Start_frames, TheFirstGameFrameIsTheFirstPresentAfterTheFirstPoll) {
 	const Case cases[] = {
 	    // The window, the palette, the loading picture, two fade steps and
 	    // the cleared screen; then the main loop polls and presents.
-	    {"start then loop", "present 10\npresent 20\npresent 30\npresent 50\npresent 70\npresent 90\npoll 95\npresent 99\n"
-	                        "present 120\n",
+	    {"start then loop",
+	     "present 10\npresent 20\npresent 30\npresent 50\npresent 70\npresent 90\npoll 95\npresent 99\n"
+	     "present 120\n",
 	     10, 99, 6, 8},
 	    // A present stamped at the very poll's time still follows it.
 	    {"poll and present at once", "present 5\npoll 40\npresent 40\n", 5, 40, 1, 2},
