@@ -3,6 +3,7 @@
 #include "app/program_options.h"
 #include "support/build_paths.h"
 #include "support/child_process.h"
+#include "support/dev_game_art.h"
 #include "support/synthetic_game.h"
 #include "support/engine_data_folder.h"
 #include "support/temp_dir.h"
@@ -155,6 +156,20 @@ TEST_F(Program, StartsChecksItsArchivesAndEndsInOrder) {
 	    << r.out;
 	// The start itself reports nothing; the synthetic game's set-up may warn.
 	EXPECT_EQ(r.err.find("checksum"), std::string::npos) << r.err;
+	EXPECT_EQ(r.err.find("Crashed"), std::string::npos) << r.err;
+}
+
+// The development game as scripts/run starts it when no game is configured:
+// set up from a new gamedat folder, closed (the quit reaches its first
+// pass), and ended in order.
+TEST_F(Program, TheDevelopmentGameStartsAndEndsInOrderWhenClosed) {
+	const fs::path dev = root.path() / "dev-game";
+	test_support::write_dev_game(dev, data.string());
+	const Child_result r = run({"-c", (dev / "orvan.cfg").string(), "--bg", "--skip-intro", "--nomenu"});
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	EXPECT_NE(r.out.find("Creating 'gamedat' files.\n"), std::string::npos) << r.out;
+	EXPECT_NE(r.out.find("Destroying AudioMixer..."), std::string::npos) << r.out;
+	EXPECT_TRUE(fs::exists(dev / "gamedat" / "identity"));
 	EXPECT_EQ(r.err.find("Crashed"), std::string::npos) << r.err;
 }
 
