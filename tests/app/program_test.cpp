@@ -165,7 +165,7 @@ TEST_F(Program, StartsChecksItsArchivesAndEndsInOrder) {
 TEST_F(Program, TheDevelopmentGameStartsAndEndsInOrderWhenClosed) {
 	const fs::path dev = root.path() / "dev-game";
 	test_support::write_dev_game(dev, data.string());
-	const Child_result r = run({"-c", (dev / "orvan.cfg").string(), "--bg", "--skip-intro", "--nomenu"});
+	const Child_result r = run({"-c", (dev / "orvan.cfg").string(), "--bg", "--skip-intro", "--nomenu"}, Ends::when_closed);
 	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 	EXPECT_NE(r.out.find("Creating 'gamedat' files.\n"), std::string::npos) << r.out;
 	EXPECT_NE(r.out.find("Destroying AudioMixer..."), std::string::npos) << r.out;
