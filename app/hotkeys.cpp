@@ -3,6 +3,7 @@
 #include "actors/actor.h"
 #include "app/main_loop.h"
 #include "app/pointer_cursor.h"
+#include "app/program_init.h"
 #include "app/targeting_settings.h"
 #include "friend/companion_classes.h"
 #include "friend/format_message.h"
@@ -165,7 +166,7 @@ bool movement_key(SDL_Event& event, const Key& k, bool chat) {
 	if (sc != SDL_SCANCODE_W && sc != SDL_SCANCODE_A && sc != SDL_SCANCODE_S && sc != SDL_SCANCODE_D) {
 		return false;
 	}
-	if (!wasd_movement || chat || notebook_editing()) {
+	if (!wasd_movement_flag || chat || notebook_editing()) {
 		return false;
 	}
 	if (k.plain()) {

@@ -1,6 +1,7 @@
 #include "app/keybinder.h"
 
 #include "app/key_actions.h"
+#include "app/program_init.h"
 #include "files/archive_registry.h"
 #include "files/file_spec.h"
 #include "files/utils.h"
@@ -95,6 +96,8 @@ constexpr int browser_no_key_text = 1149;
 constexpr int browser_separator_text = 1150;
 constexpr int browser_end_text = 1151;
 constexpr size_t browser_line_limit = 200;
+// The controls list's description of the movement keys.
+constexpr int walk_keys_text = 6289;
 
 bool is_space(char c) {
 	return c != '\0' && std::strchr(whitespace, c) != nullptr;
@@ -218,6 +221,7 @@ const Key_action* Keybinder::action_of(const std::string& name) {
 void Keybinder::clear() {
 	bindings.clear();
 	key_help.clear();
+	key_help_keys.clear();
 	cheat_help.clear();
 	mapedit_help.clear();
 	browser_keys.clear();
@@ -365,6 +369,7 @@ void Keybinder::parse_line(const std::string& text, int line_number) {
 		} else if (action->category == 3) {
 			mapedit_help.push_back(std::move(line));
 		} else {
+			key_help_keys.push_back({key, normalise_mods(mods)});
 			key_help.push_back(std::move(line));
 		}
 	}
@@ -545,8 +550,25 @@ void Keybinder::show_help(const std::vector<std::string>& lines) {
 	}
 }
 
+std::vector<std::string> Keybinder::shown_key_help(bool wasd_movement) const {
+	if (!wasd_movement) {
+		return key_help;
+	}
+	std::vector<std::string> lines{std::string("W A S D - ") + message(walk_keys_text)};
+	for (size_t i = 0; i < key_help.size(); ++i) {
+		const Help_key& k = key_help_keys[i];
+		const bool walking_key = k.key == SDLK_W || k.key == SDLK_A || k.key == SDLK_S || k.key == SDLK_D;
+		if (!walking_key || (k.mods & (ctrl_mods | alt_mods)) != 0) {
+			lines.push_back(key_help[i]);
+		} else if (k.mods == 0 && k.key != SDLK_S) {
+			lines.push_back("Shift-" + key_help[i]);
+		}
+	}
+	return lines;
+}
+
 void Keybinder::show_key_help() {
-	show_help(key_help);
+	show_help(shown_key_help(wasd_movement_flag));
 }
 
 void Keybinder::show_cheat_help() {

@@ -82,6 +82,12 @@ public:
 	static const Key_action* action_of(const std::string& name);
 
 	const std::vector<std::string>& get_key_help() const { return key_help; }
+	// The game-key help as the keys act. With the movement keys on, a plain
+	// W, A, S or D and Shift+S never reach a binding, and Shift+W, A or D
+	// reach the plain key's: the help then lists W A S D as walking, shows
+	// the plain W, A and D bindings under their Shift labels and leaves out
+	// the bindings no press reaches.
+	std::vector<std::string> shown_key_help(bool wasd_movement) const;
 	const std::vector<std::string>& get_cheat_help() const { return cheat_help; }
 	const std::vector<std::string>& get_mapedit_help() const { return mapedit_help; }
 	const std::vector<std::string>& get_browser_keys() const { return browser_keys; }
@@ -100,6 +106,12 @@ private:
 
 	std::map<std::pair<uint32_t, uint16_t>, Key_binding> bindings;
 	std::vector<std::string> key_help;
+	// The key and its modifiers of each game-key help line.
+	struct Help_key {
+		uint32_t key;
+		uint16_t mods;
+	};
+	std::vector<Help_key> key_help_keys;
 	std::vector<std::string> cheat_help;
 	std::vector<std::string> mapedit_help;
 	std::vector<std::string> browser_keys;

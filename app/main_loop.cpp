@@ -7,6 +7,7 @@
 #include "app/input_state.h"
 #include "app/key_actions.h"
 #include "app/pointer_cursor.h"
+#include "app/program_init.h"
 #include "app/run_program.h"
 #include "app/screen_points.h"
 #include "files/ticks.h"
@@ -49,7 +50,6 @@
 #include <iostream>
 
 uint32_t main_loop_ticks = 0;
-bool wasd_movement = true;
 
 namespace {
 constexpr uint32_t poll_interval = 10;
@@ -365,7 +365,7 @@ void main_loop_pass(bool full) {
 	}
 	gwin->drop_control_if_disabled();
 	mouse_steering(*gwin, full, now);
-	if (full && wasd_movement) {
+	if (full && wasd_movement_flag) {
 		movement_keys(*gwin);
 	}
 	gwin->update_guest_doors();

@@ -10,9 +10,6 @@ struct Tile_pos;
 // for code that must agree on one "now" throughout a pass.
 extern uint32_t main_loop_ticks;
 
-// "config/gameplay/wasd_movement", read at start-up: W, A, S and D walk.
-extern bool wasd_movement;
-
 // What the passes remember from one to the next, shared with the event
 // handler and the wait loops. Times are the engine clock's milliseconds cut
 // to 32 bits; every interval is an unsigned difference, so the wrap of the

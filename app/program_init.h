@@ -14,7 +14,9 @@
 void init_program();
 
 // "config/gameplay/wasd_movement" and "config/gameplay/running" as the last
-// game start read them: WASD keys walk, and keyboard walking runs.
+// game start read them: WASD keys walk, and keyboard walking runs. The
+// movement keys' switch is the one the main loop, the hotkeys and the key
+// help follow; the input options change it while the game runs.
 extern bool wasd_movement_flag;
 extern bool run_pace_flag;
 

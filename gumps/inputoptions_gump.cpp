@@ -1,6 +1,5 @@
 #include "gumps/inputoptions_gump.h"
 
-#include "app/main_loop.h"
 #include "app/program_init.h"
 #include "conf/config_store.h"
 #include "game/gamewin.h"
@@ -63,7 +62,7 @@ void InputOptions_gump::load_settings() {
 			set_value(right_click_row, gumps->right_click_closes_gumps() ? 1 : 0);
 		}
 	}
-	set_value(wasd_row, wasd_movement ? 1 : 0);
+	set_value(wasd_row, wasd_movement_flag ? 1 : 0);
 }
 
 void InputOptions_gump::build_rows() {
@@ -107,8 +106,7 @@ bool InputOptions_gump::save_settings() {
 		gwin->set_item_menu(get_value(item_menu_row) != 0);
 		gwin->set_fastmouse(get_value(fastmouse_row) != 0);
 	}
-	wasd_movement = get_value(wasd_row) != 0;
-	wasd_movement_flag = wasd_movement;
+	wasd_movement_flag = get_value(wasd_row) != 0;
 	if (config == nullptr) {
 		return false;
 	}

@@ -7,6 +7,7 @@
 #include "app/input_state.h"
 #include "app/keybinder.h"
 #include "app/main_loop.h"
+#include "app/program_init.h"
 #include "app/pointer_cursor.h"
 #include "app/targeting_settings.h"
 #include "conf/config_store.h"
@@ -87,7 +88,7 @@ struct Hotkey_game {
 		guest_follow_state() = Guest_follow_state{};
 		friend_notices().clear();
 		keyboard_targeting = true;
-		wasd_movement = true;
+		wasd_movement_flag = true;
 		sort_key = false;
 		set_chat_line_active(false);
 		Notebook_gump::set_editing(false);
@@ -196,7 +197,7 @@ TEST(Hotkeys, EachRuleConsumesWhatItActsOnAndPassesTheRestOn) {
 			set_keyboard_target(h.gwin().get_main_actor(), false);
 			break;
 		case no_wasd:
-			wasd_movement = false;
+			wasd_movement_flag = false;
 			break;
 		case sort_on:
 			sort_key = true;

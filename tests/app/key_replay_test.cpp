@@ -204,6 +204,52 @@ TEST(Default_keys_replay, PlainWWalksOverAPatchBindingShiftWRunsIt) {
 } // namespace
 
 namespace {
+// A plain s walks south while the movement keys are on, the default; with
+// them off in the configuration the game starts with, it reaches its
+// binding in the built-in keys and opens the save dialog.
+TEST(Default_keys_replay, SWalksWithTheMovementKeysAndSavesWithoutThem) {
+	const std::string press_s = "100 key down S\n"
+	                            "400 key up S\n"
+	                            "900 shot after_s\n";
+	struct Case {
+		const char* what;
+		const char* wasd_setting; // null: not in the configuration
+		bool walks;
+	};
+	const Case cases[] = {
+	    {"the default", nullptr, true},
+	    {"the movement keys on", "yes", true},
+	    {"the movement keys off", "no", false},
+	};
+	const Synthetic_game_numbers n = synthetic_game_numbers(DEV_GAME);
+	for (const Case& c : cases) {
+		// Escape closes the dialog; without one it would open the game menu.
+		const std::string steps = press_s + (c.walks ? "" : "1000 key down Escape\n1040 key up Escape\n") + "1500 shot end\n";
+		Temp_dir dir;
+		Replay_options options;
+		if (c.wasd_setting != nullptr) {
+			options.settings = {{"config/gameplay/wasd_movement", c.wasd_setting}};
+		}
+		static bool dialog_after_s = false;
+		options.at_mark = [](Game_window& gwin, const std::string& mark) {
+			if (mark == "after_s") {
+				dialog_after_s = gwin.get_gump_handler()->get_modal_depth() > 0;
+			}
+		};
+		const Child_result r =
+		        play_replay_in_child(parse_replay(steps), dir.str() + "/shots", options, [&](Game_window& gwin) {
+			        const Tile_pos t = gwin.get_main_actor()->get_tile_pos();
+			        std::cout << "avatar " << t.x - n.base_x << "," << t.y - n.base_y << " dialog " << dialog_after_s
+			                  << std::endl;
+			        const bool walked = t.y > n.base_y;
+			        return walked == c.walks && dialog_after_s == !c.walks ? 0 : 3;
+		        });
+		EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.out << r.err;
+	}
+}
+} // namespace
+
+namespace {
 // The built-in set of a game archive: its lines bound, or, when the entry
 // is missing or empty, nothing bound and the gap reported.
 TEST(Default_keys, AMissingBuiltInSetIsReported) {

@@ -92,6 +92,33 @@ TEST_F(Keybinder_test, LettersAreOneKeyAndTheLaterBindingWins) {
 	EXPECT_EQ(binder.get_key_help(), (std::vector<std::string>{"a - Quit the game", "A - List the keys"}));
 }
 
+// While W, A, S and D walk, the help lists what a press of each reaches.
+TEST_F(Keybinder_test, TheKeyHelpFollowsWhatTheMovementKeysLeave) {
+	Message_table::set_message(6289, "Walk");
+	parse({"s SAVE_RESTORE # Save or load", "CTRL-s QUICKSAVE # Quick save", "ALT-S OLD_FILE_GUMP # Old dialog",
+	       "SHIFT-s HELP # Shifted s", "w QUIT # Plain w", "SHIFT-W HELP # Shifted w", "CTRL-SHIFT-a ABOUT # About",
+	       "d QUIT # Plain d", "x QUIT # Plain x", "F1 HELP # Help"});
+	const std::vector<std::string> all{"s - Save or load",  "Ctrl-s - Quick save", "Alt-S - Old dialog",
+	                                   "Shift-s - Shifted s", "w - Plain w",       "Shift-W - Shifted w",
+	                                   "Ctrl-Shift-a - About", "d - Plain d",       "x - Plain x",
+	                                   "F1 - Help"};
+	EXPECT_EQ(binder.get_key_help(), all);
+	EXPECT_EQ(binder.shown_key_help(false), all) << "without the movement keys every line stands";
+	EXPECT_EQ(binder.shown_key_help(true),
+	          (std::vector<std::string>{"W A S D - Walk", "Ctrl-s - Quick save", "Alt-S - Old dialog",
+	                                    "Shift-w - Plain w", "Ctrl-Shift-a - About", "Shift-d - Plain d",
+	                                    "x - Plain x", "F1 - Help"}));
+	// A file read anew replaces the lines and the keys they belong to alike.
+	test_support::Temp_dir dir;
+	const std::string path = dir.str() + "/keys.txt";
+	std::ofstream(path) << "F2 HELP # Help\nd QUIT # Plain d\n";
+	{
+		test_support::Captured_stdout out;
+		binder.load_from_file(path);
+	}
+	EXPECT_EQ(binder.shown_key_help(true), (std::vector<std::string>{"W A S D - Walk", "F2 - Help", "Shift-d - Plain d"}));
+}
+
 TEST_F(Keybinder_test, BadLinesAreReportedAndDropped) {
 	struct Case {
 		const char* line;

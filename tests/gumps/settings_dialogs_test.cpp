@@ -5,6 +5,7 @@
 // check mark leave in orvan.cfg and in the live game is read back. A file
 // that cannot be written keeps the dialog open with a message over it.
 #include "app/main_loop.h"
+#include "app/program_init.h"
 #include "app/program_entry.h"
 #include "app/run_program.h"
 #include "app/targeting_settings.h"
@@ -486,7 +487,7 @@ TEST_F(Settings_dialogs, TheInputRowsAndTheControlsButton) {
 	}
 	const bool mouse3rd = gwin().get_mouse3rd();
 	dynamic_cast<Gump_button*>(dialog.slot(row0 + InputOptions_gump::mouse3rd_row))->activate(1);
-	const bool wasd = wasd_movement;
+	const bool wasd = wasd_movement_flag;
 	dynamic_cast<Gump_button*>(dialog.slot(row0 + InputOptions_gump::wasd_row))->activate(1);
 
 	// The controls and back: the choices as they were.
@@ -511,14 +512,14 @@ TEST_F(Settings_dialogs, TheInputRowsAndTheControlsButton) {
 	EXPECT_TRUE(dialog.is_done());
 	EXPECT_EQ(gwin().get_allow_right_pathfind(), 1);
 	EXPECT_EQ(gwin().get_mouse3rd(), !mouse3rd);
-	EXPECT_EQ(wasd_movement, !wasd);
+	EXPECT_EQ(wasd_movement_flag, !wasd);
 	const auto keys = file_keys(cfg(), {"config/gameplay/allow_right_pathfind", "config/gameplay/mouse3rd",
 	                                    "config/gameplay/wasd_movement", "config/touch/dpad_location"});
 	EXPECT_EQ(keys.at("config/gameplay/allow_right_pathfind"), "single");
 	EXPECT_EQ(keys.at("config/gameplay/mouse3rd"), mouse3rd ? "no" : "yes");
 	EXPECT_EQ(keys.at("config/gameplay/wasd_movement"), wasd ? "no" : "yes");
 	EXPECT_EQ(keys.at("config/touch/dpad_location"), "left") << "unchanged, though not shown";
-	wasd_movement = wasd;
+	wasd_movement_flag = wasd;
 }
 
 // ---- the targeting options ----

@@ -527,18 +527,44 @@ TEST_F(Wait_for_click, TheTargetKeysStepTheTargetsAndSpaceAnswersWithItsCentre) 
 	replace_keybinder();
 }
 
-TEST_F(Wait_for_click, TheScreenshotKeyTakesAPictureAndTheWaitGoesOn) {
+TEST_F(Wait_for_click, TheScreenshotKeysTakeAPictureAndTheWaitGoesOn) {
 	const std::string picture = Path_aliases::expand_path("<SAVEGAME>") + "/orvan000.png";
+	replace_keybinder();
+	keybinder->bind(SDLK_F12, 0, Keybinder::action_of("SCREENSHOT"), 0, nullptr);
+	keybinder->bind(SDLK_P, Keybinder::ctrl_mods, Keybinder::action_of("SCREENSHOT"), 0, nullptr);
+	keybinder->bind(SDLK_F11, 0, Keybinder::action_of("TOGGLE_FULLSCREEN"), 0, nullptr);
+	struct Case {
+		const char* what;
+		SDL_Keycode key;
+		SDL_Keymod mod;
+		bool key_prompt; // a conversation's prompt takes keys; a help scroll's does not
+		bool picture;
+	};
+	const Case cases[] = {
+	    {"Ctrl+Alt+S in a key prompt", SDLK_S, static_cast<SDL_Keymod>(SDL_KMOD_LCTRL | SDL_KMOD_LALT), true, true},
+	    {"the bound F12 in a key prompt", SDLK_F12, SDL_KMOD_NONE, true, true},
+	    {"the bound F12 in a prompt without keys", SDLK_F12, SDL_KMOD_NONE, false, true},
+	    {"a letter bound with Ctrl to the screenshot", SDLK_P, SDL_KMOD_RCTRL, true, true},
+	    {"that letter without its Ctrl", SDLK_P, SDL_KMOD_NONE, false, false},
+	    {"a key bound to another action", SDLK_F11, SDL_KMOD_NONE, true, false},
+	};
+	for (const Case& c : cases) {
+		std::filesystem::remove(picture);
+		push_key(c.key, c.mod);
+		push_click(40, 30);
+		int x = -1;
+		int y = -1;
+		char key = 'z';
+		EXPECT_TRUE(wait_for_click(x, y, 0, c.key_prompt ? &key : nullptr, false, nullptr, false)) << c.what;
+		if (c.key_prompt) {
+			EXPECT_EQ(key, 0) << c.what << ": the click answered, not the key";
+		}
+		EXPECT_EQ(x, 40) << c.what;
+		EXPECT_EQ(std::filesystem::exists(picture), c.picture) << c.what;
+		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	}
 	std::filesystem::remove(picture);
-	push_key(SDLK_S, static_cast<SDL_Keymod>(SDL_KMOD_LCTRL | SDL_KMOD_LALT));
-	push_click(40, 30);
-	int x = -1;
-	int y = -1;
-	char key = 'z';
-	EXPECT_TRUE(wait_for_click(x, y, 0, &key, false, nullptr, false));
-	EXPECT_EQ(key, 0) << "the click answered, not the key";
-	EXPECT_EQ(x, 40);
-	EXPECT_TRUE(std::filesystem::exists(picture));
+	replace_keybinder();
 }
 
 TEST_F(Wait_for_click, ARightClickCancelsOnlyWithMouse3rdAndAPressDuringTheWait) {
