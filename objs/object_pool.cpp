@@ -7,9 +7,6 @@
 #include <mutex>
 #include <vector>
 
-#if defined(__linux__)
-#	include <sys/mman.h>
-#endif
 
 namespace object_pool {
 namespace {
@@ -28,11 +25,11 @@ constexpr bool pooled = true;
 #endif
 
 constexpr size_t classes = largest / step;
-// Up to one huge page where the system has them: a map of objects is tens of
-// megabytes, and faulting it in a page of 4 KB at a time costs as much as
-// making the objects. A size's first blocks are small, each twice the last:
-// a small world, or a size few objects have, does not fault in megabytes it
-// never uses.
+// A size's first blocks are small, each twice the last: a small world, or a
+// size few objects have, does not fault in megabytes it never uses. Blocks
+// are not advised into huge pages: on a busy machine the kernel compacts
+// memory to find each 2 MB page while the world loads, which cost more than
+// the small pages' faults it saves.
 constexpr size_t block_bytes = 2 * 1024 * 1024;
 constexpr size_t first_block_bytes = 64 * 1024;
 
@@ -50,12 +47,6 @@ struct Blocks {
 		if (!block) {
 			throw std::bad_alloc();
 		}
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-		// Only advice: without huge pages the block is faulted in as usual.
-		if (bytes == block_bytes) {
-			madvise(block, block_bytes, MADV_HUGEPAGE);
-		}
-#endif
 		const std::lock_guard<std::mutex> hold(lock);
 		all.push_back(block);
 		return static_cast<std::byte*>(block);
@@ -88,7 +79,11 @@ void* allocate(size_t bytes) {
 	}
 	const size_t c = class_of(bytes);
 	if (Spare* cell = spares.first[c]) {
+		// Freed cells lie all over the blocks: the next one is fetched while
+		// the caller builds its object in this one, instead of stalling the
+		// next allocation on a cache miss.
 		spares.first[c] = cell->next;
+		__builtin_prefetch(cell->next, 1);
 		return cell;
 	}
 	const size_t size = (c + 1) * step;
