@@ -58,9 +58,36 @@ Blocks& blocks() {
 	return *kept;
 }
 
+// The freed cells of one size, kept apart from the cells themselves: handing
+// one out reads this stack, not the cell, whose memory is cold after a
+// superchunk's objects went; the new object's first stores then meet that
+// miss without stalling the loader. Plain memory that is never given back,
+// so that cells freed by static destructors still find it.
+struct Free_cells {
+	void** cells = nullptr;
+	size_t count = 0;
+	size_t capacity = 0;
+
+	bool push(void* cell) noexcept {
+		if (count == capacity) {
+			const size_t more = capacity == 0 ? 1024 : 2 * capacity;
+			void* grown = std::realloc(static_cast<void*>(cells), more * sizeof(void*));
+			if (!grown) {
+				return false;
+			}
+			cells = static_cast<void**>(grown);
+			capacity = more;
+		}
+		cells[count++] = cell;
+		return true;
+	}
+};
+
 // Each thread has its own spares: a cell freed on another thread than the one
 // that made it simply serves that thread next.
 struct Spares {
+	std::array<Free_cells, classes> freed{};
+	// Where the stack could not grow, the cells themselves make a list.
 	std::array<Spare*, classes> first{};
 	std::array<std::byte*, classes> next_fresh{};
 	std::array<std::byte*, classes> fresh_end{};
@@ -78,12 +105,17 @@ void* allocate(size_t bytes) {
 		return ::operator new(bytes);
 	}
 	const size_t c = class_of(bytes);
+	Free_cells& freed = spares.freed[c];
+	if (freed.count > 0) {
+		void* cell = freed.cells[--freed.count];
+		// The next one is fetched while the caller builds its object here.
+		if (freed.count > 0) {
+			__builtin_prefetch(freed.cells[freed.count - 1], 1);
+		}
+		return cell;
+	}
 	if (Spare* cell = spares.first[c]) {
-		// Freed cells lie all over the blocks: the next one is fetched while
-		// the caller builds its object in this one, instead of stalling the
-		// next allocation on a cache miss.
 		spares.first[c] = cell->next;
-		__builtin_prefetch(cell->next, 1);
 		return cell;
 	}
 	const size_t size = (c + 1) * step;
@@ -106,6 +138,9 @@ void deallocate(void* cell, size_t bytes) noexcept {
 		return;
 	}
 	const size_t c = class_of(bytes);
+	if (spares.freed[c].push(cell)) {
+		return;
+	}
 	Spare* spare = static_cast<Spare*>(cell);
 	spare->next = spares.first[c];
 	spares.first[c] = spare;
