@@ -7,6 +7,7 @@
 #include "support/synthetic_world.h"
 #include "world/world_map.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdlib>
@@ -98,10 +99,16 @@ Dense_world& dense_world() {
 // The first read in the process, before anything of the reader is warm: once.
 void BM_FirstReadAllSuperchunks(benchmark::State& state) {
 	Dense_world& w = dense_world();
+	double cpu_seconds = 0;
 	for (auto _ : state) {
+		const double start = process_cpu_seconds();
 		w.read_all();
+		cpu_seconds = process_cpu_seconds() - start;
 	}
 	state.counters["objects"] = static_cast<double>(w.object_count());
+	// The same on this process's processor time, which other programs of a
+	// busy machine do not stretch as they stretch the wall clock.
+	state.counters["cpu_ms"] = cpu_seconds * 1e3;
 }
 BENCHMARK(BM_FirstReadAllSuperchunks)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -158,27 +165,43 @@ void BM_PlainReadOfTheFiles(benchmark::State& state) {
 BENCHMARK(BM_PlainReadOfTheFiles)->Unit(benchmark::kMillisecond);
 
 // Reading every superchunk against the plain read of its files, in turns on
-// this process's processor time: x_plain_read below 1 is how much slower
-// the reader is than the floor.
+// this process's processor time (the map forgotten outside the timed part):
+// the fastest of each in milliseconds, and x_plain_read below 1 is how much
+// slower the reader is than the floor.
 void BM_ReadAgainstThePlainRead(benchmark::State& state) {
 	Dense_world& w = dense_world();
 	Paired_spread spread;
+	double best_ours = 1e9;
+	double best_plain = 1e9;
+	const auto cpu_seconds_of = [](const auto& work) {
+		const double start = process_cpu_seconds();
+		work();
+		return process_cpu_seconds() - start;
+	};
 	for (auto _ : state) {
-		spread = paired_cpu_rate(
+		spread = paired_timed_rate(
 		    [&] {
 			    w.forget();
-			    w.read_all();
+			    const double seconds = cpu_seconds_of([&] { w.read_all(); });
+			    best_ours = std::min(best_ours, seconds);
+			    return seconds;
 		    },
 		    1.0,
 		    [&] {
-			    for (const std::string& name : w.files()) {
-				    std::ifstream in(name, std::ios::binary);
-				    std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-				    benchmark::DoNotOptimize(data.data());
-			    }
+			    const double seconds = cpu_seconds_of([&] {
+				    for (const std::string& name : w.files()) {
+					    std::ifstream in(name, std::ios::binary);
+					    std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+					    benchmark::DoNotOptimize(data.data());
+				    }
+			    });
+			    best_plain = std::min(best_plain, seconds);
+			    return seconds;
 		    },
 		    1.0, 5);
 	}
+	state.counters["ours_ms"] = best_ours * 1e3;
+	state.counters["plain_read_ms"] = best_plain * 1e3;
 	report_spread(state, "x_plain_read", spread);
 }
 BENCHMARK(BM_ReadAgainstThePlainRead)->Iterations(1)->Unit(benchmark::kMillisecond);

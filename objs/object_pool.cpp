@@ -7,9 +7,6 @@
 #include <mutex>
 #include <vector>
 
-#if defined(__linux__)
-#	include <sys/mman.h>
-#endif
 
 namespace object_pool {
 namespace {
@@ -28,11 +25,11 @@ constexpr bool pooled = true;
 #endif
 
 constexpr size_t classes = largest / step;
-// Up to one huge page where the system has them: a map of objects is tens of
-// megabytes, and faulting it in a page of 4 KB at a time costs as much as
-// making the objects. A size's first blocks are small, each twice the last:
-// a small world, or a size few objects have, does not fault in megabytes it
-// never uses.
+// A size's first blocks are small, each twice the last: a small world, or a
+// size few objects have, does not fault in megabytes it never uses. Blocks
+// are not advised into huge pages: on a busy machine the kernel compacts
+// memory to find each 2 MB page while the world loads, which cost more than
+// the small pages' faults it saves.
 constexpr size_t block_bytes = 2 * 1024 * 1024;
 constexpr size_t first_block_bytes = 64 * 1024;
 
@@ -50,12 +47,6 @@ struct Blocks {
 		if (!block) {
 			throw std::bad_alloc();
 		}
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-		// Only advice: without huge pages the block is faulted in as usual.
-		if (bytes == block_bytes) {
-			madvise(block, block_bytes, MADV_HUGEPAGE);
-		}
-#endif
 		const std::lock_guard<std::mutex> hold(lock);
 		all.push_back(block);
 		return static_cast<std::byte*>(block);
@@ -67,9 +58,36 @@ Blocks& blocks() {
 	return *kept;
 }
 
+// The freed cells of one size, kept apart from the cells themselves: handing
+// one out reads this stack, not the cell, whose memory is cold after a
+// superchunk's objects went; the new object's first stores then meet that
+// miss without stalling the loader. Plain memory that is never given back,
+// so that cells freed by static destructors still find it.
+struct Free_cells {
+	void** cells = nullptr;
+	size_t count = 0;
+	size_t capacity = 0;
+
+	bool push(void* cell) noexcept {
+		if (count == capacity) {
+			const size_t more = capacity == 0 ? 1024 : 2 * capacity;
+			void* grown = std::realloc(static_cast<void*>(cells), more * sizeof(void*));
+			if (!grown) {
+				return false;
+			}
+			cells = static_cast<void**>(grown);
+			capacity = more;
+		}
+		cells[count++] = cell;
+		return true;
+	}
+};
+
 // Each thread has its own spares: a cell freed on another thread than the one
 // that made it simply serves that thread next.
 struct Spares {
+	std::array<Free_cells, classes> freed{};
+	// Where the stack could not grow, the cells themselves make a list.
 	std::array<Spare*, classes> first{};
 	std::array<std::byte*, classes> next_fresh{};
 	std::array<std::byte*, classes> fresh_end{};
@@ -87,6 +105,15 @@ void* allocate(size_t bytes) {
 		return ::operator new(bytes);
 	}
 	const size_t c = class_of(bytes);
+	Free_cells& freed = spares.freed[c];
+	if (freed.count > 0) {
+		void* cell = freed.cells[--freed.count];
+		// The next one is fetched while the caller builds its object here.
+		if (freed.count > 0) {
+			__builtin_prefetch(freed.cells[freed.count - 1], 1);
+		}
+		return cell;
+	}
 	if (Spare* cell = spares.first[c]) {
 		spares.first[c] = cell->next;
 		return cell;
@@ -111,6 +138,9 @@ void deallocate(void* cell, size_t bytes) noexcept {
 		return;
 	}
 	const size_t c = class_of(bytes);
+	if (spares.freed[c].push(cell)) {
+		return;
+	}
 	Spare* spare = static_cast<Spare*>(cell);
 	spare->next = spares.first[c];
 	spares.first[c] = spare;

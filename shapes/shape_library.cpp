@@ -150,18 +150,51 @@ Vga_file* Shape_library::get_file(int file) {
 	return &files[file - 1];
 }
 
-void Shape_library::forget_shape(Frame_cache& cache, int shapenum) {
-	cache.erase(cache.lower_bound({shapenum, INT32_MIN}), cache.upper_bound({shapenum, INT32_MAX}));
+void Shape_library::Frame_cache::store(int shape, int frame, const Frame_lookup& found) {
+	if (!in_table(shape, frame)) {
+		others[{shape, frame}] = found;
+		return;
+	}
+	const auto s = static_cast<size_t>(shape);
+	const auto f = static_cast<size_t>(frame);
+	if (s >= by_shape.size()) {
+		by_shape.resize(s + 1);
+	}
+	std::vector<Slot>& frames = by_shape[s];
+	if (f >= frames.size()) {
+		frames.resize(f + 1);
+	}
+	if (!frames[f].known) {
+		table_count++;
+	}
+	frames[f] = Slot{found, true};
+}
+
+void Shape_library::Frame_cache::forget_shape(int shape) {
+	if (shape >= 0 && static_cast<size_t>(shape) < by_shape.size()) {
+		std::vector<Slot>& frames = by_shape[static_cast<size_t>(shape)];
+		for (const Slot& slot : frames) {
+			table_count -= slot.known ? 1 : 0;
+		}
+		frames.clear();
+	}
+	others.erase(others.lower_bound({shape, INT32_MIN}), others.upper_bound({shape, INT32_MAX}));
+}
+
+void Shape_library::Frame_cache::clear() {
+	by_shape.clear();
+	table_count = 0;
+	others.clear();
 }
 
 Shape* Shape_library::reset_shape(int shapenum) {
-	forget_shape(frame_caches[shape_file_shapes], shapenum);
+	frame_caches[shape_file_shapes].forget_shape(shapenum);
 	return Vga_file::reset_shape(shapenum);
 }
 
 Shape* Shape_library::Cached_file::reset_shape(int shapenum) {
 	if (cache) {
-		forget_shape(*cache, shapenum);
+		cache->forget_shape(shapenum);
 	}
 	return Vga_file::reset_shape(shapenum);
 }
@@ -172,10 +205,8 @@ Frame_lookup Shape_library::lookup_frame(int file, int shape, int frame) {
 		return {};
 	}
 	Frame_cache& cache = frame_caches[file];
-	const Frame_key key{shape, frame};
-	const auto it = cache.lower_bound(key);
-	if (it != cache.end() && it->first == key) {
-		return it->second;
+	if (const Frame_lookup* known = cache.find(shape, frame)) {
+		return *known;
 	}
 	Frame_lookup found;
 	found.frame = get_file(file)->get_frame(shape, frame);
@@ -184,7 +215,7 @@ Frame_lookup Shape_library::lookup_frame(int file, int shape, int frame) {
 	} else {
 		found.translucent = file == shape_file_sprites;
 	}
-	cache.emplace_hint(it, key, found);
+	cache.store(shape, frame, found);
 	return found;
 }
 

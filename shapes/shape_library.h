@@ -118,8 +118,42 @@ public:
 	}
 
 private:
-	using Frame_key = std::pair<int, int>;
-	using Frame_cache = std::map<Frame_key, Frame_lookup>;
+	// The frames one file has served, by shape and frame number: a painter
+	// or the world's loader asks for the same few frames again and again.
+	// Numbers beyond what a shape file holds are kept in a map of their own.
+	class Frame_cache {
+	public:
+		const Frame_lookup* find(int shape, int frame) const {
+			if (in_table(shape, frame)) {
+				const auto s = static_cast<size_t>(shape);
+				const auto f = static_cast<size_t>(frame);
+				if (s < by_shape.size() && f < by_shape[s].size() && by_shape[s][f].known) {
+					return &by_shape[s][f].found;
+				}
+				return nullptr;
+			}
+			const auto it = others.find({shape, frame});
+			return it != others.end() ? &it->second : nullptr;
+		}
+		void store(int shape, int frame, const Frame_lookup& found);
+		void forget_shape(int shape);
+		void clear();
+		size_t size() const { return table_count + others.size(); }
+
+	private:
+		static constexpr int table_shapes = 1 << 16;
+		static constexpr int table_frames = 1 << 10;
+		static bool in_table(int shape, int frame) {
+			return shape >= 0 && shape < table_shapes && frame >= 0 && frame < table_frames;
+		}
+		struct Slot {
+			Frame_lookup found;
+			bool known = false;
+		};
+		std::vector<std::vector<Slot>> by_shape;
+		size_t table_count = 0;
+		std::map<std::pair<int, int>, Frame_lookup> others;
+	};
 
 	// One of the shape files 1-7: emptying a shape, also when done through
 	// get_file, drops the cached pointers into its frames.
@@ -132,7 +166,6 @@ private:
 		Frame_cache* cache = nullptr;
 	};
 
-	static void forget_shape(Frame_cache& cache, int shapenum);
 
 	void load_special_pixels();
 	void load_paperdolls();

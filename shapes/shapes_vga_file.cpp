@@ -122,8 +122,61 @@ void Shapes_vga_file::open_shapes(bool with_engine_shapes) {
 	Gump_info::clear_tables();
 }
 
+namespace {
+// Shape numbers are 16-bit wherever they are stored; a record made for a
+// larger number is found through the map alone.
+constexpr int c_indexed_shapes = 1 << 16;
+} // namespace
+
+Shape_info& Shapes_vga_file::get_or_create_info(int shapenum) {
+	const auto [it, made] = info.try_emplace(shapenum);
+	if (made) {
+		index_info(shapenum, &it->second);
+	}
+	return it->second;
+}
+
+void Shapes_vga_file::index_info(int shapenum, Shape_info* rec) {
+	if (!info_indexing || shapenum < 0 || shapenum >= c_indexed_shapes) {
+		return;
+	}
+	const auto n = static_cast<size_t>(shapenum);
+	if (n >= info_index.size()) {
+		info_index.resize(n + 1, nullptr);
+	}
+	info_index[n] = rec;
+}
+
+void Shapes_vga_file::rebuild_info_index() {
+	info_index.clear();
+	info_indexing = true;
+	// Sized for the archive's shapes too: a shape without a record past the
+	// last one that has a record is still answered from the table.
+	info_index.resize(static_cast<size_t>(std::clamp(info_key_limit(), 0, c_indexed_shapes)), nullptr);
+	for (auto& [shape, rec] : info) {
+		index_info(shape, &rec);
+	}
+}
+
+// The readers fill the map directly; until they are done (or have failed)
+// every lookup asks the map, and then the index is made again from it.
+class Shapes_vga_file::Index_after_reading {
+public:
+	explicit Index_after_reading(Shapes_vga_file& file) : file(file) {
+		file.info_index.clear();
+		file.info_indexing = false;
+	}
+	~Index_after_reading() { file.rebuild_info_index(); }
+	Index_after_reading(const Index_after_reading&) = delete;
+	Index_after_reading& operator=(const Index_after_reading&) = delete;
+
+private:
+	Shapes_vga_file& file;
+};
+
 void Shapes_vga_file::clear_info() {
 	info.clear();
+	info_index.clear();
 	fallback_info = Shape_info();
 	info_read = false;
 }
@@ -160,6 +213,7 @@ bool Shapes_vga_file::read_info(int game, bool editing) {
 		return false;
 	}
 	info_read = true;
+	const Index_after_reading indexing(*this);
 	const int count = get_num_shapes();
 	const int key_limit = info_key_limit();
 
@@ -357,6 +411,7 @@ void Shapes_vga_file::read_bg_fixes(int game) {
 		read_info(game, true);
 	}
 	const int key_limit = info_key_limit();
+	const Index_after_reading indexing(*this);
 	using R = Shape_info_readers;
 	R::Weapons_table weapons(info, key_limit);
 	read_binary_table(weapons, "<STATIC>/weapons.dat", false, game);

@@ -54,8 +54,14 @@ public:
 	bool is_info_read() const { return info_read; }
 	// The shape's record, or the shared fallback for shapes nothing names.
 	// References stay valid until the information is read again.
-	const Shape_info& get_info(int shapenum) const { return ::get_info(info, fallback_info, shapenum); }
-	Shape_info& get_or_create_info(int shapenum) { return info[shapenum]; }
+	const Shape_info& get_info(int shapenum) const {
+		if (static_cast<unsigned>(shapenum) < info_index.size()) {
+			const Shape_info* found = info_index[static_cast<unsigned>(shapenum)];
+			return found ? *found : fallback_info;
+		}
+		return ::get_info(info, fallback_info, shapenum);
+	}
+	Shape_info& get_or_create_info(int shapenum);
 	bool has_info(int shapenum) const { return info.find(shapenum) != info.end(); }
 	const Shape_info_map& get_info_map() const { return info; }
 
@@ -73,8 +79,18 @@ private:
 	int info_key_limit() const;
 	int frame_count_of(int shapenum);
 	void clear_info();
+	class Index_after_reading;
+	void index_info(int shapenum, Shape_info* rec);
+	void rebuild_info_index();
 
 	Shape_info_map info;
+	// Every lookup in the game goes through here, from painting to path
+	// finding: the records of the map again, by shape number, null where the
+	// map has none. Numbers past its end (and negative ones) are looked up
+	// in the map. Empty while the readers fill the map, which then holds
+	// the only truth.
+	std::vector<const Shape_info*> info_index;
+	bool info_indexing = true;
 	Shape_info fallback_info;
 	bool info_read = false;
 };

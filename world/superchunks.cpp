@@ -25,9 +25,7 @@ std::vector<uint8_t> read_whole_file(const std::string& name) {
 	std::vector<uint8_t> bytes;
 	std::unique_ptr<std::istream> in;
 	try {
-		if (!file_exists(name)) {
-			return bytes;
-		}
+		// Opening is the test that the file is there: asking first opens it twice.
 		open_istream(in, name);
 	} catch (const file_exception&) {
 		return bytes;

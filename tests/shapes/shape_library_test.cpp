@@ -331,6 +331,50 @@ TEST_F(Library, FrameCacheHoldsMissingFramesAndForgetsResetShapes) {
 	}
 }
 
+// Frame numbers past any shape file's, negative ones and shape numbers
+// beyond 16 bits are served as the others: cached once, and forgotten with
+// their shape.
+TEST_F(Library, FrameCacheKeepsOddNumbersWithTheirShape) {
+	make_game(SERPENT_ISLE);
+	load();
+	struct Key {
+		int shape, frame;
+	};
+	const std::vector<Key> of_shape_3 = {{3, 0}, {3, 1023}, {3, 1024}, {3, 5000}, {3, -2}};
+	const std::vector<Key> others = {{4, 0}, {70000, 0}, {65536, 1}};
+	const size_t empty = library.cached_frames(shape_file_shapes);
+	testing::internal::CaptureStderr();
+	std::vector<const Shape_frame*> first;
+	for (const std::vector<Key>* keys : {&of_shape_3, &others}) {
+		for (const Key& k : *keys) {
+			first.push_back(library.lookup_frame(shape_file_shapes, k.shape, k.frame).frame);
+		}
+	}
+	testing::internal::GetCapturedStderr();
+	const size_t all = of_shape_3.size() + others.size();
+	ASSERT_EQ(library.cached_frames(shape_file_shapes), empty + all);
+	EXPECT_NE(first[0], nullptr);
+	EXPECT_NE(first[of_shape_3.size()], nullptr);
+	for (size_t i = 1; i < of_shape_3.size(); i++) {
+		EXPECT_EQ(first[i], nullptr) << of_shape_3[i].frame;
+	}
+	size_t i = 0;
+	for (const std::vector<Key>* keys : {&of_shape_3, &others}) {
+		for (const Key& k : *keys) {
+			EXPECT_EQ(library.lookup_frame(shape_file_shapes, k.shape, k.frame).frame, first[i++])
+			    << k.shape << '/' << k.frame;
+		}
+	}
+	EXPECT_EQ(library.cached_frames(shape_file_shapes), empty + all);
+	library.reset_shape(3);
+	EXPECT_EQ(library.cached_frames(shape_file_shapes), empty + others.size());
+	EXPECT_EQ(library.lookup_frame(shape_file_shapes, 4, 0).frame, first[of_shape_3.size()]);
+	const Shape_frame* again = library.lookup_frame(shape_file_shapes, 3, 0).frame;
+	ASSERT_NE(again, nullptr);
+	EXPECT_EQ(again->get_width(), 4);
+	EXPECT_EQ(library.cached_frames(shape_file_shapes), empty + others.size() + 1);
+}
+
 TEST_F(Library, ReloadsSingleFiles) {
 	make_game(SERPENT_ISLE);
 	load();

@@ -10,6 +10,7 @@
 #include "support/shape_data_fixtures.h"
 #include "support/shape_fixtures.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -570,4 +571,47 @@ TEST(ShapesVgaFileRead, DataFileErrorStopsTheReadThere) {
 	EXPECT_FALSE(Gump_info::tables_loaded());
 	EXPECT_EQ(Gump_info::find(4), nullptr);
 	EXPECT_FALSE(file.read_info(DEV_GAME, false));
+}
+
+// The lookup by number answers each shape's own record of the map, and the
+// fallback where the map has none: after a read, after records made later
+// inside, past and far beyond the numbers read, and after the information
+// is dropped and read again.
+TEST(ShapesVgaFileRead, LookupByNumberAgreesWithTheMap) {
+	Game_folders folders(DEV_GAME);
+	write_empty_shapes(folders, 30);
+	write_empty_data_files(folders);
+	folders.write_static("wgtvol.dat", Bytes{5, 6, 7, 8});
+	folders.write_static("monsters.dat", binary_table({binary_record(20, 25, {{2, 8}})}));
+	Shapes_vga_file file;
+	file.open_shapes(false);
+	const std::vector<int> numbers = {-3, -1, 0, 1, 2, 19, 20, 21, 28, 29, 30, 39, 40, 41, 65535, 65536, 70000};
+	const auto expect_agreement = [&](const char* when) {
+		SCOPED_TRACE(when);
+		const Shape_info* fallback = &file.get_info(INT32_MIN);
+		for (const int n : numbers) {
+			const auto it = file.get_info_map().find(n);
+			const Shape_info* expected = it != file.get_info_map().end() ? &it->second : fallback;
+			EXPECT_EQ(&file.get_info(n), expected) << n;
+		}
+	};
+	expect_agreement("before reading");
+	file.read_info(DEV_GAME, false);
+	ASSERT_EQ(file.get_info(1).get_weight(), 7);
+	ASSERT_NE(file.get_info(20).get_monster_info(), nullptr);
+	expect_agreement("after reading");
+	for (const int n : {29, 40, 70000, -3}) {
+		file.get_or_create_info(n).set_weight_volume(static_cast<unsigned char>(n & 0x7f), 1);
+		EXPECT_EQ(file.get_info(n).get_weight(), n & 0x7f) << n;
+		EXPECT_EQ(&file.get_or_create_info(n), &file.get_info(n)) << n;
+	}
+	expect_agreement("after records were made");
+	file.read_bg_fixes(BLACK_GATE);
+	expect_agreement("after the fixes");
+	file.open_shapes(false);
+	EXPECT_EQ(file.get_info(29).get_weight(), 0);
+	expect_agreement("after the information was dropped");
+	file.read_info(DEV_GAME, false);
+	EXPECT_FALSE(file.has_info(40));
+	expect_agreement("after reading again");
 }
