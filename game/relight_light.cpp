@@ -43,9 +43,20 @@ void size_view(std::vector<T>& buffer, int w, int h, T fill) {
 	buffer.assign(static_cast<size_t>(w) * static_cast<size_t>(h), fill);
 }
 
-// Rounds to the nearest integer, halves away from zero.
+// Rounds to the nearest integer, halves away from zero. Within 2^23 the
+// truncation and the fraction left are exact, so no call is needed.
 int nint(float v) {
-	return static_cast<int>(std::lround(v));
+	if (!(std::fabs(v) < 8388608.0f)) {
+		return static_cast<int>(std::lround(v));
+	}
+	int i = static_cast<int>(v);
+	const float fraction = v - static_cast<float>(i);
+	if (fraction >= 0.5f) {
+		++i;
+	} else if (fraction <= -0.5f) {
+		--i;
+	}
+	return i;
 }
 
 bool is_floor(const Relight::Scene& s, size_t i) {
@@ -488,6 +499,20 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 		// toward the sun, until they leave the roof or hit a wall.
 		size_view(window_light, w, h, uint8_t{0});
 		const int roof = s.roof_height;
+		// The ray's steps and their screen offsets are the same from every
+		// pixel: reckoned once.
+		constexpr int most_steps = 95;
+		float step_j[most_steps];
+		int step_x[most_steps];
+		int step_y[most_steps];
+		{
+			float j = 1.5f;
+			for (int step = 0; step < most_steps; ++step, j += 1) {
+				step_j[step] = j;
+				step_x[step] = nint(dx * j);
+				step_y[step] = nint(dy * j);
+			}
+		}
 		auto rays = [&](int begin, int end) {
 			for (int row = begin; row < end; ++row) {
 				for (int col = 0; col < w; ++col) {
@@ -498,14 +523,13 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 					if (s.roofs[at] == 0 || h0 > roof + 8) {
 						continue;
 					}
-					float j = 1.5f;
-					for (int step = 0; step < 95; ++step, j += 1) {
-						const float ray = static_cast<float>(h0) + j * k;
+					for (int step = 0; step < most_steps; ++step) {
+						const float ray = static_cast<float>(h0) + step_j[step] * k;
 						if (ray > static_cast<float>(roof + 26)) {
 							break;
 						}
-						const int qx = px + nint(dx * j);
-						const int qy = py + nint(dy * j);
+						const int qx = px + step_x[step];
+						const int qy = py + step_y[step];
 						if (!s.inside(qx, qy)) {
 							break;
 						}
