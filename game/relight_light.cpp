@@ -654,7 +654,10 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 
 	if (colour) {
 		size_view(lamp_light, w, h);
-		std::fill(lamp_light.begin(), lamp_light.end(), 0.0f);
+		pool.run_rows(h, [&](int begin, int end) {
+			std::fill(lamp_light.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(begin) * W * 3),
+			          lamp_light.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(end) * W * 3), 0.0f);
+		});
 		add_lamps(gwin, x, y, w, h, sn, sun_up, true, lamp_light);
 	} else {
 		add_lamps(gwin, x, y, w, h, sn, sun_up, false, light);
