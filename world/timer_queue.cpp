@@ -550,7 +550,9 @@ std::shared_ptr<Time_sensitive> Timer_queue::drop(uint32_t slot) {
 
 std::shared_ptr<Time_sensitive> Timer_queue::take_out(uint32_t slot) {
 	std::shared_ptr<Time_sensitive> owned = drop(slot);
-	if (++stale_items > 64 && stale_items > live) {
+	// Stale items cost a few bytes and a skip each; the order is made again
+	// only when they far outnumber the entries left.
+	if (++stale_items > 256 && stale_items > 3 * live) {
 		compact();
 	}
 	return owned;
@@ -565,8 +567,9 @@ void Timer_queue::compact() {
 		}
 	}
 	order.clear();
+	// In order, each is the newest so far: it goes after all the others.
 	for (const Timer_order::Item& item : kept) {
-		order.insert(Timer_key{item.time, item.seq}, item.slot, false);
+		order.insert(Timer_key{item.time, item.seq}, item.slot, true);
 	}
 	stale_items = 0;
 }
