@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -41,11 +40,6 @@ public:
 private:
 	friend class Timer_queue;
 	int queue_count = 0;
-	// The first of this object's entries in the queue numbered queue_id,
-	// which keeps them here rather than in its table of objects: an object
-	// queued in one queue at a time is found without a search.
-	mutable uint32_t first_entry = ~uint32_t{0};
-	mutable uint64_t queue_id = 0;
 	bool run_while_paused = false;
 };
 
@@ -60,8 +54,8 @@ struct Timer_key {
 	friend bool operator==(const Timer_key& a, const Timer_key& b) = default;
 };
 
-// Where an object's entry list ends, and a free slot.
-inline constexpr uint32_t no_timer_slot = ~uint32_t{0};
+struct Timer_entry;
+using Timer_value = std::pair<const Timer_key, Timer_entry>;
 
 struct Timer_entry {
 	Time_sensitive* object = nullptr;        // a plain entry's object
@@ -71,80 +65,66 @@ struct Timer_entry {
 	// end of that pause moves the entry later by the pause's length.
 	bool stamped = false;
 	uint64_t pause_stamp = 0;
-	// The object's entries, linked in queue order by slot (the first one's
-	// prev is the last one).
-	uint32_t prev_of_object = no_timer_slot;
-	uint32_t next_of_object = no_timer_slot;
+	// The object's entries, linked in queue order (the first one's prev is
+	// the last one).
+	Timer_value* prev_of_object = nullptr;
+	Timer_value* next_of_object = nullptr;
 
 	Time_sensitive* target() const { return object != nullptr ? object : owned.get(); }
 };
-using Timer_value = std::pair<Timer_key, Timer_entry>;
 
-// The queue's order: the entries' keys with their slots, in short sorted
-// runs (blocks) that are searched by halving. Adding moves at most half a
-// block; running the first entry only steps a block's start; a search reads
-// a few contiguous lines rather than a node per level of a tree.
-class Timer_order {
+// Hands the queue's tree its nodes from a few large blocks and takes them
+// back into a free list, so adding and running entries allocate nothing once
+// the queue has been as long before. Nodes of any other size go to the heap.
+class Timer_node_pool {
 public:
-	struct Item {
-		uint64_t time;
-		uint64_t seq;
-		uint32_t slot;
-	};
-	static constexpr uint32_t block_items = 32;
-	struct Block {
-		uint32_t begin;
-		uint32_t end;
-		Item items[block_items];
-	};
-	// A place in the order: block and item index; block == count at the end.
-	struct Place {
-		size_t block;
-		uint32_t item;
-		friend bool operator==(const Place&, const Place&) = default;
-	};
+	Timer_node_pool() = default;
+	Timer_node_pool(const Timer_node_pool&) = delete;
+	Timer_node_pool& operator=(const Timer_node_pool&) = delete;
+	~Timer_node_pool();
 
-	Timer_order() = default;
-	Timer_order(const Timer_order&) = delete;
-	Timer_order& operator=(const Timer_order&) = delete;
-	Timer_order(Timer_order&& other) noexcept;
-	Timer_order& operator=(Timer_order&& other) noexcept;
-	~Timer_order();
-
-	bool empty() const { return blocks.empty(); }
-	size_t block_count() const { return blocks.size(); }
-	const Block& block(size_t i) const { return *blocks[i]; }
-	const Item& front() const { return blocks.front()->items[blocks.front()->begin]; }
-	void pop_front();
-	// newest: the key's sequence number is above every other's.
-	void insert(const Timer_key& key, uint32_t slot, bool newest);
-	// The item of that key, which must be there.
-	void erase(const Timer_key& key);
-	// The first item whose key is above the key.
-	Place upper_bound(const Timer_key& key) const;
-	Place begin_place() const { return Place{0, blocks.empty() ? 0 : blocks.front()->begin}; }
-	Place end_place() const { return Place{blocks.size(), 0}; }
-	void next(Place& at) const {
-		if (++at.item == blocks[at.block]->end) {
-			++at.block;
-			at.item = at.block < blocks.size() ? blocks[at.block]->begin : 0;
-		}
-	}
-	const Item& at(const Place& p) const { return blocks[p.block]->items[p.item]; }
-	// Every block back to the spares.
-	void clear();
+	void* take(size_t size, size_t align);
+	void give(void* node, size_t size, size_t align);
 
 private:
-	Block* new_block();
-	void drop_block(size_t i);
-	// The first block whose last key is above the key (the last block when
-	// none is).
-	size_t block_for(const Timer_key& key, bool newest) const;
+	struct Free {
+		Free* next;
+	};
+	bool pooled(size_t size, size_t align) const;
 
-	std::vector<Block*> blocks;
-	// Each block's last key, for the search among blocks.
-	std::vector<Timer_key> lasts;
-	std::vector<Block*> spares;
+	Free* free_nodes = nullptr;
+	size_t node_size = 0;
+	static constexpr size_t block_nodes = 256;
+	size_t block_size = 0;
+	std::vector<void*> blocks;
+};
+
+template <typename T>
+struct Timer_node_allocator {
+	using value_type = T;
+	Timer_node_pool* pool;
+
+	explicit Timer_node_allocator(Timer_node_pool* pool_) : pool(pool_) {}
+	template <typename U>
+	Timer_node_allocator(const Timer_node_allocator<U>& other) : pool(other.pool) {}
+
+	T* allocate(size_t n) {
+		if (n != 1) {
+			return std::allocator<T>().allocate(n);
+		}
+		return static_cast<T*>(pool->take(sizeof(T), alignof(T)));
+	}
+	void deallocate(T* p, size_t n) {
+		if (n != 1) {
+			std::allocator<T>().deallocate(p, n);
+			return;
+		}
+		pool->give(p, sizeof(T), alignof(T));
+	}
+	template <typename U>
+	bool operator==(const Timer_node_allocator<U>& other) const {
+		return pool == other.pool;
+	}
 };
 
 // Each queued object's first entry, found by the object's address
@@ -155,7 +135,7 @@ class Timer_object_table {
 public:
 	struct Slot {
 		const Time_sensitive* object = nullptr;  // null: never claimed
-		uint32_t first = no_timer_slot;
+		Timer_value* first = nullptr;
 	};
 	Timer_object_table() = default;
 	Timer_object_table(const Timer_object_table&) = delete;
@@ -185,38 +165,12 @@ private:
 // those entries run.
 class Timer_queue {
 public:
-	// Walks the entries in queue order; the queue must not change meanwhile.
-	class const_iterator {
-	public:
-		using value_type = Timer_value;
-		using reference = const Timer_value&;
-		using pointer = const Timer_value*;
-		using difference_type = std::ptrdiff_t;
-		using iterator_category = std::forward_iterator_tag;
+	// Keys are unique by their sequence number: a multimap spares the tree
+	// the search for an equal key on every insert.
+	using Entries = std::multimap<Timer_key, Timer_entry, std::less<Timer_key>, Timer_node_allocator<Timer_value>>;
+	using const_iterator = Entries::const_iterator;
 
-		const_iterator() = default;
-		reference operator*() const { return queue->slot_at(queue->order.at(place).slot); }
-		pointer operator->() const { return &**this; }
-		const_iterator& operator++() {
-			queue->order.next(place);
-			queue->skip_stale(place);
-			return *this;
-		}
-		const_iterator operator++(int) {
-			const_iterator was = *this;
-			++*this;
-			return was;
-		}
-		friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.place == b.place; }
-
-	private:
-		friend class Timer_queue;
-		const_iterator(const Timer_queue* q, Timer_order::Place p) : queue(q), place(p) {}
-		const Timer_queue* queue = nullptr;
-		Timer_order::Place place{0, 0};
-	};
-
-	Timer_queue();
+	Timer_queue() = default;
 	// Owned objects are released; plain objects are not told.
 	~Timer_queue();
 	Timer_queue(const Timer_queue&) = delete;
@@ -247,68 +201,28 @@ public:
 	// releasing owned objects. The pause state stays.
 	void clear();
 
-	size_t size() const { return live; }
-	bool empty() const { return live == 0; }
-	const_iterator begin() const { return {this, live_from(order.begin_place())}; }
-	const_iterator end() const { return {this, order.end_place()}; }
+	size_t size() const { return entries.size(); }
+	bool empty() const { return entries.empty(); }
+	const_iterator begin() const { return entries.begin(); }
+	const_iterator end() const { return entries.end(); }
 	// The first entry due later than the time: where a new entry for it goes.
 	const_iterator insert_position(uint64_t time) const;
 
 private:
 	friend class Timer_queue_cursor;
 
-	void insert(uint64_t time, Time_sensitive* counted, Time_sensitive* object,
-	            std::shared_ptr<Time_sensitive>&& owned, uintptr_t udata);
-	uint32_t take_slot();
-	// Takes the entry out of the order and its object's list and frees its
-	// slot; answers the owner reference it held.
-	std::shared_ptr<Time_sensitive> drop(uint32_t slot);
+	void insert(uint64_t time, Time_sensitive* counted, Timer_entry entry);
 	bool may_run_while_paused(const Timer_entry& entry) const;
-	void run(uint32_t slot, uint64_t now);
+	void run(Entries::iterator it, uint64_t now);
 	void walk_due(uint64_t now, bool map_edit);
-	void link(uint32_t slot);
-	void unlink(uint32_t slot);
-	// An item whose entry was taken out by its object stays in the order
-	// until it comes first or the order is made again without such items.
-	bool stale(const Timer_order::Item& item) const { return slot_seqs[item.slot] != item.seq; }
-	void skip_stale(Timer_order::Place& at) const {
-		while (at != order.end_place() && stale(order.at(at))) {
-			order.next(at);
-		}
-	}
-	Timer_order::Place live_from(Timer_order::Place at) const {
-		skip_stale(at);
-		return at;
-	}
-	std::shared_ptr<Time_sensitive> take_out(uint32_t slot);
-	void compact();
-	// Where this queue keeps the object's first entry: in the object, or in
-	// the table for an object that is also another queue's (null: nowhere).
-	uint32_t* find_head(const Time_sensitive* object);
-	const uint32_t* find_head(const Time_sensitive* object) const;
-	uint32_t& claim_head(const Time_sensitive* object);
+	void link(Timer_value& value);
+	void unlink(Timer_value& value);
 
-	Timer_value& slot_at(uint32_t slot) { return slot_chunks[slot / slot_chunk][slot % slot_chunk]; }
-	const Timer_value& slot_at(uint32_t slot) const { return slot_chunks[slot / slot_chunk][slot % slot_chunk]; }
-	// Ends the entries of the slots made, releasing owner references.
-	static void release_slots(std::vector<Timer_value*>& chunks, uint32_t count);
-
-	// Entries by slot, in chunks that never move; a free slot has neither
-	// object.
-	static constexpr uint32_t slot_chunk = 256;
-	std::vector<Timer_value*> slot_chunks;
-	uint32_t slot_count = 0;
-	std::vector<uint32_t> free_slots;
-	// Per slot: its entry's sequence number, 0 while free (the numbers
-	// start at 1).
-	std::vector<uint64_t> slot_seqs;
-	size_t stale_items = 0;
-	Timer_order order;
+	// Before the tree, which gives its nodes back to it.
+	Timer_node_pool pool;
+	Entries entries{Entries::allocator_type(&pool)};
 	Timer_object_table by_object;
-	size_t live = 0;
-	// Never 0, and never the same for two queues.
-	uint64_t id;
-	uint64_t next_seq = 1;
+	uint64_t next_seq = 0;
 	uint64_t pause_start = 0;
 	int pause_count = 0;
 };

@@ -492,9 +492,9 @@ TEST_F(Queue, ManyObjectsWithEntriesOutOfOrderKeepQueueOrder) {
 	}
 }
 
-// Entries taken out by their objects, a few or most of them (then the queue
-// sheds them all at once): iteration, the insertion point, the cursor and
-// activation all see only the entries left, in queue order.
+// Entries taken out by their objects, a few or most of them: iteration, the
+// insertion point, the cursor and activation all see only the entries left,
+// in queue order.
 TEST_F(Queue, EntriesTakenOutAreSeenByNoWalk) {
 	struct Count : Time_sensitive {
 		std::vector<uintptr_t>* runs = nullptr;
@@ -574,9 +574,8 @@ TEST_F(Queue, EntriesTakenOutAreSeenByNoWalk) {
 	}
 }
 
-// The queue keeps an object's first entry in the object while no other
-// queue holds entries of it; an object that is also another queue's, or was
-// left queued in a queue that is gone, is kept apart in each queue.
+// An object queued in two queues at once, or left queued in a queue that is
+// gone, has its entries kept apart in each queue.
 TEST_F(Queue, AnObjectOfTwoQueuesHasItsEntriesApartInEach) {
 	Probe a("a", log);
 	Timer_queue other;
