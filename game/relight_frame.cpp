@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -94,6 +96,64 @@ std::array<const std::vector<uint8_t>*, 6> planes_of(const Relight::Scene& s) {
 	return {&s.heights, &s.faces, &s.bases, &s.actors, &s.casters, &s.roofs};
 }
 
+// The planes against their copies (of the same sizes), a band of rows per
+// row function on the pool.
+bool same_sizes(const std::array<const std::vector<uint8_t>*, 6>& planes) {
+	for (const std::vector<uint8_t>* plane : planes) {
+		if (plane->size() != planes[0]->size()) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool planes_equal_copies(const std::array<const std::vector<uint8_t>*, 6>& planes, int rows) {
+	if (rows <= 0 || !same_sizes(planes)) {
+		for (size_t i = 0; i < planes.size(); ++i) {
+			if (*planes[i] != plane_copies[i]) {
+				return false;
+			}
+		}
+		return true;
+	}
+	std::atomic<bool> differs{false};
+	const size_t size = planes[0]->size();
+	const size_t row = rows > 0 ? size / static_cast<size_t>(rows) : size;
+	Relight::row_pool().run_rows(rows, [&](int begin, int end) {
+		const size_t from = static_cast<size_t>(begin) * row;
+		const size_t to = end == rows ? size : static_cast<size_t>(end) * row;
+		for (size_t i = 0; i < planes.size() && !differs.load(std::memory_order_relaxed); ++i) {
+			if (to > from && std::memcmp(planes[i]->data() + from, plane_copies[i].data() + from, to - from) != 0) {
+				differs.store(true, std::memory_order_relaxed);
+			}
+		}
+	});
+	return !differs.load();
+}
+
+void copy_planes(const std::array<const std::vector<uint8_t>*, 6>& planes, int rows) {
+	if (rows <= 0 || !same_sizes(planes)) {
+		for (size_t i = 0; i < planes.size(); ++i) {
+			plane_copies[i] = *planes[i];
+		}
+		return;
+	}
+	for (size_t i = 0; i < planes.size(); ++i) {
+		plane_copies[i].resize(planes[i]->size());
+	}
+	const size_t size = planes[0]->size();
+	const size_t row = rows > 0 ? size / static_cast<size_t>(rows) : size;
+	Relight::row_pool().run_rows(rows, [&](int begin, int end) {
+		const size_t from = static_cast<size_t>(begin) * row;
+		const size_t to = end == rows ? size : static_cast<size_t>(end) * row;
+		for (size_t i = 0; i < planes.size(); ++i) {
+			if (to > from) {
+				std::memcpy(plane_copies[i].data() + from, planes[i]->data() + from, to - from);
+			}
+		}
+	});
+}
+
 int nearest_colour(const uint8_t* p, float r, float g, float b) {
 	int best = 0;
 	float best_d = 0;
@@ -132,13 +192,32 @@ void build_tables(Palette_tables& t) {
 	++tables_built;
 }
 
+// floor(v) as an int without a call: exact inside the int range; outside
+// it (and for NaN) the value the processor's conversion gives, as a plain
+// conversion of floor(v) gave.
+int floor_int(float v) {
+	if (!(v > -2147483648.0f && v < 2147483648.0f)) {
+		return std::numeric_limits<int>::min();
+	}
+	if (!(std::fabs(v) < 8388608.0f)) {
+		// Such floats are whole numbers already.
+		return static_cast<int>(v);
+	}
+	int i = static_cast<int>(v);
+	if (static_cast<float>(i) > v) {
+		--i;
+	}
+	return i;
+}
+
 int light_level(const float* l) {
 	const float y = 0.3f * l[0] + 0.59f * l[1] + 0.11f * l[2];
 	int level;
 	if (y <= 1) {
-		level = static_cast<int>(std::floor(15 * y + 0.5f));
+		level = floor_int(15 * y + 0.5f);
 	} else {
-		level = static_cast<int>(std::floor((y - 1) / 0.075f + 0.5f)) + 15;
+		const int above = floor_int((y - 1) / 0.075f + 0.5f);
+		level = above > std::numeric_limits<int>::max() - 15 ? above : above + 15;
 	}
 	return std::clamp(level, 0, levels - 1);
 }
@@ -503,7 +582,10 @@ void light_frame(Game_window* gwin, int x, int y, int w, int h) {
 	const auto planes = planes_of(s);
 	bool same = key_valid && key == last_key && lamp_copy == lamps();
 	for (size_t i = 0; same && i < planes.size(); ++i) {
-		same = *planes[i] == plane_copies[i];
+		same = planes[i]->size() == plane_copies[i].size();
+	}
+	if (same) {
+		same = planes_equal_copies(planes, s.height);
 	}
 	if (same) {
 		++reused_total;
@@ -512,9 +594,7 @@ void light_frame(Game_window* gwin, int x, int y, int w, int h) {
 		compute_light(gwin, cx, cy, cw, ch, static_cast<float>(key.hour) + static_cast<float>(key.minute) / 60);
 		++computed;
 		last_key = key;
-		for (size_t i = 0; i < planes.size(); ++i) {
-			plane_copies[i] = *planes[i];
-		}
+		copy_planes(planes, s.height);
 		lamp_copy = lamps();
 		key_valid = true;
 	}

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 // One lamp that may light part of the view.
@@ -13,6 +17,10 @@ struct Entry {
 	int x0, x1; // columns [x0, x1) of the window
 	int y0, y1;
 	float colour[3];
+	// The strength on covered and open pixels.
+	float v_covered;
+	float v_open;
+	double radius_squared;
 };
 
 std::vector<Entry> entries;
@@ -21,6 +29,106 @@ std::vector<Entry> entries;
 std::vector<float> occluded;
 std::vector<float> row_sums;
 std::vector<float> snapshot;
+// Per row: some of its light was blocked (soft shadows).
+std::vector<uint8_t> touched;
+
+// A column of the window, kept far inside the int range.
+int column_at(float v) {
+	return static_cast<int>(std::clamp(v, -1e8f, 1e8f));
+}
+
+// Whether something taller stands between the pixel (at height K, its
+// ground point (fx + K, fy + K)) and the lamp: samples along the ray from
+// 4 pixels out, in steps of at least 3.
+bool ray_blocked(const Relight::Scene& sc, float fx, float fy, float height, float dx, float dy, float dz,
+                 float len) {
+	const float step = std::max(3.0f, len / 16);
+	const float limit = len - 6;
+	const float ground_x = fx + height;
+	const float ground_y = fy + height;
+	for (float t = 4; t < limit; t += step) {
+		const float q = height + t * dz / len;
+		const int sx = static_cast<int>(ground_x + t * dx / len - q);
+		const int sy = static_cast<int>(ground_y + t * dy / len - q);
+		if (sc.inside(sx, sy) && q + 9 < static_cast<float>(sc.heights[sc.index(sx, sy)])) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// The sums of the 5 pixels px - 2 .. px + 2 of a row of w pixels of 3
+// floats (columns clamped to the row), added left to right.
+void box_row(const float* in, float* out, int w) {
+	const auto at = [&](int col, int c) { return in[static_cast<size_t>(std::clamp(col, 0, w - 1)) * 3 + static_cast<size_t>(c)]; };
+	const auto edge = [&](int col) {
+		for (int c = 0; c < 3; ++c) {
+			float sum = 0;
+			for (int d = -2; d <= 2; ++d) {
+				sum += at(col + d, c);
+			}
+			out[static_cast<size_t>(col) * 3 + static_cast<size_t>(c)] = sum;
+		}
+	};
+	if (w < 5) {
+		for (int col = 0; col < w; ++col) {
+			edge(col);
+		}
+		return;
+	}
+	edge(0);
+	edge(1);
+	// The inner columns need no clamping: their five neighbours lie 3 floats
+	// apart.
+	size_t i = 6;
+	const size_t stop = static_cast<size_t>(w - 2) * 3;
+#if defined(__SSE2__)
+	for (; i + 4 <= stop; i += 4) {
+		__m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_loadu_ps(in + i - 6));
+		sum = _mm_add_ps(sum, _mm_loadu_ps(in + i - 3));
+		sum = _mm_add_ps(sum, _mm_loadu_ps(in + i));
+		sum = _mm_add_ps(sum, _mm_loadu_ps(in + i + 3));
+		sum = _mm_add_ps(sum, _mm_loadu_ps(in + i + 6));
+		_mm_storeu_ps(out + i, sum);
+	}
+#endif
+	for (; i < stop; ++i) {
+		float sum = 0;
+		sum += in[i - 6];
+		sum += in[i - 3];
+		sum += in[i];
+		sum += in[i + 3];
+		sum += in[i + 6];
+		out[i] = sum;
+	}
+	edge(w - 2);
+	edge(w - 1);
+}
+
+// target = max(target - (the five rows' sum) / 25, snapshot) over n floats.
+void take_back(const float* const (&rows)[5], float* target, const float* snapshot, size_t n) {
+	size_t i = 0;
+#if defined(__SSE2__)
+	const __m128 box = _mm_set1_ps(25.0f);
+	for (; i + 4 <= n; i += 4) {
+		__m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_loadu_ps(rows[0] + i));
+		for (int r = 1; r < 5; ++r) {
+			sum = _mm_add_ps(sum, _mm_loadu_ps(rows[r] + i));
+		}
+		const __m128 left = _mm_sub_ps(_mm_loadu_ps(target + i), _mm_div_ps(sum, box));
+		// max(snapshot, left) keeps left on ties, as std::max(left, snapshot).
+		_mm_storeu_ps(target + i, _mm_max_ps(_mm_loadu_ps(snapshot + i), left));
+	}
+#endif
+	for (; i < n; ++i) {
+		float sum = 0;
+		for (int r = 0; r < 5; ++r) {
+			sum += rows[r][i];
+		}
+		const float lost = sum / 25;
+		target[i] = std::max(target[i] - lost, snapshot[i]);
+	}
+}
 
 void lamp_colour(const Relight::Lamp& l, bool colour, float (&out)[3]) {
 	auto set = [&](float r, float g, float b) {
@@ -90,42 +198,91 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 	if (target.size() < size) {
 		return;
 	}
-	if (soft) {
-		occluded.assign(size, 0.0f);
-		snapshot.assign(target.begin(), target.begin() + static_cast<std::ptrdiff_t>(size));
-	}
 	const auto W = static_cast<size_t>(w);
+	if (soft) {
+		// Cleared and copied row by row on the pool, below.
+		occluded.resize(size);
+		snapshot.resize(size);
+		touched.resize(static_cast<size_t>(h));
+	}
+	for (Entry& e : entries) {
+		const Lamp& l = *e.lamp;
+		const bool glow_floor = l.glow && !l.unconditional;
+		if (l.window) {
+			e.v_covered = day;
+			e.v_open = 0.0f;
+		} else {
+			e.v_covered = std::max(night, 0.5f);
+			e.v_open = night;
+		}
+		if (glow_floor) {
+			e.v_covered = std::max(e.v_covered, 0.4f);
+			e.v_open = std::max(e.v_open, 0.4f);
+		}
+		e.radius_squared = static_cast<double>(l.radius) * static_cast<double>(l.radius);
+	}
+	const uint8_t* const heights = sc.heights.data();
+	const uint8_t* const faces = sc.faces.data();
+	const uint8_t* const roofs = sc.roofs.data();
+	const auto area_w = static_cast<ptrdiff_t>(sc.width);
 
 	auto accumulate = [&](int begin, int end) {
+		if (soft) {
+			const size_t first = static_cast<size_t>(begin) * W * 3;
+			const size_t count = static_cast<size_t>(end - begin) * W * 3;
+			std::fill_n(occluded.begin() + static_cast<ptrdiff_t>(first), count, 0.0f);
+			std::copy_n(target.begin() + static_cast<ptrdiff_t>(first), count,
+			            snapshot.begin() + static_cast<ptrdiff_t>(first));
+		}
 		for (int row = begin; row < end; ++row) {
 			const int py = y + row;
+			bool lost_light = false;
+			if (py < sc.y0 || py >= sc.y1) {
+				if (soft) {
+					touched[static_cast<size_t>(row)] = 0;
+				}
+				continue;
+			}
+			const ptrdiff_t area_row = static_cast<ptrdiff_t>(py - sc.y0) * area_w - sc.x0;
+			const ptrdiff_t out_row = static_cast<ptrdiff_t>(row) * static_cast<ptrdiff_t>(W) - x;
+			const float fy = static_cast<float>(py);
 			for (const Entry& e : entries) {
 				if (py < e.y0 || py >= e.y1) {
 					continue;
 				}
 				const Lamp& l = *e.lamp;
-				for (int px = e.x0; px < e.x1; ++px) {
-					if (!sc.inside(px, py)) {
+				int x0 = std::max(e.x0, sc.x0);
+				int x1 = std::min(e.x1, sc.x1);
+				// No light reaches a pixel whose distance along any one axis
+				// is the radius or more: the columns and rows beyond that
+				// (with a margin for rounding) are not visited.
+				const float reach = l.radius + 2;
+				if (l.flat) {
+					if (std::fabs(fy - l.y) >= reach) {
 						continue;
 					}
-					const size_t at = sc.index(px, py);
-					const bool covered = sc.roofs[at] != 0;
-					float v;
-					if (l.window) {
-						v = covered ? day : 0.0f;
-					} else {
-						v = covered ? std::max(night, 0.5f) : night;
+					x0 = std::max(x0, column_at(std::floor(l.x - reach)));
+					x1 = std::min(x1, column_at(std::ceil(l.x + reach)) + 1);
+				} else {
+					// The height K of a lit pixel: |z - K| and |y - (py + K)|
+					// both below the radius.
+					const float k_low = std::max({0.0f, l.z - reach, l.y - reach - fy});
+					const float k_high = std::min({255.0f, l.z + reach, l.y + reach - fy});
+					if (k_low > k_high) {
+						continue;
 					}
-					if (l.glow && !l.unconditional) {
-						v = std::max(v, 0.4f);
-					}
+					x0 = std::max(x0, column_at(std::floor(l.x - reach - k_high)));
+					x1 = std::min(x1, column_at(std::ceil(l.x + reach - k_low)) + 1);
+				}
+				for (int px = x0; px < x1; ++px) {
+					const ptrdiff_t at = area_row + px;
+					const bool covered = roofs[at] != 0;
+					const float v = covered ? e.v_covered : e.v_open;
 					if (v <= 0.01f) {
 						continue;
 					}
-					const size_t i = (static_cast<size_t>(row) * W + static_cast<size_t>(px - x)) * 3;
-					float* out = target.data() + i;
+					float* out = target.data() + (out_row + px) * 3;
 					const float fx = static_cast<float>(px);
-					const float fy = static_cast<float>(py);
 					if (l.flat) {
 						const float dist = std::sqrt((fx - l.x) * (fx - l.x) + (fy - l.y) * (fy - l.y));
 						if (dist >= l.radius) {
@@ -138,11 +295,16 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						}
 						continue;
 					}
-					const float height = sc.heights[at];
+					const float height = heights[at];
 					const float dx = l.x - (fx + height);
 					const float dy = l.y - (fy + height);
 					const float dz = l.z - height;
-					const float len = std::sqrt(dx * dx + dy * dy + dz * dz);
+					const float squared = dx * dx + dy * dy + dz * dz;
+					// The square root of that is the radius or more.
+					if (static_cast<double>(squared) >= e.radius_squared) {
+						continue;
+					}
+					const float len = std::sqrt(squared);
 					if (len >= l.radius) {
 						continue;
 					}
@@ -155,26 +317,17 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 					const bool above = height > l.z + 4;
 					bool blocked = false;
 					if (!above) {
-						const float step = std::max(3.0f, len / 16);
-						for (float t = 4; t < len - 6; t += step) {
-							const float q = height + t * dz / len;
-							const int sx = static_cast<int>(fx + height + t * dx / len - q);
-							const int sy = static_cast<int>(fy + height + t * dy / len - q);
-							if (sc.inside(sx, sy) && q + 9 < static_cast<float>(sc.heights[sc.index(sx, sy)])) {
-								blocked = true;
-								break;
-							}
-						}
+						blocked = ray_blocked(sc, fx, fy, height, dx, dy, dz, len);
 						if (blocked && !soft) {
 							continue;
 						}
 					}
-					const float reach = std::max(len, 1.0f);
-					float cosine = dz / reach;
-					if (sc.faces[at] == 1) {
-						cosine = dx / reach;
-					} else if (sc.faces[at] == 2) {
-						cosine = dy / reach;
+					const float reach_len = std::max(len, 1.0f);
+					float cosine = dz / reach_len;
+					if (faces[at] == 1) {
+						cosine = dx / reach_len;
+					} else if (faces[at] == 2) {
+						cosine = dy / reach_len;
 					}
 					if (above) {
 						light *= 0.45f;
@@ -185,12 +338,16 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						out[c] += light * e.colour[c];
 					}
 					if (blocked) {
-						float* lost = occluded.data() + i;
+						lost_light = true;
+						float* lost = occluded.data() + (out - target.data());
 						for (int c = 0; c < 3; ++c) {
 							lost[c] += light * e.colour[c];
 						}
 					}
 				}
+			}
+			if (soft) {
+				touched[static_cast<size_t>(row)] = lost_light ? 1 : 0;
 			}
 		}
 	};
@@ -204,35 +361,24 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 	row_sums.resize(size);
 	auto across = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
-			const float* in = occluded.data() + static_cast<size_t>(row) * W * 3;
 			float* out = row_sums.data() + static_cast<size_t>(row) * W * 3;
-			for (int col = 0; col < w; ++col) {
-				for (int c = 0; c < 3; ++c) {
-					float sum = 0;
-					for (int d = -2; d <= 2; ++d) {
-						sum += in[static_cast<size_t>(std::clamp(col + d, 0, w - 1)) * 3 + static_cast<size_t>(c)];
-					}
-					out[static_cast<size_t>(col) * 3 + static_cast<size_t>(c)] = sum;
-				}
+			if (touched[static_cast<size_t>(row)] == 0) {
+				// Nothing was blocked in the row: its sums are all 0.
+				std::fill_n(out, W * 3, 0.0f);
+				continue;
 			}
+			box_row(occluded.data() + static_cast<size_t>(row) * W * 3, out, w);
 		}
 	};
 	pool.run_rows(h, across);
 	auto down = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
-			for (int col = 0; col < w; ++col) {
-				const size_t i = (static_cast<size_t>(row) * W + static_cast<size_t>(col)) * 3;
-				for (int c = 0; c < 3; ++c) {
-					float sum = 0;
-					for (int d = -2; d <= 2; ++d) {
-						const auto r = static_cast<size_t>(std::clamp(row + d, 0, h - 1));
-						sum += row_sums[(r * W + static_cast<size_t>(col)) * 3 + static_cast<size_t>(c)];
-					}
-					const float lost = sum / 25;
-					target[i + static_cast<size_t>(c)] =
-					    std::max(target[i + static_cast<size_t>(c)] - lost, snapshot[i + static_cast<size_t>(c)]);
-				}
+			const float* rows[5];
+			for (int d = -2; d <= 2; ++d) {
+				rows[d + 2] = row_sums.data() + static_cast<size_t>(std::clamp(row + d, 0, h - 1)) * W * 3;
 			}
+			const size_t first = static_cast<size_t>(row) * W * 3;
+			take_back(rows, target.data() + first, snapshot.data() + first, W * 3);
 		}
 	};
 	pool.run_rows(h, down);

@@ -15,6 +15,7 @@ std::vector<float> lamp_light;
 std::vector<uint8_t> daylit;
 std::vector<uint16_t> spill_distance;
 std::vector<uint8_t> spill_source;
+std::vector<uint8_t> spill_kind;
 std::vector<uint8_t> window_light;
 // Room numbers over the whole lighting area (-1: none) and whether each
 // room is daylit.
@@ -43,14 +44,40 @@ void size_view(std::vector<T>& buffer, int w, int h, T fill) {
 	buffer.assign(static_cast<size_t>(w) * static_cast<size_t>(h), fill);
 }
 
-// Rounds to the nearest integer, halves away from zero.
+// Rounds to the nearest integer, halves away from zero. Within 2^23 the
+// truncation and the fraction left are exact, so no call is needed.
 int nint(float v) {
-	return static_cast<int>(std::lround(v));
+	if (!(std::fabs(v) < 8388608.0f)) {
+		return static_cast<int>(std::lround(v));
+	}
+	int i = static_cast<int>(v);
+	const float fraction = v - static_cast<float>(i);
+	if (fraction >= 0.5f) {
+		++i;
+	} else if (fraction <= -0.5f) {
+		--i;
+	}
+	return i;
 }
 
 bool is_floor(const Relight::Scene& s, size_t i) {
 	const int height = s.actors[i] ? s.ground_save[i] : s.heights[i];
 	return height <= s.roof_height + 8;
+}
+
+// A pixel of the lighting area for the room search: not under a roof and no
+// floor, open floor, covered floor, or covered and no floor.
+constexpr uint8_t open_floor = 1;
+constexpr uint8_t covered_floor = 2;
+constexpr uint8_t covered_wall = 3;
+std::vector<uint8_t> floor_kinds;
+
+uint8_t floor_kind(const Relight::Scene& s, size_t i) {
+	const bool floor = is_floor(s, i);
+	if (s.roofs[i] == 0) {
+		return floor ? open_floor : 0;
+	}
+	return floor ? covered_floor : covered_wall;
 }
 
 // Row sums kept between frames for the box counts below.
@@ -136,10 +163,20 @@ void find_daylit_rooms() {
 	const int w = s.width;
 	const int h = s.height;
 	const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
-	room_of.assign(size, -1);
+	room_of.resize(size);
+	floor_kinds.resize(size);
 	room_daylit.clear();
-	auto covered_floor = [&](size_t i) { return s.roofs[i] != 0 && is_floor(s, i); };
-	auto open_floor = [&](size_t i) { return s.roofs[i] == 0 && is_floor(s, i); };
+	// What each pixel is, and no room yet, a band of rows per row function.
+	Row_pool& pool = row_pool();
+	pool.run_rows(h, [&](int begin, int end) {
+		const size_t from = static_cast<size_t>(begin) * static_cast<size_t>(w);
+		const size_t to = static_cast<size_t>(end) * static_cast<size_t>(w);
+		for (size_t i = from; i < to; ++i) {
+			floor_kinds[i] = floor_kind(s, i);
+			room_of[i] = -1;
+		}
+	});
+	const uint8_t* const kinds = floor_kinds.data();
 	auto neighbours = [&](size_t i, auto&& visit) {
 		const int x = static_cast<int>(i % static_cast<size_t>(w));
 		const int y = static_cast<int>(i / static_cast<size_t>(w));
@@ -157,7 +194,7 @@ void find_daylit_rooms() {
 		}
 	};
 	for (size_t start = 0; start < size; ++start) {
-		if (room_of[start] != -1 || !covered_floor(start)) {
+		if (room_of[start] != -1 || kinds[start] != covered_floor) {
 			continue;
 		}
 		const int room = static_cast<int>(room_daylit.size());
@@ -168,9 +205,9 @@ void find_daylit_rooms() {
 		for (size_t head = 0; head < room_queue.size(); ++head) {
 			const auto i = static_cast<size_t>(room_queue[head]);
 			neighbours(i, [&](size_t j) {
-				if (open_floor(j)) {
+				if (kinds[j] == open_floor) {
 					lit = 1;
-				} else if (room_of[j] == -1 && covered_floor(j)) {
+				} else if (room_of[j] == -1 && kinds[j] == covered_floor) {
 					room_of[j] = room;
 					room_queue.push_back(static_cast<int>(j));
 				}
@@ -209,7 +246,7 @@ void find_daylit_rooms() {
 	for (size_t head = 0; head < room_queue.size(); ++head) {
 		const auto i = static_cast<size_t>(room_queue[head]);
 		neighbours(i, [&](size_t j) {
-			if (room_of[j] == -1 && s.roofs[j] != 0) {
+			if (room_of[j] == -1 && kinds[j] >= covered_floor) {
 				room_of[j] = room_of[i];
 				room_queue.push_back(static_cast<int>(j));
 			}
@@ -221,17 +258,19 @@ void daylit_room_mask(int x, int y, int w, int h) {
 	find_daylit_rooms();
 	const Scene& s = scene();
 	size_view(daylit, w, h, uint8_t{0});
-	for (int row = 0; row < h; ++row) {
-		for (int col = 0; col < w; ++col) {
-			if (!s.inside(x + col, y + row)) {
-				continue;
-			}
-			const int room = room_of[s.index(x + col, y + row)];
-			if (room >= 0 && room_daylit[static_cast<size_t>(room)] != 0) {
-				daylit[static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(col)] = 1;
+	row_pool().run_rows(h, [&](int begin, int end) {
+		for (int row = begin; row < end; ++row) {
+			for (int col = 0; col < w; ++col) {
+				if (!s.inside(x + col, y + row)) {
+					continue;
+				}
+				const int room = room_of[s.index(x + col, y + row)];
+				if (room >= 0 && room_daylit[static_cast<size_t>(room)] != 0) {
+					daylit[static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(col)] = 1;
+				}
 			}
 		}
-	}
+	});
 }
 
 void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
@@ -416,51 +455,80 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 		// Daylight spilling in through doorways: a chamfer distance from the
 		// open floor, on the calling thread (each pass reads its own
 		// results).
-		size_view(spill_distance, w, h, unreached);
-		size_view(spill_source, w, h, uint8_t{0});
-		for (int row = 0; row < h; ++row) {
-			for (int col = 0; col < w; ++col) {
-				const size_t at = s.index(x + col, y + row);
-				const size_t i = static_cast<size_t>(row) * W + static_cast<size_t>(col);
-				if (s.roofs[at] == 0 && is_floor(s, at)) {
-					spill_distance[i] = 0;
-					spill_source[i] = mask[i] == 0 ? 255 : 140;
+		const size_t pixels = W * static_cast<size_t>(h);
+		spill_distance.resize(pixels);
+		spill_source.resize(pixels);
+		spill_kind.resize(pixels);
+		pool.run_rows(h, [&](int begin, int end) {
+			for (int row = begin; row < end; ++row) {
+				for (int col = 0; col < w; ++col) {
+					const size_t i = static_cast<size_t>(row) * W + static_cast<size_t>(col);
+					const uint8_t kind = floor_kind(s, s.index(x + col, y + row));
+					spill_kind[i] = kind;
+					if (kind == open_floor) {
+						spill_distance[i] = 0;
+						spill_source[i] = mask[i] == 0 ? 255 : 140;
+					} else {
+						spill_distance[i] = unreached;
+						spill_source[i] = 0;
+					}
 				}
 			}
-		}
-		auto relax = [&](int col, int row, const int (&steps)[4][3]) {
-			const size_t i = static_cast<size_t>(row) * W + static_cast<size_t>(col);
-			const size_t at = s.index(x + col, y + row);
-			if (spill_distance[i] == 0 || s.roofs[at] == 0 || !is_floor(s, at)) {
+		});
+		// Only covered floor takes a distance; open floor holds 0 already.
+		uint16_t* const dist = spill_distance.data();
+		uint8_t* const source = spill_source.data();
+		const uint8_t* const kinds = spill_kind.data();
+		const auto take = [&](size_t i, size_t j, int cost) {
+			if (dist[j] == unreached) {
 				return;
 			}
-			for (const auto& st : steps) {
-				const int nc = col + st[0];
-				const int nr = row + st[1];
-				if (nc < 0 || nc >= w || nr < 0 || nr >= h) {
-					continue;
-				}
-				const size_t j = static_cast<size_t>(nr) * W + static_cast<size_t>(nc);
-				if (spill_distance[j] == unreached) {
-					continue;
-				}
-				const int through = spill_distance[j] + st[2];
-				if (through < spill_distance[i]) {
-					spill_distance[i] = static_cast<uint16_t>(std::min(through, 65534));
-					spill_source[i] = spill_source[j];
-				}
+			const int through = dist[j] + cost;
+			if (through < dist[i]) {
+				dist[i] = static_cast<uint16_t>(std::min(through, 65534));
+				source[i] = source[j];
 			}
 		};
-		constexpr int forward[4][3] = {{-1, 0, 3}, {0, -1, 3}, {-1, -1, 4}, {1, -1, 4}};
-		constexpr int backward[4][3] = {{1, 0, 3}, {0, 1, 3}, {1, 1, 4}, {-1, 1, 4}};
 		for (int row = 0; row < h; ++row) {
+			const size_t line = static_cast<size_t>(row) * W;
 			for (int col = 0; col < w; ++col) {
-				relax(col, row, forward);
+				const size_t i = line + static_cast<size_t>(col);
+				if (kinds[i] != covered_floor) {
+					continue;
+				}
+				if (col > 0) {
+					take(i, i - 1, 3);
+				}
+				if (row > 0) {
+					take(i, i - W, 3);
+					if (col > 0) {
+						take(i, i - W - 1, 4);
+					}
+					if (col + 1 < w) {
+						take(i, i - W + 1, 4);
+					}
+				}
 			}
 		}
 		for (int row = h - 1; row >= 0; --row) {
+			const size_t line = static_cast<size_t>(row) * W;
 			for (int col = w - 1; col >= 0; --col) {
-				relax(col, row, backward);
+				const size_t i = line + static_cast<size_t>(col);
+				if (kinds[i] != covered_floor) {
+					continue;
+				}
+				if (col + 1 < w) {
+					take(i, i + 1, 3);
+				}
+				if (row + 1 < h) {
+					take(i, i + W, 3);
+					if (col + 1 < w) {
+						take(i, i + W + 1, 4);
+					}
+					if (col > 0) {
+						take(i, i + W - 1, 4);
+					}
+				}
 			}
 		}
 		auto spill = [&](int begin, int end) {
@@ -488,6 +556,20 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 		// toward the sun, until they leave the roof or hit a wall.
 		size_view(window_light, w, h, uint8_t{0});
 		const int roof = s.roof_height;
+		// The ray's steps and their screen offsets are the same from every
+		// pixel: reckoned once.
+		constexpr int most_steps = 95;
+		float step_j[most_steps];
+		int step_x[most_steps];
+		int step_y[most_steps];
+		{
+			float j = 1.5f;
+			for (int step = 0; step < most_steps; ++step, j += 1) {
+				step_j[step] = j;
+				step_x[step] = nint(dx * j);
+				step_y[step] = nint(dy * j);
+			}
+		}
 		auto rays = [&](int begin, int end) {
 			for (int row = begin; row < end; ++row) {
 				for (int col = 0; col < w; ++col) {
@@ -498,14 +580,13 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 					if (s.roofs[at] == 0 || h0 > roof + 8) {
 						continue;
 					}
-					float j = 1.5f;
-					for (int step = 0; step < 95; ++step, j += 1) {
-						const float ray = static_cast<float>(h0) + j * k;
+					for (int step = 0; step < most_steps; ++step) {
+						const float ray = static_cast<float>(h0) + step_j[step] * k;
 						if (ray > static_cast<float>(roof + 26)) {
 							break;
 						}
-						const int qx = px + nint(dx * j);
-						const int qy = py + nint(dy * j);
+						const int qx = px + step_x[step];
+						const int qy = py + step_y[step];
 						if (!s.inside(qx, qy)) {
 							break;
 						}
@@ -573,7 +654,10 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 
 	if (colour) {
 		size_view(lamp_light, w, h);
-		std::fill(lamp_light.begin(), lamp_light.end(), 0.0f);
+		pool.run_rows(h, [&](int begin, int end) {
+			std::fill(lamp_light.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(begin) * W * 3),
+			          lamp_light.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(end) * W * 3), 0.0f);
+		});
 		add_lamps(gwin, x, y, w, h, sn, sun_up, true, lamp_light);
 	} else {
 		add_lamps(gwin, x, y, w, h, sn, sun_up, false, light);

@@ -298,7 +298,7 @@ void gather_scene() {
 		return;
 	}
 	const int limit = std::min(gwin->get_roof_lift(), gwin->get_skip_lift());
-	const std::vector<World_chunk*> chunks = scene_chunks();
+	const std::vector<World_chunk*>& chunks = scene_chunks();
 
 	Stamp_context ctx;
 	ctx.mode = 1;
@@ -346,8 +346,10 @@ void gather_scene() {
 	gather_lamps(chunks, limit);
 }
 
-std::vector<World_chunk*> scene_chunks() {
-	std::vector<World_chunk*> chunks;
+const std::vector<World_chunk*>& scene_chunks() {
+	// Kept from frame to frame: a lit frame allocates nothing.
+	static std::vector<World_chunk*> chunks;
+	chunks.clear();
 	Game_window* gwin = Game_window::get_instance();
 	World_map* map = gwin ? gwin->get_map() : nullptr;
 	if (!map) {

@@ -535,6 +535,39 @@ TEST(RelightLamps, ColoursAndSideShading) {
 	expect_rgb(light_at(v, 50, 50, target), {h, h, h}, "above the lamp");
 }
 
+TEST(RelightLamps, ReachOverRaisedSurfaces) {
+	// A lamp 200 high with a reach of 40 stands over the middle of a
+	// 200-high platform drawn 200 up and left of the lamp's ground point
+	// (300, 250): the platform's pixels whose ground points lie within 40 of
+	// it are lit, those further out and the ground under the lamp are not.
+	area(400, 300);
+	plane_block(60, 10, 100, 86, 200);
+	Lamp l = lamp(300, 250, 200, 40, 1);
+	l.soft_falloff = true;
+	Relight::lamps().push_back(l);
+	use(lit(true));
+	const View v{0, 0, 400, 300};
+	std::vector<float> target(400 * 300 * 3, 0.0f);
+	Relight::add_lamps(nullptr, v.x, v.y, v.w, v.h, -1, false, true, target);
+	const struct {
+		int x, y;
+		bool lit;
+	} cases[] = {{100, 50, true}, {138, 50, true}, {141, 50, false}, {62, 50, true},  {59, 50, false},
+	             {100, 88, true}, {100, 91, false}, {100, 12, true}, {300, 250, false}, {280, 230, false}};
+	for (const auto& c : cases) {
+		const Rgb got = light_at(v, c.x, c.y, target);
+		if (c.lit) {
+			EXPECT_GT(got.r, 0.01f) << c.x << ", " << c.y;
+		} else {
+			EXPECT_EQ(got.r, 0.0f) << c.x << ", " << c.y;
+		}
+	}
+	// Straight under the lamp: full strength, face shading of a top lit
+	// from its own level (cosine 0).
+	const float h = 0.9f * 0.75f * 0.4f;
+	expect_rgb(light_at(v, 100, 50, target), {h * 1.00f, h * 0.72f, h * 0.42f}, "under the lamp");
+}
+
 TEST(RelightLamps, FlatGlowDiscsIgnoreWalls) {
 	area(200, 100);
 	plane_block(104, 0, 6, 100, 120);

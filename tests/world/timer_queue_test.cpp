@@ -491,3 +491,140 @@ TEST_F(Queue, ManyObjectsWithEntriesOutOfOrderKeepQueueOrder) {
 		EXPECT_FALSE(object.in_queue());
 	}
 }
+
+// Entries taken out by their objects, a few or most of them: iteration, the
+// insertion point, the cursor and activation all see only the entries left,
+// in queue order.
+TEST_F(Queue, EntriesTakenOutAreSeenByNoWalk) {
+	struct Count : Time_sensitive {
+		std::vector<uintptr_t>* runs = nullptr;
+		void on_timer(uint64_t, uintptr_t udata) override { runs->push_back(udata); }
+	};
+	const struct {
+		const char* name;
+		size_t keep_every; // objects whose index is a multiple keep their entry
+		bool by_entry;     // taken out with remove_entry rather than remove
+	} cases[] = {{"every tenth taken out", 0, false}, {"all but every fourth", 4, false}, {"all but every third, by entry", 3, true}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		Timer_queue q;
+		std::vector<uintptr_t> runs;
+		std::vector<Count> objects(300);
+		std::vector<std::pair<uint64_t, uintptr_t>> left; // (time, udata) in the order added
+		for (size_t i = 0; i < objects.size(); i++) {
+			objects[i].runs = &runs;
+			const uint64_t time = (i * 37) % 200;
+			q.add(time, &objects[i], i);
+			const bool taken = c.keep_every == 0 ? i % 10 == 0 : i % c.keep_every != 0;
+			if (!taken) {
+				left.emplace_back(time, i);
+			}
+		}
+		for (size_t i = 0; i < objects.size(); i++) {
+			const bool taken = c.keep_every == 0 ? i % 10 == 0 : i % c.keep_every != 0;
+			if (taken) {
+				ASSERT_TRUE(c.by_entry ? q.remove_entry(&objects[i], i) == 1 : q.remove(&objects[i]));
+			}
+		}
+		std::stable_sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+		ASSERT_EQ(q.size(), left.size());
+
+		std::vector<std::pair<uint64_t, uintptr_t>> walked;
+		for (auto it = q.begin(); it != q.end(); ++it) {
+			walked.emplace_back(it->first.time, it->second.udata);
+		}
+		EXPECT_EQ(walked, left);
+
+		std::vector<std::pair<uint64_t, uintptr_t>> cursored;
+		Timer_queue_cursor cursor(q);
+		Time_sensitive* object = nullptr;
+		uintptr_t udata = 0;
+		while (cursor.next(object, udata)) {
+			cursored.emplace_back(static_cast<uintptr_t>(static_cast<Count*>(object) - objects.data()), udata);
+		}
+		ASSERT_EQ(cursored.size(), left.size());
+		for (size_t k = 0; k < left.size(); k++) {
+			EXPECT_EQ(cursored[k].first, left[k].second);
+			EXPECT_EQ(cursored[k].second, left[k].second);
+		}
+
+		for (const uint64_t t : {uint64_t{0}, uint64_t{37}, uint64_t{100}, uint64_t{199}}) {
+			const auto at = q.insert_position(t);
+			const auto want = std::upper_bound(left.begin(), left.end(), t,
+			                                   [](uint64_t time, const auto& entry) { return time < entry.first; });
+			if (want == left.end()) {
+				EXPECT_TRUE(at == q.end()) << t;
+			} else {
+				ASSERT_FALSE(at == q.end()) << t;
+				EXPECT_EQ(at->second.udata, want->second) << t;
+			}
+		}
+
+		q.activate(99);
+		std::vector<uintptr_t> due;
+		for (const auto& [time, id] : left) {
+			if (time <= 99) {
+				due.push_back(id);
+			}
+		}
+		EXPECT_EQ(runs, due);
+		q.activate(1000);
+		EXPECT_TRUE(q.empty());
+		EXPECT_EQ(runs.size(), left.size());
+	}
+}
+
+// An object queued in two queues at once, or left queued in a queue that is
+// gone, has its entries kept apart in each queue.
+TEST_F(Queue, AnObjectOfTwoQueuesHasItsEntriesApartInEach) {
+	Probe a("a", log);
+	Timer_queue other;
+	queue.add(100, &a, 1);
+	other.add(50, &a, 2);
+	queue.add(30, &a, 3);
+	EXPECT_EQ(a.get_queue_count(), 3);
+	EXPECT_EQ(queue.get_remaining(&a, 0), 30);
+	EXPECT_EQ(other.get_remaining(&a, 0), 50);
+	EXPECT_TRUE(queue.remove(&a)); // its entry due at 30
+	EXPECT_EQ(queue.get_remaining(&a, 0), 100);
+	EXPECT_EQ(other.get_remaining(&a, 0), 50);
+	other.add(10, &a, 4);
+	EXPECT_EQ(queue.remove_entry(&a, 4), 0);
+	EXPECT_EQ(other.remove_entry(&a, 4), 1);
+	other.activate(60);
+	EXPECT_EQ(log, (std::vector<Fired>{{"a", 2, 60}}));
+	EXPECT_EQ(other.get_remaining(&a, 0), -1);
+	queue.activate(100);
+	EXPECT_EQ(log, (std::vector<Fired>{{"a", 2, 60}, {"a", 1, 100}}));
+	EXPECT_EQ(a.get_queue_count(), 0);
+	// Now only the other queue's.
+	other.add(70, &a, 5);
+	EXPECT_EQ(other.get_remaining(&a, 0), 70);
+	EXPECT_EQ(queue.get_remaining(&a, 0), -1);
+	EXPECT_FALSE(queue.remove(&a));
+	EXPECT_TRUE(other.remove(&a));
+
+	// Left in a queue that is gone: that queue's entry is still counted.
+	Probe b("b", log);
+	{
+		Timer_queue gone;
+		gone.add(5, &b, 1);
+	}
+	EXPECT_EQ(b.get_queue_count(), 1);
+	queue.add(20, &b, 2);
+	queue.add(10, &b, 3);
+	EXPECT_EQ(queue.get_remaining(&b, 0), 10);
+	Timer_queue_cursor cursor(queue, &b);
+	Time_sensitive* object = nullptr;
+	uintptr_t udata = 0;
+	ASSERT_TRUE(cursor.next(object, udata));
+	EXPECT_EQ(udata, 3u);
+	ASSERT_TRUE(cursor.next(object, udata));
+	EXPECT_EQ(udata, 2u);
+	EXPECT_FALSE(cursor.next(object, udata));
+	log.clear();
+	queue.activate(20);
+	EXPECT_EQ(log, (std::vector<Fired>{{"b", 3, 20}, {"b", 2, 20}}));
+	EXPECT_EQ(b.get_queue_count(), 1);
+	EXPECT_EQ(queue.get_remaining(&b, 0), -1);
+}
