@@ -2,6 +2,7 @@
 
 #include "gamemgr/game.h"
 #include "support/archive_fixtures.h"
+#include "support/dev_game_font.h"
 #include "support/dev_quest.h"
 #include "support/scene_fixtures.h"
 #include "support/shape_fixtures.h"
@@ -49,6 +50,11 @@ constexpr Ramp_colours ramps[] = {
     {leaf_ramp, {2, 10, 2}, {16, 40, 10}},   {hair_ramp, {8, 4, 2}, {36, 22, 8}},
 };
 
+// The games' own colours for light text and red text, which the engine's
+// fonts are drawn in as well.
+constexpr int dev_font_light = 51;
+constexpr int dev_font_red = 22;
+
 Bytes dev_palette() {
 	// The synthetic game's special entries stay where its texts look for them.
 	Bytes rgb(768, 32);
@@ -68,6 +74,11 @@ Bytes dev_palette() {
 				rgb[static_cast<size_t>(3 * (r.first + s) + k)] = static_cast<uint8_t>(v);
 			}
 		}
+	}
+	// The fonts' light ink and their red one.
+	for (const auto& [index, colour] : {std::pair{dev_font_light, std::array<uint8_t, 3>{63, 60, 46}},
+	                                    std::pair{dev_font_red, std::array<uint8_t, 3>{54, 10, 8}}}) {
+		std::copy(colour.begin(), colour.end(), rgb.begin() + 3 * index);
 	}
 	rgb[3 * 240] = 63;
 	rgb[3 * 240 + 1] = 4;
@@ -239,7 +250,10 @@ Picture box_picture(const World_shape& s, int frame) {
 }
 
 // A person standing on its tile: legs, a tunic, arms, a head. Frames step
-// (stand, left foot, right foot) and face round (front, side, back).
+// (stand, left foot, right foot) and face the way the frame's facing bits
+// say: north (the back), south (the front), west and east (the sides).
+// West and east have frames of their own: the engine's mirrored frames
+// swap rows and columns, which would lay an upright figure on its side.
 Picture person_picture(const World_shape& s, int frame) {
 	const int w = 8 * s.xtiles + 4 * s.height;
 	const int h = 8 * s.ytiles + 4 * s.height;
@@ -251,8 +265,11 @@ Picture person_picture(const World_shape& s, int frame) {
 	};
 	// The Avatar wears red, the others blue.
 	const Ramp tunic = s.shape == dev_game_shape::avatar ? red_ramp : cloth_ramp;
-	const int step = frame % 3;
-	const int facing = (frame / 4) % 4; // 0 front, 1 right, 2 back, 3 left
+	const int pose = frame % 16;
+	const int step = pose % 3;
+	// 0 front, 1 right, 2 back, 3 left, from north, south, west and east.
+	constexpr std::array<int, 4> facing_of{2, 0, 3, 1};
+	const int facing = facing_of[static_cast<size_t>((frame / 16) % 4)];
 	const int cx = w - 9;               // the figure stands over its tile
 	const int feet = h - 2;
 	// Legs.
@@ -296,7 +313,7 @@ Picture person_picture(const World_shape& s, int frame) {
 		}
 	}
 	// Lying down (frame 13): legs, tunic and head along the ground.
-	if (frame % 16 == 13) {
+	if (pose == 13) {
 		Picture flat(static_cast<size_t>(h), std::vector<int>(static_cast<size_t>(w), -1));
 		for (int y = h - 5; y < h - 1; y++) {
 			for (int x = 2; x < w - 2; x++) {
@@ -372,9 +389,16 @@ Picture fire_picture(const World_shape& s, int frame) {
 const std::vector<World_shape>& dev_game_shapes() {
 	static const std::vector<World_shape> shapes = [] {
 		std::vector<World_shape> all = world_files_shapes();
+		// People and monsters get frames for all four facings (see
+		// person_picture).
+		for (World_shape& s : all) {
+			if (s.shape == world_shape::person || s.shape == world_shape::monster) {
+				s.frames = 64;
+			}
+		}
 		// The Avatar's body: the engine's table of Avatar skins names no
 		// shape of its own, so the Avatar is shape 0.
-		all.push_back({.shape = dev_game_shape::avatar, .height = 4, .shape_class = 13, .solid = true, .frames = 32});
+		all.push_back({.shape = dev_game_shape::avatar, .height = 4, .shape_class = 13, .solid = true, .frames = 64});
 		all.push_back({.shape = dev_game_shape::tree, .xtiles = 2, .ytiles = 2, .height = 6, .solid = true});
 		all.push_back({.shape = dev_game_shape::fire,
 		               .height = 2,
@@ -435,6 +459,76 @@ void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
 	out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 	if (!out.flush()) {
 		throw std::runtime_error("cannot write " + path.string());
+	}
+}
+
+// The fonts of the development game, by number, as the engine draws them:
+// light letters with a black shadow over the world (conversations, the
+// intro, the menus), black ones on parchment (books, signs, gumps). The
+// blank columns after a letter make up for the lead the engine gives each
+// font (beside the shadow's own column), so that letters keep a column
+// between them; the blank rows under it for the fonts drawn with a negative
+// line lead keep their lines apart.
+struct Dev_font {
+	int ink;
+	bool shadow;
+	int gap;
+	int pad;
+};
+constexpr int dev_font_count = 18;
+constexpr std::array<Dev_font, dev_font_count> dev_fonts{{
+    {dev_font_light, true, 2, 5}, // 0: conversations
+    {0, false, 1, 0},
+    {0, false, 1, 0}, // 2: small black
+    {0, false, 1, 0},
+    {0, false, 1, 0}, // 4: books
+    {0, false, 1, 0},
+    {0, false, 1, 0},
+    {dev_font_light, true, 2, 5},
+    {0, false, 2, 0},
+    {0, false, 1, 0},
+    {0, false, 1, 0},
+    {dev_font_red, true, 2, 0},
+    {dev_font_light, true, 1, 0},
+    {dev_font_light, true, 2, 5},
+    {dev_font_light, true, 2, 10},
+    {dev_font_light, true, 0, 10},
+    {dev_font_light, true, 0, 0}, // 16: Black Gate's menus
+    {dev_font_light, true, 0, 0},
+}};
+
+Bytes dev_font_shape(const Dev_font& font) {
+	std::vector<Bytes> frames(128, frame_of(Picture{{-1}}, 0, 0));
+	const int shadow = font.shadow ? 1 : 0;
+	const int rows = dev_glyph_cap + 2 + font.pad + shadow;
+	for (const Dev_glyph& g : dev_glyphs()) {
+		const int width = static_cast<int>(g.rows.front().size());
+		Picture pic(static_cast<size_t>(rows),
+		            std::vector<int>(static_cast<size_t>(width + shadow + font.gap), -1));
+		for (int layer = shadow; layer >= 0; layer--) {
+			for (size_t y = 0; y < g.rows.size(); y++) {
+				for (size_t x = 0; x < g.rows[y].size(); x++) {
+					if (g.rows[y][x] == '#') {
+						pic[y + static_cast<size_t>(layer)][x + static_cast<size_t>(layer)] = layer != 0 ? 0 : font.ink;
+					}
+				}
+			}
+		}
+		frames[static_cast<size_t>(static_cast<unsigned char>(g.code))] = frame_of(pic, 0, dev_glyph_cap - 1);
+	}
+	return rle_shape_entry(frames);
+}
+
+// Every font setting's fonts in the game's patch folder, over the engine's.
+void write_dev_fonts(const std::filesystem::path& folder) {
+	std::vector<Bytes> fonts;
+	for (const Dev_font& f : dev_fonts) {
+		fonts.push_back(dev_font_shape(f));
+	}
+	const Bytes file = flex_file(fonts);
+	std::filesystem::create_directories(folder / "patch");
+	for (const char* name : {"fonts.vga", "fonts_original.vga", "fonts_serif.vga"}) {
+		write_bytes(folder / "patch" / name, file);
 	}
 }
 
@@ -531,6 +625,7 @@ void apply_dev_game_art(const std::filesystem::path& folder) {
 	write_bytes(folder / "static" / "tfa.dat", tfa);
 	write_bytes(folder / "static" / "wgtvol.dat", wgtvol);
 	write_bytes(folder / "static" / "palettes.flx", flex_file({dev_palette()}));
+	write_dev_fonts(folder);
 }
 
 void grow_dev_game(Synthetic_game& game, Dev_game_content content) {

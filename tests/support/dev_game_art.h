@@ -14,8 +14,11 @@
 // rules stay the same, and get texture and shading: grass and water tiles
 // with grain and waves, boxes drawn as solids with a lit top and two shaded
 // sides, wooden doors and chests of planks, stone walls of bricks, and the
-// people (the Avatar and the party) as figures with a head, a tunic and legs
-// that step in every frame of every direction.
+// people (the Avatar, the party and the monsters) as figures with a head, a
+// tunic and legs that step in every frame of every direction, with frames
+// of their own for all four facings. Its fonts (every font setting's, in the
+// patch folder) draw letters of dev_game_font.h: light with a shadow where
+// the engine draws over the world, black where it draws on parchment.
 namespace test_support {
 
 class Synthetic_game;
@@ -29,8 +32,8 @@ constexpr int tree = 990;
 constexpr int fire = 991;
 } // namespace dev_game_shape
 
-// Rewrites the palette, the shapes and their tables of a synthetic game
-// folder, with the development game's own shapes.
+// Rewrites the palette, the shapes and their tables and the fonts of a
+// synthetic game folder, with the development game's own shapes.
 void apply_dev_game_art(const std::filesystem::path& folder);
 
 // The whole development game in folder: the synthetic Black Gate game with
