@@ -105,6 +105,7 @@ TEST_F(Dev_game_art, PeopleStandUprightFacingEveryWayAndLieOnlyInTheLyingPose) {
 		int shape;
 	};
 	const Figure figures[] = {{"the Avatar", dev_game_shape::avatar},
+	                          {"the Avatar as a woman", dev_game_shape::avatar_female},
 	                          {"a person", world_shape::person},
 	                          {"a monster", world_shape::monster}};
 	struct Facing {
