@@ -1,11 +1,14 @@
 // The development game's quest played through the real program on recorded
-// input: the miller asks for help (two of his answers and "bye" picked), the
+// input: the start menu starts the game, its title menu a new game, and
+// character creation names the Avatar and shows the skins; in the village
+// the miller asks for help (two of his answers and "bye" picked), the
 // book is read, the Avatar walks east into the cellar through the door it
 // opens and takes the key, walks back to the pond, unlocks the miller's
 // chest with the key and takes its gold, fights the wolf with the companion
-// until it dies, and the game is saved into a slot through the game menu's
-// save dialog; a second run starts a new game, loads that slot through the
-// same dialog and finds the quest's flags, the open door, the gold in the
+// until it dies, night falls (the clock moved on by its cheat) and the
+// miller goes to sleep, the next morning he is back at work, and the game
+// is saved into a slot through the game menu's save dialog; a second run
+// starts a new game, loads that slot through the same dialog and finds the quest's flags, the open door, the gold in the
 // pack, the wolf's body and the Avatar where the first run left them. The
 // frames at the marks, the miller's replies and the fight's trace match the
 // files kept beside this test (LNTF_UPDATE_GOLDEN=1 writes them anew).
@@ -13,6 +16,7 @@
 #include "app/run_program.h"
 #include "engine_data_paths.h"
 #include "files/path_aliases.h"
+#include "files/random.h"
 #include "game/gamewin.h"
 #include "gumps/gump_handler.h"
 #include "gumps/newfile_gump.h"
@@ -27,6 +31,8 @@
 #include "world/world_map.h"
 #include "support/dev_game_art.h"
 #include "support/dev_quest.h"
+#include "support/archive_fixtures.h"
+#include "support/engine_data_folder.h"
 #include "support/failing_writes.h"
 #include "support/golden_trace.h"
 #include "support/input_replay.h"
@@ -38,6 +44,7 @@
 #include <SDL3/SDL_render.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -75,11 +82,14 @@ Replay_options quest_options() {
 }
 
 // What the first run shows beside its frames: the miller's words at the
-// marks of the conversation, and the trace of the fight from the gold taken
-// to the wolf's death. Kept in the child, written out at its check.
+// marks of the conversation, the trace of the fight from the gold taken to
+// the wolf's death, and what was wrong with the miller's day at the night's
+// and the morning's marks. Kept in the child, written out at its check.
 struct Quest_log {
 	std::ostringstream talk;
 	std::ostringstream fight;
+	// Where the miller's day put him at the night's mark and the morning's.
+	std::string days;
 	std::streambuf* game_lines = nullptr;
 
 	void at_mark(Game_window& gwin, const std::string& mark) {
@@ -88,6 +98,19 @@ struct Quest_log {
 			talk << mark << ": " << talking.get_last_text() << "\n";
 			for (const std::string& answer : talking.get_answers()) {
 				talk << "  - " << answer << "\n";
+			}
+		} else if (mark == "quest_night" || mark == "quest_morning") {
+			const Synthetic_game_numbers n = synthetic_game_numbers(BLACK_GATE);
+			const Actor* miller = gwin.npc_by_number(dq::miller);
+			const bool night = mark == "quest_night";
+			const int want = night ? 14 : 11;
+			// Far from the party he is dormant and does not walk to his bed,
+			// but by day he is back at work by his chest.
+			const Tile_pos t = miller->get_tile_pos();
+			const bool at_work = std::abs(t.x - n.base_x - dq::miller_dx) <= 3 && std::abs(t.y - n.base_y - dq::miller_dy) <= 3;
+			if (miller->get_schedule_type() != want || (!night && !at_work)) {
+				days += mark + ": the miller is in schedule " + std::to_string(miller->get_schedule_type()) + " at " +
+				        std::to_string(t.x - n.base_x) + "," + std::to_string(t.y - n.base_y) + "\n";
 			}
 		} else if (mark == "quest_gold_taken") {
 			game_lines = std::cout.rdbuf(fight.rdbuf());
@@ -99,6 +122,26 @@ struct Quest_log {
 		}
 	}
 };
+
+// The engine archive of the game's data folder gets the built archive's
+// start menu: its splash and backdrop, palette, game icons and fonts.
+void with_start_menu_art(const fs::path& archive) {
+	std::vector<int> numbers(64);
+	for (int n = 0; n < 64; n++) {
+		numbers[static_cast<size_t>(n)] = n;
+	}
+	std::map<int, std::vector<uint8_t>> entries = flex_entries(archive, numbers);
+	for (auto& [n, bytes] : built_engine_entries("orvan.flx", {2, 3, 15})) {
+		entries[n] = std::move(bytes);
+	}
+	std::vector<Bytes> all(static_cast<size_t>(entries.rbegin()->first + 1));
+	for (auto& [n, bytes] : entries) {
+		all[static_cast<size_t>(n)] = std::move(bytes);
+	}
+	const Bytes flex = flex_file(all, "engine data");
+	std::ofstream(archive, std::ios::binary | std::ios::trunc)
+	    .write(reinterpret_cast<const char*>(flex.data()), static_cast<std::streamsize>(flex.size()));
+}
 
 // The first object of the chunk that matches, if any.
 Game_object* find_in_chunk(Game_window& gwin, int cx, int cy, const std::function<bool(Game_object&)>& match) {
@@ -208,6 +251,22 @@ TEST(Dev_quest_replay, TheQuestIsPlayedToItsSaveAndTheSaveComesBack) {
 	const fs::path saves = dir.path() / "saves";
 	const fs::path places_file = dir.path() / "places";
 	Replay_options options = quest_options();
+	options.menu_steps = read_text(root + "/tests/app/replays/dev_quest_menu.txt");
+	options.menu_shots_dir = shots;
+	options.title_menu = true;
+	// Night falls by the cheat that moves the clock on.
+	options.settings = {{"config/gameplay/cheat", "yes"}};
+	const auto art = options.before_init;
+	options.before_init = [art](const fs::path& game) {
+		with_start_menu_art(game / "data" / "orvan.flx");
+		art(game);
+	};
+	// The menus draw on the random numbers: the world starts from the seed.
+	const auto look = options.prepare;
+	options.prepare = [look, seed = options.seed](Game_window& gwin) {
+		look(gwin);
+		Random::seed(seed);
+	};
 	Quest_log log;
 	options.at_mark = [&log](Game_window& gwin, const std::string& mark) { log.at_mark(gwin, mark); };
 	const Child_result r = play_replay_in_child(steps, shots, options, [&](Game_window& gwin) {
@@ -235,9 +294,11 @@ TEST(Dev_quest_replay, TheQuestIsPlayedToItsSaveAndTheSaveComesBack) {
 		const Game_object* body = wolf_body(gwin);
 		const Tile_pos b = body != nullptr ? body->get_tile_pos() : Tile_pos();
 		std::ofstream(places_file) << a.x << " " << a.y << " " << a.z << " " << b.x << " " << b.y << " " << b.z;
-		return expect_quest_saved_state(gwin, nullptr, nullptr) == 0 ? 0 : 3;
+		std::cout << log.days;
+		return expect_quest_saved_state(gwin, nullptr, nullptr) == 0 && log.days.empty() ? 0 : 3;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+	expect_replay_golden(parse_replay(options.menu_steps), shots, golden);
 	expect_replay_golden(steps, shots, golden);
 	expect_golden_trace(read_text(dir.path() / "talk"), "tests/app/golden/quest_talk.txt", "the miller's words");
 	expect_golden_trace(read_text(dir.path() / "fight"), "tests/app/golden/quest_fight.trace", "the wolf fight");

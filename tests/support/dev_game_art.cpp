@@ -2,8 +2,10 @@
 
 #include "gamemgr/game.h"
 #include "support/archive_fixtures.h"
+#include "support/dev_game_font.h"
 #include "support/dev_quest.h"
 #include "support/scene_fixtures.h"
+#include "support/shape_data_fixtures.h"
 #include "support/shape_fixtures.h"
 #include "support/synthetic_game.h"
 #include "support/synthetic_world.h"
@@ -49,6 +51,11 @@ constexpr Ramp_colours ramps[] = {
     {leaf_ramp, {2, 10, 2}, {16, 40, 10}},   {hair_ramp, {8, 4, 2}, {36, 22, 8}},
 };
 
+// The games' own colours for light text and red text, which the engine's
+// fonts are drawn in as well.
+constexpr int dev_font_light = 51;
+constexpr int dev_font_red = 22;
+
 Bytes dev_palette() {
 	// The synthetic game's special entries stay where its texts look for them.
 	Bytes rgb(768, 32);
@@ -69,9 +76,48 @@ Bytes dev_palette() {
 			}
 		}
 	}
+	// The fonts' light ink and their red one.
+	for (const auto& [index, colour] : {std::pair{dev_font_light, std::array<uint8_t, 3>{63, 60, 46}},
+	                                    std::pair{dev_font_red, std::array<uint8_t, 3>{54, 10, 8}}}) {
+		std::copy(colour.begin(), colour.end(), rgb.begin() + 3 * index);
+	}
 	rgb[3 * 240] = 63;
 	rgb[3 * 240 + 1] = 4;
 	rgb[3 * 240 + 2] = 4;
+	return rgb;
+}
+
+// The palettes of the light levels, by number in palettes.flx, as the day's
+// palette scaled per component (in 256ths) and pulled toward a tint: dawn
+// and dusk warm, the night dark and blue, clouds and fog grey, a lit night
+// (a light spell, torches) between night and day. The engine picks them
+// by hour, weather and light; number 9 is never read.
+struct Light_level {
+	std::array<int, 3> scale;
+	std::array<int, 3> tint;
+};
+constexpr std::array<Light_level, 13> light_levels{{
+    {{256, 256, 256}, {0, 0, 0}},   // 0 day
+    {{200, 160, 140}, {6, 2, 0}},   // 1 dawn and dusk
+    {{70, 80, 120}, {0, 0, 4}},     // 2 night and dungeons
+    {{150, 150, 170}, {10, 10, 12}}, // 3 the invisible Avatar
+    {{200, 200, 210}, {4, 4, 5}},   // 4 clouds
+    {{170, 170, 170}, {14, 14, 14}}, // 5 fog
+    {{210, 200, 180}, {2, 1, 0}},   // 6 a light spell at night
+    {{110, 105, 130}, {1, 1, 3}},   // 7 a dim light at night
+    {{256, 256, 256}, {0, 0, 0}},   // 8
+    {{256, 256, 256}, {0, 0, 0}},   // 9
+    {{256, 256, 256}, {0, 0, 0}},   // 10
+    {{150, 140, 150}, {2, 1, 2}},   // 11 a light at night
+    {{190, 180, 175}, {2, 1, 1}},   // 12 a bright light at night
+}};
+
+Bytes lit_palette(const Bytes& day, const Light_level& level) {
+	Bytes rgb = day;
+	for (size_t i = 3; i < rgb.size(); i++) {
+		const size_t k = i % 3;
+		rgb[i] = static_cast<uint8_t>(std::min(63, day[i] * level.scale[k] / 256 + level.tint[k]));
+	}
 	return rgb;
 }
 
@@ -239,7 +285,10 @@ Picture box_picture(const World_shape& s, int frame) {
 }
 
 // A person standing on its tile: legs, a tunic, arms, a head. Frames step
-// (stand, left foot, right foot) and face round (front, side, back).
+// (stand, left foot, right foot) and face the way the frame's facing bits
+// say: north (the back), south (the front), west and east (the sides).
+// West and east have frames of their own: the engine's mirrored frames
+// swap rows and columns, which would lay an upright figure on its side.
 Picture person_picture(const World_shape& s, int frame) {
 	const int w = 8 * s.xtiles + 4 * s.height;
 	const int h = 8 * s.ytiles + 4 * s.height;
@@ -249,10 +298,14 @@ Picture person_picture(const World_shape& s, int frame) {
 			pic[static_cast<size_t>(y)][static_cast<size_t>(x)] = colour;
 		}
 	};
-	// The Avatar wears red, the others blue.
-	const Ramp tunic = s.shape == dev_game_shape::avatar ? red_ramp : cloth_ramp;
-	const int step = frame % 3;
-	const int facing = (frame / 4) % 4; // 0 front, 1 right, 2 back, 3 left
+	// The Avatar wears red (or gold, as a woman), the others blue.
+	const bool woman = s.shape == dev_game_shape::avatar_female;
+	const Ramp tunic = s.shape == dev_game_shape::avatar ? red_ramp : woman ? gold_ramp : cloth_ramp;
+	const int pose = frame % 16;
+	const int step = pose % 3;
+	// 0 front, 1 right, 2 back, 3 left, from north, south, west and east.
+	constexpr std::array<int, 4> facing_of{2, 0, 3, 1};
+	const int facing = facing_of[static_cast<size_t>((frame / 16) % 4)];
 	const int cx = w - 9;               // the figure stands over its tile
 	const int feet = h - 2;
 	// Legs.
@@ -288,6 +341,12 @@ Picture person_picture(const World_shape& s, int frame) {
 			put(x, y, hair ? shade(hair_ramp, 9) : shade(skin_ramp, 11 - (x - cx + 2)));
 		}
 	}
+	// Her hair falls to her shoulders, within the man's outline: both are
+	// picked by the same pixels.
+	for (int y = feet - 19; woman && y <= feet - 14; y++) {
+		put(cx - 2, y, shade(hair_ramp, 11));
+		put(cx + 2, y, shade(hair_ramp, 9));
+	}
 	if (facing != 2) {
 		const int eye_x = facing == 1 ? cx + 1 : facing == 3 ? cx - 1 : cx - 1;
 		put(eye_x, feet - 18, shade(stone_ramp, 0));
@@ -296,7 +355,7 @@ Picture person_picture(const World_shape& s, int frame) {
 		}
 	}
 	// Lying down (frame 13): legs, tunic and head along the ground.
-	if (frame % 16 == 13) {
+	if (pose == 13) {
 		Picture flat(static_cast<size_t>(h), std::vector<int>(static_cast<size_t>(w), -1));
 		for (int y = h - 5; y < h - 1; y++) {
 			for (int x = 2; x < w - 2; x++) {
@@ -372,9 +431,18 @@ Picture fire_picture(const World_shape& s, int frame) {
 const std::vector<World_shape>& dev_game_shapes() {
 	static const std::vector<World_shape> shapes = [] {
 		std::vector<World_shape> all = world_files_shapes();
+		// People and monsters get frames for all four facings (see
+		// person_picture).
+		for (World_shape& s : all) {
+			if (s.shape == world_shape::person || s.shape == world_shape::monster) {
+				s.frames = 64;
+			}
+		}
 		// The Avatar's body: the engine's table of Avatar skins names no
 		// shape of its own, so the Avatar is shape 0.
-		all.push_back({.shape = dev_game_shape::avatar, .height = 4, .shape_class = 13, .solid = true, .frames = 32});
+		for (const int avatar : {dev_game_shape::avatar, dev_game_shape::avatar_female}) {
+			all.push_back({.shape = avatar, .height = 4, .shape_class = 13, .solid = true, .frames = 64});
+		}
 		all.push_back({.shape = dev_game_shape::tree, .xtiles = 2, .ytiles = 2, .height = 6, .solid = true});
 		all.push_back({.shape = dev_game_shape::fire,
 		               .height = 2,
@@ -418,8 +486,8 @@ Bytes dev_shape_entry(const World_shape& s) {
 	const int xleft = 8 * s.xtiles - 1 + 4 * s.height;
 	const int yabove = 8 * s.ytiles - 1 + 4 * s.height;
 	std::vector<Bytes> frames;
-	const bool person =
-	    s.shape == world_shape::person || s.shape == world_shape::monster || s.shape == dev_game_shape::avatar;
+	const bool person = s.shape == world_shape::person || s.shape == world_shape::monster ||
+	                    s.shape == dev_game_shape::avatar || s.shape == dev_game_shape::avatar_female;
 	for (int f = 0; f < s.frames; f++) {
 		const Picture pic = person                            ? person_picture(s, f)
 		                    : s.shape == dev_game_shape::tree ? tree_picture(s)
@@ -438,6 +506,174 @@ void write_bytes(const std::filesystem::path& path, const Bytes& bytes) {
 	}
 }
 
+// The fonts of the development game, by number, as the engine draws them:
+// light letters with a black shadow over the world (conversations, the
+// intro, the menus), black ones on parchment (books, signs, gumps). The
+// blank columns after a letter make up for the lead the engine gives each
+// font (beside the shadow's own column), so that letters keep a column
+// between them; the blank rows under it for the fonts drawn with a negative
+// line lead keep their lines apart.
+struct Dev_font {
+	int ink;
+	bool shadow;
+	int gap;
+	int pad;
+};
+constexpr int dev_font_count = 18;
+constexpr std::array<Dev_font, dev_font_count> dev_fonts{{
+    {dev_font_light, true, 2, 5}, // 0: conversations
+    {0, false, 1, 0},
+    {0, false, 1, 0}, // 2: small black
+    {0, false, 1, 0},
+    {0, false, 1, 0}, // 4: books
+    {0, false, 1, 0},
+    {0, false, 1, 0},
+    {dev_font_light, true, 2, 5},
+    {0, false, 2, 0},
+    {0, false, 1, 0},
+    {0, false, 1, 0},
+    {dev_font_red, true, 2, 0},
+    {dev_font_light, true, 1, 0},
+    {dev_font_light, true, 2, 5},
+    {dev_font_light, true, 2, 10},
+    {dev_font_light, true, 0, 10},
+    {dev_font_light, true, 0, 0}, // 16: Black Gate's menus
+    {dev_font_light, true, 0, 0},
+}};
+
+Bytes dev_font_shape(const Dev_font& font) {
+	std::vector<Bytes> frames(128, frame_of(Picture{{-1}}, 0, 0));
+	const int shadow = font.shadow ? 1 : 0;
+	const int rows = dev_glyph_cap + 2 + font.pad + shadow;
+	for (const Dev_glyph& g : dev_glyphs()) {
+		const int width = static_cast<int>(g.rows.front().size());
+		Picture pic(static_cast<size_t>(rows),
+		            std::vector<int>(static_cast<size_t>(width + shadow + font.gap), -1));
+		for (int layer = shadow; layer >= 0; layer--) {
+			for (size_t y = 0; y < g.rows.size(); y++) {
+				for (size_t x = 0; x < g.rows[y].size(); x++) {
+					if (g.rows[y][x] == '#') {
+						pic[y + static_cast<size_t>(layer)][x + static_cast<size_t>(layer)] = layer != 0 ? 0 : font.ink;
+					}
+				}
+			}
+		}
+		frames[static_cast<size_t>(static_cast<unsigned char>(g.code))] = frame_of(pic, 0, dev_glyph_cap - 1);
+	}
+	return rle_shape_entry(frames);
+}
+
+// Every font setting's fonts in the game's patch folder, over the engine's.
+void write_dev_fonts(const std::filesystem::path& folder) {
+	std::vector<Bytes> fonts;
+	for (const Dev_font& f : dev_fonts) {
+		fonts.push_back(dev_font_shape(f));
+	}
+	const Bytes file = flex_file(fonts);
+	std::filesystem::create_directories(folder / "patch");
+	for (const char* name : {"fonts.vga", "fonts_original.vga", "fonts_serif.vga"}) {
+		write_bytes(folder / "patch" / name, file);
+	}
+}
+
+// A line of text in the development game's letters, scale pixels to a
+// pixel, a column between letters, a shadow under it when one is given.
+Picture text_picture(const std::string& text, int ink, int shadow, int scale = 1) {
+	std::vector<const Dev_glyph*> glyphs;
+	int width = 0;
+	for (const char c : text) {
+		for (const Dev_glyph& g : dev_glyphs()) {
+			if (g.code == c) {
+				glyphs.push_back(&g);
+				width += static_cast<int>(g.rows.front().size()) + 1;
+			}
+		}
+	}
+	const int rows = dev_glyph_cap + 2;
+	Picture pic(static_cast<size_t>(scale * rows + 1), std::vector<int>(static_cast<size_t>(scale * width + 1), -1));
+	for (int layer = shadow >= 0 ? 1 : 0; layer >= 0; layer--) {
+		int left = 0;
+		for (const Dev_glyph* g : glyphs) {
+			for (size_t y = 0; y < g->rows.size(); y++) {
+				for (size_t x = 0; x < g->rows[y].size(); x++) {
+					if (g->rows[y][x] != '#') {
+						continue;
+					}
+					for (int k = 0; k < scale * scale; k++) {
+						const size_t py = static_cast<size_t>(scale * static_cast<int>(y) + k / scale + layer);
+						const size_t px = static_cast<size_t>(scale * (left + static_cast<int>(x)) + k % scale + layer);
+						pic[py][px] = layer != 0 ? shadow : ink;
+					}
+				}
+			}
+			left += static_cast<int>(g->rows.front().size()) + 1;
+		}
+	}
+	return pic;
+}
+
+// A menu entry: its text, plain in frame 0 and lit in frame 1, its origin
+// at the top left corner (the title menu centres its entries itself).
+Bytes menu_entry(const std::string& text) {
+	std::vector<Bytes> frames;
+	for (const int ink : {shade(stone_ramp, 12), shade(gold_ramp, 15)}) {
+		frames.push_back(frame_of(text_picture(text, ink, 0), 0, 0));
+	}
+	return rle_shape_entry(frames);
+}
+
+// The title screen behind the menus: an evening sky over the village's
+// grass, the game's name large across the sky.
+Bytes title_background() {
+	constexpr int w = 320;
+	constexpr int h = 200;
+	Picture pic(h, std::vector<int>(w, 0));
+	for (int y = 0; y < h; y++) {
+		for (int x = 0; x < w; x++) {
+			pic[static_cast<size_t>(y)][static_cast<size_t>(x)] =
+			    y < 100 ? shade(water_ramp, 2 + y / 9) : shade(grass_ramp, 3 + grain(x, y, 21) % 3);
+		}
+	}
+	const auto stamp = [&pic](const Picture& text, int top) {
+		const int left = (w - static_cast<int>(text.front().size())) / 2;
+		for (size_t y = 0; y < text.size(); y++) {
+			for (size_t x = 0; x < text[y].size(); x++) {
+				if (text[y][x] >= 0) {
+					pic[static_cast<size_t>(top) + y][static_cast<size_t>(left) + x] = text[y][x];
+				}
+			}
+		}
+	};
+	stamp(text_picture("Lanterfel", shade(gold_ramp, 15), 0, 4), 20);
+	stamp(text_picture("The development game", shade(stone_ramp, 15), 0), 70);
+	return rle_shape_entry({frame_of(pic, 0, 0)});
+}
+
+// The title menu's and character creation's pictures (mainshp.flx in the
+// patch folder, over the synthetic game's), and the palette both are shown
+// in (intropal.dat entry 6): the development game's own.
+void write_dev_menus(const std::filesystem::path& folder) {
+	std::vector<Bytes> shapes(13);
+	shapes[2] = title_background();
+	shapes[4] = menu_entry("Introduction");
+	shapes[5] = menu_entry("Start new game");
+	shapes[6] = menu_entry("Credits");
+	shapes[7] = menu_entry("Back");
+	shapes[8] = menu_entry("Journey onward");
+	shapes[10] = menu_entry("Skin");
+	shapes[12] = menu_entry("Name");
+	// Character creation's sex symbol: frame 0 a man, frame 1 a woman.
+	std::vector<Bytes> sexes;
+	for (const char* sex : {"Man", "Woman"}) {
+		sexes.push_back(frame_of(text_picture(sex, shade(stone_ramp, 15), 0), 0, 0));
+	}
+	shapes[11] = rle_shape_entry(sexes);
+	write_bytes(folder / "patch" / "mainshp.flx", flex_file(shapes));
+	std::vector<Bytes> palettes(7);
+	palettes[6] = dev_palette();
+	write_bytes(folder / "patch" / "intropal.dat", flex_file(palettes));
+}
+
 // Black Gate's global flag of a started game.
 constexpr size_t dev_game_started_flag = 59;
 
@@ -450,6 +686,7 @@ void grow_dev_world(Synthetic_game& game) {
 	Synthetic_world& world = game.world();
 	const Synthetic_game_numbers& n = game.numbers();
 	game.make_party_follow();
+	game.make_member_days_follow();
 	const auto varied_grass = [](int seed, const std::function<bool(int, int)>& wet = {}) {
 		Pattern p = uniform_pattern(ws::grass, 0);
 		for (int ty = 0; ty < 16; ty++) {
@@ -502,6 +739,22 @@ void grow_dev_world(Synthetic_game& game) {
 	}
 	world.add_fixed(n.base_x - 4, n.base_y + 9, 0, dev_game_shape::fire);
 	game.add_dungeon_patch();
+	// A new game's Avatar takes its body from the skin chosen in character
+	// creation: the base skin is the development game's figure, a man in
+	// red or a woman in gold, with the portraits of faces 0 and 1, given the
+	// shape information of the default Avatar bodies.
+	world.folders().write_patch(
+	    "avatar_data.txt",
+	    Data_file_writer()
+	        .version(2)
+	        .section("baseracesex")
+	        .line("0/0")
+	        .section("multiracial_table")
+	        .line("0/0/" + std::to_string(dev_game_shape::avatar) + "/" + std::to_string(dev_game_shape::avatar) +
+	              "/0/0/0/0/1")
+	        .line("0/1/" + std::to_string(dev_game_shape::avatar_female) + "/" +
+	              std::to_string(dev_game_shape::avatar_female) + "/1/0/1/0/1")
+	        .text());
 	// The game has begun: Black Gate holds the Avatar still until its
 	// opening scene sets this flag, and this game has no opening scene.
 	Bytes flags(2048, 0);
@@ -530,7 +783,13 @@ void apply_dev_game_art(const std::filesystem::path& folder) {
 	write_bytes(folder / "static" / "shapes.vga", shape_archive(entries));
 	write_bytes(folder / "static" / "tfa.dat", tfa);
 	write_bytes(folder / "static" / "wgtvol.dat", wgtvol);
-	write_bytes(folder / "static" / "palettes.flx", flex_file({dev_palette()}));
+	std::vector<Bytes> palettes;
+	for (const Light_level& level : light_levels) {
+		palettes.push_back(lit_palette(dev_palette(), level));
+	}
+	write_bytes(folder / "static" / "palettes.flx", flex_file(palettes));
+	write_dev_fonts(folder);
+	write_dev_menus(folder);
 }
 
 void grow_dev_game(Synthetic_game& game, Dev_game_content content) {

@@ -14,23 +14,31 @@
 // rules stay the same, and get texture and shading: grass and water tiles
 // with grain and waves, boxes drawn as solids with a lit top and two shaded
 // sides, wooden doors and chests of planks, stone walls of bricks, and the
-// people (the Avatar and the party) as figures with a head, a tunic and legs
-// that step in every frame of every direction.
+// people (the Avatar, the party and the monsters) as figures with a head, a
+// tunic and legs that step in every frame of every direction, with frames
+// of their own for all four facings. Its fonts (every font setting's, in the
+// patch folder) draw letters of dev_game_font.h: light with a shadow where
+// the engine draws over the world, black where it draws on parchment. Its
+// title menu and character creation show pictures of their own (the title
+// screen, the entries and labels in those letters, in its own palette).
 namespace test_support {
 
 class Synthetic_game;
 
 // The development game's own shapes beyond the synthetic ones: the Avatar's
-// body (a figure like the people's, in red), a tree (2 x 2
-// tiles, 6 high, solid) and a camp fire (animated, a light, 8 frames).
+// bodies (figures like the people's, the man's in red, the woman's in gold
+// with long hair; the game's avatar data names them for the base skin), a
+// tree (2 x 2 tiles, 6 high, solid) and a camp fire (animated, a light, 8
+// frames).
 namespace dev_game_shape {
 constexpr int avatar = 0;
+constexpr int avatar_female = 992;
 constexpr int tree = 990;
 constexpr int fire = 991;
 } // namespace dev_game_shape
 
-// Rewrites the palette, the shapes and their tables of a synthetic game
-// folder, with the development game's own shapes.
+// Rewrites the palette, the shapes and their tables and the fonts of a
+// synthetic game folder, with the development game's own shapes.
 void apply_dev_game_art(const std::filesystem::path& folder);
 
 // The whole development game in folder: the synthetic Black Gate game with

@@ -149,7 +149,6 @@ void grow_dev_quest(Synthetic_game& game) {
 	Synthetic_world& world = game.world();
 	const Synthetic_game_numbers& n = game.numbers();
 	game.add_container_gumps();
-	game.add_text_fonts();
 	game.add_townsperson(dq::miller_dx, dq::miller_dy);
 	// Schedule periods of three hours: asleep from 6 in the evening to 6 in
 	// the morning, at work by his chest in between.

@@ -22,8 +22,8 @@
 //   The wolf     NPC 5, "Wolf", hostile, in the field east of the cellar.
 //   The book     on the ground north of the start; double-clicked it opens
 //                a book of two pages and sets read_flag.
-// The chest and the pack open in container gumps (add_container_gumps),
-// and the texts of books and dialogs show (add_text_fonts).
+// The chest and the pack open in container gumps (add_container_gumps);
+// the texts of books and dialogs show in the development game's fonts.
 namespace test_support {
 
 class Synthetic_game;

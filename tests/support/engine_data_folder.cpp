@@ -15,7 +15,11 @@ void copy_built_engine_archives(const std::filesystem::path& folder) {
 }
 
 std::map<int, std::vector<uint8_t>> built_engine_entries(const char* archive, const std::vector<int>& numbers) {
-	std::ifstream in(std::filesystem::path(Engine_data::built_data_dir) / archive, std::ios::binary);
+	return flex_entries(std::filesystem::path(Engine_data::built_data_dir) / archive, numbers);
+}
+
+std::map<int, std::vector<uint8_t>> flex_entries(const std::filesystem::path& file, const std::vector<int>& numbers) {
+	std::ifstream in(file, std::ios::binary);
 	const std::vector<uint8_t> flex((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	const auto u32 = [&flex](size_t at) {
 		return at + 4 > flex.size() ? 0u

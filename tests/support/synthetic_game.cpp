@@ -52,6 +52,8 @@ struct Npc_extras {
 	int hungry_member = -1;
 	unsigned hungry_food = 0;
 	std::string townsperson_name = "Townsperson";
+	// Waiting (15) keeps the townsperson off any schedule list it has.
+	unsigned townsperson_schedule = 15;
 	std::string monster_name = "Monster";
 };
 
@@ -94,7 +96,7 @@ Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr
 	if (townsperson != nullptr) {
 		Npc_fixture f =
 		    npc_fixture(synthetic_game_npc::townsperson, n.base_x + townsperson[0], n.base_y + townsperson[1]);
-		f.schedule_type = 15;
+		f.schedule_type = extras.townsperson_schedule;
 		f.name = extras.townsperson_name;
 		records.push_back(npc_record(f));
 	}
@@ -113,9 +115,18 @@ Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr
 	return npc_dat(static_cast<int>(records.size()), 0, records);
 }
 
-Bytes schedule_file(const Synthetic_game_numbers& n, const std::vector<Synthetic_game::Day_entry>& townsperson_day) {
+Bytes schedule_file(const Synthetic_game_numbers& n, const std::vector<Synthetic_game::Day_entry>& townsperson_day,
+                    bool member_days_follow) {
 	std::vector<std::vector<Schedule_fixture_entry>> lists;
 	for (int num = 1; num <= members; num++) {
+		if (member_days_follow) {
+			const int start[members][2] = {{2, 0}, {4, 0}, {0, 2}};
+			lists.push_back({{.time = 0,
+			                  .type = synthetic_game_follow_schedule,
+			                  .x = n.base_x + start[num - 1][0],
+			                  .y = n.base_y + start[num - 1][1]}});
+			continue;
+		}
 		lists.push_back({{.time = 0, .type = 14, .x = n.base_x + num, .y = n.base_y - 6},
 		                 {.time = 3, .type = 11, .x = n.base_x + num, .y = n.base_y + 6}});
 	}
@@ -672,7 +683,7 @@ void Synthetic_game::write_game_files() {
 	}
 	world_->add_initgame_file("identity", bytes_of(std::string(numbers_.identity) + "\x1a"));
 	world_->add_initgame_file("npc.dat", npc_file(numbers_));
-	world_->add_initgame_file("schedule.dat", schedule_file(numbers_, townsperson_day_));
+	world_->add_initgame_file("schedule.dat", schedule_file(numbers_, townsperson_day_, member_days_follow_));
 	char ireg_name[16];
 	std::snprintf(ireg_name, sizeof ireg_name, "u7ireg%02x", numbers_.superchunk);
 	world_->add_initgame_file(ireg_name, start_view_ireg(numbers_));
@@ -722,7 +733,7 @@ void Synthetic_game::set_townsperson_day(const std::string& name, const std::vec
 	townsperson_name_ = name;
 	townsperson_day_ = day;
 	write_npc_file();
-	world_->add_initgame_file("schedule.dat", schedule_file(numbers_, townsperson_day_));
+	world_->add_initgame_file("schedule.dat", schedule_file(numbers_, townsperson_day_, member_days_follow_));
 	world_->write_files();
 }
 
@@ -773,6 +784,13 @@ void Synthetic_game::add_targeting_scene() {
 void Synthetic_game::write_npc_file() {
 	Npc_extras extras;
 	extras.townsperson_name = townsperson_name_;
+	// With a day of its own the townsperson starts on the entry of a new
+	// game's hour, six in the morning (period 2), and keeps to its day.
+	for (const Day_entry& e : townsperson_day_) {
+		if (e.period <= 2 || extras.townsperson_schedule == 15) {
+			extras.townsperson_schedule = static_cast<unsigned>(e.type);
+		}
+	}
 	extras.monster_name = monster_name_;
 	if (item_scene_) {
 		namespace is = synthetic_item_scene;
@@ -793,6 +811,12 @@ void Synthetic_game::write_npc_file() {
 void Synthetic_game::make_party_follow() {
 	member_schedule_ = synthetic_game_follow_schedule;
 	write_npc_file();
+	world_->write_files();
+}
+
+void Synthetic_game::make_member_days_follow() {
+	member_days_follow_ = true;
+	world_->add_initgame_file("schedule.dat", schedule_file(numbers_, townsperson_day_, member_days_follow_));
 	world_->write_files();
 }
 

@@ -518,6 +518,12 @@ public:
 	// (schedule 31), as the members of a party under way do; without it
 	// they loiter (schedule 11), and the party stays where it stands.
 	void make_party_follow();
+	// Grows the game before start(): the party members' schedule lists say
+	// "follow the Avatar" all day, from their start tiles (by default they
+	// sleep until the morning's third hour and loiter after it). A new
+	// game's Avatar set-up puts the NPCs on the schedule of its hour before
+	// the party is formed: with these lists the members go on following.
+	void make_member_days_follow();
 	// Grows the game before start(): the bag's data-driven gump
 	// (synthetic_dynamic_gump above).
 	void add_dynamic_gump();
@@ -605,6 +611,7 @@ private:
 	std::vector<std::pair<std::pair<int, int>, Bytes>> extra_records_;
 	uint32_t saved_ticks_ = 0;
 	int member_schedule_ = 11;
+	bool member_days_follow_ = false;
 	bool has_townsperson_ = false;
 	bool has_monster_ = false;
 	bool dead_member_ = false;
