@@ -77,4 +77,31 @@ void BM_ReadCrowdedIfix(benchmark::State& state) {
 	state.SetItemsProcessed(state.iterations() * c_objects);
 }
 BENCHMARK(BM_ReadCrowdedIfix)->ArgName("layout")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The same read, then every object's links walked once, as the first paint
+// walks them: the links go in unsorted while the chunk loads and are put in
+// order when first read, so this is the whole cost of a chunk's order.
+void BM_ReadCrowdedIfixAndWalkLinks(benchmark::State& state) {
+	const std::unique_ptr<t::Synthetic_world> world = crowded_world(static_cast<int>(state.range(0)));
+	World_map& map = world->map();
+	size_t links = 0;
+	std::streambuf* const errors = std::cerr.rdbuf(nullptr);
+	for (auto _ : state) {
+		state.PauseTiming();
+		map.read_map();
+		state.ResumeTiming();
+		map.read_ifix(0);
+		links = 0;
+		map.get_chunk(0, 0)->walk_objects([&links](Game_object* obj) {
+			for (Game_object* dep : obj->get_dependencies()) {
+				links += dep != nullptr ? 1 : 0;
+			}
+			links += obj->get_dependors().size();
+		});
+	}
+	std::cerr.rdbuf(errors);
+	state.counters["links"] = static_cast<double>(links / 2);
+	state.SetItemsProcessed(state.iterations() * c_objects);
+}
+BENCHMARK(BM_ReadCrowdedIfixAndWalkLinks)->ArgName("layout")->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 } // namespace

@@ -49,6 +49,8 @@ struct World_chunk::Overlap_index {
 	struct Group {
 		Game_window::Rect rect;
 		int shape, frame, lift;
+		// Worked out once: every object placed near compares with it.
+		Paint_box box;
 		std::vector<Game_object*> members;
 	};
 	struct Bounds {
@@ -121,7 +123,7 @@ struct World_chunk::Overlap_index {
 				return;
 			}
 		}
-		groups.push_back({rect, shape, frame, lift, {obj}});
+		groups.push_back({rect, shape, frame, lift, Paint_box(*obj, rect), {obj}});
 		Bounds& b = bounds[t];
 		if (!b.any) {
 			b = {rect.x, rect.y, rect.x + rect.w, rect.y + rect.h, true};
@@ -417,11 +419,15 @@ World_chunk::Overlap_index& World_chunk::need_overlap_index(const Game_window& g
 	if (!overlap_index) {
 		overlap_index = Overlap_index::take();
 		indexed_chunks.push_back(this);
-		if (first_nonflat) {
-			for (Game_object* obj = first_nonflat; obj != first_object.get(); obj = obj->next.get()) {
-				if (obj != placed) {
-					overlap_index->insert(obj, gwin);
-				}
+		// To the end of the ring, which is the first object again when the
+		// chunk holds nothing flat.
+		for (Game_object* obj = first_nonflat; obj;) {
+			if (obj != placed) {
+				overlap_index->insert(obj, gwin);
+			}
+			obj = obj->next.get();
+			if (obj == first_object.get()) {
+				break;
 			}
 		}
 	}
@@ -465,19 +471,13 @@ void World_chunk::add_dependencies(Game_object* newobj, const Paint_box& box) {
 void World_chunk::add_overlap_dependencies(Game_object* newobj, const Paint_box& box, const Game_window& gwin,
                                            Actor* new_actor, bool new_lying) {
 	Overlap_index& index = need_overlap_index(gwin, newobj);
-	// The new object's own sets are filled in address order at the end, so
-	// that thousands of links cost no walk down its trees.
-	std::vector<Game_object*> painted_before;
-	std::vector<Game_object*> painted_after;
-	const auto link = [&](Game_object* other, int r) {
-		// Objects made later mostly lie higher in memory: the hint at the end
-		// spares most walks down the other's tree.
+	const auto link = [newobj](Game_object* other, int r) {
 		if (r == 1) {
-			painted_before.push_back(other);
-			other->dependors.insert(other->dependors.end(), newobj);
+			newobj->dependencies.insert(other);
+			other->dependors.insert(newobj);
 		} else if (r == -1) {
-			painted_after.push_back(other);
-			other->dependencies.insert(other->dependencies.end(), newobj);
+			newobj->dependors.insert(other);
+			other->dependencies.insert(newobj);
 		}
 	};
 	for (Game_object* actor : index.actors) {
@@ -487,40 +487,34 @@ void World_chunk::add_overlap_dependencies(Game_object* newobj, const Paint_box&
 		}
 	}
 	const Game_window::Rect& a = box.area;
-	if (!empty_rect(a)) {
-		// Only tiles that ever held a picture can meet it; the links' order
-		// is settled by the sort below, whatever order the tiles come in.
-		for (const uint16_t t : index.used) {
-			const Overlap_index::Bounds& b = index.bounds[t];
-			if (!b.any || b.x1 <= a.x || a.x + a.w <= b.x0 || b.y1 <= a.y || a.y + a.h <= b.y0) {
+	if (empty_rect(a)) {
+		return;
+	}
+	// Only tiles that ever held a picture can meet it.
+	for (const uint16_t t : index.used) {
+		const Overlap_index::Bounds& b = index.bounds[t];
+		if (!b.any || b.x1 <= a.x || a.x + a.w <= b.x0 || b.y1 <= a.y || a.y + a.h <= b.y0) {
+			continue;
+		}
+		for (const Overlap_index::Group& g : index.tiles[t]) {
+			if (!rects_meet(a, g.rect)) {
 				continue;
 			}
-			for (const Overlap_index::Group& g : index.tiles[t]) {
-				if (!rects_meet(a, g.rect)) {
-					continue;
-				}
-				// Alike objects have alike orders: the first answers for all.
-				const int r = order_of(newobj, box, g.members.front(), g.rect, new_actor, new_lying, nullptr, false,
-				                       false);
-				if (r == 0) {
-					continue;
-				}
-				for (Game_object* other : g.members) {
-					if (other != newobj) {
-						link(other, r);
-					}
+			// Alike objects have alike orders: the first answers for all. No
+			// indexed object is an actor, so the rules of sleepers and
+			// standing actors come in only when the placed one is.
+			const int r = new_actor ? order_of(newobj, box, g.members.front(), g.rect, new_actor, new_lying, nullptr,
+			                                   false, false)
+			                        : Paint_box::compare(box, g.box);
+			if (r == 0) {
+				continue;
+			}
+			for (Game_object* other : g.members) {
+				if (other != newobj) {
+					link(other, r);
 				}
 			}
 		}
-	}
-	for (std::vector<Game_object*>* found : {&painted_before, &painted_after}) {
-		std::sort(found->begin(), found->end());
-	}
-	for (Game_object* other : painted_before) {
-		newobj->dependencies.insert(newobj->dependencies.end(), other);
-	}
-	for (Game_object* other : painted_after) {
-		newobj->dependors.insert(newobj->dependors.end(), other);
 	}
 }
 

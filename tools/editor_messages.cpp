@@ -722,7 +722,7 @@ void dispatch(int connection, int type, const Payload& p) {
 		break;
 	case editor_msg_reload_shape_info:
 		if (Shape_library* shapes = Shape_library::get_instance()) {
-			shapes->reload_shape_info();
+			guarded("Reloading the shape information", [shapes] { shapes->reload_shape_info(); });
 		}
 		break;
 	case editor_msg_drag_shape:
