@@ -52,6 +52,32 @@ struct World_chunk::Overlap_index {
 		// Worked out once: every object placed near compares with it.
 		Paint_box box;
 		std::vector<Game_object*> members;
+		// The objects placed since the group was last settled that are
+		// painted after its members (dependors) and before them: kept once
+		// for all members and handed to each in one go, rather than written
+		// into every member's set as they come, spread over memory.
+		std::vector<Game_object*> pending_dependors;
+		std::vector<Game_object*> pending_dependencies;
+
+		void settle() {
+			if (pending_dependors.empty() && pending_dependencies.empty()) {
+				return;
+			}
+			for (Game_object* m : members) {
+				for (Game_object* p : pending_dependors) {
+					if (p != m) {
+						m->dependors.insert(p);
+					}
+				}
+				for (Game_object* p : pending_dependencies) {
+					if (p != m) {
+						m->dependencies.insert(p);
+					}
+				}
+			}
+			pending_dependors.clear();
+			pending_dependencies.clear();
+		}
 	};
 	struct Bounds {
 		int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // x1, y1 past the end
@@ -119,6 +145,8 @@ struct World_chunk::Overlap_index {
 		// From the back: repeated records usually follow one another.
 		for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
 			if (g->shape == shape && g->frame == frame && g->lift == lift && same_rect(g->rect, rect)) {
+				// What was placed before it is ordered against it apart.
+				g->settle();
 				g->members.push_back(obj);
 				return;
 			}
@@ -133,6 +161,21 @@ struct World_chunk::Overlap_index {
 			b.y0 = std::min(b.y0, rect.y);
 			b.x1 = std::max(b.x1, rect.x + rect.w);
 			b.y1 = std::max(b.y1, rect.y + rect.h);
+		}
+	}
+	void settle() {
+		for (const uint16_t t : used) {
+			for (Group& g : tiles[t]) {
+				g.settle();
+			}
+		}
+	}
+	// Every index's groups hand their links to their members: before an
+	// object leaves (its partners must know it, to forget it), before a
+	// chunk goes, and when the placing ends.
+	static void settle_all() {
+		for (World_chunk* chunk : indexed_chunks) {
+			chunk->overlap_index->settle();
 		}
 	}
 	void erase(Game_object* obj) {
@@ -238,6 +281,11 @@ World_chunk::World_chunk(World_map* owner, int chunkx, int chunky)
     : map(owner), cx(static_cast<uint8_t>(chunkx)), cy(static_cast<uint8_t>(chunky)) {}
 
 World_chunk::~World_chunk() {
+	// Groups here and elsewhere may still hold links to or from the objects
+	// that go with the chunk.
+	if (bulk_placings > 0) {
+		Overlap_index::settle_all();
+	}
 	if (overlap_index) {
 		std::erase(indexed_chunks, this);
 	}
@@ -407,6 +455,7 @@ World_chunk::Bulk_placing::Bulk_placing() {
 
 World_chunk::Bulk_placing::~Bulk_placing() {
 	if (--bulk_placings == 0) {
+		Overlap_index::settle_all();
 		for (World_chunk* chunk : indexed_chunks) {
 			Overlap_index::give_back(std::move(chunk->overlap_index));
 		}
@@ -496,7 +545,7 @@ void World_chunk::add_overlap_dependencies(Game_object* newobj, const Paint_box&
 		if (!b.any || b.x1 <= a.x || a.x + a.w <= b.x0 || b.y1 <= a.y || a.y + a.h <= b.y0) {
 			continue;
 		}
-		for (const Overlap_index::Group& g : index.tiles[t]) {
+		for (Overlap_index::Group& g : index.tiles[t]) {
 			if (!rects_meet(a, g.rect)) {
 				continue;
 			}
@@ -509,11 +558,13 @@ void World_chunk::add_overlap_dependencies(Game_object* newobj, const Paint_box&
 			if (r == 0) {
 				continue;
 			}
+			Paint_links& mine = r == 1 ? newobj->dependencies : newobj->dependors;
 			for (Game_object* other : g.members) {
 				if (other != newobj) {
-					link(other, r);
+					mine.insert(other);
 				}
 			}
+			(r == 1 ? g.pending_dependors : g.pending_dependencies).push_back(newobj);
 		}
 	}
 }
@@ -537,6 +588,9 @@ void World_chunk::remove(Game_object* obj) {
 		assertion_failed("objs/chunks", __LINE__, "remove->get_chunk() == this");
 	}
 	Chunk_cache::update_object(*this, obj, false);
+	if (bulk_placings > 0) {
+		Overlap_index::settle_all();
+	}
 	obj->clear_dependencies();
 	if (overlap_index) {
 		overlap_index->erase(obj);
