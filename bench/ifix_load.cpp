@@ -58,8 +58,13 @@ std::unique_ptr<t::Synthetic_world> crowded_world(int layout) {
 	return world;
 }
 
+// With walk 1 every object's links are walked once after the read, as the
+// first paint walks them: the links go in unsorted while the chunk loads and
+// are put in order when first read, so that figure is the whole cost of a
+// chunk's order.
 void BM_ReadCrowdedIfix(benchmark::State& state) {
 	const std::unique_ptr<t::Synthetic_world> world = crowded_world(static_cast<int>(state.range(0)));
+	const bool walk = state.range(1) != 0;
 	World_map& map = world->map();
 	size_t links = 0;
 	// The fuzzer's frames beyond a shape's count are each told on the error
@@ -70,11 +75,29 @@ void BM_ReadCrowdedIfix(benchmark::State& state) {
 		map.read_map();
 		state.ResumeTiming();
 		map.read_ifix(0);
+		if (walk) {
+			size_t walked = 0;
+			map.get_chunk(0, 0)->walk_objects([&walked](Game_object* obj) {
+				for (Game_object* dep : obj->get_dependencies()) {
+					walked += dep != nullptr ? 1 : 0;
+				}
+				walked += obj->get_dependors().size();
+			});
+			benchmark::DoNotOptimize(walked);
+		}
 	}
 	std::cerr.rdbuf(errors);
 	map.get_chunk(0, 0)->walk_objects([&links](Game_object* obj) { links += obj->get_dependencies().size(); });
 	state.counters["links"] = static_cast<double>(links);
 	state.SetItemsProcessed(state.iterations() * c_objects);
 }
-BENCHMARK(BM_ReadCrowdedIfix)->ArgName("layout")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReadCrowdedIfix)
+    ->ArgNames({"layout", "walk"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({3, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 } // namespace

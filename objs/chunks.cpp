@@ -49,7 +49,35 @@ struct World_chunk::Overlap_index {
 	struct Group {
 		Game_window::Rect rect;
 		int shape, frame, lift;
+		// Worked out once: every object placed near compares with it.
+		Paint_box box;
 		std::vector<Game_object*> members;
+		// The objects placed since the group was last settled that are
+		// painted after its members (dependors) and before them: kept once
+		// for all members and handed to each in one go, rather than written
+		// into every member's set as they come, spread over memory.
+		std::vector<Game_object*> pending_dependors;
+		std::vector<Game_object*> pending_dependencies;
+
+		void settle() {
+			if (pending_dependors.empty() && pending_dependencies.empty()) {
+				return;
+			}
+			for (Game_object* m : members) {
+				for (Game_object* p : pending_dependors) {
+					if (p != m) {
+						m->dependors.insert(p);
+					}
+				}
+				for (Game_object* p : pending_dependencies) {
+					if (p != m) {
+						m->dependencies.insert(p);
+					}
+				}
+			}
+			pending_dependors.clear();
+			pending_dependencies.clear();
+		}
 	};
 	struct Bounds {
 		int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // x1, y1 past the end
@@ -117,11 +145,13 @@ struct World_chunk::Overlap_index {
 		// From the back: repeated records usually follow one another.
 		for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
 			if (g->shape == shape && g->frame == frame && g->lift == lift && same_rect(g->rect, rect)) {
+				// What was placed before it is ordered against it apart.
+				g->settle();
 				g->members.push_back(obj);
 				return;
 			}
 		}
-		groups.push_back({rect, shape, frame, lift, {obj}});
+		groups.push_back({rect, shape, frame, lift, Paint_box(*obj, rect), {obj}});
 		Bounds& b = bounds[t];
 		if (!b.any) {
 			b = {rect.x, rect.y, rect.x + rect.w, rect.y + rect.h, true};
@@ -131,6 +161,21 @@ struct World_chunk::Overlap_index {
 			b.y0 = std::min(b.y0, rect.y);
 			b.x1 = std::max(b.x1, rect.x + rect.w);
 			b.y1 = std::max(b.y1, rect.y + rect.h);
+		}
+	}
+	void settle() {
+		for (const uint16_t t : used) {
+			for (Group& g : tiles[t]) {
+				g.settle();
+			}
+		}
+	}
+	// Every index's groups hand their links to their members: before an
+	// object leaves (its partners must know it, to forget it), before a
+	// chunk goes, and when the placing ends.
+	static void settle_all() {
+		for (World_chunk* chunk : indexed_chunks) {
+			chunk->overlap_index->settle();
 		}
 	}
 	void erase(Game_object* obj) {
@@ -236,6 +281,11 @@ World_chunk::World_chunk(World_map* owner, int chunkx, int chunky)
     : map(owner), cx(static_cast<uint8_t>(chunkx)), cy(static_cast<uint8_t>(chunky)) {}
 
 World_chunk::~World_chunk() {
+	// Groups here and elsewhere may still hold links to or from the objects
+	// that go with the chunk.
+	if (bulk_placings > 0) {
+		Overlap_index::settle_all();
+	}
 	if (overlap_index) {
 		std::erase(indexed_chunks, this);
 	}
@@ -405,6 +455,7 @@ World_chunk::Bulk_placing::Bulk_placing() {
 
 World_chunk::Bulk_placing::~Bulk_placing() {
 	if (--bulk_placings == 0) {
+		Overlap_index::settle_all();
 		for (World_chunk* chunk : indexed_chunks) {
 			Overlap_index::give_back(std::move(chunk->overlap_index));
 		}
@@ -417,11 +468,15 @@ World_chunk::Overlap_index& World_chunk::need_overlap_index(const Game_window& g
 	if (!overlap_index) {
 		overlap_index = Overlap_index::take();
 		indexed_chunks.push_back(this);
-		if (first_nonflat) {
-			for (Game_object* obj = first_nonflat; obj != first_object.get(); obj = obj->next.get()) {
-				if (obj != placed) {
-					overlap_index->insert(obj, gwin);
-				}
+		// To the end of the ring, which is the first object again when the
+		// chunk holds nothing flat.
+		for (Game_object* obj = first_nonflat; obj;) {
+			if (obj != placed) {
+				overlap_index->insert(obj, gwin);
+			}
+			obj = obj->next.get();
+			if (obj == first_object.get()) {
+				break;
 			}
 		}
 	}
@@ -465,19 +520,13 @@ void World_chunk::add_dependencies(Game_object* newobj, const Paint_box& box) {
 void World_chunk::add_overlap_dependencies(Game_object* newobj, const Paint_box& box, const Game_window& gwin,
                                            Actor* new_actor, bool new_lying) {
 	Overlap_index& index = need_overlap_index(gwin, newobj);
-	// The new object's own sets are filled in address order at the end, so
-	// that thousands of links cost no walk down its trees.
-	std::vector<Game_object*> painted_before;
-	std::vector<Game_object*> painted_after;
-	const auto link = [&](Game_object* other, int r) {
-		// Objects made later mostly lie higher in memory: the hint at the end
-		// spares most walks down the other's tree.
+	const auto link = [newobj](Game_object* other, int r) {
 		if (r == 1) {
-			painted_before.push_back(other);
-			other->dependors.insert(other->dependors.end(), newobj);
+			newobj->dependencies.insert(other);
+			other->dependors.insert(newobj);
 		} else if (r == -1) {
-			painted_after.push_back(other);
-			other->dependencies.insert(other->dependencies.end(), newobj);
+			newobj->dependors.insert(other);
+			other->dependencies.insert(newobj);
 		}
 	};
 	for (Game_object* actor : index.actors) {
@@ -487,40 +536,36 @@ void World_chunk::add_overlap_dependencies(Game_object* newobj, const Paint_box&
 		}
 	}
 	const Game_window::Rect& a = box.area;
-	if (!empty_rect(a)) {
-		// Only tiles that ever held a picture can meet it; the links' order
-		// is settled by the sort below, whatever order the tiles come in.
-		for (const uint16_t t : index.used) {
-			const Overlap_index::Bounds& b = index.bounds[t];
-			if (!b.any || b.x1 <= a.x || a.x + a.w <= b.x0 || b.y1 <= a.y || a.y + a.h <= b.y0) {
+	if (empty_rect(a)) {
+		return;
+	}
+	// Only tiles that ever held a picture can meet it.
+	for (const uint16_t t : index.used) {
+		const Overlap_index::Bounds& b = index.bounds[t];
+		if (!b.any || b.x1 <= a.x || a.x + a.w <= b.x0 || b.y1 <= a.y || a.y + a.h <= b.y0) {
+			continue;
+		}
+		for (Overlap_index::Group& g : index.tiles[t]) {
+			if (!rects_meet(a, g.rect)) {
 				continue;
 			}
-			for (const Overlap_index::Group& g : index.tiles[t]) {
-				if (!rects_meet(a, g.rect)) {
-					continue;
-				}
-				// Alike objects have alike orders: the first answers for all.
-				const int r = order_of(newobj, box, g.members.front(), g.rect, new_actor, new_lying, nullptr, false,
-				                       false);
-				if (r == 0) {
-					continue;
-				}
-				for (Game_object* other : g.members) {
-					if (other != newobj) {
-						link(other, r);
-					}
+			// Alike objects have alike orders: the first answers for all. No
+			// indexed object is an actor, so the rules of sleepers and
+			// standing actors come in only when the placed one is.
+			const int r = new_actor ? order_of(newobj, box, g.members.front(), g.rect, new_actor, new_lying, nullptr,
+			                                   false, false)
+			                        : Paint_box::compare(box, g.box);
+			if (r == 0) {
+				continue;
+			}
+			Paint_links& mine = r == 1 ? newobj->dependencies : newobj->dependors;
+			for (Game_object* other : g.members) {
+				if (other != newobj) {
+					mine.insert(other);
 				}
 			}
+			(r == 1 ? g.pending_dependors : g.pending_dependencies).push_back(newobj);
 		}
-	}
-	for (std::vector<Game_object*>* found : {&painted_before, &painted_after}) {
-		std::sort(found->begin(), found->end());
-	}
-	for (Game_object* other : painted_before) {
-		newobj->dependencies.insert(newobj->dependencies.end(), other);
-	}
-	for (Game_object* other : painted_after) {
-		newobj->dependors.insert(newobj->dependors.end(), other);
 	}
 }
 
@@ -543,6 +588,9 @@ void World_chunk::remove(Game_object* obj) {
 		assertion_failed("objs/chunks", __LINE__, "remove->get_chunk() == this");
 	}
 	Chunk_cache::update_object(*this, obj, false);
+	if (bulk_placings > 0) {
+		Overlap_index::settle_all();
+	}
 	obj->clear_dependencies();
 	if (overlap_index) {
 		overlap_index->erase(obj);

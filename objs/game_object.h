@@ -1,6 +1,7 @@
 #ifndef LNTF_OBJS_GAME_OBJECT_H
 #define LNTF_OBJS_GAME_OBJECT_H
 
+#include "objs/paint_links.h"
 #include "objs/tile_pos.h"
 #include "shapes/shapeid.h"
 
@@ -75,8 +76,8 @@ public:
 	uint32_t get_render_seq() const { return render_seq; }
 	void set_render_seq(uint32_t seq) { render_seq = seq; }
 	// Painted before and after this object.
-	const std::set<Game_object*>& get_dependencies() const { return dependencies; }
-	const std::set<Game_object*>& get_dependors() const { return dependors; }
+	const Paint_links& get_dependencies() const { return dependencies; }
+	const Paint_links& get_dependors() const { return dependors; }
 
 	// Places and footprints.
 	Tile_pos get_tile_pos() const;
@@ -321,8 +322,8 @@ private:
 	int16_t quality = 0;
 	Game_object_shared next;
 	Game_object* prev = nullptr;
-	std::set<Game_object*> dependencies;
-	std::set<Game_object*> dependors;
+	Paint_links dependencies;
+	Paint_links dependors;
 	uint32_t render_seq = 0;
 };
 

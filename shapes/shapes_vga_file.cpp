@@ -401,9 +401,21 @@ bool Shapes_vga_file::read_info(int game, bool editing) {
 }
 
 bool Shapes_vga_file::reload_info(int game) {
+	// The editor asks for this after changing a table; one it left broken or
+	// missing must not leave the running game without what it had.
+	Shape_info_map old_info = std::move(info);
+	Shape_info old_fallback = std::move(fallback_info);
+	const bool was_read = info_read;
 	clear_info();
 	Gump_info::clear_tables();
-	return read_info(game, false);
+	try {
+		return read_info(game, false);
+	} catch (...) {
+		info = std::move(old_info);
+		fallback_info = std::move(old_fallback);
+		info_read = was_read;
+		throw;
+	}
 }
 
 void Shapes_vga_file::read_bg_fixes(int game) {

@@ -154,21 +154,22 @@ int parse_combo_drag_uri(std::string_view text, int& xtiles, int& ytiles, int& t
 	return 5 + 5 * count;
 }
 
-int make_shape_drag_uri(char* buffer, int file, int shape, int frame) {
-	return std::snprintf(buffer, shape_drag_uri_size, "file:///U7SHAPEID.%d.%d.%d", file, shape, frame);
+namespace {
+int write_shape(char* buffer, size_t size, int file, int shape, int frame) {
+	return std::snprintf(buffer, size, "file:///U7SHAPEID.%d.%d.%d", file, shape, frame);
 }
 
-int make_chunk_drag_uri(char* buffer, int number) {
-	return std::snprintf(buffer, chunk_drag_uri_size, "file:///U7CHUNKID.%d", number);
+int write_chunk(char* buffer, size_t size, int number) {
+	return std::snprintf(buffer, size, "file:///U7CHUNKID.%d", number);
 }
 
-int make_npc_drag_uri(char* buffer, int number) {
-	return std::snprintf(buffer, npc_drag_uri_size, "file:///U7NPCID.%d", number);
+int write_npc(char* buffer, size_t size, int number) {
+	return std::snprintf(buffer, size, "file:///U7NPCID.%d", number);
 }
 
-int make_combo_drag_uri(char* buffer, int xtiles, int ytiles, int tiles_right, int tiles_below, int count,
-                        const Drag_combo_element* members) {
-	const size_t size = combo_drag_uri_size(static_cast<size_t>(std::max(count, 0)));
+// The members one after the other, each into the room left in size.
+int write_combo(char* buffer, size_t size, int xtiles, int ytiles, int tiles_right, int tiles_below, int count,
+                const Drag_combo_element* members) {
 	size_t length = static_cast<size_t>(write_at(buffer, size, 0, "file:///U7COMBOID.%d.%d.%d.%d.%d", xtiles,
 	                                             ytiles, tiles_right, tiles_below, count));
 	for (int i = 0; i < count; i++) {
@@ -179,28 +180,53 @@ int make_combo_drag_uri(char* buffer, int xtiles, int ytiles, int tiles_right, i
 	return static_cast<int>(length);
 }
 
+// A string has room for any text: the whole of it, however long its
+// numbers, where the editor's fixed buffers would cut it and so name
+// another shape, pattern or NPC.
+template <class Write>
+std::string whole_text(Write write) {
+	const int length = write(nullptr, 0);
+	std::string text(static_cast<size_t>(length) + 1, '\0');
+	write(text.data(), text.size());
+	text.resize(static_cast<size_t>(length));
+	return text;
+}
+} // namespace
+
+int make_shape_drag_uri(char* buffer, int file, int shape, int frame) {
+	return write_shape(buffer, shape_drag_uri_size, file, shape, frame);
+}
+
+int make_chunk_drag_uri(char* buffer, int number) {
+	return write_chunk(buffer, chunk_drag_uri_size, number);
+}
+
+int make_npc_drag_uri(char* buffer, int number) {
+	return write_npc(buffer, npc_drag_uri_size, number);
+}
+
+int make_combo_drag_uri(char* buffer, int xtiles, int ytiles, int tiles_right, int tiles_below, int count,
+                        const Drag_combo_element* members) {
+	const size_t size = combo_drag_uri_size(static_cast<size_t>(std::max(count, 0)));
+	return write_combo(buffer, size, xtiles, ytiles, tiles_right, tiles_below, count, members);
+}
+
 std::string make_shape_drag_uri(int file, int shape, int frame) {
-	char buffer[shape_drag_uri_size];
-	make_shape_drag_uri(buffer, file, shape, frame);
-	return buffer;
+	return whole_text([&](char* buffer, size_t size) { return write_shape(buffer, size, file, shape, frame); });
 }
 
 std::string make_chunk_drag_uri(int number) {
-	char buffer[chunk_drag_uri_size];
-	make_chunk_drag_uri(buffer, number);
-	return buffer;
+	return whole_text([&](char* buffer, size_t size) { return write_chunk(buffer, size, number); });
 }
 
 std::string make_npc_drag_uri(int number) {
-	char buffer[npc_drag_uri_size];
-	make_npc_drag_uri(buffer, number);
-	return buffer;
+	return whole_text([&](char* buffer, size_t size) { return write_npc(buffer, size, number); });
 }
 
 std::string make_combo_drag_uri(int xtiles, int ytiles, int tiles_right, int tiles_below,
                                 const std::vector<Drag_combo_element>& members) {
-	std::vector<char> buffer(combo_drag_uri_size(members.size()));
-	make_combo_drag_uri(buffer.data(), xtiles, ytiles, tiles_right, tiles_below, static_cast<int>(members.size()),
-	                    members.data());
-	return buffer.data();
+	return whole_text([&](char* buffer, size_t size) {
+		return write_combo(buffer, size, xtiles, ytiles, tiles_right, tiles_below, static_cast<int>(members.size()),
+		                   members.data());
+	});
 }

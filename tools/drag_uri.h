@@ -71,7 +71,7 @@ int make_npc_drag_uri(char* buffer, int number);
 int make_combo_drag_uri(char* buffer, int xtiles, int ytiles, int tiles_right, int tiles_below, int count,
                         const Drag_combo_element* members);
 
-// The same texts as strings.
+// The same texts as strings, whole whatever their numbers.
 std::string make_shape_drag_uri(int file, int shape, int frame);
 std::string make_chunk_drag_uri(int number);
 std::string make_npc_drag_uri(int number);

@@ -670,7 +670,8 @@ void dispatch(int connection, int type, const Payload& p) {
 		break;
 	case editor_msg_reload_shape_file:
 		if (Shape_library* shapes = Shape_library::get_instance(); shapes != nullptr && p.u16(0) <= 5) {
-			shapes->reload_file(static_cast<int>(p.u16(0)));
+			const int kind = static_cast<int>(p.u16(0));
+			guarded("Reloading the shape file", [shapes, kind] { shapes->reload_file(kind); });
 			if (p.u16(0) == 0) {
 				// The ground's renderings were made from the shapes just replaced.
 				Chunk_flats::free_all_images();
@@ -722,7 +723,7 @@ void dispatch(int connection, int type, const Payload& p) {
 		break;
 	case editor_msg_reload_shape_info:
 		if (Shape_library* shapes = Shape_library::get_instance()) {
-			shapes->reload_shape_info();
+			guarded("Reloading the shape information", [shapes] { shapes->reload_shape_info(); });
 		}
 		break;
 	case editor_msg_drag_shape:

@@ -18,8 +18,10 @@
 #include "usecode/ucinternal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 Usecode_script* Usecode_script::first = nullptr;
@@ -332,6 +334,18 @@ void Usecode_script::step_object(int dir, int dz) {
 	}
 }
 
+namespace {
+// A script's own numbers scale its wait: one past the range of an int waits
+// as long as an int can say, the longest or the shortest, rather than
+// wrapping round.
+int scaled_delay(int delay, int count, int ticks) {
+	const auto clamped = [](int64_t v) {
+		return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+	};
+	return clamped(static_cast<int64_t>(delay) * clamped(static_cast<int64_t>(count) * ticks));
+}
+} // namespace
+
 int Usecode_script::run_steps(bool finish) {
 	Game_window* gwin = Game_window::get_instance();
 	Usecode_internal* machine = game_machine();
@@ -417,18 +431,18 @@ int Usecode_script::run_steps(bool finish) {
 			break;
 		}
 		case delay_ticks:
-			delay_ms *= int_or_zero(operand(1));
+			delay_ms = scaled_delay(delay_ms, int_or_zero(operand(1)), 1);
 			position++;
 			if (actor != nullptr) {
 				actor->set_rest_time(0);
 			}
 			break;
 		case delay_minutes:
-			delay_ms *= int_or_zero(operand(1)) * ticks_per_minute;
+			delay_ms = scaled_delay(delay_ms, int_or_zero(operand(1)), ticks_per_minute);
 			position++;
 			break;
 		case delay_hours:
-			delay_ms *= int_or_zero(operand(1)) * ticks_per_hour;
+			delay_ms = scaled_delay(delay_ms, int_or_zero(operand(1)), ticks_per_hour);
 			position++;
 			break;
 		case remove_item:

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		int y = 0;
 		int z = 0;
 		const std::string again = make_shape_drag_uri(a, b, c);
-		check(again.size() >= 38 || (parse_shape_drag_uri(again, x, y, z) == 3 && x == a && y == b && z == c));
+		check(parse_shape_drag_uri(again, x, y, z) == 3 && x == a && y == b && z == c);
 	}
 	int n = -1;
 	if (is_chunk_drag_uri(text) && parse_chunk_drag_uri(text, n) == 1) {

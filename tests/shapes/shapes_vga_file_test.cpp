@@ -232,6 +232,32 @@ TEST(ShapesVgaFileRead, ReloadEqualsAFreshRead) {
 	EXPECT_EQ(file.get_info(5000).get_ready_type(), 8); // Serpent Isle's default spot
 }
 
+// A reload after the editor left a table missing fails as a first read
+// would, and the game keeps the information it had, not a part of the new.
+TEST(ShapesVgaFileRead, AFailedReloadKeepsWhatWasRead) {
+	Game_folders folders(SERPENT_ISLE);
+	write_empty_shapes(folders, 10);
+	folders.write_static("wgtvol.dat", Bytes{5, 6});
+	folders.write_static("tfa.dat", test_support::tfa_table({{0, 0, 0}}));
+	Shapes_vga_file file;
+	file.open_shapes(false);
+	testing::internal::CaptureStderr();
+	try {
+		file.read_info(SERPENT_ISLE, false);
+	} catch (const file_exception&) {
+		// The other tables are not needed here.
+	}
+	testing::internal::GetCapturedStderr();
+	ASSERT_EQ(file.get_info(0).get_weight(), 5);
+	const std::string before = describe(file);
+	folders.write_patch("wgtvol.dat", Bytes{7, 8});
+	std::filesystem::remove(folders.dir().path() / "static" / "tfa.dat");
+	EXPECT_THROW(file.reload_info(SERPENT_ISLE), file_open_exception);
+	EXPECT_EQ(file.get_info(0).get_weight(), 5);
+	EXPECT_EQ(describe(file), before);
+	EXPECT_TRUE(file.is_info_read());
+}
+
 TEST(ShapesVgaFileRead, OpeningAgainDropsTheOldInformation) {
 	Game_folders folders(DEV_GAME);
 	write_empty_shapes(folders, 20);

@@ -30,6 +30,35 @@ TEST(DragUri, TheWritersGiveTheTextsAndTheirLengths) {
 	EXPECT_EQ(make_combo_drag_uri(2, 1, 0, 0, {members[0], members[1]}), combo.data());
 }
 
+// The string writers are not bound to the editor's buffers: a text with
+// long numbers is written whole and reads back to the same values, where a
+// cut one would name another shape, pattern or NPC.
+TEST(DragUri, TheStringWritersGiveTheWholeTextForAnyNumbers) {
+	const int cases[] = {0, -1, 99999999, 999999999, -99999999, 2147483647, -2147483647 - 1};
+	for (const int n : cases) {
+		int a = 0;
+		int b = 0;
+		int c = 0;
+		EXPECT_EQ(parse_shape_drag_uri(make_shape_drag_uri(n, n, n), a, b, c), 3) << n;
+		EXPECT_TRUE(a == n && b == n && c == n) << n;
+		int m = 0;
+		EXPECT_EQ(parse_chunk_drag_uri(make_chunk_drag_uri(n), m), 1) << n;
+		EXPECT_EQ(m, n);
+		m = 0;
+		EXPECT_EQ(parse_npc_drag_uri(make_npc_drag_uri(n), m), 1) << n;
+		EXPECT_EQ(m, n);
+		const std::vector<Drag_combo_element> members{{n, n, n, n, n}, {1, 0, 0, n, 1}};
+		int h[5] = {};
+		std::vector<Drag_combo_element> read;
+		EXPECT_EQ(parse_combo_drag_uri(make_combo_drag_uri(n, n, n, n, members), h[0], h[1], h[2], h[3], h[4], read),
+		          15)
+		    << n;
+		EXPECT_TRUE(h[0] == n && h[1] == n && h[2] == n && h[3] == n && h[4] == 2) << n;
+		ASSERT_EQ(read.size(), 2u);
+		EXPECT_TRUE(read[0].tx == n && read[0].frame == n && read[1].shape == n && read[1].frame == 1) << n;
+	}
+}
+
 TEST(DragUri, EachKindIsKnownByItsPrefixWithOrWithoutFileColon) {
 	struct Case {
 		const char* text;

@@ -150,6 +150,11 @@ TEST_F(Script_steps, DelaysMultiplyTheTick) {
 	    {{39, 4, 2}, 800},
 	    {{40, 1, 2}, 25 * 200},
 	    {{41, 1, 2}, 1500 * 200},
+	    // Counts whose product passes an int's range wait the longest it
+	    // can say, not a wrapped-round time.
+	    {{39, 33554434, 2}, 2147483647},
+	    {{41, 2000000, 2}, 2147483647},
+	    {{40, 100000000, 2}, 2147483647},
 	};
 	for (const Case& c : cases) {
 		std::vector<Uc_value> code;

@@ -2,14 +2,20 @@
 #include "files/data_source.h"
 #include "files/exceptions.h"
 #include "objs/chunks.h"
+#include "objs/paint_box.h"
+#include "objs/paint_links.h"
 #include "support/archive_fixtures.h"
 #include "support/synthetic_world.h"
+#include "shapes/shapeid.h"
+#include "shapes/shapeinf/shape_info.h"
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
 #include <utility>
@@ -298,4 +304,264 @@ TEST(Ifix, EightThousandObjectsInOneChunkLoad) {
 	for (const auto& [key, orders] : orders_of_alike) {
 		EXPECT_EQ(orders.size(), 1u) << "shape " << key[0] << " at " << key[2] << ", " << key[3];
 	}
+}
+
+namespace {
+// One fixed object of a layout: chunk (cx, cy) of superchunk 0, its tile,
+// lift, shape and frame.
+struct Record {
+	int cx, cy, tx, ty, lift, shape, frame;
+};
+
+// The paint-order links that comparing the placed object with every object
+// before it gives, over the chunks it visits: its own, the west, north-west
+// and north chunks its footprint reaches into (not across the world's
+// edges), and the south, east and south-east chunks that hold an object
+// reaching into its own. Objects are taken in the order they were placed.
+struct Every_pair_links {
+	std::map<const Game_object*, std::set<const Game_object*>> before, after;
+};
+
+Every_pair_links links_of_every_pair(const std::vector<Game_object*>& placed, bool serpent_isle) {
+	Every_pair_links links;
+	const auto chunk_of = [](const Game_object* o) {
+		return std::pair<int, int>{o->get_chunk()->get_cx(), o->get_chunk()->get_cy()};
+	};
+	const auto reaches_west = [](const Game_object* o) {
+		return o->get_tx() < o->get_info().get_3d_xtiles(o->get_framenum()) && o->get_chunk()->get_cx() != 0;
+	};
+	const auto reaches_north = [](const Game_object* o) {
+		return o->get_ty() < o->get_info().get_3d_ytiles(o->get_framenum()) && o->get_chunk()->get_cy() != 0;
+	};
+	for (size_t k = 0; k < placed.size(); ++k) {
+		Game_object* n = placed[k];
+		const auto [cx, cy] = chunk_of(n);
+		std::set<std::pair<int, int>> visited{{cx, cy}};
+		if (reaches_west(n)) {
+			visited.insert({cx - 1, cy});
+			if (reaches_north(n)) {
+				visited.insert({cx - 1, cy - 1});
+			}
+		}
+		if (reaches_north(n)) {
+			visited.insert({cx, cy - 1});
+		}
+		for (size_t j = 0; j < k; ++j) {
+			const auto [ox, oy] = chunk_of(placed[j]);
+			if ((ox == cx && oy == cy + 1 && reaches_north(placed[j])) ||
+			    (ox == cx + 1 && oy == cy && reaches_west(placed[j])) ||
+			    (ox == cx + 1 && oy == cy + 1 && reaches_west(placed[j]) && reaches_north(placed[j]))) {
+				visited.insert({ox, oy});
+			}
+		}
+		const Paint_box box(*n);
+		for (size_t j = 0; j < k; ++j) {
+			Game_object* o = placed[j];
+			if (!visited.count(chunk_of(o))) {
+				continue;
+			}
+			int r = box.compare(*o);
+			if (serpent_isle && r == 0 && n->get_shapenum() == ws::si_tiebreak && o->get_shapenum() == ws::si_tiebreak) {
+				r = o->get_framenum() == 17 ? 1 : 0;
+			}
+			if (r == 1) {
+				links.before[n].insert(o);
+				links.after[o].insert(n);
+			} else if (r == -1) {
+				links.before[o].insert(n);
+				links.after[n].insert(o);
+			}
+		}
+	}
+	return links;
+}
+
+std::set<const Game_object*> as_set(const Paint_links& links) {
+	return {links.begin(), links.end()};
+}
+
+std::vector<Record> spread_records(int count, int cx, int cy, const std::vector<int>& shapes) {
+	std::vector<Record> out;
+	for (int i = 0; i < count; ++i) {
+		const int tile = (i * 37) % 256;
+		out.push_back({cx, cy, tile % 16, tile / 16, (i / 7) % 16, shapes[static_cast<size_t>(i) % shapes.size()], 0});
+	}
+	return out;
+}
+} // namespace
+
+// A superchunk's fixed objects are ordered through an index of what each can
+// overlap, their links kept as they come; the chunks' lists and every link
+// must be those that placing one object at a time and comparing it with
+// every object before it gives, for ordinary and hostile layouts alike.
+TEST(Ifix, LoadedOrderAndLinksAreThoseOfComparingEveryPair) {
+	struct Layout {
+		const char* what;
+		int game;
+		std::vector<Record> records;
+		// Read in this order.
+		std::vector<int> superchunks{0};
+	};
+	std::vector<Layout> layouts;
+	layouts.push_back({"a furnished room over two chunks", BLACK_GATE,
+	                   {{1, 1, 4, 4, 0, ws::wall, 0}, {1, 1, 7, 4, 0, ws::wall, 0}, {1, 1, 5, 6, 0, ws::rug, 0},
+	                    {1, 1, 5, 6, 0, ws::crate, 0}, {1, 1, 6, 8, 0, ws::pillar, 0}, {1, 1, 8, 8, 3, ws::slab, 0},
+	                    {2, 1, 1, 5, 0, ws::wall, 0}, {2, 1, 2, 6, 0, ws::tall, 0}, {2, 1, 0, 4, 0, ws::wide, 0},
+	                    {1, 1, 15, 5, 0, ws::block, 0}, {2, 1, 0, 5, 1, ws::stone, 0}}});
+	{
+		// One record many times, the others on its tile and around it
+		// coming between its repeats.
+		Layout l{"one record repeated between others", BLACK_GATE, {}};
+		for (int i = 0; i < 60; ++i) {
+			l.records.push_back({2, 2, 8, 8, 0, ws::block, 0});
+			if (i % 10 == 3) {
+				l.records.push_back({2, 2, 8 - i / 20, 8, i / 10, i % 20 == 3 ? ws::pillar : ws::crate, 0});
+				l.records.push_back({2, 2, 9, 9, 0, ws::wall, 0});
+			}
+		}
+		layouts.push_back(l);
+	}
+	layouts.push_back({"spread over every tile and lift", BLACK_GATE,
+	                   spread_records(400, 3, 3, {ws::wall, ws::pillar, ws::block, ws::slab, ws::tall, ws::crate})});
+	{
+		// Large footprints on the first tiles of chunks, reaching into the
+		// chunks west and north: placed after those chunks and before them.
+		Layout l{"footprints across chunk edges", BLACK_GATE, {}};
+		const int shapes[] = {ws::wall, ws::slab, ws::crate, ws::wide, ws::pillar};
+		for (int i = 0; i < 90; ++i) {
+			const int cx = 2 + i % 3;
+			const int cy = 2 + (i / 3) % 3;
+			l.records.push_back({cx, cy, (i * 7) % 4 == 3 ? 15 : (i * 7) % 4, (i * 5) % 4 == 3 ? 14 : (i * 5) % 4,
+			                     (i / 9) % 6, shapes[i % 5], 0});
+		}
+		layouts.push_back(l);
+	}
+	{
+		// At the world's corner nothing reaches across its west or north edge.
+		Layout l{"footprints at the world's corner", BLACK_GATE, {}};
+		for (int i = 0; i < 40; ++i) {
+			l.records.push_back({i % 2, (i / 2) % 2, i % 3, (i / 3) % 3, i % 5, i % 2 ? ws::slab : ws::wall, 0});
+		}
+		layouts.push_back(l);
+	}
+	{
+		Layout l{"one tile stacked to the top", BLACK_GATE, {}};
+		for (int lift = 0; lift < 16; ++lift) {
+			for (const int shape : {ws::block, ws::tall, ws::crate, ws::block}) {
+				l.records.push_back({4, 4, 8, 8, lift, shape, 0});
+			}
+		}
+		layouts.push_back(l);
+	}
+	{
+		// The records a fuzzer writes: any tile and lift, and among shapes
+		// with pictures a quarter of any shape and frame, mostly without one.
+		Layout l{"random records", BLACK_GATE, {}};
+		const int pictured[] = {ws::block, ws::crate, ws::pillar, ws::wall, ws::tall, ws::stone, ws::slab, ws::wide};
+		uint32_t r = 50;
+		for (int i = 0; i < 300; ++i) {
+			r = r * 1664525u + 1013904223u;
+			const bool any = (r >> 28) < 4;
+			l.records.push_back({1 + static_cast<int>(r >> 30), 1, static_cast<int>(r & 15),
+			                     static_cast<int>((r >> 4) & 15), static_cast<int>((r >> 8) & 15),
+			                     any ? static_cast<int>((r >> 12) & 1023) : pictured[(r >> 12) % 8],
+			                     any ? static_cast<int>((r >> 22) & 31) : 0});
+		}
+		layouts.push_back(l);
+	}
+	{
+		// Footprints across the borders of superchunks, the east and south
+		// ones read first: the objects already there reach into the chunks
+		// read later, which must look at them.
+		Layout l{"footprints across superchunks read east and south first", BLACK_GATE, {}, {13, 1, 12, 0}};
+		const int shapes[] = {ws::wall, ws::slab, ws::crate, ws::pillar, ws::block};
+		for (int i = 0; i < 120; ++i) {
+			const int cx = 15 + i % 2;
+			const int cy = 15 + (i / 2) % 2;
+			const bool low = (i / 4) % 2 == 0;
+			l.records.push_back({cx, cy, cx == 16 ? i % 3 : 13 + i % 3, cy == 16 ? (i / 3) % 3 : 13 + (i / 3) % 3,
+			                     (i / 8) % 5, shapes[(i + (low ? 0 : 2)) % 5], 0});
+		}
+		layouts.push_back(l);
+	}
+	{
+		// Serpent Isle's tie-break orders its shape also where the pictures
+		// do not meet.
+		Layout l{"Serpent Isle's tie-break shape", SERPENT_ISLE, {}};
+		for (int i = 0; i < 80; ++i) {
+			l.records.push_back({1, 1, (i * 5) % 16, (i * 3) % 16, i % 4, i % 3 ? ws::si_tiebreak : ws::block,
+			                     i % 4 == 0 ? 17 : i % 20});
+		}
+		layouts.push_back(l);
+	}
+
+	// The missing pictures of the random records are each told.
+	std::streambuf* const errors = std::cerr.rdbuf(nullptr);
+	for (const Layout& layout : layouts) {
+		Synthetic_world sw(test_support::world_files_shapes(), layout.game);
+		sw.write_files();
+		const auto superchunk_of = [](const Record& r) { return r.cy / 16 * 12 + r.cx / 16; };
+		const auto entry_of = [](const Record& r) { return static_cast<size_t>(r.cy % 16 * 16 + r.cx % 16); };
+		for (const int s : layout.superchunks) {
+			std::vector<Bytes> entries(256);
+			for (const Record& r : layout.records) {
+				if (superchunk_of(r) == s) {
+					entries[entry_of(r)].insert(entries[entry_of(r)].end(),
+					                            {static_cast<uint8_t>(r.tx << 4 | r.ty), static_cast<uint8_t>(r.lift),
+					                             static_cast<uint8_t>(r.shape & 0xff), static_cast<uint8_t>(r.shape >> 8),
+					                             static_cast<uint8_t>(r.frame)});
+				}
+			}
+			char name[16];
+			std::snprintf(name, sizeof name, "u7ifix%02x", s);
+			sw.folders().write_static(name, test_support::flex_file(entries, "Orvan", 0xcc01));
+		}
+		World_map& map = sw.map();
+		map.read_map();
+		for (const int s : layout.superchunks) {
+			map.read_ifix(s);
+		}
+
+		// Each chunk's list: the flat objects in file order, then the others
+		// the last first. The objects standing up in the order placed:
+		// superchunk by superchunk as read, chunk by chunk in file order.
+		std::vector<Game_object*> placed;
+		size_t ordered = 0;
+		for (const int s : layout.superchunks) {
+			for (int i = 0; i < 256; ++i) {
+				std::vector<Seen> flat;
+				std::vector<Seen> standing;
+				for (const Record& r : layout.records) {
+					if (superchunk_of(r) == s && entry_of(r) == static_cast<size_t>(i)) {
+						const Seen seen{r.shape, r.frame, r.tx, r.ty, r.lift};
+						(r.lift == 0 && ShapeID(r.shape, r.frame).get_info().get_3d_height() == 0 ? flat : standing)
+						    .push_back(seen);
+					}
+				}
+				std::reverse(standing.begin(), standing.end());
+				flat.insert(flat.end(), standing.begin(), standing.end());
+				World_chunk* chunk = map.get_chunk(s % 12 * 16 + i % 16, s / 12 * 16 + i / 16);
+				EXPECT_EQ(fixed_in(chunk), flat) << layout.what << ": superchunk " << s << ", chunk " << i;
+				std::vector<Game_object*> standing_objects;
+				chunk->walk_objects([&](Game_object* obj) {
+					ordered += obj->get_dependencies().size();
+					if (!(obj->get_lift() == 0 && obj->get_info().get_3d_height() == 0)) {
+						standing_objects.push_back(obj);
+					}
+				});
+				placed.insert(placed.end(), standing_objects.rbegin(), standing_objects.rend());
+			}
+		}
+		EXPECT_GT(ordered, layout.records.size() / 2) << layout.what << ": the layout orders too little to show anything";
+
+		Every_pair_links expected = links_of_every_pair(placed, layout.game == SERPENT_ISLE);
+		size_t differing = 0;
+		for (const Game_object* obj : placed) {
+			if (as_set(obj->get_dependencies()) != expected.before[obj] || as_set(obj->get_dependors()) != expected.after[obj]) {
+				++differing;
+			}
+		}
+		EXPECT_EQ(differing, 0u) << layout.what << ": objects whose links differ, of " << placed.size();
+	}
+	std::cerr.rdbuf(errors);
 }
