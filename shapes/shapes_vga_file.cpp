@@ -414,6 +414,9 @@ bool Shapes_vga_file::reload_info(int game) {
 		info = std::move(old_info);
 		fallback_info = std::move(old_fallback);
 		info_read = was_read;
+		// The index was made from the records of the failed read, which the
+		// move above has just freed.
+		rebuild_info_index();
 		throw;
 	}
 }
