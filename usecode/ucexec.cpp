@@ -180,13 +180,22 @@ void Usecode_internal::push(Uc_value&& val) {
 	}
 }
 
+void Usecode_internal::report_underflow() {
+	std::cerr << "Stack underflow on function ";
+	print_function_name(frame != nullptr ? frame->function->id : 0, std::cerr);
+	std::cerr << " at IP ";
+	hex4(std::cerr, static_cast<uint32_t>(frame != nullptr ? frame->ip - frame->code : 0));
+	std::cerr << std::endl;
+}
+
+void Usecode_internal::spend_steps(uint64_t n) {
+	// One step is left for the run loop, which stops the run on it.
+	steps_left = steps_left > n ? steps_left - n : 1;
+}
+
 Uc_value Usecode_internal::pop() {
 	if (sp == 0) {
-		std::cerr << "Stack underflow on function ";
-		print_function_name(frame != nullptr ? frame->function->id : 0, std::cerr);
-		std::cerr << " at IP ";
-		hex4(std::cerr, static_cast<uint32_t>(frame != nullptr ? frame->ip - frame->code : 0));
-		std::cerr << std::endl;
+		report_underflow();
 		return Uc_value(0);
 	}
 	Uc_value v = std::move(stack[--sp]);

@@ -219,6 +219,11 @@ private:
 	void push(const Uc_value& val);
 	void push(Uc_value&& val);
 	Uc_value pop();
+	// The line a pop from the empty stack writes.
+	void report_underflow();
+	// Work that stands for many instructions spends as many steps of the
+	// budget, so that one instruction cannot make a run endless.
+	void spend_steps(uint64_t n);
 	const Uc_value& peek() const;
 	// " (at function = F, ip = I)" of the instruction being run.
 	void location(std::ostream& out) const;
