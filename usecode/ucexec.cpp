@@ -241,6 +241,18 @@ bool Usecode_internal::push_call(int fun_id, int event, Game_object_shared item,
 		stop_run();
 		return false;
 	}
+	// Each frame's variables are made when it is called, so a deep enough
+	// chain of functions with many of them would take all memory first.
+	size_t variables = static_cast<size_t>(body.num_args) + static_cast<size_t>(body.num_locals);
+	for (const auto& held : call_stack) {
+		variables += held ? held->locals.size() : 0;
+	}
+	if (variables > most_frame_variables) {
+		fault(std::string("Usecode calls hold more than ") + std::to_string(most_frame_variables) +
+		      " variables; the run is stopped");
+		stop_run();
+		return false;
+	}
 	int chain = 0;
 	int depth = 0;
 	size_t available = 0;

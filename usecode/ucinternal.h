@@ -72,10 +72,11 @@ public:
 	explicit Usecode_internal(Empty_table);
 	~Usecode_internal() override;
 
-	// The value stack's size, and the calls a run may stack: more stops the
-	// run as an abort.
+	// The value stack's size, the calls a run may stack and the variables
+	// those calls may hold together: more stops the run as an abort.
 	static constexpr size_t stack_size = 1024;
 	static constexpr size_t most_frames = 4096;
+	static constexpr size_t most_frame_variables = size_t{1} << 20;
 
 	int run_function(int fun, Game_object* item, int event) override;
 	// Speech entry n, and its subtitles through usecode function 0x614

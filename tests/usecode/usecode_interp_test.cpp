@@ -584,6 +584,23 @@ end
 	EXPECT_EQ(m().stack_depth(), 0U);
 }
 
+TEST_F(Interp, CallsHoldingTooManyVariablesAreStopped) {
+	load(R"(
+function 0x800
+  locals 65535
+  code
+    call32 0x800
+    ret
+end
+)");
+	Captured_stream err(std::cerr);
+	EXPECT_EQ(m().run_function(0x800, nullptr, 1), 0);
+	EXPECT_EQ(err.text(),
+	          "Usecode calls hold more than 1048576 variables; the run is stopped (at function = 0800, ip = 0)\n");
+	EXPECT_FALSE(m().has_active_frames());
+	EXPECT_EQ(m().stack_depth(), 0U);
+}
+
 TEST_F(Interp, ABodyTooShortForItsHeaderIsNotCalled) {
 	const test_support::Bytes bytes = assemble_usecode("raw 00 08 03 00 05 00 00\n");
 	IBufferDataView in(bytes.data(), bytes.size());
