@@ -180,13 +180,22 @@ void Usecode_internal::push(Uc_value&& val) {
 	}
 }
 
+void Usecode_internal::report_underflow() {
+	std::cerr << "Stack underflow on function ";
+	print_function_name(frame != nullptr ? frame->function->id : 0, std::cerr);
+	std::cerr << " at IP ";
+	hex4(std::cerr, static_cast<uint32_t>(frame != nullptr ? frame->ip - frame->code : 0));
+	std::cerr << std::endl;
+}
+
+void Usecode_internal::spend_steps(uint64_t n) {
+	// One step is left for the run loop, which stops the run on it.
+	steps_left = steps_left > n ? steps_left - n : 1;
+}
+
 Uc_value Usecode_internal::pop() {
 	if (sp == 0) {
-		std::cerr << "Stack underflow on function ";
-		print_function_name(frame != nullptr ? frame->function->id : 0, std::cerr);
-		std::cerr << " at IP ";
-		hex4(std::cerr, static_cast<uint32_t>(frame != nullptr ? frame->ip - frame->code : 0));
-		std::cerr << std::endl;
+		report_underflow();
 		return Uc_value(0);
 	}
 	Uc_value v = std::move(stack[--sp]);
@@ -229,6 +238,18 @@ bool Usecode_internal::push_call(int fun_id, int event, Game_object_shared item,
 	}
 	if (call_stack.size() >= most_frames) {
 		fault(std::string("Usecode calls nest more than ") + std::to_string(most_frames) + " deep; the run is stopped");
+		stop_run();
+		return false;
+	}
+	// Each frame's variables are made when it is called, so a deep enough
+	// chain of functions with many of them would take all memory first.
+	size_t variables = static_cast<size_t>(body.num_args) + static_cast<size_t>(body.num_locals);
+	for (const auto& held : call_stack) {
+		variables += held ? held->locals.size() : 0;
+	}
+	if (variables > most_frame_variables) {
+		fault(std::string("Usecode calls hold more than ") + std::to_string(most_frame_variables) +
+		      " variables; the run is stopped");
 		stop_run();
 		return false;
 	}

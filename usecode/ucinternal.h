@@ -72,10 +72,11 @@ public:
 	explicit Usecode_internal(Empty_table);
 	~Usecode_internal() override;
 
-	// The value stack's size, and the calls a run may stack: more stops the
-	// run as an abort.
+	// The value stack's size, the calls a run may stack and the variables
+	// those calls may hold together: more stops the run as an abort.
 	static constexpr size_t stack_size = 1024;
 	static constexpr size_t most_frames = 4096;
+	static constexpr size_t most_frame_variables = size_t{1} << 20;
 
 	int run_function(int fun, Game_object* item, int event) override;
 	// Speech entry n, and its subtitles through usecode function 0x614
@@ -219,6 +220,11 @@ private:
 	void push(const Uc_value& val);
 	void push(Uc_value&& val);
 	Uc_value pop();
+	// The line a pop from the empty stack writes.
+	void report_underflow();
+	// Work that stands for many instructions spends as many steps of the
+	// budget, so that one instruction cannot make a run endless.
+	void spend_steps(uint64_t n);
 	const Uc_value& peek() const;
 	// " (at function = F, ip = I)" of the instruction being run.
 	void location(std::ostream& out) const;

@@ -7,6 +7,7 @@
 #include "usecode/ucinternal.h"
 #include "usecode/ucsymtbl.h"
 
+#include <algorithm>
 #include <array>
 #include <iomanip>
 #include <iostream>
@@ -641,11 +642,22 @@ int Usecode_internal::run_frames() {
 				break;
 			}
 			case 0x1e: {
-				int count = static_cast<int>(u16_at(p));
+				const size_t count = u16_at(p);
+				const size_t present = std::min(count, sp);
 				Uc_value arr = Uc_value::make_array({});
-				while (count-- > 0) {
+				for (size_t i = 0; i < present; i++) {
 					arr.concat(pop());
 				}
+				// The values the stack lacks are int 0, as a pop from the empty
+				// stack gives, with one line for the instruction instead of one
+				// per missing value.
+				if (present < count) {
+					report_underflow();
+					for (size_t i = present; i < count; i++) {
+						arr.concat(Uc_value(0));
+					}
+				}
+				spend_steps(static_cast<uint64_t>(arr.count()));
 				push(std::move(arr));
 				break;
 			}

@@ -49,7 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			}
 		}
 		if (const char* name = machine.function_name(id)) {
-			if (machine.function_id_by_name(name, true) < 0) {
+			// Where symbols share a name the last of them answers for it, which
+			// need not be the one that named this number.
+			int32_t last = -1;
+			for (const auto& s : machine.get_symbol_table()->get_symbols()) {
+				if (s->get_name() == name) {
+					last = s->get_val();
+				}
+			}
+			if (machine.function_id_by_name(name, true) != last) {
 				__builtin_trap();
 			}
 		}

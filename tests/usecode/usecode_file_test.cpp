@@ -222,6 +222,29 @@ TEST(UsecodeSymbols, LookupsAnswerFromTheTable) {
 	EXPECT_EQ(plain.str(), "0042");
 }
 
+// A hostile table may give a function's name again to a later symbol that
+// is no function: the name answers with the later symbol, while the number
+// keeps its own name, and the later symbol's number calls nothing.
+TEST(UsecodeSymbols, ANameTakenAgainByALaterSymbolAnswersWithItsNumber) {
+	auto m = empty_machine();
+	feed(*m, assemble_usecode(R"(
+symbols
+  symbol Lamp 0 0x401
+  symbol Lamp 0x5900 -316518912
+end
+function 0x401
+  code
+    ret
+end
+)"));
+	EXPECT_STREQ(m->function_name(0x401), "Lamp");
+	EXPECT_EQ(m->function_id_by_name("Lamp", true), -316518912);
+	EXPECT_STREQ(m->function_name(-316518912), "Lamp");
+	EXPECT_FALSE(m->function_exists(-316518912));
+	EXPECT_EQ(m->run_function(-316518912, nullptr, 1), -1);
+	EXPECT_EQ(m->run_function(0x401, nullptr, 1), 1);
+}
+
 TEST(UsecodeSymbols, WithoutATableShapesAndObjectFunctionsFollowTheNumbers) {
 	auto m = empty_machine();
 	EXPECT_EQ(m->shape_function_id(1024), 4096);

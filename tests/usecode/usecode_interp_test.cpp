@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -539,6 +540,65 @@ end
 	Captured_stream err(std::cerr);
 	EXPECT_EQ(m().run_function(0x801, nullptr, 1), 0);
 	EXPECT_EQ(err.text(), "Usecode run stopped: its budget of 1000 instructions is spent (at function = 0801, ip = 0)\n");
+}
+
+TEST_F(Interp, AnArrayOfMoreValuesThanTheStackHoldsIsFilledWithZeros) {
+	struct Case {
+		const char* code;
+		const char* array;
+	};
+	const Case cases[] = {
+	    {"arrc 3", "[ 0000, 0000, 0000 ]"},
+	    {"pushi 7\n pushi 8\n arrc 4", "[ 0008, 0007, 0000, 0000 ]"},
+	    {"pushi 1\n pushi 2\n arrc 2\n arrc 3", "[ 0002, 0001, 0000, 0000 ]"},
+	};
+	for (const Case& c : cases) {
+		fresh();
+		Captured_stream err(std::cerr);
+		EXPECT_EQ(run_code(std::string(" ") + c.code + "\n pop static 0\n ret"), 1) << c.code;
+		EXPECT_EQ(result(), c.array) << c.code;
+		// One line for the instruction, not one per missing value.
+		const std::string text = err.text();
+		EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << c.code << ": " << text;
+		EXPECT_EQ(text.find("Stack underflow on function 0800 at IP "), 0U) << c.code;
+	}
+}
+
+TEST_F(Interp, ALoopOfHugeArraysEndsWithTheBudget) {
+	load(R"(
+function 0x800
+  code
+  top:
+    arrc 3000
+    arrc 3000
+    jmp top
+end
+)");
+	m().set_instruction_budget(100);
+	Captured_stream err(std::cerr);
+	EXPECT_EQ(m().run_function(0x800, nullptr, 1), 0);
+	EXPECT_EQ(err.text(),
+	          "Stack underflow on function 0800 at IP 0000\n"
+	          "Usecode run stopped: its budget of 100 instructions is spent (at function = 0800, ip = 0)\n");
+	EXPECT_FALSE(m().has_active_frames());
+	EXPECT_EQ(m().stack_depth(), 0U);
+}
+
+TEST_F(Interp, CallsHoldingTooManyVariablesAreStopped) {
+	load(R"(
+function 0x800
+  locals 65535
+  code
+    call32 0x800
+    ret
+end
+)");
+	Captured_stream err(std::cerr);
+	EXPECT_EQ(m().run_function(0x800, nullptr, 1), 0);
+	EXPECT_EQ(err.text(),
+	          "Usecode calls hold more than 1048576 variables; the run is stopped (at function = 0800, ip = 0)\n");
+	EXPECT_FALSE(m().has_active_frames());
+	EXPECT_EQ(m().stack_depth(), 0U);
 }
 
 TEST_F(Interp, ABodyTooShortForItsHeaderIsNotCalled) {
