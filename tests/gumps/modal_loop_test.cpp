@@ -21,6 +21,7 @@
 #include "gumps/yesno_gump.h"
 #include "imagewin/image_window8.h"
 #include "input/game_controller.h"
+#include "support/screenshot_keys.h"
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
 #include "world/timer_queue.h"
@@ -366,35 +367,17 @@ TEST_F(Modal_loop, PointerShape1000IsKeptAnotherRestored) {
 TEST_F(Modal_loop, TheScreenshotKeysWriteAPictureAndTheDialogGoesOn) {
 	Temp_dir shots;
 	Path_aliases::set_alias("<SAVEGAME>", shots.str());
-	replace_keybinder();
-	keybinder->bind(SDLK_F12, 0, Keybinder::action_of("SCREENSHOT"), 0, nullptr);
-	keybinder->bind(SDLK_P, Keybinder::ctrl_mods, Keybinder::action_of("SCREENSHOT"), 0, nullptr);
-	keybinder->bind(SDLK_F11, 0, Keybinder::action_of("TOGGLE_FULLSCREEN"), 0, nullptr);
-	struct Case {
-		const char* what;
-		SDL_Keycode code;
-		SDL_Scancode scancode;
-		SDL_Keymod mod;
-		bool picture;
-	};
-	const Case cases[] = {
-	    {"Ctrl+Alt+S", SDLK_S, SDL_SCANCODE_S, static_cast<SDL_Keymod>(SDL_KMOD_LCTRL | SDL_KMOD_LALT), true},
-	    {"the bound F12", SDLK_F12, SDL_SCANCODE_F12, SDL_KMOD_NONE, true},
-	    {"a letter bound with Ctrl to the screenshot", SDLK_P, SDL_SCANCODE_P, SDL_KMOD_RCTRL, true},
-	    {"that letter without its Ctrl", SDLK_P, SDL_SCANCODE_P, SDL_KMOD_NONE, false},
-	    {"a key bound to another action", SDLK_F11, SDL_SCANCODE_F11, SDL_KMOD_NONE, false},
-	};
 	const std::filesystem::path picture = shots.path() / "orvan000.png";
-	for (const Case& c : cases) {
+	for (const Screenshot_key& c : bind_screenshot_keys()) {
 		std::filesystem::remove(picture);
 		Probe probe;
-		batches({{key(c.code, c.scancode, c.mod)}, {key_d}});
+		batches({{key(c.key, c.scancode, c.mod)}, {key_d}});
 		EXPECT_TRUE(gumps().do_modal_gump(&probe, 1000)) << c.what << ": the dialog ended by its own key";
 		EXPECT_EQ(std::filesystem::exists(picture), c.picture) << c.what;
 		if (c.picture) {
 			EXPECT_TRUE(probe.keys == std::vector<int>{SDLK_D}) << c.what << ": the key went to the screenshot, not the gump";
 		} else {
-			EXPECT_EQ(probe.keys.front(), c.code) << c.what << ": the dialog saw the key";
+			EXPECT_EQ(probe.keys.front(), c.key) << c.what << ": the dialog saw the key";
 		}
 	}
 	replace_keybinder();
