@@ -1,5 +1,6 @@
 #include "app/screenshots.h"
 
+#include "app/keybinder.h"
 #include "files/path_aliases.h"
 #include "files/utils.h"
 #include "game/effects.h"
@@ -7,8 +8,10 @@
 #include "imagewin/image_window8.h"
 #include "shapes/message_table.h"
 
+#include <SDL3/SDL_events.h>
 #include <SDL3/SDL_iostream.h>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -48,4 +51,15 @@ void take_screenshot(bool silent) {
 		return;
 	}
 	tell(gwin, silent, all_names_taken_text);
+}
+
+bool is_screenshot_key(const SDL_KeyboardEvent& key) {
+	if (key.key == SDLK_S && (key.mod & SDL_KMOD_ALT) != 0 && (key.mod & SDL_KMOD_CTRL) != 0) {
+		return true;
+	}
+	if (keybinder == nullptr) {
+		return false;
+	}
+	const Key_binding* bound = keybinder->find_binding(static_cast<uint32_t>(key.key), key.mod);
+	return bound != nullptr && bound->action != nullptr && std::strcmp(bound->action->name, "SCREENSHOT") == 0;
 }

@@ -340,10 +340,11 @@ bool Gump_handler::handle_modal_event(Modal_gump* gump, const SDL_Event& origina
 		translate_key_event(event, key, chr, false);
 		if (event.type == SDL_EVENT_KEY_DOWN) {
 			const SDL_Keymod mod = event.key.mod;
-			const bool ctrl = (mod & SDL_KMOD_CTRL) != 0;
 			const bool alt = (mod & SDL_KMOD_ALT) != 0;
 			const bool gui = (mod & SDL_KMOD_GUI) != 0;
-			if (key == SDLK_S && ctrl && alt) {
+			// The bound screenshot key too: the save dialog and the game
+			// menu are worth a picture as much as the world.
+			if (is_screenshot_key(event.key)) {
 				take_screenshot(true);
 				return true;
 			}

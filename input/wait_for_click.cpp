@@ -37,7 +37,6 @@
 #include "world/timer_queue.h"
 
 #include <SDL3/SDL.h>
-#include <cstring>
 
 bool game_runs_during_wait = false;
 bool wait_shows_text_gump = false;
@@ -534,7 +533,6 @@ Wait::Outcome Wait::key(const SDL_KeyboardEvent& k) {
 		return Outcome::cancelled;
 	}
 	const char arrow = arrow_code(code);
-	bool screenshot_key = code == SDLK_S && (k.mod & SDL_KMOD_ALT) != 0 && (k.mod & SDL_KMOD_CTRL) != 0;
 	if (keybinder != nullptr) {
 		SDL_Event as_event{};
 		as_event.key = k;
@@ -542,15 +540,10 @@ Wait::Outcome Wait::key(const SDL_KeyboardEvent& k) {
 		if (keybinder->bound_action_flag(as_event) != 0 && (key_out == nullptr || arrow == 0)) {
 			return Outcome::waiting;
 		}
-		// The player's own screenshot key (F12 by default) works in a
-		// prompt too, a conversation's above all, where the key help says
-		// it takes a picture.
-		const Key_binding* bound = keybinder->find_binding(static_cast<uint32_t>(code), k.mod);
-		if (bound != nullptr && bound->action != nullptr && std::strcmp(bound->action->name, "SCREENSHOT") == 0) {
-			screenshot_key = true;
-		}
 	}
-	if (screenshot_key) {
+	// The player's own screenshot key works in a prompt too, a
+	// conversation's above all, where the key help says it takes a picture.
+	if (is_screenshot_key(k)) {
 		take_screenshot(true);
 		return Outcome::waiting;
 	}

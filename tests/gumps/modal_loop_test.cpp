@@ -3,6 +3,7 @@
 // per-cycle hook, so each arrives in the cycle the test says. The quit
 // question, the yes/no and countdown boxes, pointer shapes, screenshots,
 // nested runs and a run left by an exception.
+#include "app/keybinder.h"
 #include "app/pointer_cursor.h"
 #include "app/run_program.h"
 #include "conf/config_store.h"
@@ -20,6 +21,7 @@
 #include "gumps/yesno_gump.h"
 #include "imagewin/image_window8.h"
 #include "input/game_controller.h"
+#include "support/screenshot_keys.h"
 #include "support/synthetic_game.h"
 #include "support/temp_dir.h"
 #include "world/timer_queue.h"
@@ -362,14 +364,23 @@ TEST_F(Modal_loop, PointerShape1000IsKeptAnotherRestored) {
 	}
 }
 
-TEST_F(Modal_loop, CtrlAltSWritesAScreenshot) {
+TEST_F(Modal_loop, TheScreenshotKeysWriteAPictureAndTheDialogGoesOn) {
 	Temp_dir shots;
 	Path_aliases::set_alias("<SAVEGAME>", shots.str());
-	Probe probe;
-	batches({{key(SDLK_S, SDL_SCANCODE_S, static_cast<SDL_Keymod>(SDL_KMOD_LCTRL | SDL_KMOD_LALT))}, {key_d}});
-	EXPECT_TRUE(gumps().do_modal_gump(&probe, 1000));
-	EXPECT_TRUE(std::filesystem::exists(shots.path() / "orvan000.png"));
-	EXPECT_TRUE(probe.keys == std::vector<int>{SDLK_D}) << "the key went to the screenshot, not the gump";
+	const std::filesystem::path picture = shots.path() / "orvan000.png";
+	for (const Screenshot_key& c : bind_screenshot_keys()) {
+		std::filesystem::remove(picture);
+		Probe probe;
+		batches({{key(c.key, c.scancode, c.mod)}, {key_d}});
+		EXPECT_TRUE(gumps().do_modal_gump(&probe, 1000)) << c.what << ": the dialog ended by its own key";
+		EXPECT_EQ(std::filesystem::exists(picture), c.picture) << c.what;
+		if (c.picture) {
+			EXPECT_TRUE(probe.keys == std::vector<int>{SDLK_D}) << c.what << ": the key went to the screenshot, not the gump";
+		} else {
+			EXPECT_EQ(probe.keys.front(), c.key) << c.what << ": the dialog saw the key";
+		}
+	}
+	replace_keybinder();
 }
 
 TEST_F(Modal_loop, YesnoKeys) {

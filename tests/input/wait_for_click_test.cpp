@@ -13,6 +13,7 @@
 #include "input/targeting_actions.h"
 #include "support/input_replay.h"
 #include "support/question_answers.h"
+#include "support/screenshot_keys.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
 #include "gumps/paintable.h"
@@ -529,39 +530,26 @@ TEST_F(Wait_for_click, TheTargetKeysStepTheTargetsAndSpaceAnswersWithItsCentre) 
 
 TEST_F(Wait_for_click, TheScreenshotKeysTakeAPictureAndTheWaitGoesOn) {
 	const std::string picture = Path_aliases::expand_path("<SAVEGAME>") + "/orvan000.png";
-	replace_keybinder();
-	keybinder->bind(SDLK_F12, 0, Keybinder::action_of("SCREENSHOT"), 0, nullptr);
-	keybinder->bind(SDLK_P, Keybinder::ctrl_mods, Keybinder::action_of("SCREENSHOT"), 0, nullptr);
-	keybinder->bind(SDLK_F11, 0, Keybinder::action_of("TOGGLE_FULLSCREEN"), 0, nullptr);
-	struct Case {
-		const char* what;
-		SDL_Keycode key;
-		SDL_Keymod mod;
-		bool key_prompt; // a conversation's prompt takes keys; a help scroll's does not
-		bool picture;
-	};
-	const Case cases[] = {
-	    {"Ctrl+Alt+S in a key prompt", SDLK_S, static_cast<SDL_Keymod>(SDL_KMOD_LCTRL | SDL_KMOD_LALT), true, true},
-	    {"the bound F12 in a key prompt", SDLK_F12, SDL_KMOD_NONE, true, true},
-	    {"the bound F12 in a prompt without keys", SDLK_F12, SDL_KMOD_NONE, false, true},
-	    {"a letter bound with Ctrl to the screenshot", SDLK_P, SDL_KMOD_RCTRL, true, true},
-	    {"that letter without its Ctrl", SDLK_P, SDL_KMOD_NONE, false, false},
-	    {"a key bound to another action", SDLK_F11, SDL_KMOD_NONE, true, false},
-	};
-	for (const Case& c : cases) {
-		std::filesystem::remove(picture);
-		push_key(c.key, c.mod);
-		push_click(40, 30);
-		int x = -1;
-		int y = -1;
-		char key = 'z';
-		EXPECT_TRUE(wait_for_click(x, y, 0, c.key_prompt ? &key : nullptr, false, nullptr, false)) << c.what;
-		if (c.key_prompt) {
-			EXPECT_EQ(key, 0) << c.what << ": the click answered, not the key";
+	// A conversation's prompt takes keys; a help scroll's does not.
+	for (const Screenshot_key& c : bind_screenshot_keys()) {
+		for (const bool key_prompt : {true, false}) {
+			const std::string what = std::string(c.what) + (key_prompt ? " in a key prompt" : " in a prompt without keys");
+			std::filesystem::remove(picture);
+			push_key(c.key, c.mod);
+			push_click(40, 30);
+			int x = -1;
+			int y = -1;
+			char key = 'z';
+			EXPECT_TRUE(wait_for_click(x, y, 0, key_prompt ? &key : nullptr, false, nullptr, false)) << what;
+			// A letter that takes no picture is an answer where keys are.
+			const bool letter_answers = key_prompt && !c.picture && c.key < 128;
+			if (key_prompt) {
+				EXPECT_EQ(key, letter_answers ? static_cast<char>(c.key) : 0) << what << ": what answered";
+			}
+			EXPECT_EQ(x, letter_answers ? -1 : 40) << what;
+			EXPECT_EQ(std::filesystem::exists(picture), c.picture) << what;
+			SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 		}
-		EXPECT_EQ(x, 40) << c.what;
-		EXPECT_EQ(std::filesystem::exists(picture), c.picture) << c.what;
-		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 	}
 	std::filesystem::remove(picture);
 	replace_keybinder();
