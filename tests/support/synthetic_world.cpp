@@ -103,7 +103,14 @@ std::unique_ptr<Image_window8> game_window_of(int w, int h) {
 	if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) {
 		throw std::runtime_error(std::string("no video: ") + SDL_GetError());
 	}
-	return std::make_unique<Image_window8>(2 * w, 2 * h, w, h, 2, false, Scalers::point, 2, Scalers::point);
+	auto window = std::make_unique<Image_window8>(2 * w, 2 * h, w, h, 2, false, Scalers::point, 2, Scalers::point);
+	// The headless driver has no display to wait for: SDL would sleep out a
+	// refresh of real time at every present, where the tests' clock is
+	// their own.
+	if (window->get_renderer() != nullptr) {
+		SDL_SetRenderVSync(window->get_renderer(), 0);
+	}
+	return window;
 }
 } // namespace
 
