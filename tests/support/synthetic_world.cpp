@@ -7,6 +7,7 @@
 #include "objs/chunks.h"
 #include "gamemgr/game.h"
 #include "shapes/shapeinf/shape_info.h"
+#include "support/headless_present.h"
 #include "support/temp_dir.h"
 #include "world/world_map.h"
 
@@ -104,12 +105,7 @@ std::unique_ptr<Image_window8> game_window_of(int w, int h) {
 		throw std::runtime_error(std::string("no video: ") + SDL_GetError());
 	}
 	auto window = std::make_unique<Image_window8>(2 * w, 2 * h, w, h, 2, false, Scalers::point, 2, Scalers::point);
-	// The headless driver has no display to wait for: SDL would sleep out a
-	// refresh of real time at every present, where the tests' clock is
-	// their own.
-	if (window->get_renderer() != nullptr) {
-		SDL_SetRenderVSync(window->get_renderer(), 0);
-	}
+	present_without_refresh_waits(*window);
 	return window;
 }
 } // namespace
