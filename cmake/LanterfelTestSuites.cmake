@@ -8,8 +8,10 @@
 #
 # Set by the include file: LNTF_SUITE_EXE, LNTF_SUITE_PROGRAM,
 # LNTF_SUITE_WORKDIR, LNTF_SUITE_THREADED (suite name patterns, ';'-separated,
-# given the label "threads") and LNTF_SUITE_LIST (where the listing is kept
-# between runs of CTest).
+# given the label "threads"), LNTF_SUITE_LIST (where the listing is kept
+# between runs of CTest), LNTF_SUITE_COSTS (the file of the tests' seconds:
+# "name plain sanitized" a line) and LNTF_SUITE_COST_FIELD (1 or 2, the
+# column of this build).
 
 if(NOT EXISTS "${LNTF_SUITE_EXE}")
   add_test("${LNTF_SUITE_PROGRAM}:NOT_BUILT" "${LNTF_SUITE_EXE}")
@@ -48,6 +50,17 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
+# The seconds of this program's tests, as the cost CTest orders them by.
+if(EXISTS "${LNTF_SUITE_COSTS}")
+  file(STRINGS "${LNTF_SUITE_COSTS}" cost_lines REGEX "^${LNTF_SUITE_PROGRAM}:")
+  foreach(line IN LISTS cost_lines)
+    if(line MATCHES "^[^:]+:([^ ]+) ([0-9.]+) ([0-9.]+)$")
+      math(EXPR column "${LNTF_SUITE_COST_FIELD} + 1")
+      set(cost_${CMAKE_MATCH_1} "${CMAKE_MATCH_${column}}")
+    endif()
+  endforeach()
+endif()
+
 set(cases 0)
 foreach(suite IN LISTS suites)
   if(count_${suite} EQUAL 0)
@@ -74,6 +87,9 @@ foreach(suite IN LISTS suites)
     ENVIRONMENT_MODIFICATION "SDL_AUDIO_DRIVER=set:dummy"
     TIMEOUT ${timeout}
     LABELS "${labels}")
+  if(DEFINED cost_${suite})
+    set_tests_properties("${name}" PROPERTIES COST "${cost_${suite}}")
+  endif()
 endforeach()
 # The number of cases the tests run, for the summary of scripts/test.
 file(WRITE "${LNTF_SUITE_LIST}.cases" "${cases}\n")

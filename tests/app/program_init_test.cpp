@@ -137,6 +137,13 @@ public:
 			Path_aliases::set_alias("<CONFIG>", config_folder);
 			config = new Config_store("config");
 			config->read_file(cfg);
+			// The fades and the display's refresh wait in real time, for
+			// nothing these tests look at; a file that names them is kept.
+			for (const auto& [key, value] : {std::pair{"config/video/disable_fades", "yes"}, {"config/video/vsync", "0"}}) {
+				if (!config->has_key(key)) {
+					config->set_string(key, value, false);
+				}
+			}
 			std::string data;
 			config->get_string("config/disk/data_path", data, "data");
 			Path_aliases::set_alias("<DATA>", data);

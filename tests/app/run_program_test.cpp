@@ -49,8 +49,18 @@ protected:
 	}
 
 	// A configuration file holding the data path, more settings of the disk
-	// section and other sections.
-	std::string write_config(const std::string& name, const std::string& disk, const std::string& others = "") {
+	// section and other sections. Its video section, the given one or its
+	// own, turns off the fades and the wait for the display's refresh: both
+	// wait in real time, for nothing these tests look at.
+	std::string write_config(const std::string& name, const std::string& disk, std::string others = "") {
+		const std::string quick = "    <disable_fades>yes</disable_fades>\n    <vsync>0</vsync>\n";
+		const std::string video = "  <video>\n";
+		const size_t open = others.find(video);
+		if (open != std::string::npos) {
+			others.insert(open + video.size(), quick);
+		} else {
+			others += video + quick + "  </video>\n";
+		}
 		return root.write(name, "<config>\n  <disk>\n    <data_path>" + data.string() + "</data_path>\n" + disk +
 		                            "  </disk>\n" + others + "</config>\n");
 	}

@@ -110,7 +110,8 @@ protected:
 			if (record.scenes.empty() || record.scenes.back() != scene) {
 				record.scenes.push_back(scene);
 			}
-			if (text_below_animation(current_paint_buffer())) {
+			// A scene already seen with its text needs no second look.
+			if (record.scenes_with_text.count(scene) == 0 && text_below_animation(current_paint_buffer())) {
 				if (record.scenes_with_text.insert(scene).second && scene == 8) {
 					record.scene8_first_text_frame = current_frame;
 				}

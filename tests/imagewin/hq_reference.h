@@ -12,10 +12,12 @@
 
 #include <SDL3/SDL_pixels.h>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Hq_reference {
@@ -135,7 +137,9 @@ inline int moved_pattern(int p, const int* s) {
 // neighbour map[n] of the picture.
 class Rule_reader {
 public:
-	Rule_reader(const std::string& text, const Channels* w, const Yuv* yuv, const int* map)
+	// The text is read in place, not copied: a rule is read for every cell
+	// of every pixel compared.
+	Rule_reader(std::string_view text, const Channels* w, const Yuv* yuv, const int* map)
 	    : s(text), w(w), yuv(yuv), map(map) {}
 	Channels value() {
 		Channels out;
@@ -155,7 +159,7 @@ public:
 			out = mixture();
 		}
 		if (i != s.size()) {
-			throw std::invalid_argument("trailing text in rule " + s);
+			throw std::invalid_argument("trailing text in rule " + std::string(s));
 		}
 		return out;
 	}
@@ -163,18 +167,21 @@ public:
 private:
 	void expect(char c) {
 		if (i >= s.size() || s[i] != c) {
-			throw std::invalid_argument("malformed rule " + s);
+			throw std::invalid_argument("malformed rule " + std::string(s));
 		}
 		++i;
 	}
 	int number() {
-		size_t used = 0;
-		const int v = std::stoi(s.substr(i), &used);
-		i += used;
+		int v = 0;
+		const auto [end, error] = std::from_chars(s.data() + i, s.data() + s.size(), v);
+		if (error != std::errc()) {
+			throw std::invalid_argument("malformed rule " + std::string(s));
+		}
+		i = static_cast<size_t>(end - s.data());
 		return v;
 	}
 	Channels mixture() {
-		if (s[i] == 'w') {
+		if (i < s.size() && s[i] == 'w') {
 			++i;
 			return w[map[number()]];
 		}
@@ -188,7 +195,7 @@ private:
 			for (int ch = 0; ch < 3; ++ch) {
 				sum[ch] += weight * c.c[ch];
 			}
-			if (s[i] != '+') {
+			if (i >= s.size() || s[i] != '+') {
 				break;
 			}
 			++i;
@@ -199,7 +206,7 @@ private:
 		return {{sum[0] / d, sum[1] / d, sum[2] / d}};
 	}
 
-	std::string s;
+	std::string_view s;
 	size_t i = 0;
 	const Channels* w;
 	const Yuv* yuv;

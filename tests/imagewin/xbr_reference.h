@@ -152,6 +152,9 @@ inline void scale(int f, const Setting& s, int x, int y, int w, int h, int limit
 		const Hq_reference::Channels k = target.entry(s.palette, im.at(c, r));
 		return Rgb{k.c[0], k.c[1], k.c[2]};
 	};
+	// One block for every pixel, refilled: its allocation per pixel was most
+	// of the sanitizer build's time here.
+	std::vector<Rgb> block;
 	for (int r = y; r < y + h; ++r) {
 		for (int c = x; c < x + w; ++c) {
 			Rgb hood[labels];
@@ -163,7 +166,7 @@ inline void scale(int f, const Setting& s, int x, int y, int w, int h, int limit
 				}
 				hood[l] = colour(cc, rr);
 			}
-			std::vector<Rgb> block(static_cast<size_t>(f * f), hood[E]);
+			block.assign(static_cast<size_t>(f * f), hood[E]);
 			for (int turn = 0; turn < 4; ++turn) {
 				Corner_view v{};
 				for (const auto& row : label_table) {

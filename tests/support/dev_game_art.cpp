@@ -812,11 +812,19 @@ void write_dev_game(const std::filesystem::path& folder, const std::string& data
 std::string dev_game_config_with_window(const std::filesystem::path& folder) {
 	const std::filesystem::path cfg = folder / "orvan.cfg";
 	std::string text = read_text(cfg.string());
-	const std::string video = "  <video>\n    <display>\n      <width>640</width>\n      <height>400</height>\n"
+	const std::string video = "    <display>\n      <width>640</width>\n      <height>400</height>\n"
 	                          "    </display>\n    <game>\n      <width>320</width>\n      <height>200</height>\n"
 	                          "    </game>\n    <scale>2</scale>\n    <scale_method>point</scale_method>\n"
-	                          "    <disable_fades>yes</disable_fades>\n  </video>\n";
-	text.insert(text.rfind("</config>"), video);
+	                          "    <disable_fades>yes</disable_fades>\n";
+	// Into the video section the folder's file has, if it has one: a second
+	// section of the same name would not be read.
+	const std::string section = "  <video>\n";
+	const size_t open = text.find(section);
+	if (open != std::string::npos) {
+		text.insert(open + section.size(), video);
+	} else {
+		text.insert(text.rfind("</config>"), section + video + "  </video>\n");
+	}
 	std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
 	return cfg.string();
 }

@@ -14,6 +14,7 @@
 #include <SDL3/SDL.h>
 
 #include "support/flic_writer.h"
+#include "support/headless_present.h"
 #include "support/font_fixtures.h"
 #include "support/game_data_fixtures.h"
 #include "support/midi_fixtures.h"
@@ -137,7 +138,7 @@ void Ending_scene_test::start(int which, const std::vector<const char*>& fonts) 
 	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 	game = std::make_unique<Synthetic_game>(which, Synthetic_view::shown);
 	// Thousands of pictures are shown: none waits for the display.
-	SDL_SetRenderVSync(game->window().get_win()->get_renderer(), 0);
+	present_without_refresh_waits(game->window());
 	// A fade waits out its steps in real time while the clock stands.
 	game->window().get_pal()->set_fades_enabled(false);
 	if (which == SERPENT_ISLE) {

@@ -1,5 +1,7 @@
 #include "support/input_replay.h"
 
+#include "support/headless_present.h"
+
 #include "app/input_state.h"
 #include "engine_data_paths.h"
 #include "app/main_loop.h"
@@ -472,14 +474,6 @@ void show_distinct_colours(Game_window& gwin) {
 }
 
 namespace {
-// The headless window has no display to wait for: frames held for its
-// refresh would cost every present real time.
-void present_without_refresh_waits(Game_window& gwin) {
-	if (gwin.get_win() != nullptr && gwin.get_win()->get_renderer() != nullptr) {
-		SDL_SetRenderVSync(gwin.get_win()->get_renderer(), 0);
-	}
-}
-
 // What both starts do once the game is set up: the pointer, and a palette
 // of distinct colours (the synthetic games' palettes give the world's
 // shapes one grey).

@@ -4,6 +4,8 @@
 
 #include "app/main_loop.h"
 #include "files/path_aliases.h"
+#include "files/ticks.h"
+#include "files/ticks_hook.h"
 #include "game/gamewin.h"
 #include "gamemgr/modmgr.h"
 #include "gamemgr/new_avatar.h"
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 namespace test_support {
@@ -698,7 +701,10 @@ std::string synthetic_game_config(const std::string& key, const std::string& dir
 	return "<config>\n  <disk>\n    <data_path>" + data + "</data_path>\n" +
 	       "    <game>\n      <" + key + ">\n        <path>" + dir + "</path>\n        <gamedat_path>" + dir +
 	       "/gamedat</gamedat_path>\n        <savegame_path>" + dir + "/save</savegame_path>\n      </" + key +
-	       ">\n    </game>\n  </disk>\n</config>\n";
+	       ">\n    </game>\n  </disk>\n" +
+	       // No wait for a display's refresh at each frame: the headless
+	       // driver only sleeps it out in real time.
+	       "  <video>\n    <vsync>0</vsync>\n  </video>\n</config>\n";
 }
 
 void write_synthetic_game_folder(int game, const std::filesystem::path& folder, const std::string& data_path,
@@ -863,6 +869,13 @@ void Synthetic_game::add_start_view_record(int dx, int dy, const Bytes& record) 
 
 void Synthetic_game::start() {
 	Game_window& gwin = window();
+	// The start's fades wait out each step in real time on a moving clock;
+	// on a standing hand-stepped one they paint every step at once. A test
+	// that steps its own clock keeps it.
+	std::optional<Ticks::Manual_clock> standing;
+	if (!Ticks::hand_stepped()) {
+		standing.emplace(Ticks::now_ms());
+	}
 	testing::internal::CaptureStdout();
 	try {
 		if (!gwin.init_gamedat(true)) {

@@ -7,6 +7,7 @@
 #include "objs/chunks.h"
 #include "gamemgr/game.h"
 #include "shapes/shapeinf/shape_info.h"
+#include "support/headless_present.h"
 #include "support/temp_dir.h"
 #include "world/world_map.h"
 
@@ -103,7 +104,9 @@ std::unique_ptr<Image_window8> game_window_of(int w, int h) {
 	if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) {
 		throw std::runtime_error(std::string("no video: ") + SDL_GetError());
 	}
-	return std::make_unique<Image_window8>(2 * w, 2 * h, w, h, 2, false, Scalers::point, 2, Scalers::point);
+	auto window = std::make_unique<Image_window8>(2 * w, 2 * h, w, h, 2, false, Scalers::point, 2, Scalers::point);
+	present_without_refresh_waits(*window);
+	return window;
 }
 } // namespace
 

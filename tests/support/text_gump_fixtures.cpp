@@ -9,6 +9,7 @@
 #include "shapes/shape_library.h"
 #include "support/archive_fixtures.h"
 #include "support/font_fixtures.h"
+#include "support/headless_present.h"
 #include "support/shape_fixtures.h"
 #include "support/shape_library_fixtures.h"
 
@@ -30,6 +31,7 @@ std::unique_ptr<Game_window> headless_game_window() {
 	auto gwin = std::make_unique<Game_window>(
 	    std::make_unique<Image_window8>(640, 400, 320, 200, 2, false, Scalers::point, 2, Scalers::point));
 	testing::internal::GetCapturedStdout();
+	present_without_refresh_waits(*gwin);
 	return gwin;
 }
 
