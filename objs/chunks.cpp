@@ -36,6 +36,25 @@ std::vector<std::pair<const Chunk_flats*, std::unique_ptr<Pattern_kinds>>> known
 bool empty_rect(const Game_window::Rect& r) {
 	return r.w <= 0 || r.h <= 0;
 }
+
+// Objects gathered for one set, kept between uses so that the buffer grows
+// only to the largest count needed.
+struct Gathered {
+	std::vector<Game_object*> objects;
+	size_t count = 0;
+	void add(Game_object* const* from, size_t n, const Game_object* leave_out) {
+		if (count + n > objects.size()) {
+			objects.resize(std::max(count + n, 2 * objects.size()));
+		}
+		Game_object** out = objects.data() + count;
+		for (size_t i = 0; i < n; ++i) {
+			if (from[i] != leave_out) {
+				*out++ = from[i];
+			}
+		}
+		count = static_cast<size_t>(out - objects.data());
+	}
+};
 } // namespace
 
 // The chunk's objects standing up by the tile they stand on, and per tile
@@ -46,16 +65,59 @@ bool empty_rect(const Game_window::Rect& r) {
 // comparisons as it has different objects. Actors are kept apart and always
 // looked at: a gliding actor's rectangle moves with its glide.
 struct World_chunk::Overlap_index {
+	// Most groups hold one object, which is kept in place: a group then
+	// costs no allocation of its own, made or dropped.
+	class Members {
+	public:
+		explicit Members(Game_object* first) : one(first) {}
+		Game_object* const* data() const { return count <= 1 ? &one : many.data(); }
+		size_t size() const { return count; }
+		bool empty() const { return count == 0; }
+		Game_object* front() const { return data()[0]; }
+		Game_object* const* begin() const { return data(); }
+		Game_object* const* end() const { return data() + count; }
+		void push_back(Game_object* obj) {
+			if (count == 0) {
+				one = obj;
+			} else {
+				if (count == 1) {
+					many.assign(1, one);
+				}
+				many.push_back(obj);
+			}
+			count++;
+		}
+		void erase(const Game_object* obj) {
+			if (count <= 1) {
+				if (count == 1 && one == obj) {
+					count = 0;
+				}
+				return;
+			}
+			std::erase(many, obj);
+			count = many.size();
+			if (count == 1) {
+				one = many.front();
+				many.clear();
+			}
+		}
+
+	private:
+		Game_object* one;
+		std::vector<Game_object*> many;
+		size_t count = 1;
+	};
 	struct Group {
 		Game_window::Rect rect;
 		int shape, frame, lift;
 		// Worked out once: every object placed near compares with it.
 		Paint_box box;
-		std::vector<Game_object*> members;
+		Members members;
 		// The objects placed since the group was last settled that are
-		// painted after its members (dependors) and before them: kept once
-		// for all members and handed to each in one go, rather than written
-		// into every member's set as they come, spread over memory.
+		// painted after its members (dependors) and before them, while it
+		// has more than one member: kept once for all members and handed to
+		// each in one go, rather than written into every member's set as
+		// they come, spread over memory.
 		std::vector<Game_object*> pending_dependors;
 		std::vector<Game_object*> pending_dependencies;
 
@@ -64,16 +126,8 @@ struct World_chunk::Overlap_index {
 				return;
 			}
 			for (Game_object* m : members) {
-				for (Game_object* p : pending_dependors) {
-					if (p != m) {
-						m->dependors.insert(p);
-					}
-				}
-				for (Game_object* p : pending_dependencies) {
-					if (p != m) {
-						m->dependencies.insert(p);
-					}
-				}
+				m->dependors.append(pending_dependors.data(), pending_dependors.size(), m);
+				m->dependencies.append(pending_dependencies.data(), pending_dependencies.size(), m);
 			}
 			pending_dependors.clear();
 			pending_dependencies.clear();
@@ -82,11 +136,16 @@ struct World_chunk::Overlap_index {
 	struct Bounds {
 		int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // x1, y1 past the end
 		bool any = false;
+		// A group of the tile holds links not yet handed to its members.
+		bool pending = false;
 	};
 	std::array<std::vector<Group>, c_tiles_per_chunk * c_tiles_per_chunk> tiles;
 	std::array<Bounds, c_tiles_per_chunk * c_tiles_per_chunk> bounds;
 	// The tiles whose bounds are set, in the order they were first met.
 	std::vector<uint16_t> used;
+	// The tiles whose bounds say pending: settling visits only them, so an
+	// object leaving a crowded chunk does not walk all its groups.
+	std::vector<uint16_t> unsettled;
 	std::vector<Game_object*> actors;
 
 	// A superchunk indexes hundreds of chunks at once, and the next one as
@@ -117,6 +176,7 @@ struct World_chunk::Overlap_index {
 			index->bounds[t] = Bounds();
 		}
 		index->used.clear();
+		index->unsettled.clear();
 		index->actors.clear();
 		kept.push_back(std::move(index));
 	}
@@ -151,7 +211,7 @@ struct World_chunk::Overlap_index {
 				return;
 			}
 		}
-		groups.push_back({rect, shape, frame, lift, Paint_box(*obj, rect), {obj}});
+		groups.push_back({rect, shape, frame, lift, Paint_box(*obj, rect), Members(obj), {}, {}});
 		Bounds& b = bounds[t];
 		if (!b.any) {
 			b = {rect.x, rect.y, rect.x + rect.w, rect.y + rect.h, true};
@@ -163,15 +223,25 @@ struct World_chunk::Overlap_index {
 			b.y1 = std::max(b.y1, rect.y + rect.h);
 		}
 	}
+	// Links for the members of the group at tile t, to be handed over at
+	// the next settling.
+	std::vector<Game_object*>& pending_of(Group& g, size_t t, bool dependors) {
+		if (!bounds[t].pending) {
+			bounds[t].pending = true;
+			unsettled.push_back(static_cast<uint16_t>(t));
+		}
+		return dependors ? g.pending_dependors : g.pending_dependencies;
+	}
 	void settle() {
-		for (const uint16_t t : used) {
+		for (const uint16_t t : unsettled) {
 			for (Group& g : tiles[t]) {
 				g.settle();
 			}
+			bounds[t].pending = false;
 		}
+		unsettled.clear();
 	}
-	// Every index's groups hand their links to their members: before an
-	// object leaves (its partners must know it, to forget it), before a
+	// Every index's groups hand their links to their members: before a
 	// chunk goes, and when the placing ends.
 	static void settle_all() {
 		for (World_chunk* chunk : indexed_chunks) {
@@ -182,7 +252,7 @@ struct World_chunk::Overlap_index {
 		std::erase(actors, obj);
 		std::vector<Group>& groups = tiles[tile_of(obj)];
 		for (Group& g : groups) {
-			std::erase(g.members, obj);
+			g.members.erase(obj);
 		}
 		std::erase_if(groups, [](const Group& g) { return g.members.empty(); });
 	}
@@ -539,6 +609,11 @@ void World_chunk::add_overlap_dependencies(Game_object* newobj, const Paint_box&
 	if (empty_rect(a)) {
 		return;
 	}
+	// The placed object's own links, gathered and then added in one go each.
+	static Gathered painted_before;
+	static Gathered painted_after;
+	painted_before.count = 0;
+	painted_after.count = 0;
 	// Only tiles that ever held a picture can meet it.
 	for (const uint16_t t : index.used) {
 		const Overlap_index::Bounds& b = index.bounds[t];
@@ -558,15 +633,23 @@ void World_chunk::add_overlap_dependencies(Game_object* newobj, const Paint_box&
 			if (r == 0) {
 				continue;
 			}
-			Paint_links& mine = r == 1 ? newobj->dependencies : newobj->dependors;
-			for (Game_object* other : g.members) {
-				if (other != newobj) {
-					mine.insert(other);
+			const size_t count = g.members.size();
+			Game_object* const* members = g.members.data();
+			(r == 1 ? painted_before : painted_after).add(members, count, newobj);
+			if (count == 1) {
+				if (members[0] == newobj) {
+					continue;
 				}
+				// Nothing to share: straight into the member's own set.
+				Paint_links& theirs = r == 1 ? members[0]->dependors : members[0]->dependencies;
+				theirs.insert(newobj);
+			} else {
+				index.pending_of(g, t, r == 1).push_back(newobj);
 			}
-			(r == 1 ? g.pending_dependors : g.pending_dependencies).push_back(newobj);
 		}
 	}
+	newobj->dependencies.append(painted_before.objects.data(), painted_before.count);
+	newobj->dependors.append(painted_after.objects.data(), painted_after.count);
 }
 
 void World_chunk::order_against(Game_object* newobj, const Paint_box& box, Game_object* other,
@@ -589,7 +672,17 @@ void World_chunk::remove(Game_object* obj) {
 	}
 	Chunk_cache::update_object(*this, obj, false);
 	if (bulk_placings > 0) {
-		Overlap_index::settle_all();
+		// Its partners must know it, to forget it. It was ordered only
+		// against the objects of its own chunk and the eight around, and
+		// only their groups may hold links to it or for it.
+		for (int dy = -1; dy <= 1; dy++) {
+			for (int dx = -1; dx <= 1; dx++) {
+				World_chunk* near = map->find_chunk(wrap_chunk(cx + dx), wrap_chunk(cy + dy));
+				if (near && near->overlap_index) {
+					near->overlap_index->settle();
+				}
+			}
+		}
 	}
 	obj->clear_dependencies();
 	if (overlap_index) {
