@@ -55,6 +55,7 @@ struct Gathered {
 		count = static_cast<size_t>(out - objects.data());
 	}
 };
+
 } // namespace
 
 // The chunk's objects standing up by the tile they stand on, and per tile
@@ -65,6 +66,66 @@ struct Gathered {
 // comparisons as it has different objects. Actors are kept apart and always
 // looked at: a gliding actor's rectangle moves with its glide.
 struct World_chunk::Overlap_index {
+	// The links that objects alone in their group get while objects are placed
+	// in bulk. A crowded chunk gives millions, each for another of thousands of
+	// sets spread over memory; they are written one after another into this
+	// log instead, and handed over set by set when it is settled: put in order
+	// of their set, each set gets its links in one go.
+	class Link_log {
+	public:
+		// The number by which an object's links are logged.
+		uint32_t number_of(Game_object* obj) {
+			objects.push_back(obj);
+			return static_cast<uint32_t>(objects.size() - 1);
+		}
+		// Object `number` is painted before `other` (dependors) or after it.
+		void add(uint32_t number, bool dependors, Game_object* other) {
+			if (count == capacity) {
+				make_room();
+			}
+			keys[count] = number * 2 + (dependors ? 1 : 0);
+			others[count] = other;
+			count++;
+		}
+		// Every logged link into its set.
+		void settle();
+		// When the placing ends; nothing is logged for the numbers given out.
+		void forget_numbers() {
+			settle();
+			objects.clear();
+		}
+
+	private:
+		// Room for this many links at most: then they are handed over.
+		static constexpr size_t most_kept = size_t{1} << 20;
+		void make_room() {
+			if (capacity >= most_kept) {
+				settle();
+				return;
+			}
+			capacity = std::max<size_t>(1024, 2 * capacity);
+			key_store.resize(capacity);
+			other_store.resize(capacity);
+			keys = key_store.data();
+			others = other_store.data();
+		}
+
+		std::vector<Game_object*> objects;
+		std::vector<uint32_t> key_store;
+		std::vector<Game_object*> other_store;
+		uint32_t* keys = nullptr;
+		Game_object** others = nullptr;
+		size_t count = 0;
+		size_t capacity = 0;
+		// The sort's second copy.
+		std::vector<uint32_t> sorted_keys;
+		std::vector<Game_object*> sorted_others;
+	};
+	static Link_log& links() {
+		static Link_log log;
+		return log;
+	}
+
 	// Most groups hold one object, which is kept in place: a group then
 	// costs no allocation of its own, made or dropped.
 	class Members {
@@ -110,6 +171,8 @@ struct World_chunk::Overlap_index {
 	struct Group {
 		Game_window::Rect rect;
 		int shape, frame, lift;
+		// While the group has one member, its links are logged by this number.
+		uint32_t number;
 		// Worked out once: every object placed near compares with it.
 		Paint_box box;
 		Members members;
@@ -211,7 +274,7 @@ struct World_chunk::Overlap_index {
 				return;
 			}
 		}
-		groups.push_back({rect, shape, frame, lift, Paint_box(*obj, rect), Members(obj), {}, {}});
+		groups.push_back({rect, shape, frame, lift, links().number_of(obj), Paint_box(*obj, rect), Members(obj), {}, {}});
 		Bounds& b = bounds[t];
 		if (!b.any) {
 			b = {rect.x, rect.y, rect.x + rect.w, rect.y + rect.h, true};
@@ -252,11 +315,59 @@ struct World_chunk::Overlap_index {
 		std::erase(actors, obj);
 		std::vector<Group>& groups = tiles[tile_of(obj)];
 		for (Group& g : groups) {
+			const size_t had = g.members.size();
 			g.members.erase(obj);
+			if (had > 1 && g.members.size() == 1) {
+				g.number = links().number_of(g.members.front());
+			}
 		}
 		std::erase_if(groups, [](const Group& g) { return g.members.empty(); });
 	}
 };
+
+void World_chunk::Overlap_index::Link_log::settle() {
+	const size_t n = count;
+	if (n == 0) {
+		return;
+	}
+	count = 0;
+	// A stable sort by key, eight bits at a time: each pass reads one array
+	// in order and writes 256 runs in order.
+	sorted_keys.resize(std::max(sorted_keys.size(), n));
+	sorted_others.resize(std::max(sorted_others.size(), n));
+	uint32_t* from_keys = keys;
+	Game_object** from_others = others;
+	uint32_t* to_keys = sorted_keys.data();
+	Game_object** to_others = sorted_others.data();
+	const uint64_t largest = 2 * static_cast<uint64_t>(objects.size());
+	for (unsigned shift = 0; shift < 32 && (largest >> shift) != 0; shift += 8) {
+		std::array<size_t, 257> starts{};
+		for (size_t i = 0; i < n; ++i) {
+			starts[((from_keys[i] >> shift) & 255) + 1]++;
+		}
+		for (size_t b = 1; b < starts.size(); ++b) {
+			starts[b] += starts[b - 1];
+		}
+		for (size_t i = 0; i < n; ++i) {
+			const size_t at = starts[(from_keys[i] >> shift) & 255]++;
+			to_keys[at] = from_keys[i];
+			to_others[at] = from_others[i];
+		}
+		std::swap(from_keys, to_keys);
+		std::swap(from_others, to_others);
+	}
+	for (size_t i = 0; i < n;) {
+		const uint32_t key = from_keys[i];
+		size_t end = i + 1;
+		while (end < n && from_keys[end] == key) {
+			end++;
+		}
+		Game_object* obj = objects[key / 2];
+		Paint_links& links = (key & 1) != 0 ? obj->dependors : obj->dependencies;
+		links.append(from_others + i, end - i);
+		i = end;
+	}
+}
 
 namespace {
 constexpr int si_tiebreak_shape = 209;
@@ -354,6 +465,7 @@ World_chunk::~World_chunk() {
 	// Groups here and elsewhere may still hold links to or from the objects
 	// that go with the chunk.
 	if (bulk_placings > 0) {
+		Overlap_index::links().settle();
 		Overlap_index::settle_all();
 	}
 	if (overlap_index) {
@@ -525,6 +637,7 @@ World_chunk::Bulk_placing::Bulk_placing() {
 
 World_chunk::Bulk_placing::~Bulk_placing() {
 	if (--bulk_placings == 0) {
+		Overlap_index::links().forget_numbers();
 		Overlap_index::settle_all();
 		for (World_chunk* chunk : indexed_chunks) {
 			Overlap_index::give_back(std::move(chunk->overlap_index));
@@ -640,9 +753,7 @@ void World_chunk::add_overlap_dependencies(Game_object* newobj, const Paint_box&
 				if (members[0] == newobj) {
 					continue;
 				}
-				// Nothing to share: straight into the member's own set.
-				Paint_links& theirs = r == 1 ? members[0]->dependors : members[0]->dependencies;
-				theirs.insert(newobj);
+				Overlap_index::links().add(g.number, r == 1, newobj);
 			} else {
 				index.pending_of(g, t, r == 1).push_back(newobj);
 			}
@@ -672,9 +783,11 @@ void World_chunk::remove(Game_object* obj) {
 	}
 	Chunk_cache::update_object(*this, obj, false);
 	if (bulk_placings > 0) {
-		// Its partners must know it, to forget it. It was ordered only
-		// against the objects of its own chunk and the eight around, and
-		// only their groups may hold links to it or for it.
+		// Its partners must know it, to forget it. The log is handed over
+		// whole: each link goes once, however many objects leave. Groups
+		// hold links only for the objects they were ordered against: those
+		// of the object's own chunk and the eight around.
+		Overlap_index::links().settle();
 		for (int dy = -1; dy <= 1; dy++) {
 			for (int dx = -1; dx <= 1; dx++) {
 				World_chunk* near = map->find_chunk(wrap_chunk(cx + dx), wrap_chunk(cy + dy));
