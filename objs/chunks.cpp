@@ -250,12 +250,14 @@ struct World_chunk::Overlap_index {
 	static bool same_rect(const Game_window::Rect& a, const Game_window::Rect& b) {
 		return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 	}
-	void insert(Game_object* obj, const Game_window& gwin) {
+	// The object's box, when the caller has it, is the one made of its
+	// screen rectangle now.
+	void insert(Game_object* obj, const Game_window& gwin, const Paint_box* known = nullptr) {
 		if (obj->to_actor()) {
 			actors.push_back(obj);
 			return;
 		}
-		const Game_window::Rect rect = gwin.object_screen_rect(obj);
+		const Game_window::Rect rect = known ? known->area : gwin.object_screen_rect(obj);
 		// Without a picture it meets nothing.
 		if (empty_rect(rect)) {
 			return;
@@ -274,7 +276,7 @@ struct World_chunk::Overlap_index {
 				return;
 			}
 		}
-		groups.push_back({rect, shape, frame, lift, links().number_of(obj), Paint_box(*obj, rect), Members(obj), {}, {}});
+		groups.push_back({rect, shape, frame, lift, links().number_of(obj), known ? *known : Paint_box(*obj, rect), Members(obj), {}, {}});
 		Bounds& b = bounds[t];
 		if (!b.any) {
 			b = {rect.x, rect.y, rect.x + rect.w, rect.y + rect.h, true};
@@ -591,7 +593,9 @@ void World_chunk::add(Game_object* obj) {
 	if (!is_flat(*obj, info)) {
 		add_dependencies(obj, box);
 		if (overlap_index) {
-			overlap_index->insert(obj, *Game_window::get_instance());
+			const Game_window* gwin = Game_window::get_instance();
+			// Without a window, the box has no screen rectangle to share.
+			overlap_index->insert(obj, *gwin, gwin ? &box : nullptr);
 		}
 		if (from_south) {
 			neighbour(0, 1)->add_dependencies(obj, box);
