@@ -37,6 +37,15 @@ bool empty_rect(const Game_window::Rect& r) {
 	return r.w <= 0 || r.h <= 0;
 }
 
+// n objects into a set but leave_out, one after another.
+void insert_all(Paint_links& links, Game_object* const* objs, size_t n, const Game_object* leave_out = nullptr) {
+	for (size_t i = 0; i < n; ++i) {
+		if (objs[i] != leave_out) {
+			links.insert(objs[i]);
+		}
+	}
+}
+
 // Objects gathered for one set, kept between uses so that the buffer grows
 // only to the largest count needed.
 struct Gathered {
@@ -189,8 +198,8 @@ struct World_chunk::Overlap_index {
 				return;
 			}
 			for (Game_object* m : members) {
-				m->dependors.append(pending_dependors.data(), pending_dependors.size(), m);
-				m->dependencies.append(pending_dependencies.data(), pending_dependencies.size(), m);
+				insert_all(m->dependors, pending_dependors.data(), pending_dependors.size(), m);
+				insert_all(m->dependencies, pending_dependencies.data(), pending_dependencies.size(), m);
 			}
 			pending_dependors.clear();
 			pending_dependencies.clear();
@@ -366,7 +375,7 @@ void World_chunk::Overlap_index::Link_log::settle() {
 		}
 		Game_object* obj = objects[key / 2];
 		Paint_links& links = (key & 1) != 0 ? obj->dependors : obj->dependencies;
-		links.append(from_others + i, end - i);
+		insert_all(links, from_others + i, end - i);
 		i = end;
 	}
 }
@@ -763,8 +772,8 @@ void World_chunk::add_overlap_dependencies(Game_object* newobj, const Paint_box&
 			}
 		}
 	}
-	newobj->dependencies.append(painted_before.objects.data(), painted_before.count);
-	newobj->dependors.append(painted_after.objects.data(), painted_after.count);
+	insert_all(newobj->dependencies, painted_before.objects.data(), painted_before.count);
+	insert_all(newobj->dependors, painted_after.objects.data(), painted_after.count);
 }
 
 void World_chunk::order_against(Game_object* newobj, const Paint_box& box, Game_object* other,

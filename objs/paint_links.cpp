@@ -38,19 +38,6 @@ void Paint_links::rebuild() const {
 	marks = 0;
 }
 
-void Paint_links::append(Game_object* const* objs, size_t n, const Game_object* leave_out) {
-	const size_t old = entries.size();
-	entries.resize(old + n);
-	uintptr_t* const start = entries.data() + old;
-	uintptr_t* out = start;
-	for (size_t i = 0; i < n; ++i) {
-		if (objs[i] != leave_out) {
-			*out++ = reinterpret_cast<uintptr_t>(objs[i]);
-		}
-	}
-	entries.resize(old + static_cast<size_t>(out - start));
-}
-
 size_t Paint_links::find(uintptr_t obj) const {
 	if (sorted != entries.size()) {
 		rebuild();

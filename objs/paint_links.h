@@ -50,9 +50,6 @@ public:
 	// Whether obj was not yet in the set is known only when the set is read
 	// next, so nothing is answered here.
 	void insert(Game_object* obj) { entries.push_back(reinterpret_cast<uintptr_t>(obj)); }
-	// The same for n objects at once but leave_out: the set grows once, not
-	// once per object as it fills.
-	void append(Game_object* const* objs, size_t n, const Game_object* leave_out = nullptr);
 	void erase(Game_object* obj);
 	size_t count(Game_object* obj) const;
 	bool contains(Game_object* obj) const { return count(obj) != 0; }

@@ -79,24 +79,31 @@ TEST(Ifix, RecordsOfBothVersions) {
 }
 
 TEST(Ifix, FilesItCannotRead) {
+	enum class Put { nothing, bytes, folder };
 	struct Case {
 		const char* what;
-		Bytes file; // empty: none
+		Put put;
+		Bytes file;
 		bool editing;
 		const char* message;
 	};
 	const Case cases[] = {
-	    {"no file", {}, false, "Ifix file '<STATIC>/u7ifix00' not found."},
-	    {"no file while editing", {}, true, ""},
-	    {"version 2", ifix_of({0x12, 0x35, ws::wall, 0, 7}, 0xcc02), false, "has version 2, which cannot be read"},
-	    {"not an archive", Bytes(200, 7), false, "Ifix file '<STATIC>/u7ifix00': "},
+	    {"no file", Put::nothing, {}, false, "Ifix file '<STATIC>/u7ifix00' not found."},
+	    {"no file while editing", Put::nothing, {}, true, ""},
+	    {"a folder in its place", Put::folder, {}, false, "Ifix file '<STATIC>/u7ifix00' not found."},
+	    {"an empty file", Put::bytes, {}, false, "Ifix file '<STATIC>/u7ifix00': "},
+	    {"version 2", Put::bytes, ifix_of({0x12, 0x35, ws::wall, 0, 7}, 0xcc02), false,
+	     "has version 2, which cannot be read"},
+	    {"not an archive", Put::bytes, Bytes(200, 7), false, "Ifix file '<STATIC>/u7ifix00': "},
 	};
 	for (const Case& c : cases) {
 		Synthetic_world sw;
 		sw.write_files();
 		std::filesystem::remove(sw.path_of("<STATIC>/u7ifix00"));
-		if (!c.file.empty()) {
+		if (c.put == Put::bytes) {
 			sw.folders().write_static("u7ifix00", c.file);
+		} else if (c.put == Put::folder) {
+			std::filesystem::create_directory(sw.path_of("<STATIC>/u7ifix00"));
 		}
 		sw.map().read_map();
 		test_support::expect_report([&sw] { sw.map().read_ifix(0); }, c.editing, c.message, c.what);
