@@ -7,13 +7,18 @@
 // lift, shape and frame, most shapes without a picture).
 #include "objs/chunks.h"
 #include "objs/game_object.h"
+#include "support/paired_rate.h"
 #include "support/synthetic_world.h"
 #include "world/world_map.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <random>
 #include <vector>
@@ -61,7 +66,9 @@ std::unique_ptr<t::Synthetic_world> crowded_world(int layout) {
 // With walk 1 every object's links are walked once after the read, as the
 // first paint walks them: the links go in unsorted while the chunk loads and
 // are put in order when first read, so that figure is the whole cost of a
-// chunk's order.
+// chunk's order. Beside it the plain read of the same file into memory, the
+// floor any reader stands on: the fastest of each in processor time, and
+// x_plain_read, how much slower the reader is (below 1).
 void BM_ReadCrowdedIfix(benchmark::State& state) {
 	const std::unique_ptr<t::Synthetic_world> world = crowded_world(static_cast<int>(state.range(0)));
 	const bool walk = state.range(1) != 0;
@@ -70,10 +77,12 @@ void BM_ReadCrowdedIfix(benchmark::State& state) {
 	// The fuzzer's frames beyond a shape's count are each told on the error
 	// stream; the figure is the reading's, not the terminal's.
 	std::streambuf* const errors = std::cerr.rdbuf(nullptr);
+	double best_ours = 1e9;
 	for (auto _ : state) {
 		state.PauseTiming();
 		map.read_map();
 		state.ResumeTiming();
+		const double start = process_cpu_seconds();
 		map.read_ifix(0);
 		if (walk) {
 			size_t walked = 0;
@@ -85,8 +94,21 @@ void BM_ReadCrowdedIfix(benchmark::State& state) {
 			});
 			benchmark::DoNotOptimize(walked);
 		}
+		best_ours = std::min(best_ours, process_cpu_seconds() - start);
 	}
 	std::cerr.rdbuf(errors);
+	const std::string file = world->path_of(map.superchunk_file_name("<STATIC>/u7ifix", 0));
+	double best_plain = 1e9;
+	for (int i = 0; i < 20; ++i) {
+		const double start = process_cpu_seconds();
+		std::ifstream in(file, std::ios::binary);
+		std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		benchmark::DoNotOptimize(data.data());
+		best_plain = std::min(best_plain, process_cpu_seconds() - start);
+	}
+	state.counters["ours_ms"] = best_ours * 1e3;
+	state.counters["plain_read_ms"] = best_plain * 1e3;
+	state.counters["x_plain_read"] = best_ours > 0 ? best_plain / best_ours : 0;
 	map.get_chunk(0, 0)->walk_objects([&links](Game_object* obj) { links += obj->get_dependencies().size(); });
 	state.counters["links"] = static_cast<double>(links);
 	state.SetItemsProcessed(state.iterations() * c_objects);

@@ -36,6 +36,35 @@ std::vector<std::pair<const Chunk_flats*, std::unique_ptr<Pattern_kinds>>> known
 bool empty_rect(const Game_window::Rect& r) {
 	return r.w <= 0 || r.h <= 0;
 }
+
+// n objects into a set but leave_out, one after another.
+void insert_all(Paint_links& links, Game_object* const* objs, size_t n, const Game_object* leave_out = nullptr) {
+	for (size_t i = 0; i < n; ++i) {
+		if (objs[i] != leave_out) {
+			links.insert(objs[i]);
+		}
+	}
+}
+
+// Objects gathered for one set, kept between uses so that the buffer grows
+// only to the largest count needed.
+struct Gathered {
+	std::vector<Game_object*> objects;
+	size_t count = 0;
+	void add(Game_object* const* from, size_t n, const Game_object* leave_out) {
+		if (count + n > objects.size()) {
+			objects.resize(std::max(count + n, 2 * objects.size()));
+		}
+		Game_object** out = objects.data() + count;
+		for (size_t i = 0; i < n; ++i) {
+			if (from[i] != leave_out) {
+				*out++ = from[i];
+			}
+		}
+		count = static_cast<size_t>(out - objects.data());
+	}
+};
+
 } // namespace
 
 // The chunk's objects standing up by the tile they stand on, and per tile
@@ -46,16 +75,121 @@ bool empty_rect(const Game_window::Rect& r) {
 // comparisons as it has different objects. Actors are kept apart and always
 // looked at: a gliding actor's rectangle moves with its glide.
 struct World_chunk::Overlap_index {
+	// The links that objects alone in their group get while objects are placed
+	// in bulk. A crowded chunk gives millions, each for another of thousands of
+	// sets spread over memory; they are written one after another into this
+	// log instead, and handed over set by set when it is settled: put in order
+	// of their set, each set gets its links in one go.
+	class Link_log {
+	public:
+		// The number by which an object's links are logged.
+		uint32_t number_of(Game_object* obj) {
+			objects.push_back(obj);
+			return static_cast<uint32_t>(objects.size() - 1);
+		}
+		// Object `number` is painted before `other` (dependors) or after it.
+		void add(uint32_t number, bool dependors, Game_object* other) {
+			if (count == capacity) {
+				make_room();
+			}
+			keys[count] = number * 2 + (dependors ? 1 : 0);
+			others[count] = other;
+			count++;
+		}
+		// Every logged link into its set.
+		void settle();
+		// When the placing ends; nothing is logged for the numbers given out.
+		void forget_numbers() {
+			settle();
+			objects.clear();
+		}
+
+	private:
+		// Room for this many links at most: then they are handed over.
+		static constexpr size_t most_kept = size_t{1} << 20;
+		void make_room() {
+			if (capacity >= most_kept) {
+				settle();
+				return;
+			}
+			capacity = std::max<size_t>(1024, 2 * capacity);
+			key_store.resize(capacity);
+			other_store.resize(capacity);
+			keys = key_store.data();
+			others = other_store.data();
+		}
+
+		std::vector<Game_object*> objects;
+		std::vector<uint32_t> key_store;
+		std::vector<Game_object*> other_store;
+		uint32_t* keys = nullptr;
+		Game_object** others = nullptr;
+		size_t count = 0;
+		size_t capacity = 0;
+		// The sort's second copy.
+		std::vector<uint32_t> sorted_keys;
+		std::vector<Game_object*> sorted_others;
+	};
+	static Link_log& links() {
+		static Link_log log;
+		return log;
+	}
+
+	// Most groups hold one object, which is kept in place: a group then
+	// costs no allocation of its own, made or dropped.
+	class Members {
+	public:
+		explicit Members(Game_object* first) : one(first) {}
+		Game_object* const* data() const { return count <= 1 ? &one : many.data(); }
+		size_t size() const { return count; }
+		bool empty() const { return count == 0; }
+		Game_object* front() const { return data()[0]; }
+		Game_object* const* begin() const { return data(); }
+		Game_object* const* end() const { return data() + count; }
+		void push_back(Game_object* obj) {
+			if (count == 0) {
+				one = obj;
+			} else {
+				if (count == 1) {
+					many.assign(1, one);
+				}
+				many.push_back(obj);
+			}
+			count++;
+		}
+		void erase(const Game_object* obj) {
+			if (count <= 1) {
+				if (count == 1 && one == obj) {
+					count = 0;
+				}
+				return;
+			}
+			std::erase(many, obj);
+			count = many.size();
+			if (count == 1) {
+				one = many.front();
+				many.clear();
+			}
+		}
+
+	private:
+		Game_object* one;
+		std::vector<Game_object*> many;
+		size_t count = 1;
+	};
 	struct Group {
 		Game_window::Rect rect;
 		int shape, frame, lift;
+		// While the group has one member, its links are logged by this number.
+		uint32_t number;
 		// Worked out once: every object placed near compares with it.
 		Paint_box box;
-		std::vector<Game_object*> members;
+		Members members;
 		// The objects placed since the group was last settled that are
-		// painted after its members (dependors) and before them: kept once
-		// for all members and handed to each in one go, rather than written
-		// into every member's set as they come, spread over memory.
+		// painted after its members (dependors) and before them, while it
+		// has more than one member: kept once for all members and handed to
+		// each in one go, rather than written into every member's set as
+		// they come, spread over memory.
 		std::vector<Game_object*> pending_dependors;
 		std::vector<Game_object*> pending_dependencies;
 
@@ -64,16 +198,8 @@ struct World_chunk::Overlap_index {
 				return;
 			}
 			for (Game_object* m : members) {
-				for (Game_object* p : pending_dependors) {
-					if (p != m) {
-						m->dependors.insert(p);
-					}
-				}
-				for (Game_object* p : pending_dependencies) {
-					if (p != m) {
-						m->dependencies.insert(p);
-					}
-				}
+				insert_all(m->dependors, pending_dependors.data(), pending_dependors.size(), m);
+				insert_all(m->dependencies, pending_dependencies.data(), pending_dependencies.size(), m);
 			}
 			pending_dependors.clear();
 			pending_dependencies.clear();
@@ -82,11 +208,16 @@ struct World_chunk::Overlap_index {
 	struct Bounds {
 		int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // x1, y1 past the end
 		bool any = false;
+		// A group of the tile holds links not yet handed to its members.
+		bool pending = false;
 	};
 	std::array<std::vector<Group>, c_tiles_per_chunk * c_tiles_per_chunk> tiles;
 	std::array<Bounds, c_tiles_per_chunk * c_tiles_per_chunk> bounds;
 	// The tiles whose bounds are set, in the order they were first met.
 	std::vector<uint16_t> used;
+	// The tiles whose bounds say pending: settling visits only them, so an
+	// object leaving a crowded chunk does not walk all its groups.
+	std::vector<uint16_t> unsettled;
 	std::vector<Game_object*> actors;
 
 	// A superchunk indexes hundreds of chunks at once, and the next one as
@@ -117,6 +248,7 @@ struct World_chunk::Overlap_index {
 			index->bounds[t] = Bounds();
 		}
 		index->used.clear();
+		index->unsettled.clear();
 		index->actors.clear();
 		kept.push_back(std::move(index));
 	}
@@ -127,12 +259,14 @@ struct World_chunk::Overlap_index {
 	static bool same_rect(const Game_window::Rect& a, const Game_window::Rect& b) {
 		return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 	}
-	void insert(Game_object* obj, const Game_window& gwin) {
+	// The object's box, when the caller has it, is the one made of its
+	// screen rectangle now.
+	void insert(Game_object* obj, const Game_window& gwin, const Paint_box* known = nullptr) {
 		if (obj->to_actor()) {
 			actors.push_back(obj);
 			return;
 		}
-		const Game_window::Rect rect = gwin.object_screen_rect(obj);
+		const Game_window::Rect rect = known ? known->area : gwin.object_screen_rect(obj);
 		// Without a picture it meets nothing.
 		if (empty_rect(rect)) {
 			return;
@@ -151,7 +285,7 @@ struct World_chunk::Overlap_index {
 				return;
 			}
 		}
-		groups.push_back({rect, shape, frame, lift, Paint_box(*obj, rect), {obj}});
+		groups.push_back({rect, shape, frame, lift, links().number_of(obj), known ? *known : Paint_box(*obj, rect), Members(obj), {}, {}});
 		Bounds& b = bounds[t];
 		if (!b.any) {
 			b = {rect.x, rect.y, rect.x + rect.w, rect.y + rect.h, true};
@@ -163,15 +297,25 @@ struct World_chunk::Overlap_index {
 			b.y1 = std::max(b.y1, rect.y + rect.h);
 		}
 	}
+	// Links for the members of the group at tile t, to be handed over at
+	// the next settling.
+	std::vector<Game_object*>& pending_of(Group& g, size_t t, bool dependors) {
+		if (!bounds[t].pending) {
+			bounds[t].pending = true;
+			unsettled.push_back(static_cast<uint16_t>(t));
+		}
+		return dependors ? g.pending_dependors : g.pending_dependencies;
+	}
 	void settle() {
-		for (const uint16_t t : used) {
+		for (const uint16_t t : unsettled) {
 			for (Group& g : tiles[t]) {
 				g.settle();
 			}
+			bounds[t].pending = false;
 		}
+		unsettled.clear();
 	}
-	// Every index's groups hand their links to their members: before an
-	// object leaves (its partners must know it, to forget it), before a
+	// Every index's groups hand their links to their members: before a
 	// chunk goes, and when the placing ends.
 	static void settle_all() {
 		for (World_chunk* chunk : indexed_chunks) {
@@ -182,11 +326,59 @@ struct World_chunk::Overlap_index {
 		std::erase(actors, obj);
 		std::vector<Group>& groups = tiles[tile_of(obj)];
 		for (Group& g : groups) {
-			std::erase(g.members, obj);
+			const size_t had = g.members.size();
+			g.members.erase(obj);
+			if (had > 1 && g.members.size() == 1) {
+				g.number = links().number_of(g.members.front());
+			}
 		}
 		std::erase_if(groups, [](const Group& g) { return g.members.empty(); });
 	}
 };
+
+void World_chunk::Overlap_index::Link_log::settle() {
+	const size_t n = count;
+	if (n == 0) {
+		return;
+	}
+	count = 0;
+	// A stable sort by key, eight bits at a time: each pass reads one array
+	// in order and writes 256 runs in order.
+	sorted_keys.resize(std::max(sorted_keys.size(), n));
+	sorted_others.resize(std::max(sorted_others.size(), n));
+	uint32_t* from_keys = keys;
+	Game_object** from_others = others;
+	uint32_t* to_keys = sorted_keys.data();
+	Game_object** to_others = sorted_others.data();
+	const uint64_t largest = 2 * static_cast<uint64_t>(objects.size());
+	for (unsigned shift = 0; shift < 32 && (largest >> shift) != 0; shift += 8) {
+		std::array<size_t, 257> starts{};
+		for (size_t i = 0; i < n; ++i) {
+			starts[((from_keys[i] >> shift) & 255) + 1]++;
+		}
+		for (size_t b = 1; b < starts.size(); ++b) {
+			starts[b] += starts[b - 1];
+		}
+		for (size_t i = 0; i < n; ++i) {
+			const size_t at = starts[(from_keys[i] >> shift) & 255]++;
+			to_keys[at] = from_keys[i];
+			to_others[at] = from_others[i];
+		}
+		std::swap(from_keys, to_keys);
+		std::swap(from_others, to_others);
+	}
+	for (size_t i = 0; i < n;) {
+		const uint32_t key = from_keys[i];
+		size_t end = i + 1;
+		while (end < n && from_keys[end] == key) {
+			end++;
+		}
+		Game_object* obj = objects[key / 2];
+		Paint_links& links = (key & 1) != 0 ? obj->dependors : obj->dependencies;
+		insert_all(links, from_others + i, end - i);
+		i = end;
+	}
+}
 
 namespace {
 constexpr int si_tiebreak_shape = 209;
@@ -284,6 +476,7 @@ World_chunk::~World_chunk() {
 	// Groups here and elsewhere may still hold links to or from the objects
 	// that go with the chunk.
 	if (bulk_placings > 0) {
+		Overlap_index::links().settle();
 		Overlap_index::settle_all();
 	}
 	if (overlap_index) {
@@ -409,7 +602,9 @@ void World_chunk::add(Game_object* obj) {
 	if (!is_flat(*obj, info)) {
 		add_dependencies(obj, box);
 		if (overlap_index) {
-			overlap_index->insert(obj, *Game_window::get_instance());
+			const Game_window* gwin = Game_window::get_instance();
+			// Without a window, the box has no screen rectangle to share.
+			overlap_index->insert(obj, *gwin, gwin ? &box : nullptr);
 		}
 		if (from_south) {
 			neighbour(0, 1)->add_dependencies(obj, box);
@@ -455,6 +650,7 @@ World_chunk::Bulk_placing::Bulk_placing() {
 
 World_chunk::Bulk_placing::~Bulk_placing() {
 	if (--bulk_placings == 0) {
+		Overlap_index::links().forget_numbers();
 		Overlap_index::settle_all();
 		for (World_chunk* chunk : indexed_chunks) {
 			Overlap_index::give_back(std::move(chunk->overlap_index));
@@ -539,6 +735,11 @@ void World_chunk::add_overlap_dependencies(Game_object* newobj, const Paint_box&
 	if (empty_rect(a)) {
 		return;
 	}
+	// The placed object's own links, gathered and then added in one go each.
+	static Gathered painted_before;
+	static Gathered painted_after;
+	painted_before.count = 0;
+	painted_after.count = 0;
 	// Only tiles that ever held a picture can meet it.
 	for (const uint16_t t : index.used) {
 		const Overlap_index::Bounds& b = index.bounds[t];
@@ -558,15 +759,21 @@ void World_chunk::add_overlap_dependencies(Game_object* newobj, const Paint_box&
 			if (r == 0) {
 				continue;
 			}
-			Paint_links& mine = r == 1 ? newobj->dependencies : newobj->dependors;
-			for (Game_object* other : g.members) {
-				if (other != newobj) {
-					mine.insert(other);
+			const size_t count = g.members.size();
+			Game_object* const* members = g.members.data();
+			(r == 1 ? painted_before : painted_after).add(members, count, newobj);
+			if (count == 1) {
+				if (members[0] == newobj) {
+					continue;
 				}
+				Overlap_index::links().add(g.number, r == 1, newobj);
+			} else {
+				index.pending_of(g, t, r == 1).push_back(newobj);
 			}
-			(r == 1 ? g.pending_dependors : g.pending_dependencies).push_back(newobj);
 		}
 	}
+	insert_all(newobj->dependencies, painted_before.objects.data(), painted_before.count);
+	insert_all(newobj->dependors, painted_after.objects.data(), painted_after.count);
 }
 
 void World_chunk::order_against(Game_object* newobj, const Paint_box& box, Game_object* other,
@@ -589,7 +796,19 @@ void World_chunk::remove(Game_object* obj) {
 	}
 	Chunk_cache::update_object(*this, obj, false);
 	if (bulk_placings > 0) {
-		Overlap_index::settle_all();
+		// Its partners must know it, to forget it. The log is handed over
+		// whole: each link goes once, however many objects leave. Groups
+		// hold links only for the objects they were ordered against: those
+		// of the object's own chunk and the eight around.
+		Overlap_index::links().settle();
+		for (int dy = -1; dy <= 1; dy++) {
+			for (int dx = -1; dx <= 1; dx++) {
+				World_chunk* near = map->find_chunk(wrap_chunk(cx + dx), wrap_chunk(cy + dy));
+				if (near && near->overlap_index) {
+					near->overlap_index->settle();
+				}
+			}
+		}
 	}
 	obj->clear_dependencies();
 	if (overlap_index) {

@@ -15,6 +15,34 @@
 namespace {
 // Larger files, which no map holds, are read entry by entry.
 constexpr uint64_t c_most_read_whole = 64u << 20;
+
+// The file's bytes in memory, opened once; null where anything is out of
+// the ordinary (no file, a folder, an empty or a larger file, a failed
+// read), which the general file source then handles as it always does.
+std::unique_ptr<IDataSource> read_whole(const std::string& name) {
+	std::unique_ptr<std::istream> in;
+	try {
+		open_istream(in, name);
+	} catch (const file_exception&) {
+		return nullptr;
+	}
+	// A folder opens as a stream on some systems but gives no byte.
+	if (!in || in->peek() == std::char_traits<char>::eof()) {
+		return nullptr;
+	}
+	in->seekg(0, std::ios::end);
+	const std::streamoff size = in->tellg();
+	if (size <= 0 || static_cast<uint64_t>(size) > c_most_read_whole) {
+		return nullptr;
+	}
+	in->seekg(0);
+	auto bytes = std::make_unique<uint8_t[]>(static_cast<size_t>(size));
+	in->read(reinterpret_cast<char*>(bytes.get()), size);
+	if (in->gcount() != size) {
+		return nullptr;
+	}
+	return std::make_unique<IBufferDataSource>(std::move(bytes), static_cast<size_t>(size));
+}
 } // namespace
 
 void World_map::read_ifix(int s) {
@@ -23,17 +51,21 @@ void World_map::read_ifix(int s) {
 	                             ? patch_name
 	                             : superchunk_file_name("<STATIC>/u7ifix", s);
 	try {
-		std::unique_ptr<IDataSource> source = std::make_unique<IFileDataSource>(File_spec(name));
+		// Read in one go: its 256 entries are then taken from memory, not
+		// sought and read one by one from the file.
+		std::unique_ptr<IDataSource> source = read_whole(name);
+		const bool in_memory = source != nullptr;
+		if (!in_memory) {
+			source = std::make_unique<IFileDataSource>(File_spec(name));
+		}
 		if (!source->good()) {
 			if (!game_is_editing) {
 				std::cerr << "Ifix file '" << name << "' not found." << std::endl;
 			}
 			return;
 		}
-		// Read in one go: its 256 entries are then taken from memory, not
-		// sought and read one by one from the file.
 		const uint64_t file_size = source->get_size();
-		if (file_size > 0 && file_size <= c_most_read_whole) {
+		if (!in_memory && file_size > 0 && file_size <= c_most_read_whole) {
 			auto bytes = std::make_unique<uint8_t[]>(static_cast<size_t>(file_size));
 			source->read_bytes(bytes.get(), static_cast<size_t>(file_size));
 			if (!source->has_failed()) {

@@ -44,9 +44,15 @@ std::vector<uint8_t> read_whole_file(const std::string& name) {
 } // namespace
 
 void World_map::read_superchunk(int s) {
-	setup_superchunk_terrain(s);
-	read_ifix(s);
-	read_ireg(s);
+	{
+		// The ground's objects, the fixed ones and the movable ones are
+		// each ordered through one index of the chunks' objects, made once
+		// for the three.
+		const World_chunk::Bulk_placing placing;
+		setup_superchunk_terrain(s);
+		read_ifix(s);
+		read_ireg(s);
+	}
 	if (!bodies_to_remove.empty()) {
 		std::vector<std::shared_ptr<Dead_body>> bodies;
 		bodies.swap(bodies_to_remove);

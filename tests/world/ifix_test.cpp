@@ -2,6 +2,7 @@
 #include "files/data_source.h"
 #include "files/exceptions.h"
 #include "objs/chunks.h"
+#include "objs/object_factory.h"
 #include "objs/paint_box.h"
 #include "objs/paint_links.h"
 #include "support/archive_fixtures.h"
@@ -78,24 +79,31 @@ TEST(Ifix, RecordsOfBothVersions) {
 }
 
 TEST(Ifix, FilesItCannotRead) {
+	enum class Put { nothing, bytes, folder };
 	struct Case {
 		const char* what;
-		Bytes file; // empty: none
+		Put put;
+		Bytes file;
 		bool editing;
 		const char* message;
 	};
 	const Case cases[] = {
-	    {"no file", {}, false, "Ifix file '<STATIC>/u7ifix00' not found."},
-	    {"no file while editing", {}, true, ""},
-	    {"version 2", ifix_of({0x12, 0x35, ws::wall, 0, 7}, 0xcc02), false, "has version 2, which cannot be read"},
-	    {"not an archive", Bytes(200, 7), false, "Ifix file '<STATIC>/u7ifix00': "},
+	    {"no file", Put::nothing, {}, false, "Ifix file '<STATIC>/u7ifix00' not found."},
+	    {"no file while editing", Put::nothing, {}, true, ""},
+	    {"a folder in its place", Put::folder, {}, false, "Ifix file '<STATIC>/u7ifix00' not found."},
+	    {"an empty file", Put::bytes, {}, false, "Ifix file '<STATIC>/u7ifix00': "},
+	    {"version 2", Put::bytes, ifix_of({0x12, 0x35, ws::wall, 0, 7}, 0xcc02), false,
+	     "has version 2, which cannot be read"},
+	    {"not an archive", Put::bytes, Bytes(200, 7), false, "Ifix file '<STATIC>/u7ifix00': "},
 	};
 	for (const Case& c : cases) {
 		Synthetic_world sw;
 		sw.write_files();
 		std::filesystem::remove(sw.path_of("<STATIC>/u7ifix00"));
-		if (!c.file.empty()) {
+		if (c.put == Put::bytes) {
 			sw.folders().write_static("u7ifix00", c.file);
+		} else if (c.put == Put::folder) {
+			std::filesystem::create_directory(sw.path_of("<STATIC>/u7ifix00"));
 		}
 		sw.map().read_map();
 		test_support::expect_report([&sw] { sw.map().read_ifix(0); }, c.editing, c.message, c.what);
@@ -564,4 +572,167 @@ TEST(Ifix, LoadedOrderAndLinksAreThoseOfComparingEveryPair) {
 		EXPECT_EQ(differing, 0u) << layout.what << ": objects whose links differ, of " << placed.size();
 	}
 	std::cerr.rdbuf(errors);
+}
+
+namespace {
+// The objects standing up in the order they were placed, phase by phase:
+// for each superchunk as read, its ground objects, then its fixed ones, then
+// its movable ones, each chunk by chunk in file order.
+std::vector<Game_object*> placed_by_phase(World_map& map, const std::vector<int>& superchunks) {
+	enum Phase { ground, fixed, movable };
+	const auto phase_of = [](Game_object* obj) {
+		return obj->to_terrain() ? ground : dynamic_cast<Ifix_game_object*>(obj) ? fixed : movable;
+	};
+	std::vector<Game_object*> placed;
+	for (const int s : superchunks) {
+		for (const Phase phase : {ground, fixed, movable}) {
+			for (int i = 0; i < 256; ++i) {
+				std::vector<Game_object*> standing;
+				map.get_chunk(s % 12 * 16 + i % 16, s / 12 * 16 + i / 16)->walk_objects([&](Game_object* obj) {
+					if (phase_of(obj) == phase && !(obj->get_lift() == 0 && obj->get_info().get_3d_height() == 0)) {
+						standing.push_back(obj);
+					}
+				});
+				// The list holds the latest placed first.
+				placed.insert(placed.end(), standing.rbegin(), standing.rend());
+			}
+		}
+	}
+	return placed;
+}
+
+// How many of the objects have other links than comparing every pair gives.
+size_t differing_links(const std::vector<Game_object*>& placed) {
+	Every_pair_links expected = links_of_every_pair(placed, false);
+	size_t differing = 0;
+	for (const Game_object* obj : placed) {
+		if (as_set(obj->get_dependencies()) != expected.before[obj] || as_set(obj->get_dependors()) != expected.after[obj]) {
+			++differing;
+		}
+	}
+	return differing;
+}
+} // namespace
+
+// A superchunk read whole places its ground, fixed and movable objects
+// through one index of what each can overlap: the links are those of
+// comparing every pair, across the borders of superchunks read east and
+// south first, and for movable objects repeated on one spot among others.
+TEST(Ifix, SuperchunksReadWholeAreOrderedAsComparingEveryPair) {
+	Synthetic_world sw;
+	const int shapes[] = {ws::wall, ws::slab, ws::crate, ws::pillar, ws::block, ws::stone, ws::wide};
+	uint32_t r = 52;
+	for (int i = 0; i < 200; ++i) {
+		r = r * 1664525u + 1013904223u;
+		// Around the corner that chunks (15, 15) to (16, 16) share, and
+		// around the rock of the ground pattern at tile (5, 5).
+		const int cx = 15 + static_cast<int>(r >> 31);
+		const int cy = 15 + static_cast<int>((r >> 30) & 1);
+		const bool near_rock = (r >> 20) % 4 == 0;
+		const int tx = near_rock ? 4 + static_cast<int>((r >> 4) % 3)
+		                         : (cx == 16 ? 0 : 13) + static_cast<int>((r >> 4) % 3);
+		const int ty = near_rock ? 4 + static_cast<int>((r >> 8) % 3)
+		                         : (cy == 16 ? 0 : 13) + static_cast<int>((r >> 8) % 3);
+		const int lift = static_cast<int>((r >> 12) % 5);
+		const int shape = shapes[(r >> 16) % 7];
+		if (i % 2 == 0) {
+			sw.add_fixed(cx * 16 + tx, cy * 16 + ty, lift, shape);
+		} else {
+			sw.add_movable(cx * 16 + tx, cy * 16 + ty, lift, shape);
+		}
+		if (i % 25 == 0) {
+			// Alike movable objects on one spot: one group of several.
+			for (int k = 0; k < 4; ++k) {
+				sw.add_movable(16 * 16 + 1, 16 * 16 + 1, 1, ws::block);
+			}
+		}
+	}
+	for (int cy = 14; cy < 18; ++cy) {
+		for (int cx = 14; cx < 18; ++cx) {
+			sw.set_chunk_pattern(cx, cy, 2);
+		}
+	}
+	sw.load();
+	World_map& map = sw.map();
+	map.read_map();
+	const std::vector<int> order{13, 1, 12, 0};
+	for (const int s : order) {
+		map.read_superchunk(s);
+	}
+	const std::vector<Game_object*> placed = placed_by_phase(map, order);
+	size_t ordered = 0;
+	size_t ground = 0;
+	size_t movable = 0;
+	for (const Game_object* obj : placed) {
+		ordered += obj->get_dependencies().size();
+		ground += obj->to_terrain_const() ? 1 : 0;
+		movable += dynamic_cast<const Ifix_game_object*>(obj) ? 0 : 1;
+	}
+	EXPECT_GT(ordered, placed.size()) << "the layout orders too little to show anything";
+	EXPECT_GT(ground, 4u);
+	EXPECT_GT(movable, 100u + ground);
+	EXPECT_EQ(differing_links(placed), 0u) << "of " << placed.size();
+}
+
+// Objects that leave while many are placed at once take their links with
+// them, also those that groups of alike objects still keep for their
+// members: members of a group, objects ordered against a group, and objects
+// across a chunk's edge leave in turns with objects placed.
+TEST(Ifix, ObjectsLeavingWhilePlacingInBulkTakeTheirLinks) {
+	Synthetic_world sw;
+	sw.write_files();
+	World_map& map = sw.map();
+	map.read_map();
+	std::vector<Game_object_shared> held;
+	std::vector<Game_object*> placed;
+	const auto place = [&](int x, int y, int lift, int shape) {
+		Game_object_shared obj = make_fixed_object(shape, 0, x % 16, y % 16, lift);
+		map.get_chunk(x / 16, y / 16)->add(obj.get());
+		held.push_back(obj);
+		placed.push_back(obj.get());
+		return obj.get();
+	};
+	const auto leave = [&](Game_object* obj) {
+		obj->get_chunk()->remove(obj);
+		placed.erase(std::find(placed.begin(), placed.end(), obj));
+	};
+	{
+		const World_chunk::Bulk_placing placing;
+		// Runs of alike blocks on two spots near chunk (3, 3)'s north-west corner.
+		std::vector<Game_object*> run;
+		for (int k = 0; k < 6; ++k) {
+			run.push_back(place(48, 48, 0, ws::block));
+			place(49, 49, 1, ws::block);
+		}
+		// Walls reaching into the chunks west and north, and objects among
+		// the runs.
+		Game_object* reaching = place(49, 49, 0, ws::wall);
+		Game_object* over = place(50, 50, 0, ws::slab);
+		place(47, 48, 0, ws::pillar);
+		place(49, 48, 2, ws::crate);
+		leave(run[2]);
+		leave(over);
+		run.push_back(place(48, 48, 0, ws::block));
+		place(50, 49, 0, ws::tall);
+		leave(reaching);
+		place(46, 47, 0, ws::wall);
+		place(48, 50, 0, ws::wide);
+		for (int k = 0; k < 6; ++k) {
+			if (k != 2) {
+				leave(run[static_cast<size_t>(k)]);
+			}
+		}
+		place(48, 48, 1, ws::stone);
+	}
+	size_t ordered = 0;
+	for (const Game_object* obj : placed) {
+		ordered += obj->get_dependencies().size();
+	}
+	EXPECT_GT(ordered, placed.size());
+	for (const Game_object_shared& obj : held) {
+		if (!obj->get_chunk()) {
+			EXPECT_TRUE(obj->get_dependencies().empty() && obj->get_dependors().empty());
+		}
+	}
+	EXPECT_EQ(differing_links(placed), 0u) << "of " << placed.size();
 }
