@@ -904,3 +904,54 @@ TEST_F(Queue, LongMixedRunsMatchAPlainList) {
 		q.clear();
 	}
 }
+
+// Entries a pause's end moves land on the very time of entries added during
+// the pause by objects that kept running: at equal times the order of adding
+// still holds, for more entries than a short list.
+TEST_F(Queue, EntriesMovedByAPauseKeepTheOrderOfAddingAtEqualTimes) {
+	struct Count : Time_sensitive {
+		std::vector<uintptr_t>* runs = nullptr;
+		void on_timer(uint64_t, uintptr_t udata) override { runs->push_back(udata); }
+	};
+	std::vector<uintptr_t> runs;
+	Count held, running;
+	held.runs = &runs;
+	running.runs = &runs;
+	running.set_run_while_paused(true);
+	ticks.set(1000);
+	queue.pause(1000);
+	std::vector<uintptr_t> expected;
+	for (uintptr_t i = 0; i < 80; i += 2) {
+		queue.add(1050, &held, i);      // 50 ms after the pause ends, at 2050
+		queue.add(2050, &running, i + 1);
+		expected.push_back(i);
+		expected.push_back(i + 1);
+	}
+	ticks.set(2000);
+	queue.resume(2000);
+	queue.activate(2049);
+	EXPECT_TRUE(runs.empty());
+	queue.activate(2050);
+	EXPECT_EQ(runs, expected);
+}
+
+// Many entries taken out at once: the earliest of those left, added after
+// a later one, still runs on time.
+TEST_F(Queue, AfterManyRemovalsTheEarliestEntryLeftRunsOnTime) {
+	Probe late("late", log), early("early", log);
+	std::vector<std::unique_ptr<Probe>> gone;
+	queue.add(900, &late);
+	queue.add(50, &early);
+	for (int i = 0; i < 200; i++) {
+		gone.push_back(std::make_unique<Probe>("gone", log));
+		queue.add(100, gone.back().get());
+	}
+	for (const auto& probe : gone) {
+		ASSERT_TRUE(queue.remove(probe.get()));
+	}
+	queue.activate(60);
+	EXPECT_EQ(names(), (std::vector<std::string>{"early"}));
+	EXPECT_EQ(queue.size(), 1u);
+	queue.activate(900);
+	EXPECT_EQ(names(), (std::vector<std::string>{"early", "late"}));
+}
