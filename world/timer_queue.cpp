@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -38,6 +39,8 @@ struct Spare_blocks {
 	size_t bytes = 0;
 };
 constexpr size_t spare_bytes_kept = size_t{8} << 20;
+// Blocks start on cache lines, as the entries in them do.
+constexpr std::align_val_t block_alignment{64};
 
 Spare_blocks& spare_blocks() {
 	static auto* spares = new Spare_blocks;
@@ -59,7 +62,7 @@ void* take_block(size_t size) {
 			}
 		}
 	}
-	return ::operator new(size);
+	return ::operator new(size, block_alignment);
 }
 
 void give_block(void* block, size_t size) {
@@ -72,7 +75,7 @@ void give_block(void* block, size_t size) {
 			return;
 		}
 	}
-	::operator delete(block);
+	::operator delete(block, block_alignment);
 }
 
 // Stores grow by doubling from this many places, so that spare blocks of
@@ -200,6 +203,7 @@ Order order(const T& item) {
 
 // Entries are moved about as bytes when their store grows.
 static_assert(std::is_trivially_copyable_v<Timer_value>);
+static_assert(alignof(Timer_value) <= static_cast<size_t>(block_alignment));
 
 template <typename Item>
 void heap_push(std::vector<Item>& heap, const Item& item) {
@@ -528,12 +532,12 @@ Timer_queue::Source Timer_queue::due_head(uint64_t now, Item& head) {
 		head = run_items[run_head];
 		from = Source::run;
 		// The entries soon due, and their objects' slots, are read ahead.
-		if (run_head + 8 < run_items.size()) {
-			if (run_head + 16 < run_items.size()) {
-				__builtin_prefetch(&store[run_items[run_head + 16].place]);
+		if (run_head + 12 < run_items.size()) {
+			if (run_head + 24 < run_items.size()) {
+				__builtin_prefetch(&store[run_items[run_head + 24].place]);
 			}
 			{
-				const Timer_entry& soon = store[run_items[run_head + 8].place].second;
+				const Timer_entry& soon = store[run_items[run_head + 12].place].second;
 				by_object.prefetch(soon.object);
 				__builtin_prefetch(soon.object);
 			}

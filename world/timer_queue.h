@@ -75,7 +75,8 @@ struct Timer_entry {
 	Time_sensitive* target() const { return object; }
 };
 
-struct Timer_value {
+// One cache line each, so that running an entry reads one line of it.
+struct alignas(64) Timer_value {
 	Timer_key first;
 	Timer_entry second;
 };
