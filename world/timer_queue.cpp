@@ -78,6 +78,17 @@ void give_block(void* block, size_t size) {
 	::operator delete(block, block_alignment);
 }
 
+} // namespace
+
+void* take_timer_block(size_t bytes) {
+	return take_block(bytes);
+}
+
+void give_timer_block(void* block, size_t bytes) {
+	give_block(block, bytes);
+}
+
+namespace {
 // Stores grow by doubling from this many places, so that spare blocks of
 // one queue fit the next.
 constexpr uint32_t first_places = 64;
@@ -145,8 +156,11 @@ void Timer_object_table::grow(const Timer_value* store, uint32_t used) {
 	// Objects without entries give their slots up here.
 	Slot* const old = slots;
 	const size_t old_capacity = capacity;
-	const auto holds = [store, used](const Slot& slot) {
-		return slot.first < used && store[slot.first].second.live && store[slot.first].second.object == slot.object;
+	const bool check = unsure;
+	const auto holds = [store, used, check](const Slot& slot) {
+		return slot.first != timer_no_entry &&
+		       (!check || (slot.first < used && store[slot.first].second.live &&
+		                   store[slot.first].second.object == slot.object));
 	};
 	size_t live = 0;
 	for (size_t i = 0; i < old_capacity; i++) {
@@ -159,6 +173,7 @@ void Timer_object_table::grow(const Timer_value* store, uint32_t used) {
 		size *= 2;
 		++bits;
 	}
+	unsure = false;
 	slots = static_cast<Slot*>(take_block(size * sizeof(Slot)));
 	std::uninitialized_fill_n(slots, size, Slot{});
 	capacity = size;
@@ -183,6 +198,7 @@ void Timer_object_table::grow(const Timer_value* store, uint32_t used) {
 }
 
 void Timer_object_table::clear() {
+	unsure = false;
 	if (slots != nullptr) {
 		give_block(slots, capacity * sizeof(Slot));
 	}
@@ -205,8 +221,8 @@ Order order(const T& item) {
 static_assert(std::is_trivially_copyable_v<Timer_value>);
 static_assert(alignof(Timer_value) <= static_cast<size_t>(block_alignment));
 
-template <typename Item>
-void heap_push(std::vector<Item>& heap, const Item& item) {
+template <typename Heap, typename Item>
+void heap_push(Heap& heap, const Item& item) {
 	size_t hole = heap.size();
 	heap.push_back(item);
 	const Order key = order(item);
@@ -222,8 +238,8 @@ void heap_push(std::vector<Item>& heap, const Item& item) {
 }
 
 // The item at the hole goes down until no child is earlier.
-template <typename Item>
-void heap_sink(std::vector<Item>& heap, size_t hole, const Item item) {
+template <typename Heap, typename Item>
+void heap_sink(Heap& heap, size_t hole, const Item item) {
 	const size_t n = heap.size();
 	const Order key = order(item);
 	for (;;) {
@@ -245,17 +261,17 @@ void heap_sink(std::vector<Item>& heap, size_t hole, const Item item) {
 	heap[hole] = item;
 }
 
-template <typename Item>
-void heap_pop(std::vector<Item>& heap) {
-	const Item last = heap.back();
+template <typename Heap>
+void heap_pop(Heap& heap) {
+	const auto last = heap.back();
 	heap.pop_back();
 	if (!heap.empty()) {
 		heap_sink(heap, 0, last);
 	}
 }
 
-template <typename Item>
-void heap_make(std::vector<Item>& heap) {
+template <typename Heap>
+void heap_make(Heap& heap) {
 	if (heap.size() < 2) {
 		return;
 	}
@@ -266,11 +282,11 @@ void heap_make(std::vector<Item>& heap) {
 
 // Sorts items by time, keeping the order of those of equal time, a byte of
 // the time at a time; bytes that all items share are skipped.
-template <typename Item>
-void radix_sort_by_time(std::vector<Item>& items, std::vector<Item>& spare) {
+template <typename Items>
+void radix_sort_by_time(Items& items, Items& spare) {
 	uint64_t all = ~uint64_t{0};
 	uint64_t any = 0;
-	for (const Item& item : items) {
+	for (const auto& item : items) {
 		all &= item.time;
 		any |= item.time;
 	}
@@ -281,7 +297,7 @@ void radix_sort_by_time(std::vector<Item>& items, std::vector<Item>& spare) {
 			continue;
 		}
 		size_t starts[256] = {};
-		for (const Item& item : items) {
+		for (const auto& item : items) {
 			++starts[(item.time >> shift) & 0xff];
 		}
 		size_t at = 0;
@@ -290,7 +306,7 @@ void radix_sort_by_time(std::vector<Item>& items, std::vector<Item>& spare) {
 			start = at;
 			at += count;
 		}
-		for (const Item& item : items) {
+		for (const auto& item : items) {
 			spare[starts[(item.time >> shift) & 0xff]++] = item;
 		}
 		items.swap(spare);
@@ -654,6 +670,8 @@ void Timer_queue::run(uint32_t place, uint64_t now) {
 	const Timer_entry& entry = store[place].second;
 	if (entry.prev_of_object != place) {
 		unlink(place);
+	} else {
+		by_object.mark_unsure();
 	}
 	Time_sensitive* object = store[place].second.object;
 	const uintptr_t udata = store[place].second.udata;
@@ -665,7 +683,7 @@ void Timer_queue::run(uint32_t place, uint64_t now) {
 }
 
 void Timer_queue::put_back_held() {
-	std::vector<Item> items;
+	Items items;
 	items.swap(held);
 	for (const Item& item : items) {
 		if (stale(item)) {

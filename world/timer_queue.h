@@ -58,6 +58,25 @@ struct Timer_key {
 
 inline constexpr uint32_t timer_no_entry = ~uint32_t{0};
 
+// Memory for the queue's lists, from blocks that queues gone have left: a
+// queue made again (a new game, a restore) then asks the system for none.
+void* take_timer_block(size_t bytes);
+void give_timer_block(void* block, size_t bytes);
+
+template <typename T>
+struct Timer_block_allocator {
+	using value_type = T;
+	Timer_block_allocator() = default;
+	template <typename U>
+	Timer_block_allocator(const Timer_block_allocator<U>&) {}
+	T* allocate(size_t n) { return static_cast<T*>(take_timer_block(n * sizeof(T))); }
+	void deallocate(T* p, size_t n) { give_timer_block(p, n * sizeof(T)); }
+	template <typename U>
+	bool operator==(const Timer_block_allocator<U>&) const {
+		return true;
+	}
+};
+
 struct Timer_entry {
 	Time_sensitive* object = nullptr;  // the entry's object, plain or owned
 	uintptr_t udata = 0;
@@ -110,6 +129,8 @@ public:
 		}
 	}
 	void clear();
+	// Some slot may name an entry gone: the next growth checks them all.
+	void mark_unsure() { unsure = true; }
 
 private:
 	size_t home(const Time_sensitive* object) const {
@@ -121,6 +142,7 @@ private:
 	size_t capacity = 0;  // a power of two, or 0
 	size_t claimed = 0;
 	unsigned shift = 64;
+	bool unsure = false;
 };
 
 // The one queue of timed events, owned by the game window and activated once
@@ -215,6 +237,7 @@ private:
 		uint64_t seq;
 		uint32_t place;
 	};
+	using Items = std::vector<Item, Timer_block_allocator<Item>>;
 	enum class Source { none, run, side };
 
 	void insert(uint64_t time, Time_sensitive* counted, std::shared_ptr<Time_sensitive> owner, uintptr_t udata);
@@ -243,20 +266,20 @@ private:
 	uint32_t free_head = timer_no_entry;
 	size_t live_count = 0;
 	// Items in queue order, those before run_head already taken.
-	std::vector<Item> run_items;
+	Items run_items;
 	size_t run_head = 0;
 	// Items added since the last merge into the run, in the order of adding.
-	std::vector<Item> fresh;
+	Items fresh;
 	Item fresh_first{};  // the earliest of them
 	bool fresh_by_seq = true;  // their sequence numbers rise
 	// Items an activation adds that are due in it, as a four-way heap.
-	std::vector<Item> side;
-	std::vector<Item> scratch;
+	Items side;
+	Items scratch;
 	size_t stale_items = 0;  // about how many items name no entry
 	int activations = 0;  // under way, nested in events
 	uint64_t activation_now = 0;
 	// Due items a paused walk passed over, back on the side heap when it ends.
-	std::vector<Item> held;
+	Items held;
 	std::unordered_map<uint32_t, std::shared_ptr<Time_sensitive>> owners;
 	Timer_object_table by_object;
 	mutable std::vector<const Timer_value*> in_order;
