@@ -166,9 +166,10 @@ void Timer_object_table::grow(const Timer_value* store, uint32_t used) {
 	for (size_t i = 0; i < old_capacity; i++) {
 		live += holds(old[i]) ? 1 : 0;
 	}
-	// Small tables are skipped: a queue soon holds that many objects.
-	size_t size = 256;
-	unsigned bits = 8;
+	// Small tables are skipped: the game's queue soon holds that many
+	// objects, and growing through them costs adding more than the room.
+	size_t size = 1024;
+	unsigned bits = 10;
 	while (size < 3 * (live + 1)) {
 		size *= 2;
 		++bits;
@@ -363,6 +364,8 @@ uint32_t Timer_queue::take_place() {
 		release_storage();
 		store = bigger;
 		store_capacity = wanted;
+		// Most entries wait among the items added since the last merge.
+		fresh.reserve(wanted);
 	}
 	return store_used++;
 }
