@@ -39,6 +39,8 @@ struct Spare_blocks {
 	size_t bytes = 0;
 };
 constexpr size_t spare_bytes_kept = size_t{8} << 20;
+// A bound on the blocks too, so that finding one stays a short search.
+constexpr size_t spare_blocks_kept = 256;
 // Blocks start on cache lines, as the entries in them do.
 constexpr std::align_val_t block_alignment{64};
 
@@ -69,7 +71,7 @@ void give_block(void* block, size_t size) {
 	Spare_blocks& spares = spare_blocks();
 	{
 		const std::lock_guard<std::mutex> hold(spares.lock);
-		if (spares.bytes + size <= spare_bytes_kept) {
+		if (spares.bytes + size <= spare_bytes_kept && spares.blocks.size() < spare_blocks_kept) {
 			spares.blocks.emplace_back(size, block);
 			spares.bytes += size;
 			return;
@@ -321,17 +323,9 @@ Timer_queue::~Timer_queue() {
 		// queue to remove it, and finds it empty.
 		auto old = std::move(owners);
 		owners.clear();
-		store_used = 0;
-		free_head = timer_no_entry;
-		live_count = 0;
-		run_items.clear();
-		run_head = 0;
-		fresh.clear();
-		side.clear();
-		held.clear();
 		by_object.clear();
-		in_order.clear();
-		in_order_valid = false;
+		live_count = 0;
+		store_used = 0;
 	}
 	release_storage();
 }
