@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 #include <utility>
 
@@ -54,88 +56,62 @@ struct Timer_key {
 	friend bool operator==(const Timer_key& a, const Timer_key& b) = default;
 };
 
-struct Timer_entry;
-using Timer_value = std::pair<const Timer_key, Timer_entry>;
+inline constexpr uint32_t timer_no_entry = ~uint32_t{0};
+
+// Memory for the queue's lists, from blocks that queues gone have left: a
+// queue made again (a new game, a restore) then asks the system for none.
+void* take_timer_block(size_t bytes);
+void give_timer_block(void* block, size_t bytes);
+
+template <typename T>
+struct Timer_block_allocator {
+	using value_type = T;
+	Timer_block_allocator() = default;
+	template <typename U>
+	Timer_block_allocator(const Timer_block_allocator<U>&) {}
+	T* allocate(size_t n) { return static_cast<T*>(take_timer_block(n * sizeof(T))); }
+	void deallocate(T* p, size_t n) { give_timer_block(p, n * sizeof(T)); }
+	template <typename U>
+	bool operator==(const Timer_block_allocator<U>&) const {
+		return true;
+	}
+};
 
 struct Timer_entry {
-	Time_sensitive* object = nullptr;        // a plain entry's object
-	std::shared_ptr<Time_sensitive> owned;   // an owned entry's object, kept alive by the entry
+	Time_sensitive* object = nullptr;  // the entry's object, plain or owned
 	uintptr_t udata = 0;
 	// Added while the queue was paused by the pause that began at stamp: the
 	// end of that pause moves the entry later by the pause's length.
-	bool stamped = false;
 	uint64_t pause_stamp = 0;
-	// The object's entries, linked in queue order (the first one's prev is
-	// the last one).
-	Timer_value* prev_of_object = nullptr;
-	Timer_value* next_of_object = nullptr;
+	// The object's entries, linked in queue order by their places in the
+	// queue's store (the first one's prev is the last one).
+	uint32_t prev_of_object = timer_no_entry;
+	uint32_t next_of_object = timer_no_entry;
+	bool stamped = false;
+	bool owned = false;  // the queue keeps the object alive until the entry goes
+	bool live = false;
 
-	Time_sensitive* target() const { return object != nullptr ? object : owned.get(); }
+	Time_sensitive* target() const { return object; }
 };
 
-// Hands the queue's tree its nodes from a few large blocks and takes them
-// back into a free list, so adding and running entries allocate nothing once
-// the queue has been as long before. Nodes of any other size go to the heap.
-class Timer_node_pool {
-public:
-	Timer_node_pool() = default;
-	Timer_node_pool(const Timer_node_pool&) = delete;
-	Timer_node_pool& operator=(const Timer_node_pool&) = delete;
-	~Timer_node_pool();
-
-	void* take(size_t size, size_t align);
-	void give(void* node, size_t size, size_t align);
-
-private:
-	struct Free {
-		Free* next;
-	};
-	bool pooled(size_t size, size_t align) const;
-
-	Free* free_nodes = nullptr;
-	size_t node_size = 0;
-	static constexpr size_t block_nodes = 256;
-	size_t block_size = 0;
-	std::vector<void*> blocks;
-};
-
-template <typename T>
-struct Timer_node_allocator {
-	using value_type = T;
-	Timer_node_pool* pool;
-
-	explicit Timer_node_allocator(Timer_node_pool* pool_) : pool(pool_) {}
-	template <typename U>
-	Timer_node_allocator(const Timer_node_allocator<U>& other) : pool(other.pool) {}
-
-	T* allocate(size_t n) {
-		if (n != 1) {
-			return std::allocator<T>().allocate(n);
-		}
-		return static_cast<T*>(pool->take(sizeof(T), alignof(T)));
-	}
-	void deallocate(T* p, size_t n) {
-		if (n != 1) {
-			std::allocator<T>().deallocate(p, n);
-			return;
-		}
-		pool->give(p, sizeof(T), alignof(T));
-	}
-	template <typename U>
-	bool operator==(const Timer_node_allocator<U>& other) const {
-		return pool == other.pool;
-	}
+// One cache line each, so that running an entry reads one line of it.
+struct alignas(64) Timer_value {
+	Timer_key first;
+	Timer_entry second;
 };
 
 // Each queued object's first entry, found by the object's address
 // in an open-addressed table. An object whose entries are all gone keeps its
-// slot, empty, until the table next grows: running an entry, the busiest
-// path, then never moves slots about.
+// slot until the table next grows: running an entry, the busiest path, then
+// never moves slots about. Running an object's only entry does not even
+// visit its slot, so a slot's first entry counts only while that entry is
+// live and of the slot's object. The address is only compared, never
+// followed, so an object that has since died may be asked about.
 class Timer_object_table {
 public:
 	struct Slot {
 		const Time_sensitive* object = nullptr;  // null: never claimed
-		Timer_value* first = nullptr;
+		uint32_t first = timer_no_entry;
 	};
 	Timer_object_table() = default;
 	Timer_object_table(const Timer_object_table&) = delete;
@@ -144,31 +120,72 @@ public:
 
 	Slot* find(const Time_sensitive* object);
 	const Slot* find(const Time_sensitive* object) const;
-	Slot& claim(const Time_sensitive* object);
+	// The store is where the queue keeps its entries.
+	Slot& claim(const Time_sensitive* object, const Timer_value* store, uint32_t used);
+	// Starts reading the slot the object would be found in.
+	void prefetch(const Time_sensitive* object) const {
+		if (capacity != 0) {
+			__builtin_prefetch(&slots[home(object)]);
+		}
+	}
 	void clear();
+	// Some slot may name an entry gone: the next growth checks them all.
+	void mark_unsure() { unsure = true; }
 
 private:
 	size_t home(const Time_sensitive* object) const {
 		return static_cast<size_t>((reinterpret_cast<uintptr_t>(object) * 0x9E3779B97F4A7C15ull) >> shift);
 	}
-	void grow();
+	void grow(const Timer_value* store, uint32_t used);
 
 	Slot* slots = nullptr;
 	size_t capacity = 0;  // a power of two, or 0
 	size_t claimed = 0;
 	unsigned shift = 64;
+	bool unsure = false;
 };
 
 // The one queue of timed events, owned by the game window and activated once
 // per main-loop pass. Pauses (modal dialogs) hold back every entry whose
 // object does not run while paused; map-edit mode lets only the Avatar's and
 // those entries run.
+//
+// Entries live in a store of fixed places reused through a free list. Their
+// order is kept by items (time, sequence, place): a sorted run taken from
+// its front; the items added since, sorted and merged into the run once one
+// of them falls due; and a small heap for the items an activation adds that
+// are due in it. Taking an entry out leaves its item behind, known as stale
+// by its sequence number and time, and skipped or swept out later. Walks in
+// queue order sort the live entries once and keep that list until the queue
+// next changes.
 class Timer_queue {
 public:
-	// Keys are unique by their sequence number: a multimap spares the tree
-	// the search for an equal key on every insert.
-	using Entries = std::multimap<Timer_key, Timer_entry, std::less<Timer_key>, Timer_node_allocator<Timer_value>>;
-	using const_iterator = Entries::const_iterator;
+	class const_iterator {
+	public:
+		using value_type = Timer_value;
+		using difference_type = std::ptrdiff_t;
+		using pointer = const Timer_value*;
+		using reference = const Timer_value&;
+		using iterator_category = std::forward_iterator_tag;
+		const_iterator() = default;
+		reference operator*() const { return **at; }
+		pointer operator->() const { return *at; }
+		const_iterator& operator++() {
+			++at;
+			return *this;
+		}
+		const_iterator operator++(int) {
+			const_iterator before = *this;
+			++at;
+			return before;
+		}
+		friend bool operator==(const const_iterator&, const const_iterator&) = default;
+
+	private:
+		friend class Timer_queue;
+		explicit const_iterator(const Timer_value* const* at_) : at(at_) {}
+		const Timer_value* const* at = nullptr;
+	};
 
 	Timer_queue() = default;
 	// Owned objects are released; plain objects are not told.
@@ -201,27 +218,72 @@ public:
 	// releasing owned objects. The pause state stays.
 	void clear();
 
-	size_t size() const { return entries.size(); }
-	bool empty() const { return entries.empty(); }
-	const_iterator begin() const { return entries.begin(); }
-	const_iterator end() const { return entries.end(); }
+	size_t size() const { return live_count; }
+	bool empty() const { return live_count == 0; }
+	// In queue order. Any change to the queue ends the walk.
+	const_iterator begin() const { return const_iterator(sorted().data()); }
+	const_iterator end() const {
+		const auto& list = sorted();
+		return const_iterator(list.data() + list.size());
+	}
 	// The first entry due later than the time: where a new entry for it goes.
 	const_iterator insert_position(uint64_t time) const;
 
 private:
 	friend class Timer_queue_cursor;
 
-	void insert(uint64_t time, Time_sensitive* counted, Timer_entry entry);
-	bool may_run_while_paused(const Timer_entry& entry) const;
-	void run(Entries::iterator it, uint64_t now);
-	void walk_due(uint64_t now, bool map_edit);
-	void link(Timer_value& value);
-	void unlink(Timer_value& value);
+	struct Item {
+		uint64_t time;
+		uint64_t seq;
+		uint32_t place;
+	};
+	using Items = std::vector<Item, Timer_block_allocator<Item>>;
+	enum class Source { none, run, side };
 
-	// Before the tree, which gives its nodes back to it.
-	Timer_node_pool pool;
-	Entries entries{Entries::allocator_type(&pool)};
+	void insert(uint64_t time, Time_sensitive* counted, std::shared_ptr<Time_sensitive> owner, uintptr_t udata);
+	bool may_run_while_paused(const Timer_entry& entry) const;
+	bool stale(const Item& item) const;
+	Source due_head(uint64_t now, Item& head);
+	void take_head(Source from);
+	void run(uint32_t place, uint64_t now);
+	void walk_due(uint64_t now, bool map_edit);
+	void put_back_held();
+	void link(uint32_t place);
+	void unlink(uint32_t place);
+	uint32_t first_of(const Timer_object_table::Slot* slot) const;
+	uint32_t take_place();
+	std::shared_ptr<Time_sensitive> free_place(uint32_t place);
+	void add_item(const Item& item);
+	void left_behind();
+	void sweep();
+	void merge_fresh();
+	void release_storage();
+	const std::vector<const Timer_value*>& sorted() const;
+
+	Timer_value* store = nullptr;
+	uint32_t store_capacity = 0;
+	uint32_t store_used = 0;  // places ever taken; those past it are fresh
+	uint32_t free_head = timer_no_entry;
+	size_t live_count = 0;
+	// Items in queue order, those before run_head already taken.
+	Items run_items;
+	size_t run_head = 0;
+	// Items added since the last merge into the run, in the order of adding.
+	Items fresh;
+	Item fresh_first{};  // the earliest of them
+	bool fresh_by_seq = true;  // their sequence numbers rise
+	// Items an activation adds that are due in it, as a four-way heap.
+	Items side;
+	Items scratch;
+	size_t stale_items = 0;  // about how many items name no entry
+	int activations = 0;  // under way, nested in events
+	uint64_t activation_now = 0;
+	// Due items a paused walk passed over, back on the side heap when it ends.
+	Items held;
+	std::unordered_map<uint32_t, std::shared_ptr<Time_sensitive>> owners;
 	Timer_object_table by_object;
+	mutable std::vector<const Timer_value*> in_order;
+	mutable bool in_order_valid = false;
 	uint64_t next_seq = 0;
 	uint64_t pause_start = 0;
 	int pause_count = 0;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -627,4 +628,330 @@ TEST_F(Queue, AnObjectOfTwoQueuesHasItsEntriesApartInEach) {
 	EXPECT_EQ(log, (std::vector<Fired>{{"b", 3, 20}, {"b", 2, 20}}));
 	EXPECT_EQ(b.get_queue_count(), 1);
 	EXPECT_EQ(queue.get_remaining(&b, 0), -1);
+}
+
+namespace {
+// The queue's promises kept by a plain list, one step at a time: running by
+// time and then by the order of adding, first entries by object, pauses that
+// stamp what they add and move it at their end, paused walks that pass over
+// what cannot run and never come back for what lands behind them.
+class Model_queue {
+public:
+	struct Entry {
+		uint64_t time;
+		uint64_t seq;
+		size_t object;
+		uintptr_t udata;
+		bool stamped;
+		uint64_t stamp;
+	};
+	std::vector<Entry> entries;
+	std::vector<bool> runs_while_paused;
+	int pauses = 0;
+	uint64_t pause_start = 0;
+
+	void add(uint64_t time, size_t object, uintptr_t udata, uint64_t clock) {
+		Entry entry{time, seq++, object, udata, false, 0};
+		if (pauses > 0 && !runs_while_paused[object]) {
+			entry.time = pause_start + (time > clock ? time - clock : 0);
+			entry.stamped = true;
+			entry.stamp = pause_start;
+		}
+		entries.push_back(entry);
+	}
+	std::vector<Entry> in_order() const {
+		std::vector<Entry> out = entries;
+		std::sort(out.begin(), out.end(), before);
+		return out;
+	}
+	// The object's first entry, or the first with the user data.
+	bool remove(size_t object, const uintptr_t* udata = nullptr) {
+		auto found = entries.end();
+		for (auto it = entries.begin(); it != entries.end(); ++it) {
+			if (it->object == object && (udata == nullptr || it->udata == *udata) &&
+			    (found == entries.end() || before(*it, *found))) {
+				found = it;
+			}
+		}
+		if (found == entries.end()) {
+			return false;
+		}
+		entries.erase(found);
+		return true;
+	}
+	int count(size_t object) const {
+		return static_cast<int>(std::count_if(entries.begin(), entries.end(), [object](const Entry& e) { return e.object == object; }));
+	}
+	// The next entry to run after the last one reached, taken out.
+	template <typename Event>
+	void activate(uint64_t now, Event event) {
+		bool started = false;
+		Entry last{};
+		for (;;) {
+			auto next = entries.end();
+			for (auto it = entries.begin(); it != entries.end(); ++it) {
+				const bool ahead = pauses == 0 || !started || before(last, *it);
+				if (it->time <= now && ahead && (next == entries.end() || before(*it, *next))) {
+					next = it;
+				}
+			}
+			if (next == entries.end()) {
+				return;
+			}
+			started = true;
+			last = *next;
+			if (pauses > 0 && !runs_while_paused[next->object]) {
+				continue;
+			}
+			entries.erase(next);
+			event(last.object, last.udata);
+		}
+	}
+	void pause(uint64_t now) {
+		if (pauses++ == 0) {
+			pause_start = now;
+		}
+	}
+	void resume(uint64_t now) {
+		if (pauses == 0 || --pauses > 0) {
+			return;
+		}
+		for (Entry& entry : entries) {
+			if (entry.stamped && entry.stamp == pause_start && !runs_while_paused[entry.object]) {
+				entry.time += now - pause_start;
+				entry.stamped = false;
+			}
+		}
+		pause_start = 0;
+	}
+
+private:
+	static bool before(const Entry& a, const Entry& b) { return a.time != b.time ? a.time < b.time : a.seq < b.seq; }
+	uint64_t seq = 0;
+};
+
+uint64_t mixed(uint64_t x) {
+	x ^= x >> 31;
+	x *= 0x7fb5d329728ea185ull;
+	x ^= x >> 27;
+	x *= 0x81dadef4bc2dd44dull;
+	return x ^ (x >> 33);
+}
+
+// What an event does, the same for the queue and the model: queue something
+// already due or soon due, or take another object's first entry out.
+template <typename Add, typename Remove>
+void scripted_event(uint64_t now, uintptr_t udata, size_t objects, Add add, Remove remove) {
+	const uint64_t h = mixed(udata ^ (now * 0x9E3779B97F4A7C15ull));
+	switch (h % 8) {
+	case 0:
+	case 1:
+		add(now - std::min<uint64_t>(now, (h >> 8) % 3), static_cast<uintptr_t>(mixed(h + 1)));
+		break;
+	case 2:
+	case 3:
+		add(now + 1 + (h >> 8) % 40, static_cast<uintptr_t>(mixed(h + 2)));
+		break;
+	case 4:
+		remove(static_cast<size_t>((h >> 16) % objects));
+		break;
+	default:
+		break;
+	}
+}
+} // namespace
+
+// Long runs of adding, taking out, activating, pausing and events that queue
+// and take out entries themselves, on the queue and on the model side by
+// side: every run, every walk in queue order, every object's first entry and
+// count stay the model's. Enough entries pile up for the queue's sorting,
+// merging and sweeping of what was taken out to all take part.
+TEST_F(Queue, LongMixedRunsMatchAPlainList) {
+	const struct {
+		const char* name;
+		uint64_t seed;
+		size_t objects;
+		int steps;
+		bool pauses;
+	} cases[] = {
+	    {"few objects, long chains", 1, 6, 4000, false},
+	    {"many objects", 2, 400, 4000, false},
+	    {"with pauses", 3, 40, 4000, true},
+	    {"few objects with pauses", 4, 5, 3000, true},
+	};
+	struct Walker : Time_sensitive {
+		std::function<void(uint64_t, uintptr_t)> event;
+		void on_timer(uint64_t now, uintptr_t udata) override { event(now, udata); }
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		Timer_queue q;
+		Model_queue model;
+		std::vector<Walker> objects(c.objects);
+		std::vector<std::pair<size_t, uintptr_t>> runs, model_runs;
+		model.runs_while_paused.resize(c.objects);
+		for (size_t i = 0; i < c.objects; i++) {
+			model.runs_while_paused[i] = i % 3 == 1;
+			objects[i].set_run_while_paused(model.runs_while_paused[i]);
+			objects[i].event = [&, i](uint64_t now, uintptr_t udata) {
+				runs.emplace_back(i, udata);
+				scripted_event(
+				    now, udata, c.objects, [&, i](uint64_t t, uintptr_t u) { q.add(t, &objects[i], u); },
+				    [&](size_t j) { q.remove(&objects[j]); });
+			};
+		}
+		uint64_t now = 100;
+		uint64_t state = c.seed;
+		uintptr_t next_udata = 1;
+		for (int step = 0; step < c.steps; step++) {
+			state = mixed(state + step);
+			const size_t object = static_cast<size_t>((state >> 20) % c.objects);
+			ticks.set(now);
+			switch (state % 20) {
+			case 0:
+			case 1:
+			case 2:
+			case 3:
+			case 4:
+			case 5:
+			case 6:
+			case 7: {
+				const uint64_t time = now + (state >> 40) % 200 - std::min<uint64_t>(now, 20);
+				q.add(time, &objects[object], next_udata);
+				model.add(time, object, next_udata, now);
+				++next_udata;
+				break;
+			}
+			case 8:
+			case 9:
+				ASSERT_EQ(q.remove(&objects[object]), model.remove(object)) << step;
+				break;
+			case 10: {
+				// An entry the object has, or one it never had.
+				uintptr_t udata = next_udata + 1;
+				for (const auto& entry : model.entries) {
+					if (entry.object == object && (state >> 8) % 2 == 0) {
+						udata = entry.udata;
+					}
+				}
+				ASSERT_EQ(q.remove_entry(&objects[object], udata), model.remove(object, &udata) ? 1 : 0) << step;
+				break;
+			}
+			case 11:
+			case 12:
+			case 13:
+			case 14:
+				now += (state >> 30) % 30;
+				ticks.set(now);
+				q.activate(now);
+				model.activate(now, [&](size_t i, uintptr_t udata) {
+					model_runs.emplace_back(i, udata);
+					scripted_event(
+					    now, udata, c.objects, [&, i](uint64_t t, uintptr_t u) { model.add(t, i, u, now); },
+					    [&](size_t j) { model.remove(j); });
+				});
+				ASSERT_EQ(runs, model_runs) << step;
+				break;
+			case 15:
+				if (c.pauses && q.get_pause_count() < 2) {
+					q.pause(now);
+					model.pause(now);
+				}
+				break;
+			case 16:
+				if (c.pauses || q.is_paused()) {
+					q.resume(now);
+					model.resume(now);
+				}
+				break;
+			default: {
+				const auto want = model.in_order();
+				std::vector<std::tuple<uint64_t, const Time_sensitive*, uintptr_t>> walked, wanted;
+				for (const auto& [key, entry] : q) {
+					walked.emplace_back(key.time, entry.target(), entry.udata);
+				}
+				for (const auto& entry : want) {
+					wanted.emplace_back(entry.time, &objects[entry.object], entry.udata);
+				}
+				ASSERT_EQ(walked, wanted) << step;
+				for (size_t i = 0; i < c.objects; i++) {
+					ASSERT_EQ(objects[i].get_queue_count(), model.count(i)) << step << " " << i;
+					const auto first = std::find_if(want.begin(), want.end(), [i](const auto& e) { return e.object == i; });
+					const uint64_t from = model.pauses > 0 ? model.pause_start : now;
+					const int remaining = first == want.end() ? -1 : static_cast<int>(first->time > from ? first->time - from : 0);
+					ASSERT_EQ(q.get_remaining(&objects[i], now), remaining) << step << " " << i;
+				}
+				std::vector<uintptr_t> cursored, of_object;
+				Timer_queue_cursor cursor(q, &objects[object]);
+				Time_sensitive* found = nullptr;
+				uintptr_t udata = 0;
+				while (cursor.next(found, udata)) {
+					cursored.push_back(udata);
+				}
+				for (const auto& entry : want) {
+					if (entry.object == object) {
+						of_object.push_back(entry.udata);
+					}
+				}
+				ASSERT_EQ(cursored, of_object) << step;
+				break;
+			}
+			}
+		}
+		while (q.is_paused()) {
+			q.resume(now);
+		}
+		q.clear();
+	}
+}
+
+// Entries a pause's end moves land on the very time of entries added during
+// the pause by objects that kept running: at equal times the order of adding
+// still holds, for more entries than a short list.
+TEST_F(Queue, EntriesMovedByAPauseKeepTheOrderOfAddingAtEqualTimes) {
+	struct Count : Time_sensitive {
+		std::vector<uintptr_t>* runs = nullptr;
+		void on_timer(uint64_t, uintptr_t udata) override { runs->push_back(udata); }
+	};
+	std::vector<uintptr_t> runs;
+	Count held, running;
+	held.runs = &runs;
+	running.runs = &runs;
+	running.set_run_while_paused(true);
+	ticks.set(1000);
+	queue.pause(1000);
+	std::vector<uintptr_t> expected;
+	for (uintptr_t i = 0; i < 80; i += 2) {
+		queue.add(1050, &held, i);      // 50 ms after the pause ends, at 2050
+		queue.add(2050, &running, i + 1);
+		expected.push_back(i);
+		expected.push_back(i + 1);
+	}
+	ticks.set(2000);
+	queue.resume(2000);
+	queue.activate(2049);
+	EXPECT_TRUE(runs.empty());
+	queue.activate(2050);
+	EXPECT_EQ(runs, expected);
+}
+
+// Many entries taken out at once: the earliest of those left, added after
+// a later one, still runs on time.
+TEST_F(Queue, AfterManyRemovalsTheEarliestEntryLeftRunsOnTime) {
+	Probe late("late", log), early("early", log);
+	std::vector<std::unique_ptr<Probe>> gone;
+	queue.add(900, &late);
+	queue.add(50, &early);
+	for (int i = 0; i < 200; i++) {
+		gone.push_back(std::make_unique<Probe>("gone", log));
+		queue.add(100, gone.back().get());
+	}
+	for (const auto& probe : gone) {
+		ASSERT_TRUE(queue.remove(probe.get()));
+	}
+	queue.activate(60);
+	EXPECT_EQ(names(), (std::vector<std::string>{"early"}));
+	EXPECT_EQ(queue.size(), 1u);
+	queue.activate(900);
+	EXPECT_EQ(names(), (std::vector<std::string>{"early", "late"}));
 }
