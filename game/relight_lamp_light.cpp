@@ -46,6 +46,64 @@ bool ray_blocked(const Relight::Scene& sc, float fx, float fy, float height, flo
 	const float limit = len - 6;
 	const float ground_x = fx + height;
 	const float ground_y = fy + height;
+#if defined(__SSE2__)
+	// Four samples at a time: each lane works its sample out with the same
+	// operations in the same order as one sample alone would (a division is
+	// rounded the same packed or not), and any blocked sample answers.
+	const __m128 vdx = _mm_set1_ps(dx);
+	const __m128 vdy = _mm_set1_ps(dy);
+	const __m128 vdz = _mm_set1_ps(dz);
+	const __m128 vlen = _mm_set1_ps(len);
+	const __m128 vheight = _mm_set1_ps(height);
+	const __m128 vground_x = _mm_set1_ps(ground_x);
+	const __m128 vground_y = _mm_set1_ps(ground_y);
+	const __m128i low_x = _mm_set1_epi32(sc.x0 - 1);
+	const __m128i high_x = _mm_set1_epi32(sc.x1);
+	const __m128i low_y = _mm_set1_epi32(sc.y0 - 1);
+	const __m128i high_y = _mm_set1_epi32(sc.y1);
+	const uint8_t* const heights = sc.heights.data();
+	const __m128 vlimit = _mm_set1_ps(limit);
+	const __m128 nine = _mm_set1_ps(9.0f);
+	const __m128i origin_x = _mm_set1_epi32(sc.x0);
+	const __m128i origin_y = _mm_set1_epi32(sc.y0);
+	const auto width = static_cast<size_t>(sc.width);
+	// The samples' distances are summed one after another, as one sample
+	// at a time would, and handed to the lanes in registers.
+	for (float t = 4; t < limit;) {
+		const float t1 = t + step;
+		const float t2 = t1 + step;
+		const float t3 = t2 + step;
+		const __m128 vt = _mm_setr_ps(t, t1, t2, t3);
+		t = t3 + step;
+		// The distances rise, so the lanes still short of the limit come
+		// first.
+		const int taken = _mm_movemask_ps(_mm_cmplt_ps(vt, vlimit));
+		const __m128 q = _mm_add_ps(vheight, _mm_div_ps(_mm_mul_ps(vt, vdz), vlen));
+		const __m128i sx = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(vground_x, _mm_div_ps(_mm_mul_ps(vt, vdx), vlen)), q));
+		const __m128i sy = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(vground_y, _mm_div_ps(_mm_mul_ps(vt, vdy), vlen)), q));
+		const __m128i in = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(sx, low_x), _mm_cmplt_epi32(sx, high_x)),
+		                                 _mm_and_si128(_mm_cmpgt_epi32(sy, low_y), _mm_cmplt_epi32(sy, high_y)));
+		const int inside = _mm_movemask_ps(_mm_castsi128_ps(in)) & taken;
+		if (inside == 0) {
+			continue;
+		}
+		// Lanes outside the area read the area's first pixel, unused.
+		const __m128i rx = _mm_and_si128(_mm_sub_epi32(sx, origin_x), in);
+		const __m128i ry = _mm_and_si128(_mm_sub_epi32(sy, origin_y), in);
+		alignas(16) int xs[4];
+		alignas(16) int ys[4];
+		_mm_store_si128(reinterpret_cast<__m128i*>(xs), rx);
+		_mm_store_si128(reinterpret_cast<__m128i*>(ys), ry);
+		const auto at = [&](int k) {
+			return static_cast<int>(heights[static_cast<size_t>(ys[k]) * width + static_cast<size_t>(xs[k])]);
+		};
+		const __m128 under = _mm_cvtepi32_ps(_mm_setr_epi32(at(0), at(1), at(2), at(3)));
+		if ((_mm_movemask_ps(_mm_cmplt_ps(_mm_add_ps(q, nine), under)) & inside) != 0) {
+			return true;
+		}
+	}
+	return false;
+#else
 	for (float t = 4; t < limit; t += step) {
 		const float q = height + t * dz / len;
 		const int sx = static_cast<int>(ground_x + t * dx / len - q);
@@ -55,6 +113,7 @@ bool ray_blocked(const Relight::Scene& sc, float fx, float fy, float height, flo
 		}
 	}
 	return false;
+#endif
 }
 
 // The sums of the 5 pixels px - 2 .. px + 2 of a row of w pixels of 3
