@@ -7,7 +7,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 std::vector<float> light;
@@ -134,6 +138,62 @@ void box_counts(Row_pool& pool, const std::vector<uint8_t>& buffer, int w, int h
 			}
 		}
 	});
+}
+
+// The occlusion sum of the pixel at i of the planes, whose sixteen
+// neighbours (offsets at) all lie inside them: for each neighbour that
+// rises more than 5 above it from a base no higher than 5 above it, the
+// rise beyond 5 over 1.5 x its distance, at most 1, added in the
+// neighbours' order.
+float occlusion_total(const uint8_t* heights, const uint8_t* bases, size_t i, const std::array<ptrdiff_t, 16>& at) {
+	const int height = heights[i];
+	float total = 0;
+	for (size_t ri = 0; ri < 2; ++ri) {
+		const float over = 1.5f * static_cast<float>(radii[ri]);
+		for (size_t di = 0; di < 8; ++di) {
+			const auto q = static_cast<size_t>(static_cast<ptrdiff_t>(i) + at[ri * 8 + di]);
+			const int rise = heights[q] - height;
+			if (rise > 5 && bases[q] <= height + 5) {
+				total += std::min(1.0f, static_cast<float>(rise - 5) / over);
+			}
+		}
+	}
+	return total;
+}
+
+// The same for the four pixels from i on, one to a lane: each lane adds
+// the same values in the same order, and a neighbour that adds nothing
+// adds +0, which leaves a sum of non-negative values as it is.
+void occlusion_totals(const uint8_t* heights, const uint8_t* bases, size_t i, const std::array<ptrdiff_t, 16>& at,
+                      float (&totals)[4]) {
+#if defined(__SSE2__)
+	const __m128i zero = _mm_setzero_si128();
+	const auto four = [&](const uint8_t* p) {
+		int32_t bytes;
+		std::memcpy(&bytes, p, 4);
+		return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+	};
+	const __m128i five = _mm_set1_epi32(5);
+	const __m128 one = _mm_set1_ps(1.0f);
+	const __m128i height = four(heights + i);
+	const __m128i height5 = _mm_add_epi32(height, five);
+	__m128 total = _mm_setzero_ps();
+	for (size_t ri = 0; ri < 2; ++ri) {
+		const __m128 over = _mm_set1_ps(1.5f * static_cast<float>(radii[ri]));
+		for (size_t di = 0; di < 8; ++di) {
+			const auto q = static_cast<size_t>(static_cast<ptrdiff_t>(i) + at[ri * 8 + di]);
+			const __m128i rise = _mm_sub_epi32(four(heights + q), height);
+			const __m128i taken = _mm_andnot_si128(_mm_cmpgt_epi32(four(bases + q), height5), _mm_cmpgt_epi32(rise, five));
+			const __m128 part = _mm_min_ps(_mm_div_ps(_mm_cvtepi32_ps(_mm_sub_epi32(rise, five)), over), one);
+			total = _mm_add_ps(total, _mm_and_ps(_mm_castsi128_ps(taken), part));
+		}
+	}
+	_mm_store_ps(totals, total);
+#else
+	for (size_t k = 0; k < 4; ++k) {
+		totals[k] = occlusion_total(heights, bases, i + k, at);
+	}
+#endif
 }
 } // namespace
 
@@ -384,27 +444,46 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 	}
 	const uint8_t* const heights = s.heights.data();
 	const uint8_t* const bases = s.bases.data();
+	// What depends only on a pixel's face or its shadow count, worked out
+	// with the same operations once a frame.
+	float face_sun[3];
+	for (size_t face = 0; face < 3; ++face) {
+		const float d = std::clamp((face_light[face] - face_light[0]) * 0.6f + 1, 0.75f, 1.3f);
+		face_sun[face] = (d - 1) * g + 1;
+	}
+	constexpr int most_count = 25;
+	float share_of[most_count + 1];
+	for (int count = 0; count <= most_count; ++count) {
+		share_of[count] = static_cast<float>(count) / box;
+	}
+	// Columns [inner_lo, inner_hi) of the view have all their neighbours in
+	// the area's columns.
+	const int inner_lo = std::clamp(s.x0 + reach - x, 0, w);
+	const int inner_hi = std::clamp(s.x1 - reach - x, inner_lo, w);
 	auto main_pass = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const int py = y + row;
 			const bool rows_inside = py - reach >= s.y0 && py + reach < s.y1;
+			alignas(16) float totals[4] = {};
+			int totals_from = -4;
 			for (int col = 0; col < w; ++col) {
 				const int px = x + col;
 				float* out = light.data() + (static_cast<size_t>(row) * W + static_cast<size_t>(col)) * 3;
 				const size_t at = s.index(px, py);
 				const int height = heights[at];
 				float total = 0;
-				if (rows_inside && px - reach >= s.x0 && px + reach < s.x1) {
-					for (size_t ri = 0; ri < 2; ++ri) {
-						const float over = 1.5f * static_cast<float>(radii[ri]);
-						for (size_t di = 0; di < 8; ++di) {
-							const auto q = static_cast<size_t>(static_cast<ptrdiff_t>(at) + neighbour_at[ri * 8 + di]);
-							const int rise = heights[q] - height;
-							if (rise > 5 && bases[q] <= height + 5) {
-								total += std::min(1.0f, static_cast<float>(rise - 5) / over);
+				if (rows_inside && col >= inner_lo && col < inner_hi) {
+					if (col >= totals_from + 4) {
+						totals_from = col;
+						if (col + 4 <= inner_hi) {
+							occlusion_totals(heights, bases, at, neighbour_at, totals);
+						} else {
+							for (int k = 0; k < 4 && col + k < inner_hi; ++k) {
+								totals[k] = occlusion_total(heights, bases, at + static_cast<size_t>(k), neighbour_at);
 							}
 						}
 					}
+					total = totals[col - totals_from];
 				} else {
 					for (const int radius : radii) {
 						for (const auto& d : directions) {
@@ -430,11 +509,9 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 				float share = 0;
 				if (shade > 0) {
 					const size_t i = static_cast<size_t>(row) * W + static_cast<size_t>(col);
-					share = static_cast<float>(shadow_counts[i]) / box;
+					share = share_of[shadow_counts[i]];
 				}
-				const float f = face_light[std::min<int>(s.faces[at], 2)];
-				const float d = std::clamp((f - face_light[0]) * 0.6f + 1, 0.75f, 1.3f);
-				const float sun = ((d - 1) * g + 1) * (1 - share) * sun_light;
+				const float sun = face_sun[std::min<int>(s.faces[at], 2)] * (1 - share) * sun_light;
 				float dark = shade;
 				if (s.roofs[at] != 0) {
 					dark = rooms && daylit[static_cast<size_t>(row) * W + static_cast<size_t>(col)] != 0 ? lit_room
