@@ -26,6 +26,7 @@ std::vector<uint8_t> window_light;
 std::vector<int> room_of;
 std::vector<uint8_t> room_daylit;
 std::vector<int> room_queue;
+std::vector<int> covered_floors;
 bool use_old_march = false;
 
 constexpr float strength_factors[3] = {0.18f, 0.30f, 0.45f};
@@ -83,6 +84,56 @@ uint8_t floor_kind(const Relight::Scene& s, size_t i) {
 	}
 	return floor ? covered_floor : covered_wall;
 }
+
+// floor_kind of the pixels [from, to) of the planes into kinds.
+void classify_floors(const Relight::Scene& s, size_t from, size_t to, uint8_t* kinds) {
+	size_t i = from;
+#if defined(__SSE2__)
+	const int limit = s.roof_height + 8;
+	if (limit >= 0 && limit <= 255) {
+		const __m128i highest = _mm_set1_epi8(static_cast<char>(limit));
+		const __m128i zero = _mm_setzero_si128();
+		const __m128i one = _mm_set1_epi8(1);
+		const auto load = [](const std::vector<uint8_t>& plane, size_t at) {
+			return _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane.data() + at));
+		};
+		for (; i + 16 <= to; i += 16) {
+			const __m128i no_actor = _mm_cmpeq_epi8(load(s.actors, i), zero);
+			const __m128i height =
+			    _mm_or_si128(_mm_and_si128(no_actor, load(s.heights, i)), _mm_andnot_si128(no_actor, load(s.ground_save, i)));
+			const __m128i floor = _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(height, highest), height), one);
+			const __m128i roof = _mm_andnot_si128(_mm_cmpeq_epi8(load(s.roofs, i), zero), one);
+			// Open: the floor bit; covered: 2, plus 1 where no floor.
+			const __m128i kind = _mm_add_epi8(_mm_add_epi8(roof, roof), _mm_xor_si128(floor, roof));
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(kinds + i), kind);
+		}
+	}
+#endif
+	for (; i < to; ++i) {
+		kinds[i] = floor_kind(s, i);
+	}
+}
+
+// Exact unsigned division by a divisor fixed for many dividends, below
+// 2^31, by a multiplication and a shift: with l = ceil(log2 d) and
+// m = floor(2^(31 + l) / d) + 1, n * m / 2^(31 + l) exceeds n / d by less
+// than n / 2^(31 + l) < 1 / d, too little to reach the next whole number.
+class Fixed_divisor {
+public:
+	explicit Fixed_divisor(uint32_t d) {
+		int l = 0;
+		while ((uint64_t{1} << l) < d) {
+			++l;
+		}
+		shift = 31 + l;
+		factor = (uint64_t{1} << shift) / d + 1;
+	}
+	uint32_t quotient(uint32_t n) const { return static_cast<uint32_t>((n * factor) >> shift); }
+
+private:
+	uint64_t factor = 1;
+	int shift = 0;
+};
 
 // Row sums kept between frames for the box counts below.
 std::vector<uint16_t> row_sums;
@@ -231,30 +282,40 @@ void find_daylit_rooms() {
 	pool.run_rows(h, [&](int begin, int end) {
 		const size_t from = static_cast<size_t>(begin) * static_cast<size_t>(w);
 		const size_t to = static_cast<size_t>(end) * static_cast<size_t>(w);
-		for (size_t i = from; i < to; ++i) {
-			floor_kinds[i] = floor_kind(s, i);
-			room_of[i] = -1;
-		}
+		classify_floors(s, from, to, floor_kinds.data());
+		std::fill(room_of.begin() + static_cast<ptrdiff_t>(from), room_of.begin() + static_cast<ptrdiff_t>(to), -1);
 	});
 	const uint8_t* const kinds = floor_kinds.data();
+	const Fixed_divisor by_width(static_cast<uint32_t>(w));
 	auto neighbours = [&](size_t i, auto&& visit) {
-		const int x = static_cast<int>(i % static_cast<size_t>(w));
-		const int y = static_cast<int>(i / static_cast<size_t>(w));
+		const uint32_t y = by_width.quotient(static_cast<uint32_t>(i));
+		const int x = static_cast<int>(i - static_cast<size_t>(y) * static_cast<size_t>(w));
 		if (x + 1 < w) {
 			visit(i + 1);
 		}
 		if (x > 0) {
 			visit(i - 1);
 		}
-		if (y + 1 < h) {
+		if (static_cast<int>(y) + 1 < h) {
 			visit(i + static_cast<size_t>(w));
 		}
 		if (y > 0) {
 			visit(i - static_cast<size_t>(w));
 		}
 	};
+	// Every covered floor pixel, in order, starts a room or is in one
+	// already.
+	covered_floors.clear();
 	for (size_t start = 0; start < size; ++start) {
-		if (room_of[start] != -1 || kinds[start] != covered_floor) {
+		if (kinds[start] != covered_floor) {
+			const void* next = std::memchr(kinds + start, covered_floor, size - start);
+			if (next == nullptr) {
+				break;
+			}
+			start = static_cast<size_t>(static_cast<const uint8_t*>(next) - kinds);
+		}
+		covered_floors.push_back(static_cast<int>(start));
+		if (room_of[start] != -1) {
 			continue;
 		}
 		const int room = static_cast<int>(room_daylit.size());
@@ -296,13 +357,9 @@ void find_daylit_rooms() {
 			}
 		}
 	}
-	// Walls and furniture under the roof join the room they stand in.
-	room_queue.clear();
-	for (size_t i = 0; i < size; ++i) {
-		if (room_of[i] >= 0) {
-			room_queue.push_back(static_cast<int>(i));
-		}
-	}
+	// Walls and furniture under the roof join the room they stand in,
+	// spreading from the covered floor (the pixels with a room) in order.
+	room_queue.swap(covered_floors);
 	for (size_t head = 0; head < room_queue.size(); ++head) {
 		const auto i = static_cast<size_t>(room_queue[head]);
 		neighbours(i, [&](size_t j) {
@@ -540,7 +597,8 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 			for (int row = begin; row < end; ++row) {
 				for (int col = 0; col < w; ++col) {
 					const size_t i = static_cast<size_t>(row) * W + static_cast<size_t>(col);
-					const uint8_t kind = floor_kind(s, s.index(x + col, y + row));
+					// The room search classed the whole area this frame.
+					const uint8_t kind = floor_kinds[s.index(x + col, y + row)];
 					spill_kind[i] = kind;
 					if (kind == open_floor) {
 						spill_distance[i] = 0;
