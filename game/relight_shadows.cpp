@@ -126,12 +126,15 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 			if (v0 >= v1) {
 				continue;
 			}
-			const auto area_index = [&](int p) {
+			// The area column and row of step p of the line.
+			const auto area_point = [&](int p) {
 				const int step = first + p;
 				const int i = sign > 0 ? step : lm - 1 - step;
 				const int c = start + offsets[static_cast<size_t>(i)];
-				const int ax = x_major ? i : c;
-				const int ay = x_major ? c : i;
+				return x_major ? std::pair{i, c} : std::pair{c, i};
+			};
+			const auto area_index = [&](int p) {
+				const auto [ax, ay] = area_point(p);
 				return static_cast<size_t>(ay) * area_w + static_cast<size_t>(ax);
 			};
 			int front = 0;
@@ -157,9 +160,10 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 				if (back == front || p >= v1) {
 					continue;
 				}
-				const size_t at = area_index(p);
-				const int px = s.x0 + static_cast<int>(at % area_w);
-				const int py = s.y0 + static_cast<int>(at / area_w);
+				const auto [ax, ay] = area_point(p);
+				const size_t at = static_cast<size_t>(ay) * area_w + static_cast<size_t>(ax);
+				const int px = s.x0 + ax;
+				const int py = s.y0 + ay;
 				const float lift = actors[at] ? actor_bias : 0.0f;
 				const float caster = static_cast<float>(p) * kstep + values[window[front]];
 				if (caster > static_cast<float>(heights[at]) + bias + lift) {
