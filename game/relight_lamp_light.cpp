@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -333,52 +334,28 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 					x0 = std::max(x0, column_at(std::floor(l.x - reach - k_high)));
 					x1 = std::min(x1, column_at(std::ceil(l.x + reach - k_low)) + 1);
 				}
-				for (int px = x0; px < x1; ++px) {
-					const ptrdiff_t at = area_row + px;
-					const bool covered = roofs[at] != 0;
-					const float v = covered ? e.v_covered : e.v_open;
-					if (v <= 0.01f) {
-						continue;
+				// The light of a lit pixel of a flat lamp, at a distance short
+				// of its radius.
+				const auto flat_pixel = [&](int px, float v, float dist) {
+					float* out = target.data() + (out_row + px) * 3;
+					const float fall = 1 - dist / l.radius;
+					const float light = v * scale * l.intensity * fall * fall;
+					for (int c = 0; c < 3; ++c) {
+						out[c] += light * e.colour[c];
 					}
+				};
+				// The rest for a pixel of another lamp whose light, before
+				// shading, is at least the least that counts.
+				const auto lit_pixel = [&](int px, float height, float dx, float dy, float dz, float len, float light) {
+					const ptrdiff_t at = area_row + px;
 					float* out = target.data() + (out_row + px) * 3;
 					const float fx = static_cast<float>(px);
-					if (l.flat) {
-						const float dist = std::sqrt((fx - l.x) * (fx - l.x) + (fy - l.y) * (fy - l.y));
-						if (dist >= l.radius) {
-							continue;
-						}
-						const float fall = 1 - dist / l.radius;
-						const float light = v * scale * l.intensity * fall * fall;
-						for (int c = 0; c < 3; ++c) {
-							out[c] += light * e.colour[c];
-						}
-						continue;
-					}
-					const float height = heights[at];
-					const float dx = l.x - (fx + height);
-					const float dy = l.y - (fy + height);
-					const float dz = l.z - height;
-					const float squared = dx * dx + dy * dy + dz * dz;
-					// The square root of that is the radius or more.
-					if (static_cast<double>(squared) >= e.radius_squared) {
-						continue;
-					}
-					const float len = std::sqrt(squared);
-					if (len >= l.radius) {
-						continue;
-					}
-					const float m = 1 - len / l.radius;
-					const float fall = l.soft_falloff ? 0.75f * std::min(1.0f, 1.6f * m) : m * m;
-					float light = v * scale * l.intensity * fall;
-					if (light < 0.004f) {
-						continue;
-					}
 					const bool above = height > l.z + 4;
 					bool blocked = false;
 					if (!above) {
 						blocked = ray_blocked(sc, fx, fy, height, dx, dy, dz, len);
 						if (blocked && !soft) {
-							continue;
+							return;
 						}
 					}
 					const float reach_len = std::max(len, 1.0f);
@@ -403,6 +380,140 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 							lost[c] += light * e.colour[c];
 						}
 					}
+				};
+				int px = x0;
+#if defined(__SSE2__)
+				// Four pixels at a time up to the light before shading, each
+				// lane with the operations one pixel alone takes; the tests
+				// keep NaN as the scalar tests do. A distance squared of the
+				// radius squared or more has a rounded root of the radius or
+				// more, so the root's test alone decides.
+				{
+					const __m128i zero = _mm_setzero_si128();
+					const auto four = [&](const uint8_t* p) {
+						int32_t bytes;
+						std::memcpy(&bytes, p, 4);
+						return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+					};
+					const __m128 v_covered = _mm_set1_ps(e.v_covered);
+					const __m128 v_open = _mm_set1_ps(e.v_open);
+					const __m128 least_v = _mm_set1_ps(0.01f);
+					const __m128 lx = _mm_set1_ps(l.x);
+					const __m128 ly = _mm_set1_ps(l.y);
+					const __m128 lz = _mm_set1_ps(l.z);
+					const __m128 radius = _mm_set1_ps(l.radius);
+					const __m128 vfy = _mm_set1_ps(fy);
+					const __m128 one = _mm_set1_ps(1.0f);
+					const __m128 vscale = _mm_set1_ps(scale);
+					const __m128 intensity = _mm_set1_ps(l.intensity);
+					const __m128 least_light = _mm_set1_ps(0.004f);
+					const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+					alignas(16) float hs[4];
+					alignas(16) float dxs[4];
+					alignas(16) float dys[4];
+					alignas(16) float dzs[4];
+					alignas(16) float lens[4];
+					alignas(16) float lights[4];
+					alignas(16) float vs[4];
+					for (; px + 4 <= x1; px += 4) {
+						const ptrdiff_t at = area_row + px;
+						const __m128 covered = _mm_castsi128_ps(_mm_cmpeq_epi32(four(roofs + at), zero));
+						// covered holds the open lanes here.
+						const __m128 v = _mm_or_ps(_mm_and_ps(covered, v_open), _mm_andnot_ps(covered, v_covered));
+						__m128 keep = _mm_cmpnle_ps(v, least_v);
+						if (_mm_movemask_ps(keep) == 0) {
+							continue;
+						}
+						const __m128 fx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(px), lanes));
+						if (l.flat) {
+							const __m128 ox = _mm_sub_ps(fx, lx);
+							const __m128 oy = _mm_sub_ps(vfy, ly);
+							const __m128 dist = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)));
+							keep = _mm_and_ps(keep, _mm_cmpnge_ps(dist, radius));
+							const int lit = _mm_movemask_ps(keep);
+							if (lit == 0) {
+								continue;
+							}
+							_mm_store_ps(lens, dist);
+							_mm_store_ps(vs, v);
+							for (int k = 0; k < 4; ++k) {
+								if ((lit >> k & 1) != 0) {
+									flat_pixel(px + k, vs[k], lens[k]);
+								}
+							}
+							continue;
+						}
+						const __m128 height = _mm_cvtepi32_ps(four(heights + at));
+						const __m128 dx = _mm_sub_ps(lx, _mm_add_ps(fx, height));
+						const __m128 dy = _mm_sub_ps(ly, _mm_add_ps(vfy, height));
+						const __m128 dz = _mm_sub_ps(lz, height);
+						const __m128 squared =
+						    _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+						const __m128 len = _mm_sqrt_ps(squared);
+						keep = _mm_and_ps(keep, _mm_cmpnge_ps(len, radius));
+						if (_mm_movemask_ps(keep) == 0) {
+							continue;
+						}
+						const __m128 m = _mm_sub_ps(one, _mm_div_ps(len, radius));
+						const __m128 fall = l.soft_falloff
+						                        ? _mm_mul_ps(_mm_set1_ps(0.75f), _mm_min_ps(_mm_mul_ps(_mm_set1_ps(1.6f), m), one))
+						                        : _mm_mul_ps(m, m);
+						const __m128 light = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v, vscale), intensity), fall);
+						keep = _mm_and_ps(keep, _mm_cmpnlt_ps(light, least_light));
+						const int lit = _mm_movemask_ps(keep);
+						if (lit == 0) {
+							continue;
+						}
+						_mm_store_ps(hs, height);
+						_mm_store_ps(dxs, dx);
+						_mm_store_ps(dys, dy);
+						_mm_store_ps(dzs, dz);
+						_mm_store_ps(lens, len);
+						_mm_store_ps(lights, light);
+						for (int k = 0; k < 4; ++k) {
+							if ((lit >> k & 1) != 0) {
+								lit_pixel(px + k, hs[k], dxs[k], dys[k], dzs[k], lens[k], lights[k]);
+							}
+						}
+					}
+				}
+#endif
+				for (; px < x1; ++px) {
+					const ptrdiff_t at = area_row + px;
+					const bool covered = roofs[at] != 0;
+					const float v = covered ? e.v_covered : e.v_open;
+					if (v <= 0.01f) {
+						continue;
+					}
+					const float fx = static_cast<float>(px);
+					if (l.flat) {
+						const float dist = std::sqrt((fx - l.x) * (fx - l.x) + (fy - l.y) * (fy - l.y));
+						if (dist >= l.radius) {
+							continue;
+						}
+						flat_pixel(px, v, dist);
+						continue;
+					}
+					const float height = heights[at];
+					const float dx = l.x - (fx + height);
+					const float dy = l.y - (fy + height);
+					const float dz = l.z - height;
+					const float squared = dx * dx + dy * dy + dz * dz;
+					// The square root of that is the radius or more.
+					if (static_cast<double>(squared) >= e.radius_squared) {
+						continue;
+					}
+					const float len = std::sqrt(squared);
+					if (len >= l.radius) {
+						continue;
+					}
+					const float m = 1 - len / l.radius;
+					const float fall = l.soft_falloff ? 0.75f * std::min(1.0f, 1.6f * m) : m * m;
+					const float light = v * scale * l.intensity * fall;
+					if (light < 0.004f) {
+						continue;
+					}
+					lit_pixel(px, height, dx, dy, dz, len, light);
 				}
 			}
 			if (soft) {
