@@ -212,6 +212,32 @@ float occlusion_total(const uint8_t* heights, const uint8_t* bases, size_t i, co
 	return total;
 }
 
+// A rise beyond 5 is a whole number 1 .. 250, so the division of the
+// occlusion sum can be checked against a multiplication by the reciprocal
+// for every value it can meet: where the two agree after the cap at 1, the
+// multiplication stands in for it. Checked once, for each sample radius.
+struct Rise_reciprocal {
+	bool exact[2] = {};
+	float factor[2] = {};
+	Rise_reciprocal() {
+		for (size_t ri = 0; ri < 2; ++ri) {
+			const float over = 1.5f * static_cast<float>(radii[ri]);
+			factor[ri] = 1 / over;
+			exact[ri] = true;
+			for (int beyond = 1; beyond <= 250; ++beyond) {
+				const float divided = std::min(1.0f, static_cast<float>(beyond) / over);
+				const float multiplied = std::min(1.0f, static_cast<float>(beyond) * factor[ri]);
+				exact[ri] = exact[ri] && divided == multiplied;
+			}
+		}
+	}
+};
+
+const Rise_reciprocal& rise_reciprocal() {
+	static const Rise_reciprocal checked;
+	return checked;
+}
+
 // The same for the four pixels from i on, one to a lane: each lane adds
 // the same values in the same order, and a neighbour that adds nothing
 // adds +0, which leaves a sum of non-negative values as it is.
@@ -229,13 +255,17 @@ void occlusion_totals(const uint8_t* heights, const uint8_t* bases, size_t i, co
 	const __m128i height = four(heights + i);
 	const __m128i height5 = _mm_add_epi32(height, five);
 	__m128 total = _mm_setzero_ps();
+	const Rise_reciprocal& reciprocal = rise_reciprocal();
 	for (size_t ri = 0; ri < 2; ++ri) {
 		const __m128 over = _mm_set1_ps(1.5f * static_cast<float>(radii[ri]));
+		const bool multiply = reciprocal.exact[ri];
+		const __m128 factor = _mm_set1_ps(reciprocal.factor[ri]);
 		for (size_t di = 0; di < 8; ++di) {
 			const auto q = static_cast<size_t>(static_cast<ptrdiff_t>(i) + at[ri * 8 + di]);
 			const __m128i rise = _mm_sub_epi32(four(heights + q), height);
 			const __m128i taken = _mm_andnot_si128(_mm_cmpgt_epi32(four(bases + q), height5), _mm_cmpgt_epi32(rise, five));
-			const __m128 part = _mm_min_ps(_mm_div_ps(_mm_cvtepi32_ps(_mm_sub_epi32(rise, five)), over), one);
+			const __m128 beyond = _mm_cvtepi32_ps(_mm_sub_epi32(rise, five));
+			const __m128 part = _mm_min_ps(multiply ? _mm_mul_ps(beyond, factor) : _mm_div_ps(beyond, over), one);
 			total = _mm_add_ps(total, _mm_and_ps(_mm_castsi128_ps(taken), part));
 		}
 	}

@@ -46,6 +46,9 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	const int c1 = std::max(1, reach(1.5f * amag));
 	const int c2 = std::max(c1, reach(240.0f * amag) - 1);
 	const float actor_bias = std::max(0.0f, bias - 1);
+	// An actor pixel's lift by the plane's byte being 0 or not, read without
+	// a branch: actors stand about at random.
+	const float lifts[2] = {0.0f, actor_bias};
 
 	offsets.resize(static_cast<size_t>(lm));
 	const float slope = minor / major;
@@ -146,7 +149,7 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 				const int add = p + c1;
 				if (add < count) {
 					const size_t at = area_index(add);
-					const float lift = actors[at] ? actor_bias : 0.0f;
+					const float lift = lifts[actors[at] != 0 ? 1 : 0];
 					const float v = static_cast<float>(casters[at]) + lift - static_cast<float>(add) * kstep;
 					values[add] = v;
 					while (back > front && values[window[back - 1]] <= v) {
@@ -164,7 +167,7 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 				const size_t at = static_cast<size_t>(ay) * area_w + static_cast<size_t>(ax);
 				const int px = s.x0 + ax;
 				const int py = s.y0 + ay;
-				const float lift = actors[at] ? actor_bias : 0.0f;
+				const float lift = lifts[actors[at] != 0 ? 1 : 0];
 				const float caster = static_cast<float>(p) * kstep + values[window[front]];
 				if (caster > static_cast<float>(heights[at]) + bias + lift) {
 					out[static_cast<size_t>(py - y) * static_cast<size_t>(w) + static_cast<size_t>(px - x)] = 1;
