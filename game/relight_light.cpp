@@ -1,6 +1,7 @@
 #include "game/relight.h"
 
 #include "game/gamewin.h"
+#include "game/relight_divisor.h"
 #include "game/row_pool.h"
 
 #include <algorithm>
@@ -114,26 +115,6 @@ void classify_floors(const Relight::Scene& s, size_t from, size_t to, uint8_t* k
 	}
 }
 
-// Exact unsigned division by a divisor fixed for many dividends, below
-// 2^31, by a multiplication and a shift: with l = ceil(log2 d) and
-// m = floor(2^(31 + l) / d) + 1, n * m / 2^(31 + l) exceeds n / d by less
-// than n / 2^(31 + l) < 1 / d, too little to reach the next whole number.
-class Fixed_divisor {
-public:
-	explicit Fixed_divisor(uint32_t d) {
-		int l = 0;
-		while ((uint64_t{1} << l) < d) {
-			++l;
-		}
-		shift = 31 + l;
-		factor = (uint64_t{1} << shift) / d + 1;
-	}
-	uint32_t quotient(uint32_t n) const { return static_cast<uint32_t>((n * factor) >> shift); }
-
-private:
-	uint64_t factor = 1;
-	int shift = 0;
-};
 
 // Row sums kept between frames for the box counts below.
 std::vector<uint16_t> row_sums;
