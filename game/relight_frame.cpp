@@ -20,6 +20,9 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr int levels = 20;
@@ -398,7 +401,55 @@ void present(Game_window* gwin, int x, int y, int w, int h, unsigned char* pixel
 			const unsigned char* in = frame_row(row);
 			const size_t first = static_cast<size_t>(row) * W;
 			std::memcpy(presented_indices.data() + first, in, W);
-			for (int col = 0; col < w; ++col) {
+			int col = 0;
+#if defined(__SSE2__)
+			// Four pixels (twelve channels) at a time, each channel as
+			// channel() rounds and clamps it.
+			const auto channels = [](__m128 v) {
+				const __m128 t = _mm_add_ps(v, _mm_set1_ps(0.5f));
+				const __m128i whole = _mm_cvttps_epi32(_mm_min_ps(t, _mm_set1_ps(255.0f)));
+				return _mm_and_si128(whole, _mm_castps_si128(_mm_cmpgt_ps(t, _mm_setzero_ps())));
+			};
+			const auto bytes = [](__m128i a, __m128i b, __m128i c, uint8_t (&out)[16]) {
+				_mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+				                 _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, _mm_setzero_si128())));
+			};
+			const auto pixels4 = [](const uint8_t (&b)[16], uint32_t* out) {
+				for (int k = 0; k < 4; ++k) {
+					out[k] = argb(b[3 * k], b[3 * k + 1], b[3 * k + 2]);
+				}
+			};
+			const __m128 half_scale = _mm_set1_ps(128.0f);
+			const __m128 lamp_scale = _mm_set1_ps(scale);
+			for (; col + 4 <= w; col += 4) {
+				const size_t i = first + static_cast<size_t>(col);
+				const float* li = l.data() + i * 3;
+				uint8_t b[16];
+				bytes(channels(_mm_mul_ps(half_scale, _mm_loadu_ps(li))), channels(_mm_mul_ps(half_scale, _mm_loadu_ps(li + 4))),
+				      channels(_mm_mul_ps(half_scale, _mm_loadu_ps(li + 8))), b);
+				pixels4(b, light_img.data() + i);
+				if (!with_lamps) {
+					for (int k = 0; k < 4; ++k) {
+						lamp_img[i + static_cast<size_t>(k)] = no_lamp;
+					}
+					continue;
+				}
+				const float* a = lamp.data() + i * 3;
+				float rgb[12];
+				for (int k = 0; k < 4; ++k) {
+					const uint8_t* colour = p + 3 * static_cast<size_t>(in[col + k]);
+					for (int c = 0; c < 3; ++c) {
+						rgb[3 * k + c] = static_cast<float>(colour[c]);
+					}
+				}
+				const auto lit = [&](int from) {
+					return channels(_mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(rgb + from), _mm_loadu_ps(a + from)), lamp_scale));
+				};
+				bytes(lit(0), lit(4), lit(8), b);
+				pixels4(b, lamp_img.data() + i);
+			}
+#endif
+			for (; col < w; ++col) {
 				const size_t i = first + static_cast<size_t>(col);
 				const float* li = l.data() + i * 3;
 				light_img[i] = argb(channel(128 * li[0]), channel(128 * li[1]), channel(128 * li[2]));

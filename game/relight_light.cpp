@@ -528,12 +528,20 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 	// the area's columns.
 	const int inner_lo = std::clamp(s.x0 + reach - x, 0, w);
 	const int inner_hi = std::clamp(s.x1 - reach - x, inner_lo, w);
+	const uint8_t* const faces = s.faces.data();
+	const uint8_t* const roofs = s.roofs.data();
+	// Out of a room, the shade; under a roof, the indoor dark, or the
+	// daylit room's.
+	const float darkness[2][2] = {{shade, shade}, {indoor_dark, lit_room}};
 	auto main_pass = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const int py = y + row;
 			const bool rows_inside = py - reach >= s.y0 && py + reach < s.y1;
 			alignas(16) float totals[4] = {};
 			int totals_from = -4;
+			const size_t first = static_cast<size_t>(row) * W;
+			const uint16_t* const counts_row = sun_up && shade > 0 ? shadow_counts.data() + first : nullptr;
+			const uint8_t* const daylit_row = rooms ? daylit.data() + first : nullptr;
 			for (int col = 0; col < w; ++col) {
 				const int px = x + col;
 				float* out = light.data() + (static_cast<size_t>(row) * W + static_cast<size_t>(col)) * 3;
@@ -574,17 +582,10 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 					out[0] = out[1] = out[2] = ao;
 					continue;
 				}
-				float share = 0;
-				if (shade > 0) {
-					const size_t i = static_cast<size_t>(row) * W + static_cast<size_t>(col);
-					share = share_of[shadow_counts[i]];
-				}
-				const float sun = face_sun[std::min<int>(s.faces[at], 2)] * (1 - share) * sun_light;
-				float dark = shade;
-				if (s.roofs[at] != 0) {
-					dark = rooms && daylit[static_cast<size_t>(row) * W + static_cast<size_t>(col)] != 0 ? lit_room
-					                                                                                      : indoor_dark;
-				}
+				const float share = counts_row != nullptr ? share_of[counts_row[col]] : 0.0f;
+				const float sun = face_sun[std::min<int>(faces[at], 2)] * (1 - share) * sun_light;
+				const int roofed = roofs[at] != 0 ? 1 : 0;
+				const float dark = darkness[roofed][roofed != 0 && daylit_row != nullptr && daylit_row[col] != 0 ? 1 : 0];
 				const float sky = share * (1 - dark);
 				for (int c = 0; c < 3; ++c) {
 					out[c] = ao * (warm[c] * sun + shade_tint[c] * sky);
