@@ -134,14 +134,38 @@ void box_counts(Row_pool& pool, const std::vector<uint8_t>& buffer, int w, int h
 		for (int row = begin; row < end; ++row) {
 			const uint8_t* line = buffer.data() + static_cast<size_t>(row) * W;
 			uint16_t* out = row_sums.data() + static_cast<size_t>(row) * W;
-			int sum = 0;
-			for (int dx = -r; dx <= r; ++dx) {
-				sum += line[clamp_col(dx)] != 0 ? 1 : 0;
-			}
-			out[0] = static_cast<uint16_t>(sum);
-			for (int col = 1; col < w; ++col) {
-				sum += (line[clamp_col(col + r)] != 0 ? 1 : 0) - (line[clamp_col(col - r - 1)] != 0 ? 1 : 0);
+			// A count is a sum of whole numbers, the same in any order: the
+			// columns whose box lies inside the row add their bytes sixteen
+			// at a time, the others clamp.
+			const auto clamped = [&](int col) {
+				int sum = 0;
+				for (int dx = -r; dx <= r; ++dx) {
+					sum += line[clamp_col(col + dx)] != 0 ? 1 : 0;
+				}
 				out[col] = static_cast<uint16_t>(sum);
+			};
+			const int inner_end = std::max(r, w - r);
+			int col = 0;
+			for (; col < std::min(r, w); ++col) {
+				clamped(col);
+			}
+#if defined(__SSE2__)
+			if (2 * r + 1 <= 255) {
+				const __m128i zero = _mm_setzero_si128();
+				const __m128i one = _mm_set1_epi8(1);
+				for (; col + 16 <= inner_end; col += 16) {
+					__m128i sum = zero;
+					for (int dx = -r; dx <= r; ++dx) {
+						const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + col + dx));
+						sum = _mm_add_epi8(sum, _mm_andnot_si128(_mm_cmpeq_epi8(bytes, zero), one));
+					}
+					_mm_storeu_si128(reinterpret_cast<__m128i*>(out + col), _mm_unpacklo_epi8(sum, zero));
+					_mm_storeu_si128(reinterpret_cast<__m128i*>(out + col + 8), _mm_unpackhi_epi8(sum, zero));
+				}
+			}
+#endif
+			for (; col < w; ++col) {
+				clamped(col);
 			}
 		}
 	});
