@@ -32,6 +32,8 @@ std::vector<float> row_sums;
 std::vector<float> snapshot;
 // Per row: some of its light was blocked (soft shadows).
 std::vector<uint8_t> touched;
+// Per row: a lamp added light to it (soft shadows).
+std::vector<uint8_t> lit_rows;
 
 // A column of the window, kept far inside the int range.
 int column_at(float v) {
@@ -260,10 +262,11 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 	}
 	const auto W = static_cast<size_t>(w);
 	if (soft) {
-		// Cleared and copied row by row on the pool, below.
+		// Kept and cleared row by row when a lamp first reaches the row, below.
 		occluded.resize(size);
 		snapshot.resize(size);
 		touched.resize(static_cast<size_t>(h));
+		lit_rows.resize(static_cast<size_t>(h));
 	}
 	for (Entry& e : entries) {
 		const Lamp& l = *e.lamp;
@@ -287,19 +290,30 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 	const auto area_w = static_cast<ptrdiff_t>(sc.width);
 
 	auto accumulate = [&](int begin, int end) {
-		if (soft) {
-			const size_t first = static_cast<size_t>(begin) * W * 3;
-			const size_t count = static_cast<size_t>(end - begin) * W * 3;
-			std::fill_n(occluded.begin() + static_cast<ptrdiff_t>(first), count, 0.0f);
-			std::copy_n(target.begin() + static_cast<ptrdiff_t>(first), count,
-			            snapshot.begin() + static_cast<ptrdiff_t>(first));
-		}
 		for (int row = begin; row < end; ++row) {
 			const int py = y + row;
 			bool lost_light = false;
+			// With soft shadows a row's light before the lamps is kept, and
+			// its blocked light cleared, when the first lamp reaches it.
+			bool row_lit = false;
+			const size_t row_first = static_cast<size_t>(row) * W * 3;
+			const auto lighting = [&] {
+				if (soft && !row_lit) {
+					std::copy_n(target.begin() + static_cast<ptrdiff_t>(row_first), W * 3,
+					            snapshot.begin() + static_cast<ptrdiff_t>(row_first));
+				}
+				row_lit = true;
+			};
+			const auto losing = [&] {
+				if (!lost_light) {
+					std::fill_n(occluded.begin() + static_cast<ptrdiff_t>(row_first), W * 3, 0.0f);
+				}
+				lost_light = true;
+			};
 			if (py < sc.y0 || py >= sc.y1) {
 				if (soft) {
 					touched[static_cast<size_t>(row)] = 0;
+					lit_rows[static_cast<size_t>(row)] = 0;
 				}
 				continue;
 			}
@@ -337,6 +351,7 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 				// The light of a lit pixel of a flat lamp, at a distance short
 				// of its radius.
 				const auto flat_pixel = [&](int px, float v, float dist) {
+					lighting();
 					float* out = target.data() + (out_row + px) * 3;
 					const float fall = 1 - dist / l.radius;
 					const float light = v * scale * l.intensity * fall * fall;
@@ -370,11 +385,12 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 					} else if (!l.glow) {
 						light *= 0.4f + 0.6f * std::max(cosine, 0.0f);
 					}
+					lighting();
 					for (int c = 0; c < 3; ++c) {
 						out[c] += light * e.colour[c];
 					}
 					if (blocked) {
-						lost_light = true;
+						losing();
 						float* lost = occluded.data() + (out - target.data());
 						for (int c = 0; c < 3; ++c) {
 							lost[c] += light * e.colour[c];
@@ -518,6 +534,7 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 			}
 			if (soft) {
 				touched[static_cast<size_t>(row)] = lost_light ? 1 : 0;
+				lit_rows[static_cast<size_t>(row)] = row_lit ? 1 : 0;
 			}
 		}
 	};
@@ -541,14 +558,24 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 		}
 	};
 	pool.run_rows(h, across);
+	// A row whose box holds no blocked light loses 0: the lamps only added
+	// light to it, so it keeps what it has. A row no lamp reached is its
+	// own light before the lamps.
 	auto down = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const float* rows[5];
+			bool any = false;
 			for (int d = -2; d <= 2; ++d) {
-				rows[d + 2] = row_sums.data() + static_cast<size_t>(std::clamp(row + d, 0, h - 1)) * W * 3;
+				const auto from = static_cast<size_t>(std::clamp(row + d, 0, h - 1));
+				rows[d + 2] = row_sums.data() + from * W * 3;
+				any = any || touched[from] != 0;
+			}
+			if (!any) {
+				continue;
 			}
 			const size_t first = static_cast<size_t>(row) * W * 3;
-			take_back(rows, target.data() + first, snapshot.data() + first, W * 3);
+			const float* before = lit_rows[static_cast<size_t>(row)] != 0 ? snapshot.data() + first : target.data() + first;
+			take_back(rows, target.data() + first, before, W * 3);
 		}
 	};
 	pool.run_rows(h, down);
