@@ -411,14 +411,19 @@ void daylit_room_mask(int x, int y, int w, int h) {
 	const Scene& s = scene();
 	size_view(daylit, w, h, uint8_t{0});
 	row_pool().run_rows(h, [&](int begin, int end) {
+		// The columns of each row inside the area.
+		const int from = std::clamp(s.x0 - x, 0, w);
+		const int to = std::clamp(s.x1 - x, from, w);
 		for (int row = begin; row < end; ++row) {
-			for (int col = 0; col < w; ++col) {
-				if (!s.inside(x + col, y + row)) {
-					continue;
-				}
-				const int room = room_of[s.index(x + col, y + row)];
+			if (y + row < s.y0 || y + row >= s.y1 || from >= to) {
+				continue;
+			}
+			const int* const rooms = room_of.data() + s.index(x + from, y + row);
+			uint8_t* const out = daylit.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
+			for (int col = from; col < to; ++col) {
+				const int room = rooms[col - from];
 				if (room >= 0 && room_daylit[static_cast<size_t>(room)] != 0) {
-					daylit[static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(col)] = 1;
+					out[col] = 1;
 				}
 			}
 		}
@@ -496,12 +501,14 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 		} else {
 			sweep_shadows(x, y, w, h, dx, dy, k, 5);
 		}
+		// The view lies inside the area (see above), and the mask holds 0
+		// or 1.
 		auto roofs = [&](int begin, int end) {
 			for (int row = begin; row < end; ++row) {
+				const uint8_t* const roof = s.roofs.data() + s.index(x, y + row);
+				uint8_t* const out = mask.data() + static_cast<size_t>(row) * W;
 				for (int col = 0; col < w; ++col) {
-					if (s.inside(x + col, y + row) && s.roofs[s.index(x + col, y + row)] != 0) {
-						mask[static_cast<size_t>(row) * W + static_cast<size_t>(col)] = 1;
-					}
+					out[col] = static_cast<uint8_t>(out[col] | (roof[col] != 0 ? 1 : 0));
 				}
 			}
 		};
@@ -631,18 +638,15 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 		spill_kind.resize(pixels);
 		pool.run_rows(h, [&](int begin, int end) {
 			for (int row = begin; row < end; ++row) {
-				for (int col = 0; col < w; ++col) {
-					const size_t i = static_cast<size_t>(row) * W + static_cast<size_t>(col);
-					// The room search classed the whole area this frame.
-					const uint8_t kind = floor_kinds[s.index(x + col, y + row)];
-					spill_kind[i] = kind;
-					if (kind == open_floor) {
-						spill_distance[i] = 0;
-						spill_source[i] = mask[i] == 0 ? 255 : 140;
-					} else {
-						spill_distance[i] = unreached;
-						spill_source[i] = 0;
-					}
+				// The room search classed the whole area this frame.
+				const uint8_t* const classes = floor_kinds.data() + s.index(x, y + row);
+				const size_t first = static_cast<size_t>(row) * W;
+				std::memcpy(spill_kind.data() + first, classes, W);
+				for (size_t col = 0; col < W; ++col) {
+					const size_t i = first + col;
+					const bool open = classes[col] == open_floor;
+					spill_distance[i] = open ? 0 : unreached;
+					spill_source[i] = open ? (mask[i] == 0 ? 255 : 140) : 0;
 				}
 			}
 		});
