@@ -654,15 +654,22 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 		uint16_t* const dist = spill_distance.data();
 		uint8_t* const source = spill_source.data();
 		const uint8_t* const kinds = spill_kind.data();
-		const auto take = [&](size_t i, size_t j, int cost) {
-			if (dist[j] == unreached) {
-				return;
-			}
-			const int through = dist[j] + cost;
-			if (through < dist[i]) {
-				dist[i] = static_cast<uint16_t>(std::min(through, 65534));
-				source[i] = source[j];
-			}
+		// A pixel's distance and source are held while its four neighbours
+		// are taken in turn, each against what the one before left.
+		struct Reach {
+			int distance;
+			uint8_t source;
+		};
+		const auto take = [&](Reach& r, size_t j, int cost) {
+			const int from = dist[j];
+			const int through = from + cost;
+			const bool better = from != unreached && through < r.distance;
+			r.distance = better ? std::min(through, 65534) : r.distance;
+			r.source = better ? source[j] : r.source;
+		};
+		const auto store = [&](size_t i, const Reach& r) {
+			dist[i] = static_cast<uint16_t>(r.distance);
+			source[i] = r.source;
 		};
 		for (int row = 0; row < h; ++row) {
 			const size_t line = static_cast<size_t>(row) * W;
@@ -671,18 +678,20 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 				if (kinds[i] != covered_floor) {
 					continue;
 				}
+				Reach r{dist[i], source[i]};
 				if (col > 0) {
-					take(i, i - 1, 3);
+					take(r, i - 1, 3);
 				}
 				if (row > 0) {
-					take(i, i - W, 3);
+					take(r, i - W, 3);
 					if (col > 0) {
-						take(i, i - W - 1, 4);
+						take(r, i - W - 1, 4);
 					}
 					if (col + 1 < w) {
-						take(i, i - W + 1, 4);
+						take(r, i - W + 1, 4);
 					}
 				}
+				store(i, r);
 			}
 		}
 		for (int row = h - 1; row >= 0; --row) {
@@ -692,18 +701,20 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 				if (kinds[i] != covered_floor) {
 					continue;
 				}
+				Reach r{dist[i], source[i]};
 				if (col + 1 < w) {
-					take(i, i + 1, 3);
+					take(r, i + 1, 3);
 				}
 				if (row + 1 < h) {
-					take(i, i + W, 3);
+					take(r, i + W, 3);
 					if (col + 1 < w) {
-						take(i, i + W + 1, 4);
+						take(r, i + W + 1, 4);
 					}
 					if (col > 0) {
-						take(i, i + W - 1, 4);
+						take(r, i + W - 1, 4);
 					}
 				}
+				store(i, r);
 			}
 		}
 		auto spill = [&](int begin, int end) {
