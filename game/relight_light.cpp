@@ -243,23 +243,27 @@ const Rise_reciprocal& rise_reciprocal() {
 	return checked;
 }
 
-// The same for the four pixels from i on, one to a lane: each lane adds
+// The same for the eight pixels from i on, one to a lane: each lane adds
 // the same values in the same order, and a neighbour that adds nothing
 // adds +0, which leaves a sum of non-negative values as it is.
+// Eight pixels are taken as two groups of four side by side: each group's
+// sum waits on its last addition, so two sums go on at once.
 void occlusion_totals(const uint8_t* heights, const uint8_t* bases, size_t i, const std::array<ptrdiff_t, 16>& at,
-                      float (&totals)[4]) {
+                      float (&totals)[8]) {
 #if defined(__SSE2__)
 	const __m128i zero = _mm_setzero_si128();
-	const auto four = [&](const uint8_t* p) {
-		int32_t bytes;
-		std::memcpy(&bytes, p, 4);
-		return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+	// The eight bytes from p on as two vectors of four ints.
+	const auto eight = [&](const uint8_t* p, __m128i& low, __m128i& high) {
+		const __m128i words = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+		low = _mm_unpacklo_epi16(words, zero);
+		high = _mm_unpackhi_epi16(words, zero);
 	};
 	const __m128i five = _mm_set1_epi32(5);
 	const __m128 one = _mm_set1_ps(1.0f);
-	const __m128i height = four(heights + i);
-	const __m128i height5 = _mm_add_epi32(height, five);
-	__m128 total = _mm_setzero_ps();
+	__m128i height[2];
+	eight(heights + i, height[0], height[1]);
+	const __m128i height5[2] = {_mm_add_epi32(height[0], five), _mm_add_epi32(height[1], five)};
+	__m128 total[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
 	const Rise_reciprocal& reciprocal = rise_reciprocal();
 	for (size_t ri = 0; ri < 2; ++ri) {
 		const __m128 over = _mm_set1_ps(1.5f * static_cast<float>(radii[ri]));
@@ -267,16 +271,23 @@ void occlusion_totals(const uint8_t* heights, const uint8_t* bases, size_t i, co
 		const __m128 factor = _mm_set1_ps(reciprocal.factor[ri]);
 		for (size_t di = 0; di < 8; ++di) {
 			const auto q = static_cast<size_t>(static_cast<ptrdiff_t>(i) + at[ri * 8 + di]);
-			const __m128i rise = _mm_sub_epi32(four(heights + q), height);
-			const __m128i taken = _mm_andnot_si128(_mm_cmpgt_epi32(four(bases + q), height5), _mm_cmpgt_epi32(rise, five));
-			const __m128 beyond = _mm_cvtepi32_ps(_mm_sub_epi32(rise, five));
-			const __m128 part = _mm_min_ps(multiply ? _mm_mul_ps(beyond, factor) : _mm_div_ps(beyond, over), one);
-			total = _mm_add_ps(total, _mm_and_ps(_mm_castsi128_ps(taken), part));
+			__m128i near[2];
+			__m128i base[2];
+			eight(heights + q, near[0], near[1]);
+			eight(bases + q, base[0], base[1]);
+			for (size_t g = 0; g < 2; ++g) {
+				const __m128i rise = _mm_sub_epi32(near[g], height[g]);
+				const __m128i taken = _mm_andnot_si128(_mm_cmpgt_epi32(base[g], height5[g]), _mm_cmpgt_epi32(rise, five));
+				const __m128 beyond = _mm_cvtepi32_ps(_mm_sub_epi32(rise, five));
+				const __m128 part = _mm_min_ps(multiply ? _mm_mul_ps(beyond, factor) : _mm_div_ps(beyond, over), one);
+				total[g] = _mm_add_ps(total[g], _mm_and_ps(_mm_castsi128_ps(taken), part));
+			}
 		}
 	}
-	_mm_store_ps(totals, total);
+	_mm_storeu_ps(totals, total[0]);
+	_mm_storeu_ps(totals + 4, total[1]);
 #else
-	for (size_t k = 0; k < 4; ++k) {
+	for (size_t k = 0; k < 8; ++k) {
 		totals[k] = occlusion_total(heights, bases, i + k, at);
 	}
 #endif
@@ -568,8 +579,8 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 		for (int row = begin; row < end; ++row) {
 			const int py = y + row;
 			const bool rows_inside = py - reach >= s.y0 && py + reach < s.y1;
-			alignas(16) float totals[4] = {};
-			int totals_from = -4;
+			alignas(16) float totals[8] = {};
+			int totals_from = -8;
 			const size_t first = static_cast<size_t>(row) * W;
 			const uint16_t* const counts_row = sun_up && shade > 0 ? shadow_counts.data() + first : nullptr;
 			const uint8_t* const daylit_row = rooms ? daylit.data() + first : nullptr;
@@ -580,12 +591,12 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 				const int height = heights[at];
 				float total = 0;
 				if (rows_inside && col >= inner_lo && col < inner_hi) {
-					if (col >= totals_from + 4) {
+					if (col >= totals_from + 8) {
 						totals_from = col;
-						if (col + 4 <= inner_hi) {
+						if (col + 8 <= inner_hi) {
 							occlusion_totals(heights, bases, at, neighbour_at, totals);
 						} else {
-							for (int k = 0; k < 4 && col + k < inner_hi; ++k) {
+							for (int k = 0; k < 8 && col + k < inner_hi; ++k) {
 								totals[k] = occlusion_total(heights, bases, at + static_cast<size_t>(k), neighbour_at);
 							}
 						}
