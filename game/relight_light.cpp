@@ -332,7 +332,8 @@ void find_daylit_rooms() {
 		std::fill(room_of.begin() + static_cast<ptrdiff_t>(from), room_of.begin() + static_cast<ptrdiff_t>(to), -1);
 	});
 	const uint8_t* const kinds = floor_kinds.data();
-	const Fixed_divisor by_width(static_cast<uint32_t>(w));
+	// An empty area has no pixels to divide, but a divisor all the same.
+	const Fixed_divisor by_width(static_cast<uint32_t>(std::max(w, 1)));
 	auto neighbours = [&](size_t i, auto&& visit) {
 		const uint32_t y = by_width.quotient(static_cast<uint32_t>(i));
 		const int x = static_cast<int>(i - static_cast<size_t>(y) * static_cast<size_t>(w));
