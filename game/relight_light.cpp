@@ -144,12 +144,12 @@ void box_counts(Row_pool& pool, const std::vector<uint8_t>& buffer, int w, int h
 				}
 				out[col] = static_cast<uint16_t>(sum);
 			};
-			const int inner_end = std::max(r, w - r);
 			int col = 0;
 			for (; col < std::min(r, w); ++col) {
 				clamped(col);
 			}
 #if defined(__SSE2__)
+			const int inner_end = std::max(r, w - r);
 			if (2 * r + 1 <= 255) {
 				const __m128i zero = _mm_setzero_si128();
 				const __m128i one = _mm_set1_epi8(1);
@@ -245,9 +245,9 @@ const Rise_reciprocal& rise_reciprocal() {
 
 // The same for the eight pixels from i on, one to a lane: each lane adds
 // the same values in the same order, and a neighbour that adds nothing
-// adds +0, which leaves a sum of non-negative values as it is.
-// Eight pixels are taken as two groups of four side by side: each group's
-// sum waits on its last addition, so two sums go on at once.
+// adds +0, which leaves a sum of non-negative values as it is. The two
+// groups of four go side by side: each group's sum waits on its last
+// addition, so two sums go on at once.
 void occlusion_totals(const uint8_t* heights, const uint8_t* bases, size_t i, const std::array<ptrdiff_t, 16>& at,
                       float (&totals)[8]) {
 #if defined(__SSE2__)
