@@ -20,9 +20,13 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr int levels = 20;
+constexpr int levels_top = levels - 1;
 constexpr int remapped_colours = 224; // 224 .. 255 cycle and stay as they are
 constexpr uint32_t neutral_light = 0xFF808080u;
 constexpr uint32_t no_lamp = 0xFF000000u;
@@ -222,6 +226,42 @@ int light_level(const float* l) {
 	return std::clamp(level, 0, levels - 1);
 }
 
+#if defined(__SSE2__)
+// floor_int of four floats, lane by lane: the conversion truncates (and
+// gives the int minimum outside the range and for NaN, as floor_int does),
+// and a truncation above the value steps down one. No value inside the
+// range truncates to the minimum (the floats next to it lie 128 apart), so
+// a lane holding it keeps it.
+__m128i floor_ints(__m128 v) {
+	const __m128i whole = _mm_cvttps_epi32(v);
+	const __m128i outside = _mm_cmpeq_epi32(whole, _mm_set1_epi32(std::numeric_limits<int>::min()));
+	const __m128i down = _mm_andnot_si128(outside, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(whole), v)));
+	return _mm_add_epi32(whole, down);
+}
+
+// light_level of the four pixels of 3 floats from l on, into levels.
+void light_levels4(const float* l, int (&levels)[4]) {
+	const __m128 r = _mm_setr_ps(l[0], l[3], l[6], l[9]);
+	const __m128 g = _mm_setr_ps(l[1], l[4], l[7], l[10]);
+	const __m128 b = _mm_setr_ps(l[2], l[5], l[8], l[11]);
+	const __m128 y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.3f), r), _mm_mul_ps(_mm_set1_ps(0.59f), g)),
+	                            _mm_mul_ps(_mm_set1_ps(0.11f), b));
+	const __m128 half = _mm_set1_ps(0.5f);
+	const __m128i low = floor_ints(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(15.0f), y), half));
+	const __m128i above =
+	    floor_ints(_mm_add_ps(_mm_div_ps(_mm_sub_ps(y, _mm_set1_ps(1.0f)), _mm_set1_ps(0.075f)), half));
+	const __m128i near_top = _mm_cmpgt_epi32(above, _mm_set1_epi32(std::numeric_limits<int>::max() - 15));
+	const __m128i high = _mm_add_epi32(above, _mm_andnot_si128(near_top, _mm_set1_epi32(15)));
+	const __m128i dim = _mm_castps_si128(_mm_cmple_ps(y, _mm_set1_ps(1.0f)));
+	__m128i level = _mm_or_si128(_mm_and_si128(dim, low), _mm_andnot_si128(dim, high));
+	level = _mm_andnot_si128(_mm_cmplt_epi32(level, _mm_setzero_si128()), level);
+	const __m128i top = _mm_set1_epi32(levels_top);
+	const __m128i over = _mm_cmpgt_epi32(level, top);
+	level = _mm_or_si128(_mm_and_si128(over, top), _mm_andnot_si128(over, level));
+	_mm_store_si128(reinterpret_cast<__m128i*>(levels), level);
+}
+#endif
+
 uint32_t argb(int r, int g, int b) {
 	return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
 }
@@ -375,7 +415,18 @@ void present(Game_window* gwin, int x, int y, int w, int h, unsigned char* pixel
 			for (int row = begin; row < end; ++row) {
 				unsigned char* out = frame_row(row);
 				const float* in = l.data() + static_cast<size_t>(row) * W * 3;
-				for (int col = 0; col < w; ++col) {
+				int col = 0;
+#if defined(__SSE2__)
+				for (; col + 4 <= w; col += 4) {
+					alignas(16) int level[4];
+					light_levels4(in + static_cast<size_t>(col) * 3, level);
+					for (int k = 0; k < 4; ++k) {
+						const auto lv = static_cast<size_t>(level[k]);
+						out[col + k] = light_view ? tables.grey[lv] : tables.remap[lv * 256 + out[col + k]];
+					}
+				}
+#endif
+				for (; col < w; ++col) {
 					const int level = light_level(in + static_cast<size_t>(col) * 3);
 					out[col] = light_view ? tables.grey[static_cast<size_t>(level)]
 					                      : tables.remap[static_cast<size_t>(level) * 256 + out[col]];
@@ -398,7 +449,55 @@ void present(Game_window* gwin, int x, int y, int w, int h, unsigned char* pixel
 			const unsigned char* in = frame_row(row);
 			const size_t first = static_cast<size_t>(row) * W;
 			std::memcpy(presented_indices.data() + first, in, W);
-			for (int col = 0; col < w; ++col) {
+			int col = 0;
+#if defined(__SSE2__)
+			// Four pixels (twelve channels) at a time, each channel as
+			// channel() rounds and clamps it.
+			const auto channels = [](__m128 v) {
+				const __m128 t = _mm_add_ps(v, _mm_set1_ps(0.5f));
+				const __m128i whole = _mm_cvttps_epi32(_mm_min_ps(t, _mm_set1_ps(255.0f)));
+				return _mm_and_si128(whole, _mm_castps_si128(_mm_cmpgt_ps(t, _mm_setzero_ps())));
+			};
+			const auto bytes = [](__m128i a, __m128i b, __m128i c, uint8_t (&out)[16]) {
+				_mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+				                 _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, _mm_setzero_si128())));
+			};
+			const auto pixels4 = [](const uint8_t (&b)[16], uint32_t* out) {
+				for (int k = 0; k < 4; ++k) {
+					out[k] = argb(b[3 * k], b[3 * k + 1], b[3 * k + 2]);
+				}
+			};
+			const __m128 half_scale = _mm_set1_ps(128.0f);
+			const __m128 lamp_scale = _mm_set1_ps(scale);
+			for (; col + 4 <= w; col += 4) {
+				const size_t i = first + static_cast<size_t>(col);
+				const float* li = l.data() + i * 3;
+				uint8_t b[16];
+				bytes(channels(_mm_mul_ps(half_scale, _mm_loadu_ps(li))), channels(_mm_mul_ps(half_scale, _mm_loadu_ps(li + 4))),
+				      channels(_mm_mul_ps(half_scale, _mm_loadu_ps(li + 8))), b);
+				pixels4(b, light_img.data() + i);
+				if (!with_lamps) {
+					for (int k = 0; k < 4; ++k) {
+						lamp_img[i + static_cast<size_t>(k)] = no_lamp;
+					}
+					continue;
+				}
+				const float* a = lamp.data() + i * 3;
+				float rgb[12];
+				for (int k = 0; k < 4; ++k) {
+					const uint8_t* colour = p + 3 * static_cast<size_t>(in[col + k]);
+					for (int c = 0; c < 3; ++c) {
+						rgb[3 * k + c] = static_cast<float>(colour[c]);
+					}
+				}
+				const auto lit = [&](int from) {
+					return channels(_mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(rgb + from), _mm_loadu_ps(a + from)), lamp_scale));
+				};
+				bytes(lit(0), lit(4), lit(8), b);
+				pixels4(b, lamp_img.data() + i);
+			}
+#endif
+			for (; col < w; ++col) {
 				const size_t i = first + static_cast<size_t>(col);
 				const float* li = l.data() + i * 3;
 				light_img[i] = argb(channel(128 * li[0]), channel(128 * li[1]), channel(128 * li[2]));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -31,6 +32,8 @@ std::vector<float> row_sums;
 std::vector<float> snapshot;
 // Per row: some of its light was blocked (soft shadows).
 std::vector<uint8_t> touched;
+// Per row: a lamp added light to it (soft shadows).
+std::vector<uint8_t> lit_rows;
 
 // A column of the window, kept far inside the int range.
 int column_at(float v) {
@@ -46,6 +49,64 @@ bool ray_blocked(const Relight::Scene& sc, float fx, float fy, float height, flo
 	const float limit = len - 6;
 	const float ground_x = fx + height;
 	const float ground_y = fy + height;
+#if defined(__SSE2__)
+	// Four samples at a time: each lane works its sample out with the same
+	// operations in the same order as one sample alone would (a division is
+	// rounded the same packed or not), and any blocked sample answers.
+	const __m128 vdx = _mm_set1_ps(dx);
+	const __m128 vdy = _mm_set1_ps(dy);
+	const __m128 vdz = _mm_set1_ps(dz);
+	const __m128 vlen = _mm_set1_ps(len);
+	const __m128 vheight = _mm_set1_ps(height);
+	const __m128 vground_x = _mm_set1_ps(ground_x);
+	const __m128 vground_y = _mm_set1_ps(ground_y);
+	const __m128i low_x = _mm_set1_epi32(sc.x0 - 1);
+	const __m128i high_x = _mm_set1_epi32(sc.x1);
+	const __m128i low_y = _mm_set1_epi32(sc.y0 - 1);
+	const __m128i high_y = _mm_set1_epi32(sc.y1);
+	const uint8_t* const heights = sc.heights.data();
+	const __m128 vlimit = _mm_set1_ps(limit);
+	const __m128 nine = _mm_set1_ps(9.0f);
+	const __m128i origin_x = _mm_set1_epi32(sc.x0);
+	const __m128i origin_y = _mm_set1_epi32(sc.y0);
+	const auto width = static_cast<size_t>(sc.width);
+	// The samples' distances are summed one after another, as one sample
+	// at a time would, and handed to the lanes in registers.
+	for (float t = 4; t < limit;) {
+		const float t1 = t + step;
+		const float t2 = t1 + step;
+		const float t3 = t2 + step;
+		const __m128 vt = _mm_setr_ps(t, t1, t2, t3);
+		t = t3 + step;
+		// The distances rise, so the lanes still short of the limit come
+		// first.
+		const int taken = _mm_movemask_ps(_mm_cmplt_ps(vt, vlimit));
+		const __m128 q = _mm_add_ps(vheight, _mm_div_ps(_mm_mul_ps(vt, vdz), vlen));
+		const __m128i sx = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(vground_x, _mm_div_ps(_mm_mul_ps(vt, vdx), vlen)), q));
+		const __m128i sy = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(vground_y, _mm_div_ps(_mm_mul_ps(vt, vdy), vlen)), q));
+		const __m128i in = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(sx, low_x), _mm_cmplt_epi32(sx, high_x)),
+		                                 _mm_and_si128(_mm_cmpgt_epi32(sy, low_y), _mm_cmplt_epi32(sy, high_y)));
+		const int inside = _mm_movemask_ps(_mm_castsi128_ps(in)) & taken;
+		if (inside == 0) {
+			continue;
+		}
+		// Lanes outside the area read the area's first pixel, unused.
+		const __m128i rx = _mm_and_si128(_mm_sub_epi32(sx, origin_x), in);
+		const __m128i ry = _mm_and_si128(_mm_sub_epi32(sy, origin_y), in);
+		alignas(16) int xs[4];
+		alignas(16) int ys[4];
+		_mm_store_si128(reinterpret_cast<__m128i*>(xs), rx);
+		_mm_store_si128(reinterpret_cast<__m128i*>(ys), ry);
+		const auto at = [&](int k) {
+			return static_cast<int>(heights[static_cast<size_t>(ys[k]) * width + static_cast<size_t>(xs[k])]);
+		};
+		const __m128 under = _mm_cvtepi32_ps(_mm_setr_epi32(at(0), at(1), at(2), at(3)));
+		if ((_mm_movemask_ps(_mm_cmplt_ps(_mm_add_ps(q, nine), under)) & inside) != 0) {
+			return true;
+		}
+	}
+	return false;
+#else
 	for (float t = 4; t < limit; t += step) {
 		const float q = height + t * dz / len;
 		const int sx = static_cast<int>(ground_x + t * dx / len - q);
@@ -55,6 +116,7 @@ bool ray_blocked(const Relight::Scene& sc, float fx, float fy, float height, flo
 		}
 	}
 	return false;
+#endif
 }
 
 // The sums of the 5 pixels px - 2 .. px + 2 of a row of w pixels of 3
@@ -200,10 +262,11 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 	}
 	const auto W = static_cast<size_t>(w);
 	if (soft) {
-		// Cleared and copied row by row on the pool, below.
+		// Kept and cleared row by row when a lamp first reaches the row, below.
 		occluded.resize(size);
 		snapshot.resize(size);
 		touched.resize(static_cast<size_t>(h));
+		lit_rows.resize(static_cast<size_t>(h));
 	}
 	for (Entry& e : entries) {
 		const Lamp& l = *e.lamp;
@@ -227,19 +290,30 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 	const auto area_w = static_cast<ptrdiff_t>(sc.width);
 
 	auto accumulate = [&](int begin, int end) {
-		if (soft) {
-			const size_t first = static_cast<size_t>(begin) * W * 3;
-			const size_t count = static_cast<size_t>(end - begin) * W * 3;
-			std::fill_n(occluded.begin() + static_cast<ptrdiff_t>(first), count, 0.0f);
-			std::copy_n(target.begin() + static_cast<ptrdiff_t>(first), count,
-			            snapshot.begin() + static_cast<ptrdiff_t>(first));
-		}
 		for (int row = begin; row < end; ++row) {
 			const int py = y + row;
 			bool lost_light = false;
+			// With soft shadows a row's light before the lamps is kept, and
+			// its blocked light cleared, when the first lamp reaches it.
+			bool row_lit = false;
+			const size_t row_first = static_cast<size_t>(row) * W * 3;
+			const auto lighting = [&] {
+				if (soft && !row_lit) {
+					std::copy_n(target.begin() + static_cast<ptrdiff_t>(row_first), W * 3,
+					            snapshot.begin() + static_cast<ptrdiff_t>(row_first));
+				}
+				row_lit = true;
+			};
+			const auto losing = [&] {
+				if (!lost_light) {
+					std::fill_n(occluded.begin() + static_cast<ptrdiff_t>(row_first), W * 3, 0.0f);
+				}
+				lost_light = true;
+			};
 			if (py < sc.y0 || py >= sc.y1) {
 				if (soft) {
 					touched[static_cast<size_t>(row)] = 0;
+					lit_rows[static_cast<size_t>(row)] = 0;
 				}
 				continue;
 			}
@@ -274,25 +348,166 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 					x0 = std::max(x0, column_at(std::floor(l.x - reach - k_high)));
 					x1 = std::min(x1, column_at(std::ceil(l.x + reach - k_low)) + 1);
 				}
-				for (int px = x0; px < x1; ++px) {
+				// The light of a lit pixel of a flat lamp, at a distance short
+				// of its radius.
+				const auto flat_pixel = [&](int px, float v, float dist) {
+					lighting();
+					float* out = target.data() + (out_row + px) * 3;
+					const float fall = 1 - dist / l.radius;
+					const float light = v * scale * l.intensity * fall * fall;
+					for (int c = 0; c < 3; ++c) {
+						out[c] += light * e.colour[c];
+					}
+				};
+				// The rest for a pixel of another lamp whose light, before
+				// shading, is at least the least that counts.
+				const auto lit_pixel = [&](int px, float height, float dx, float dy, float dz, float len, float light) {
+					const ptrdiff_t at = area_row + px;
+					float* out = target.data() + (out_row + px) * 3;
+					const float fx = static_cast<float>(px);
+					const bool above = height > l.z + 4;
+					bool blocked = false;
+					if (!above) {
+						blocked = ray_blocked(sc, fx, fy, height, dx, dy, dz, len);
+						if (blocked && !soft) {
+							return;
+						}
+					}
+					const float reach_len = std::max(len, 1.0f);
+					float cosine = dz / reach_len;
+					if (faces[at] == 1) {
+						cosine = dx / reach_len;
+					} else if (faces[at] == 2) {
+						cosine = dy / reach_len;
+					}
+					if (above) {
+						light *= 0.45f;
+					} else if (!l.glow) {
+						light *= 0.4f + 0.6f * std::max(cosine, 0.0f);
+					}
+					lighting();
+					for (int c = 0; c < 3; ++c) {
+						out[c] += light * e.colour[c];
+					}
+					if (blocked) {
+						losing();
+						float* lost = occluded.data() + (out - target.data());
+						for (int c = 0; c < 3; ++c) {
+							lost[c] += light * e.colour[c];
+						}
+					}
+				};
+				int px = x0;
+#if defined(__SSE2__)
+				// Four pixels at a time up to the light before shading, each
+				// lane with the operations one pixel alone takes; the tests
+				// keep NaN as the scalar tests do. A distance squared of the
+				// radius squared or more has a rounded root of the radius or
+				// more, so the root's test alone decides.
+				{
+					const __m128i zero = _mm_setzero_si128();
+					const auto four = [&](const uint8_t* p) {
+						int32_t bytes;
+						std::memcpy(&bytes, p, 4);
+						return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+					};
+					const __m128 v_covered = _mm_set1_ps(e.v_covered);
+					const __m128 v_open = _mm_set1_ps(e.v_open);
+					const __m128 least_v = _mm_set1_ps(0.01f);
+					const __m128 lx = _mm_set1_ps(l.x);
+					const __m128 ly = _mm_set1_ps(l.y);
+					const __m128 lz = _mm_set1_ps(l.z);
+					const __m128 radius = _mm_set1_ps(l.radius);
+					const __m128 vfy = _mm_set1_ps(fy);
+					const __m128 one = _mm_set1_ps(1.0f);
+					const __m128 vscale = _mm_set1_ps(scale);
+					const __m128 intensity = _mm_set1_ps(l.intensity);
+					const __m128 least_light = _mm_set1_ps(0.004f);
+					const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+					alignas(16) float hs[4];
+					alignas(16) float dxs[4];
+					alignas(16) float dys[4];
+					alignas(16) float dzs[4];
+					alignas(16) float lens[4];
+					alignas(16) float lights[4];
+					alignas(16) float vs[4];
+					for (; px + 4 <= x1; px += 4) {
+						const ptrdiff_t at = area_row + px;
+						const __m128 covered = _mm_castsi128_ps(_mm_cmpeq_epi32(four(roofs + at), zero));
+						// covered holds the open lanes here.
+						const __m128 v = _mm_or_ps(_mm_and_ps(covered, v_open), _mm_andnot_ps(covered, v_covered));
+						__m128 keep = _mm_cmpnle_ps(v, least_v);
+						if (_mm_movemask_ps(keep) == 0) {
+							continue;
+						}
+						const __m128 fx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(px), lanes));
+						if (l.flat) {
+							const __m128 ox = _mm_sub_ps(fx, lx);
+							const __m128 oy = _mm_sub_ps(vfy, ly);
+							const __m128 dist = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)));
+							keep = _mm_and_ps(keep, _mm_cmpnge_ps(dist, radius));
+							const int lit = _mm_movemask_ps(keep);
+							if (lit == 0) {
+								continue;
+							}
+							_mm_store_ps(lens, dist);
+							_mm_store_ps(vs, v);
+							for (int k = 0; k < 4; ++k) {
+								if ((lit >> k & 1) != 0) {
+									flat_pixel(px + k, vs[k], lens[k]);
+								}
+							}
+							continue;
+						}
+						const __m128 height = _mm_cvtepi32_ps(four(heights + at));
+						const __m128 dx = _mm_sub_ps(lx, _mm_add_ps(fx, height));
+						const __m128 dy = _mm_sub_ps(ly, _mm_add_ps(vfy, height));
+						const __m128 dz = _mm_sub_ps(lz, height);
+						const __m128 squared =
+						    _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+						const __m128 len = _mm_sqrt_ps(squared);
+						keep = _mm_and_ps(keep, _mm_cmpnge_ps(len, radius));
+						if (_mm_movemask_ps(keep) == 0) {
+							continue;
+						}
+						const __m128 m = _mm_sub_ps(one, _mm_div_ps(len, radius));
+						const __m128 fall = l.soft_falloff
+						                        ? _mm_mul_ps(_mm_set1_ps(0.75f), _mm_min_ps(_mm_mul_ps(_mm_set1_ps(1.6f), m), one))
+						                        : _mm_mul_ps(m, m);
+						const __m128 light = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v, vscale), intensity), fall);
+						keep = _mm_and_ps(keep, _mm_cmpnlt_ps(light, least_light));
+						const int lit = _mm_movemask_ps(keep);
+						if (lit == 0) {
+							continue;
+						}
+						_mm_store_ps(hs, height);
+						_mm_store_ps(dxs, dx);
+						_mm_store_ps(dys, dy);
+						_mm_store_ps(dzs, dz);
+						_mm_store_ps(lens, len);
+						_mm_store_ps(lights, light);
+						for (int k = 0; k < 4; ++k) {
+							if ((lit >> k & 1) != 0) {
+								lit_pixel(px + k, hs[k], dxs[k], dys[k], dzs[k], lens[k], lights[k]);
+							}
+						}
+					}
+				}
+#endif
+				for (; px < x1; ++px) {
 					const ptrdiff_t at = area_row + px;
 					const bool covered = roofs[at] != 0;
 					const float v = covered ? e.v_covered : e.v_open;
 					if (v <= 0.01f) {
 						continue;
 					}
-					float* out = target.data() + (out_row + px) * 3;
 					const float fx = static_cast<float>(px);
 					if (l.flat) {
 						const float dist = std::sqrt((fx - l.x) * (fx - l.x) + (fy - l.y) * (fy - l.y));
 						if (dist >= l.radius) {
 							continue;
 						}
-						const float fall = 1 - dist / l.radius;
-						const float light = v * scale * l.intensity * fall * fall;
-						for (int c = 0; c < 3; ++c) {
-							out[c] += light * e.colour[c];
-						}
+						flat_pixel(px, v, dist);
 						continue;
 					}
 					const float height = heights[at];
@@ -310,44 +525,16 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 					}
 					const float m = 1 - len / l.radius;
 					const float fall = l.soft_falloff ? 0.75f * std::min(1.0f, 1.6f * m) : m * m;
-					float light = v * scale * l.intensity * fall;
+					const float light = v * scale * l.intensity * fall;
 					if (light < 0.004f) {
 						continue;
 					}
-					const bool above = height > l.z + 4;
-					bool blocked = false;
-					if (!above) {
-						blocked = ray_blocked(sc, fx, fy, height, dx, dy, dz, len);
-						if (blocked && !soft) {
-							continue;
-						}
-					}
-					const float reach_len = std::max(len, 1.0f);
-					float cosine = dz / reach_len;
-					if (faces[at] == 1) {
-						cosine = dx / reach_len;
-					} else if (faces[at] == 2) {
-						cosine = dy / reach_len;
-					}
-					if (above) {
-						light *= 0.45f;
-					} else if (!l.glow) {
-						light *= 0.4f + 0.6f * std::max(cosine, 0.0f);
-					}
-					for (int c = 0; c < 3; ++c) {
-						out[c] += light * e.colour[c];
-					}
-					if (blocked) {
-						lost_light = true;
-						float* lost = occluded.data() + (out - target.data());
-						for (int c = 0; c < 3; ++c) {
-							lost[c] += light * e.colour[c];
-						}
-					}
+					lit_pixel(px, height, dx, dy, dz, len, light);
 				}
 			}
 			if (soft) {
 				touched[static_cast<size_t>(row)] = lost_light ? 1 : 0;
+				lit_rows[static_cast<size_t>(row)] = row_lit ? 1 : 0;
 			}
 		}
 	};
@@ -371,14 +558,24 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 		}
 	};
 	pool.run_rows(h, across);
+	// A row whose box holds no blocked light loses 0: the lamps only added
+	// light to it, so it keeps what it has. A row no lamp reached is its
+	// own light before the lamps.
 	auto down = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const float* rows[5];
+			bool any = false;
 			for (int d = -2; d <= 2; ++d) {
-				rows[d + 2] = row_sums.data() + static_cast<size_t>(std::clamp(row + d, 0, h - 1)) * W * 3;
+				const auto from = static_cast<size_t>(std::clamp(row + d, 0, h - 1));
+				rows[d + 2] = row_sums.data() + from * W * 3;
+				any = any || touched[from] != 0;
+			}
+			if (!any) {
+				continue;
 			}
 			const size_t first = static_cast<size_t>(row) * W * 3;
-			take_back(rows, target.data() + first, snapshot.data() + first, W * 3);
+			const float* before = lit_rows[static_cast<size_t>(row)] != 0 ? snapshot.data() + first : target.data() + first;
+			take_back(rows, target.data() + first, before, W * 3);
 		}
 	};
 	pool.run_rows(h, down);

@@ -1,13 +1,18 @@
 #include "game/relight.h"
 
 #include "game/gamewin.h"
+#include "game/relight_divisor.h"
 #include "game/row_pool.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 std::vector<float> light;
@@ -22,6 +27,7 @@ std::vector<uint8_t> window_light;
 std::vector<int> room_of;
 std::vector<uint8_t> room_daylit;
 std::vector<int> room_queue;
+std::vector<int> covered_floors;
 bool use_old_march = false;
 
 constexpr float strength_factors[3] = {0.18f, 0.30f, 0.45f};
@@ -80,6 +86,36 @@ uint8_t floor_kind(const Relight::Scene& s, size_t i) {
 	return floor ? covered_floor : covered_wall;
 }
 
+// floor_kind of the pixels [from, to) of the planes into kinds.
+void classify_floors(const Relight::Scene& s, size_t from, size_t to, uint8_t* kinds) {
+	size_t i = from;
+#if defined(__SSE2__)
+	const int limit = s.roof_height + 8;
+	if (limit >= 0 && limit <= 255) {
+		const __m128i highest = _mm_set1_epi8(static_cast<char>(limit));
+		const __m128i zero = _mm_setzero_si128();
+		const __m128i one = _mm_set1_epi8(1);
+		const auto load = [](const std::vector<uint8_t>& plane, size_t at) {
+			return _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane.data() + at));
+		};
+		for (; i + 16 <= to; i += 16) {
+			const __m128i no_actor = _mm_cmpeq_epi8(load(s.actors, i), zero);
+			const __m128i height =
+			    _mm_or_si128(_mm_and_si128(no_actor, load(s.heights, i)), _mm_andnot_si128(no_actor, load(s.ground_save, i)));
+			const __m128i floor = _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(height, highest), height), one);
+			const __m128i roof = _mm_andnot_si128(_mm_cmpeq_epi8(load(s.roofs, i), zero), one);
+			// Open: the floor bit; covered: 2, plus 1 where no floor.
+			const __m128i kind = _mm_add_epi8(_mm_add_epi8(roof, roof), _mm_xor_si128(floor, roof));
+			_mm_storeu_si128(reinterpret_cast<__m128i*>(kinds + i), kind);
+		}
+	}
+#endif
+	for (; i < to; ++i) {
+		kinds[i] = floor_kind(s, i);
+	}
+}
+
+
 // Row sums kept between frames for the box counts below.
 std::vector<uint16_t> row_sums;
 
@@ -98,14 +134,38 @@ void box_counts(Row_pool& pool, const std::vector<uint8_t>& buffer, int w, int h
 		for (int row = begin; row < end; ++row) {
 			const uint8_t* line = buffer.data() + static_cast<size_t>(row) * W;
 			uint16_t* out = row_sums.data() + static_cast<size_t>(row) * W;
-			int sum = 0;
-			for (int dx = -r; dx <= r; ++dx) {
-				sum += line[clamp_col(dx)] != 0 ? 1 : 0;
-			}
-			out[0] = static_cast<uint16_t>(sum);
-			for (int col = 1; col < w; ++col) {
-				sum += (line[clamp_col(col + r)] != 0 ? 1 : 0) - (line[clamp_col(col - r - 1)] != 0 ? 1 : 0);
+			// A count is a sum of whole numbers, the same in any order: the
+			// columns whose box lies inside the row add their bytes sixteen
+			// at a time, the others clamp.
+			const auto clamped = [&](int col) {
+				int sum = 0;
+				for (int dx = -r; dx <= r; ++dx) {
+					sum += line[clamp_col(col + dx)] != 0 ? 1 : 0;
+				}
 				out[col] = static_cast<uint16_t>(sum);
+			};
+			int col = 0;
+			for (; col < std::min(r, w); ++col) {
+				clamped(col);
+			}
+#if defined(__SSE2__)
+			const int inner_end = std::max(r, w - r);
+			if (2 * r + 1 <= 255) {
+				const __m128i zero = _mm_setzero_si128();
+				const __m128i one = _mm_set1_epi8(1);
+				for (; col + 16 <= inner_end; col += 16) {
+					__m128i sum = zero;
+					for (int dx = -r; dx <= r; ++dx) {
+						const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + col + dx));
+						sum = _mm_add_epi8(sum, _mm_andnot_si128(_mm_cmpeq_epi8(bytes, zero), one));
+					}
+					_mm_storeu_si128(reinterpret_cast<__m128i*>(out + col), _mm_unpacklo_epi8(sum, zero));
+					_mm_storeu_si128(reinterpret_cast<__m128i*>(out + col + 8), _mm_unpackhi_epi8(sum, zero));
+				}
+			}
+#endif
+			for (; col < w; ++col) {
+				clamped(col);
 			}
 		}
 	});
@@ -134,6 +194,103 @@ void box_counts(Row_pool& pool, const std::vector<uint8_t>& buffer, int w, int h
 			}
 		}
 	});
+}
+
+// The occlusion sum of the pixel at i of the planes, whose sixteen
+// neighbours (offsets at) all lie inside them: for each neighbour that
+// rises more than 5 above it from a base no higher than 5 above it, the
+// rise beyond 5 over 1.5 x its distance, at most 1, added in the
+// neighbours' order.
+float occlusion_total(const uint8_t* heights, const uint8_t* bases, size_t i, const std::array<ptrdiff_t, 16>& at) {
+	const int height = heights[i];
+	float total = 0;
+	for (size_t ri = 0; ri < 2; ++ri) {
+		const float over = 1.5f * static_cast<float>(radii[ri]);
+		for (size_t di = 0; di < 8; ++di) {
+			const auto q = static_cast<size_t>(static_cast<ptrdiff_t>(i) + at[ri * 8 + di]);
+			const int rise = heights[q] - height;
+			if (rise > 5 && bases[q] <= height + 5) {
+				total += std::min(1.0f, static_cast<float>(rise - 5) / over);
+			}
+		}
+	}
+	return total;
+}
+
+// A rise beyond 5 is a whole number 1 .. 250, so the division of the
+// occlusion sum can be checked against a multiplication by the reciprocal
+// for every value it can meet: where the two agree after the cap at 1, the
+// multiplication stands in for it. Checked once, for each sample radius.
+struct Rise_reciprocal {
+	bool exact[2] = {};
+	float factor[2] = {};
+	Rise_reciprocal() {
+		for (size_t ri = 0; ri < 2; ++ri) {
+			const float over = 1.5f * static_cast<float>(radii[ri]);
+			factor[ri] = 1 / over;
+			exact[ri] = true;
+			for (int beyond = 1; beyond <= 250; ++beyond) {
+				const float divided = std::min(1.0f, static_cast<float>(beyond) / over);
+				const float multiplied = std::min(1.0f, static_cast<float>(beyond) * factor[ri]);
+				exact[ri] = exact[ri] && divided == multiplied;
+			}
+		}
+	}
+};
+
+const Rise_reciprocal& rise_reciprocal() {
+	static const Rise_reciprocal checked;
+	return checked;
+}
+
+// The same for the eight pixels from i on, one to a lane: each lane adds
+// the same values in the same order, and a neighbour that adds nothing
+// adds +0, which leaves a sum of non-negative values as it is. The two
+// groups of four go side by side: each group's sum waits on its last
+// addition, so two sums go on at once.
+void occlusion_totals(const uint8_t* heights, const uint8_t* bases, size_t i, const std::array<ptrdiff_t, 16>& at,
+                      float (&totals)[8]) {
+#if defined(__SSE2__)
+	const __m128i zero = _mm_setzero_si128();
+	// The eight bytes from p on as two vectors of four ints.
+	const auto eight = [&](const uint8_t* p, __m128i& low, __m128i& high) {
+		const __m128i words = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+		low = _mm_unpacklo_epi16(words, zero);
+		high = _mm_unpackhi_epi16(words, zero);
+	};
+	const __m128i five = _mm_set1_epi32(5);
+	const __m128 one = _mm_set1_ps(1.0f);
+	__m128i height[2];
+	eight(heights + i, height[0], height[1]);
+	const __m128i height5[2] = {_mm_add_epi32(height[0], five), _mm_add_epi32(height[1], five)};
+	__m128 total[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+	const Rise_reciprocal& reciprocal = rise_reciprocal();
+	for (size_t ri = 0; ri < 2; ++ri) {
+		const __m128 over = _mm_set1_ps(1.5f * static_cast<float>(radii[ri]));
+		const bool multiply = reciprocal.exact[ri];
+		const __m128 factor = _mm_set1_ps(reciprocal.factor[ri]);
+		for (size_t di = 0; di < 8; ++di) {
+			const auto q = static_cast<size_t>(static_cast<ptrdiff_t>(i) + at[ri * 8 + di]);
+			__m128i near[2];
+			__m128i base[2];
+			eight(heights + q, near[0], near[1]);
+			eight(bases + q, base[0], base[1]);
+			for (size_t g = 0; g < 2; ++g) {
+				const __m128i rise = _mm_sub_epi32(near[g], height[g]);
+				const __m128i taken = _mm_andnot_si128(_mm_cmpgt_epi32(base[g], height5[g]), _mm_cmpgt_epi32(rise, five));
+				const __m128 beyond = _mm_cvtepi32_ps(_mm_sub_epi32(rise, five));
+				const __m128 part = _mm_min_ps(multiply ? _mm_mul_ps(beyond, factor) : _mm_div_ps(beyond, over), one);
+				total[g] = _mm_add_ps(total[g], _mm_and_ps(_mm_castsi128_ps(taken), part));
+			}
+		}
+	}
+	_mm_storeu_ps(totals, total[0]);
+	_mm_storeu_ps(totals + 4, total[1]);
+#else
+	for (size_t k = 0; k < 8; ++k) {
+		totals[k] = occlusion_total(heights, bases, i + k, at);
+	}
+#endif
 }
 } // namespace
 
@@ -171,30 +328,41 @@ void find_daylit_rooms() {
 	pool.run_rows(h, [&](int begin, int end) {
 		const size_t from = static_cast<size_t>(begin) * static_cast<size_t>(w);
 		const size_t to = static_cast<size_t>(end) * static_cast<size_t>(w);
-		for (size_t i = from; i < to; ++i) {
-			floor_kinds[i] = floor_kind(s, i);
-			room_of[i] = -1;
-		}
+		classify_floors(s, from, to, floor_kinds.data());
+		std::fill(room_of.begin() + static_cast<ptrdiff_t>(from), room_of.begin() + static_cast<ptrdiff_t>(to), -1);
 	});
 	const uint8_t* const kinds = floor_kinds.data();
+	// An empty area has no pixels to divide, but a divisor all the same.
+	const Fixed_divisor by_width(static_cast<uint32_t>(std::max(w, 1)));
 	auto neighbours = [&](size_t i, auto&& visit) {
-		const int x = static_cast<int>(i % static_cast<size_t>(w));
-		const int y = static_cast<int>(i / static_cast<size_t>(w));
+		const uint32_t y = by_width.quotient(static_cast<uint32_t>(i));
+		const int x = static_cast<int>(i - static_cast<size_t>(y) * static_cast<size_t>(w));
 		if (x + 1 < w) {
 			visit(i + 1);
 		}
 		if (x > 0) {
 			visit(i - 1);
 		}
-		if (y + 1 < h) {
+		if (static_cast<int>(y) + 1 < h) {
 			visit(i + static_cast<size_t>(w));
 		}
 		if (y > 0) {
 			visit(i - static_cast<size_t>(w));
 		}
 	};
+	// Every covered floor pixel, in order, starts a room or is in one
+	// already.
+	covered_floors.clear();
 	for (size_t start = 0; start < size; ++start) {
-		if (room_of[start] != -1 || kinds[start] != covered_floor) {
+		if (kinds[start] != covered_floor) {
+			const void* next = std::memchr(kinds + start, covered_floor, size - start);
+			if (next == nullptr) {
+				break;
+			}
+			start = static_cast<size_t>(static_cast<const uint8_t*>(next) - kinds);
+		}
+		covered_floors.push_back(static_cast<int>(start));
+		if (room_of[start] != -1) {
 			continue;
 		}
 		const int room = static_cast<int>(room_daylit.size());
@@ -236,13 +404,9 @@ void find_daylit_rooms() {
 			}
 		}
 	}
-	// Walls and furniture under the roof join the room they stand in.
-	room_queue.clear();
-	for (size_t i = 0; i < size; ++i) {
-		if (room_of[i] >= 0) {
-			room_queue.push_back(static_cast<int>(i));
-		}
-	}
+	// Walls and furniture under the roof join the room they stand in,
+	// spreading from the covered floor (the pixels with a room) in order.
+	room_queue.swap(covered_floors);
 	for (size_t head = 0; head < room_queue.size(); ++head) {
 		const auto i = static_cast<size_t>(room_queue[head]);
 		neighbours(i, [&](size_t j) {
@@ -259,14 +423,19 @@ void daylit_room_mask(int x, int y, int w, int h) {
 	const Scene& s = scene();
 	size_view(daylit, w, h, uint8_t{0});
 	row_pool().run_rows(h, [&](int begin, int end) {
+		// The columns of each row inside the area.
+		const int from = std::clamp(s.x0 - x, 0, w);
+		const int to = std::clamp(s.x1 - x, from, w);
 		for (int row = begin; row < end; ++row) {
-			for (int col = 0; col < w; ++col) {
-				if (!s.inside(x + col, y + row)) {
-					continue;
-				}
-				const int room = room_of[s.index(x + col, y + row)];
+			if (y + row < s.y0 || y + row >= s.y1 || from >= to) {
+				continue;
+			}
+			const int* const rooms = room_of.data() + s.index(x + from, y + row);
+			uint8_t* const out = daylit.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
+			for (int col = from; col < to; ++col) {
+				const int room = rooms[col - from];
 				if (room >= 0 && room_daylit[static_cast<size_t>(room)] != 0) {
-					daylit[static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(col)] = 1;
+					out[col] = 1;
 				}
 			}
 		}
@@ -344,12 +513,14 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 		} else {
 			sweep_shadows(x, y, w, h, dx, dy, k, 5);
 		}
+		// The view lies inside the area (see above), and the mask holds 0
+		// or 1.
 		auto roofs = [&](int begin, int end) {
 			for (int row = begin; row < end; ++row) {
+				const uint8_t* const roof = s.roofs.data() + s.index(x, y + row);
+				uint8_t* const out = mask.data() + static_cast<size_t>(row) * W;
 				for (int col = 0; col < w; ++col) {
-					if (s.inside(x + col, y + row) && s.roofs[s.index(x + col, y + row)] != 0) {
-						mask[static_cast<size_t>(row) * W + static_cast<size_t>(col)] = 1;
-					}
+					out[col] = static_cast<uint8_t>(out[col] | (roof[col] != 0 ? 1 : 0));
 				}
 			}
 		};
@@ -384,27 +555,54 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 	}
 	const uint8_t* const heights = s.heights.data();
 	const uint8_t* const bases = s.bases.data();
+	// What depends only on a pixel's face or its shadow count, worked out
+	// with the same operations once a frame.
+	float face_sun[3];
+	for (size_t face = 0; face < 3; ++face) {
+		const float d = std::clamp((face_light[face] - face_light[0]) * 0.6f + 1, 0.75f, 1.3f);
+		face_sun[face] = (d - 1) * g + 1;
+	}
+	constexpr int most_count = 25;
+	float share_of[most_count + 1];
+	for (int count = 0; count <= most_count; ++count) {
+		share_of[count] = static_cast<float>(count) / box;
+	}
+	// Columns [inner_lo, inner_hi) of the view have all their neighbours in
+	// the area's columns.
+	const int inner_lo = std::clamp(s.x0 + reach - x, 0, w);
+	const int inner_hi = std::clamp(s.x1 - reach - x, inner_lo, w);
+	const uint8_t* const faces = s.faces.data();
+	const uint8_t* const roofs = s.roofs.data();
+	// Out of a room, the shade; under a roof, the indoor dark, or the
+	// daylit room's.
+	const float darkness[2][2] = {{shade, shade}, {indoor_dark, lit_room}};
 	auto main_pass = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const int py = y + row;
 			const bool rows_inside = py - reach >= s.y0 && py + reach < s.y1;
+			alignas(16) float totals[8] = {};
+			int totals_from = -8;
+			const size_t first = static_cast<size_t>(row) * W;
+			const uint16_t* const counts_row = sun_up && shade > 0 ? shadow_counts.data() + first : nullptr;
+			const uint8_t* const daylit_row = rooms ? daylit.data() + first : nullptr;
 			for (int col = 0; col < w; ++col) {
 				const int px = x + col;
 				float* out = light.data() + (static_cast<size_t>(row) * W + static_cast<size_t>(col)) * 3;
 				const size_t at = s.index(px, py);
 				const int height = heights[at];
 				float total = 0;
-				if (rows_inside && px - reach >= s.x0 && px + reach < s.x1) {
-					for (size_t ri = 0; ri < 2; ++ri) {
-						const float over = 1.5f * static_cast<float>(radii[ri]);
-						for (size_t di = 0; di < 8; ++di) {
-							const auto q = static_cast<size_t>(static_cast<ptrdiff_t>(at) + neighbour_at[ri * 8 + di]);
-							const int rise = heights[q] - height;
-							if (rise > 5 && bases[q] <= height + 5) {
-								total += std::min(1.0f, static_cast<float>(rise - 5) / over);
+				if (rows_inside && col >= inner_lo && col < inner_hi) {
+					if (col >= totals_from + 8) {
+						totals_from = col;
+						if (col + 8 <= inner_hi) {
+							occlusion_totals(heights, bases, at, neighbour_at, totals);
+						} else {
+							for (int k = 0; k < 8 && col + k < inner_hi; ++k) {
+								totals[k] = occlusion_total(heights, bases, at + static_cast<size_t>(k), neighbour_at);
 							}
 						}
 					}
+					total = totals[col - totals_from];
 				} else {
 					for (const int radius : radii) {
 						for (const auto& d : directions) {
@@ -427,19 +625,10 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 					out[0] = out[1] = out[2] = ao;
 					continue;
 				}
-				float share = 0;
-				if (shade > 0) {
-					const size_t i = static_cast<size_t>(row) * W + static_cast<size_t>(col);
-					share = static_cast<float>(shadow_counts[i]) / box;
-				}
-				const float f = face_light[std::min<int>(s.faces[at], 2)];
-				const float d = std::clamp((f - face_light[0]) * 0.6f + 1, 0.75f, 1.3f);
-				const float sun = ((d - 1) * g + 1) * (1 - share) * sun_light;
-				float dark = shade;
-				if (s.roofs[at] != 0) {
-					dark = rooms && daylit[static_cast<size_t>(row) * W + static_cast<size_t>(col)] != 0 ? lit_room
-					                                                                                      : indoor_dark;
-				}
+				const float share = counts_row != nullptr ? share_of[counts_row[col]] : 0.0f;
+				const float sun = face_sun[std::min<int>(faces[at], 2)] * (1 - share) * sun_light;
+				const int roofed = roofs[at] != 0 ? 1 : 0;
+				const float dark = darkness[roofed][roofed != 0 && daylit_row != nullptr && daylit_row[col] != 0 ? 1 : 0];
 				const float sky = share * (1 - dark);
 				for (int c = 0; c < 3; ++c) {
 					out[c] = ao * (warm[c] * sun + shade_tint[c] * sky);
@@ -461,17 +650,15 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 		spill_kind.resize(pixels);
 		pool.run_rows(h, [&](int begin, int end) {
 			for (int row = begin; row < end; ++row) {
-				for (int col = 0; col < w; ++col) {
-					const size_t i = static_cast<size_t>(row) * W + static_cast<size_t>(col);
-					const uint8_t kind = floor_kind(s, s.index(x + col, y + row));
-					spill_kind[i] = kind;
-					if (kind == open_floor) {
-						spill_distance[i] = 0;
-						spill_source[i] = mask[i] == 0 ? 255 : 140;
-					} else {
-						spill_distance[i] = unreached;
-						spill_source[i] = 0;
-					}
+				// The room search classed the whole area this frame.
+				const uint8_t* const classes = floor_kinds.data() + s.index(x, y + row);
+				const size_t first = static_cast<size_t>(row) * W;
+				std::memcpy(spill_kind.data() + first, classes, W);
+				for (size_t col = 0; col < W; ++col) {
+					const size_t i = first + col;
+					const bool open = classes[col] == open_floor;
+					spill_distance[i] = open ? 0 : unreached;
+					spill_source[i] = open ? (mask[i] == 0 ? 255 : 140) : 0;
 				}
 			}
 		});
@@ -479,15 +666,22 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 		uint16_t* const dist = spill_distance.data();
 		uint8_t* const source = spill_source.data();
 		const uint8_t* const kinds = spill_kind.data();
-		const auto take = [&](size_t i, size_t j, int cost) {
-			if (dist[j] == unreached) {
-				return;
-			}
-			const int through = dist[j] + cost;
-			if (through < dist[i]) {
-				dist[i] = static_cast<uint16_t>(std::min(through, 65534));
-				source[i] = source[j];
-			}
+		// A pixel's distance and source are held while its four neighbours
+		// are taken in turn, each against what the one before left.
+		struct Reach {
+			int distance;
+			uint8_t source;
+		};
+		const auto take = [&](Reach& r, size_t j, int cost) {
+			const int from = dist[j];
+			const int through = from + cost;
+			const bool better = from != unreached && through < r.distance;
+			r.distance = better ? std::min(through, 65534) : r.distance;
+			r.source = better ? source[j] : r.source;
+		};
+		const auto store = [&](size_t i, const Reach& r) {
+			dist[i] = static_cast<uint16_t>(r.distance);
+			source[i] = r.source;
 		};
 		for (int row = 0; row < h; ++row) {
 			const size_t line = static_cast<size_t>(row) * W;
@@ -496,18 +690,20 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 				if (kinds[i] != covered_floor) {
 					continue;
 				}
+				Reach r{dist[i], source[i]};
 				if (col > 0) {
-					take(i, i - 1, 3);
+					take(r, i - 1, 3);
 				}
 				if (row > 0) {
-					take(i, i - W, 3);
+					take(r, i - W, 3);
 					if (col > 0) {
-						take(i, i - W - 1, 4);
+						take(r, i - W - 1, 4);
 					}
 					if (col + 1 < w) {
-						take(i, i - W + 1, 4);
+						take(r, i - W + 1, 4);
 					}
 				}
+				store(i, r);
 			}
 		}
 		for (int row = h - 1; row >= 0; --row) {
@@ -517,18 +713,20 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 				if (kinds[i] != covered_floor) {
 					continue;
 				}
+				Reach r{dist[i], source[i]};
 				if (col + 1 < w) {
-					take(i, i + 1, 3);
+					take(r, i + 1, 3);
 				}
 				if (row + 1 < h) {
-					take(i, i + W, 3);
+					take(r, i + W, 3);
 					if (col + 1 < w) {
-						take(i, i + W + 1, 4);
+						take(r, i + W + 1, 4);
 					}
 					if (col > 0) {
-						take(i, i + W - 1, 4);
+						take(r, i + W - 1, 4);
 					}
 				}
+				store(i, r);
 			}
 		}
 		auto spill = [&](int begin, int end) {

@@ -46,6 +46,9 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	const int c1 = std::max(1, reach(1.5f * amag));
 	const int c2 = std::max(c1, reach(240.0f * amag) - 1);
 	const float actor_bias = std::max(0.0f, bias - 1);
+	// An actor pixel's lift by the plane's byte being 0 or not, read without
+	// a branch: actors stand about at random.
+	const float lifts[2] = {0.0f, actor_bias};
 
 	offsets.resize(static_cast<size_t>(lm));
 	const float slope = minor / major;
@@ -95,11 +98,14 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	auto run_lines = [&](int begin, int end) {
 		// Per thread, kept between jobs: a line is at most the area long.
 		thread_local std::vector<float> kept_values;
-		thread_local std::vector<int> kept_window;
+		thread_local std::vector<float> kept_from_start;
+		thread_local std::vector<float> kept_to_end;
 		kept_values.resize(static_cast<size_t>(lm));
-		kept_window.resize(static_cast<size_t>(lm));
+		kept_from_start.resize(static_cast<size_t>(lm));
+		kept_to_end.resize(static_cast<size_t>(lm));
 		float* const values = kept_values.data();
-		int* const window = kept_window.data();
+		float* const from_start = kept_from_start.data();
+		float* const to_end = kept_to_end.data();
 		const uint8_t* const casters = s.casters.data();
 		const uint8_t* const actors = s.actors.data();
 		const auto* const heights = s.heights.data();
@@ -126,42 +132,67 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 			if (v0 >= v1) {
 				continue;
 			}
-			const auto area_index = [&](int p) {
+			// The area column and row of step p of the line.
+			const auto area_point = [&](int p) {
 				const int step = first + p;
 				const int i = sign > 0 ? step : lm - 1 - step;
 				const int c = start + offsets[static_cast<size_t>(i)];
-				const int ax = x_major ? i : c;
-				const int ay = x_major ? c : i;
+				return x_major ? std::pair{i, c} : std::pair{c, i};
+			};
+			const auto area_index = [&](int p) {
+				const auto [ax, ay] = area_point(p);
 				return static_cast<size_t>(ay) * area_w + static_cast<size_t>(ax);
 			};
-			int front = 0;
-			int back = 0; // one past the last
-			// The window at the view's last pixel holds what a walk from the
-			// line's end would have left in it.
-			const int p_start = std::min(count - 1, v1 - 1 + c2 - c1);
-			for (int p = p_start; p >= v0; --p) {
-				const int add = p + c1;
-				if (add < count) {
-					const size_t at = area_index(add);
-					const float lift = actors[at] ? actor_bias : 0.0f;
-					const float v = static_cast<float>(casters[at]) + lift - static_cast<float>(add) * kstep;
-					values[add] = v;
-					while (back > front && values[window[back - 1]] <= v) {
-						--back;
-					}
-					window[back++] = add;
+			// A view pixel p is shadowed by the highest caster value over
+			// the steps [p + c1, p + c2] of the line (cut at its end). The
+			// windows all span c2 - c1 + 1 steps but where the line ends, so
+			// over blocks of that many steps the highest value from each
+			// block's start and to each block's end answer every window
+			// from two reads: a window starts in one block and ends in it
+			// (then at its end) or in the next. A highest value is one of
+			// the values, not a sum: the answer is the value a walk with a
+			// queue of candidates finds.
+			const int lo_a = v0 + c1;
+			const int hi_a = std::min(v1 - 1 + c2, count - 1);
+			if (lo_a > hi_a) {
+				continue;
+			}
+			for (int add = lo_a; add <= hi_a; ++add) {
+				const size_t at = area_index(add);
+				const float lift = lifts[actors[at] != 0 ? 1 : 0];
+				values[add] = static_cast<float>(casters[at]) + lift - static_cast<float>(add) * kstep;
+			}
+			const int span = c2 - c1 + 1;
+			for (int block = lo_a; block <= hi_a; block += span) {
+				const int block_end = std::min(block + span - 1, hi_a);
+				float most = values[block];
+				for (int i = block; i <= block_end; ++i) {
+					most = std::max(most, values[i]);
+					from_start[i] = most;
 				}
-				while (back > front && window[front] > p + c2) {
-					++front;
+				most = values[block_end];
+				for (int i = block_end; i >= block; --i) {
+					most = std::max(most, values[i]);
+					to_end[i] = most;
 				}
-				if (back == front || p >= v1) {
-					continue;
+			}
+			int block_last = lo_a + span - 1; // the last step of the block of p + c1
+			for (int p = v0; p < v1; ++p) {
+				const int a0 = p + c1;
+				const int a1 = std::min(p + c2, count - 1);
+				if (a0 > a1) {
+					break; // so for every later p
 				}
-				const size_t at = area_index(p);
-				const int px = s.x0 + static_cast<int>(at % area_w);
-				const int py = s.y0 + static_cast<int>(at / area_w);
-				const float lift = actors[at] ? actor_bias : 0.0f;
-				const float caster = static_cast<float>(p) * kstep + values[window[front]];
+				if (a0 > block_last) {
+					block_last += span;
+				}
+				const float highest = a1 <= block_last ? to_end[a0] : std::max(to_end[a0], from_start[a1]);
+				const auto [ax, ay] = area_point(p);
+				const size_t at = static_cast<size_t>(ay) * area_w + static_cast<size_t>(ax);
+				const int px = s.x0 + ax;
+				const int py = s.y0 + ay;
+				const float lift = lifts[actors[at] != 0 ? 1 : 0];
+				const float caster = static_cast<float>(p) * kstep + highest;
 				if (caster > static_cast<float>(heights[at]) + bias + lift) {
 					out[static_cast<size_t>(py - y) * static_cast<size_t>(w) + static_cast<size_t>(px - x)] = 1;
 				}

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <regex>
 #include <string>
@@ -218,6 +219,63 @@ TEST(RelightPresent, PaletteLevels) {
 	}
 	normal_view();
 	EXPECT_FALSE(Relight::frame_pending());
+}
+
+// The frame is presented four columns at a time with a last column or
+// three alone: a value must come out the same in every lane as alone, for
+// the palette level, the light image and the lamp image, down to the
+// values past every cut (NaN, infinities, far outside the int range).
+TEST(RelightPresent, ColumnsTogetherEqualAColumnAlone) {
+	const Palette p = test_palette();
+	Relight::use_palette(p.data());
+	normal_view();
+	const float inf = std::numeric_limits<float>::infinity();
+	const float values[] = {0.0f, -0.0f, 1.0f, 0.5f, 1.0f / 30, 1.0f + 0.0375f, 1.0f + 0.075f * 4.5f, 1.3f, 2.0f,
+	                        -0.01f, -1.0f, -3e9f, -2147483648.0f, 3e9f, 9e6f, -9e6f, inf, -inf,
+	                        std::numeric_limits<float>::quiet_NaN(), 1.9921875f, 254.5f / 128, 255.5f / 128, 1e-30f};
+	constexpr int w = 5; // columns 0 .. 3 together, 4 alone
+	std::vector<float>& light = Relight::light_buffer();
+	std::vector<float>& lamp = Relight::lamp_light_buffer();
+	for (const bool colour : {false, true}) {
+		for (const float v : values) {
+			for (int lane = 0; lane < 4; ++lane) {
+				light.assign(w * 3, 1.0f);
+				lamp.assign(w * 3, 0.25f);
+				for (const int col : {lane, w - 1}) {
+					// The channels differ, so that each lane's red, green and
+					// blue are told apart.
+					light[static_cast<size_t>(col) * 3] = v;
+					light[static_cast<size_t>(col) * 3 + 1] = v * 0.5f;
+					light[static_cast<size_t>(col) * 3 + 2] = 1.0f;
+					lamp[static_cast<size_t>(col) * 3] = v;
+					lamp[static_cast<size_t>(col) * 3 + 2] = -v;
+				}
+				std::vector<uint8_t> frame = {30, 41, 52, 63, 30};
+				frame[static_cast<size_t>(lane)] = 30;
+				Relight::present(nullptr, 0, 0, w, 1, frame.data(), w, colour);
+				const std::string what = std::to_string(v) + " lane " + std::to_string(lane);
+				if (!colour) {
+					EXPECT_EQ(frame[static_cast<size_t>(lane)], frame[w - 1]) << what;
+					continue;
+				}
+				EXPECT_EQ(Relight::light_image()[static_cast<size_t>(lane)], Relight::light_image()[w - 1]) << what;
+				EXPECT_EQ(Relight::lamp_image()[static_cast<size_t>(lane)], Relight::lamp_image()[w - 1]) << what;
+				Relight::finish(nullptr);
+			}
+		}
+	}
+	// What the cuts give, alone: no number and minus infinity are dark, a
+	// huge light inside the int range the brightest level.
+	const struct {
+		float v;
+		int level;
+	} ends[] = {{std::numeric_limits<float>::quiet_NaN(), 0}, {-inf, 0}, {-3e9f, 0}, {9e6f, 19}};
+	for (const auto& end : ends) {
+		light.assign(3, end.v);
+		std::vector<uint8_t> frame = {30};
+		Relight::present(nullptr, 0, 0, 1, 1, frame.data(), 1, false);
+		EXPECT_EQ(frame[0], Relight::remap_table()[end.level * 256 + 30]) << end.v;
+	}
 }
 
 TEST(RelightPresent, LightAndLampChannels) {

@@ -291,49 +291,59 @@ TEST(RelightLight, RoomsWithAndWithoutDaylight) {
 	    {"window 6 away", false, 15, true},
 	    {"window 7 away", false, 14, false},
 	};
-	for (const Case& c : cases) {
-		Relight::Scene& s = area(96, 96);
-		cover(20, 20, 50, 50);
-		for (int i = 20; i < 70; ++i) {
-			for (const auto& [x, y] : {std::pair{20, i}, std::pair{69, i}, std::pair{i, 20}, std::pair{i, 69}}) {
-				s.heights[s.index(x, y)] = 40;
+	// Areas of whole groups of sixteen pixels a row and of a few more.
+	for (const int width : {96, 101}) {
+		for (const Case& c : cases) {
+			Relight::Scene& s = area(width, 96);
+			cover(20, 20, 50, 50);
+			for (int i = 20; i < 70; ++i) {
+				for (const auto& [x, y] : {std::pair{20, i}, std::pair{69, i}, std::pair{i, 20}, std::pair{i, 69}}) {
+					s.heights[s.index(x, y)] = 40;
+				}
 			}
-		}
-		if (c.door) {
-			for (int y = 40; y < 44; ++y) {
-				s.heights[s.index(20, y)] = 0;
+			if (c.door) {
+				for (int y = 40; y < 44; ++y) {
+					s.heights[s.index(20, y)] = 0;
+				}
 			}
-		}
-		if (c.window_x != -1000) {
-			Lamp w = lamp(0, 0, 0, 64, 0.8f);
-			w.window = true;
-			w.inner_x = c.window_x;
-			w.inner_y = 30;
-			Relight::lamps().push_back(w);
-		}
-		const View v{0, 0, 96, 96};
-		Relight::daylit_room_mask(v.x, v.y, v.w, v.h);
-		const auto daylit = [&](int x, int y) {
-			return Relight::daylit_rooms()[static_cast<size_t>(y) * 96 + static_cast<size_t>(x)];
-		};
-		EXPECT_EQ(daylit(45, 45), c.daylit ? 1 : 0) << c.name;
-		EXPECT_EQ(daylit(69, 45), c.daylit ? 1 : 0) << c.name << ": the wall joins its room";
-		EXPECT_EQ(daylit(10, 10), 0) << c.name << ": open ground is no room";
+			if (c.window_x != -1000) {
+				Lamp w = lamp(0, 0, 0, 64, 0.8f);
+				w.window = true;
+				w.inner_x = c.window_x;
+				w.inner_y = 30;
+				Relight::lamps().push_back(w);
+			}
+			const View v{0, 0, width, 96};
+			Relight::daylit_room_mask(v.x, v.y, v.w, v.h);
+			const auto daylit = [&](int x, int y) {
+				return Relight::daylit_rooms()[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+			};
+			EXPECT_EQ(daylit(45, 45), c.daylit ? 1 : 0) << c.name;
+			EXPECT_EQ(daylit(69, 45), c.daylit ? 1 : 0) << c.name << ": the wall joins its room";
+			EXPECT_EQ(daylit(10, 10), 0) << c.name << ": open ground is no room";
 
-		Relight::lamps().clear();
-		if (c.window_x != -1000) {
-			Lamp w = lamp(0, 0, 0, 0, 0); // lights nothing, still opens the room
-			w.window = true;
-			w.inner_x = c.window_x;
-			w.inner_y = 30;
-			Relight::lamps().push_back(w);
+			Relight::lamps().clear();
+			if (c.window_x != -1000) {
+				Lamp w = lamp(0, 0, 0, 0, 0); // lights nothing, still opens the room
+				w.window = true;
+				w.inner_x = c.window_x;
+				w.inner_y = 30;
+				Relight::lamps().push_back(w);
+			}
+			use(lit(false));
+			Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, 12.0f);
+			// Noon, medium: indoor darkness 0.32, a daylit room only 0.06.
+			const float want = c.daylit ? 0.94f : 0.68f;
+			expect_rgb(light_at(v, 45, 45), {want, want, want}, c.name);
 		}
-		use(lit(false));
-		Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, 12.0f);
-		// Noon, medium: indoor darkness 0.32, a daylit room only 0.06.
-		const float want = c.daylit ? 0.94f : 0.68f;
-		expect_rgb(light_at(v, 45, 45), {want, want, want}, c.name);
 	}
+}
+
+TEST(RelightLight, AnEmptyAreaHasNoRooms) {
+	Relight::set_lighting_area(0, 0, 0, 0);
+	Relight::find_daylit_rooms();
+	Relight::daylit_room_mask(0, 0, 4, 4);
+	EXPECT_EQ(Relight::daylit_rooms(), std::vector<uint8_t>(16, 0));
 }
 
 TEST(RelightLight, DaylightSpillsThroughTheOpenSide) {
