@@ -67,7 +67,7 @@ void Game_window::write_gamewin_dat() {
 
 void Game_window::read_gamewin_dat() {
 	if (!clock->in_queue()) {
-		tqueue->add(main_loop_state().last_poll_ticks, clock.get(), reinterpret_cast<uintptr_t>(this));
+		tqueue->add(main_loop_ticks, clock.get(), reinterpret_cast<uintptr_t>(this));
 	}
 	std::unique_ptr<std::istream> in;
 	try {

@@ -372,10 +372,7 @@ void Game_window::setup_game(bool map_editing) {
 			}
 		}
 	}
-	// The poll time is what the clock and the background noise are queued
-	// from; the pass's own time follows it until the first pass sets both.
-	main_loop_state().last_poll_ticks = static_cast<uint32_t>(Ticks::now_ms());
-	main_loop_ticks = main_loop_state().last_poll_ticks;
+	main_loop_ticks = static_cast<uint32_t>(Ticks::now_ms());
 	// The bars stay out of the loading pictures; new ones are made at the
 	// end.
 	Face_stats::hide();
@@ -453,7 +450,7 @@ void Game_window::reload_after_restore() {
 	show_loading_screen();
 	clear_game_state(true);
 	if (background_noise) {
-		tqueue->add(static_cast<uint64_t>(main_loop_state().last_poll_ticks) + 5000, background_noise.get(), 0);
+		tqueue->add(static_cast<uint64_t>(main_loop_ticks) + 5000, background_noise.get(), 0);
 	}
 	read_gamewin_dat();
 	setup_game(cheat.map_edit_mode);
