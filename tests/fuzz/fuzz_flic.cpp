@@ -24,8 +24,11 @@ Game_window& window() {
 		if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) {
 			__builtin_trap();
 		}
-		return new Game_window(
+		auto* made = new Game_window(
 		    std::make_unique<Image_window8>(640, 400, 320, 200, 2, false, Scalers::point, 2, Scalers::point));
+		// Every frame is shown: none may wait for the display.
+		SDL_SetRenderVSync(made->get_win()->get_renderer(), 0);
+		return made;
 	}();
 	return *gwin;
 }

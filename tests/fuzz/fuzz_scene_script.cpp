@@ -37,10 +37,15 @@ struct World {
 		if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) {
 			__builtin_trap();
 		}
+		// Unscaled: a scrolling text shows hundreds of pictures, and the
+		// scaling is no part of what is tried here.
 		gwin = std::make_unique<Game_window>(
-		    std::make_unique<Image_window8>(640, 400, 320, 200, 2, false, Scalers::point, 2, Scalers::point));
-		// A fade waits on the real clock when the engine's stands still.
+		    std::make_unique<Image_window8>(320, 200, 320, 200, 1, false, Scalers::point, 2, Scalers::point));
+		// A fade waits on the real clock when the engine's stands still, and
+		// so does every picture shown with vsync on: a scrolling text shows
+		// hundreds.
 		gwin->get_pal()->set_fades_enabled(false);
+		SDL_SetRenderVSync(gwin->get_win()->get_renderer(), 0);
 		for (const char* alias : {"<STATIC>", "<PATCH>", "<DATA>"}) {
 			Path_aliases::set_alias(alias, dir.str());
 		}
