@@ -1,12 +1,15 @@
-// The development game's shut doors, the hut's and the cellar's, as the
-// path finder sees them: a found path passes a shut door only through its
-// middle tiles, so each door must have a doorway between its posts for a
-// walk by path (a right double click, an NPC going to bed) to get in.
+// The development game's doors as the path finder sees them: a found path
+// passes a shut door only through its middle tiles, so the hut's and the
+// cellar's doors must have a doorway between their posts for a walk by path
+// (a right double click, an NPC going to bed) to get in; and a door with
+// walls at both ends counts as shut, so the wall's open door must lie out
+// of the gap, or the rescue of a stuck follower takes it for a shut one.
 #include "actors/actor.h"
 #include "actors/path_walk.h"
 #include "actors/pathfinder_clients.h"
 #include "game/gamewin.h"
 #include "objs/chunks.h"
+#include "world/world_map.h"
 #include "objs/game_object.h"
 #include "support/dev_game_art.h"
 #include "support/dev_quest.h"
@@ -24,26 +27,44 @@ using namespace test_support;
 namespace {
 namespace dq = dev_quest;
 
-struct Shut_door {
+// A door of the game and the way through it: from a tile on one side to
+// the tile on the other, both offsets from the start tile.
+struct Door_case {
 	const char* name;
-	int door_dx;   // the door's tile (its east post), from the start tile
-	int outside_dy; // the row south of the door
+	int door_dx, door_dy; // the door's tile
+	int shape;
+	bool shut;
+	int from_dx, from_dy, to_dx, to_dy;
 };
 
-// Whether a path from the tile south of the doorway's middle to the tile
-// north of it is found for the Avatar.
-bool path_through(Game_window& gwin, const Shut_door& door) {
+Game_object* object_of_shape_at(Game_window& gwin, const Tile_pos& t, int shape) {
+	World_chunk* chunk = gwin.get_map()->get_chunk(t.x / 16, t.y / 16);
+	Game_object* first = chunk != nullptr ? chunk->get_first_object() : nullptr;
+	for (Game_object* o = first; o != nullptr;) {
+		if (o->get_tile_pos() == t && o->get_shapenum() == shape) {
+			return o;
+		}
+		o = o->get_next();
+		if (o == first) {
+			break;
+		}
+	}
+	return nullptr;
+}
+
+bool path_found(Game_window& gwin, const Door_case& c) {
 	const Synthetic_game_numbers n = synthetic_game_numbers(BLACK_GATE);
-	Actor* avatar = gwin.get_main_actor();
-	const int x = n.base_x + door.door_dx - 1;
-	const Tile_pos from(x, n.base_y + door.outside_dy, 0);
-	const Tile_pos to(x, n.base_y + door.outside_dy - 2, 0);
-	Actor_pathfinder_client client(avatar, 0);
-	const std::unique_ptr<Path_walking_actor_action> walk(Path_walking_actor_action::make_path(from, to, client));
+	Actor_pathfinder_client client(gwin.get_main_actor(), 0);
+	const std::unique_ptr<Path_walking_actor_action> walk(
+	    Path_walking_actor_action::make_path(Tile_pos(n.base_x + c.from_dx, n.base_y + c.from_dy, 0),
+	                                         Tile_pos(n.base_x + c.to_dx, n.base_y + c.to_dy, 0), client));
 	return walk != nullptr;
 }
 
-TEST(Dev_game_doors, APathPassesEachShutDoorThroughItsDoorwayUnlessDoorsAreWalls) {
+// A shut door lets a path through its doorway unless doors are walls; the
+// wall's open door, lying out of its wall's gap, is no shut door (which the
+// shut-in rescue would try to open) and lets a path through either way.
+TEST(Dev_game_doors, APathPassesAShutDoorByItsDoorwayAndAnOpenOneAlways) {
 	Replay_options options;
 	options.game = BLACK_GATE;
 	options.grow = [](Synthetic_game& game) {
@@ -53,18 +74,27 @@ TEST(Dev_game_doors, APathPassesEachShutDoorThroughItsDoorwayUnlessDoorsAreWalls
 	Replay_game r = start_replay_game(options);
 	Game_window& gwin = r.game->window();
 	const Synthetic_game_numbers n = synthetic_game_numbers(BLACK_GATE);
-	const Shut_door doors[] = {{"the hut's", dev_hut::door_dx, dev_hut::south + 1},
-	                           {"the cellar's", dq::door_dx, dq::cellar_south + 1}};
-	for (const Shut_door& door : doors) {
-		SCOPED_TRACE(door.name);
-		Tile_pos at(n.base_x + door.door_dx - 1, n.base_y + door.outside_dy - 1, 0);
-		Game_object* found = World_chunk::find_door_at(at);
-		ASSERT_NE(found, nullptr);
-		EXPECT_EQ(found->get_shapenum(), dev_game_shape::door);
-		EXPECT_TRUE(found->is_shut_door());
-		EXPECT_TRUE(path_through(gwin, door));
+	namespace wall = synthetic_game_wall;
+	const int hut_x = dev_hut::door_dx - 1;
+	const int cellar_x = dq::door_dx - 1;
+	const Door_case cases[] = {
+	    {"the hut's", dev_hut::door_dx, dev_hut::south, dev_game_shape::door, true, hut_x, dev_hut::south + 1, hut_x,
+	     dev_hut::south - 1},
+	    {"the cellar's", dq::door_dx, dq::cellar_south, dev_game_shape::door, true, cellar_x, dq::cellar_south + 1,
+	     cellar_x, dq::cellar_south - 1},
+	    {"the wall's", wall::dx, wall::door_dy, world_shape::open_door, false, wall::dx - 1, wall::door_dy, wall::dx + 1,
+	     wall::door_dy},
+	};
+	for (const Door_case& c : cases) {
+		SCOPED_TRACE(c.name);
+		const Tile_pos at(n.base_x + c.door_dx, n.base_y + c.door_dy, 0);
+		Game_object* door = object_of_shape_at(gwin, at, c.shape);
+		ASSERT_NE(door, nullptr);
+		EXPECT_EQ(door->get_shapenum(), c.shape);
+		EXPECT_EQ(door->is_shut_door(), c.shut);
+		EXPECT_TRUE(path_found(gwin, c));
 		avoid_shut_doors = true;
-		EXPECT_FALSE(path_through(gwin, door));
+		EXPECT_EQ(path_found(gwin, c), !c.shut);
 		avoid_shut_doors = false;
 	}
 }

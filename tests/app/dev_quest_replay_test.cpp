@@ -120,7 +120,7 @@ struct Quest_log {
 			if (miller->get_schedule_type() != want || (night ? !in_bed : !at_work)) {
 				days += mark + ": the miller is in schedule " + std::to_string(miller->get_schedule_type()) + " at " +
 				        std::to_string(x) + "," + std::to_string(y) + " in frame " +
-				        std::to_string(miller->get_framenum()) + "\n";
+				        std::to_string(miller->get_framenum()) + (miller->get_action() != nullptr ? ", walking" : "") + "\n";
 			}
 		} else if (mark == "quest_gold_taken") {
 			game_lines = std::cout.rdbuf(fight.rdbuf());

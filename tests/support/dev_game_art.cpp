@@ -460,6 +460,13 @@ const std::vector<World_shape>& dev_game_shapes() {
 			if (s.shape == world_shape::person || s.shape == world_shape::monster) {
 				s.frames = 64;
 			}
+			// The wall's open door swung open: it lies across the wall's gap
+			// (along x, west of its tile), not in it. A door with walls at
+			// both ends of its long side counts as shut, and the rescue of a
+			// follower stuck by it would try to open it.
+			if (s.shape == world_shape::open_door) {
+				s.xtiles = dev_game_shape::door_tiles;
+			}
 		}
 		// The Avatar's body: the engine's table of Avatar skins names no
 		// shape of its own, so the Avatar is shape 0.
@@ -477,7 +484,7 @@ const std::vector<World_shape>& dev_game_shapes() {
 		               .height = 4,
 		               .solid = true,
 		               .door = true});
-		all.push_back({.shape = dev_game_shape::open_door, .xtiles = dev_game_shape::door_tiles, .height = 4, .door = true});
+		all.push_back({.shape = dev_game_shape::open_door, .xtiles = dev_game_shape::door_tiles, .height = 4});
 		return all;
 	}();
 	return shapes;
@@ -807,7 +814,7 @@ void write_dev_names(const std::filesystem::path& folder) {
 	    {ws::monster, "wolf"},            {wf::body, "body"},                       {wf::key, "key"},
 	    {wf::chest, "chest"},             {ws::coins, "gold coin"},                 {ws::lamp, "lamp"},
 	    {ws::bed, "bed"},                 {ws::rug, "rug"},                         {ws::pillar, "stone wall"},
-	    {ws::open_door, "doorway"},       {dev_game_shape::door, "door"},           {dev_game_shape::open_door, "door"},
+	    {ws::open_door, "door"},          {dev_game_shape::door, "door"},           {dev_game_shape::open_door, "door"},
 	    {dev_game_shape::tree, "tree"},   {dev_game_shape::fire, "camp fire"},      {dev_quest::book_shape, "book"}};
 	std::vector<Bytes> entries(first_misc_name + save_remark + 1);
 	const auto text = [](const std::string& t) {

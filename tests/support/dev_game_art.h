@@ -29,10 +29,12 @@ class Synthetic_game;
 // bodies (figures like the people's, the man's in red, the woman's in gold
 // with long hair; the game's avatar data names them for the base skin), a
 // tree (2 x 2 tiles, 6 high, solid), a camp fire (animated, a light, 8
-// frames), and a wooden door three tiles along x, shut (solid) and open (its
-// two posts, not solid). A shut door is passed by a found path only through
-// its middle tiles, its end tiles being its posts: a door of three has a
-// doorway there. The door's tile is its east post.
+// frames), and a wooden door three tiles along x, shut (solid, a door) and
+// open (its two posts, neither solid nor a door). A shut door is passed by
+// a found path only through its middle tiles, its end tiles being its
+// posts: a door of three has a doorway there. The door's tile is its east
+// post. A door with walls at both ends of its long side counts as shut,
+// even one drawn open, which is why the open one is no door.
 namespace dev_game_shape {
 constexpr int avatar = 0;
 constexpr int avatar_female = 992;

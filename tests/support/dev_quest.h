@@ -48,8 +48,8 @@ constexpr int cellar_west = 14;
 constexpr int cellar_east = 19;
 constexpr int cellar_north = -4;
 constexpr int cellar_south = 0;
-// The cellar's door (a dev_game_shape::door): it covers door_dx - 2 to
-// door_dx of the south wall.
+// The cellar's door (a dev_game_shape::door, a dev_game_shape::open_door
+// once opened): it covers door_dx - 2 to door_dx of the south wall.
 constexpr int door_dx = 17;
 constexpr int key_dx = 16;
 constexpr int key_dy = -3;
