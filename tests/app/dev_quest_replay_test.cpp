@@ -31,7 +31,6 @@
 #include "world/world_map.h"
 #include "support/dev_game_art.h"
 #include "support/dev_quest.h"
-#include "support/archive_fixtures.h"
 #include "support/engine_data_folder.h"
 #include "support/failing_writes.h"
 #include "support/golden_trace.h"
@@ -66,12 +65,18 @@ Replay_options quest_options() {
 	options.game = BLACK_GATE;
 	options.grow = [](Synthetic_game& game) { grow_dev_game(game, Dev_game_content::quest); };
 	options.before_init = [](const fs::path& game) {
+		// The engine's own archives, as make_dev_game names them: its
+		// messages, menus and the start menu's art.
+		copy_built_engine_archives(game / "data");
 		apply_dev_game_art(game);
 		write_dev_quest_bodies(game.string());
 	};
 	// The development game's own palette rather than the replays' distinct
 	// colours: its art is drawn in it.
 	options.prepare = [](Game_window& gwin) {
+		// Palette 0 is already the chosen one, which would make choosing it
+		// again keep the distinct colours: another is chosen first.
+		gwin.get_pal()->select_palette(1, 100, false);
 		gwin.get_pal()->select_palette(0, 100, true);
 		gwin.set_all_dirty();
 		// Frames are not held back for a display that is not there: every
@@ -104,13 +109,18 @@ struct Quest_log {
 			const Actor* miller = gwin.npc_by_number(dq::miller);
 			const bool night = mark == "quest_night";
 			const int want = night ? 14 : 11;
-			// Far from the party he is dormant and does not walk to his bed,
-			// but by day he is back at work by his chest.
+			// By night he lies on his bed (2 x 3 tiles by its south-east
+			// one), by day he is back at work by his chest.
 			const Tile_pos t = miller->get_tile_pos();
-			const bool at_work = std::abs(t.x - n.base_x - dq::miller_dx) <= 3 && std::abs(t.y - n.base_y - dq::miller_dy) <= 3;
-			if (miller->get_schedule_type() != want || (!night && !at_work)) {
+			const int x = t.x - n.base_x;
+			const int y = t.y - n.base_y;
+			const bool in_bed = x >= dq::bed_dx - 1 && x <= dq::bed_dx && y >= dq::bed_dy - 2 && y <= dq::bed_dy &&
+			                    (miller->get_framenum() & 15) == 13;
+			const bool at_work = std::abs(x - dq::miller_dx) <= 3 && std::abs(y - dq::miller_dy) <= 3;
+			if (miller->get_schedule_type() != want || (night ? !in_bed : !at_work)) {
 				days += mark + ": the miller is in schedule " + std::to_string(miller->get_schedule_type()) + " at " +
-				        std::to_string(t.x - n.base_x) + "," + std::to_string(t.y - n.base_y) + "\n";
+				        std::to_string(x) + "," + std::to_string(y) + " in frame " +
+				        std::to_string(miller->get_framenum()) + (miller->get_action() != nullptr ? ", walking" : "") + "\n";
 			}
 		} else if (mark == "quest_gold_taken") {
 			game_lines = std::cout.rdbuf(fight.rdbuf());
@@ -122,26 +132,6 @@ struct Quest_log {
 		}
 	}
 };
-
-// The engine archive of the game's data folder gets the built archive's
-// start menu: its splash and backdrop, palette, game icons and fonts.
-void with_start_menu_art(const fs::path& archive) {
-	std::vector<int> numbers(64);
-	for (int n = 0; n < 64; n++) {
-		numbers[static_cast<size_t>(n)] = n;
-	}
-	std::map<int, std::vector<uint8_t>> entries = flex_entries(archive, numbers);
-	for (auto& [n, bytes] : built_engine_entries("orvan.flx", {2, 3, 15})) {
-		entries[n] = std::move(bytes);
-	}
-	std::vector<Bytes> all(static_cast<size_t>(entries.rbegin()->first + 1));
-	for (auto& [n, bytes] : entries) {
-		all[static_cast<size_t>(n)] = std::move(bytes);
-	}
-	const Bytes flex = flex_file(all, "engine data");
-	std::ofstream(archive, std::ios::binary | std::ios::trunc)
-	    .write(reinterpret_cast<const char*>(flex.data()), static_cast<std::streamsize>(flex.size()));
-}
 
 // The first object of the chunk that matches, if any.
 Game_object* find_in_chunk(Game_window& gwin, int cx, int cy, const std::function<bool(Game_object&)>& match) {
@@ -210,7 +200,7 @@ int expect_quest_saved_state(Game_window& gwin, const Tile_pos* avatar_at, const
 	if (!uc->global_flag(dq::opened_flag)) {
 		fault("the chest was not opened");
 	}
-	if (object_at(gwin, dq::door_dx, dq::cellar_south, world_shape::open_door) == nullptr) {
+	if (object_at(gwin, dq::door_dx, dq::cellar_south, dev_game_shape::open_door) == nullptr) {
 		fault("the cellar's door is not open");
 	}
 	Actor* avatar = gwin.get_main_actor();
@@ -256,11 +246,6 @@ TEST(Dev_quest_replay, TheQuestIsPlayedToItsSaveAndTheSaveComesBack) {
 	options.title_menu = true;
 	// Night falls by the cheat that moves the clock on.
 	options.settings = {{"config/gameplay/cheat", "yes"}};
-	const auto art = options.before_init;
-	options.before_init = [art](const fs::path& game) {
-		with_start_menu_art(game / "data" / "orvan.flx");
-		art(game);
-	};
 	// The menus draw on the random numbers: the world starts from the seed.
 	const auto look = options.prepare;
 	options.prepare = [look, seed = options.seed](Game_window& gwin) {
@@ -307,9 +292,9 @@ TEST(Dev_quest_replay, TheQuestIsPlayedToItsSaveAndTheSaveComesBack) {
 	// save dialog.
 	const std::vector<Replay_step> load_steps = parse_replay(read_text(root + "/tests/app/replays/dev_quest_load.txt"));
 	Replay_options again = quest_options();
-	again.before_init = [&](const fs::path& game) {
-		apply_dev_game_art(game);
-		write_dev_quest_bodies(game.string());
+	const auto art = again.before_init;
+	again.before_init = [&, art](const fs::path& game) {
+		art(game);
 		fs::create_directories(game / "save");
 		for (const fs::directory_entry& e : fs::directory_iterator(saves)) {
 			fs::copy_file(e.path(), game / "save" / e.path().filename(), fs::copy_options::overwrite_existing);

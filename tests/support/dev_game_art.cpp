@@ -188,6 +188,8 @@ Material material_of(int shape) {
 	case ws::door_x:
 	case ws::door_y:
 	case ws::open_door:
+	case dev_game_shape::door:
+	case dev_game_shape::open_door:
 	case ws::crate:
 	case ws::bed:
 	case wf::chest:
@@ -278,6 +280,27 @@ Picture box_picture(const World_shape& s, int frame) {
 			int& px = pic[static_cast<size_t>(std::min(band, h - 1))][static_cast<size_t>(x)];
 			if (px >= 0) {
 				px = shade(gold_ramp, 9);
+			}
+		}
+	}
+	return pic;
+}
+
+// An open door along x: only its two posts stand, at its west and east
+// tiles, the east one drawn over the west.
+Picture open_door_picture(const World_shape& s) {
+	const int w = 8 * s.xtiles + 4 * s.height;
+	const int h = 8 * s.ytiles + 4 * s.height;
+	Picture pic(static_cast<size_t>(h), std::vector<int>(static_cast<size_t>(w), -1));
+	World_shape post = s;
+	post.xtiles = 1;
+	const Picture one = box_picture(post, 0);
+	for (const int offset : {0, 8 * (s.xtiles - 1)}) {
+		for (size_t y = 0; y < one.size(); y++) {
+			for (size_t x = 0; x < one[y].size(); x++) {
+				if (one[y][x] >= 0) {
+					pic[y][x + static_cast<size_t>(offset)] = one[y][x];
+				}
 			}
 		}
 	}
@@ -437,6 +460,13 @@ const std::vector<World_shape>& dev_game_shapes() {
 			if (s.shape == world_shape::person || s.shape == world_shape::monster) {
 				s.frames = 64;
 			}
+			// The wall's open door swung open: it lies across the wall's gap
+			// (along x, west of its tile), not in it. A door with walls at
+			// both ends of its long side counts as shut, and the rescue of a
+			// follower stuck by it would try to open it.
+			if (s.shape == world_shape::open_door) {
+				s.xtiles = dev_game_shape::door_tiles;
+			}
 		}
 		// The Avatar's body: the engine's table of Avatar skins names no
 		// shape of its own, so the Avatar is shape 0.
@@ -449,6 +479,12 @@ const std::vector<World_shape>& dev_game_shapes() {
 		               .animated = true,
 		               .light_source = true,
 		               .frames = 8});
+		all.push_back({.shape = dev_game_shape::door,
+		               .xtiles = dev_game_shape::door_tiles,
+		               .height = 4,
+		               .solid = true,
+		               .door = true});
+		all.push_back({.shape = dev_game_shape::open_door, .xtiles = dev_game_shape::door_tiles, .height = 4});
 		return all;
 	}();
 	return shapes;
@@ -489,10 +525,11 @@ Bytes dev_shape_entry(const World_shape& s) {
 	const bool person = s.shape == world_shape::person || s.shape == world_shape::monster ||
 	                    s.shape == dev_game_shape::avatar || s.shape == dev_game_shape::avatar_female;
 	for (int f = 0; f < s.frames; f++) {
-		const Picture pic = person                            ? person_picture(s, f)
-		                    : s.shape == dev_game_shape::tree ? tree_picture(s)
-		                    : s.shape == dev_game_shape::fire ? fire_picture(s, f)
-		                                                      : box_picture(s, f);
+		const Picture pic = person                                 ? person_picture(s, f)
+		                    : s.shape == dev_game_shape::tree      ? tree_picture(s)
+		                    : s.shape == dev_game_shape::fire      ? fire_picture(s, f)
+		                    : s.shape == dev_game_shape::open_door ? open_door_picture(s)
+		                                                           : box_picture(s, f);
 		frames.push_back(frame_of(pic, xleft, yabove));
 	}
 	return rle_shape_entry(frames);
@@ -713,22 +750,22 @@ void grow_dev_world(Synthetic_game& game) {
 	}
 	// The hut: stone walls round a floor of 6 x 4 tiles, a shut wooden door
 	// in the south wall, a rug and a lit lamp inside.
-	const int hut_west = n.base_x - 18;
-	const int hut_north = n.base_y - 11;
-	const int hut_east = hut_west + 7;
-	const int hut_south = hut_north + 5;
-	const int door_x = hut_west + 4; // the door covers door_x - 1 and door_x
+	const int hut_west = n.base_x + dev_hut::west;
+	const int hut_north = n.base_y + dev_hut::north;
+	const int hut_east = n.base_x + dev_hut::east;
+	const int hut_south = n.base_y + dev_hut::south;
+	const int door_x = n.base_x + dev_hut::door_dx;
 	for (int x = hut_west; x <= hut_east; x++) {
 		for (int y = hut_north; y <= hut_south; y++) {
 			const bool wall = x == hut_west || x == hut_east || y == hut_north || y == hut_south;
-			const bool doorway = y == hut_south && (x == door_x || x == door_x - 1);
+			const bool doorway = y == hut_south && x > door_x - dev_game_shape::door_tiles && x <= door_x;
 			if (wall && !doorway) {
 				world.add_fixed(x, y, 0, ws::pillar);
 			}
 		}
 	}
-	game.add_start_view_record(door_x - n.base_x, hut_south - n.base_y,
-	                           ireg_plain(door_x % 256, hut_south % 256, ws::door_x, 0, 0));
+	game.add_start_view_record(dev_hut::door_dx, dev_hut::south,
+	                           ireg_plain(door_x % 256, hut_south % 256, dev_game_shape::door, 0, 0));
 	world.add_fixed(hut_west + 3, hut_north + 3, 0, ws::rug);
 	game.add_start_view_record(hut_east - 1 - n.base_x, hut_north + 1 - n.base_y,
 	                           ireg_plain((hut_east - 1) % 256, (hut_north + 1) % 256, ws::lamp, 1, 0));
@@ -762,6 +799,36 @@ void grow_dev_world(Synthetic_game& game) {
 	world.add_initgame_file("flaginit", flags);
 	world.write_files();
 }
+// The names of the game's things, as a left click shows them, the
+// Avatar's own and the Avatar's remark on a save (Black Gate's misc names
+// 66 and 68, after the 1024 names and the game's 256 messages); the rest
+// are left empty.
+void write_dev_names(const std::filesystem::path& folder) {
+	namespace ws = world_shape;
+	namespace wf = world_files_shape;
+	constexpr size_t first_misc_name = 1280;
+	constexpr size_t avatar_name = 66;
+	constexpr size_t save_remark = 68;
+	const std::pair<int, const char*> names[] = {
+	    {dev_game_shape::avatar, "Avatar"}, {dev_game_shape::avatar_female, "Avatar"}, {ws::person, "man"},
+	    {ws::monster, "wolf"},            {wf::body, "body"},                       {wf::key, "key"},
+	    {wf::chest, "chest"},             {ws::coins, "gold coin"},                 {ws::lamp, "lamp"},
+	    {ws::bed, "bed"},                 {ws::rug, "rug"},                         {ws::pillar, "stone wall"},
+	    {ws::open_door, "door"},          {dev_game_shape::door, "door"},           {dev_game_shape::open_door, "door"},
+	    {dev_game_shape::tree, "tree"},   {dev_game_shape::fire, "camp fire"},      {dev_quest::book_shape, "book"}};
+	std::vector<Bytes> entries(first_misc_name + save_remark + 1);
+	const auto text = [](const std::string& t) {
+		Bytes b(t.begin(), t.end());
+		b.push_back(0);
+		return b;
+	};
+	for (const auto& [shape, name] : names) {
+		entries[static_cast<size_t>(shape)] = text(name);
+	}
+	entries[first_misc_name + avatar_name] = text("Avatar");
+	entries[first_misc_name + save_remark] = text("My deeds are written down.");
+	write_bytes(folder / "static" / "text.flx", flex_file(entries));
+}
 } // namespace
 
 void apply_dev_game_art(const std::filesystem::path& folder) {
@@ -790,6 +857,7 @@ void apply_dev_game_art(const std::filesystem::path& folder) {
 	write_bytes(folder / "static" / "palettes.flx", flex_file(palettes));
 	write_dev_fonts(folder);
 	write_dev_menus(folder);
+	write_dev_names(folder);
 }
 
 void grow_dev_game(Synthetic_game& game, Dev_game_content content) {

@@ -28,14 +28,33 @@ class Synthetic_game;
 // The development game's own shapes beyond the synthetic ones: the Avatar's
 // bodies (figures like the people's, the man's in red, the woman's in gold
 // with long hair; the game's avatar data names them for the base skin), a
-// tree (2 x 2 tiles, 6 high, solid) and a camp fire (animated, a light, 8
-// frames).
+// tree (2 x 2 tiles, 6 high, solid), a camp fire (animated, a light, 8
+// frames), and a wooden door three tiles along x, shut (solid, a door) and
+// open (its two posts, neither solid nor a door). A shut door is passed by
+// a found path only through its middle tiles, its end tiles being its
+// posts: a door of three has a doorway there. The door's tile is its east
+// post. A door with walls at both ends of its long side counts as shut,
+// even one drawn open, which is why the open one is no door.
 namespace dev_game_shape {
 constexpr int avatar = 0;
 constexpr int avatar_female = 992;
 constexpr int tree = 990;
 constexpr int fire = 991;
+constexpr int door = 993;
+constexpr int open_door = 994;
+constexpr int door_tiles = 3;
 } // namespace dev_game_shape
+
+// The stone hut north-west of the start, in tiles from the Avatar's start
+// tile: its walls' west, north, east and south rows, and its door in the
+// south wall (a dev_game_shape::door, by its east post).
+namespace dev_hut {
+constexpr int west = -18;
+constexpr int north = -16;
+constexpr int east = -11;
+constexpr int south = -11;
+constexpr int door_dx = -14;
+} // namespace dev_hut
 
 // Rewrites the palette, the shapes and their tables and the fonts of a
 // synthetic game folder, with the development game's own shapes.

@@ -116,10 +116,10 @@ function )" + std::to_string(world_files_shape::key) + R"(
   done:
     ret
 end
-function )" + std::to_string(world_shape::door_x) + R"(
+function )" + std::to_string(dev_game_shape::door) + R"(
   args 1
   code
-    pushi )" + std::to_string(world_shape::open_door) + R"(
+    pushi )" + std::to_string(dev_game_shape::open_door) + R"(
     push itemref
     calli 0x0d 2
     ret
@@ -152,16 +152,17 @@ void grow_dev_quest(Synthetic_game& game) {
 	game.add_townsperson(dq::miller_dx, dq::miller_dy);
 	// Schedule periods of three hours: asleep from 6 in the evening to 6 in
 	// the morning, at work by his chest in between.
-	game.set_townsperson_day(dq::miller_name, {{.period = 0, .type = 14, .dx = dq::bed_dx - 1, .dy = dq::bed_dy - 1},
+	game.set_townsperson_day(dq::miller_name, {{.period = 0, .type = 14, .dx = dq::sleep_dx, .dy = dq::sleep_dy},
 	                                           {.period = 2, .type = 11, .dx = dq::miller_dx, .dy = dq::miller_dy},
-	                                           {.period = 6, .type = 14, .dx = dq::bed_dx - 1, .dy = dq::bed_dy - 1}});
+	                                           {.period = 6, .type = 14, .dx = dq::sleep_dx, .dy = dq::sleep_dy}});
 	game.add_monster(dq::wolf_dx, dq::wolf_dy, dq::wolf_name);
 	world.add_fixed(n.base_x + dq::bed_dx, n.base_y + dq::bed_dy, 0, ws::bed);
 	// The cellar: pillars round its floor, the door in the south wall.
 	for (int x = dq::cellar_west; x <= dq::cellar_east; x++) {
 		for (int y = dq::cellar_north; y <= dq::cellar_south; y++) {
 			const bool wall = x == dq::cellar_west || x == dq::cellar_east || y == dq::cellar_north || y == dq::cellar_south;
-			const bool doorway = y == dq::cellar_south && (x == dq::door_dx || x == dq::door_dx - 1);
+			const bool doorway =
+			    y == dq::cellar_south && x > dq::door_dx - dev_game_shape::door_tiles && x <= dq::door_dx;
 			if (wall && !doorway) {
 				world.add_fixed(n.base_x + x, n.base_y + y, 0, ws::pillar);
 			}
@@ -169,7 +170,7 @@ void grow_dev_quest(Synthetic_game& game) {
 	}
 	const auto at = [&](int dx, int dy) { return std::pair{(n.base_x + dx) % 256, (n.base_y + dy) % 256}; };
 	const auto [dx, dy] = at(dq::door_dx, dq::cellar_south);
-	game.add_start_view_record(dq::door_dx, dq::cellar_south, ireg_plain(dx, dy, ws::door_x, 0, 0));
+	game.add_start_view_record(dq::door_dx, dq::cellar_south, ireg_plain(dx, dy, dev_game_shape::door, 0, 0));
 	const auto [kx, ky] = at(dq::key_dx, dq::key_dy);
 	game.add_start_view_record(dq::key_dx, dq::key_dy, ireg_plain(kx, ky, wf::key, 0, 0, dq::key_quality));
 	const auto [cx, cy] = at(dq::chest_dx, dq::chest_dy);

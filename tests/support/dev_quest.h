@@ -1,6 +1,8 @@
 #ifndef LNTF_TESTS_SUPPORT_DEV_QUEST_H
 #define LNTF_TESTS_SUPPORT_DEV_QUEST_H
 
+#include "support/dev_game_art.h"
+
 #include <string>
 
 // The development game's small quest, grown over its land (dev_game_art.h)
@@ -15,8 +17,9 @@
 //                "help" and "bye"; "help" sets asked_flag. Once the chest
 //                is open he thanks the party instead of greeting it.
 //   The cellar   a room of pillars east of the wall, its wooden door in
-//                the south wall (the door's function opens any closed
-//                door of that shape), the key of the chest on its floor.
+//                the south wall (the door's function opens any shut
+//                door of the game's, the hut's too), the key of the chest
+//                on its floor.
 //   The chest    locked (frame 2), holding gold and a lamp; a key used on a
 //                chest of its own quality unlocks it and sets opened_flag.
 //   The wolf     NPC 5, "Wolf", hostile, in the field east of the cellar.
@@ -33,17 +36,23 @@ constexpr int miller = 4;
 constexpr int wolf = 5;
 constexpr int miller_dx = -9;
 constexpr int miller_dy = 1;
-// The bed's south-east tile, inside the hut, and where the miller lies.
-constexpr int bed_dx = -12;
-constexpr int bed_dy = -7;
+// The bed's south-east tile, in the hut's north-east corner, and where the
+// miller lies; his place at night is the floor west of the bed's foot, more
+// than 12 tiles from his place by day, so that he walks there (an NPC
+// nearer to the place of his next activity starts it where he stands).
+constexpr int bed_dx = dev_hut::east - 1;
+constexpr int bed_dy = dev_hut::south - 1;
+constexpr int sleep_dx = bed_dx - 2;
+constexpr int sleep_dy = bed_dy;
 constexpr int cellar_west = 14;
 constexpr int cellar_east = 19;
 constexpr int cellar_north = -4;
 constexpr int cellar_south = 0;
-// The cellar's door: it covers door_dx - 1 and door_dx of the south wall.
+// The cellar's door (a dev_game_shape::door, a dev_game_shape::open_door
+// once opened): it covers door_dx - 2 to door_dx of the south wall.
 constexpr int door_dx = 17;
 constexpr int key_dx = 16;
-constexpr int key_dy = -2;
+constexpr int key_dy = -3;
 constexpr int key_quality = 9;
 constexpr int chest_dx = -9;
 constexpr int chest_dy = 4;

@@ -77,6 +77,22 @@ void write_png(const Picture& p, const std::string& path) {
 	SDL_DestroySurface(surface);
 }
 
+void write_png_quickly(const Picture& p, const std::string& path) {
+	png_image image{};
+	image.version = PNG_IMAGE_VERSION;
+	image.width = static_cast<png_uint_32>(p.width);
+	image.height = static_cast<png_uint_32>(p.height);
+	image.format = PNG_FORMAT_BGRA;
+	image.flags = PNG_IMAGE_FLAG_FAST;
+	// Opaque: the frames' fourth byte is not an alpha.
+	std::vector<uint32_t> opaque(p.xrgb.size());
+	for (size_t i = 0; i < opaque.size(); ++i) {
+		opaque[i] = p.xrgb[i] | 0xFF000000u;
+	}
+	EXPECT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, opaque.data(), 0, nullptr) != 0)
+	    << path << ": " << image.message;
+}
+
 void expect_golden(const Picture& frame, const std::string& path) {
 	const char* update = std::getenv("LNTF_UPDATE_GOLDEN");
 	if (update != nullptr && std::string(update) == "1") {

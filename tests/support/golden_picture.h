@@ -21,6 +21,9 @@ struct Picture {
 uint32_t picture_checksum(const Picture& p);
 bool read_png(const std::string& path, Picture& out);
 void write_png(const Picture& p, const std::string& path);
+// The same through a writer that spends little on compressing, for frames
+// a test only reads back (a replay's marks, handed from its child).
+void write_png_quickly(const Picture& p, const std::string& path);
 // Presents the window and reads back what its renderer drew.
 Picture composed_frame(Image_window8& win);
 // Fails the test when the frame differs from the picture at path;

@@ -691,7 +691,7 @@ int play_replay(const std::vector<Replay_step>& steps, const std::string& shots_
 				if (options.at_mark) {
 					options.at_mark(gwin, step.shot);
 				}
-				write_png(composed_frame(*gwin.get_win()), shots_dir + "/" + step.shot + ".png");
+				write_png_quickly(composed_frame(*gwin.get_win()), shots_dir + "/" + step.shot + ".png");
 				continue;
 			}
 			if (step.pad.kind != Pad_step::none) {
@@ -831,7 +831,7 @@ void Replay_feed::play_due(uint64_t elapsed) {
 		if (!step.shot.empty()) {
 			Game_window* gwin = Game_window::get_instance();
 			if (gwin != nullptr && gwin->get_win() != nullptr) {
-				write_png(composed_frame(*gwin->get_win()), shots_dir_ + "/" + step.shot + ".png");
+				write_png_quickly(composed_frame(*gwin->get_win()), shots_dir_ + "/" + step.shot + ".png");
 			}
 			continue;
 		}

@@ -44,7 +44,16 @@ std::vector<uint8_t> read_file(const std::filesystem::path& path) {
 	if (!in) {
 		throw std::runtime_error("cannot read " + path.string());
 	}
-	return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	// In one read: a byte-wise copy costs the world's rewrites, which read
+	// every file they may leave alone, much of their time.
+	in.seekg(0, std::ios::end);
+	const std::streamoff size = in.tellg();
+	in.seekg(0, std::ios::beg);
+	std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+	if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+		throw std::runtime_error("cannot read " + path.string());
+	}
+	return bytes;
 }
 
 std::string read_text(const std::filesystem::path& path) {

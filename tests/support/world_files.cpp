@@ -13,6 +13,13 @@ void put16(Bytes& out, int v) {
 } // namespace
 
 Bytes u7map_file(const Chunk_patterns& patterns) {
+	// Laid out once: the map is written again after every change to a world.
+	std::vector<int> grid(192 * 192, 0);
+	for (const auto& [at, pattern] : patterns) {
+		if (at.first >= 0 && at.first < 192 && at.second >= 0 && at.second < 192) {
+			grid[static_cast<size_t>(at.second * 192 + at.first)] = pattern;
+		}
+	}
 	Bytes out;
 	out.reserve(144 * 512);
 	for (int s = 0; s < 144; s++) {
@@ -20,8 +27,7 @@ Bytes u7map_file(const Chunk_patterns& patterns) {
 			for (int c = 0; c < 16; c++) {
 				const int cx = (s % 12) * 16 + c;
 				const int cy = (s / 12) * 16 + r;
-				const auto found = patterns.find({cx, cy});
-				put16(out, found == patterns.end() ? 0 : found->second);
+				put16(out, grid[static_cast<size_t>(cy * 192 + cx)]);
 			}
 		}
 	}
