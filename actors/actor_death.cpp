@@ -43,17 +43,17 @@ constexpr int bg_token_quality = 241;
 constexpr int bg_token_frame = 4;
 constexpr int si_vanishing_shape = 832;
 
-Game_window* window() {
+Game_window* actor_death_window() {
 	return Game_window::get_instance();
 }
 
-Usecode_machine* usecode() {
-	Game_window* gwin = window();
+Usecode_machine* actor_death_usecode() {
+	Game_window* gwin = actor_death_window();
 	return gwin != nullptr ? gwin->get_usecode() : nullptr;
 }
 
 int tick_ms() {
-	const Game_window* gwin = window();
+	const Game_window* gwin = actor_death_window();
 	return gwin != nullptr ? gwin->get_std_delay() : 200;
 }
 
@@ -66,7 +66,7 @@ void queue_script(Game_object* obj, std::initializer_list<int> codes) {
 }
 
 void mark_dirty(Game_object* obj) {
-	if (Game_window* gwin = window()) {
+	if (Game_window* gwin = actor_death_window()) {
 		gwin->add_dirty(gwin->object_screen_rect(obj));
 	}
 }
@@ -110,7 +110,7 @@ void Actor::die(Game_object* attacker) {
 		return;
 	}
 	const Game_object_shared held = weak_from_this().lock();
-	Game_window* gwin = window();
+	Game_window* gwin = actor_death_window();
 	assign_action(nullptr);
 	set_schedule(nullptr);
 	if (Timer_queue* queue = gwin != nullptr ? gwin->get_tqueue() : nullptr) {
@@ -122,7 +122,7 @@ void Actor::die(Game_object* attacker) {
 
 	if (game_type == BLACK_GATE &&
 	    (get_shapenum() == bg_death_shape || (get_shapenum() == bg_bearer_shape && holds_bg_token(*this)))) {
-		if (Usecode_machine* machine = usecode()) {
+		if (Usecode_machine* machine = actor_death_usecode()) {
 			machine->run_function(machine->shape_function_id(get_shapenum()), this, event_death);
 		}
 		if (get_chunk() == nullptr) {
@@ -230,7 +230,7 @@ void Actor::die(Game_object* attacker) {
 	if (game_type == BLACK_GATE && party_index >= 0) {
 		const Audio* audio = Audio::get_ptr();
 		if ((audio == nullptr || !audio->any_sound_playing()) && (Random::below(4) == 0)) {
-			if (Usecode_machine* machine = usecode()) {
+			if (Usecode_machine* machine = actor_death_usecode()) {
 				machine->play_speech_line(dying_speech);
 			}
 		}
@@ -241,7 +241,7 @@ void Actor::die(Game_object* attacker) {
 }
 
 void Main_actor::die(Game_object*) {
-	Game_window* gwin = window();
+	Game_window* gwin = actor_death_window();
 	if (gwin != nullptr && gwin->in_combat()) {
 		gwin->toggle_combat();
 	}
@@ -259,13 +259,13 @@ void Main_actor::die(Game_object*) {
 		gumps->close_all_gumps();
 	}
 	const Avatar_usecode_info* death = Misc_shape_tables::find_usecode_info(0);
-	if (Usecode_machine* machine = usecode(); death != nullptr && machine != nullptr) {
+	if (Usecode_machine* machine = actor_death_usecode(); death != nullptr && machine != nullptr) {
 		machine->run_function(death->function, this, death->event);
 	}
 }
 
 Actor* Actor::revive_from_body(Dead_body* body) {
-	Game_window* gwin = window();
+	Game_window* gwin = actor_death_window();
 	const Game_object_shared held = weak_from_this().lock();
 	Tile_pos place(-1, -1, 0);
 	if (body != nullptr) {

@@ -28,24 +28,24 @@
 #include <algorithm>
 
 namespace {
-constexpr int creature_flag = 7; // actor_flags: speaks in cries, hostile in the hostile area
+constexpr int actor_properties_creature_flag = 7; // actor_flags: speaks in cries, hostile in the hostile area
 constexpr int no_food_flag = 1;  // actor_flags: never eats
 constexpr int hunger_proof_power = 9;
-constexpr int cold_proof_power = 8;
+constexpr int actor_properties_cold_proof_power = 8;
 constexpr int stats_hidden_function = 1597;
-constexpr int blood_shape = 912;
+constexpr int actor_properties_blood_shape = 912;
 
-Game_window* window() {
+Game_window* actor_properties_window() {
 	return Game_window::get_instance();
 }
 
 Timer_queue* timer_queue() {
-	Game_window* gwin = window();
+	Game_window* gwin = actor_properties_window();
 	return gwin != nullptr ? gwin->get_tqueue() : nullptr;
 }
 
 bool any_gump_open() {
-	Game_window* gwin = window();
+	Game_window* gwin = actor_properties_window();
 	const Gump_handler* gumps = gwin != nullptr ? gwin->get_gump_handler() : nullptr;
 	return gumps != nullptr && gumps->gumps_open();
 }
@@ -135,7 +135,7 @@ void Actor::set_property_value(int n, int value) {
 		return;
 	}
 	if (any_gump_open()) {
-		window()->set_all_dirty();
+		actor_properties_window()->set_all_dirty();
 	}
 }
 
@@ -198,7 +198,7 @@ bool Actor::is_able_to_act() const {
 }
 
 bool Actor::is_controllable() const {
-	const Game_window* gwin = window();
+	const Game_window* gwin = actor_properties_window();
 	return gwin == nullptr || !gwin->charm_is_hard() || effective_alignment() == friendly;
 }
 
@@ -217,13 +217,13 @@ bool Actor::in_si_hostile_area() const {
 }
 
 int Actor::effective_alignment() const {
-	const Game_window* gwin = window();
+	const Game_window* gwin = actor_properties_window();
 	const bool is_avatar = gwin != nullptr && gwin->get_main_actor() == this;
 	if (get_flag(charmed)) {
 		const bool hard = gwin != nullptr && gwin->charm_is_hard();
 		return is_avatar && !hard ? alignment : saved_alignment;
 	}
-	if (!is_avatar && party_index < 0 && get_info().has_actor_flag(creature_flag) && gwin != nullptr &&
+	if (!is_avatar && party_index < 0 && get_info().has_actor_flag(actor_properties_creature_flag) && gwin != nullptr &&
 	    gwin->get_dungeon_level() == 0 && in_si_hostile_area()) {
 		return hostile;
 	}
@@ -271,7 +271,7 @@ void Actor::consume_food() {
 		if (fed > hungry_at) {
 			return;
 		}
-		Game_window* gwin = window();
+		Game_window* gwin = actor_properties_window();
 		Usecode_machine* usecode = gwin != nullptr ? gwin->get_usecode() : nullptr;
 		while (gwin != nullptr) {
 			const int before = property_value(food_level);
@@ -336,7 +336,7 @@ void Actor::regenerate(bool also_mana) {
 	int h = property_value(health);
 	const bool member = get_flag(in_party);
 	const bool hungry = member && property_value(food_level) <= 9 && !get_info().has_actor_flag(no_food_flag);
-	const bool cold = member && temperature > 49 && (gear_powers & (1u << cold_proof_power)) == 0;
+	const bool cold = member && temperature > 49 && (gear_powers & (1u << actor_properties_cold_proof_power)) == 0;
 	if (!get_flag(dead) && !get_flag(poisoned) && !(hungry && h > 0) && !cold) {
 		const int s = property_value(strength);
 		if (s > std::max(h, 0)) {
@@ -409,7 +409,7 @@ void Actor::refresh_avatar_shape() {
 void Actor::polymorph_to(int shapenum) {
 	if (shapenum == Misc_shape_tables::default_avatar_shape() ||
 	    shapenum == Misc_shape_tables::default_alt_avatar_shape()) {
-		const Game_window* gwin = window();
+		const Game_window* gwin = actor_properties_window();
 		Actor* avatar = gwin != nullptr ? gwin->get_main_actor() : nullptr;
 		if (avatar == nullptr) {
 			return;
@@ -484,7 +484,7 @@ int Actor::inventory_gump_shape() const {
 }
 
 void Actor::show_inventory() {
-	Game_window* gwin = window();
+	Game_window* gwin = actor_properties_window();
 	if (Gump_handler* gumps = gwin != nullptr ? gwin->get_gump_handler() : nullptr) {
 		gumps->add_object_gump(this, inventory_gump_shape(), true);
 	}
@@ -497,7 +497,7 @@ void Actor::activate(int event) {
 	if (edit_in_studio()) {
 		return;
 	}
-	Game_window* gwin = window();
+	Game_window* gwin = actor_properties_window();
 	if (npc_number == 0) {
 		show_inventory();
 		return;
@@ -536,7 +536,7 @@ void Actor::activate(int event) {
 }
 
 bool Actor::has_creature_cries() const {
-	return get_info().has_actor_flag(creature_flag);
+	return get_info().has_actor_flag(actor_properties_creature_flag);
 }
 
 bool Actor::sees_invisible() const {
@@ -586,7 +586,7 @@ void Actor::bleed() {
 void make_splat(Game_object* obj, int first, int last, const Tile_pos& tile) {
 	constexpr int mirror_bit = 32;
 	Game_object_vector found;
-	Game_object::search_nearby_at(found, obj->get_tile_pos(), blood_shape, 0, 128);
+	Game_object::search_nearby_at(found, obj->get_tile_pos(), actor_properties_blood_shape, 0, 128);
 	for (Game_object* stain : found) {
 		const int frame = stain->get_framenum() % 32;
 		if (frame < first || frame > last) {
@@ -598,7 +598,7 @@ void make_splat(Game_object* obj, int first, int last, const Tile_pos& tile) {
 		return;
 	}
 	const int frame = first + (first == last ? 0 : Random::below(2));
-	Game_object_shared stain = make_movable_object(blood_shape, frame | (Random::below(2) != 0 ? mirror_bit : 0));
+	Game_object_shared stain = make_movable_object(actor_properties_blood_shape, frame | (Random::below(2) != 0 ? mirror_bit : 0));
 	if (!stain) {
 		return;
 	}

@@ -21,8 +21,8 @@
 #include <cstdlib>
 
 namespace {
-constexpr int dir_dx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-constexpr int dir_dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+constexpr int walk_dir_dx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+constexpr int walk_dir_dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 // Every movement kind: what a forced step may use.
 constexpr uint32_t all_move_kinds = 0xF0;
 // Beyond this many tiles from what the players see, an NPC off screen rests.
@@ -174,7 +174,7 @@ bool Actor::step_aside(Actor* pusher, int dir) {
 	const Tile_pos cur = get_tile_pos();
 	const int candidates[6] = {(dir + 2) % 8, (dir + 6) % 8, 1, 3, 5, 7};
 	for (const int d : candidates) {
-		Tile_pos t(wrap_tile(cur.x + dir_dx[d]), wrap_tile(cur.y + dir_dy[d]), cur.z);
+		Tile_pos t(wrap_tile(cur.x + walk_dir_dx[d]), wrap_tile(cur.y + walk_dir_dy[d]), cur.z);
 		if (tile_is_blocked(t, nullptr, get_type_flags())) {
 			continue;
 		}

@@ -31,7 +31,7 @@ const std::array<std::array<std::array<int, 2>, 7>, 7> formation_offsets = {{
 namespace {
 constexpr int combat_schedule = Actor::combat_schedule;
 
-bool is_dead(const Actor* actor) {
+bool formation_is_dead(const Actor* actor) {
 	return actor->get_flag(Ireg_game_object::dead);
 }
 
@@ -117,7 +117,7 @@ void Party_roster::gather_followers(Actor* lead) {
 			npc = gwin->get_main_actor();
 		}
 		if (npc == nullptr || npc->get_flag(Ireg_game_object::asleep) || npc->get_flag(Ireg_game_object::paralyzed) ||
-		    is_dead(npc) || player_of_companion(npc) >= 0) {
+		    formation_is_dead(npc) || player_of_companion(npc) >= 0) {
 			continue;
 		}
 		const int schedule = npc->get_schedule_type();
@@ -140,7 +140,7 @@ std::vector<Actor*> Party_roster::formation_followers(const Actor* excluded) con
 	std::vector<Actor*> list;
 	for (size_t i = 0; i < follower_count; ++i) {
 		Actor* actor = follower(i);
-		if (actor != nullptr && actor != excluded && !is_dead(actor)) {
+		if (actor != nullptr && actor != excluded && !formation_is_dead(actor)) {
 			list.push_back(actor);
 		}
 	}
@@ -290,7 +290,7 @@ void Party_roster::move_followers(Actor* lead, int a) {
 
 	for (int i = 0; i < n; ++i) {
 		Actor* f = list[static_cast<size_t>(i)];
-		if (is_dead(f) || f->in_queue()) {
+		if (formation_is_dead(f) || f->in_queue()) {
 			continue;
 		}
 		const std::string name = f->get_name();
@@ -367,7 +367,7 @@ void Party_roster::move_followers(Actor* lead, int a) {
 				ahead = list[static_cast<size_t>(j)];
 			}
 		}
-		if (is_dead(ahead)) {
+		if (formation_is_dead(ahead)) {
 			ahead = lead;
 		}
 		step_follower(f, ahead, a, spot, true);

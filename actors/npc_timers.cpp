@@ -12,7 +12,7 @@
 
 namespace {
 constexpr uint64_t hunger_interval = 5000;
-constexpr int lying_frame = 13;
+constexpr int npc_timers_lying_frame = 13;
 constexpr int invisibility_ring = 296;
 constexpr int protection_ring = 297;
 constexpr int ring_spot_1 = 4;
@@ -25,7 +25,7 @@ Timer_queue* queue_of_window() {
 	return window != nullptr ? window->get_tqueue() : nullptr;
 }
 
-int std_delay() {
+int npc_timers_std_delay() {
 	const Game_window* window = Game_window::get_instance();
 	return window != nullptr ? window->get_std_delay() : 100;
 }
@@ -144,7 +144,7 @@ void Npc_sleep_timer::on_timer(uint64_t t, uintptr_t) {
 		list->end_sleep();
 		return;
 	}
-	const uint64_t again = t + static_cast<uint64_t>(std_delay() * 25 / 2);
+	const uint64_t again = t + static_cast<uint64_t>(npc_timers_std_delay() * 25 / 2);
 	if (npc->property_value(Actor::health) < 1) {
 		if (npc->get_flag(Actor::in_party) || within_reach(*npc)) {
 			if (Random::below(6) == 0) {
@@ -163,7 +163,7 @@ void Npc_sleep_timer::on_timer(uint64_t t, uintptr_t) {
 	if (npc->get_schedule_type() != Actor::sleep_schedule && !npc->get_flag(Actor::dead)) {
 		npc->clear_flag(Actor::asleep);
 		const int frame = npc->get_framenum();
-		if ((frame & 0xf) == lying_frame && !npc->get_info().has_shape_flag(no_standing_up_shape_flag)) {
+		if ((frame & 0xf) == npc_timers_lying_frame && !npc->get_info().has_shape_flag(no_standing_up_shape_flag)) {
 			npc->change_frame(frame & 0x30);
 		}
 	}

@@ -99,7 +99,7 @@ int current_map_number() {
 	return map != nullptr ? map->get_num() : 0;
 }
 
-const World_map* current_map() {
+const World_map* schedule_switch_current_map() {
 	const Game_window* gwin = Game_window::get_instance();
 	return gwin != nullptr ? gwin->get_map() : nullptr;
 }
@@ -138,7 +138,7 @@ void Actor::change_schedule(int new_schedule_type, std::unique_ptr<Schedule>* ho
 	schedule_type = static_cast<uint8_t>(new_schedule_type);
 	next_schedule_loc = Tile_pos(0, 0, 0);
 	next_schedule = 255;
-	const bool loaded = get_chunk() != nullptr && superchunk_loaded(current_map(), chunk_x(), chunk_y());
+	const bool loaded = get_chunk() != nullptr && superchunk_loaded(schedule_switch_current_map(), chunk_x(), chunk_y());
 	dormant = !loaded;
 	if (schedule) {
 		if (loaded) {
@@ -162,7 +162,7 @@ void Actor::set_schedule_and_place(int new_schedule_type, const Tile_pos& dest, 
 		schedule->ending(new_schedule_type);
 	}
 	schedule_loc = dest;
-	const World_map* map = current_map();
+	const World_map* map = schedule_switch_current_map();
 	const bool other_map = get_chunk() != nullptr && map_number() != current_map_number();
 	const bool neither_loaded = !superchunk_loaded(map, chunk_x(), chunk_y()) &&
 	                            !superchunk_loaded(map, dest.x / c_tiles_per_chunk, dest.y / c_tiles_per_chunk);

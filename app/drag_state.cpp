@@ -37,7 +37,7 @@
 #include <optional>
 
 namespace {
-constexpr int world_tiles = 3072;
+constexpr int drag_state_world_tiles = 3072;
 constexpr int sound_button = 73;
 constexpr int sound_dropped = 74;
 constexpr int sound_refused = 76;
@@ -46,10 +46,10 @@ constexpr int pointer_heavy = 3;
 constexpr int pointer_far = 4;
 constexpr int pointer_not_taken = 6;
 constexpr int pointer_no_room = 49;
-constexpr int flag_invisible = 0;
+constexpr int drag_state_flag_invisible = 0;
 constexpr int flag_in_party = 6;
-constexpr int flag_okay_to_take = 11;
-constexpr int flag_temporary = 18;
+constexpr int drag_state_flag_okay_to_take = 11;
+constexpr int drag_state_flag_temporary = 18;
 constexpr int guest_reach_message = 4127;
 constexpr int too_heavy_message = 5163;
 constexpr int not_taken_message = 5162;
@@ -58,12 +58,12 @@ constexpr int icon_start_distance = 4;
 constexpr int theft_distance = 3;
 constexpr int mouse_button_left = 1;
 
-Game_window* window() {
+Game_window* drag_state_window() {
 	return Game_window::get_instance();
 }
 
 Gump_handler* gumps() {
-	Game_window* gwin = window();
+	Game_window* gwin = drag_state_window();
 	return gwin != nullptr ? gwin->get_gump_handler() : nullptr;
 }
 
@@ -88,13 +88,13 @@ void flash(int shape) {
 	}
 }
 
-void refuse(int shape) {
+void drag_state_refuse(int shape) {
 	flash(shape);
 	play_sound(sound_refused);
 }
 
 Actor* avatar() {
-	Game_window* gwin = window();
+	Game_window* gwin = drag_state_window();
 	return gwin != nullptr ? gwin->get_main_actor() : nullptr;
 }
 
@@ -104,13 +104,13 @@ bool avatar_reaches(Game_object* obj) {
 }
 
 int wrap(int t) {
-	return ((t % world_tiles) + world_tiles) % world_tiles;
+	return ((t % drag_state_world_tiles) + drag_state_world_tiles) % drag_state_world_tiles;
 }
 
 int tile_difference(int a, int b) {
-	int d = std::abs(a - b) % world_tiles;
-	if (d > world_tiles / 2) {
-		d = world_tiles - d;
+	int d = std::abs(a - b) % drag_state_world_tiles;
+	if (d > drag_state_world_tiles / 2) {
+		d = drag_state_world_tiles - d;
 	}
 	return d;
 }
@@ -121,13 +121,13 @@ bool traced(const Gump* g) {
 }
 
 void add_clipped_dirty(int x, int y, int w, int h) {
-	if (Game_window* gwin = window(); gwin != nullptr && w > 0 && h > 0) {
+	if (Game_window* gwin = drag_state_window(); gwin != nullptr && w > 0 && h > 0) {
 		gwin->add_dirty(gwin->clip_to_win(Game_window::Rect{x, y, w, h}));
 	}
 }
 
 void trigger_eggs_at(Game_object* obj, int tx, int ty, int lift, int old_x, int old_y) {
-	Game_window* gwin = window();
+	Game_window* gwin = drag_state_window();
 	World_map* map = gwin != nullptr ? gwin->get_map() : nullptr;
 	if (map == nullptr || tx < 0 || ty < 0) {
 		return;
@@ -154,7 +154,7 @@ bool check_weight(Game_object* obj, Game_object* destination) {
 		return true;
 	}
 	if ((owner->get_weight() + obj->get_weight()) / 10 > owner->weight_limit()) {
-		refuse(pointer_heavy);
+		drag_state_refuse(pointer_heavy);
 		return false;
 	}
 	return true;
@@ -163,7 +163,7 @@ bool check_weight(Game_object* obj, Game_object* destination) {
 // ---- Making ----
 
 Drag_state::Drag_state(int x, int y) : mouse_x(x), mouse_y(y), down_x(x), down_y(y) {
-	Game_window* gwin = window();
+	Game_window* gwin = drag_state_window();
 	if (gwin == nullptr) {
 		return;
 	}
@@ -276,7 +276,7 @@ std::unique_ptr<Drag_state> Drag_state::Drag_state_for_object(const Game_object_
 	d->no_home = true;
 	d->okay = true;
 	d->quantity = obj->get_quantity();
-	if (Game_window* gwin = window()) {
+	if (Game_window* gwin = drag_state_window()) {
 		const Game_window::Rect r = gwin->object_screen_rect(obj.get());
 		d->rect_x = r.x - 8;
 		d->rect_y = r.y - 8;
@@ -308,7 +308,7 @@ std::unique_ptr<Drag_state> Drag_state::Drag_state_for_move(Game_object* obj, Gu
 		d->old_y = obj->get_ty();
 		d->old_lift = 0;
 	} else {
-		if (Game_window* gwin = window()) {
+		if (Game_window* gwin = drag_state_window()) {
 			gwin->object_screen_pos(obj, d->paint_x, d->paint_y);
 		}
 		const Tile_pos t = obj->get_tile_pos();
@@ -369,7 +369,7 @@ Game_object* Drag_state::gump_source() const {
 // ---- Moving ----
 
 bool Drag_state::moved(int x, int y) {
-	Game_window* gwin = window();
+	Game_window* gwin = drag_state_window();
 	if (gwin == nullptr) {
 		return false;
 	}
@@ -445,7 +445,7 @@ bool Drag_state::moved(int x, int y) {
 }
 
 bool Drag_state::start(int x, int y) {
-	Game_window* gwin = window();
+	Game_window* gwin = drag_state_window();
 	if (gwin == nullptr) {
 		return false;
 	}
@@ -455,7 +455,7 @@ bool Drag_state::start(int x, int y) {
 	if (object) {
 		const bool cheating = cheat_movement();
 		if (!cheating && !object->is_movable() && object->get_owner() == nullptr) {
-			refuse(pointer_heavy);
+			drag_state_refuse(pointer_heavy);
 			empty();
 			return false;
 		}
@@ -545,7 +545,7 @@ bool Drag_state::take_for_move() {
 	Game_object* top = owner->get_top_owner();
 	if (!cheat_movement()) {
 		if (!object->is_movable() && object->get_owner() == nullptr) {
-			refuse(pointer_heavy);
+			drag_state_refuse(pointer_heavy);
 			return false;
 		}
 		if (top != avatar() && !avatar_reaches(top)) {
@@ -566,7 +566,7 @@ bool Drag_state::take_for_move() {
 	} else if (object->get_chunk() != nullptr) {
 		object->remove_self(&object);
 	}
-	if (Game_window* gwin = window()) {
+	if (Game_window* gwin = drag_state_window()) {
 		gwin->set_all_dirty();
 	}
 	return true;
@@ -575,7 +575,7 @@ bool Drag_state::take_for_move() {
 // ---- Painting ----
 
 void Drag_state::paint() {
-	Game_window* gwin = window();
+	Game_window* gwin = drag_state_window();
 	if (gwin == nullptr) {
 		return;
 	}
@@ -608,7 +608,7 @@ void Drag_state::paint_object_in_buffer() {
 	if (!object) {
 		return;
 	}
-	if (object->get_flag(flag_invisible)) {
+	if (object->get_flag(drag_state_flag_invisible)) {
 		// The silhouette: the frame through the invisibility table.
 		const Shape_frame* frame = object->lookup_frame().frame;
 		const Shape_library* library = Shape_library::get_instance();
@@ -623,7 +623,7 @@ void Drag_state::paint_object_in_buffer() {
 }
 
 void Drag_state::paint_into_layer() {
-	Game_window* gwin = window();
+	Game_window* gwin = drag_state_window();
 	Image_window8* win = gwin != nullptr ? gwin->get_win() : nullptr;
 	if (win == nullptr) {
 		return;
@@ -719,7 +719,7 @@ void Drag_state::remove_layer() {
 	if (layer < 0) {
 		return;
 	}
-	if (Game_window* gwin = window()) {
+	if (Game_window* gwin = drag_state_window()) {
 		if (Image_window8* win = gwin->get_win()) {
 			win->remove_layer(layer);
 		}
@@ -737,7 +737,7 @@ void Drag_state::clear() {
 // ---- Dropping ----
 
 bool Drag_state::drop(int x, int y, bool was_moved) {
-	Game_window* gwin = window();
+	Game_window* gwin = drag_state_window();
 	if (gwin == nullptr) {
 		return false;
 	}
@@ -820,7 +820,7 @@ bool Drag_state::drop(int x, int y, bool was_moved) {
 }
 
 bool Drag_state::drop_at(int x, int y) {
-	Game_window* gwin = window();
+	Game_window* gwin = drag_state_window();
 	if (gwin == nullptr || !object) {
 		return false;
 	}
@@ -855,11 +855,11 @@ bool Drag_state::drop_at(int x, int y) {
 			return false;
 		}
 		piece->change_quantity(quantity - 1);
-		if (object->get_flag(flag_okay_to_take)) {
-			piece->set_flag(flag_okay_to_take);
+		if (object->get_flag(drag_state_flag_okay_to_take)) {
+			piece->set_flag(drag_state_flag_okay_to_take);
 		}
-		if (object->get_flag(flag_temporary)) {
-			piece->set_flag(flag_temporary);
+		if (object->get_flag(drag_state_flag_temporary)) {
+			piece->set_flag(drag_state_flag_temporary);
 		}
 	}
 	bool placed = false;
@@ -891,7 +891,7 @@ bool Drag_state::drop_at(int x, int y) {
 	if (Barge_object* barge = gwin->get_moving_barge()) {
 		barge->clear_gathered();
 	}
-	if (!object->get_flag(flag_okay_to_take) && !cheat_movement() && possible_theft &&
+	if (!object->get_flag(drag_state_flag_okay_to_take) && !cheat_movement() && possible_theft &&
 	    gwin->get_dungeon_level() == 0) {
 		gwin->report_theft(controlled_companion());
 	}
@@ -913,12 +913,12 @@ bool Drag_state::drop_on_gump(int x, int y, Game_object* piece, Gump* on) {
 		Game_object* top = owner->get_top_owner();
 		for (Game_object* o = owner; o != nullptr; o = o->get_owner()) {
 			if (o == object.get()) {
-				refuse(pointer_refused);
+				drag_state_refuse(pointer_refused);
 				return false;
 			}
 		}
 		if (top == object.get()) {
-			refuse(pointer_refused);
+			drag_state_refuse(pointer_refused);
 			return false;
 		}
 		if (!cheat_movement() && !avatar_reaches(top)) {
@@ -961,7 +961,7 @@ bool Drag_state::drop_on_gump(int x, int y, Game_object* piece, Gump* on) {
 }
 
 bool Drag_state::try_lifts(int x, int y, Game_object* piece, int highest) {
-	Game_window* gwin = window();
+	Game_window* gwin = drag_state_window();
 	if (home_lift > highest) {
 		return false;
 	}
@@ -988,12 +988,12 @@ void Drag_state::note_distance(Game_object* piece) {
 }
 
 bool Drag_state::drop_on_map(int x, int y, Game_object* piece) {
-	Game_window* gwin = window();
+	Game_window* gwin = drag_state_window();
 	if (gwin == nullptr || piece == nullptr) {
 		return false;
 	}
 	if (x < 0 || y < 0 || x >= gwin->get_game_width() || y >= gwin->get_game_height()) {
-		refuse(pointer_refused);
+		drag_state_refuse(pointer_refused);
 		return false;
 	}
 	Actor* a = avatar();
@@ -1021,7 +1021,7 @@ bool Drag_state::drop_on_map(int x, int y, Game_object* piece) {
 		const int height = under->get_info().get_3d_height();
 		const int on_top = under->get_lift() + height;
 		if (on_top > highest) {
-			refuse(highest < height ? pointer_refused : pointer_no_room);
+			drag_state_refuse(highest < height ? pointer_refused : pointer_no_room);
 			return false;
 		}
 		const int r = gwin->drop_object_on_map(piece, x, y, on_top);
@@ -1031,7 +1031,7 @@ bool Drag_state::drop_on_map(int x, int y, Game_object* piece) {
 		}
 	}
 	if (!placed) {
-		refuse(pointer_refused);
+		drag_state_refuse(pointer_refused);
 		return false;
 	}
 	note_distance(piece);
@@ -1046,14 +1046,14 @@ bool Drag_state::weigh_and_drop_on_target(Game_object* piece) {
 }
 
 bool Drag_state::drop_on_target(Game_object* piece) {
-	Game_window* gwin = window();
+	Game_window* gwin = drag_state_window();
 	if (gwin == nullptr || target == nullptr || piece == nullptr) {
 		return false;
 	}
 	if (into_target) {
 		if (Container_game_object* c = target->to_container()) {
 			if (!cheat_movement() && !avatar_reaches(c)) {
-				refuse(pointer_far);
+				drag_state_refuse(pointer_far);
 				return false;
 			}
 			if (c->add(piece, false, true)) {
@@ -1072,8 +1072,8 @@ bool Drag_state::drop_on_target(Game_object* piece) {
 	const int roof = std::min(gwin->get_roof_lift(), gwin->get_skip_lift());
 	bool placed = false;
 	if (on_top <= (a != nullptr ? a->get_lift() : 0) + 5 && on_top < roof) {
-		const int sx = ((t.x - gwin->get_scrolltx() + world_tiles) % world_tiles) * 8 - 4 * on_top + 5;
-		const int sy = ((t.y - gwin->get_scrollty() + world_tiles) % world_tiles) * 8 - 4 * on_top + 5;
+		const int sx = ((t.x - gwin->get_scrolltx() + drag_state_world_tiles) % drag_state_world_tiles) * 8 - 4 * on_top + 5;
+		const int sy = ((t.y - gwin->get_scrollty() + drag_state_world_tiles) % drag_state_world_tiles) * 8 - 4 * on_top + 5;
 		placed = gwin->drop_object_on_map(piece, sx, sy, on_top) == 1;
 	}
 	if (!placed) {
@@ -1086,7 +1086,7 @@ bool Drag_state::drop_on_target(Game_object* piece) {
 		}
 	}
 	if (!placed) {
-		refuse(pointer_far);
+		drag_state_refuse(pointer_far);
 		return false;
 	}
 	note_distance(piece);
@@ -1094,7 +1094,7 @@ bool Drag_state::drop_on_target(Game_object* piece) {
 }
 
 bool Drag_state::drop_into(Game_object* destination, int spot, int amount) {
-	Game_window* gwin = window();
+	Game_window* gwin = drag_state_window();
 	if (gwin == nullptr || !object) {
 		return false;
 	}
@@ -1110,11 +1110,11 @@ bool Drag_state::drop_into(Game_object* destination, int spot, int amount) {
 			return false;
 		}
 		piece->change_quantity(quantity - 1);
-		if (object->get_flag(flag_okay_to_take)) {
-			piece->set_flag(flag_okay_to_take);
+		if (object->get_flag(drag_state_flag_okay_to_take)) {
+			piece->set_flag(drag_state_flag_okay_to_take);
 		}
-		if (object->get_flag(flag_temporary)) {
-			piece->set_flag(flag_temporary);
+		if (object->get_flag(drag_state_flag_temporary)) {
+			piece->set_flag(drag_state_flag_temporary);
 		}
 	}
 	bool placed = false;
@@ -1158,7 +1158,7 @@ bool Drag_state::drop_into(Game_object* destination, int spot, int amount) {
 	if (Barge_object* barge = gwin->get_moving_barge()) {
 		barge->clear_gathered();
 	}
-	if (!object->get_flag(flag_okay_to_take) && !cheat_movement() && possible_theft &&
+	if (!object->get_flag(drag_state_flag_okay_to_take) && !cheat_movement() && possible_theft &&
 	    gwin->get_dungeon_level() == 0) {
 		gwin->report_theft(controlled_companion());
 	}

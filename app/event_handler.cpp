@@ -60,7 +60,7 @@ constexpr uint32_t double_click_ms = 500;   // a second release before this is a
 constexpr uint32_t right_path_ms = 500;     // right releases for path finding
 constexpr uint32_t long_press_ms = 500;
 constexpr uint32_t names_delay_ms = 500;
-constexpr int world_tiles = 3072;
+constexpr int event_handler_world_tiles = 3072;
 constexpr float stick_dead_zone = 0.25f;
 constexpr int stick_reach = 50;
 constexpr int remove_player_question = 5798;
@@ -75,7 +75,7 @@ constexpr uint16_t shift_mods = SDL_KMOD_SHIFT;
 constexpr uint16_t ctrl_mods = SDL_KMOD_CTRL;
 constexpr uint16_t alt_mods = SDL_KMOD_ALT;
 
-uint32_t now_ticks() {
+uint32_t event_handler_now_ticks() {
 	return static_cast<uint32_t>(Ticks::now_ms());
 }
 
@@ -83,7 +83,7 @@ uint16_t mods() {
 	return input_state().modifiers;
 }
 
-bool drag_in_progress() {
+bool event_handler_drag_in_progress() {
 	return event_handler_state().drag_active || Drag_state::active() != nullptr;
 }
 
@@ -102,7 +102,7 @@ void choose_pointer() {
 	if (Pointer_cursor* p = pointer()) {
 		p->set_speed_cursor();
 	}
-	main_loop_state().speed_cursor_ticks = now_ticks();
+	main_loop_state().speed_cursor_ticks = event_handler_now_ticks();
 	main_loop_state().pointer_changed = true;
 }
 
@@ -154,7 +154,7 @@ void lighting_key(Game_window& gwin, const SDL_Event& event) {
 }
 
 void handle_key(Game_window* gwin, const SDL_Event& event) {
-	if (drag_in_progress()) {
+	if (event_handler_drag_in_progress()) {
 		if (gwin != nullptr && is_lighting_key(event)) {
 			lighting_key(*gwin, event);
 		}
@@ -237,12 +237,12 @@ void mouse_motion(Game_window& gwin, const SDL_Event& event, bool can_act) {
 			                                : (party_hold_active() ? 6164 : 6165);
 			show_skill_hint(Message_table::message_text(n), format_message_args(minimap_key_hint + 1024, {"Y"}));
 		}
-		s.minimap_hover_ticks = now_ticks();
+		s.minimap_hover_ticks = event_handler_now_ticks();
 	}
 	s.minimap_hover = over_minimap;
 
 	move_pointer_to(gx, gy);
-	if (!drag_in_progress()) {
+	if (!event_handler_drag_in_progress()) {
 		choose_pointer();
 	}
 	if (right_press_on_gump && gump_at(gwin, gx, gy, false) == nullptr) {
@@ -314,7 +314,7 @@ void mouse_press(Game_window& gwin, const SDL_Event& event, bool avatar_cannot_m
 	if (avatar_cannot_move) {
 		return;
 	}
-	const uint32_t now = now_ticks();
+	const uint32_t now = event_handler_now_ticks();
 	s.last_button_down_ticks = now;
 	int gx = 0;
 	int gy = 0;
@@ -358,7 +358,7 @@ void mouse_press(Game_window& gwin, const SDL_Event& event, bool avatar_cannot_m
 		}
 		break;
 	case SDL_BUTTON_RIGHT:
-		if (!drag_in_progress() && gump_at(gwin, gx, gy, false) != nullptr) {
+		if (!event_handler_drag_in_progress() && gump_at(gwin, gx, gy, false) != nullptr) {
 			right_press_on_gump = true;
 			return;
 		}
@@ -444,7 +444,7 @@ void left_release(Game_window& gwin, const SDL_Event& event, int gx, int gy, boo
 		if (!can_act) {
 			return;
 		}
-		if (gwin.player_has_control() && !drag_in_progress() && gump_at(gwin, gx, gy, true) == nullptr) {
+		if (gwin.player_has_control() && !event_handler_drag_in_progress() && gump_at(gwin, gx, gy, true) == nullptr) {
 			gwin.path_player_actor_to(gx, gy, pointer_walk_delay(gwin));
 			return;
 		}
@@ -488,7 +488,7 @@ void mouse_release(Game_window& gwin, const SDL_Event& event, bool avatar_cannot
 	int gx = 0;
 	int gy = 0;
 	window_point_to_game(event.button.x, event.button.y, gx, gy);
-	const uint32_t now = now_ticks();
+	const uint32_t now = event_handler_now_ticks();
 	if (event.button.button == SDL_BUTTON_LEFT && s.minimap_press) {
 		const bool order = s.minimap_order_press;
 		s.minimap_press = false;
@@ -537,7 +537,7 @@ void mouse_wheel(Game_window& gwin, const SDL_Event& event) {
 	}
 }
 
-void finger_motion(Game_window& gwin, const SDL_Event& event) {
+void event_handler_finger_motion(Game_window& gwin, const SDL_Event& event) {
 	Event_handler_state& s = event_handler_state();
 	if (!cheat.enabled || !gwin.get_scroll_with_mouse()) {
 		return;
@@ -587,7 +587,7 @@ void stick_motion(Game_window& gwin, const SDL_Event& event, bool avatar_cannot_
 	stick.x = gwin.get_game_width() / 2 + static_cast<int>(std::lround(stick_reach * x));
 	stick.y = gwin.get_game_height() / 2 + static_cast<int>(std::lround(stick_reach * y));
 	if (was_clear) {
-		stick.start = now_ticks();
+		stick.start = event_handler_now_ticks();
 	}
 }
 
@@ -607,7 +607,7 @@ bool drop_edit_mode() {
 }
 
 int wrap_tile(int t) {
-	return ((t % world_tiles) + world_tiles) % world_tiles;
+	return ((t % event_handler_world_tiles) + event_handler_world_tiles) % event_handler_world_tiles;
 }
 
 bool shape_exists(int shape, int frame) {
@@ -785,7 +785,7 @@ Event_handler_state& event_handler_state() {
 
 void handle_sdl_event(const SDL_Event& polled) {
 	SDL_Event event = polled;
-	note_lone_ctrl(event, now_ticks());
+	note_lone_ctrl(event, event_handler_now_ticks());
 	if (controller_handle_event(event)) {
 		return;
 	}
@@ -844,7 +844,7 @@ void handle_sdl_event(const SDL_Event& polled) {
 		// The gump that takes keyboard text types what text input gives
 		// (the notebook started it); with text input on, its key presses
 		// no longer type their characters.
-		if (gwin != nullptr && gwin->get_gump_handler() != nullptr && !drag_in_progress()) {
+		if (gwin != nullptr && gwin->get_gump_handler() != nullptr && !event_handler_drag_in_progress()) {
 			gwin->get_gump_handler()->forward_event(event);
 		}
 		return;
@@ -877,7 +877,7 @@ void handle_sdl_event(const SDL_Event& polled) {
 		}
 		break;
 	case SDL_EVENT_FINGER_MOTION:
-		finger_motion(*gwin, event);
+		event_handler_finger_motion(*gwin, event);
 		break;
 	case SDL_EVENT_DROP_FILE:
 	case SDL_EVENT_DROP_TEXT:

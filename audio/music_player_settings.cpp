@@ -89,7 +89,7 @@ std::string read_text(const std::string& key, const std::string& default_value) 
 	return value;
 }
 
-int read_percent(const std::string& key, int default_value) {
+int music_player_settings_read_percent(const std::string& key, int default_value) {
 	int32_t value = default_value;
 	if (config != nullptr) {
 		config->get_int(key, value, default_value);
@@ -158,11 +158,11 @@ bool Music_player::open_driver(bool load_timbres) {
 
 	if (made) {
 		const std::string key = "config/audio/midi/volume_" + made->getName();
-		const int v = read_percent(key, made->globalVolume());
+		const int v = music_player_settings_read_percent(key, made->globalVolume());
 		store(key, std::to_string(v), false);
 		made->setGlobalVolume(v);
 	}
-	digital_volume = read_percent("config/audio/midi/volume_ogg", digital_volume);
+	digital_volume = music_player_settings_read_percent("config/audio/midi/volume_ogg", digital_volume);
 	store("config/audio/midi/volume_ogg", std::to_string(digital_volume), false);
 
 	const std::string general = read_text("config/audio/midi/convert", "gm");

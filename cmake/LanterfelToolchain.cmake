@@ -32,6 +32,18 @@ message(STATUS "Linker: ${LNTF_LINKER_USED}")
 # -DLNTF_SPLIT_DWARF=ON puts the optimised build's debug data in .dwo files
 # beside the objects instead (a debugger then needs the build folder).
 include(CheckCXXCompilerFlag)
+# Line tables only (-g1: functions and file:line, no local variables or
+# their locations) unless asked for more: variable tracking and the
+# full type data were a quarter of each engine source's compile time, and
+# every stack a sanitizer, a failing test or the crash report prints still
+# names file and line. -DLNTF_FULL_DEBUG=ON gives the build type's own
+# debug data, for a debugger that shows variables. The fuzz build sets its
+# own level.
+option(LNTF_FULL_DEBUG "The build type's full debug data (local variables) instead of line tables" OFF)
+if(NOT LNTF_FULL_DEBUG AND NOT LNTF_FUZZ AND NOT MSVC
+   AND CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Debug)$")
+  add_compile_options(-g1)
+endif()
 option(LNTF_COMPRESS_DEBUG "Compressed debug data in objects and programs" ON)
 option(LNTF_SPLIT_DWARF "Debug data of the optimised build in .dwo files beside the objects" OFF)
 if(LNTF_SPLIT_DWARF AND CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" AND NOT LNTF_FUZZ AND NOT LNTF_SANITIZE)

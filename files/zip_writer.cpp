@@ -18,23 +18,23 @@ struct Zip_writer::Link {
 };
 
 namespace {
-using Link = Zip_writer::Link;
+using Writer_link = Zip_writer::Link;
 
-Link& link_of(voidpf opaque) {
-	return *static_cast<Link*>(opaque);
+Writer_link& zip_writer_link_of(voidpf opaque) {
+	return *static_cast<Writer_link*>(opaque);
 }
 
-voidpf ZCALLBACK open_link(voidpf opaque, const void*, int mode) {
+voidpf ZCALLBACK zip_writer_open_link(voidpf opaque, const void*, int mode) {
 	return (mode & ZLIB_FILEFUNC_MODE_WRITE) != 0 ? opaque : nullptr;
 }
 
 // Making a new archive never reads back what it wrote.
-uLong ZCALLBACK read_link(voidpf, voidpf, void*, uLong) {
+uLong ZCALLBACK zip_writer_read_link(voidpf, voidpf, void*, uLong) {
 	return 0;
 }
 
-uLong ZCALLBACK write_link(voidpf opaque, voidpf, const void* buf, uLong size) {
-	Link& link = link_of(opaque);
+uLong ZCALLBACK zip_writer_write_link(voidpf opaque, voidpf, const void* buf, uLong size) {
+	Writer_link& link = zip_writer_link_of(opaque);
 	if (link.failed) {
 		return size;
 	}
@@ -48,13 +48,13 @@ uLong ZCALLBACK write_link(voidpf opaque, voidpf, const void* buf, uLong size) {
 	return size;
 }
 
-ZPOS64_T ZCALLBACK tell_link(voidpf opaque, voidpf) {
-	Link& link = link_of(opaque);
+ZPOS64_T ZCALLBACK zip_writer_tell_link(voidpf opaque, voidpf) {
+	Writer_link& link = zip_writer_link_of(opaque);
 	return link.failed ? 0 : link.out->get_pos();
 }
 
-long ZCALLBACK seek_link(voidpf opaque, voidpf, ZPOS64_T offset, int origin) {
-	Link& link = link_of(opaque);
+long ZCALLBACK zip_writer_seek_link(voidpf opaque, voidpf, ZPOS64_T offset, int origin) {
+	Writer_link& link = zip_writer_link_of(opaque);
 	ODataSource& out = *link.out;
 	uint64_t base = 0;
 	switch (origin) {
@@ -82,8 +82,8 @@ long ZCALLBACK seek_link(voidpf opaque, voidpf, ZPOS64_T offset, int origin) {
 	return 0;
 }
 
-int ZCALLBACK close_link(voidpf opaque, voidpf) {
-	Link& link = link_of(opaque);
+int ZCALLBACK zip_writer_close_link(voidpf opaque, voidpf) {
+	Writer_link& link = zip_writer_link_of(opaque);
 	link.out->flush();
 	if (!link.out->good()) {
 		link.failed = true;
@@ -91,24 +91,24 @@ int ZCALLBACK close_link(voidpf opaque, voidpf) {
 	return 0;
 }
 
-int ZCALLBACK error_link(voidpf, voidpf) {
+int ZCALLBACK zip_writer_error_link(voidpf, voidpf) {
 	return 0;
 }
 } // namespace
 
 Zip_writer::Zip_writer(ODataSource& out, std::string name)
-	: link_(std::make_unique<Link>(Link{&out, out.get_pos()})), name_(std::move(name)) {
+	: link_(std::make_unique<Writer_link>(Writer_link{&out, out.get_pos()})), name_(std::move(name)) {
 	if (!out.good()) {
 		fail();
 	}
 	zlib_filefunc64_def functions{};
-	functions.zopen64_file = open_link;
-	functions.zread_file = read_link;
-	functions.zwrite_file = write_link;
-	functions.ztell64_file = tell_link;
-	functions.zseek64_file = seek_link;
-	functions.zclose_file = close_link;
-	functions.zerror_file = error_link;
+	functions.zopen64_file = zip_writer_open_link;
+	functions.zread_file = zip_writer_read_link;
+	functions.zwrite_file = zip_writer_write_link;
+	functions.ztell64_file = zip_writer_tell_link;
+	functions.zseek64_file = zip_writer_seek_link;
+	functions.zclose_file = zip_writer_close_link;
+	functions.zerror_file = zip_writer_error_link;
 	functions.opaque = link_.get();
 	handle_ = zipOpen2_64("zip", APPEND_STATUS_CREATEAFTER, nullptr, &functions);
 	if (handle_ == nullptr) {

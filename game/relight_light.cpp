@@ -117,7 +117,7 @@ void classify_floors(const Relight::Scene& s, size_t from, size_t to, uint8_t* k
 
 
 // Row sums kept between frames for the box counts below.
-std::vector<uint16_t> row_sums;
+std::vector<uint16_t> relight_light_row_sums;
 
 // For every pixel of a w x h byte buffer, the number of set bytes in the
 // (2r + 1)^2 box around it, the box clamped to the buffer (edge pixels
@@ -127,13 +127,13 @@ std::vector<uint16_t> row_sums;
 void box_counts(Row_pool& pool, const std::vector<uint8_t>& buffer, int w, int h, int r,
                 std::vector<uint16_t>& counts) {
 	const auto W = static_cast<size_t>(w);
-	row_sums.resize(W * static_cast<size_t>(h));
+	relight_light_row_sums.resize(W * static_cast<size_t>(h));
 	counts.resize(W * static_cast<size_t>(h));
 	const auto clamp_col = [w](int c) { return static_cast<size_t>(std::clamp(c, 0, w - 1)); };
 	pool.run_rows(h, [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const uint8_t* line = buffer.data() + static_cast<size_t>(row) * W;
-			uint16_t* out = row_sums.data() + static_cast<size_t>(row) * W;
+			uint16_t* out = relight_light_row_sums.data() + static_cast<size_t>(row) * W;
 			// A count is a sum of whole numbers, the same in any order: the
 			// columns whose box lies inside the row add their bytes sixteen
 			// at a time, the others clamp.
@@ -169,7 +169,7 @@ void box_counts(Row_pool& pool, const std::vector<uint8_t>& buffer, int w, int h
 			}
 		}
 	});
-	const auto row_of = [&](int row) { return row_sums.data() + static_cast<size_t>(std::clamp(row, 0, h - 1)) * W; };
+	const auto row_of = [&](int row) { return relight_light_row_sums.data() + static_cast<size_t>(std::clamp(row, 0, h - 1)) * W; };
 	pool.run_rows(h, [&](int begin, int end) {
 		// Per thread, kept between jobs.
 		thread_local std::vector<int> column;

@@ -71,7 +71,7 @@ bool audio_keyword(const std::string& keyword) {
 	return keyword == "track" || keyword == "sfx" || keyword == "ogg" || keyword == "wave" || keyword == "voc";
 }
 
-std::vector<std::string> split_lines(const std::string& text) {
+std::vector<std::string> playscene_split_lines(const std::string& text) {
 	std::vector<std::string> lines;
 	size_t begin = 0;
 	while (begin <= text.size()) {
@@ -336,7 +336,7 @@ void Play_Scene::parse_text_section(const std::string& content, Text_section& te
 			text.font = font;
 			text.palette = palette;
 			text.delay = mode == 1 ? 3000 : mode >= 2 ? mode : 0;
-			const std::vector<std::string> text_lines = split_lines(loaded);
+			const std::vector<std::string> text_lines = playscene_split_lines(loaded);
 			if (mode == 0) {
 				for (const std::string& l : text_lines) {
 					text.lines.push_back({l, 0});
@@ -398,7 +398,7 @@ bool Play_Scene::load_subtitle_text(int entry, int number, std::string& out, int
 	char key[8];
 	std::snprintf(key, sizeof key, "%03d:", number);
 	const size_t key_length = 4;
-	for (const std::string& line : split_lines(text)) {
+	for (const std::string& line : playscene_split_lines(text)) {
 		if (line.compare(0, key_length, key) != 0) {
 			continue;
 		}
@@ -420,7 +420,7 @@ bool Play_Scene::load_subtitle_text(int entry, int number, std::string& out, int
 }
 
 namespace {
-uint32_t now32() { return static_cast<uint32_t>(Ticks::now_ms()); }
+uint32_t playscene_now32() { return static_cast<uint32_t>(Ticks::now_ms()); }
 
 // The scene's paint target cleared (and the window's own buffer under it).
 const auto clear_scene = Scene_steps::clear_screen;
@@ -698,7 +698,7 @@ void Play_Scene::play_animation_section(const std::vector<Scene_command>& comman
 		}
 		Flic_info info;
 		player.get_info(&info);
-		uint32_t origin = now32();
+		uint32_t origin = playscene_now32();
 		bool skipped = false;
 		if (flic->fade_in > 0) {
 			for (int b = 0; b <= 100 && !skipped; b += 5) {
@@ -711,7 +711,7 @@ void Play_Scene::play_animation_section(const std::vector<Scene_command>& comman
 				}
 				skipped = key == 1;
 			}
-			origin = now32();
+			origin = playscene_now32();
 		}
 		if (skipped) {
 			stop_unkept_sounds(commands, ids, true);
@@ -719,7 +719,7 @@ void Play_Scene::play_animation_section(const std::vector<Scene_command>& comman
 		}
 		uint32_t due = origin;
 		for (int i = 0; i < info.frames; ++i) {
-			const uint32_t elapsed = now32() - origin;
+			const uint32_t elapsed = playscene_now32() - origin;
 			while (!starts.empty() && starts.begin()->first <= elapsed) {
 				handle(starts.begin()->second, elapsed);
 				starts.erase(starts.begin());
@@ -816,7 +816,7 @@ void Play_Scene::draw_subtitle(const Subtitle_command& subtitle) {
 		std::array<uint8_t, 256> outline{};
 		std::array<uint8_t, 256> text;
 		text.fill(colour);
-		const std::vector<std::string> lines = split_lines(subtitle.text);
+		const std::vector<std::string> lines = playscene_split_lines(subtitle.text);
 		const int n = static_cast<int>(lines.size());
 		const int lh = font->text_height();
 		int y = subtitle.position == 1 ? height / 2 - (n * lh) / 2
@@ -918,7 +918,7 @@ void Play_Scene::show_text_page(const std::string& page, int font_selector) {
 	int height = 0;
 	surface_size(width, height);
 	clear_scene(false);
-	const std::vector<std::string> lines = split_lines(page);
+	const std::vector<std::string> lines = playscene_split_lines(page);
 	const int lh = font->text_height();
 	int y = height / 2 - (lh * static_cast<int>(lines.size())) / 2;
 	Image_buffer8* buffer = current_paint_buffer();

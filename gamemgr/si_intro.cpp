@@ -41,7 +41,7 @@ const Si_intro_timing si_intro_plain_timing{{20, 20, 20, 50, 10, 75, 20, 20, 37,
 
 namespace {
 const File_spec intro_data("<STATIC>/intro.dat");
-const File_spec intro_patch("<PATCH>/intro.dat");
+const File_spec si_intro_intro_patch("<PATCH>/intro.dat");
 constexpr int effect_entry = 15;
 constexpr int shape_entry = 30;
 constexpr size_t sample_header = 8;
@@ -67,7 +67,7 @@ void wait_steps(int n, int count) {
 	}
 }
 
-std::string setting(const char* key, const char* fallback) {
+std::string si_intro_setting(const char* key, const char* fallback) {
 	std::string value = fallback;
 	if (config != nullptr) {
 		config->get_string(key, value, fallback);
@@ -126,7 +126,7 @@ struct SI_Game::Intro_run {
 	}
 	void speak(int entry) const {
 		if (speech && !replaying) {
-			play_speech_after(entry_bytes(intro_data, intro_patch, static_cast<uint32_t>(entry)), sample_header);
+			play_speech_after(entry_bytes(intro_data, si_intro_intro_patch, static_cast<uint32_t>(entry)), sample_header);
 		}
 	}
 	bool dialogue() const { return subtitles || replaying; }
@@ -152,7 +152,7 @@ struct SI_Game::Intro_run {
 
 std::unique_ptr<Flic_player> Flic_player::from_si_intro(bool extended, int entry_a, int entry_b) {
 	if (!extended) {
-		return from_intro_data(intro_data, intro_patch, entry_a);
+		return from_intro_data(intro_data, si_intro_intro_patch, entry_a);
 	}
 	const Game_resource& flex = game_resource("files/gameflx");
 	IOrvanDataSource source(File_spec(flex.str), static_cast<uint32_t>(entry_b));
@@ -210,7 +210,7 @@ void SI_Game::intro_scenes(Intro_run& run) {
 		follow_fade_setting(run.player->get_palette());
 	};
 
-	scene(1, Flic_player::from_intro_data(intro_data, intro_patch, 0));
+	scene(1, Flic_player::from_intro_data(intro_data, si_intro_intro_patch, 0));
 	run.fade_in(t[0], On_key::ignored);
 	run.play(0);
 	present();
@@ -225,7 +225,7 @@ void SI_Game::intro_scenes(Intro_run& run) {
 		} else {
 			const Music_player* music = audio->music_player();
 			int track = 14;
-			if (setting("config/audio/midi/use_oggs", "no") == "yes") {
+			if (si_intro_setting("config/audio/midi/use_oggs", "no") == "yes") {
 				track = 16;
 			} else if (music != nullptr && music->is_mt32_output()) {
 				track = 15;
@@ -233,7 +233,7 @@ void SI_Game::intro_scenes(Intro_run& run) {
 			audio->play_music_track(track, false, 0, "<DATA>/orvan_si.flx");
 		}
 	}
-	run.effect = entry_bytes(intro_data, intro_patch, effect_entry);
+	run.effect = entry_bytes(intro_data, si_intro_intro_patch, effect_entry);
 	play_effect_after(run.effect, sample_header);
 
 	// Scene 2: the plain animation's frames 0 to 2 are the picture and two
@@ -385,8 +385,8 @@ void SI_Game::intro_scenes(Intro_run& run) {
 	}
 	clear_screen(true);
 
-	scene(5, Flic_player::from_intro_data(intro_data, intro_patch, 4));
-	const std::vector<uint8_t> shape_bytes = entry_bytes(intro_data, intro_patch, shape_entry);
+	scene(5, Flic_player::from_intro_data(intro_data, si_intro_intro_patch, 4));
+	const std::vector<uint8_t> shape_bytes = entry_bytes(intro_data, si_intro_intro_patch, shape_entry);
 	std::string name;
 	for (size_t i = 0; i < name_length && i < shape_bytes.size() && shape_bytes[i] != 0; ++i) {
 		name += static_cast<char>(shape_bytes[i]);
@@ -460,7 +460,7 @@ void SI_Game::intro_scenes(Intro_run& run) {
 	}
 	clear_screen(true);
 
-	scene(9, Flic_player::from_intro_data(intro_data, intro_patch, 8));
+	scene(9, Flic_player::from_intro_data(intro_data, si_intro_intro_patch, 8));
 	run.fade_in(t[24], On_key::ignored);
 	run.play(0);
 	present();

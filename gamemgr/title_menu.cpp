@@ -61,7 +61,7 @@ enum Title_id {
 // Which of the menus is up.
 enum class Title_page { title, friend_mode, host_options, join_only };
 
-std::string message(unsigned n) {
+std::string title_menu_message(unsigned n) {
 	const char* text = Message_table::message_text(n);
 	return text != nullptr ? text : "";
 }
@@ -115,7 +115,7 @@ std::string one_line(const std::string& text) {
 	return out;
 }
 
-void fade_out(Game_window* gwin, int steps) {
+void title_menu_fade_out(Game_window* gwin, int steps) {
 	if (gwin != nullptr && gwin->get_pal() != nullptr) {
 		gwin->get_pal()->fade_out(steps);
 	}
@@ -220,7 +220,7 @@ void Game::build_title_menu(bool joining, int selection) {
 	menu_offset = 0;
 	if (joining) {
 		const std::shared_ptr<Font> font = Font_registry::get_font("MENU_FONT");
-		auto entry = std::make_unique<MenuTextEntry>(font, font, message(5675), centre_x, menu_top);
+		auto entry = std::make_unique<MenuTextEntry>(font, font, title_menu_message(5675), centre_x, menu_top);
 		entry->set_id(id_join);
 		title_menu_list->add_entry(std::move(entry));
 		title_menu_list->set_selection(0);
@@ -283,7 +283,7 @@ bool Game::run_title_menu(bool no_menu, bool joining) {
 	auto close_layer = [&layer] { layer.reset(); };
 	auto discard = [this] { title_menu_list.reset(); };
 	auto finish_ready = [&] {
-		fade_out(gwin, 30);
+		title_menu_fade_out(gwin, 30);
 		if (gwin != nullptr) {
 			gwin->clear_screen(true);
 		}
@@ -309,15 +309,15 @@ bool Game::run_title_menu(bool no_menu, bool joining) {
 					build_title_menu(true, selection);
 					break;
 				case Title_page::host_options:
-					add_menu_text_entry(message(joins_by_lobby() ? 5670 : 5671), id_join_method);
-					add_menu_text_entry(message(friend_password_set() ? 5672 : 5673), id_password);
-					add_menu_text_entry(message(5674), id_host);
-					add_menu_text_entry(message(5669), id_host_back);
+					add_menu_text_entry(title_menu_message(joins_by_lobby() ? 5670 : 5671), id_join_method);
+					add_menu_text_entry(title_menu_message(friend_password_set() ? 5672 : 5673), id_password);
+					add_menu_text_entry(title_menu_message(5674), id_host);
+					add_menu_text_entry(title_menu_message(5669), id_host_back);
 					break;
 				case Title_page::friend_mode:
-					add_menu_text_entry(message(5666), id_host_options);
-					add_menu_text_entry(message(5668), id_join);
-					add_menu_text_entry(message(5669), id_friend_back);
+					add_menu_text_entry(title_menu_message(5666), id_host_options);
+					add_menu_text_entry(title_menu_message(5668), id_join);
+					add_menu_text_entry(title_menu_message(5669), id_friend_back);
 					break;
 				case Title_page::title: {
 					const bool quotes = file_exists("<SAVEGAME>/quotes.flg");
@@ -327,7 +327,7 @@ bool Game::run_title_menu(bool no_menu, bool joining) {
 					                                            {id_back, 7}};
 					for (const int id : title_menu_ids(options, quotes, endgame)) {
 						if (id == id_friend) {
-							add_menu_text_entry(message(hosting_wanted() ? 5665 : 5664), id_friend);
+							add_menu_text_entry(title_menu_message(hosting_wanted() ? 5665 : 5664), id_friend);
 							continue;
 						}
 						const int shape = shape_of.at(id);
@@ -381,7 +381,7 @@ bool Game::run_title_menu(bool no_menu, bool joining) {
 			}
 			switch (choice) {
 			case id_intro:
-				fade_out(gwin, 30);
+				title_menu_fade_out(gwin, 30);
 				close_layer();
 				if (scene_available("intro")) {
 					stop_music();
@@ -408,7 +408,7 @@ bool Game::run_title_menu(bool no_menu, bool joining) {
 				}
 				break;
 			case id_credits:
-				fade_out(gwin, 30);
+				title_menu_fade_out(gwin, 30);
 				close_layer();
 				if (scene_available("credits")) {
 					stop_music();
@@ -425,7 +425,7 @@ bool Game::run_title_menu(bool no_menu, bool joining) {
 				discard();
 				break;
 			case id_quotes:
-				fade_out(gwin, 30);
+				title_menu_fade_out(gwin, 30);
 				close_layer();
 				if (scene_available("quotes")) {
 					stop_music();
@@ -435,7 +435,7 @@ bool Game::run_title_menu(bool no_menu, bool joining) {
 				}
 				break;
 			case id_endgame:
-				fade_out(gwin, 30);
+				title_menu_fade_out(gwin, 30);
 				close_layer();
 				if (scene_available("endgame")) {
 					stop_music();
@@ -445,7 +445,7 @@ bool Game::run_title_menu(bool no_menu, bool joining) {
 				}
 				break;
 			case id_back:
-				fade_out(gwin, 30);
+				title_menu_fade_out(gwin, 30);
 				if (gwin != nullptr) {
 					gwin->clear_screen(true);
 				}
@@ -513,7 +513,7 @@ bool Game::run_title_menu(bool no_menu, bool joining) {
 				page = Title_page::host_options;
 				break;
 			case -1:
-				fade_out(gwin, 30);
+				title_menu_fade_out(gwin, 30);
 				stop_music();
 				throw quit_exception(0);
 			default:
@@ -538,16 +538,16 @@ std::string plural_count_text(int n, const std::vector<std::string>& words, size
 	return std::to_string(n) + (index < words.size() ? words[index] : std::string());
 }
 
-std::string play_time_text(const std::string& message, int hours) {
+std::string play_time_text(const std::string& title_menu_message, int hours) {
 	std::vector<std::string> p(12);
 	size_t start = 0;
 	for (size_t i = 0; i < 12; ++i) {
-		const size_t bar = message.find('|', start);
+		const size_t bar = title_menu_message.find('|', start);
 		if (bar == std::string::npos) {
-			p[i] = start <= message.size() ? message.substr(start) : std::string();
-			start = message.size() + 1;
+			p[i] = start <= title_menu_message.size() ? title_menu_message.substr(start) : std::string();
+			start = title_menu_message.size() + 1;
 		} else {
-			p[i] = message.substr(start, bar - start);
+			p[i] = title_menu_message.substr(start, bar - start);
 			start = bar + 1;
 		}
 	}
@@ -610,7 +610,7 @@ void Game::show_end_game_text(Screen_palette* palette) {
 		const std::shared_ptr<Font> at_font = Font_registry::get_font("ORVAN_AT_FONT");
 		const std::vector<int> ids = get_end_text_ids();
 		for (size_t i = 0; i < ids.size() && i < 9; ++i) {
-			std::string line = message(static_cast<unsigned>(ids[i]));
+			std::string line = title_menu_message(static_cast<unsigned>(ids[i]));
 			if (i == 2) {
 				line = play_time_text(line, hours);
 			}

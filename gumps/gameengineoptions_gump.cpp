@@ -18,18 +18,18 @@ namespace {
 using Toggle = CallbackToggleTextButton<GameEngineOptions_gump>;
 using Button = CallbackButtonBase<GameEngineOptions_gump, Text_button>;
 
-constexpr int narrow = 44;
-constexpr int wide = 85;
+constexpr int gameengineoptions_gump_narrow = 44;
+constexpr int gameengineoptions_gump_wide = 85;
 constexpr int feeding_label = 563;
 constexpr int default_rate = 5;
 // Labels of rows 0 to 9 (row 1's changes in Friend Mode).
-constexpr std::array<int, 10> row_labels{554, 555, 556, 557, 558, 559, 560, 561, 564, 562};
+constexpr std::array<int, 10> gameengineoptions_gump_row_labels{554, 555, 556, 557, 558, 559, 560, 561, 564, 562};
 
-const char* yes_no(bool on) {
+const char* gameengineoptions_gump_yes_no(bool on) {
 	return on ? "yes" : "no";
 }
 
-Gump_handler* handler() {
+Gump_handler* gameengineoptions_gump_handler() {
 	Game_window* gwin = Game_window::get_instance();
 	return gwin != nullptr ? gwin->get_gump_handler() : nullptr;
 }
@@ -60,7 +60,7 @@ void GameEngineOptions_gump::load_settings() {
 		autonotes = gwin->get_allow_autonotes();
 		enhancements = gwin->get_enhancements();
 	}
-	if (const Gump_handler* gumps = handler()) {
+	if (const Gump_handler* gumps = gameengineoptions_gump_handler()) {
 		gumps_pause = !gumps->gumps_dont_pause_game();
 	}
 	frame_rate_texts.clear();
@@ -82,7 +82,7 @@ std::string GameEngineOptions_gump::row_label(int row) const {
 	if (row == 1 && friend_mode_active()) {
 		return settings_dialog_text(friend_mode_pause_label);
 	}
-	return settings_dialog_text(row_labels[static_cast<size_t>(row)]);
+	return settings_dialog_text(gameengineoptions_gump_row_labels[static_cast<size_t>(row)]);
 }
 
 void GameEngineOptions_gump::build_rows() {
@@ -94,18 +94,24 @@ void GameEngineOptions_gump::build_rows() {
 		int width;
 	};
 	const std::vector<Row> rows{
-	    {first_row_slot + 0, &GameEngineOptions_gump::set_autonotes, off_on_choices(), autonotes ? 1 : 0, narrow},
-	    {first_row_slot + 1, &GameEngineOptions_gump::set_gumps_pause, off_on_choices(), gumps_pause ? 1 : 0, narrow},
+	    {first_row_slot + 0, &GameEngineOptions_gump::set_autonotes, off_on_choices(), autonotes ? 1 : 0,
+	     gameengineoptions_gump_narrow},
+	    {first_row_slot + 1, &GameEngineOptions_gump::set_gumps_pause, off_on_choices(), gumps_pause ? 1 : 0,
+	     gameengineoptions_gump_narrow},
 	    {first_row_slot + 2, &GameEngineOptions_gump::set_alternate_drop, off_on_choices(), alternate_drop ? 1 : 0,
-	     narrow},
-	    {first_row_slot + 3, &GameEngineOptions_gump::set_fps, frame_rate_texts, fps_choice, narrow},
-	    {first_row_slot + 4, &GameEngineOptions_gump::set_show_hits, off_on_choices(), show_hits ? 1 : 0, narrow},
-	    {first_row_slot + 5, &GameEngineOptions_gump::set_keypause, off_on_choices(), keypause_combat ? 1 : 0, narrow},
+	     gameengineoptions_gump_narrow},
+	    {first_row_slot + 3, &GameEngineOptions_gump::set_fps, frame_rate_texts, fps_choice,
+	     gameengineoptions_gump_narrow},
+	    {first_row_slot + 4, &GameEngineOptions_gump::set_show_hits, off_on_choices(), show_hits ? 1 : 0,
+	     gameengineoptions_gump_narrow},
+	    {first_row_slot + 5, &GameEngineOptions_gump::set_keypause, off_on_choices(), keypause_combat ? 1 : 0,
+	     gameengineoptions_gump_narrow},
 	    {first_row_slot + 6, &GameEngineOptions_gump::set_charm, settings_dialog_texts({544, 545}), hard_charm ? 1 : 0,
-	     narrow},
+	     gameengineoptions_gump_narrow},
 	    {first_row_slot + 7, &GameEngineOptions_gump::set_difficulty,
-	     settings_dialog_texts({546, 547, 548, 544, 549, 550, 551}), difficulty_choice, wide},
-	    {enhancements_slot, &GameEngineOptions_gump::set_enhancements, off_on_choices(), enhancements ? 1 : 0, narrow},
+	     settings_dialog_texts({546, 547, 548, 544, 549, 550, 551}), difficulty_choice, gameengineoptions_gump_wide},
+	    {enhancements_slot, &GameEngineOptions_gump::set_enhancements, off_on_choices(), enhancements ? 1 : 0,
+	     gameengineoptions_gump_narrow},
 	};
 	for (std::size_t r = 0; r < rows.size(); ++r) {
 		const Row& row = rows[r];
@@ -115,9 +121,9 @@ void GameEngineOptions_gump::build_rows() {
 		                             padded_text_width(row_label(index)), settings_row_y(index), row.width, 0));
 	}
 	if (!is_friend_guest()) {
-		put(cheats_slot,
-		    std::make_unique<Toggle>(this, &GameEngineOptions_gump::set_cheats, nullptr, this, off_on_choices(),
-		                             cheats ? 1 : 0, padded_text_width(row_label(9)), settings_row_y(9), narrow, 0));
+		put(cheats_slot, std::make_unique<Toggle>(this, &GameEngineOptions_gump::set_cheats, nullptr, this,
+		                                          off_on_choices(), cheats ? 1 : 0, padded_text_width(row_label(9)),
+		                                          settings_row_y(9), gameengineoptions_gump_narrow, 0));
 		row_count = 10;
 	} else {
 		clear_slot(cheats_slot);
@@ -131,7 +137,7 @@ void GameEngineOptions_gump::update_feeding_row() {
 		put(feeding_slot, std::make_unique<Toggle>(this, &GameEngineOptions_gump::set_feeding, nullptr, this,
 		                                           settings_dialog_texts({552, 553, 410}), feeding_mode,
 		                                           padded_text_width(settings_dialog_text(feeding_label)),
-		                                           settings_row_y(row_count), wide, 0));
+		                                           settings_row_y(row_count), gameengineoptions_gump_wide, 0));
 	} else {
 		clear_slot(feeding_slot);
 	}
@@ -166,12 +172,12 @@ bool GameEngineOptions_gump::save_settings() {
 	}
 	if (config != nullptr) {
 		config->set_int("config/gameplay/combat/difficulty", combat_difficulty, false);
-		config->set_string("config/gameplay/combat/show_hits", yes_no(show_hits), false);
+		config->set_string("config/gameplay/combat/show_hits", gameengineoptions_gump_yes_no(show_hits), false);
 		config->set_string_value("config/gameplay/combat/mode", keypause_combat ? "keypause" : "original", false);
 		config->set_string("config/gameplay/combat/charmDifficulty", hard_charm ? "hard" : "normal", false);
-		config->set_string("config/gameplay/alternate_drop", yes_no(alternate_drop), false);
-		config->set_string("config/gameplay/allow_autonotes", yes_no(autonotes), false);
-		config->set_string("config/gameplay/enhancements", yes_no(enhancements), false);
+		config->set_string("config/gameplay/alternate_drop", gameengineoptions_gump_yes_no(alternate_drop), false);
+		config->set_string("config/gameplay/allow_autonotes", gameengineoptions_gump_yes_no(autonotes), false);
+		config->set_string("config/gameplay/enhancements", gameengineoptions_gump_yes_no(enhancements), false);
 	}
 	// A configured rate that none of the choices shows stays as it was.
 	if (fps_choice >= 0 && fps_choice < static_cast<int>(frame_rates.size())) {
@@ -185,7 +191,7 @@ bool GameEngineOptions_gump::save_settings() {
 	}
 	cheat.set_enabled(cheats);
 	cheat.set_feeding_mode(feeding_mode, false);
-	if (Gump_handler* gumps = handler()) {
+	if (Gump_handler* gumps = gameengineoptions_gump_handler()) {
 		gumps->set_gumps_dont_pause_game(!gumps_pause);
 	}
 	if (config == nullptr) {

@@ -29,13 +29,13 @@
 #include <vector>
 
 namespace {
-Gump_handler* handler() {
+Gump_handler* gamemenu_gump_handler() {
 	Game_window* gwin = Game_window::get_instance();
 	return gwin != nullptr ? gwin->get_gump_handler() : nullptr;
 }
 
 void run_modal(Modal_gump& dialog) {
-	if (Gump_handler* gumps = handler()) {
+	if (Gump_handler* gumps = gamemenu_gump_handler()) {
 		gumps->do_modal_gump(&dialog, 0, nullptr);
 	}
 }

@@ -38,19 +38,19 @@ int two_finger_count = 0;       // fingers on the device at the last motion
 // How long one cycle waits for an event at most, in ms.
 constexpr uint64_t cycle_wait = 10;
 
-Timer_queue* game_time() {
+Timer_queue* gump_handler_modal_game_time() {
 	Game_window* gwin = Game_window::get_instance();
 	return gwin ? gwin->get_tqueue() : nullptr;
 }
 
 // Presents the whole game buffer when something was painted.
-void show_painted(Game_window* gwin) {
+void gump_handler_modal_show_painted(Game_window* gwin) {
 	if (gwin != nullptr) {
 		gwin->show_if_painted();
 	}
 }
 
-void repaint(Game_window* gwin, Paintable* overlay) {
+void gump_handler_modal_repaint(Game_window* gwin, Paintable* overlay) {
 	if (gwin == nullptr) {
 		return;
 	}
@@ -140,7 +140,7 @@ bool Gump_handler::do_modal_gump(Modal_gump* gump, int pointer_shape, Paintable*
 	}
 	const bool live = modal_keeps_world_running();
 	if (!live) {
-		if (Timer_queue* queue = game_time()) {
+		if (Timer_queue* queue = gump_handler_modal_game_time()) {
 			queue->pause(Ticks::now_ms());
 		}
 	}
@@ -188,7 +188,7 @@ bool Gump_handler::do_modal_gump(Modal_gump* gump, int pointer_shape, Paintable*
 			}
 			finished = true;
 			if (!live) {
-				if (Timer_queue* queue = game_time()) {
+				if (Timer_queue* queue = gump_handler_modal_game_time()) {
 					if (queue->is_paused()) {
 						queue->resume(Ticks::now_ms());
 					}
@@ -210,11 +210,11 @@ bool Gump_handler::do_modal_gump(Modal_gump* gump, int pointer_shape, Paintable*
 		const Event_scope scope(*this);
 		gump->run();
 	}
-	repaint(gwin, overlay);
+	gump_handler_modal_repaint(gwin, overlay);
 	if (pointer != nullptr) {
 		pointer->show();
 	}
-	show_painted(gwin);
+	gump_handler_modal_show_painted(gwin);
 	if (touchui != nullptr) {
 		touchui->gump_opened();
 	}
@@ -262,7 +262,7 @@ bool Gump_handler::do_modal_gump(Modal_gump* gump, int pointer_shape, Paintable*
 				wants_paint = gump->run();
 			}
 			if (wants_paint || (gwin != nullptr && gwin->get_dirty().w > 0) || last_handled) {
-				repaint(gwin, overlay);
+				gump_handler_modal_repaint(gwin, overlay);
 			}
 		}
 		if (gwin != nullptr) {
@@ -272,7 +272,7 @@ bool Gump_handler::do_modal_gump(Modal_gump* gump, int pointer_shape, Paintable*
 			pointer->show();
 		}
 		if (gwin != nullptr && gwin->was_painted()) {
-			show_painted(gwin);
+			gump_handler_modal_show_painted(gwin);
 		} else if (pointer_moved && pointer != nullptr && win != nullptr) {
 			win->show(pointer->get_x() - pointer->get_hot_x() - 1, pointer->get_y() - pointer->get_hot_y() - 1,
 			          pointer->get_image_width() + 2, pointer->get_image_height() + 2);
@@ -287,7 +287,7 @@ bool Gump_handler::do_modal_gump(Modal_gump* gump, int pointer_shape, Paintable*
 		if (modal_depth < 2) {
 			gwin->paint_all();
 			gwin->set_painted();
-			show_painted(gwin);
+			gump_handler_modal_show_painted(gwin);
 		} else {
 			// The outer run repaints.
 			gwin->set_all_dirty();

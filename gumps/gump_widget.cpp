@@ -5,7 +5,7 @@
 #include "shapes/shape_frame.h"
 
 namespace {
-void add_dirty(const Gump_widget::Rect& r) {
+void gump_widget_add_dirty(const Gump_widget::Rect& r) {
 	if (Game_window* gwin = Game_window::get_instance()) {
 		gwin->add_dirty(Game_window::Rect{r.x, r.y, r.w, r.h});
 	}
@@ -40,10 +40,10 @@ private:
 } // namespace
 
 void Gump_widget::set_pos(int px, int py) {
-	add_dirty(get_rect());
+	gump_widget_add_dirty(get_rect());
 	x = static_cast<int16_t>(px);
 	y = static_cast<int16_t>(py);
-	add_dirty(get_rect());
+	gump_widget_add_dirty(get_rect());
 }
 
 void Gump_widget::screen_to_local(int& sx, int& sy) const {

@@ -30,12 +30,12 @@ constexpr int pm_message = 602;
 constexpr int auto_rule_colour = 1;
 constexpr int player_rule_colour = 4;
 
-Shape_library* library() {
+Shape_library* notebook_gump_library() {
 	return Shape_library::get_instance();
 }
 
 int text_height() {
-	const Shape_library* lib = library();
+	const Shape_library* lib = notebook_gump_library();
 	return lib != nullptr ? lib->font_text_height(Notebook_gump::text_font) : 0;
 }
 
@@ -232,7 +232,7 @@ void Notebook_gump::paint_contents() {
 }
 
 bool Notebook_gump::paint_note(const Rect& box, int n, int& o, int page, int& used_height) {
-	Shape_library* lib = library();
+	Shape_library* lib = notebook_gump_library();
 	Notebook_note& note = *note_list[static_cast<size_t>(n)];
 	const int gx = get_x();
 	const int gy = get_y();
@@ -306,7 +306,7 @@ int Notebook_gump::find_piece(int page, int note) {
 }
 
 bool Notebook_gump::line_too_long(const std::string& text, int p) {
-	const Shape_library* lib = library();
+	const Shape_library* lib = notebook_gump_library();
 	if (lib == nullptr) {
 		return false;
 	}
@@ -446,7 +446,7 @@ void Notebook_gump::back_one_page() {
 }
 
 int Notebook_gump::query_piece(const Page_piece& piece, int px, int py) const {
-	const Shape_library* lib = library();
+	const Shape_library* lib = notebook_gump_library();
 	const Notebook_note* note = note_at(piece.note);
 	if (lib == nullptr || note == nullptr || piece.start > static_cast<int>(note->text.size())) {
 		return -1;

@@ -28,7 +28,7 @@
 namespace {
 constexpr const char* notebook_file = "<GAMEDAT>/notebook.xml";
 constexpr const char* damaged_copy = "<GAMEDAT>/notebook.xml.bad";
-constexpr int refused_pointer = 1;
+constexpr int notebook_notes_refused_pointer = 1;
 
 bool autonotes_allowed() {
 	std::string value = "no";
@@ -42,11 +42,11 @@ bool autonotes_allowed() {
 
 void flash_refusal() {
 	if (Pointer_cursor* pointer = Pointer_cursor::current()) {
-		pointer->flash_shape(refused_pointer);
+		pointer->flash_shape(notebook_notes_refused_pointer);
 	}
 }
 
-int text_width(const std::string& text) {
+int notebook_notes_text_width(const std::string& text) {
 	const Shape_library* lib = Shape_library::get_instance();
 	return lib != nullptr ? lib->font_text_width(Notebook_gump::text_font, text.c_str()) : 0;
 }
@@ -55,9 +55,9 @@ int text_width(const std::string& text) {
 // word may hang over the edge.
 int test_width(const std::string& word) {
 	if (word.size() >= 2 && std::ispunct(static_cast<unsigned char>(word.back()))) {
-		return text_width(word.substr(0, word.size() - 1));
+		return notebook_notes_text_width(word.substr(0, word.size() - 1));
 	}
-	return text_width(word);
+	return notebook_notes_text_width(word);
 }
 
 // "%d"-like: white space, a sign, digits. False (out untouched) when no
@@ -197,11 +197,11 @@ void Notebook_note::set_wrapped_text(const std::string& t) {
 			words.push_back(std::move(word));
 		}
 	}
-	const int blank = text_width(" ");
+	const int blank = notebook_notes_text_width(" ");
 	std::string line;
 	int line_width = 0;
 	for (const std::string& word : words) {
-		const int whole = text_width(word);
+		const int whole = notebook_notes_text_width(word);
 		if (whole < Notebook_gump::wrap_width + 2) {
 			if (!line.empty() && line_width + blank + test_width(word) > Notebook_gump::wrap_width) {
 				text += line;
@@ -225,7 +225,8 @@ void Notebook_note::set_wrapped_text(const std::string& t) {
 		size_t at = 0;
 		while (at < word.size()) {
 			size_t n = 1;
-			while (at + n < word.size() && text_width(word.substr(at, n + 1)) <= Notebook_gump::wrap_width) {
+			while (at + n < word.size() &&
+			       notebook_notes_text_width(word.substr(at, n + 1)) <= Notebook_gump::wrap_width) {
 				++n;
 			}
 			const std::string piece = word.substr(at, n);
@@ -235,7 +236,7 @@ void Notebook_note::set_wrapped_text(const std::string& t) {
 				text += '\n';
 			} else {
 				line = piece;
-				line_width = text_width(piece);
+				line_width = notebook_notes_text_width(piece);
 			}
 		}
 	}

@@ -43,36 +43,36 @@ constexpr int scroll_check_x = 24;
 constexpr int scroll_check_y = 56;
 constexpr int label_font = 5;
 constexpr int reagent_frames = 11;
-constexpr int refused_pointer = 1;
+constexpr int spellbook_gump_refused_pointer = 1;
 
-Game_window* window() {
+Game_window* spellbook_gump_window() {
 	return Game_window::get_instance();
 }
 
-Gump_handler* handler() {
-	Game_window* gwin = window();
+Gump_handler* spellbook_gump_handler() {
+	Game_window* gwin = spellbook_gump_window();
 	return gwin != nullptr ? gwin->get_gump_handler() : nullptr;
 }
 
 Actor* avatar() {
-	Game_window* gwin = window();
+	Game_window* gwin = spellbook_gump_window();
 	return gwin != nullptr ? gwin->get_main_actor() : nullptr;
 }
 
-void add_dirty(const Gump::Rect& r) {
-	if (Game_window* gwin = window()) {
+void spellbook_gump_add_dirty(const Gump::Rect& r) {
+	if (Game_window* gwin = spellbook_gump_window()) {
 		gwin->add_dirty(Game_window::Rect{r.x, r.y, r.w, r.h});
 	}
 }
 
 void repaint_all_and_show() {
-	if (Game_window* gwin = window()) {
+	if (Game_window* gwin = spellbook_gump_window()) {
 		gwin->paint_all();
 		gwin->show_if_painted();
 	}
 }
 
-const Shape_frame* gump_frame(int shape, int frame) {
+const Shape_frame* spellbook_gump_gump_frame(int shape, int frame) {
 	Shape_library* library = Shape_library::get_instance();
 	return library != nullptr && shape >= 0 && frame >= 0
 	           ? library->lookup_frame(shape_file_gumps, shape, frame).frame
@@ -197,7 +197,7 @@ Spellbook_gump::Spellbook_gump(Game_object* shown)
 	left_page = std::make_unique<Page_button>(this, 43, 25, shapes.left_corner, false);
 	right_page = std::make_unique<Page_button>(this, 137, 25, shapes.right_corner, true);
 	bookmark_button = std::make_unique<Bookmark_button>(this, shapes.bookmark);
-	const Shape_frame* icon = gump_frame(shapes.first_icon, 0);
+	const Shape_frame* icon = spellbook_gump_gump_frame(shapes.first_icon, 0);
 	if (icon != nullptr) {
 		icon_width = icon->get_width();
 		icon_height = icon->get_height();
@@ -238,7 +238,7 @@ const Shape_frame* Spellbook_gump::spell_icon_shape(int spell) {
 	if (spell < 0 || spell >= num_spells) {
 		return nullptr;
 	}
-	return gump_frame(book_shapes().first_icon + spell % 8, spell / 8);
+	return spellbook_gump_gump_frame(book_shapes().first_icon + spell % 8, spell / 8);
 }
 
 void Spellbook_gump::compute_avail() {
@@ -340,7 +340,7 @@ void Spellbook_gump::paint() {
 			turning = 0;
 		}
 	}
-	if (Game_window* gwin = window()) {
+	if (Game_window* gwin = spellbook_gump_window()) {
 		gwin->set_painted();
 	}
 }
@@ -359,13 +359,13 @@ void Spellbook_gump::turn_page(int step) {
 	}
 	const int count = ShapeID(book_shapes().turning, 0, shape_file_gumps).count_frames();
 	turn_frame = turning == 1 ? 0 : count - 1;
-	Game_window* gwin = window();
+	Game_window* gwin = spellbook_gump_window();
 	for (int i = 0; i < count; ++i) {
 		if (i == count / 2) {
 			page = std::clamp(page + step, 0, last_page);
 			bookmark_button->place();
 		}
-		add_dirty(get_shape_rect());
+		spellbook_gump_add_dirty(get_shape_rect());
 		if (gwin != nullptr) {
 			gwin->paint_dirty();
 			gwin->show_if_painted();
@@ -378,7 +378,7 @@ void Spellbook_gump::turn_page(int step) {
 		bookmark_button->place();
 		turning = 0;
 	}
-	add_dirty(get_rect());
+	spellbook_gump_add_dirty(get_rect());
 	paint();
 }
 
@@ -388,7 +388,7 @@ void Spellbook_gump::mark_spell(int spell) {
 	}
 	book->set_bookmark(spell);
 	bookmark_button->place();
-	add_dirty(get_rect());
+	spellbook_gump_add_dirty(get_rect());
 	paint();
 }
 
@@ -402,7 +402,7 @@ void Spellbook_gump::cast_spell_from(int spell) {
 		} else {
 			book->learn_spell(spell);
 		}
-		if (Game_window* gwin = window()) {
+		if (Game_window* gwin = spellbook_gump_window()) {
 			gwin->paint_all();
 		}
 		return;
@@ -410,13 +410,13 @@ void Spellbook_gump::cast_spell_from(int spell) {
 	Actor* caster = avatar();
 	if (!book->can_cast(caster, spell)) {
 		if (Pointer_cursor* pointer = Pointer_cursor::current()) {
-			pointer->flash_shape(refused_pointer);
+			pointer->flash_shape(spellbook_gump_refused_pointer);
 		}
 		return;
 	}
 	// The gump goes first: nothing below touches it.
 	Spellbook_object* const casting_book = book;
-	Gump_handler* const gumps = handler();
+	Gump_handler* const gumps = spellbook_gump_handler();
 	std::optional<Gump_handler::Event_scope> scope;
 	if (gumps != nullptr) {
 		scope.emplace(*gumps);
@@ -514,7 +514,7 @@ Spellscroll_gump::Spellscroll_gump(Game_object* shown)
 		return;
 	}
 	const int first = game_shape("gumps/scroll_spells");
-	const Shape_frame* icon = gump_frame(first, 0);
+	const Shape_frame* icon = spellbook_gump_gump_frame(first, 0);
 	const int xleft = icon != nullptr ? icon->get_xleft() : 0;
 	const int yabove = icon != nullptr ? icon->get_yabove() : 0;
 	const Rect& area = get_object_area();
@@ -541,7 +541,7 @@ void Spellscroll_gump::paint() {
 	if (spell_button) {
 		spell_button->paint();
 	}
-	if (Game_window* gwin = window()) {
+	if (Game_window* gwin = spellbook_gump_window()) {
 		gwin->set_painted();
 	}
 }
@@ -550,7 +550,7 @@ void Spellscroll_gump::cast_spell_from(int spell) {
 	if (scroll == nullptr || !spell_button) {
 		return;
 	}
-	Gump_handler* const gumps = handler();
+	Gump_handler* const gumps = spellbook_gump_handler();
 	std::optional<Gump_handler::Event_scope> scope;
 	if (gumps != nullptr) {
 		scope.emplace(*gumps);

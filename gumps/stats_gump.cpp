@@ -12,9 +12,9 @@
 #include <cstdint>
 
 namespace {
-constexpr int text_font = 2;
-constexpr int check_x = 22;
-constexpr int check_y = 124;
+constexpr int stats_gump_text_font = 2;
+constexpr int stats_gump_check_x = 22;
+constexpr int stats_gump_check_y = 124;
 constexpr int title_left = 30;
 constexpr int title_width = 95;
 constexpr int title_y = 6;
@@ -23,17 +23,17 @@ constexpr int attribute_x = 32;
 constexpr int icons_x = 29;
 constexpr int icons_y = 130;
 constexpr int page_offset = 5;
-constexpr int freezing_flag = 37;
-constexpr int hungry_below = 10;
+constexpr int stats_gump_freezing_flag = 37;
+constexpr int stats_gump_hungry_below = 10;
 
-Gump_handler* handler() {
+Gump_handler* stats_gump_handler() {
 	Game_window* gwin = Game_window::get_instance();
 	return gwin != nullptr ? gwin->get_gump_handler() : nullptr;
 }
 
 void draw_text(const std::string& text, int x, int y) {
 	if (Shape_library* shapes = Shape_library::get_instance()) {
-		shapes->draw_font_text(text_font, text.c_str(), x, y);
+		shapes->draw_font_text(stats_gump_text_font, text.c_str(), x, y);
 	}
 }
 } // namespace
@@ -43,7 +43,7 @@ Stats_gump::Stats_gump(Actor* actor, int px, int py)
 
 Stats_gump::Stats_gump(Actor* actor, int px, int py, int shapenum, int shape_file)
     : Gump(actor, px, py, shapenum, shape_file) {
-	set_object_area(Rect{}, check_x, check_y, true);
+	set_object_area(Rect{}, stats_gump_check_x, stats_gump_check_y, true);
 }
 
 std::unique_ptr<Gump> Stats_gump::create(Game_object* obj, int x, int y) {
@@ -55,7 +55,7 @@ std::unique_ptr<Gump> Stats_gump::create(Game_object* obj, int x, int y) {
 	actor->list_named_attributes(named);
 	const int count = static_cast<int>(named.size());
 	const int pages = (count + attributes_per_page - 1) / attributes_per_page;
-	Gump_handler* gumps = handler();
+	Gump_handler* gumps = stats_gump_handler();
 	for (int d = pages; d >= 1 && gumps != nullptr; --d) {
 		const auto first = named.begin() + static_cast<std::ptrdiff_t>(attributes_per_page * (d - 1));
 		const auto last = first + std::min<std::ptrdiff_t>(named.end() - first, attributes_per_page);
@@ -88,7 +88,7 @@ std::vector<int> Stats_gump::status_frames(const Actor& actor) {
 	const bool shown[7] = {actor.get_flag(1),
 	                       actor.get_flag(Actor::poisoned),
 	                       actor.get_flag(2),
-	                       actor.property_value(Actor::food_level) < hungry_below,
+	                       actor.property_value(Actor::food_level) < stats_gump_hungry_below,
 	                       actor.get_flag(Actor::protection),
 	                       actor.get_flag(Actor::cursed),
 	                       actor.get_flag(7)};
@@ -113,7 +113,7 @@ void Stats_gump::paint_background() {
 
 void Stats_gump::paint_title(const std::string& title) {
 	const Shape_library* shapes = Shape_library::get_instance();
-	const int w = shapes != nullptr ? shapes->font_text_width(text_font, title.c_str()) : 0;
+	const int w = shapes != nullptr ? shapes->font_text_width(stats_gump_text_font, title.c_str()) : 0;
 	draw_text(title, get_x() + title_left + (title_width - w) / 2, get_y() + title_y);
 }
 
@@ -121,7 +121,7 @@ void Stats_gump::paint() {
 	Actor* actor = get_actor();
 	Game_window* gwin = Game_window::get_instance();
 	const Actor* avatar = gwin != nullptr ? gwin->get_main_actor() : nullptr;
-	if (actor != nullptr && avatar != nullptr && avatar->get_flag(freezing_flag)) {
+	if (actor != nullptr && avatar != nullptr && avatar->get_flag(stats_gump_freezing_flag)) {
 		set_frame(temperature_frame(actor->get_temperature(), count_frames()));
 	}
 	paint_background();
@@ -136,7 +136,7 @@ void Stats_gump::paint() {
 		for (const int ry : row_y) {
 			draw_text(hidden, x + hidden_x, y + ry);
 		}
-	} else if (Gump_handler* gumps = handler()) {
+	} else if (Gump_handler* gumps = stats_gump_handler()) {
 		const int experience = actor->property_value(Actor::exp);
 		const std::array<int, rows> values{actor->effective_property(Actor::strength),
 		                                   actor->effective_property(Actor::dexterity),
@@ -181,7 +181,7 @@ void Stats_extra_gump::paint() {
 		return;
 	}
 	paint_title(actor->get_name() + "(" + std::to_string(page_number + 1) + ")");
-	Gump_handler* gumps = handler();
+	Gump_handler* gumps = stats_gump_handler();
 	for (size_t i = 0; i < attributes.size(); ++i) {
 		draw_text(attributes[i].first + ":", get_x() + attribute_x, get_y() + row_y[i]);
 		if (gumps != nullptr) {

@@ -62,11 +62,11 @@ using Layer_button = CallbackButtonBase<UIOptions_gump, Text_button, int>;
 using Layer_dialog_button = CallbackButtonBase<UIOptionsLayerSettings_gump, Text_button>;
 using Universal_toggle = CallbackToggleTextButton<UIOptions_gump>;
 
-constexpr int value_width = 108;
-constexpr int button_width = 50;
+constexpr int ui_value_width = 108;
+constexpr int ui_button_width = 50;
 constexpr const char* help_anchor = "ui_options_gump";
 
-namespace text {
+namespace ui_text {
 constexpr int size = 1792;
 constexpr int scaling = 1793;
 constexpr int fill_mode = 1794;
@@ -75,11 +75,11 @@ constexpr int heading = 1796;
 constexpr int universal = 1797;
 constexpr int palette = 1808;
 constexpr int edit = 513;
-} // namespace text
+} // namespace ui_text
 
 // The labels of the record's five rows, in row order.
-constexpr std::array<int, 5> record_labels{text::size, text::scaling, text::fill_mode, text::fill_scaler,
-                                           text::palette};
+constexpr std::array<int, 5> record_labels{ui_text::size, ui_text::scaling, ui_text::fill_mode, ui_text::fill_scaler,
+                                           ui_text::palette};
 
 // A row of a layer record: shows a choice, hands each new one to its
 // setter, repaints its dialog.
@@ -87,7 +87,7 @@ class Record_toggle : public Gump_ToggleTextButton {
 public:
 	Record_toggle(Modal_gump* dialog, std::function<void(int)> setter, std::vector<std::string> choices, int index,
 	              int x, int y)
-	    : Gump_ToggleTextButton(dialog, std::move(choices), index, x, y, value_width, 0), dialog(dialog),
+	    : Gump_ToggleTextButton(dialog, std::move(choices), index, x, y, ui_value_width, 0), dialog(dialog),
 	      setter(std::move(setter)) {}
 	void on_toggle(int index) override {
 		setter(index);
@@ -119,7 +119,7 @@ void build_record_rows(Dialog& dialog, Ui_layer_settings& r, int first_row,
 			    r.height = sizes_of[static_cast<size_t>(i)].second;
 		    }
 	    },
-	    settings_dialog_texts({1798, 1799, 1800}), sizes, x_of(text::size), settings_row_y(first_row));
+	    settings_dialog_texts({1798, 1799, 1800}), sizes, x_of(ui_text::size), settings_row_y(first_row));
 	const int k = first_unselectable_scaler();
 	std::vector<std::string> scalers;
 	for (int i = 0; i < k; ++i) {
@@ -132,7 +132,7 @@ void build_record_rows(Dialog& dialog, Ui_layer_settings& r, int first_row,
 			    r.scale_method = i;
 		    }
 	    },
-	    scalers, r.scale_method >= 0 && r.scale_method < k ? r.scale_method : 0, x_of(text::scaling),
+	    scalers, r.scale_method >= 0 && r.scale_method < k ? r.scale_method : 0, x_of(ui_text::scaling),
 	    settings_row_y(first_row + 1));
 	const int fill = r.fill_mode == 1 ? 0 : (r.fill_mode == 4 || r.fill_mode == 5 ? 2 : 1);
 	out[2] = std::make_unique<Record_toggle>(
@@ -143,7 +143,7 @@ void build_record_rows(Dialog& dialog, Ui_layer_settings& r, int first_row,
 			    r.fill_mode = modes[static_cast<size_t>(i)];
 		    }
 	    },
-	    settings_dialog_texts({643, 644, 645}), fill, x_of(text::fill_mode), settings_row_y(first_row + 2));
+	    settings_dialog_texts({643, 644, 645}), fill, x_of(ui_text::fill_mode), settings_row_y(first_row + 2));
 	std::vector<std::string> fill_scalers{Scaler_registry::display_name(Scalers::point),
 	                                      Scaler_registry::display_name(Scalers::bilinear)};
 	const char* renderer = nullptr;
@@ -160,7 +160,7 @@ void build_record_rows(Dialog& dialog, Ui_layer_settings& r, int first_row,
 		    r.fill_scaler = i == 2 ? static_cast<int>(Scalers::sdl_scaler)
 		                           : (i == 1 ? static_cast<int>(Scalers::bilinear) : static_cast<int>(Scalers::point));
 	    },
-	    fill_scalers, fill_scaler, x_of(text::fill_scaler), settings_row_y(first_row + 3));
+	    fill_scalers, fill_scaler, x_of(ui_text::fill_scaler), settings_row_y(first_row + 3));
 	int palette = 0;
 	for (std::size_t c = 0; c < palette_kind_table.size(); ++c) {
 		if (palette_kind_table[c].value == r.palette_kind) {
@@ -175,7 +175,7 @@ void build_record_rows(Dialog& dialog, Ui_layer_settings& r, int first_row,
 		                         ? palette_kind_table[static_cast<size_t>(c)].value
 		                         : 0;
 	    },
-	    palette_kind_texts(), palette, x_of(text::palette), settings_row_y(first_row + 4));
+	    palette_kind_texts(), palette, x_of(ui_text::palette), settings_row_y(first_row + 4));
 }
 
 void paint_record_labels(const Modal_gump& dialog, int first_row) {
@@ -196,11 +196,11 @@ UIOptions_gump::UIOptions_gump() {
 	universal = true;
 	const int y = settings_row_y(button_row);
 	put(apply_slot, std::make_unique<Ui_button>(this, &UIOptions_gump::on_apply, nullptr, this,
-	                                            settings_dialog_text(settings_text::apply), 12, y, button_width, 0));
+	                                            settings_dialog_text(settings_text::apply), 12, y, ui_button_width, 0));
 	put(help_slot, std::make_unique<Ui_button>(this, &UIOptions_gump::help, nullptr, this,
-	                                           settings_dialog_text(settings_text::help), 50, y, button_width, 0));
+	                                           settings_dialog_text(settings_text::help), 50, y, ui_button_width, 0));
 	put(cancel_slot, std::make_unique<Ui_button>(this, &UIOptions_gump::close, nullptr, this,
-	                                             settings_dialog_text(settings_text::cancel), 88, y, button_width, 0));
+	                                             settings_dialog_text(settings_text::cancel), 88, y, ui_button_width, 0));
 	load_settings();
 	build_rows();
 }
@@ -236,15 +236,15 @@ void UIOptions_gump::build_rows() {
 	} else {
 		put(universal_slot, std::make_unique<Universal_toggle>(
 		                        this, &UIOptions_gump::set_universal, nullptr, this, off_on_choices(),
-		                        universal ? 1 : 0, padded_text_width(settings_dialog_text(text::universal)),
+		                        universal ? 1 : 0, padded_text_width(settings_dialog_text(ui_text::universal)),
 		                        settings_row_y(6), 44, 0));
 	}
 	if (!universal) {
 		for (int i = 0; i < static_cast<int>(ui_layer_table.size()); ++i) {
 			put(first_layer_slot + static_cast<size_t>(i),
 			    std::make_unique<Layer_button>(this, &UIOptions_gump::edit_layer, std::tuple<int>(i), this,
-			                                   settings_dialog_text(text::edit), padded_text_width(ui_layer_label(i)),
-			                                   settings_row_y(7 + i), value_width, 0));
+			                                   settings_dialog_text(ui_text::edit), padded_text_width(ui_layer_label(i)),
+			                                   settings_row_y(7 + i), ui_value_width, 0));
 		}
 	}
 	lay_out_settings_dialog(*this, slot_range(0, slot_count), slot_range(apply_slot, size_slot),
@@ -319,8 +319,8 @@ void UIOptions_gump::help() {
 
 void UIOptions_gump::paint_labels() {
 	paint_record_labels(*this, 0);
-	paint_settings_label(*this, 5, settings_dialog_text(text::heading));
-	paint_settings_label(*this, 6, settings_dialog_text(text::universal));
+	paint_settings_label(*this, 5, settings_dialog_text(ui_text::heading));
+	paint_settings_label(*this, 6, settings_dialog_text(ui_text::universal));
 	if (universal) {
 		return;
 	}
@@ -341,14 +341,14 @@ UIOptionsLayerSettings_gump::UIOptionsLayerSettings_gump(int layer, Ui_layer_set
 	set_procedural_background(Rect{0, 0, 100, background_height}, -1, true);
 	const int y = settings_row_y(button_row);
 	put(ok_slot, std::make_unique<Layer_dialog_button>(this, &UIOptionsLayerSettings_gump::ok, nullptr, this,
-	                                                   settings_dialog_text(settings_text::ok), 12, y, button_width,
+	                                                   settings_dialog_text(settings_text::ok), 12, y, ui_button_width,
 	                                                   0));
 	put(help_slot, std::make_unique<Layer_dialog_button>(this, &UIOptionsLayerSettings_gump::help, nullptr, this,
 	                                                     settings_dialog_text(settings_text::help), 50, y,
-	                                                     button_width, 0));
+	                                                     ui_button_width, 0));
 	put(cancel_slot, std::make_unique<Layer_dialog_button>(this, &UIOptionsLayerSettings_gump::close, nullptr, this,
 	                                                       settings_dialog_text(settings_text::cancel), 88, y,
-	                                                       button_width, 0));
+	                                                       ui_button_width, 0));
 	std::array<std::unique_ptr<Gump_widget>, 5> rows;
 	build_record_rows(*this, working_settings, 2, rows);
 	for (std::size_t i = 0; i < rows.size(); ++i) {

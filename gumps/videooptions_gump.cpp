@@ -19,17 +19,17 @@
 #include <utility>
 
 namespace {
-using Toggle = CallbackToggleTextButton<VideoOptions_gump>;
-using Button = CallbackButtonBase<VideoOptions_gump, Text_button>;
+using Video_toggle = CallbackToggleTextButton<VideoOptions_gump>;
+using Video_button = CallbackButtonBase<VideoOptions_gump, Text_button>;
 
-constexpr int value_width = 74;
+constexpr int video_value_width = 74;
 constexpr int aspect_width = 62;
 constexpr int share_width = 40;
-constexpr int button_width = 50;
+constexpr int video_button_width = 50;
 // The group of layers the modal gumps are drawn in.
 constexpr int modal_gumps_group = 6;
 
-namespace text {
+namespace video_text {
 constexpr int derived_size = 640;
 constexpr int fill = 643;
 constexpr int fit = 644;
@@ -56,7 +56,7 @@ constexpr int display_size = 664;
 constexpr int window_now = 665;
 constexpr int disabled = 410;
 constexpr int enabled = 411;
-} // namespace text
+} // namespace video_text
 
 constexpr std::array<uint32_t, 103> make_window_resolution_table() {
 	std::array<uint32_t, 103> table{};
@@ -147,7 +147,7 @@ VideoOptions_gump* VideoOptions_gump::instance = nullptr;
 
 std::string format_resolution(uint32_t packed) {
 	if (packed == 0) {
-		return settings_dialog_text(text::derived_size);
+		return settings_dialog_text(video_text::derived_size);
 	}
 	return std::to_string(resolution_width(packed)) + "x" + std::to_string(resolution_height(packed));
 }
@@ -162,25 +162,25 @@ VideoOptions_gump::VideoOptions_gump() {
 		saved_palette = gwin->get_pal()->get_palette_number();
 	}
 	fullscreen = win != nullptr && win->is_fullscreen() ? 1 : 0;
-	put(fullscreen_slot, std::make_unique<Toggle>(this, &VideoOptions_gump::set_fullscreen, nullptr, this,
-	                                              settings_dialog_texts({text::disabled, text::enabled}), fullscreen,
-	                                              padded_text_width(settings_dialog_text(text::fullscreen)),
-	                                              settings_row_y(0), value_width, 0));
+	put(fullscreen_slot, std::make_unique<Video_toggle>(this, &VideoOptions_gump::set_fullscreen, nullptr, this,
+	                                              settings_dialog_texts({video_text::disabled, video_text::enabled}), fullscreen,
+	                                              padded_text_width(settings_dialog_text(video_text::fullscreen)),
+	                                              settings_row_y(0), video_value_width, 0));
 	share_settings = false;
 	if (config != nullptr) {
 		config->get_bool("config/video/share_video_settings", share_settings, false);
 	}
-	put(share_slot, std::make_unique<Toggle>(this, &VideoOptions_gump::set_share, nullptr, this, off_on_choices(),
+	put(share_slot, std::make_unique<Video_toggle>(this, &VideoOptions_gump::set_share, nullptr, this, off_on_choices(),
 	                                         share_settings ? 1 : 0,
-	                                         padded_text_width(settings_dialog_text(text::share)), settings_row_y(11),
+	                                         padded_text_width(settings_dialog_text(video_text::share)), settings_row_y(11),
 	                                         share_width, 0));
 	const int y = settings_row_y(button_row);
-	put(apply_slot, std::make_unique<Button>(this, &VideoOptions_gump::apply, nullptr, this,
-	                                         settings_dialog_text(settings_text::apply), 0, y, button_width, 0));
-	put(help_slot, std::make_unique<Button>(this, &VideoOptions_gump::help, nullptr, this,
-	                                        settings_dialog_text(settings_text::help), 0, y, button_width, 0));
-	put(cancel_slot, std::make_unique<Button>(this, &VideoOptions_gump::cancel, nullptr, this,
-	                                          settings_dialog_text(settings_text::cancel), 0, y, button_width, 0));
+	put(apply_slot, std::make_unique<Video_button>(this, &VideoOptions_gump::apply, nullptr, this,
+	                                         settings_dialog_text(settings_text::apply), 0, y, video_button_width, 0));
+	put(help_slot, std::make_unique<Video_button>(this, &VideoOptions_gump::help, nullptr, this,
+	                                        settings_dialog_text(settings_text::help), 0, y, video_button_width, 0));
+	put(cancel_slot, std::make_unique<Video_button>(this, &VideoOptions_gump::cancel, nullptr, this,
+	                                          settings_dialog_text(settings_text::cancel), 0, y, video_button_width, 0));
 	load_mode_settings(fullscreen != 0);
 	rebuild_rows();
 }
@@ -263,17 +263,17 @@ void VideoOptions_gump::rebuild_rows() {
 	for (int i = 0; i < Scalers::sdl_scaler; ++i) {
 		scalers.push_back(Scaler_registry::display_name(i));
 	}
-	put(scaler_slot, std::make_unique<Toggle>(this, &VideoOptions_gump::set_scaler, nullptr, this, scalers, scaler,
-	                                          padded_text_width(settings_dialog_text(text::scaler)),
-	                                          settings_row_y(3), value_width, 0));
+	put(scaler_slot, std::make_unique<Video_toggle>(this, &VideoOptions_gump::set_scaler, nullptr, this, scalers, scaler,
+	                                          padded_text_width(settings_dialog_text(video_text::scaler)),
+	                                          settings_row_y(3), video_value_width, 0));
 	std::vector<std::string> areas;
 	for (const uint32_t area : game_resolutions) {
 		areas.push_back(format_resolution(area));
 	}
-	put(game_area_slot, std::make_unique<Toggle>(this, &VideoOptions_gump::set_game_resolution, nullptr, this, areas,
+	put(game_area_slot, std::make_unique<Video_toggle>(this, &VideoOptions_gump::set_game_resolution, nullptr, this, areas,
 	                                             std::max(0, position_in(game_resolutions, game_resolution)),
-	                                             padded_text_width(settings_dialog_text(text::game_area)),
-	                                             settings_row_y(6), value_width, 0));
+	                                             padded_text_width(settings_dialog_text(video_text::game_area)),
+	                                             settings_row_y(6), video_value_width, 0));
 	std::vector<std::string> fill_scalers{Scaler_registry::display_name(Scalers::point),
 	                                      Scaler_registry::display_name(Scalers::bilinear)};
 	if (Image_window8* win = video_window()) {
@@ -281,10 +281,10 @@ void VideoOptions_gump::rebuild_rows() {
 			fill_scalers.emplace_back(name);
 		}
 	}
-	put(fill_scaler_slot, std::make_unique<Toggle>(this, &VideoOptions_gump::set_fill_scaler, nullptr, this,
+	put(fill_scaler_slot, std::make_unique<Video_toggle>(this, &VideoOptions_gump::set_fill_scaler, nullptr, this,
 	                                               fill_scalers, fill_scaler,
-	                                               padded_text_width(settings_dialog_text(text::fill_scaler)),
-	                                               settings_row_y(7), value_width, 0));
+	                                               padded_text_width(settings_dialog_text(video_text::fill_scaler)),
+	                                               settings_row_y(7), video_value_width, 0));
 	build_fill_mode_row();
 	rebuild_mode_rows();
 }
@@ -308,26 +308,26 @@ void VideoOptions_gump::build_fill_mode_row() {
 	default:
 		break;
 	}
-	std::vector<std::string> modes = settings_dialog_texts({text::fill, text::fit, text::centre});
+	std::vector<std::string> modes = settings_dialog_texts({video_text::fill, video_text::fit, video_text::centre});
 	if (opening_fill_mode > 5) {
-		modes.push_back(settings_dialog_text(text::opening_mode));
+		modes.push_back(settings_dialog_text(video_text::opening_mode));
 	}
-	put(fill_mode_slot, std::make_unique<Toggle>(this, &VideoOptions_gump::set_fill_mode, nullptr, this, modes, choice,
-	                                             padded_text_width(settings_dialog_text(text::fill_mode)),
-	                                             settings_row_y(8), value_width, 0));
+	put(fill_mode_slot, std::make_unique<Video_toggle>(this, &VideoOptions_gump::set_fill_mode, nullptr, this, modes, choice,
+	                                             padded_text_width(settings_dialog_text(video_text::fill_mode)),
+	                                             settings_row_y(8), video_value_width, 0));
 }
 
 std::string VideoOptions_gump::resolution_label() const {
-	return settings_dialog_text(fullscreen != 0 ? text::display_resolution : text::window_size);
+	return settings_dialog_text(fullscreen != 0 ? video_text::display_resolution : video_text::window_size);
 }
 
 std::string VideoOptions_gump::size_label() const {
-	return settings_dialog_text(fullscreen != 0 ? text::display_size : text::window_now);
+	return settings_dialog_text(fullscreen != 0 ? video_text::display_size : video_text::window_now);
 }
 
 int VideoOptions_gump::resolution_row_x() const {
 	int x = 0;
-	for (const int n : {text::display_resolution, text::window_size, text::resolution_spare}) {
+	for (const int n : {video_text::display_resolution, video_text::window_size, video_text::resolution_spare}) {
 		x = std::max(x, padded_text_width(settings_dialog_text(n)));
 	}
 	return std::max(x, padded_text_width(size_label()));
@@ -347,29 +347,29 @@ void VideoOptions_gump::rebuild_mode_rows() {
 	for (const uint32_t size : list) {
 		sizes.push_back(format_resolution(size));
 	}
-	put(resolution_slot, std::make_unique<Toggle>(this, &VideoOptions_gump::set_resolution, nullptr, this, sizes,
-	                                              choice, resolution_row_x(), settings_row_y(1), value_width, 0));
+	put(resolution_slot, std::make_unique<Video_toggle>(this, &VideoOptions_gump::set_resolution, nullptr, this, sizes,
+	                                              choice, resolution_row_x(), settings_row_y(1), video_value_width, 0));
 	if (scaler_takes_any_factor(scaler)) {
 		std::vector<std::string> factors;
 		const int largest = std::max(offered_factors, scaling + 1);
 		for (int f = 1; f <= largest; ++f) {
 			factors.push_back("x" + std::to_string(f));
 		}
-		put(scaling_slot, std::make_unique<Toggle>(this, &VideoOptions_gump::set_scaling, nullptr, this, factors,
-		                                           scaling, padded_text_width(settings_dialog_text(text::scaling)),
-		                                           settings_row_y(4), value_width, 0));
+		put(scaling_slot, std::make_unique<Video_toggle>(this, &VideoOptions_gump::set_scaling, nullptr, this, factors,
+		                                           scaling, padded_text_width(settings_dialog_text(video_text::scaling)),
+		                                           settings_row_y(4), video_value_width, 0));
 	} else {
 		scaling = forced_scaling(scaler);
 	}
 	if (fill_mode >= 2 && fill_mode <= 5) {
-		put(aspect_slot, std::make_unique<Toggle>(this, &VideoOptions_gump::set_aspect, nullptr, this,
-		                                          settings_dialog_texts({text::disabled, text::enabled}),
+		put(aspect_slot, std::make_unique<Video_toggle>(this, &VideoOptions_gump::set_aspect, nullptr, this,
+		                                          settings_dialog_texts({video_text::disabled, video_text::enabled}),
 		                                          aspect_correction ? 1 : 0,
-		                                          padded_text_width(settings_dialog_text(text::aspect)),
+		                                          padded_text_width(settings_dialog_text(video_text::aspect)),
 		                                          settings_row_y(9), aspect_width, 0));
 	}
 	widen_for_widgets(*this, slot_range(0, slot_count));
-	widen_for_text(settings_dialog_text(text::fill_heading));
+	widen_for_text(settings_dialog_text(video_text::fill_heading));
 	widen_for_text(size_label());
 	lay_out_settings_dialog(*this, slot_range(0, slot_count), slot_range(apply_slot, fullscreen_slot),
 	                        slot_range(fullscreen_slot, slot_count));
@@ -446,9 +446,9 @@ void VideoOptions_gump::apply() {
 	int scaled_h = 0;
 	Image_window::compute_game_size(w, h, factor, fill_mode, area_w, area_h, scaled_w, scaled_h);
 	if (scaled_w / factor < 320 || scaled_h / factor < 200) {
-		const std::string question = settings_dialog_text(text::small_area_1) + "\n" +
-		                             settings_dialog_text(text::small_area_2) + "\n" +
-		                             settings_dialog_text(text::small_area_3);
+		const std::string question = settings_dialog_text(video_text::small_area_1) + "\n" +
+		                             settings_dialog_text(video_text::small_area_2) + "\n" +
+		                             settings_dialog_text(video_text::small_area_3);
 		if (!Yesno_gump::ask(question.c_str(), nullptr, "TINY_BLACK_FONT")) {
 			return;
 		}
@@ -458,7 +458,7 @@ void VideoOptions_gump::apply() {
 		gwin->resize_window(w, h, fullscreen != 0, gw, gh, factor, scaler, fill_mode, fill_index);
 	}
 	after_mode_change(*this);
-	const std::string keep = settings_dialog_text(text::keep_1) + "\n" + settings_dialog_text(text::keep_2);
+	const std::string keep = settings_dialog_text(video_text::keep_1) + "\n" + settings_dialog_text(video_text::keep_2);
 	if (Countdown_gump::ask(keep.c_str(), confirm_seconds, "SMALL_BLACK_FONT")) {
 		if (config != nullptr) {
 			config->set_string("config/video/fullscreen", fullscreen != 0 ? "yes" : "no", false);
@@ -507,21 +507,21 @@ void VideoOptions_gump::help() {
 }
 
 void VideoOptions_gump::paint_labels() {
-	paint_settings_label(*this, 0, settings_dialog_text(text::fullscreen));
+	paint_settings_label(*this, 0, settings_dialog_text(video_text::fullscreen));
 	paint_settings_label(*this, 1, resolution_label());
 	paint_settings_label(*this, 2, size_label());
-	paint_settings_label(*this, 3, settings_dialog_text(text::scaler));
+	paint_settings_label(*this, 3, settings_dialog_text(video_text::scaler));
 	if (slot(scaling_slot) != nullptr) {
-		paint_settings_label(*this, 4, settings_dialog_text(text::scaling));
+		paint_settings_label(*this, 4, settings_dialog_text(video_text::scaling));
 	}
-	paint_settings_label(*this, 6, settings_dialog_text(text::game_area));
-	paint_settings_label(*this, 7, settings_dialog_text(text::fill_scaler));
-	paint_settings_label(*this, 8, settings_dialog_text(text::fill_mode));
+	paint_settings_label(*this, 6, settings_dialog_text(video_text::game_area));
+	paint_settings_label(*this, 7, settings_dialog_text(video_text::fill_scaler));
+	paint_settings_label(*this, 8, settings_dialog_text(video_text::fill_mode));
 	if (slot(aspect_slot) != nullptr) {
-		paint_settings_label(*this, 9, settings_dialog_text(text::aspect));
+		paint_settings_label(*this, 9, settings_dialog_text(video_text::aspect));
 	}
-	paint_settings_label(*this, 10, settings_dialog_text(text::fill_heading));
-	paint_settings_label(*this, 11, settings_dialog_text(text::share));
+	paint_settings_label(*this, 10, settings_dialog_text(video_text::fill_heading));
+	paint_settings_label(*this, 11, settings_dialog_text(video_text::share));
 	Image_buffer8* buffer = current_paint_buffer();
 	const std::shared_ptr<Font>& font = get_font();
 	if (buffer == nullptr || !font) {
@@ -529,7 +529,7 @@ void VideoOptions_gump::paint_labels() {
 	}
 	const std::string size = current_window_size();
 	int left = get_x() + resolution_row_x();
-	int width = value_width;
+	int width = video_value_width;
 	if (const Gump_widget* row = slot(resolution_slot)) {
 		left = row->get_rect().x;
 		width = row->get_rect().w;

@@ -18,17 +18,17 @@ struct Row_weight {
 	int upper;
 	uint32_t weight;
 };
-constexpr std::array<Row_weight, 12> row_weights() {
+constexpr std::array<Row_weight, 12> bilinear_internal_x2y24_row_weights() {
 	std::array<Row_weight, 12> w{};
 	for (int j = 0; j < 12; ++j) {
 		w[static_cast<size_t>(j)] = {5 * j / 12, static_cast<uint32_t>(256 * (12 - 5 * j % 12) / 12)};
 	}
 	return w;
 }
-constexpr auto weights = row_weights();
+constexpr auto bilinear_internal_x2y24_weights = bilinear_internal_x2y24_row_weights();
 constexpr bool weights_are(const std::array<int, 12>& upper, const std::array<uint32_t, 12>& weight) {
 	for (size_t j = 0; j < 12; ++j) {
-		if (weights[j].upper != upper[j] || weights[j].weight != weight[j]) {
+		if (bilinear_internal_x2y24_weights[j].upper != upper[j] || bilinear_internal_x2y24_weights[j].weight != weight[j]) {
 			return false;
 		}
 	}
@@ -54,9 +54,9 @@ template <typename A> struct Stretcher {
 			c[r] = two ? access.pair(rows[r] + x) : access.both(rows[r] + x);
 		}
 		for (int j = 0; j < 12; ++j) {
-			const Pair a = c[weights[static_cast<size_t>(j)].upper];
-			const Pair b = c[weights[static_cast<size_t>(j)].upper + 1];
-			e[j] = (b << 8) + (a - b) * static_cast<uint16_t>(weights[static_cast<size_t>(j)].weight);
+			const Pair a = c[bilinear_internal_x2y24_weights[static_cast<size_t>(j)].upper];
+			const Pair b = c[bilinear_internal_x2y24_weights[static_cast<size_t>(j)].upper + 1];
+			e[j] = (b << 8) + (a - b) * static_cast<uint16_t>(bilinear_internal_x2y24_weights[static_cast<size_t>(j)].weight);
 		}
 	}
 
@@ -150,7 +150,7 @@ template <typename A> struct Stretcher {
 	}
 };
 
-template <typename A> bool stretch_rect(const A& access, LNTF_BILINEAR_SCALE_ARGS) {
+template <typename A> bool bilinear_internal_x2y24_stretch_rect(const A& access, LNTF_BILINEAR_SCALE_ARGS) {
 	using Texel = typename A::Texel;
 	static_cast<void>(dw);
 	// A height that is no multiple of 5 never comes from the dispatch; its
@@ -187,7 +187,7 @@ template <typename A> bool stretch_rect(const A& access, LNTF_BILINEAR_SCALE_ARG
 
 template <typename Access> bool BilinearScalerInternal_X2Y24(LNTF_BILINEAR_SCALE_ARGS) {
 	return with_bilinear_access<Access>(scaler_colour_state(), [&](const auto& access) {
-		return stretch_rect(access, src, sx, sy, sw, sh, dst, dw, dh, pitch, clamp);
+		return bilinear_internal_x2y24_stretch_rect(access, src, sx, sy, sw, sh, dst, dw, dh, pitch, clamp);
 	});
 }
 } // namespace

@@ -29,12 +29,12 @@ constexpr int speed_label_text = 6382;
 constexpr int hide_label_text = 6383;
 constexpr int swap_label_text = 6384;
 constexpr int overview_button_text = 6385;
-constexpr int targeting_off_text = 6386;
+constexpr int choice_gump_targeting_off_text = 6386;
 constexpr int first_speed_text = 6387;
 constexpr int swap_off_text = 6406;
 constexpr int swap_on_text = 6407;
 
-std::string text(int n) {
+std::string choice_gump_text(int n) {
 	return Message_table::message_text(static_cast<uint32_t>(n));
 }
 
@@ -181,7 +181,7 @@ Controller_buttons_gump::Controller_buttons_gump(std::string title_text, std::ve
 	buttons[1] = std::make_unique<CallbackButtonBase<Controller_buttons_gump, Text_button>>(
 	    this, &Controller_buttons_gump::next_page, nullptr, this, ">", 30, 149, 20, 0);
 	buttons[2] = std::make_unique<CallbackButtonBase<Controller_buttons_gump, Text_button>>(
-	    this, &Controller_buttons_gump::close, nullptr, this, text(ok_text), width - 56, 149, 50, 0);
+	    this, &Controller_buttons_gump::close, nullptr, this, choice_gump_text(ok_text), width - 56, 149, 50, 0);
 }
 
 void Controller_buttons_gump::previous_page() {
@@ -253,7 +253,7 @@ constexpr size_t overview_page_rows = 10;
 std::vector<Table_page> build_controller_overview_pages() {
 	const Controller_state& pad = controller_state();
 	const bool swapped = pad.swap_south_east;
-	Table_page rows{{text(6358), text(6359)}, {text(6360), text(6361)}};
+	Table_page rows{{choice_gump_text(6358), choice_gump_text(6359)}, {choice_gump_text(6360), choice_gump_text(6361)}};
 	for (const int button : overview_order) {
 		const int slot = swapped && (button == 0 || button == 1) ? 1 - button : button;
 		const std::string label = gamepad_button_label(button);
@@ -277,65 +277,65 @@ std::vector<Table_page> build_controller_overview_pages() {
 	const std::string rb = gamepad_button_label(10);
 	const std::string start = gamepad_button_label(6);
 	pages.push_back({
-	    {text(6363), ""},
-	    {text(6364), text(6365)},
-	    {confirm, text(6366)},
-	    {format_text(6367, {back, start}), text(6368)},
-	    {text(6369), text(6370)},
-	    {lb + " / " + rb, text(6371)},
-	    {text(6372), ""},
-	    {format_text(6373, {lb, rb}), text(6374)},
-	    {confirm, text(6375)},
-	    {start, text(6376)},
+	    {choice_gump_text(6363), ""},
+	    {choice_gump_text(6364), choice_gump_text(6365)},
+	    {confirm, choice_gump_text(6366)},
+	    {format_text(6367, {back, start}), choice_gump_text(6368)},
+	    {choice_gump_text(6369), choice_gump_text(6370)},
+	    {lb + " / " + rb, choice_gump_text(6371)},
+	    {choice_gump_text(6372), ""},
+	    {format_text(6373, {lb, rb}), choice_gump_text(6374)},
+	    {confirm, choice_gump_text(6375)},
+	    {start, choice_gump_text(6376)},
 	});
 	return pages;
 }
 
 void show_controller_overview() {
-	run_paged_table_gump(text(overview_title_text), build_controller_overview_pages());
+	run_paged_table_gump(choice_gump_text(overview_title_text), build_controller_overview_pages());
 }
 
 std::vector<Table_page> controls_help_pages() {
 	return {
 	    {
-	        {text(6274), ""},
-	        {text(6275), text(6276)},
-	        {text(6277), text(6278)},
-	        {text(6240), text(6279)},
-	        {text(6241), text(6280)},
-	        {text(6244), text(6281)},
-	        {"", text(6282)},
-	        {"U", text(6313)},
-	        {text(6283), text(6284)},
-	        {"C", text(6285)},
-	        {text(6286), text(6287)},
+	        {choice_gump_text(6274), ""},
+	        {choice_gump_text(6275), choice_gump_text(6276)},
+	        {choice_gump_text(6277), choice_gump_text(6278)},
+	        {choice_gump_text(6240), choice_gump_text(6279)},
+	        {choice_gump_text(6241), choice_gump_text(6280)},
+	        {choice_gump_text(6244), choice_gump_text(6281)},
+	        {"", choice_gump_text(6282)},
+	        {"U", choice_gump_text(6313)},
+	        {choice_gump_text(6283), choice_gump_text(6284)},
+	        {"C", choice_gump_text(6285)},
+	        {choice_gump_text(6286), choice_gump_text(6287)},
 	    },
 	    {
-	        {text(6288), ""},
-	        {"W A S D", text(6289)},
-	        {"R", text(6290)},
-	        {text(6291), text(6292)},
-	        {"Y", text(6293)},
-	        {text(6294), text(6295)},
-	        {text(6296), text(6297)},
-	        {text(6298), text(6299)},
-	        {"F", text(6300)},
-	        {text(6301), text(6302)},
+	        {choice_gump_text(6288), ""},
+	        {"W A S D", choice_gump_text(6289)},
+	        {"R", choice_gump_text(6290)},
+	        {choice_gump_text(6291), choice_gump_text(6292)},
+	        {"Y", choice_gump_text(6293)},
+	        {choice_gump_text(6294), choice_gump_text(6295)},
+	        {choice_gump_text(6296), choice_gump_text(6297)},
+	        {choice_gump_text(6298), choice_gump_text(6299)},
+	        {"F", choice_gump_text(6300)},
+	        {choice_gump_text(6301), choice_gump_text(6302)},
 	    },
 	    {
-	        {text(6303), ""},
-	        {text(6304), text(6305)},
-	        {text(6306), text(6307)},
-	        {"L", text(6308)},
-	        {"J", text(6309)},
-	        {"Y", text(6310)},
-	        {"X", text(6311)},
+	        {choice_gump_text(6303), ""},
+	        {choice_gump_text(6304), choice_gump_text(6305)},
+	        {choice_gump_text(6306), choice_gump_text(6307)},
+	        {"L", choice_gump_text(6308)},
+	        {"J", choice_gump_text(6309)},
+	        {"Y", choice_gump_text(6310)},
+	        {"X", choice_gump_text(6311)},
 	    },
 	};
 }
 
 void build_controls_help() {
-	run_paged_table_gump(text(controls_title_text), controls_help_pages());
+	run_paged_table_gump(choice_gump_text(controls_title_text), controls_help_pages());
 }
 
 namespace {
@@ -368,11 +368,11 @@ Controller_options_gump::Controller_options_gump() : Modal_gump(nullptr, -1) {
 
 	std::vector<std::string> speed_texts;
 	for (size_t i = 0; i < speeds.size(); ++i) {
-		speed_texts.push_back(text(first_speed_text + static_cast<int>(i)));
+		speed_texts.push_back(choice_gump_text(first_speed_text + static_cast<int>(i)));
 	}
-	const std::string labels[] = {text(enabled_label_text), swap_label, text(speed_label_text), text(hide_label_text)};
+	const std::string labels[] = {choice_gump_text(enabled_label_text), swap_label, choice_gump_text(speed_label_text), choice_gump_text(hide_label_text)};
 	const std::vector<std::string> choices[] = {
-	    {text(no_text), text(yes_text)}, {text(swap_off_text), text(swap_on_text)}, speed_texts,
+	    {choice_gump_text(no_text), choice_gump_text(yes_text)}, {choice_gump_text(swap_off_text), choice_gump_text(swap_on_text)}, speed_texts,
 	    {"3 s", "5 s", "10 s", "30 s"}};
 	const Options_toggle::On_toggle_value setters[] = {&Controller_options_gump::set_enabled,
 	                                                   &Controller_options_gump::set_swap,
@@ -385,11 +385,11 @@ Controller_options_gump::Controller_options_gump() : Modal_gump(nullptr, -1) {
 		    settings_row_y(row), 50, 0);
 	}
 	widgets[4] = std::make_unique<Options_button>(this, &Controller_options_gump::show_overview, nullptr, this,
-	                                              text(overview_button_text), 6, 53, 70, 0);
+	                                              choice_gump_text(overview_button_text), 6, 53, 70, 0);
 	widgets[5] =
-	    std::make_unique<Options_button>(this, &Controller_options_gump::close, nullptr, this, text(ok_text), 0, 77, 50, 0);
+	    std::make_unique<Options_button>(this, &Controller_options_gump::close, nullptr, this, choice_gump_text(ok_text), 0, 77, 50, 0);
 	widgets[6] = std::make_unique<Options_button>(this, &Controller_options_gump::cancel, nullptr, this,
-	                                              text(cancel_text), 0, 77, 50, 0);
+	                                              choice_gump_text(cancel_text), 0, 77, 50, 0);
 
 	// Wide enough for the widest row, the OK and Cancel spread along the
 	// bottom, the toggles against the right edge.
@@ -440,12 +440,12 @@ void Controller_options_gump::show_overview() {
 void Controller_options_gump::paint() {
 	Modal_gump::paint();
 	paint_owned(widgets);
-	const std::string labels[] = {text(enabled_label_text), swap_label, text(speed_label_text), text(hide_label_text)};
+	const std::string labels[] = {choice_gump_text(enabled_label_text), swap_label, choice_gump_text(speed_label_text), choice_gump_text(hide_label_text)};
 	for (int row = 0; row < 4; ++row) {
 		draw_text(*this, labels[row], get_x() + 6, get_y() + settings_row_y(row) + 1);
 	}
 	if (!keyboard_targeting) {
-		draw_text(*this, text(targeting_off_text), get_x() + 6, get_y() + 66);
+		draw_text(*this, choice_gump_text(choice_gump_targeting_off_text), get_x() + 6, get_y() + 66);
 	}
 	paint_focus_frame();
 	mark_presented();

@@ -41,7 +41,7 @@ namespace {
 constexpr int slot_picker_text = 5043;
 constexpr int arranged_text = 4110;
 constexpr int chat_phrases_text = 5385;
-constexpr int targeting_off_text = 6177;
+constexpr int controller_dispatch_targeting_off_text = 6177;
 constexpr int no_skills_text = 6178;
 constexpr int skills_text = 6179;
 constexpr int utilities_text = 6180;
@@ -57,7 +57,7 @@ bool notebook_open() {
 	return Notebook_gump::get_instance() != nullptr;
 }
 
-bool avatar_controlled(const Game_window& gwin) {
+bool controller_dispatch_avatar_controlled(const Game_window& gwin) {
 	return gwin.get_main_actor() != nullptr &&
 	       (gwin.get_controlled_actor() == nullptr || gwin.get_controlled_actor() == gwin.get_main_actor());
 }
@@ -120,7 +120,7 @@ void open_ring(Game_window& gwin, int action) {
 		Gump_handler* gumps = gwin.get_gump_handler();
 		auto* book = gumps != nullptr ? dynamic_cast<Spellbook_gump*>(gumps->get_focus_gump()) : nullptr;
 		const int bookmark = book != nullptr ? book->get_bookmark() : -1;
-		if (avatar_controlled(gwin) && bookmark >= 0 && !is_friend_guest()) {
+		if (controller_dispatch_avatar_controlled(gwin) && bookmark >= 0 && !is_friend_guest()) {
 			Controller_open_slot_picker(bookmark);
 		} else {
 			std::vector<Controller_ring_entry> entries = Controller_skill_entries();
@@ -293,7 +293,7 @@ void dispatch_controller_action(const Controller_binding& binding, bool pressed)
 			return;
 		}
 		last = now;
-		show_friend_notice(Message_table::message_text(targeting_off_text));
+		show_friend_notice(Message_table::message_text(controller_dispatch_targeting_off_text));
 		return;
 	}
 	const int direction = controller_shift_held() ? -1 : 1;

@@ -34,7 +34,7 @@
 
 namespace {
 constexpr int spellbook_no_bookmark_text = 4040;
-constexpr int target_text = 4096;
+constexpr int hint_line_target_text = 4096;
 constexpr int attacking_text = 4097;
 constexpr int spellbook_keys_text = 5040;
 constexpr int spellbook_no_bookmark_keys_text = 5041;
@@ -47,31 +47,31 @@ constexpr uint32_t notice_life_ms = 4000;
 constexpr uint32_t chat_life_ms = 20000;
 constexpr uint32_t detail_life_ms = 3999;
 
-constexpr int overlay_group = 8;
+constexpr int hint_line_overlay_group = 8;
 constexpr int overlay_z_order = 0x50000;
-constexpr uint8_t colour_key = 255;
+constexpr uint8_t hint_line_colour_key = 255;
 constexpr int glyph_cell = 11;
-constexpr int searched_colours = 224;
+constexpr int hint_line_searched_colours = 224;
 
 // The object of the last two-press warning when it was not shared (held by
 // nothing that a weak reference can follow): compared by address only.
 Game_object* action_plain_object = nullptr;
 bool action_weakly_held = false;
 
-uint32_t now32() {
+uint32_t hint_line_now32() {
 	return static_cast<uint32_t>(Ticks::now_ms());
 }
 
-uint32_t id(int text) {
+uint32_t hint_line_id(int text) {
 	return static_cast<uint32_t>(text + 1024);
 }
 
-Image_window8* window() {
+Image_window8* hint_line_window() {
 	Game_window* gwin = Game_window::get_instance();
 	return gwin != nullptr ? gwin->get_win() : nullptr;
 }
 
-void window_changed() {
+void hint_line_window_changed() {
 	if (Game_window* gwin = Game_window::get_instance()) {
 		gwin->set_painted();
 	}
@@ -126,7 +126,7 @@ uint8_t closest(const std::array<uint8_t, 3>& rgb) {
 	if (pal == nullptr) {
 		return 0;
 	}
-	return static_cast<uint8_t>(std::max(pal->closest_colour(rgb[0], rgb[1], rgb[2], searched_colours), 0));
+	return static_cast<uint8_t>(std::max(pal->closest_colour(rgb[0], rgb[1], rgb[2], hint_line_searched_colours), 0));
 }
 
 // The 11 x 11 cell of one button glyph with its top-left corner at (x, y).
@@ -185,23 +185,23 @@ int walk_detail(const Font& font, const std::string& detail, Run run, Glyph glyp
 }
 
 void hide_layer(Line_layer& layer) {
-	Image_window8* win = window();
+	Image_window8* win = hint_line_window();
 	if (overlay_layer_alive(win, layer.id, layer.name) && win->is_layer_visible(layer.id)) {
 		win->set_layer_visible(layer.id, false);
-		window_changed();
+		hint_line_window_changed();
 	}
 }
 
 void paint_target_hint_layer(bool paused, int notices_top) {
 	Hint_line& line = hint_line();
 	Line_layer& layer = target_hint_layer();
-	Image_window8* win = window();
+	Image_window8* win = hint_line_window();
 	Game_window* gwin = Game_window::get_instance();
 	if (win == nullptr || gwin == nullptr) {
 		return;
 	}
 	const std::shared_ptr<Font> font = Font_registry::get_font("MENU_FONT");
-	const uint32_t now = now32();
+	const uint32_t now = hint_line_now32();
 	if (!font || line.detail.empty() || paused || now - line.detail_time > detail_life_ms) {
 		hide_layer(layer);
 		return;
@@ -262,7 +262,7 @@ void paint_target_hint_layer(bool paused, int notices_top) {
 	if (!notice_queue().entries.empty() && notices.id >= 0) {
 		ay = notices.y + notices.h + 2;
 	}
-	const float s = win->layer_group_scale(overlay_group) * 0.8f;
+	const float s = win->layer_group_scale(hint_line_overlay_group) * 0.8f;
 	const int dw = static_cast<int>(static_cast<float>(layer.content_w) * s);
 	const int dh = static_cast<int>(static_cast<float>(layer.content_h) * s);
 	const int dx = ax - dw / 2;
@@ -276,7 +276,7 @@ void paint_target_hint_layer(bool paused, int notices_top) {
 	layer.h = dh;
 	win->set_layer_dest_rect(layer.id, dx, ay, dw, dh, false);
 	win->set_layer_visible(layer.id, true);
-	window_changed();
+	hint_line_window_changed();
 }
 
 void rebuild_target_line() {
@@ -285,10 +285,10 @@ void rebuild_target_line() {
 		return;
 	}
 	if (Actor* target = gwin->player_target()) {
-		const int text = coop_flags().attacking ? attacking_text : target_text;
-		show_target_hint(format_message_arg(id(text), object_name_or_default(target)), true);
+		const int text = coop_flags().attacking ? attacking_text : hint_line_target_text;
+		show_target_hint(format_message_arg(hint_line_id(text), object_name_or_default(target)), true);
 	} else if (Game_object* thing = keyboard_target()) {
-		show_target_hint(format_message_arg(id(target_text), item_display_name(thing)), true);
+		show_target_hint(format_message_arg(hint_line_id(hint_line_target_text), item_display_name(thing)), true);
 	}
 }
 
@@ -303,13 +303,13 @@ Hint_line& hint_line() {
 	return line;
 }
 
-bool overlay_layer_alive(Image_window8* win, int id, const char* name) {
-	const Render_layer* layer = win != nullptr && id >= 0 ? win->get_layer(id) : nullptr;
+bool overlay_layer_alive(Image_window8* win, int hint_line_id, const char* name) {
+	const Render_layer* layer = win != nullptr && hint_line_id >= 0 ? win->get_layer(hint_line_id) : nullptr;
 	return layer != nullptr && layer->name == name;
 }
 
 int make_overlay_layer(Image_window8* win, const char* name, int w, int h) {
-	const int made = win->create_layer(name, w, h, colour_key, 0, overlay_z_order);
+	const int made = win->create_layer(name, w, h, hint_line_colour_key, 0, overlay_z_order);
 	Image_buffer8* buffer = made >= 0 ? win->get_layer_buffer(made) : nullptr;
 	if (buffer == nullptr) {
 		if (made >= 0) {
@@ -317,8 +317,8 @@ int make_overlay_layer(Image_window8* win, const char* name, int w, int h) {
 		}
 		return -1;
 	}
-	win->set_layer_group(made, overlay_group);
-	buffer->fill8(colour_key);
+	win->set_layer_group(made, hint_line_overlay_group);
+	buffer->fill8(hint_line_colour_key);
 	return made;
 }
 
@@ -371,7 +371,7 @@ void show_message_hint(const std::string& text) {
 	line.follows_target = false;
 	line.detail.clear();
 	line.detail_changed = true;
-	line.detail_time = now32();
+	line.detail_time = hint_line_now32();
 }
 
 void show_target_hint(const std::string& text, bool with_actions) {
@@ -380,7 +380,7 @@ void show_target_hint(const std::string& text, bool with_actions) {
 	line.follows_target = with_actions;
 	line.detail = with_actions ? target_action_text() : std::string();
 	line.detail_changed = true;
-	line.detail_time = now32();
+	line.detail_time = hint_line_now32();
 }
 
 void show_skill_hint(const std::string& text, const std::string& detail) {
@@ -388,12 +388,12 @@ void show_skill_hint(const std::string& text, const std::string& detail) {
 	Hint_line& line = hint_line();
 	line.detail = detail;
 	line.detail_changed = true;
-	line.detail_time = now32();
+	line.detail_time = hint_line_now32();
 }
 
 bool show_action_hint(Game_object* obj, int kind, const std::string& text) {
 	Hint_line& line = hint_line();
-	const uint32_t now = now32();
+	const uint32_t now = hint_line_now32();
 	if (kind == line.action_kind) {
 		Game_object* remembered = action_weakly_held ? line.action_object.lock().get() : action_plain_object;
 		if (obj == remembered && static_cast<int32_t>(now - line.action_expiry) < 0) {
@@ -437,7 +437,7 @@ void update_spellbook_hint() {
 		return;
 	}
 	const int bookmark = book->get_bookmark();
-	const uint32_t now = now32();
+	const uint32_t now = hint_line_now32();
 	if (bookmark == line.spell_bookmark && now - line.spell_hint_time <= spell_hint_repeat_ms) {
 		return;
 	}
@@ -449,7 +449,7 @@ void update_spellbook_hint() {
 	if (bookmark < 0) {
 		line.detail = Message_table::message_text(spellbook_no_bookmark_keys_text);
 	} else {
-		line.detail = format_message(id(spellbook_keys_text),
+		line.detail = format_message(hint_line_id(spellbook_keys_text),
 		                             {controller_button_label(action_button_label(Controller_action::TARGET_ACT)),
 		                              controller_button_label(action_button_label(Controller_action::SKILLS_RING))});
 	}
@@ -463,7 +463,7 @@ void update_hint_overlays(bool check_after_pause) {
 	if (gwin == nullptr) {
 		return;
 	}
-	const uint32_t now = now32();
+	const uint32_t now = hint_line_now32();
 	const bool paused = play_paused();
 	if (paused) {
 		if (!line.paused_seen) {

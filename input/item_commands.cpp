@@ -36,17 +36,17 @@
 #include <memory>
 
 namespace {
-constexpr int no_target_text = 4098;
+constexpr int item_commands_no_target_text = 4098;
 constexpr int no_thing_target_text = 4100;
-constexpr int choose_target_text = 4101;
-constexpr int out_of_reach_text = 4104;
+constexpr int item_commands_choose_target_text = 4101;
+constexpr int item_commands_out_of_reach_text = 4104;
 constexpr int nothing_to_sort_text = 4106;
 constexpr int no_backpack_text = 4107;
 constexpr int recipient_no_backpack_text = 4108;
 constexpr int cannot_move_text = 4109;
 constexpr int took_one_text = 4121;
 constexpr int took_some_text = 4122;
-constexpr int empty_container_text = 4123;
+constexpr int item_commands_empty_container_text = 4123;
 constexpr int took_none_text = 4124;
 constexpr int readied_text = 4128;
 constexpr int put_away_text = 4129;
@@ -57,16 +57,16 @@ constexpr int some_given_text = 4146;
 constexpr int two_handed_type = 18;
 constexpr int flag_okay_to_take = 11;
 
-uint32_t id(int text) {
+uint32_t item_commands_id(int text) {
 	return static_cast<uint32_t>(text + 1024);
 }
 
-void hint_text(int text) {
+void item_commands_hint_text(int text) {
 	show_message_hint(Message_table::message_text(text));
 }
 
 void hint_format(int text, const std::vector<std::string>& args) {
-	show_message_hint(format_message(id(text), args));
+	show_message_hint(format_message(item_commands_id(text), args));
 }
 
 bool move_into(Game_object* obj, Game_object* destination, int spot, int quantity, Gump* fallback = nullptr) {
@@ -140,7 +140,7 @@ bool take_all_items(Game_object* container, const std::string& confirm_text) {
 	}
 	box->end_walk();
 	if (items.empty()) {
-		hint_text(empty_container_text);
+		item_commands_hint_text(item_commands_empty_container_text);
 		return true;
 	}
 	const Game_object* top = container->get_top_owner();
@@ -157,13 +157,13 @@ bool take_all_items(Game_object* container, const std::string& confirm_text) {
 		++moved;
 	}
 	if (moved == 1) {
-		hint_text(took_one_text);
+		item_commands_hint_text(took_one_text);
 	} else if (moved >= 2) {
 		hint_format(took_some_text, {std::to_string(moved)});
 	} else if (const int refusal = gwin->get_drop_failure_message(); refusal > 1024) {
-		hint_text(refusal - 1024);
+		item_commands_hint_text(refusal - 1024);
 	} else {
-		hint_text(took_none_text);
+		item_commands_hint_text(took_none_text);
 	}
 	return moved > 0;
 }
@@ -176,7 +176,7 @@ void ready_item(Actor* actor, Game_object* item, Gump* gump) {
 	Game_object* pack = backpack_of(actor);
 	if (actor->spot_of(item) >= 0) {
 		if (pack == nullptr) {
-			hint_text(no_backpack_text);
+			item_commands_hint_text(no_backpack_text);
 		} else if (move_into(item, pack, -1, 0, gump)) {
 			hint_format(put_away_text, {item_display_name(item)});
 		}
@@ -230,7 +230,7 @@ void ready_item(Actor* actor, Game_object* item, Gump* gump) {
 				continue;
 			}
 			if (pack == nullptr || occupant == pack || !move_into(occupant, pack, -1, 0, gump)) {
-				hint_text(cannot_move_text);
+				item_commands_hint_text(cannot_move_text);
 				clearing_failed = true;
 				break;
 			}
@@ -264,7 +264,7 @@ void ready_item(Actor* actor, Game_object* item, Gump* gump) {
 		}
 	}
 	if (spot < 0) {
-		hint_text(nothing_readied_text);
+		item_commands_hint_text(nothing_readied_text);
 	}
 }
 
@@ -274,7 +274,7 @@ bool unready_part_of_stack(Actor* actor, Game_object* item, Gump* gump) {
 	}
 	Game_object* pack = backpack_of(actor);
 	if (pack == nullptr) {
-		hint_text(no_backpack_text);
+		item_commands_hint_text(no_backpack_text);
 		return true;
 	}
 	const Game_object_shared hold = item->shared_from_this();
@@ -327,7 +327,7 @@ bool recipient_in_reach(Actor* recipient) {
 // recipient is out of reach or has none.
 Game_object* receiving_pack(Actor* recipient) {
 	if (!recipient_in_reach(recipient)) {
-		hint_text(out_of_reach_text);
+		item_commands_hint_text(item_commands_out_of_reach_text);
 		return nullptr;
 	}
 	Game_object* pack = backpack_of(recipient);
@@ -355,7 +355,7 @@ void give_item_to(Game_object* item, Actor* recipient) {
 	if (move_into(item, pack, -1, count)) {
 		hint_format(given_text, {name, object_name_or_default(recipient)});
 	} else {
-		hint_text(cannot_move_text);
+		item_commands_hint_text(cannot_move_text);
 	}
 }
 
@@ -364,7 +364,7 @@ void give_item_to_party_member(Game_object* item) {
 		return;
 	}
 	const Game_object_shared hold = item->shared_from_this();
-	Actor* recipient = choose_recipient(item, format_message(id(give_title_text), {item_display_name(item)}));
+	Actor* recipient = choose_recipient(item, format_message(item_commands_id(give_title_text), {item_display_name(item)}));
 	if (recipient != nullptr && lies_somewhere(item)) {
 		give_item_to(item, recipient);
 	}
@@ -409,7 +409,7 @@ void give_items_to(Game_object* item, const std::vector<Game_object*>& more, Act
 	} else if (moved > 0) {
 		hint_format(some_given_text, {object_name_or_default(recipient)});
 	} else {
-		hint_text(cannot_move_text);
+		item_commands_hint_text(cannot_move_text);
 	}
 }
 
@@ -424,7 +424,7 @@ void give_items_to_party_member(Game_object* item, const std::vector<Game_object
 		}
 	}
 	const std::string title =
-	    format_message(id(give_title_text), {item_with_contents_text(total_quantity(item, more), item)});
+	    format_message(item_commands_id(give_title_text), {item_with_contents_text(total_quantity(item, more), item)});
 	if (Actor* recipient = choose_recipient(item, title)) {
 		give_items_to(item, more, recipient);
 	}
@@ -466,7 +466,7 @@ bool use_party_tool_on(Game_object* target) {
 		}
 	}
 	if (tool == nullptr) {
-		hint_text(rule->second_id - 1024);
+		item_commands_hint_text(rule->second_id - 1024);
 		return true;
 	}
 	if (guest) {
@@ -492,7 +492,7 @@ void use_party_item_on_target(int shape) {
 	Game_object* target = keyboard_target();
 	Game_window* gwin = Game_window::get_instance();
 	if (target == nullptr || gwin == nullptr) {
-		hint_text(choose_target_text);
+		item_commands_hint_text(item_commands_choose_target_text);
 		return;
 	}
 	use_with_click_object(usecode_or_null(), target,
@@ -503,7 +503,7 @@ void run_utility_entry(const std::function<void()>& action, int message_id) {
 	if (action) {
 		action();
 	} else if (message_id > 1024) {
-		hint_text(message_id - 1024);
+		item_commands_hint_text(message_id - 1024);
 	} else {
 		show_message_hint(std::string());
 	}
@@ -521,7 +521,7 @@ void toggle_inventory(Actor* actor) {
 	}
 	Game_object* pack = backpack_of(actor);
 	if (pack == nullptr) {
-		hint_text(no_backpack_text);
+		item_commands_hint_text(no_backpack_text);
 		return;
 	}
 	if (Effect_list* effects = gwin->get_effects()) {
@@ -584,7 +584,7 @@ bool sort_container_gump() {
 		}
 	}
 	if (found == nullptr) {
-		hint_text(nothing_to_sort_text);
+		item_commands_hint_text(nothing_to_sort_text);
 		return false;
 	}
 	return found->sort_objects();
@@ -594,7 +594,7 @@ void open_target_action_menu() {
 	Game_object* target = keyboard_target();
 	Actor* actor = commanding_actor();
 	if (target == nullptr || actor == nullptr) {
-		hint_text(no_thing_target_text);
+		item_commands_hint_text(no_thing_target_text);
 		return;
 	}
 	const Game_object_shared hold = target->shared_from_this();
@@ -616,7 +616,7 @@ void target_in_container_gump(int index) {
 	const std::vector<Game_object*> items = open_gump_items();
 	if (items.empty()) {
 		clear_keyboard_target();
-		hint_text(no_target_text);
+		item_commands_hint_text(item_commands_no_target_text);
 		return;
 	}
 	const size_t at = index < 0 ? 0 : std::min(static_cast<size_t>(index), items.size() - 1);
@@ -639,6 +639,6 @@ bool cancel_target() {
 	if (in_gump) {
 		return false;
 	}
-	hint_text(no_target_text);
+	item_commands_hint_text(item_commands_no_target_text);
 	return true;
 }

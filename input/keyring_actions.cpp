@@ -21,14 +21,14 @@
 #include <vector>
 
 namespace {
-constexpr int choose_target_text = 4101;
+constexpr int keyring_actions_choose_target_text = 4101;
 constexpr int not_lockable_text = 4153;
 constexpr int no_key_text = 4154;
 constexpr int one_key_on_text = 4155;
 constexpr int keys_on_text = 4156;
 constexpr int no_keys_on_text = 4157;
 constexpr int one_key_off_text = 4158;
-constexpr int keys_off_text = 4159;
+constexpr int keyring_actions_keys_off_text = 4159;
 constexpr int ring_empty_text = 4160;
 constexpr int no_keys_off_text = 4161;
 constexpr int key_on_ring_text = 4162;
@@ -56,7 +56,7 @@ std::string text_of(int text) {
 	return Message_table::message_text(text);
 }
 
-std::string counted_text(int count, int none, int one, int many) {
+std::string keyring_actions_counted_text(int count, int none, int one, int many) {
 	if (count == 0) {
 		return text_of(none);
 	}
@@ -120,7 +120,7 @@ void keyring_action(Game_object* keyring) {
 		return;
 	}
 	const int added = collect_keys_to_keyring(nullptr);
-	show_target_hint(counted_text(added, no_keys_on_text, one_key_on_text, keys_on_text), true);
+	show_target_hint(keyring_actions_counted_text(added, no_keys_on_text, one_key_on_text, keys_on_text), true);
 }
 
 void key_to_keyring_choice(Game_object* key, Game_object* keyring) {
@@ -176,7 +176,8 @@ void take_keys_from_keyring(Game_object* receiver) {
 		++moved;
 	}
 	update_keyring_frames();
-	show_target_hint(counted_text(moved, no_keys_off_text, one_key_off_text, keys_off_text), true);
+	show_target_hint(
+	    keyring_actions_counted_text(moved, no_keys_off_text, one_key_off_text, keyring_actions_keys_off_text), true);
 }
 
 bool try_keys_on_target() {
@@ -194,7 +195,7 @@ bool try_keys_on_target() {
 void try_keys_utility() {
 	Game_object* target = keyboard_target();
 	if (target == nullptr) {
-		show_message_hint(text_of(choose_target_text));
+		show_message_hint(text_of(keyring_actions_choose_target_text));
 		return;
 	}
 	if (!target->try_party_keys()) {

@@ -32,24 +32,24 @@
 
 namespace {
 constexpr int hidden_text = 4103;
-constexpr int out_of_reach_text = 4104;
+constexpr int player_action_out_of_reach_text = 4104;
 constexpr int attack_question_text = 4113;
 constexpr int theft_warning_text = 4114;
 constexpr int take_all_confirm_text = 4115;
 constexpr int took_text = 4120;
 constexpr int not_taken_text = 4125;
-constexpr int locked_text = 4152;
+constexpr int player_action_locked_text = 4152;
 constexpr int no_key_fits_text = 4154;
 constexpr int lock_pick_shape = 627;
 constexpr int theft_kind = 1;
 constexpr int attack_kind = 2;
 
-std::string text(int n) {
+std::string player_action_text(int n) {
 	return Message_table::message_text(static_cast<uint32_t>(n));
 }
 
-void hint_text(int n) {
-	show_message_hint(text(n));
+void player_action_hint_text(int n) {
+	show_message_hint(player_action_text(n));
 }
 
 void hint_with(int n, const std::string& argument) {
@@ -86,7 +86,7 @@ void take_step(Game_window* gwin, Actor* actor, Game_object* obj, Gump* gump, bo
 		return;
 	}
 	const int refusal = gwin->get_drop_failure_message();
-	hint_text(refusal > 1024 ? refusal - 1024 : not_taken_text);
+	player_action_hint_text(refusal > 1024 ? refusal - 1024 : not_taken_text);
 }
 
 // Places the whole stack, or the number the player chooses with alt.
@@ -118,11 +118,11 @@ void world_thing_space(Game_window* gwin, Actor* actor, Game_object* obj, Action
 		use_lock_pick(gwin, actor, obj);
 		return;
 	case 3:
-		hint_text(locked_text);
+		player_action_hint_text(player_action_locked_text);
 		return;
 	case 1:
 		if (!obj->try_party_keys()) {
-			hint_text(no_key_fits_text);
+			player_action_hint_text(no_key_fits_text);
 		}
 		return;
 	default:
@@ -137,7 +137,7 @@ void world_thing_space(Game_window* gwin, Actor* actor, Game_object* obj, Action
 	gwin->use_object(obj, false);
 }
 
-void other_members_item(Game_window* gwin, Actor* owner, Game_object* obj, Gump* gump, bool shift, bool alt) {
+void player_action_other_members_item(Game_window* gwin, Actor* owner, Game_object* obj, Gump* gump, bool shift, bool alt) {
 	if (shift) {
 		if (obj->is_movable() && !is_friend_guest()) {
 			give_item_to_party_member(obj);
@@ -161,7 +161,7 @@ void other_members_item(Game_window* gwin, Actor* owner, Game_object* obj, Gump*
 	}
 }
 
-void own_item(Game_window* gwin, Actor* actor, Game_object* obj, Gump* gump, bool shift, bool alt) {
+void player_action_own_item(Game_window* gwin, Actor* actor, Game_object* obj, Gump* gump, bool shift, bool alt) {
 	if (!shift && alt) {
 		if (!unready_part_of_stack(actor, obj, gump)) {
 			placing_step(obj, gump, true);
@@ -194,7 +194,7 @@ void thing_path(Game_window* gwin, Actor* actor, Game_object* obj, bool shift, b
 	}
 	Game_object* top = obj->get_top_owner();
 	if (!cheat.hack_mover && !cheat.map_edit_mode && top != actor && !actor->can_reach_object(top)) {
-		hint_text(out_of_reach_text);
+		player_action_hint_text(player_action_out_of_reach_text);
 		return;
 	}
 	const std::vector<Friend_menu_choice> choices = Friend_inventory_actions(actor, obj);
@@ -212,11 +212,11 @@ void thing_path(Game_window* gwin, Actor* actor, Game_object* obj, bool shift, b
 		return;
 	}
 	if (Actor* owner = party_owner_of(actor, obj, gump != nullptr)) {
-		other_members_item(gwin, owner, obj, gump, shift, alt);
+		player_action_other_members_item(gwin, owner, obj, gump, shift, alt);
 		return;
 	}
 	if (top == actor) {
-		own_item(gwin, actor, obj, gump, shift, alt);
+		player_action_own_item(gwin, actor, obj, gump, shift, alt);
 		return;
 	}
 	const Action_class c = action_class(obj);

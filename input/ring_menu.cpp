@@ -19,9 +19,9 @@
 #include <numbers>
 
 namespace {
-constexpr int overlay_group = 8;
+constexpr int ring_menu_overlay_group = 8;
 constexpr uint8_t clear_colour = 255;
-constexpr int searched_colours = 224;
+constexpr int ring_menu_searched_colours = 224;
 constexpr int dim_table = 8;
 constexpr int vertical_radius = 44;
 constexpr double dead_zone = 0.5;
@@ -29,22 +29,22 @@ constexpr double few_catch = 0.8736;
 constexpr const char* ring_layer_name = "Radial menu";
 constexpr const char* note_layer_name = "Window note";
 
-Image_window8* window() {
+Image_window8* ring_menu_window() {
 	Game_window* gwin = Game_window::get_instance();
 	return gwin != nullptr ? gwin->get_win() : nullptr;
 }
 
-void window_changed() {
+void ring_menu_window_changed() {
 	if (Game_window* gwin = Game_window::get_instance()) {
 		gwin->set_painted();
 	}
 }
 
 void hide(int id, const char* name) {
-	Image_window8* win = window();
+	Image_window8* win = ring_menu_window();
 	if (overlay_layer_alive(win, id, name) && win->is_layer_visible(id)) {
 		win->set_layer_visible(id, false);
-		window_changed();
+		ring_menu_window_changed();
 	}
 }
 
@@ -62,7 +62,7 @@ Ring_colours ring_colours() {
 		return c;
 	}
 	const auto find = [pal](int r, int g, int b) {
-		return static_cast<uint8_t>(std::max(0, pal->closest_colour(r, g, b, searched_colours)));
+		return static_cast<uint8_t>(std::max(0, pal->closest_colour(r, g, b, ring_menu_searched_colours)));
 	};
 	c.gold = find(63, 50, 16);
 	c.dark_gold = find(30, 22, 12);
@@ -275,7 +275,7 @@ void update_ring_menu(int centre_x, int centre_y) {
 		ring.entries = ring.refresh();
 	}
 	ring.selected = stick_selection(static_cast<int>(ring.entries.size()));
-	Image_window8* win = window();
+	Image_window8* win = ring_menu_window();
 	if (win == nullptr) {
 		return;
 	}
@@ -301,7 +301,7 @@ void update_ring_menu(int centre_x, int centre_y) {
 		ring.drawn_key = key;
 		++ring.redraws;
 	}
-	const float s = win->layer_group_scale(overlay_group);
+	const float s = win->layer_group_scale(ring_menu_overlay_group);
 	const int w = static_cast<int>(ring_layer_width * s);
 	const int h = static_cast<int>(ring_layer_height * s);
 	const int x = centre_x - w / 2;
@@ -316,7 +316,7 @@ void update_ring_menu(int centre_x, int centre_y) {
 	ring.place_w = w;
 	ring.place_h = h;
 	win->set_layer_visible(ring.layer, true);
-	window_changed();
+	ring_menu_window_changed();
 }
 
 void close_ring_menu() {
@@ -350,7 +350,7 @@ bool ring_menu_open() {
 void show_window_note(const std::string& text, int centre_x, int top_y) {
 	Window_note_state& note = window_note_state();
 	const std::shared_ptr<Font> font = Font_registry::get_font("MENU_FONT");
-	Image_window8* win = window();
+	Image_window8* win = ring_menu_window();
 	if (text.empty() || !font || win == nullptr) {
 		hide(note.layer, note_layer_name);
 		return;
@@ -378,7 +378,7 @@ void show_window_note(const std::string& text, int centre_x, int top_y) {
 		note.text = text;
 		note.placed = false;
 	}
-	const float s = 0.8F * win->layer_group_scale(overlay_group);
+	const float s = 0.8F * win->layer_group_scale(ring_menu_overlay_group);
 	const int w = static_cast<int>(static_cast<float>(note.width) * s);
 	const int h = static_cast<int>(static_cast<float>(note.height) * s);
 	const int x = centre_x - w / 2;
@@ -393,7 +393,7 @@ void show_window_note(const std::string& text, int centre_x, int top_y) {
 	note.w = w;
 	note.h = h;
 	win->set_layer_visible(note.layer, true);
-	window_changed();
+	ring_menu_window_changed();
 }
 
 void draw_outlined_text(Image_buffer8& buffer, const Font& font, const std::string& text, int x, int y) {

@@ -407,7 +407,7 @@ bool is_bed(const Game_object& obj) {
 	return game_type == SERPENT_ISLE ? frame >= 7 && frame <= 20 : frame >= 3 && frame <= 16;
 }
 
-Game_window::Rect grown(const Game_window::Rect& r, int by) {
+Game_window::Rect chunks_grown(const Game_window::Rect& r, int by) {
 	return {r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by};
 }
 
@@ -456,7 +456,7 @@ int order_of(const Game_object* newobj, const Paint_box& box, const Game_object*
 		if (new_on_barge != other_on_barge) {
 			const Game_window::Rect& riding = new_on_barge ? box.area : other_rect;
 			const Game_window::Rect& standing = new_on_barge ? other_rect : box.area;
-			if (rects_meet(grown(riding, 16), standing)) {
+			if (rects_meet(chunks_grown(riding, 16), standing)) {
 				if (new_on_barge) {
 					r = barge->get_lift() >= other->get_lift() + other->get_info().get_3d_height() - 2 ? 1 : -1;
 				} else {

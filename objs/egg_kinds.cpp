@@ -22,9 +22,9 @@
 #include <iostream>
 
 namespace {
-constexpr int egg_shape = 275;
+constexpr int egg_kinds_egg_shape = 275;
 constexpr int old_egg_shape = 200;
-constexpr int path_frame = 6;
+constexpr int egg_kinds_path_frame = 6;
 constexpr int playing_marker = 147;
 constexpr int default_projectile = 856;
 constexpr int default_range = 20;
@@ -394,7 +394,7 @@ void Teleport_egg::do_kind_action(Game_object* obj, bool) {
 	Tile_pos pos{-1, -1, -1};
 	if (destination_map == -1 && get_quality() != 255) {
 		Egg_vector vec;
-		if (search_nearby_eggs(vec, egg_shape, 256, get_quality(), path_frame) > 0 && !vec.empty()) {
+		if (search_nearby_eggs(vec, egg_kinds_egg_shape, 256, get_quality(), egg_kinds_path_frame) > 0 && !vec.empty()) {
 			pos = vec.front()->get_tile_pos();
 		}
 	} else {
@@ -489,7 +489,7 @@ void Button_egg::do_kind_action(Game_object* obj, bool) {
 		return;
 	}
 	Egg_vector eggs;
-	search_nearby_eggs(eggs, egg_shape, button_distance);
+	search_nearby_eggs(eggs, egg_kinds_egg_shape, button_distance);
 	search_nearby_eggs(eggs, old_egg_shape, button_distance);
 	// Eggs may be gone once one of them hatched: hold them all first.
 	std::vector<Game_object_shared> held;

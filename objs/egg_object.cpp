@@ -21,8 +21,8 @@
 #include <array>
 
 namespace {
-constexpr int egg_shape = 275;
-constexpr int path_frame = 6;
+constexpr int egg_object_egg_shape = 275;
+constexpr int egg_object_path_frame = 6;
 } // namespace
 
 bool Egglike_game_object::is_shown() const {
@@ -47,7 +47,7 @@ Egg_object::Egg_object(int shapenum, int framenum, int tilex, int tiley, int lft
       probability(static_cast<uint8_t>(prob)), criteria(static_cast<uint8_t>((itype >> 4) & 7)),
       distance(static_cast<uint8_t>((itype >> 10) & 0x1f)), flags(0), data1(static_cast<int16_t>(d1)),
       data2(static_cast<int16_t>(d2)), data3(static_cast<int16_t>(d3)), area{}, solid_area(false) {
-	if (type == egg_teleport && shapenum == egg_shape && framenum == path_frame) {
+	if (type == egg_teleport && shapenum == egg_object_egg_shape && framenum == egg_object_path_frame) {
 		type = egg_path;
 	}
 	flags = static_cast<uint8_t>(((itype >> 7) & 1) * nocturnal_bit + ((itype >> 8) & 1) * once_bit +

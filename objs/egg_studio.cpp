@@ -17,7 +17,7 @@
 std::shared_ptr<Egg_object> Egg_object::studio_edit_egg;
 
 namespace {
-constexpr int egg_shape = 275;
+constexpr int egg_studio_egg_shape = 275;
 constexpr int missile_shape = 200;
 
 bool shape_is_animated(int shape) {
@@ -127,7 +127,7 @@ void Egg_object::apply_studio_update(const unsigned char* data, int datalen) {
 	Game_window* gwin = Game_window::get_instance();
 	int shape = d.shape;
 	if (shape == -1) {
-		shape = old ? old->get_shapenum() : egg_shape;
+		shape = old ? old->get_shapenum() : egg_studio_egg_shape;
 	}
 	int frame = d.frame;
 	if (frame == -1) {

@@ -31,41 +31,41 @@ uint32_t Combat_schedule::battle_start_time = static_cast<uint32_t>(-30000);
 uint32_t Combat_schedule::battle_end_time = 0;
 
 namespace {
-constexpr int duel_schedule = 27;
-constexpr int flee_mode = 7;
+constexpr int combat_schedule_duel_schedule = 27;
+constexpr int combat_schedule_flee_mode = 7;
 constexpr int dormant_distance = 50;
 constexpr int give_up_failures = 6;
-constexpr int practice_dummy = 735;
-constexpr int flag_31 = 31;
-constexpr int blow_cost = 30;
-constexpr int far_for_guest = 40;
+constexpr int combat_schedule_practice_dummy = 735;
+constexpr int combat_schedule_flag_31 = 31;
+constexpr int combat_schedule_blow_cost = 30;
+constexpr int combat_schedule_far_for_guest = 40;
 
-Game_window* window() {
+Game_window* combat_schedule_window() {
 	return Game_window::get_instance();
 }
 
-int std_delay() {
+int combat_schedule_std_delay() {
 	return Schedule::standard_delay();
 }
 
-bool no_flee(const Actor* actor) {
+bool combat_schedule_no_flee(const Actor* actor) {
 	const Monster_info* minf = actor->get_info().get_monster_info();
 	return minf != nullptr && minf->flag_6_1;
 }
 
-bool has_attack_frames(const Game_object* obj) {
+bool combat_schedule_has_attack_frames(const Game_object* obj) {
 	return (obj->get_info().get_tfa(0) & 2) != 0;
 }
 
 // The target is too far to keep: beyond 40 tiles for a guest's actor;
 // for any other, off the view while the fighter is not.
 bool too_far(const Actor* actor, const Game_object* target) {
-	Game_window* gwin = window();
+	Game_window* gwin = combat_schedule_window();
 	if (gwin == nullptr) {
 		return false;
 	}
 	if (gwin->is_guest_actor(actor)) {
-		return actor->distance_to(*target) > far_for_guest;
+		return actor->distance_to(*target) > combat_schedule_far_for_guest;
 	}
 	return is_off_view(*gwin, target) && !is_off_view(*gwin, actor);
 }
@@ -76,7 +76,7 @@ void swing(Actor* actor, int ms) {
 	const int facing = actor->get_framenum() & 0x30;
 	int8_t frames[3];
 	int count = 0;
-	if (has_attack_frames(actor) && !actor->is_slime()) {
+	if (combat_schedule_has_attack_frames(actor) && !actor->is_slime()) {
 		frames[0] = static_cast<int8_t>(facing + 3);
 		frames[1] = static_cast<int8_t>(facing + 2);
 		frames[2] = static_cast<int8_t>(facing + 1);
@@ -110,7 +110,7 @@ Combat_schedule::Combat_schedule(Actor* n, int prev_schedule, bool is_duel)
 	can_speak = npc->can_talk();
 }
 
-Duel_schedule::Duel_schedule(Actor* n) : Combat_schedule(n, duel_schedule, true) {
+Duel_schedule::Duel_schedule(Actor* n) : Combat_schedule(n, combat_schedule_duel_schedule, true) {
 	if (npc != nullptr) {
 		start_tile = npc->get_tile_pos();
 	}
@@ -123,8 +123,8 @@ void Combat_schedule::now_what() {
 	}
 	Actor* actor = npc;
 	const Game_object_shared held = actor->shared_from_this();
-	Game_window* gwin = window();
-	const int sd = std_delay();
+	Game_window* gwin = combat_schedule_window();
+	const int sd = combat_schedule_std_delay();
 	if (state == start) {
 		const Actor* camera = gwin != nullptr ? gwin->get_camera_actor() : nullptr;
 		if (camera != nullptr && actor->distance_to(*camera) > dormant_distance) {
@@ -143,8 +143,8 @@ void Combat_schedule::now_what() {
 		actor->begin_stepping(200, 500);
 		return;
 	}
-	if (actor->get_attack_mode() == flee_mode) {
-		if (no_flee(actor)) {
+	if (actor->get_attack_mode() == combat_schedule_flee_mode) {
+		if (combat_schedule_no_flee(actor)) {
 			actor->set_attack_mode(0, false);
 			return;
 		}
@@ -192,22 +192,22 @@ void Combat_schedule::now_what() {
 			pursue(false);
 			break;
 		}
-		if (strike_points < blow_cost) {
+		if (strike_points < combat_schedule_blow_cost) {
 			strike_points += actor->property_value(Actor::dexterity);
 			actor->begin_stepping_std();
 			break;
 		}
 		const int intel = actor->effective_property(Actor::intelligence);
-		const bool flag31 = actor->get_flag(flag_31);
+		const bool flag31 = actor->get_flag(combat_schedule_flag_31);
 		if (!actor->get_flag(Ireg_game_object::invisible) && !flag31 &&
 		    actor->get_info().has_actor_flag(Shape_info::can_be_invisible) && Random::below(300) < intel) {
 			vanish();
-			strike_points -= blow_cost;
+			strike_points -= combat_schedule_blow_cost;
 		} else if (flag31) {
 			attack();
 		} else if (actor->get_info().has_actor_flag(Shape_info::summons) && Random::below(600) < intel &&
 		           run_spell_usecode()) {
-			strike_points -= blow_cost;
+			strike_points -= combat_schedule_blow_cost;
 		} else {
 			attack();
 		}
@@ -315,7 +315,7 @@ void Combat_schedule::im_dormant() {
 }
 
 void Combat_schedule::ending(int) {
-	Game_window* gwin = window();
+	Game_window* gwin = combat_schedule_window();
 	if (gwin == nullptr || npc == nullptr || gwin->get_main_actor() != npc) {
 		return;
 	}
@@ -339,7 +339,7 @@ void Duel_schedule::now_what() {
 	if (state == strike_close || state == strike_far) {
 		drill_count++;
 		Game_object* practice = get_practice_target();
-		if (practice != nullptr && practice->get_shapenum() == practice_dummy && practice->get_framenum() > 0 &&
+		if (practice != nullptr && practice->get_shapenum() == combat_schedule_practice_dummy && practice->get_framenum() > 0 &&
 		    practice->get_framenum() % 3 == 0) {
 			drill_count = 0;
 			practice->change_frame(0);
@@ -350,7 +350,7 @@ void Duel_schedule::now_what() {
 			const int dy = Random::below(24) - 12;
 			const Tile_pos aim(wrap_tile(start_tile.x + dx), wrap_tile(start_tile.y + dy), start_tile.z);
 			const Tile_pos spot = World_chunk::find_free_spot_for(aim, 3, *npc);
-			if (spot.x != -1 && npc->walk_to_tile_by_path(npc->get_tile_pos(), spot, std_delay(),
+			if (spot.x != -1 && npc->walk_to_tile_by_path(npc->get_tile_pos(), spot, combat_schedule_std_delay(),
 			                                              Random::below(2000), 0, 3)) {
 				return;
 			}

@@ -37,9 +37,9 @@
 #include <iostream>
 
 namespace {
-constexpr int duel_schedule = 27;
+constexpr int combat_strike_duel_schedule = 27;
 constexpr int spellbook_class = 8;
-constexpr int flee_mode = 7;
+constexpr int combat_strike_flee_mode = 7;
 constexpr int manual_mode = 9;
 constexpr int cowardly_mode = 3;
 constexpr int two_handed_ready_type = 18;
@@ -50,13 +50,13 @@ constexpr int vanish_sound = 44;
 constexpr int teleport_sprite = 7;
 constexpr int vanish_sprite = 12;
 constexpr int flag_29 = 29;
-constexpr int flag_31 = 31;
-constexpr int far_for_guest = 40;
+constexpr int combat_strike_flag_31 = 31;
+constexpr int combat_strike_far_for_guest = 40;
 constexpr int track5_kind = 5;
-constexpr int blow_cost = 30;
+constexpr int combat_strike_blow_cost = 30;
 // The monster record's no-flee and fire-field bits, the shape's teleport
 // ability and the attack-frames bit of its tfa data.
-bool no_flee(const Actor* actor) {
+bool combat_strike_no_flee(const Actor* actor) {
 	const Monster_info* minf = actor->get_info().get_monster_info();
 	return minf != nullptr && minf->flag_6_1;
 }
@@ -67,7 +67,7 @@ bool fire_field_burns(const Actor* actor) {
 bool can_teleport(const Actor* actor) {
 	return actor->get_info().has_actor_flag(Shape_info::teleports);
 }
-bool has_attack_frames(const Game_object* obj) {
+bool combat_strike_has_attack_frames(const Game_object* obj) {
 	return (obj->get_info().get_tfa(0) & 2) != 0;
 }
 bool weapon_lucky(const Weapon_info* w) {
@@ -105,11 +105,11 @@ bool counts_charges(int shape_class) {
 	}
 }
 
-Game_window* window() {
+Game_window* combat_strike_window() {
 	return Game_window::get_instance();
 }
 
-int std_delay() {
+int combat_strike_std_delay() {
 	return Schedule::standard_delay();
 }
 
@@ -135,19 +135,19 @@ bool is_party(const Game_object* obj) {
 	if (obj == nullptr) {
 		return false;
 	}
-	const Game_window* gwin = window();
+	const Game_window* gwin = combat_strike_window();
 	return obj->get_flag(Ireg_game_object::in_party) || (gwin != nullptr && gwin->get_main_actor() == obj);
 }
 
 // Far for the fighter: beyond 40 tiles for a guest's actor, off the view
 // for any other.
 bool target_far(const Actor* actor, const Game_object* target) {
-	Game_window* gwin = window();
+	Game_window* gwin = combat_strike_window();
 	if (gwin == nullptr || target == nullptr) {
 		return false;
 	}
 	if (gwin->is_guest_actor(actor)) {
-		return actor->distance_to(*target) > far_for_guest;
+		return actor->distance_to(*target) > combat_strike_far_for_guest;
 	}
 	return is_off_view(*gwin, target);
 }
@@ -179,9 +179,9 @@ void Combat_schedule::set_weapon(bool removed) {
 	}
 	spellbook.reset();
 	const Weapon_info* winf = refresh_weapon_info();
-	Game_window* gwin = window();
+	Game_window* gwin = combat_strike_window();
 	const bool dragging = gwin != nullptr && gwin->get_drag() != nullptr && gwin->get_drag()->get_object() != nullptr;
-	if (!removed && !dragging && npc->get_schedule_type() != duel_schedule && !is_duel() && state != rearm) {
+	if (!removed && !dragging && npc->get_schedule_type() != combat_strike_duel_schedule && !is_duel() && state != rearm) {
 		if (winf != nullptr) {
 			npc->equip_best_shield();
 		} else {
@@ -265,7 +265,7 @@ Game_object* weapon_in_spot_usable(Actor& actor, int spot) {
 }
 
 bool Combat_schedule::on_screen_widened() {
-	Game_window* gwin = window();
+	Game_window* gwin = combat_strike_window();
 	if (gwin == nullptr) {
 		return false;
 	}
@@ -308,18 +308,18 @@ void Combat_schedule::pursue(bool close_in) {
 		npc->set_attack_target(target, false);
 	}
 	const Game_object_shared held = target->shared_from_this();
-	if (!no_flee(npc)) {
+	if (!combat_strike_no_flee(npc)) {
 		const int mode = npc->get_attack_mode();
-		Game_window* gwin = window();
+		Game_window* gwin = combat_strike_window();
 		const bool is_avatar = gwin != nullptr && gwin->get_main_actor() == npc;
-		if (mode == flee_mode ||
+		if (mode == combat_strike_flee_mode ||
 		    (mode != cowardly_mode && (npc->get_type_flags() & 0xf0) != 0 && !is_avatar &&
 		     npc->property_value(Actor::health) <= 2)) {
 			run_away();
 			return;
 		}
 	}
-	if ((Random::below(32768) & 3) == 0 && !npc->get_flag(flag_31) && can_teleport(npc)) {
+	if ((Random::below(32768) & 3) == 0 && !npc->get_flag(combat_strike_flag_31) && can_teleport(npc)) {
 		if (teleport_near_target()) {
 			start_battle();
 			npc->begin_stepping_std();
@@ -370,7 +370,7 @@ void Combat_schedule::pursue(bool close_in) {
 		const int mx = Random::below(4) + 1;
 		const int my = Random::below(4) + 1;
 		const Tile_pos dest(wrap_tile(at.x + mx * sx), wrap_tile(at.y + my * sy), at.z);
-		npc->walk_straight_to_tile(dest, 2 * std_delay(), 500 + Random::below(500), 3);
+		npc->walk_straight_to_tile(dest, 2 * combat_strike_std_delay(), 500 + Random::below(500), 3);
 		failures++;
 		return;
 	}
@@ -387,7 +387,7 @@ void Combat_schedule::pursue(bool close_in) {
 			}
 		}
 	}
-	const int delay = std_delay();
+	const int delay = combat_strike_std_delay();
 	npc->assign_action(approach.release());
 	npc->begin_stepping(delay, target_far(npc, target) ? 5 * delay : delay);
 }
@@ -449,7 +449,7 @@ void Combat_schedule::attack() {
 		}
 	}
 	if (next == Next::rearm) {
-		if (npc->get_schedule_type() != duel_schedule) {
+		if (npc->get_schedule_type() != combat_strike_duel_schedule) {
 			Game_object* found = nullptr;
 			int from_spot = -1;
 			for (const int spot : {2, 12}) {
@@ -476,7 +476,7 @@ void Combat_schedule::attack() {
 			} else {
 				unready_hand_object();
 			}
-			if (!has_attack_frames(npc)) {
+			if (!combat_strike_has_attack_frames(npc)) {
 				npc->change_frame(standing_frame_for(npc->get_facing_dir()));
 			}
 		}
@@ -504,7 +504,7 @@ void Combat_schedule::attack() {
 		for (int i = 0; i < count; i++) {
 			frames[static_cast<size_t>(i)] = static_cast<int8_t>(swing[static_cast<size_t>(i)]);
 		}
-		npc->assign_action(new Frames_actor_action(frames.data(), count, std_delay()));
+		npc->assign_action(new Frames_actor_action(frames.data(), count, combat_strike_std_delay()));
 	}
 	npc->begin_stepping(250, 0);
 	int sfx = winf != nullptr ? winf->sfx : -1;
@@ -513,9 +513,9 @@ void Combat_schedule::attack() {
 	}
 	if (sfx >= 0) {
 		const int frames_before = ranged ? count : count / 2;
-		Object_sfx::play(npc, sfx, frames_before * std_delay());
+		Object_sfx::play(npc, sfx, frames_before * combat_strike_std_delay());
 	}
-	strike_points -= blow_cost;
+	strike_points -= combat_strike_blow_cost;
 }
 
 bool Combat_schedule::strike_target(Game_object* attacker, Game_object* target, const Tile_pos& tile, int weapon,
@@ -529,7 +529,7 @@ bool Combat_schedule::strike_target(Game_object* attacker, Game_object* target, 
 	}
 	const Game_object_shared keep_attacker = attacker->shared_from_this();
 	const Game_object_shared keep_target = target != nullptr ? target->shared_from_this() : nullptr;
-	Game_window* gwin = window();
+	Game_window* gwin = combat_strike_window();
 	const bool feedback = !from_turn && gwin != nullptr && gwin->get_main_actor() == attacker && att != nullptr &&
 	                      att->get_attack_mode() != manual_mode;
 	const int dist = target != nullptr ? attacker->distance_to(*target) : attacker->distance_to_tile(tile);
@@ -733,7 +733,7 @@ void Combat_schedule::run_away() {
 	Tile_pos goal(wrap_tile(at.x + (2 * (r1 % 2) - 1) * (r1 % 8 + 8)), wrap_tile(at.y + (2 * (r2 % 2) - 1) * (r2 % 8 + 8)),
 	              at.z);
 	combat_hooks::flee_away_from_party(npc, goal);
-	npc->walk_straight_to_tile(goal, std_delay(), 0, 3);
+	npc->walk_straight_to_tile(goal, combat_strike_std_delay(), 0, 3);
 	if (flee_count == 1 && !npc->get_flag(flag_29) && Random::below(3) != 0 && on_screen_widened()) {
 		battle_cries++;
 		if (npc->has_creature_cries()) {
@@ -766,7 +766,7 @@ void Combat_schedule::sidestep_around_target() {
 		t = Tile_pos(wrap_tile(t.x + n * steps[side][0]), wrap_tile(t.y + n * steps[side][1]), t.z);
 		const Tile_pos spot = World_chunk::find_free_spot_for(t, 3, *npc);
 		if (spot.x != -1 &&
-		    npc->walk_to_tile_by_path(npc->get_tile_pos(), spot, std_delay(), Random::below(1000), 0, 3)) {
+		    npc->walk_to_tile_by_path(npc->get_tile_pos(), spot, combat_strike_std_delay(), Random::below(1000), 0, 3)) {
 			return;
 		}
 	}
@@ -793,7 +793,7 @@ bool Combat_schedule::teleport_near_target() {
 	if (far > 7 && Random::below(32768) % 2 != 0) {
 		return false;
 	}
-	Game_window* gwin = window();
+	Game_window* gwin = combat_strike_window();
 	if (gwin != nullptr && gwin->get_effects() != nullptr) {
 		const int duration = npc->effective_property(Actor::intelligence);
 		gwin->get_effects()->add_effect(std::make_unique<Fire_field_effect>(at, duration, !fire_field_burns(npc)));
@@ -812,7 +812,7 @@ bool Combat_schedule::teleport_near_target() {
 
 bool Combat_schedule::vanish() {
 	Object_sfx::play(npc, translate_sound_effect(vanish_sound), 20);
-	Game_window* gwin = window();
+	Game_window* gwin = combat_strike_window();
 	if (gwin != nullptr && gwin->get_effects() != nullptr) {
 		gwin->get_effects()->add_effect(std::make_unique<Sprites_effect>(vanish_sprite, npc, 0, 0, 0, 0));
 	}
@@ -827,7 +827,7 @@ bool Combat_schedule::run_spell_usecode() {
 	if (target == nullptr || !clear_line_between(npc, target)) {
 		return false;
 	}
-	Game_window* gwin = window();
+	Game_window* gwin = combat_strike_window();
 	if (gwin != nullptr && gwin->get_usecode() != nullptr) {
 		gwin->get_usecode()->run_function(combat_spell_function, npc, 1);
 	}
@@ -836,7 +836,7 @@ bool Combat_schedule::run_spell_usecode() {
 }
 
 void Combat_schedule::start_battle() {
-	Game_window* gwin = window();
+	Game_window* gwin = combat_strike_window();
 	if (battle_started || gwin == nullptr || gwin->get_camera_actor() != gwin->get_main_actor()) {
 		return;
 	}

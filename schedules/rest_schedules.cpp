@@ -19,28 +19,28 @@
 #include <algorithm>
 
 namespace {
-constexpr int floor_band = 5;
+constexpr int rest_schedules_floor_band = 5;
 constexpr int bed_search_distance = 24;
 constexpr int chair_search_distance = 24;
-constexpr int table_search_distance = 20;
+constexpr int rest_schedules_table_search_distance = 20;
 constexpr int bedtime_function = 1570;
 constexpr int barge_start_function = 1588;
 constexpr int si_person_lying_flat = 214;
-constexpr int put_down_volume = 153;
+constexpr int rest_schedules_put_down_volume = 153;
 
 constexpr int quarter_dx[4] = {0, 1, 0, -1};
 constexpr int quarter_dy[4] = {-1, 0, 1, 0};
 
-int pose_of(const Game_object* obj) {
+int rest_schedules_pose_of(const Game_object* obj) {
 	return obj->get_framenum() & 15;
 }
 
-Game_window* window() {
+Game_window* rest_schedules_window() {
 	return Game_window::get_instance();
 }
 
 void run_usecode(int fun, Game_object* item, int event) {
-	Game_window* gwin = window();
+	Game_window* gwin = rest_schedules_window();
 	if (gwin != nullptr && gwin->get_usecode() != nullptr) {
 		gwin->get_usecode()->run_function(fun, item, event);
 	}
@@ -138,7 +138,7 @@ Game_object* put_plate_at(const Tile_pos& spot) {
 	plate->set_flag(Ireg_game_object::is_temporary);
 	plate->move_to_tile(spot);
 	if (Audio* audio = Audio::get_ptr()) {
-		audio->play_sound_effect_at(Schedule_with_objects::put_down_sfx(), spot.x, spot.y, spot.z, put_down_volume);
+		audio->play_sound_effect_at(Schedule_with_objects::put_down_sfx(), spot.x, spot.y, spot.z, rest_schedules_put_down_volume);
 	}
 	// The world holds it now.
 	return plate.get();
@@ -225,16 +225,16 @@ void Sit_schedule::im_dormant() {
 
 void Sit_schedule::now_what() {
 	const Game_object_shared c = chair.lock();
-	if (c && pose_of(npc) == rest_pose::seated && npc->distance_to(*c) <= 1) {
+	if (c && rest_schedules_pose_of(npc) == rest_pose::seated && npc->distance_to(*c) <= 1) {
 		if (c->get_info().get_barge_type() == 2 && !barge_asked) {
 			barge_asked = true;
-			Game_window* gwin = window();
+			Game_window* gwin = rest_schedules_window();
 			if (gwin != nullptr && gwin->get_moving_barge() == nullptr && npc->get_flag(Ireg_game_object::in_party)) {
-				bool all_seated = gwin->get_main_actor() != nullptr && pose_of(gwin->get_main_actor()) == rest_pose::seated;
+				bool all_seated = gwin->get_main_actor() != nullptr && rest_schedules_pose_of(gwin->get_main_actor()) == rest_pose::seated;
 				const Party_roster& party = gwin->get_party_roster();
 				for (int i = 0; all_seated && i < party.get_count(); ++i) {
 					const Actor* member = party.get_member(i);
-					all_seated = member != nullptr && pose_of(member) == rest_pose::seated;
+					all_seated = member != nullptr && rest_schedules_pose_of(member) == rest_pose::seated;
 				}
 				if (all_seated && Game_object::nearest_of_shapes_at(c->get_tile_pos(), {rest_shape::barge}, 24) != nullptr) {
 					// The party has sat down on a vehicle: it starts.
@@ -279,7 +279,7 @@ void Sleep_schedule::set_bed(Game_object* b) {
 }
 
 void Sleep_schedule::now_what() {
-	const bool lying = pose_of(npc) == rest_pose::lying;
+	const bool lying = rest_schedules_pose_of(npc) == rest_pose::lying;
 	if (const Game_object_shared b = bed.lock()) {
 		if ((state == 0 || state == 1) && b->footprint_taken_by_other(npc)) {
 			bed.reset();
@@ -328,7 +328,7 @@ void Sleep_schedule::go_to_bed(Game_object* b) {
 	b->search_nearby(parts, b->get_shapenum(), 1, 0);
 	for (Game_object* part : parts) {
 		const int f = part->get_framenum();
-		if (part->get_lift() / floor_band == b->get_lift() / floor_band && f >= spread0 && f <= spread1) {
+		if (part->get_lift() / rest_schedules_floor_band == b->get_lift() / rest_schedules_floor_band && f >= spread0 && f <= spread1) {
 			b = part;
 			break;
 		}
@@ -338,7 +338,7 @@ void Sleep_schedule::go_to_bed(Game_object* b) {
 	const Tile_pos at = b->get_tile_pos();
 	const int frame = b->get_framenum();
 	const Tile_pos target(wrap_tile(at.x - info.get_3d_xtiles(frame) / 2), wrap_tile(at.y - info.get_3d_ytiles(frame) / 2),
-	                      at.z - at.z % floor_band);
+	                      at.z - at.z % rest_schedules_floor_band);
 	Actor_pathfinder_client client(npc, 3);
 	if (Path_walking_actor_action* walk = Path_walking_actor_action::make_path(npc->get_tile_pos(), target, client)) {
 		npc->assign_action(walk);
@@ -383,7 +383,7 @@ void Sleep_schedule::no_bed() {
 		npc->begin_stepping(standard_delay(), 0);
 		return;
 	}
-	if (pose_of(npc) == rest_pose::lying) {
+	if (rest_schedules_pose_of(npc) == rest_pose::lying) {
 		return;
 	}
 	if (state == 1) {
@@ -427,10 +427,10 @@ void Sleep_schedule::ending(int new_type) {
 	bool animate = false;
 	int rise_dir = 0;
 	const Game_object_shared b = bed.lock();
-	if (b && pose_of(npc) == rest_pose::lying && npc->distance_to(*b) <= 7) {
+	if (b && rest_schedules_pose_of(npc) == rest_pose::lying && npc->distance_to(*b) <= 7) {
 		if (floorloc.x == -1) {
 			floorloc = npc->get_tile_pos();
-			floorloc.z = static_cast<int16_t>(floorloc.z - floorloc.z % floor_band);
+			floorloc.z = static_cast<int16_t>(floorloc.z - floorloc.z % rest_schedules_floor_band);
 		}
 		Tile_pos spot = World_chunk::find_free_spot(floorloc, 6, npc->get_shapenum(), 0, 0, -1);
 		if (spot.x == -1) {
@@ -466,7 +466,7 @@ void Sleep_schedule::ending(int new_type) {
 		                       Usecode_script::frame_0});
 		script->queue_start(1);
 	}
-	if (Game_window* gwin = window()) {
+	if (Game_window* gwin = rest_schedules_window()) {
 		gwin->set_all_dirty();
 	}
 	Npc_proximity_handler::woken_by_proximity = false;
@@ -480,12 +480,12 @@ void Eat_schedule::im_dormant() {
 }
 
 Game_object* Eat_schedule::find_table() const {
-	const int band = npc->get_lift() / floor_band;
+	const int band = npc->get_lift() / rest_schedules_floor_band;
 	for (const int shape : eating_table_shapes()) {
 		Game_object_vector tables;
-		npc->search_nearby(tables, shape, table_search_distance, 0);
+		npc->search_nearby(tables, shape, rest_schedules_table_search_distance, 0);
 		for (Game_object* t : tables) {
-			if (t->get_lift() / floor_band != band) {
+			if (t->get_lift() / rest_schedules_floor_band != band) {
 				continue;
 			}
 			Game_object_vector chairs;
@@ -523,7 +523,7 @@ void Eat_schedule::now_what() {
 		Game_object_vector plates;
 		npc->search_nearby(plates, rest_shape::plate, 1, 0);
 		for (Game_object* p : plates) {
-			if (p->get_lift() / floor_band == npc->get_lift() / floor_band) {
+			if (p->get_lift() / rest_schedules_floor_band == npc->get_lift() / rest_schedules_floor_band) {
 				plate = p->weak_from_this();
 				state = 4;
 				start = 0;
@@ -577,7 +577,7 @@ void Eat_schedule::now_what() {
 		break;
 	}
 	case 5:
-		if (pose_of(npc) == rest_pose::seated) {
+		if (rest_schedules_pose_of(npc) == rest_pose::seated) {
 			state = 0;
 			break;
 		}
@@ -636,7 +636,7 @@ void Eat_at_inn_schedule::im_dormant() {
 }
 
 void Eat_at_inn_schedule::now_what() {
-	const bool seated = pose_of(npc) == rest_pose::seated;
+	const bool seated = rest_schedules_pose_of(npc) == rest_pose::seated;
 	if (!sat && seated && Game_object::nearest_of_shapes_at(npc->get_tile_pos(), chair_shapes(), 1) != nullptr) {
 		sat = true;
 	}

@@ -19,8 +19,8 @@
 #include <thread>
 
 namespace {
-const char* const static_palettes = "<STATIC>/palettes.flx";
-const char* const patch_palettes = "<PATCH>/palettes.flx";
+const char* const palette_static_palettes = "<STATIC>/palettes.flx";
+const char* const palette_patch_palettes = "<PATCH>/palettes.flx";
 
 int colour_distance(const uint8_t* c, int r, int g, int b) {
 	const int dr = c[0] - r;
@@ -58,7 +58,7 @@ bool is_break_colour(int c) {
 	return c == 224 || c == 232 || c == 240 || c == 244 || c == 248 || c == 252;
 }
 
-Image_window8* game_image_window() {
+Image_window8* palette_game_image_window() {
 	Game_window* gwin = Game_window::get_instance();
 	return gwin ? gwin->get_win() : nullptr;
 }
@@ -167,11 +167,11 @@ Daylight_copy& daylight_copy() {
 }
 } // namespace
 
-Screen_palette::Screen_palette() : window(game_image_window()) {}
+Screen_palette::Screen_palette() : window(palette_game_image_window()) {}
 
 Screen_palette::Screen_palette(const Screen_palette& other)
-    : window(game_image_window()), palette_number(other.palette_number), brightness(other.brightness), max_val(63),
-      border_in_255(false), faded_out(other.faded_out), fades_enabled(other.fades_enabled),
+    : window(palette_game_image_window()), palette_number(other.palette_number), brightness(other.brightness),
+      max_val(63), border_in_255(false), faded_out(other.faded_out), fades_enabled(other.fades_enabled),
       from_static_palettes(other.from_static_palettes) {
 	std::memcpy(colours, other.colours, sizeof colours);
 	std::memcpy(fade_colours, other.fade_colours, sizeof fade_colours);
@@ -213,7 +213,7 @@ void Screen_palette::load_entry(const uint8_t* bytes, size_t size, const std::op
 
 void Screen_palette::load_from_file(const File_spec& spec, int n, const std::optional<File_spec>& xform_spec,
                                     int xform_entry) {
-	from_static_palettes = spec.name == static_palettes;
+	from_static_palettes = spec.name == palette_static_palettes;
 	if (n < 0) {
 		return;
 	}
@@ -223,7 +223,7 @@ void Screen_palette::load_from_file(const File_spec& spec, int n, const std::opt
 
 void Screen_palette::load_from_file_or_patch(const File_spec& spec, const File_spec& patch_spec, int n,
                                              const std::optional<File_spec>& xform_spec, int xform_entry) {
-	from_static_palettes = spec.name == static_palettes;
+	from_static_palettes = spec.name == palette_static_palettes;
 	if (n < 0) {
 		return;
 	}
@@ -236,7 +236,7 @@ void Screen_palette::load_from_file_list(const std::vector<File_spec>& specs, in
 	if (specs.empty()) {
 		return;
 	}
-	from_static_palettes = specs.front().name == static_palettes;
+	from_static_palettes = specs.front().name == palette_static_palettes;
 	if (n < 0) {
 		return;
 	}
@@ -250,7 +250,7 @@ void Screen_palette::load_from_file_list(const std::vector<File_spec>& specs, in
 }
 
 void Screen_palette::load_game_palette(int n) {
-	load_from_file_or_patch(File_spec(static_palettes), File_spec(patch_palettes), n);
+	load_from_file_or_patch(File_spec(palette_static_palettes), File_spec(palette_patch_palettes), n);
 }
 
 void Screen_palette::apply(bool repaint) {
@@ -500,7 +500,7 @@ const Screen_palette::Colour_range* Screen_palette::colour_ranges(int& count) co
 	Screen_palette zero;
 	if (palette_number != 0) {
 		try {
-			zero.load_from_file_or_patch(File_spec(static_palettes), File_spec(patch_palettes), 0);
+			zero.load_from_file_or_patch(File_spec(palette_static_palettes), File_spec(palette_patch_palettes), 0);
 		} catch (const std::exception&) {
 			count = 0;
 			return cache.ranges;

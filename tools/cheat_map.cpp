@@ -15,7 +15,7 @@
 #include <cstdint>
 
 namespace {
-constexpr int world_tiles = 3072;
+constexpr int cheat_map_world_tiles = 3072;
 constexpr int map_layer_group = 7;
 constexpr int map_z_order = 0x80001;
 constexpr uint8_t transparent = 255;
@@ -56,12 +56,12 @@ void Cheat_map::remove_layer() {
 }
 
 int Cheat_map::layer_to_tile(int l, int size) {
-	const double t = (static_cast<double>(l - 2) + 0.5) * world_tiles / (size - 4);
-	return (static_cast<int16_t>(static_cast<int>(t)) + world_tiles) % world_tiles;
+	const double t = (static_cast<double>(l - 2) + 0.5) * cheat_map_world_tiles / (size - 4);
+	return (static_cast<int16_t>(static_cast<int>(t)) + cheat_map_world_tiles) % cheat_map_world_tiles;
 }
 
 int Cheat_map::tile_to_layer(int t, int size) {
-	return t * (size - 4) / world_tiles;
+	return t * (size - 4) / cheat_map_world_tiles;
 }
 
 void Cheat_map::paint() {

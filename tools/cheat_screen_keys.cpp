@@ -36,7 +36,7 @@ constexpr int key_numbered_text = 1291;
 constexpr int release_hint_text = 1339;
 constexpr int release_escape_text = 1340;
 
-const char* message(int n) {
+const char* keys_message(int n) {
 	return Message_table::message_text(static_cast<uint32_t>(n));
 }
 
@@ -310,7 +310,7 @@ void CheatScreen::wait_for_release(bool quiet) {
 		}
 		if (!quiet && Ticks::now_ms() - since > release_list_delay_ms) {
 			if (!escape) {
-				escape = std::make_unique<Choice>(160, height - 27, Cheat_keys::escape, message(release_escape_text));
+				escape = std::make_unique<Choice>(160, height - 27, Cheat_keys::escape, keys_message(release_escape_text));
 			}
 			show_held_inputs(since, escape.get());
 		}
@@ -322,7 +322,7 @@ void CheatScreen::wait_for_release(bool quiet) {
 }
 
 void CheatScreen::show_held_inputs(uint64_t, Choice*) {
-	const char* title = message(held_title_text);
+	const char* title = keys_message(held_title_text);
 	int x = (40 - static_cast<int>(std::strlen(title))) * 4;
 	int y = 36;
 	x += draw_text(x, y, title);
@@ -344,16 +344,16 @@ void CheatScreen::show_held_inputs(uint64_t, Choice*) {
 		if (held == -1) {
 			char text[64];
 			if (fingers > 1) {
-				std::snprintf(text, sizeof text, "%zu %s", fingers, message(fingers_text));
+				std::snprintf(text, sizeof text, "%zu %s", fingers, keys_message(fingers_text));
 			} else {
-				std::snprintf(text, sizeof text, "%s", message(finger_text));
+				std::snprintf(text, sizeof text, "%s", keys_message(finger_text));
 			}
 			item = text;
 		} else if (held >= 1 && held <= 3) {
 			if (fingers != 0) {
 				continue;
 			}
-			item = message(finger_text + held);
+			item = keys_message(finger_text + held);
 		} else {
 			const char* name = SDL_GetKeyName(static_cast<SDL_Keycode>(held));
 			bool plain = name != nullptr && name[0] != 0;
@@ -362,9 +362,9 @@ void CheatScreen::show_held_inputs(uint64_t, Choice*) {
 			}
 			char text[96];
 			if (plain) {
-				std::snprintf(text, sizeof text, "%s%s", message(key_named_text), name);
+				std::snprintf(text, sizeof text, "%s%s", keys_message(key_named_text), name);
 			} else {
-				std::snprintf(text, sizeof text, "%s%i", message(key_numbered_text), static_cast<int>(held));
+				std::snprintf(text, sizeof text, "%s%i", keys_message(key_numbered_text), static_cast<int>(held));
 			}
 			item = text;
 		}
@@ -383,6 +383,6 @@ void CheatScreen::show_held_inputs(uint64_t, Choice*) {
 		x += draw_text(x, y, item.c_str());
 		first = false;
 	}
-	const char* hint = message(release_hint_text);
+	const char* hint = keys_message(release_hint_text);
 	draw_text(160 - 8 * static_cast<int>(std::strlen(hint)), height - 27, hint);
 }

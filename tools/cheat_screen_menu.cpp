@@ -9,7 +9,7 @@
 
 namespace {
 constexpr int menu_prompt_text = 1297;
-constexpr int no_such_entry_text = 1301;
+constexpr int menu_no_such_entry_text = 1301;
 
 bool uses_base_collect(const CheatScreen::MenuCommand* command) {
 	return dynamic_cast<const CheatScreen::Menu*>(command) == nullptr;
@@ -137,7 +137,7 @@ std::shared_ptr<CheatScreen::MenuCommand> CheatScreen::Menu::activate(unsigned k
 	if (key == Cheat_keys::enter || key == Cheat_keys::return2) {
 		return shared_from_this();
 	}
-	throw MenuCommandException{cheat_text(no_such_entry_text), false};
+	throw MenuCommandException{cheat_text(menu_no_such_entry_text), false};
 }
 
 void CheatScreen::Menu::collect_commands(std::vector<Choice*>& shown) {

@@ -27,27 +27,27 @@ using Integer = CheatScreen::InputHandlers::Integer;
 // Where latitude and longitude count from, in steps of ten tiles.
 constexpr int origin_x = 933;
 constexpr int origin_y = 1134;
-constexpr int north_text = 1272;
-constexpr int south_text = 1273;
+constexpr int pages_north_text = 1272;
+constexpr int pages_south_text = 1273;
 constexpr int west_text = 1275;
 constexpr int east_text = 1276;
 constexpr int map_label_text = 1617;
-constexpr int not_in_world_text = 1619;
+constexpr int pages_not_in_world_text = 1619;
 
-constexpr int flag_prompt_text = 1326;
+constexpr int pages_flag_prompt_text = 1326;
 constexpr int highest_flag = 32767;
 
-Game_window* window() {
+Game_window* pages_window() {
 	return Game_window::get_instance();
 }
 
 Usecode_machine* machine() {
-	Game_window* gwin = window();
+	Game_window* gwin = pages_window();
 	return gwin != nullptr ? gwin->get_usecode() : nullptr;
 }
 
 void teleport(const Tile_pos& pos, bool skip_eggs, int map) {
-	if (Game_window* gwin = window()) {
+	if (Game_window* gwin = pages_window()) {
 		gwin->teleport_party(pos, skip_eggs, map, true);
 	}
 }
@@ -134,7 +134,7 @@ Command CheatScreen::TeleportMenu() {
 				return nullptr;
 			}
 			if (actor->get_chunk() == nullptr) {
-				throw MenuCommandException{cheat_text(not_in_world_text), false};
+				throw MenuCommandException{cheat_text(pages_not_in_world_text), false};
 			}
 			teleport(actor->get_tile_pos(), false, actor->map_number());
 			return nullptr;
@@ -151,7 +151,7 @@ Command CheatScreen::TeleportMenu() {
 		                                     [](Integer* input) { return find_existing_map(input->value, 1) == input->value; });
 		command->inputs = {map};
 		command->activate_hook = [map](MenuCommand*, unsigned) -> Command {
-			Game_window* gwin = window();
+			Game_window* gwin = pages_window();
 			const ::Actor* avatar = gwin != nullptr ? gwin->get_main_actor() : nullptr;
 			if (avatar != nullptr) {
 				teleport(avatar->get_tile_pos(), true, map->value);
@@ -167,14 +167,14 @@ Command CheatScreen::TeleportMenu() {
 		char line[512];
 		std::snprintf(line, sizeof line, "%s - %s!", cheat_text(1614), cheat_text(1615));
 		draw_line(*this, 18, line);
-		Game_window* gwin = window();
+		Game_window* gwin = pages_window();
 		const ::Actor* avatar = gwin != nullptr ? gwin->get_main_actor() : nullptr;
 		if (avatar == nullptr) {
 			return true;
 		}
 		const Tile_pos t = avatar->get_tile_pos();
 		std::snprintf(line, sizeof line, "%s%d %s %d %s", cheat_text(1271), std::abs((t.y - origin_y) / 10),
-		              cheat_text(t.y > 1124 ? south_text : north_text), std::abs((t.x - origin_x) / 10),
+		              cheat_text(t.y > 1124 ? pages_south_text : pages_north_text), std::abs((t.x - origin_x) / 10),
 		              cheat_text(t.x > 923 ? east_text : west_text));
 		draw_line(*this, 63, line);
 		std::snprintf(line, sizeof line, "%s(%04x, %04x, %02x)", cheat_text(1277), static_cast<unsigned>(t.x),
@@ -251,7 +251,7 @@ Command CheatScreen::UsecodeMenu() {
 	list.emplace_front(keyed_choice(0, h - 90, 1646), reread);
 
 	auto flags = std::make_shared<MenuCommand>();
-	auto first = std::make_shared<Integer>(false, 0, highest_flag, false, cheat_text(flag_prompt_text),
+	auto first = std::make_shared<Integer>(false, 0, highest_flag, false, cheat_text(pages_flag_prompt_text),
 	                                       cheat_text(1304), std::nullopt, nullptr);
 	flags->inputs = {first};
 	flags->activate_hook = [this, first](MenuCommand*, unsigned) -> Command {
@@ -410,7 +410,7 @@ Command CheatScreen::GlobalFlagMenu(uint32_t first) {
 		flags[n] = value;
 	});
 
-	add_number_entries(list, h, highest_flag, cheat_text(flag_prompt_text), cheat_text(1600), cheat_text(1601));
+	add_number_entries(list, h, highest_flag, cheat_text(pages_flag_prompt_text), cheat_text(1600), cheat_text(1601));
 
 	auto menu = std::make_shared<Menu>(list);
 	menu->user_data = first;

@@ -22,7 +22,7 @@ constexpr uint16_t remap_bit = 0x8000;
 constexpr uint16_t all_ranges_value = 0x9fe0;
 constexpr uint16_t translucency_bit = 0x0100;
 
-std::shared_ptr<Integer> number_input(int32_t maximum, int prompt, std::optional<int32_t> also_allowed = std::nullopt) {
+std::shared_ptr<Integer> paleffect_number_input(int32_t maximum, int prompt, std::optional<int32_t> also_allowed = std::nullopt) {
 	return std::make_shared<Integer>(false, 0, maximum, false, cheat_text(prompt), cheat_text(out_of_range_text),
 	                                 also_allowed, nullptr);
 }
@@ -73,11 +73,11 @@ Command CheatScreen::PalEffectMenu(::Actor* actor) {
 	Entries list;
 
 	auto remap = std::make_shared<MenuCommand>();
-	auto source = number_input(highest_range, 1633, all_ranges);
+	auto source = paleffect_number_input(highest_range, 1633, all_ranges);
 	CheatScreen::Choice hint(0, h - 9, 0, cheat_text(1634));
 	hint.place_left_of(nullptr);
 	source->choices.push_back(hint);
-	auto target_range = number_input(highest_range, 1637);
+	auto target_range = paleffect_number_input(highest_range, 1637);
 	remap->inputs = {source, target_range};
 	remap->paint_hook = [this, source](MenuCommand* self) {
 		if (self->input_index == 0) {
@@ -100,7 +100,7 @@ Command CheatScreen::PalEffectMenu(::Actor* actor) {
 	// Without translucency tables there is none to choose.
 	if (tables > 0) {
 		auto translucent = std::make_shared<MenuCommand>();
-		auto table = number_input(tables, 1635);
+		auto table = paleffect_number_input(tables, 1635);
 		translucent->inputs = {table};
 		translucent->activate_hook = [who, table, tables](MenuCommand*, unsigned) {
 			return write_effect(who, translucency_bit | (table->value % tables));
@@ -109,7 +109,7 @@ Command CheatScreen::PalEffectMenu(::Actor* actor) {
 	}
 
 	auto colour = std::make_shared<MenuCommand>();
-	auto value = number_input(255, 1636);
+	auto value = paleffect_number_input(255, 1636);
 	colour->inputs = {value};
 	colour->activate_hook = [who, value](MenuCommand*, unsigned) { return write_effect(who, value->value); };
 	list.emplace_front(keyed_choice(0, h - 81, 1622), colour);

@@ -25,7 +25,7 @@
 
 namespace {
 constexpr int screen_width = 360;
-constexpr int screen_height = 225;
+constexpr int run_screen_height = 225;
 constexpr int screen_group = 9;
 constexpr uint32_t screen_groups_mask = 0x204;
 constexpr int screen_z_order = 0x80000;
@@ -33,9 +33,9 @@ constexpr int menu_back_text = 1266;
 constexpr int command_back_text = 1307;
 constexpr int cancelled_text = 1302;
 constexpr int cursor_text = 1265;
-constexpr int north_text = 1272;
+constexpr int run_north_text = 1272;
 // South of the centre line: the engine's own word, beside the northern one.
-constexpr int south_text = 1273;
+constexpr int run_south_text = 1273;
 
 bool is_menu(const CheatScreen::MenuCommand* command) {
 	return dynamic_cast<const CheatScreen::Menu*>(command) != nullptr;
@@ -347,10 +347,10 @@ void CheatScreen::run() {
 	Run_guard guard{*this, gwin, win, {}};
 	Layer_record& record = guard.record;
 	record.width = screen_width;
-	record.height = screen_height;
-	win->set_group_view(screen_group, screen_width, screen_height, 1, win->get_fill_mode(), win->get_fill_scaler(),
+	record.height = run_screen_height;
+	win->set_group_view(screen_group, screen_width, run_screen_height, 1, win->get_fill_mode(), win->get_fill_scaler(),
 	                    false);
-	record.layer = win->create_layer("scene", screen_width, screen_height, 255, 0, screen_z_order);
+	record.layer = win->create_layer("scene", screen_width, run_screen_height, 255, 0, screen_z_order);
 	layer = &record;
 	if (record.layer >= 0) {
 		win->set_layer_group(record.layer, screen_group);
@@ -358,7 +358,7 @@ void CheatScreen::run() {
 		win->set_layer_visible(record.layer, false);
 		target = win->get_layer_buffer(record.layer);
 		width = screen_width;
-		height = screen_height;
+		height = run_screen_height;
 	} else {
 		target = win->get_ib8();
 		width = win->get_game_area_width();
@@ -442,7 +442,7 @@ void CheatScreen::print_header() {
 	const int longitude = std::abs((t.x - 933) / 10);
 	const int map_number = gwin->get_map() != nullptr ? gwin->get_map()->get_num() : 0;
 	std::snprintf(line, sizeof line, "%s%d %s %d %s, %s%d", cheat_text(1271), latitude,
-	              cheat_text(t.y > 1124 ? south_text : north_text), longitude, cheat_text(t.x > 923 ? 1276 : 1275),
+	              cheat_text(t.y > 1124 ? run_south_text : run_north_text), longitude, cheat_text(t.x > 923 ? 1276 : 1275),
 	              cheat_text(1274), map_number);
 	draw_text(0, 63, line);
 	std::snprintf(line, sizeof line, "%s(%04x, %04x, %02x)", cheat_text(1277), static_cast<unsigned>(t.x),

@@ -29,12 +29,12 @@
 namespace {
 constexpr int sit_schedule = 16;
 constexpr int walk_to_type = 32;
-constexpr int wait_schedule = 15;
+constexpr int combat_wait_schedule = 15;
 constexpr int check_walk_function = 0x60A;
 constexpr int failure_event = 14;
 constexpr int default_casting_shape = 859;
 
-Game_window* window() {
+Game_window* combat_window() {
 	return Game_window::get_instance();
 }
 
@@ -94,7 +94,7 @@ Uc_value Usecode_internal::set_schedule_type(Uc_value* parms, int) {
 	}
 	const int type = integer(parms[1]);
 	npc->change_schedule(type);
-	Game_window* gwin = window();
+	Game_window* gwin = combat_window();
 	if (gwin != nullptr && npc == gwin->get_main_actor() && type != Actor::combat_schedule && gwin->in_combat()) {
 		if (Audio* audio = Audio::get_ptr()) {
 			audio->stop_music();
@@ -202,7 +202,7 @@ Uc_value Usecode_internal::modify_schedule(Uc_value* parms, int) {
 
 Uc_value Usecode_internal::run_schedule(Uc_value* parms, int) {
 	Actor* npc = as_actor_or_null(value_to_object(parms[0]));
-	Game_window* gwin = window();
+	Game_window* gwin = combat_window();
 	if (npc != nullptr && gwin != nullptr && gwin->get_clock() != nullptr) {
 		npc->update_schedule(gwin->get_clock()->get_hour() / 3, -1, nullptr);
 	}
@@ -211,8 +211,8 @@ Uc_value Usecode_internal::run_schedule(Uc_value* parms, int) {
 
 Uc_value Usecode_internal::revert_schedule(Uc_value* parms, int) {
 	Actor* npc = as_actor_or_null(value_to_object(parms[0]));
-	if (npc != nullptr && window() != nullptr) {
-		window()->revert_npc_schedule(npc);
+	if (npc != nullptr && combat_window() != nullptr) {
+		combat_window()->revert_npc_schedule(npc);
 	}
 	return Uc_value();
 }
@@ -285,7 +285,7 @@ int Usecode_internal::path_run(const Uc_value& npc_value, const Uc_value& pos, c
 
 Uc_value Usecode_internal::path_run_usecode(Uc_value* parms, int num_parms) {
 	Actor* acting = get_acting_actor();
-	Game_window* gwin = window();
+	Game_window* gwin = combat_window();
 	Actor* npc = acting != nullptr ? acting : (gwin != nullptr ? gwin->get_main_actor() : nullptr);
 	const bool find_free = num_parms <= 4 ? game_type == SERPENT_ISLE : parms[4].is_int() && parms[4].to_int() != 0;
 	const Uc_value npc_value(static_cast<Game_object*>(npc));
@@ -294,7 +294,7 @@ Uc_value Usecode_internal::path_run_usecode(Uc_value* parms, int num_parms) {
 
 Uc_value Usecode_internal::si_path_run_usecode(Uc_value* parms, int) {
 	Actor* npc = as_actor_or_null(value_to_object(parms[0]));
-	if (npc != nullptr && npc->get_schedule_type() == wait_schedule) {
+	if (npc != nullptr && npc->get_schedule_type() == combat_wait_schedule) {
 		if (npc->get_flag(Ireg_game_object::asleep)) {
 			npc->clear_flag(Ireg_game_object::asleep);
 		}
@@ -342,13 +342,13 @@ Uc_value Usecode_internal::sib_is_dest_reachable(Uc_value* parms, int) {
 }
 
 Uc_value Usecode_internal::can_avatar_reach_pos(Uc_value* parms, int) {
-	Game_window* gwin = window();
+	Game_window* gwin = combat_window();
 	return Uc_value(reachable(gwin != nullptr ? gwin->get_main_actor() : nullptr, parms[0]));
 }
 
 Uc_value Usecode_internal::approach_avatar(Uc_value* parms, int) {
 	Actor* npc = as_actor_or_null(value_to_object(parms[0]));
-	Game_window* gwin = window();
+	Game_window* gwin = combat_window();
 	Actor* avatar = gwin != nullptr ? gwin->get_main_actor() : nullptr;
 	if (npc == nullptr || avatar == nullptr || npc->get_flag(Ireg_game_object::dead)) {
 		return Uc_value(0);
@@ -360,7 +360,7 @@ Uc_value Usecode_internal::approach_avatar(Uc_value* parms, int) {
 }
 
 Uc_value Usecode_internal::in_combat(Uc_value*, int) {
-	const Game_window* gwin = window();
+	const Game_window* gwin = combat_window();
 	return Uc_value(gwin != nullptr && gwin->in_combat() ? 1 : 0);
 }
 
@@ -387,7 +387,7 @@ Uc_value Usecode_internal::set_oppressor(Uc_value* parms, int) {
 	if (npc == nullptr || opp == nullptr || npc == opp) {
 		return Uc_value();
 	}
-	const Game_window* gwin = window();
+	const Game_window* gwin = combat_window();
 	npc->set_oppressor(gwin != nullptr && opp == gwin->get_main_actor() ? 0 : opp->get_npc_num());
 	return Uc_value();
 }
@@ -470,7 +470,7 @@ Uc_value Usecode_internal::reduce_health(Uc_value* parms, int) {
 
 Uc_value Usecode_internal::summon(Uc_value* parms, int) {
 	const int shape = integer(parms[0]);
-	Game_window* gwin = window();
+	Game_window* gwin = combat_window();
 	Actor* avatar = gwin != nullptr ? gwin->get_main_actor() : nullptr;
 	if (avatar == nullptr || shape < 0 || ShapeID(shape, 0).get_info().get_monster_info() == nullptr) {
 		return Uc_value(0);
@@ -492,21 +492,21 @@ Uc_value Usecode_internal::summon(Uc_value* parms, int) {
 }
 
 Uc_value Usecode_internal::call_guards(Uc_value*, int) {
-	if (Game_window* gwin = window()) {
+	if (Game_window* gwin = combat_window()) {
 		gwin->summon_guards(nullptr, false);
 	}
 	return Uc_value();
 }
 
 Uc_value Usecode_internal::attack_avatar(Uc_value*, int) {
-	if (Game_window* gwin = window()) {
+	if (Game_window* gwin = combat_window()) {
 		gwin->start_attack_on_avatar(0, 0);
 	}
 	return Uc_value();
 }
 
 Uc_value Usecode_internal::stop_arresting(Uc_value*, int) {
-	if (Game_window* gwin = window()) {
+	if (Game_window* gwin = combat_window()) {
 		stop_arrests(*gwin);
 	}
 	return Uc_value();

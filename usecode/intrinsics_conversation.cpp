@@ -29,7 +29,7 @@
 #include <cstring>
 
 namespace {
-int int_of(const Uc_value& v) {
+int conversation_int_of(const Uc_value& v) {
 	return v.is_int() ? v.to_int() : 0;
 }
 
@@ -87,13 +87,13 @@ Uc_value Usecode_internal::remove_npc_face1(Uc_value*, int) {
 
 Uc_value Usecode_internal::change_npc_face0(Uc_value* parms, int) {
 	flush_text_displays();
-	get_conversation().change_face_frame(int_of(parms[0]), 0);
+	get_conversation().change_face_frame(conversation_int_of(parms[0]), 0);
 	return Uc_value();
 }
 
 Uc_value Usecode_internal::change_npc_face1(Uc_value* parms, int) {
 	flush_text_displays();
-	get_conversation().change_face_frame(int_of(parms[0]), 1);
+	get_conversation().change_face_frame(conversation_int_of(parms[0]), 1);
 	return Uc_value();
 }
 
@@ -104,7 +104,7 @@ Uc_value Usecode_internal::reset_conv_face(Uc_value*, int) {
 }
 
 Uc_value Usecode_internal::set_conversation_slot(Uc_value* parms, int) {
-	get_conversation().set_current_slot(int_of(parms[0]));
+	get_conversation().set_current_slot(conversation_int_of(parms[0]));
 	return Uc_value();
 }
 
@@ -197,10 +197,10 @@ Uc_value Usecode_internal::select_from_menu2(Uc_value*, int) {
 }
 
 Uc_value Usecode_internal::input_numeric_value(Uc_value* parms, int) {
-	const int minimum = int_of(parms[0]);
-	const int maximum = int_of(parms[1]);
-	const int step = int_of(parms[2]);
-	const int value = int_of(parms[3]);
+	const int minimum = conversation_int_of(parms[0]);
+	const int maximum = conversation_int_of(parms[1]);
+	const int step = conversation_int_of(parms[2]);
+	const int value = conversation_int_of(parms[3]);
 	share_number_prompt(minimum, maximum, value);
 	int chosen = value;
 	Game_window* gwin = gwin_or_null();
@@ -219,7 +219,7 @@ Uc_value Usecode_internal::display_runes(Uc_value* parms, int) {
 	const Uc_value& lines = parms[1];
 	const bool many = lines.is_array() && lines.count() > 0;
 	const int count = many ? lines.count() : 1;
-	auto sign = std::make_unique<Sign_gump>(int_of(parms[0]), count);
+	auto sign = std::make_unique<Sign_gump>(conversation_int_of(parms[0]), count);
 	for (int i = 0; i < count; i++) {
 		const Uc_value& e = many ? lines.element(i) : lines;
 		const std::string* text = e.text_or_null();
@@ -360,8 +360,8 @@ Uc_value Usecode_internal::book_mode(Uc_value* parms, int) {
 
 Uc_value Usecode_internal::book_mode_ex(Uc_value* parms, int num_parms) {
 	const bool scroll = parms[0].is_int() && parms[0].to_int() != 0;
-	const int font = int_of(parms[1]);
-	const int shape = num_parms > 2 ? int_of(parms[2]) : -1;
+	const int font = conversation_int_of(parms[1]);
+	const int shape = num_parms > 2 ? conversation_int_of(parms[2]) : -1;
 	if (scroll) {
 		set_book(new Scroll_gump(font, shape));
 	} else {

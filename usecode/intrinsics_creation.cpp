@@ -24,7 +24,7 @@
 #include <iostream>
 
 namespace {
-constexpr int whole_party = -357;
+constexpr int creation_whole_party = -357;
 constexpr int created_flag = 11;
 constexpr int light_shape_flag = 15;
 constexpr int highest_lift = 19;
@@ -38,11 +38,11 @@ constexpr int made_monster_schedule = 15;
 constexpr int most_egg_type = 11;
 constexpr int map_count = 256;
 
-int int_of(const Uc_value& v) {
+int creation_int_of(const Uc_value& v) {
 	return v.is_int() ? v.to_int() : 0;
 }
 
-Uc_value object_value(Game_object* obj) {
+Uc_value creation_object_value(Game_object* obj) {
 	return obj != nullptr ? Uc_value(obj->shared_from_this()) : Uc_value(Game_object_shared());
 }
 
@@ -118,7 +118,7 @@ void Usecode_internal::set_object_shape(const Uc_value& obj_value, const Uc_valu
 	if (obj == nullptr) {
 		return;
 	}
-	const int shape = int_of(shape_value);
+	const int shape = creation_int_of(shape_value);
 	const bool light_changed = shape_gives_light(obj->get_shapenum()) != shape_gives_light(shape);
 	Game_window* gwin = Game_window::get_instance();
 	if (Container_game_object* owner = obj->get_owner()) {
@@ -207,11 +207,11 @@ void Usecode_internal::remove_object(Game_object* obj) {
 }
 
 Uc_value Usecode_internal::create_new_object(Uc_value* parms, int) {
-	return create_object(int_of(parms[0]), false);
+	return create_object(creation_int_of(parms[0]), false);
 }
 
 Uc_value Usecode_internal::create_new_object2(Uc_value* parms, int) {
-	Uc_value made = create_object(int_of(parms[0]), true);
+	Uc_value made = create_object(creation_int_of(parms[0]), true);
 	Game_object* obj = made.get_type() == Uc_value::pointer_type ? made.get_object() : nullptr;
 	if (obj == nullptr) {
 		return made;
@@ -232,15 +232,16 @@ Uc_value Usecode_internal::update_last_created(Uc_value* parms, int) {
 		return Uc_value(0);
 	}
 	const Uc_value& pos = parms[0];
-	if (pos.is_array() && pos.count() >= 4 && map_is_missing(int_of(pos.element(3)), "update_last_created")) {
+	if (pos.is_array() && pos.count() >= 4 && map_is_missing(creation_int_of(pos.element(3)), "update_last_created")) {
 		return Uc_value(0);
 	}
 	const Game_object_shared obj = last_created.back();
 	last_created.pop_back();
 	if (pos.is_array() && pos.count() >= 2) {
-		const int lift = pos.count() >= 3 ? int_of(pos.element(2)) : 0;
-		const int map = pos.count() >= 4 ? int_of(pos.element(3)) : -1;
-		obj->move(wrap_tile(int_of(pos.element(0))), wrap_tile(int_of(pos.element(1))), std::clamp(lift, 0, 255), map);
+		const int lift = pos.count() >= 3 ? creation_int_of(pos.element(2)) : 0;
+		const int map = pos.count() >= 4 ? creation_int_of(pos.element(3)) : -1;
+		obj->move(wrap_tile(creation_int_of(pos.element(0))), wrap_tile(creation_int_of(pos.element(1))),
+		          std::clamp(lift, 0, 255), map);
 	} else if (pos.is_array() && pos.count() == 1) {
 		obj->remove_self();
 	}
@@ -282,22 +283,22 @@ Uc_value Usecode_internal::give_last_created(Uc_value* parms, int) {
 }
 
 Uc_value Usecode_internal::create_new_egg(Uc_value* parms, int) {
-	const int type = int_of(parms[0]);
+	const int type = creation_int_of(parms[0]);
 	if (type < 1 || type > most_egg_type) {
 		std::cerr << "create_new_egg: Invalid egg type " << type << std::endl;
 		return Uc_value(Game_object_shared());
 	}
-	const int criterion = int_of(parms[2]);
-	const int probability = int_of(parms[3]);
-	const int distance = int_of(parms[4]);
-	const int flags = int_of(parms[5]);
+	const int criterion = creation_int_of(parms[2]);
+	const int probability = creation_int_of(parms[3]);
+	const int distance = creation_int_of(parms[4]);
+	const int flags = creation_int_of(parms[5]);
 	int d[5] = {0, 0, 0, 0, 0};
 	if (parms[6].is_array()) {
 		for (int i = 0; i < 5 && i < parms[6].count(); i++) {
-			d[i] = int_of(parms[6].element(i));
+			d[i] = creation_int_of(parms[6].element(i));
 		}
 	} else {
-		d[0] = int_of(parms[6]);
+		d[0] = creation_int_of(parms[6]);
 	}
 	const unsigned word = static_cast<unsigned>(type & 15) | (static_cast<unsigned>(criterion & 7) << 4) |
 	                      (static_cast<unsigned>(flags & 1) << 7) | (static_cast<unsigned>((flags >> 1) & 1) << 8) |
@@ -383,8 +384,8 @@ Uc_value Usecode_internal::create_new_egg(Uc_value* parms, int) {
 
 Uc_value Usecode_internal::create_barge_object(Uc_value* parms, int) {
 	const int dir = parms[2].is_int() ? (parms[2].to_int() >> 1) & 3 : 0;
-	auto barge =
-	    Game_object::create<Barge_object>(barge_shape, 0, 0, 0, 0, int_of(parms[0]) & 255, int_of(parms[1]) & 255, dir);
+	auto barge = Game_object::create<Barge_object>(barge_shape, 0, 0, 0, 0, creation_int_of(parms[0]) & 255,
+	                                               creation_int_of(parms[1]) & 255, dir);
 	barge->set_flag(created_flag);
 	last_created.push_back(barge);
 	return Uc_value(Game_object_shared(barge));
@@ -396,12 +397,12 @@ Uc_value Usecode_internal::set_item_shape(Uc_value* parms, int) {
 }
 
 Uc_value Usecode_internal::set_item_frame(Uc_value* parms, int) {
-	set_object_frame(value_to_object(parms[0]), int_of(parms[1]), false, false);
+	set_object_frame(value_to_object(parms[0]), creation_int_of(parms[1]), false, false);
 	return Uc_value();
 }
 
 Uc_value Usecode_internal::set_item_frame_rot(Uc_value* parms, int) {
-	set_object_frame(value_to_object(parms[0]), int_of(parms[1]), false, true);
+	set_object_frame(value_to_object(parms[0]), creation_int_of(parms[1]), false, true);
 	return Uc_value();
 }
 
@@ -426,10 +427,10 @@ Uc_value Usecode_internal::set_lift(Uc_value* parms, int) {
 Uc_value Usecode_internal::move_object(Uc_value* parms, int) {
 	const Uc_value& pos = parms[1];
 	const int n = pos.is_array() ? pos.count() : 0;
-	const int x = n >= 1 ? int_of(pos.element(0)) : 0;
-	const int y = n >= 2 ? int_of(pos.element(1)) : 0;
-	const int lift = n >= 3 ? int_of(pos.element(2)) : 0;
-	const int map = n >= 4 ? int_of(pos.element(3)) : -1;
+	const int x = n >= 1 ? creation_int_of(pos.element(0)) : 0;
+	const int y = n >= 2 ? creation_int_of(pos.element(1)) : 0;
+	const int lift = n >= 3 ? creation_int_of(pos.element(2)) : 0;
+	const int map = n >= 4 ? creation_int_of(pos.element(3)) : -1;
 	map_changed = true;
 	if (map_is_missing(map, "move_object")) {
 		return Uc_value();
@@ -437,9 +438,9 @@ Uc_value Usecode_internal::move_object(Uc_value* parms, int) {
 	const Tile_pos to(static_cast<int16_t>(wrap_tile(x)), static_cast<int16_t>(wrap_tile(y)),
 	                  static_cast<int16_t>(std::clamp(lift, 0, 255)));
 	Game_window* gwin = Game_window::get_instance();
-	if (parms[0].is_int() && parms[0].to_int() == whole_party) {
+	if (parms[0].is_int() && parms[0].to_int() == creation_whole_party) {
 		if (gwin != nullptr) {
-			gwin->teleport_party(to, false, map, int_of(parms[2]) != 0);
+			gwin->teleport_party(to, false, map, creation_int_of(parms[2]) != 0);
 		}
 		return Uc_value();
 	}
@@ -475,7 +476,7 @@ Uc_value Usecode_internal::remove_item(Uc_value* parms, int) {
 }
 
 Uc_value Usecode_internal::get_barge(Uc_value* parms, int) {
-	return object_value(find_barge_under(value_to_object(parms[0])));
+	return creation_object_value(find_barge_under(value_to_object(parms[0])));
 }
 
 Uc_value Usecode_internal::on_barge(Uc_value*, int) {
@@ -505,13 +506,13 @@ Uc_value Usecode_internal::on_barge(Uc_value*, int) {
 Uc_value Usecode_internal::set_barge_dir(Uc_value* parms, int) {
 	Game_object* obj = value_to_object(parms[0]);
 	if (Barge_object* barge = obj != nullptr ? obj->to_barge() : nullptr) {
-		barge->turn_to(int_of(parms[1]) & 7);
+		barge->turn_to(creation_int_of(parms[1]) & 7);
 	}
 	return Uc_value();
 }
 
 Uc_value Usecode_internal::telekenesis(Uc_value* parms, int) {
-	telekenesis_fun = int_of(parms[0]);
+	telekenesis_fun = creation_int_of(parms[0]);
 	return Uc_value();
 }
 
@@ -524,7 +525,7 @@ Uc_value Usecode_internal::set_intercept_item(Uc_value* parms, int) {
 	set_click_object_override(nullptr);
 	const int n = item.is_array() ? item.count() : 0;
 	Tile_pos tile(-1, -1, -1);
-	const auto at = [&item](int i) { return static_cast<int16_t>(int_of(item.element(i))); };
+	const auto at = [&item](int i) { return static_cast<int16_t>(creation_int_of(item.element(i))); };
 	if (n == 2) {
 		tile = Tile_pos(at(0), at(1), 0);
 	} else if (n == 3) {
@@ -541,7 +542,7 @@ Uc_value Usecode_internal::set_intercept_item(Uc_value* parms, int) {
 Uc_value Usecode_internal::earthquake(Uc_value* parms, int) {
 	if (Game_window::get_instance() != nullptr) {
 		// The quake queues itself and ends by itself.
-		new Earthquake(int_of(parms[0]));
+		new Earthquake(creation_int_of(parms[0]));
 	}
 	return Uc_value();
 }
@@ -562,7 +563,7 @@ Uc_value Usecode_internal::delayed_execute_usecode_array(Uc_value* parms, int) {
 	    code.element(2).is_int() && code.element(2).to_int() == skipped_function) {
 		return Uc_value();
 	}
-	int ticks = int_of(parms[2]);
+	int ticks = creation_int_of(parms[2]);
 	if (game_type == BLACK_GATE && code.is_array()) {
 		Game_object* obj = value_to_object(parms[0]);
 		if (obj != nullptr && obj->get_shapenum() == slow_shape) {

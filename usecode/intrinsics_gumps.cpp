@@ -14,7 +14,7 @@
 namespace {
 constexpr int any_shape = -359;
 
-int int_of(const Uc_value& v) {
+int gumps_int_of(const Uc_value& v) {
 	return v.is_int() ? v.to_int() : 0;
 }
 
@@ -48,7 +48,7 @@ void close_gump_of(Game_object* obj) {
 template <class W>
 W* widget_of(Usecode_internal& uc, const Uc_value& obj, const Uc_value& field) {
 	Game_object* found = uc.value_to_object(obj);
-	return found != nullptr ? find_dynamic_widget<W>(gump_for_dynamic_widgets(found), int_of(field)) : nullptr;
+	return found != nullptr ? find_dynamic_widget<W>(gump_for_dynamic_widgets(found), gumps_int_of(field)) : nullptr;
 }
 
 Uc_value changed() {
@@ -67,8 +67,8 @@ Uc_value Usecode_internal::get_item_gump_position(Uc_value* parms, int) {
 
 Uc_value Usecode_internal::set_item_gump_position(Uc_value* parms, int) {
 	Game_object* item = value_to_object(parms[0]);
-	const int x = int_of(parms[1]);
-	const int y = int_of(parms[2]);
+	const int x = gumps_int_of(parms[1]);
+	const int y = gumps_int_of(parms[2]);
 	auto* placed = dynamic_cast<Ireg_game_object*>(item);
 	if (x < 0 || y < 0 || placed == nullptr || owner_gump(item) == nullptr) {
 		return Uc_value(0);
@@ -111,16 +111,16 @@ Uc_value Usecode_internal::in_gump_mode(Uc_value*, int) {
 }
 
 Uc_value Usecode_internal::is_on_keyring(Uc_value* parms, int) {
-	return Uc_value(get_keyring().contains(int_of(parms[0])) ? 1 : 0);
+	return Uc_value(get_keyring().contains(gumps_int_of(parms[0])) ? 1 : 0);
 }
 
 Uc_value Usecode_internal::add_to_keyring(Uc_value* parms, int) {
-	get_keyring().add(int_of(parms[0]));
+	get_keyring().add(gumps_int_of(parms[0]));
 	return Uc_value();
 }
 
 Uc_value Usecode_internal::remove_from_keyring(Uc_value* parms, int) {
-	return Uc_value(get_keyring().remove(int_of(parms[0])));
+	return Uc_value(get_keyring().remove(gumps_int_of(parms[0])));
 }
 
 Uc_value Usecode_internal::set_gump_text(Uc_value* parms, int) {
@@ -140,7 +140,7 @@ Uc_value Usecode_internal::set_gump_text_font(Uc_value* parms, int) {
 	if (w == nullptr) {
 		return Uc_value(0);
 	}
-	w->set_font(int_of(parms[2]));
+	w->set_font(gumps_int_of(parms[2]));
 	return changed();
 }
 
@@ -149,7 +149,7 @@ Uc_value Usecode_internal::set_gump_shape(Uc_value* parms, int) {
 	if (w == nullptr) {
 		return Uc_value(0);
 	}
-	w->show_shape(int_of(parms[2]), int_of(parms[3]));
+	w->show_shape(gumps_int_of(parms[2]), gumps_int_of(parms[3]));
 	return changed();
 }
 
@@ -158,7 +158,7 @@ Uc_value Usecode_internal::set_slider_value(Uc_value* parms, int) {
 	if (w == nullptr) {
 		return Uc_value(0);
 	}
-	w->set_value(int_of(parms[2]));
+	w->set_value(gumps_int_of(parms[2]));
 	return changed();
 }
 

@@ -19,7 +19,7 @@
 #include <iostream>
 
 namespace {
-constexpr int avatar_number = -356;
+constexpr int npcs_avatar_number = -356;
 constexpr const char* no_name = "??name??";
 // The female flag of the type flags and the property that sets it.
 constexpr int female_type_flag = 9;
@@ -31,10 +31,10 @@ constexpr int medallion_spot = 10;
 constexpr int medallion_shape = 955;
 constexpr int medallion_frame = 1;
 // A roof lift of 30 or less: something covers the Avatar.
-constexpr int open_sky_lift = 30;
+constexpr int npcs_open_sky_lift = 30;
 constexpr int cannot_use_message = 4166;
 constexpr int follow_avatar_schedule = 31;
-constexpr int wait_schedule = 15;
+constexpr int npcs_wait_schedule = 15;
 constexpr int combat_schedule = 0;
 constexpr int released_id = 31;
 constexpr int attack_mode_7 = 7;
@@ -47,20 +47,20 @@ constexpr int bg_shop_fun_a = 0x90D;
 constexpr int bg_shop_fun_b = 0x921;
 constexpr int revive_delay_ms = 1;
 
-int int_of(const Uc_value& v) {
+int npcs_int_of(const Uc_value& v) {
 	return v.is_int() ? v.to_int() : 0;
 }
 
-Uc_value object_value(Game_object* obj) {
+Uc_value npcs_object_value(Game_object* obj) {
 	return obj != nullptr ? Uc_value(obj->shared_from_this()) : Uc_value(Game_object_shared());
 }
 
-Game_window* window() {
+Game_window* npcs_window() {
 	return Game_window::get_instance();
 }
 
 Actor* avatar() {
-	Game_window* gwin = window();
+	Game_window* gwin = npcs_window();
 	return gwin != nullptr ? gwin->get_main_actor() : nullptr;
 }
 
@@ -88,7 +88,7 @@ bool valid_spell(int n) {
 }
 
 bool tile_in_view(const Tile_pos& t) {
-	Game_window* gwin = window();
+	Game_window* gwin = npcs_window();
 	if (gwin == nullptr) {
 		return false;
 	}
@@ -106,15 +106,15 @@ Uc_value Usecode_internal::get_npc_object(Uc_value* parms, int) {
 		std::vector<Uc_value> list;
 		list.reserve(static_cast<size_t>(v.count()));
 		for (const Uc_value& e : v.get_elements()) {
-			list.push_back(object_value(value_to_object(e)));
+			list.push_back(npcs_object_value(value_to_object(e)));
 		}
 		return Uc_value::make_array(std::move(list));
 	}
-	return object_value(value_to_object(v));
+	return npcs_object_value(value_to_object(v));
 }
 
 Uc_value Usecode_internal::get_avatar_ref(Uc_value*, int) {
-	return object_value(avatar());
+	return npcs_object_value(avatar());
 }
 
 Uc_value Usecode_internal::is_npc(Uc_value* parms, int) {
@@ -126,7 +126,7 @@ Uc_value Usecode_internal::get_npc_number(Uc_value* parms, int) {
 	if (actor == nullptr) {
 		return Uc_value(0);
 	}
-	return Uc_value(actor == avatar() ? avatar_number : -actor->get_npc_num());
+	return Uc_value(actor == avatar() ? npcs_avatar_number : -actor->get_npc_num());
 }
 
 Uc_value Usecode_internal::get_npc_name(Uc_value* parms, int) {
@@ -161,7 +161,7 @@ Uc_value Usecode_internal::get_npc_id(Uc_value* parms, int) {
 
 Uc_value Usecode_internal::set_npc_id(Uc_value* parms, int) {
 	if (Actor* actor = as_actor_or_null(value_to_object(parms[0]))) {
-		actor->set_npc_id(int_of(parms[1]) & 0xff);
+		actor->set_npc_id(npcs_int_of(parms[1]) & 0xff);
 	}
 	return Uc_value();
 }
@@ -185,8 +185,8 @@ Uc_value Usecode_internal::wearing_fellowship(Uc_value*, int) {
 }
 
 Uc_value Usecode_internal::is_pc_inside(Uc_value*, int) {
-	Game_window* gwin = window();
-	return Uc_value(gwin != nullptr && gwin->get_roof_lift() <= open_sky_lift ? 1 : 0);
+	Game_window* gwin = npcs_window();
+	return Uc_value(gwin != nullptr && gwin->get_roof_lift() <= npcs_open_sky_lift ? 1 : 0);
 }
 
 Uc_value Usecode_internal::is_dead(Uc_value* parms, int) {
@@ -200,7 +200,7 @@ Uc_value Usecode_internal::get_npc_prop(Uc_value* parms, int) {
 		if (const std::string* name = attribute_name(parms[1])) {
 			return Uc_value(actor->named_attribute(*name));
 		}
-		return Uc_value(actor->property_value(int_of(parms[1])));
+		return Uc_value(actor->property_value(npcs_int_of(parms[1])));
 	}
 	if (obj != nullptr && parms[1].is_int() && parms[1].to_int() == durability_property) {
 		return Uc_value(obj->get_durability());
@@ -213,17 +213,17 @@ Uc_value Usecode_internal::set_npc_prop(Uc_value* parms, int) {
 	Actor* actor = as_actor_or_null(obj);
 	if (actor == nullptr) {
 		if (obj != nullptr && parms[1].is_int() && parms[1].to_int() == durability_property) {
-			obj->set_durability(obj->get_durability() + int_of(parms[2]));
+			obj->set_durability(obj->get_durability() + npcs_int_of(parms[2]));
 			return Uc_value(1);
 		}
 		return Uc_value(0);
 	}
 	if (const std::string* name = attribute_name(parms[1])) {
-		actor->set_named_attribute(*name, actor->named_attribute(*name) + int_of(parms[2]));
+		actor->set_named_attribute(*name, actor->named_attribute(*name) + npcs_int_of(parms[2]));
 		return Uc_value(1);
 	}
-	const int prop = int_of(parms[1]);
-	int delta = int_of(parms[2]);
+	const int prop = npcs_int_of(parms[1]);
+	int delta = npcs_int_of(parms[2]);
 	if (prop == experience_property) {
 		// Halved as a 16-bit unsigned number; below its range, no change.
 		if (delta < -32768) {
@@ -253,7 +253,7 @@ Uc_value Usecode_internal::set_alignment(Uc_value* parms, int) {
 		return Uc_value();
 	}
 	const int old = actor->effective_alignment();
-	const int value = int_of(parms[1]);
+	const int value = npcs_int_of(parms[1]);
 	actor->assign_alignment(value);
 	if (value != old) {
 		clear_targets_on(actor);
@@ -272,7 +272,7 @@ Uc_value Usecode_internal::get_temperature(Uc_value* parms, int) {
 
 Uc_value Usecode_internal::set_temperature(Uc_value* parms, int) {
 	if (Actor* actor = as_actor_or_null(value_to_object(parms[0]))) {
-		actor->set_temperature(int_of(parms[1]));
+		actor->set_temperature(npcs_int_of(parms[1]));
 	}
 	return Uc_value();
 }
@@ -294,14 +294,14 @@ Uc_value Usecode_internal::get_npc_warmth(Uc_value* parms, int) {
 
 Uc_value Usecode_internal::set_polymorph(Uc_value* parms, int) {
 	if (Actor* actor = as_actor_or_null(value_to_object(parms[0]))) {
-		actor->polymorph_to(int_of(parms[1]));
+		actor->polymorph_to(npcs_int_of(parms[1]));
 	}
 	return Uc_value();
 }
 
 Uc_value Usecode_internal::add_spell(Uc_value* parms, int) {
 	if (guest_purchase_actor != nullptr) {
-		Game_window* gwin = window();
+		Game_window* gwin = npcs_window();
 		if (gwin != nullptr && gwin->get_effects() != nullptr) {
 			gwin->get_effects()->add_text(Message_table::message_text(cannot_use_message), guest_purchase_actor);
 		}
@@ -312,7 +312,7 @@ Uc_value Usecode_internal::add_spell(Uc_value* parms, int) {
 		std::cout << "Add_spell - Not a spellbook!" << std::endl;
 		return Uc_value(0);
 	}
-	const int spell = int_of(parms[0]);
+	const int spell = npcs_int_of(parms[0]);
 	return Uc_value(valid_spell(spell) && book->learn_spell(spell) ? 1 : 0);
 }
 
@@ -322,7 +322,7 @@ Uc_value Usecode_internal::has_spell(Uc_value* parms, int) {
 		std::cout << "has_spell - Not a spellbook!" << std::endl;
 		return Uc_value(0);
 	}
-	return Uc_value(book->has_spell(int_of(parms[1])) ? 1 : 0);
+	return Uc_value(book->has_spell(npcs_int_of(parms[1])) ? 1 : 0);
 }
 
 Uc_value Usecode_internal::remove_spell(Uc_value* parms, int) {
@@ -331,7 +331,7 @@ Uc_value Usecode_internal::remove_spell(Uc_value* parms, int) {
 		std::cout << "remove_spell - Not a spellbook!" << std::endl;
 		return Uc_value(0);
 	}
-	const int spell = int_of(parms[1]);
+	const int spell = npcs_int_of(parms[1]);
 	return Uc_value(valid_spell(spell) && book->forget_spell(spell) ? 1 : 0);
 }
 
@@ -362,7 +362,7 @@ Uc_value Usecode_internal::get_body_npc(Uc_value* parms, int) {
 Uc_value Usecode_internal::resurrect(Uc_value* parms, int) {
 	Game_object* body = value_to_object(parms[0]);
 	Dead_body* dead = body != nullptr ? body->to_dead_body() : nullptr;
-	Game_window* gwin = window();
+	Game_window* gwin = npcs_window();
 	const int num = dead != nullptr ? dead->get_body_npc_num() : -1;
 	Actor* npc = num >= 0 && gwin != nullptr ? gwin->npc_by_number(num) : nullptr;
 	if (npc == nullptr) {
@@ -372,7 +372,7 @@ Uc_value Usecode_internal::resurrect(Uc_value* parms, int) {
 	script->append_value(Usecode_script::revive);
 	script->queue_start(revive_delay_ms);
 	map_changed = true;
-	return object_value(npc);
+	return npcs_object_value(npc);
 }
 
 Uc_value Usecode_internal::resurrect_npc(Uc_value* parms, int) {
@@ -389,7 +389,7 @@ Uc_value Usecode_internal::remove_npc(Uc_value* parms, int) {
 		return Uc_value();
 	}
 	map_changed = true;
-	actor->change_schedule(wait_schedule);
+	actor->change_schedule(npcs_wait_schedule);
 	if (actor->get_npc_id() == released_id) {
 		actor->set_npc_id(0);
 	}
@@ -418,7 +418,7 @@ Uc_value Usecode_internal::clone(Uc_value* parms, int) {
 Uc_value Usecode_internal::get_party_list(Uc_value*, int) {
 	if (guest_purchase_actor != nullptr && game_type == BLACK_GATE &&
 	    (function_on_call_stack(bg_shop_fun_a) || function_on_call_stack(bg_shop_fun_b))) {
-		return Uc_value::make_array({object_value(guest_purchase_actor)});
+		return Uc_value::make_array({npcs_object_value(guest_purchase_actor)});
 	}
 	return party_list_value();
 }
@@ -429,7 +429,7 @@ Uc_value Usecode_internal::get_party_list2(Uc_value*, int) {
 
 Uc_value Usecode_internal::add_to_party(Uc_value* parms, int) {
 	Actor* actor = as_actor_or_null(value_to_object(parms[0]));
-	Game_window* gwin = window();
+	Game_window* gwin = npcs_window();
 	if (actor == nullptr || gwin == nullptr || !gwin->get_party_roster().add_member(actor)) {
 		return Uc_value();
 	}
@@ -440,7 +440,7 @@ Uc_value Usecode_internal::add_to_party(Uc_value* parms, int) {
 
 Uc_value Usecode_internal::remove_from_party(Uc_value* parms, int) {
 	Actor* actor = as_actor_or_null(value_to_object(parms[0]));
-	Game_window* gwin = window();
+	Game_window* gwin = npcs_window();
 	if (actor != nullptr && gwin != nullptr && gwin->get_party_roster().remove_member(actor)) {
 		actor->set_alignment(0);
 	}
@@ -449,7 +449,7 @@ Uc_value Usecode_internal::remove_from_party(Uc_value* parms, int) {
 
 Uc_value Usecode_internal::get_dead_party(Uc_value* parms, int) {
 	Game_object* obj = value_to_object(parms[0]);
-	Game_window* gwin = window();
+	Game_window* gwin = npcs_window();
 	if (obj == nullptr || gwin == nullptr) {
 		return Uc_value();
 	}
@@ -458,17 +458,17 @@ Uc_value Usecode_internal::get_dead_party(Uc_value* parms, int) {
 	for (int i = 0; i < roster.get_dead_count(); i++) {
 		Dead_body* body = gwin->body_of(roster.get_dead_number(i));
 		if (body != nullptr && body->distance_to(*obj) <= body_reach) {
-			list[static_cast<size_t>(i)] = object_value(body);
+			list[static_cast<size_t>(i)] = npcs_object_value(body);
 		}
 	}
 	return Uc_value::make_array(std::move(list));
 }
 
 Uc_value Usecode_internal::add_party_items(Uc_value* parms, int) {
-	const int count = int_of(parms[0]);
-	const int shape = int_of(parms[1]);
-	const int quality = int_of(parms[2]);
-	const int frame = int_of(parms[3]);
+	const int count = npcs_int_of(parms[0]);
+	const int shape = npcs_int_of(parms[1]);
+	const int quality = npcs_int_of(parms[2]);
+	const int frame = npcs_int_of(parms[3]);
 	const bool temporary = parms[4].is_int() && parms[4].to_int() != 0;
 	Uc_value result = guest_purchase_actor != nullptr
 	                      ? add_items_to_container(guest_purchase_actor, parms[0], shape, quality, frame, temporary)
@@ -480,12 +480,12 @@ Uc_value Usecode_internal::add_party_items(Uc_value* parms, int) {
 }
 
 Uc_value Usecode_internal::remove_party_items(Uc_value* parms, int) {
-	const int shape = int_of(parms[1]);
-	const int quality = int_of(parms[2]);
-	const int frame = int_of(parms[3]);
+	const int shape = npcs_int_of(parms[1]);
+	const int quality = npcs_int_of(parms[2]);
+	const int frame = npcs_int_of(parms[3]);
 	const int removed = remove_items_from_party(parms[0], shape, quality, frame);
 	if (guest_purchase_actor != nullptr && removed != 0) {
-		queue_party_item_change(false, int_of(parms[0]), shape, quality, frame);
+		queue_party_item_change(false, npcs_int_of(parms[0]), shape, quality, frame);
 	}
 	return Uc_value(removed);
 }
@@ -506,5 +506,5 @@ Uc_value Usecode_internal::npc_nearby2(Uc_value* parms, int) {
 }
 
 Uc_value Usecode_internal::find_nearby_avatar(Uc_value* parms, int) {
-	return find_nearby_objects(Uc_value(avatar_number), parms[0], avatar_search_distance, 0);
+	return find_nearby_objects(Uc_value(npcs_avatar_number), parms[0], avatar_search_distance, 0);
 }

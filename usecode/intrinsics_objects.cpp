@@ -19,7 +19,7 @@
 #include "world/world_map.h"
 
 namespace {
-constexpr int any_number = -359;
+constexpr int objects_any_number = -359;
 constexpr int flag_count = 64;
 constexpr int highest_shape_flag = 30;
 constexpr int highest_usecode_spot = 23;
@@ -47,7 +47,7 @@ enum Special_flag {
 	flag_solid_shape = 24,
 };
 
-int int_of(const Uc_value& v) {
+int objects_int_of(const Uc_value& v) {
 	return v.is_int() ? v.to_int() : 0;
 }
 
@@ -72,7 +72,7 @@ bool is_barge_flag(int flag) {
 	return flag == flag_barge_si && game_type == SERPENT_ISLE;
 }
 
-Uc_value object_value(Game_object* obj) {
+Uc_value objects_object_value(Game_object* obj) {
 	return obj != nullptr ? Uc_value(obj->shared_from_this()) : Uc_value(Game_object_shared());
 }
 
@@ -251,14 +251,14 @@ Uc_value Usecode_internal::get_item_quality(Uc_value* parms, int) {
 }
 
 Uc_value Usecode_internal::set_item_quality(Uc_value* parms, int) {
-	if (parms[1].is_int() && parms[1].to_int() == any_number) {
+	if (parms[1].is_int() && parms[1].to_int() == objects_any_number) {
 		return Uc_value(1);
 	}
 	Game_object* obj = value_to_object(parms[0]);
 	if (obj == nullptr || !has_quality_class(obj)) {
 		return Uc_value(0);
 	}
-	obj->set_quality(int_of(parms[1]));
+	obj->set_quality(objects_int_of(parms[1]));
 	return Uc_value(1);
 }
 
@@ -282,7 +282,7 @@ Uc_value Usecode_internal::set_usecode_fun(Uc_value* parms, int) {
 	if (obj == nullptr) {
 		return Uc_value();
 	}
-	const int fun = int_of(parms[1]);
+	const int fun = objects_int_of(parms[1]);
 	std::string name;
 	if (Usecode_symbol_table* table = get_symbol_table()) {
 		if (const Usecode_symbol* sym = table->find_by_number(fun)) {
@@ -298,7 +298,7 @@ Uc_value Usecode_internal::get_item_flag(Uc_value* parms, int) {
 	if (obj == nullptr) {
 		return Uc_value(0);
 	}
-	const int flag = int_of(parms[1]);
+	const int flag = objects_int_of(parms[1]);
 	Game_window* gwin = Game_window::get_instance();
 	if (is_barge_flag(flag)) {
 		Barge_object* moving = gwin != nullptr ? gwin->get_moving_barge() : nullptr;
@@ -317,7 +317,7 @@ Uc_value Usecode_internal::get_item_flag(Uc_value* parms, int) {
 		return Uc_value(actor != nullptr && bit(actor->get_gear_powers(), gear_bit) ? 1 : 0);
 	}
 	case flag_held_object:
-		return object_value(flag20_object.lock().get());
+		return objects_object_value(flag20_object.lock().get());
 	case flag_can_land: {
 		const Barge_object* barge = find_barge_under(obj);
 		return Uc_value(barge != nullptr && barge->can_land() ? 1 : 0);
@@ -337,7 +337,7 @@ Uc_value Usecode_internal::set_item_flag(Uc_value* parms, int) {
 	if (obj == nullptr) {
 		return Uc_value();
 	}
-	const int flag = int_of(parms[1]);
+	const int flag = objects_int_of(parms[1]);
 	Game_window* gwin = Game_window::get_instance();
 	if (flag == flag_held_object) {
 		flag20_object = obj->weak_from_this();
@@ -393,7 +393,7 @@ Uc_value Usecode_internal::clear_item_flag(Uc_value* parms, int) {
 	if (obj == nullptr) {
 		return Uc_value();
 	}
-	const int flag = int_of(parms[1]);
+	const int flag = objects_int_of(parms[1]);
 	Game_window* gwin = Game_window::get_instance();
 	if (flag == flag_asleep) {
 		if (const Actor* actor = obj->to_actor_const(); actor != nullptr && actor->property_value(Actor::health) <= 0) {
@@ -434,7 +434,7 @@ Uc_value Usecode_internal::clear_item_flag(Uc_value* parms, int) {
 
 Uc_value Usecode_internal::get_shape_flag(Uc_value* parms, int) {
 	const Uc_value& thing = parms[0];
-	const int flag = int_of(parms[1]);
+	const int flag = objects_int_of(parms[1]);
 	if (flag < 0 || flag > highest_shape_flag) {
 		return Uc_value(0);
 	}
@@ -456,19 +456,21 @@ Uc_value Usecode_internal::get_shape_flag(Uc_value* parms, int) {
 			if (Game_object* obj = value_to_object(thing.element(0))) {
 				return object_answer(obj);
 			}
-			return Uc_value(position_has_shape_flag(int_of(thing.element(1)), int_of(thing.element(2)),
-			                                        int_of(thing.element(3)), flag)
+			return Uc_value(position_has_shape_flag(objects_int_of(thing.element(1)), objects_int_of(thing.element(2)),
+			                                        objects_int_of(thing.element(3)), flag)
 			                    ? 1
 			                    : 0);
 		}
-		const int lift = n == 3 ? int_of(thing.element(2)) : 0;
-		return Uc_value(position_has_shape_flag(int_of(thing.element(0)), int_of(thing.element(1)), lift, flag) ? 1
-		                                                                                                        : 0);
+		const int lift = n == 3 ? objects_int_of(thing.element(2)) : 0;
+		return Uc_value(
+		    position_has_shape_flag(objects_int_of(thing.element(0)), objects_int_of(thing.element(1)), lift, flag)
+		        ? 1
+		        : 0);
 	}
 	if (thing.get_type() == Uc_value::pointer_type || (thing.is_int() && thing.to_int() < 0)) {
 		return object_answer(value_to_object(thing));
 	}
-	return shape_answer(int_of(thing));
+	return shape_answer(objects_int_of(thing));
 }
 
 Uc_value Usecode_internal::is_water(Uc_value* parms, int) {
@@ -484,7 +486,7 @@ Uc_value Usecode_internal::is_water(Uc_value* parms, int) {
 		}
 		first = 1;
 	}
-	const ShapeID flat = ground_flat(int_of(pos.element(first)), int_of(pos.element(first + 1)));
+	const ShapeID flat = ground_flat(objects_int_of(pos.element(first)), objects_int_of(pos.element(first + 1)));
 	return Uc_value(flat.get_shapenum() >= 0 && shape_info_flag(flat.get_info(), water_flag) ? 1 : 0);
 }
 
@@ -493,11 +495,11 @@ Uc_value Usecode_internal::is_not_blocked(Uc_value* parms, int) {
 	if (!pos.is_array() || pos.count() < 3) {
 		return Uc_value(0);
 	}
-	const int x = int_of(pos.element(0));
-	const int y = int_of(pos.element(1));
-	const int lift = int_of(pos.element(2));
-	const int frame = int_of(parms[2]);
-	const Shape_info& info = info_of_shape(int_of(parms[1]));
+	const int x = objects_int_of(pos.element(0));
+	const int y = objects_int_of(pos.element(1));
+	const int lift = objects_int_of(pos.element(2));
+	const int frame = objects_int_of(parms[2]);
+	const Shape_info& info = info_of_shape(objects_int_of(parms[1]));
 	const int xtiles = info.get_3d_xtiles(frame);
 	const int ytiles = info.get_3d_ytiles(frame);
 	int new_lift = lift;
@@ -508,24 +510,24 @@ Uc_value Usecode_internal::is_not_blocked(Uc_value* parms, int) {
 
 Uc_value Usecode_internal::is_readied(Uc_value* parms, int) {
 	Actor* actor = as_actor_or_null(value_to_object(parms[0]));
-	const int spot = engine_spot_of(int_of(parms[1]));
+	const int spot = engine_spot_of(objects_int_of(parms[1]));
 	if (actor == nullptr || spot < 0) {
 		return Uc_value(0);
 	}
 	const Game_object* held = actor->object_in_spot(spot);
-	const int frame = int_of(parms[3]);
-	const bool match = held != nullptr && held->get_shapenum() == int_of(parms[2]) &&
-	                   (frame == any_number || held->get_framenum() == frame);
+	const int frame = objects_int_of(parms[3]);
+	const bool match = held != nullptr && held->get_shapenum() == objects_int_of(parms[2]) &&
+	                   (frame == objects_any_number || held->get_framenum() == frame);
 	return Uc_value(match ? 1 : 0);
 }
 
 Uc_value Usecode_internal::get_readied(Uc_value* parms, int) {
 	Actor* actor = as_actor_or_null(value_to_object(parms[0]));
-	const int spot = engine_spot_of(int_of(parms[1]));
+	const int spot = engine_spot_of(objects_int_of(parms[1]));
 	if (actor == nullptr || spot < 0) {
 		return Uc_value(0);
 	}
-	return object_value(actor->object_in_spot(spot));
+	return objects_object_value(actor->object_in_spot(spot));
 }
 
 Uc_value Usecode_internal::get_distance(Uc_value* parms, int) {

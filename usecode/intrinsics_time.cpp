@@ -36,20 +36,20 @@ constexpr int wake_track = 31;
 constexpr int step_dx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 constexpr int step_dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
 
-int int_of(const Uc_value& v) {
+int time_int_of(const Uc_value& v) {
 	return v.is_int() ? v.to_int() : 0;
 }
 
-bool flag_of(const Uc_value& v) {
+bool time_flag_of(const Uc_value& v) {
 	return v.is_int() && v.to_int() != 0;
 }
 
-Game_window* window() {
+Game_window* time_window() {
 	return Game_window::get_instance();
 }
 
 Game_clock* clock_of() {
-	Game_window* gwin = window();
+	Game_window* gwin = time_window();
 	return gwin != nullptr ? gwin->get_clock() : nullptr;
 }
 
@@ -68,7 +68,7 @@ bool valid_sprite(int sprite) {
 }
 
 void add_effect(std::unique_ptr<Special_effect> effect) {
-	Game_window* gwin = window();
+	Game_window* gwin = time_window();
 	if (gwin != nullptr && gwin->get_effects() != nullptr) {
 		gwin->get_effects()->add_effect(std::move(effect));
 	}
@@ -81,7 +81,7 @@ void play_track(int track) {
 }
 
 void fade_screen(int steps, bool in) {
-	Game_window* gwin = window();
+	Game_window* gwin = time_window();
 	if (gwin != nullptr && gwin->get_pal() != nullptr) {
 		gwin->get_pal()->fade(steps, in, -1);
 	}
@@ -135,7 +135,7 @@ Uc_value Usecode_internal::part_of_day(Uc_value*, int) {
 
 Uc_value Usecode_internal::get_timer(Uc_value* parms, int) {
 	// Asking for a timer never set makes it, unset.
-	const int32_t set_at = get_timers()[int_of(parms[0])];
+	const int32_t set_at = get_timers()[time_int_of(parms[0])];
 	if (set_at != 0) {
 		return Uc_value(total_hours() - set_at);
 	}
@@ -143,22 +143,22 @@ Uc_value Usecode_internal::get_timer(Uc_value* parms, int) {
 }
 
 Uc_value Usecode_internal::set_timer(Uc_value* parms, int) {
-	get_timers()[int_of(parms[0])] = total_hours();
+	get_timers()[time_int_of(parms[0])] = total_hours();
 	return Uc_value();
 }
 
 Uc_value Usecode_internal::advance_time(Uc_value* parms, int) {
 	if (Game_clock* clock = clock_of()) {
-		clock->advance_time(int_of(parms[0]) / Game_clock::ticks_per_minute);
+		clock->advance_time(time_int_of(parms[0]) / Game_clock::ticks_per_minute);
 	}
 	return Uc_value();
 }
 
 Uc_value Usecode_internal::stop_time(Uc_value* parms, int) {
 	// In 64 bits, then held to what the window keeps.
-	const int64_t ms = static_cast<int64_t>(int_of(parms[0])) * 250;
+	const int64_t ms = static_cast<int64_t>(time_int_of(parms[0])) * 250;
 	const int64_t held = std::clamp<int64_t>(ms, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
-	if (Game_window* gwin = window()) {
+	if (Game_window* gwin = time_window()) {
 		gwin->set_time_stop(static_cast<int32_t>(held));
 	}
 	return Uc_value();
@@ -166,7 +166,7 @@ Uc_value Usecode_internal::stop_time(Uc_value* parms, int) {
 
 Uc_value Usecode_internal::nap_time(Uc_value* parms, int) {
 	Game_object* bed = value_to_object(parms[0]);
-	Game_window* gwin = window();
+	Game_window* gwin = time_window();
 	if (bed == nullptr || gwin == nullptr) {
 		return Uc_value();
 	}
@@ -199,17 +199,17 @@ Uc_value Usecode_internal::nap_time(Uc_value* parms, int) {
 // Weather and light
 
 Uc_value Usecode_internal::get_weather(Uc_value*, int) {
-	Game_window* gwin = window();
+	Game_window* gwin = time_window();
 	return Uc_value(gwin != nullptr && gwin->get_effects() != nullptr ? gwin->get_effects()->current_weather() : 0);
 }
 
 Uc_value Usecode_internal::set_weather(Uc_value* parms, int) {
-	Egg_object::apply_weather(int_of(parms[0]), 15, nullptr);
+	Egg_object::apply_weather(time_int_of(parms[0]), 15, nullptr);
 	return Uc_value();
 }
 
 Uc_value Usecode_internal::lightning(Uc_value*, int) {
-	Game_window* gwin = window();
+	Game_window* gwin = time_window();
 	if (gwin != nullptr && gwin->get_effects() != nullptr) {
 		gwin->get_effects()->remove_usecode_lightning();
 		gwin->get_effects()->add_effect(std::make_unique<Lightning_effect>(1000, 0, true));
@@ -218,8 +218,8 @@ Uc_value Usecode_internal::lightning(Uc_value*, int) {
 }
 
 Uc_value Usecode_internal::cause_light(Uc_value* parms, int) {
-	if (Game_window* gwin = window()) {
-		gwin->extend_special_light(int_of(parms[0]));
+	if (Game_window* gwin = time_window()) {
+		gwin->extend_special_light(time_int_of(parms[0]));
 	}
 	return Uc_value();
 }
@@ -232,7 +232,7 @@ Uc_value Usecode_internal::set_light(Uc_value* parms, int) {
 	Actor* carrier = as_actor_or_null(obj->get_top_owner());
 	if (carrier != nullptr) {
 		carrier->recount_light();
-		if (!flag_of(parms[1])) {
+		if (!time_flag_of(parms[1])) {
 			carrier->drop_light_of(obj);
 		}
 	}
@@ -240,8 +240,8 @@ Uc_value Usecode_internal::set_light(Uc_value* parms, int) {
 }
 
 Uc_value Usecode_internal::ambient_light(Uc_value* parms, int) {
-	if (Game_window* gwin = window()) {
-		gwin->set_ambient_light(!flag_of(parms[0]));
+	if (Game_window* gwin = time_window()) {
+		gwin->set_ambient_light(!time_flag_of(parms[0]));
 		refresh_palette(false);
 	}
 	return Uc_value();
@@ -249,9 +249,9 @@ Uc_value Usecode_internal::ambient_light(Uc_value* parms, int) {
 
 Uc_value Usecode_internal::infravision(Uc_value* parms, int) {
 	Actor* npc = as_actor_or_null(value_to_object(parms[0]));
-	Game_window* gwin = window();
+	Game_window* gwin = time_window();
 	if (npc != nullptr && gwin != nullptr && npc->get_flag(Ireg_game_object::in_party)) {
-		gwin->set_infravision(flag_of(parms[1]) ? 1 : 0);
+		gwin->set_infravision(time_flag_of(parms[1]) ? 1 : 0);
 		refresh_palette(false);
 	}
 	return Uc_value();
@@ -263,11 +263,11 @@ Uc_value Usecode_internal::set_time_palette(Uc_value*, int) {
 }
 
 Uc_value Usecode_internal::fade_palette(Uc_value* parms, int) {
-	const int steps = int_of(parms[0]);
-	if (!flag_of(parms[2])) {
+	const int steps = time_int_of(parms[0]);
+	if (!time_flag_of(parms[2])) {
 		flush_text_displays();
 		fade_screen(steps, false);
-		if (Game_window* gwin = window()) {
+		if (Game_window* gwin = time_window()) {
 			gwin->set_ambient_light(false);
 		}
 	} else {
@@ -278,8 +278,8 @@ Uc_value Usecode_internal::fade_palette(Uc_value* parms, int) {
 }
 
 Uc_value Usecode_internal::fade_palette_sleep(Uc_value* parms, int) {
-	const int steps = int_of(parms[0]);
-	if (!flag_of(parms[2])) {
+	const int steps = time_int_of(parms[0]);
+	if (!time_flag_of(parms[2])) {
 		flush_text_displays();
 		play_track(sleep_track);
 		fade_screen(steps, false);
@@ -294,22 +294,22 @@ Uc_value Usecode_internal::fade_palette_sleep(Uc_value* parms, int) {
 // Effects
 
 Uc_value Usecode_internal::sprite_effect(Uc_value* parms, int) {
-	const int sprite = int_of(parms[0]);
+	const int sprite = time_int_of(parms[0]);
 	if (valid_sprite(sprite)) {
-		add_effect(std::make_unique<Sprites_effect>(sprite, Tile_pos(int_of(parms[1]), int_of(parms[2]), 0),
-		                                            int_of(parms[3]), int_of(parms[4]), 0, int_of(parms[5]),
-		                                            int_of(parms[6])));
+		add_effect(std::make_unique<Sprites_effect>(sprite, Tile_pos(time_int_of(parms[1]), time_int_of(parms[2]), 0),
+		                                            time_int_of(parms[3]), time_int_of(parms[4]), 0, time_int_of(parms[5]),
+		                                            time_int_of(parms[6])));
 	}
 	return Uc_value();
 }
 
 Uc_value Usecode_internal::obj_sprite_effect(Uc_value* parms, int) {
 	Game_object* obj = value_to_object(parms[0]);
-	const int sprite = int_of(parms[1]);
+	const int sprite = time_int_of(parms[1]);
 	if (obj != nullptr && valid_sprite(sprite)) {
-		add_effect(std::make_unique<Sprites_effect>(sprite, obj, -int_of(parms[2]), -int_of(parms[3]),
-		                                            int_of(parms[4]), int_of(parms[5]), int_of(parms[6]),
-		                                            int_of(parms[7])));
+		add_effect(std::make_unique<Sprites_effect>(sprite, obj, -time_int_of(parms[2]), -time_int_of(parms[3]),
+		                                            time_int_of(parms[4]), time_int_of(parms[5]), time_int_of(parms[6]),
+		                                            time_int_of(parms[7])));
 	}
 	return Uc_value();
 }
@@ -320,20 +320,20 @@ Uc_value Usecode_internal::fire_projectile(Uc_value* parms, int) {
 		return Uc_value();
 	}
 	// Folded into 0 .. 7 whatever its sign.
-	const int dir = ((int_of(parms[1]) % 8) + 8) % 8;
+	const int dir = ((time_int_of(parms[1]) % 8) + 8) % 8;
 	// The missile leaves from the middle of the attacker's footprint, at its
 	// lift.
 	const Tile_pos centre = attacker->footprint_center();
 	const Tile_pos start(centre.x, centre.y, attacker->get_lift());
 	const Tile_pos target(wrap_tile(start.x + missile_reach * step_dx[dir]),
 	                      wrap_tile(start.y + missile_reach * step_dy[dir]), start.z);
-	add_effect(std::make_unique<Projectile_effect>(attacker, target, int_of(parms[4]), int_of(parms[5]),
-	                                               int_of(parms[2]), int_of(parms[3]), 4, false));
+	add_effect(std::make_unique<Projectile_effect>(attacker, target, time_int_of(parms[4]), time_int_of(parms[5]),
+	                                               time_int_of(parms[2]), time_int_of(parms[3]), 4, false));
 	return Uc_value();
 }
 
 Uc_value Usecode_internal::armageddon(Uc_value*, int) {
-	Game_window* gwin = window();
+	Game_window* gwin = time_window();
 	if (gwin == nullptr) {
 		return Uc_value();
 	}

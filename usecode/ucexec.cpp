@@ -15,7 +15,7 @@ namespace {
 // Every new chain takes the next number.
 int32_t chain_counter = 0;
 
-constexpr int avatar_number = -356;
+constexpr int ucexec_avatar_number = -356;
 
 Game_object_shared shared_of(Game_object* obj) {
 	return obj != nullptr ? obj->weak_from_this().lock() : Game_object_shared();
@@ -88,7 +88,7 @@ Game_object* Usecode_machine::value_to_object(const Uc_value& val) {
 		return nullptr;
 	}
 	Game_window* gwin = Game_window::get_instance();
-	if (n == avatar_number) {
+	if (n == ucexec_avatar_number) {
 		if (Actor* acting = get_acting_actor()) {
 			return acting;
 		}

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 namespace {
-constexpr int colours_searched = 224;
+constexpr int pattern_colours_colours_searched = 224;
 } // namespace
 
 uint8_t mean_image_colour(const Image_buffer8& image, int x0, int y0, int x1, int y1, const Screen_palette& pal) {
@@ -30,6 +30,6 @@ uint8_t mean_image_colour(const Image_buffer8& image, int x0, int y0, int x1, in
 	}
 	count = std::max(count, 1L);
 	const int found = pal.closest_colour(static_cast<int>(sums[0] / count), static_cast<int>(sums[1] / count),
-	                                     static_cast<int>(sums[2] / count), colours_searched);
+	                                     static_cast<int>(sums[2] / count), pattern_colours_colours_searched);
 	return static_cast<uint8_t>(std::max(found, 0));
 }

@@ -150,7 +150,7 @@ Game_object* find_in_chunk(Game_window& gwin, int cx, int cy, const std::functio
 }
 
 // The object of that shape on the tile (an offset from base), if any.
-Game_object* object_at(Game_window& gwin, int dx, int dy, int shape) {
+Game_object* dev_quest_replay_object_at(Game_window& gwin, int dx, int dy, int shape) {
 	const Synthetic_game_numbers n = synthetic_game_numbers(BLACK_GATE);
 	const int x = n.base_x + dx;
 	const int y = n.base_y + dy;
@@ -200,15 +200,15 @@ int expect_quest_saved_state(Game_window& gwin, const Tile_pos* avatar_at, const
 	if (!uc->global_flag(dq::opened_flag)) {
 		fault("the chest was not opened");
 	}
-	if (object_at(gwin, dq::door_dx, dq::cellar_south, dev_game_shape::open_door) == nullptr) {
+	if (dev_quest_replay_object_at(gwin, dq::door_dx, dq::cellar_south, dev_game_shape::open_door) == nullptr) {
 		fault("the cellar's door is not open");
 	}
 	Actor* avatar = gwin.get_main_actor();
 	if (avatar->count_contents(world_files_shape::key, dq::key_quality, c_any_framenum) != 1 ||
-	    object_at(gwin, dq::key_dx, dq::key_dy, world_files_shape::key) != nullptr) {
+	    dev_quest_replay_object_at(gwin, dq::key_dx, dq::key_dy, world_files_shape::key) != nullptr) {
 		fault("the key is not in the pack");
 	}
-	Game_object* chest = object_at(gwin, dq::chest_dx, dq::chest_dy, world_files_shape::chest);
+	Game_object* chest = dev_quest_replay_object_at(gwin, dq::chest_dx, dq::chest_dy, world_files_shape::chest);
 	if (chest == nullptr || chest->get_framenum() != 0) {
 		fault("the chest is not unlocked");
 	}

@@ -53,13 +53,13 @@ namespace ts = test_support;
 namespace ws = test_support::world_shape;
 
 namespace {
-constexpr uint64_t clock_start = 100000;
+constexpr uint64_t event_handler_clock_start = 100000;
 constexpr int bag_flag = 100; // the bag's usecode sets it
 
 using Settings = std::vector<std::pair<const char*, const char*>>;
 
 struct Handler_game {
-	Ticks::Manual_clock clock{clock_start};
+	Ticks::Manual_clock clock{event_handler_clock_start};
 	ts::Synthetic_game g{DEV_GAME, 320, 200};
 	std::unique_ptr<Pointer_cursor> pointer;
 
@@ -91,7 +91,7 @@ struct Handler_game {
 	// Each step at clock_start + its time.
 	void play(const std::string& text) {
 		for (const ts::Replay_step& step : ts::parse_replay(text)) {
-			clock.set(clock_start + step.time);
+			clock.set(event_handler_clock_start + step.time);
 			note_input_event(step.event);
 			handle_sdl_event(step.event);
 		}
@@ -146,7 +146,7 @@ TEST(Event_handler, ReleasesWithinHalfASecondAtTheSameSpotDoubleClick) {
 		const auto& names = main_loop_state().pending_item_names;
 		EXPECT_EQ(names.pending, !c.used) << c.why;
 		if (!c.used) {
-			EXPECT_EQ(names.due, clock_start + 1000 + c.apart + 500) << "names due 500 ms after the second click";
+			EXPECT_EQ(names.due, event_handler_clock_start + 1000 + c.apart + 500) << "names due 500 ms after the second click";
 		}
 	}
 }
@@ -389,7 +389,7 @@ TEST(Event_handler, TheStickWalksSlowNormalAndFastByItsDeflection) {
 	// The stick's events as the playing pad's.
 	const auto lean = [&](const std::string& line) {
 		for (ts::Replay_step step : ts::parse_replay(line)) {
-			h.clock.set(clock_start + step.time);
+			h.clock.set(event_handler_clock_start + step.time);
 			step.event.gaxis.which = pad->pad.id();
 			handle_sdl_event(step.event);
 		}
@@ -405,7 +405,7 @@ TEST(Event_handler, TheStickWalksSlowNormalAndFastByItsDeflection) {
 		EXPECT_EQ(stick.speed_divisor, c.divisor) << c.value;
 		EXPECT_EQ(stick.x, 160 + static_cast<int>(std::lround(50.0 * c.value / 32767))) << c.value;
 		EXPECT_EQ(stick.y, 100);
-		EXPECT_EQ(stick.start, clock_start + 100) << "the start is when the stick left rest";
+		EXPECT_EQ(stick.start, event_handler_clock_start + 100) << "the start is when the stick left rest";
 	}
 	// Within the dead zone: the stick rests, the walk stops.
 	lean("300 axis leftx 8000\n");

@@ -44,9 +44,9 @@
 namespace ts = test_support;
 
 namespace {
-constexpr uint64_t clock_start = 100000;
+constexpr uint64_t hotkeys_clock_start = 100000;
 
-SDL_Event key_event(SDL_Scancode code, uint16_t mod = SDL_KMOD_NONE, bool down = true, bool repeat = false) {
+SDL_Event hotkeys_key_event(SDL_Scancode code, uint16_t mod = SDL_KMOD_NONE, bool down = true, bool repeat = false) {
 	SDL_Event e{};
 	e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
 	e.key.scancode = code;
@@ -58,7 +58,7 @@ SDL_Event key_event(SDL_Scancode code, uint16_t mod = SDL_KMOD_NONE, bool down =
 }
 
 struct Hotkey_game {
-	Ticks::Manual_clock clock{clock_start};
+	Ticks::Manual_clock clock{hotkeys_clock_start};
 	ts::Synthetic_game g{DEV_GAME, 320, 200};
 	std::unique_ptr<Pointer_cursor> pointer;
 
@@ -208,7 +208,7 @@ TEST(Hotkeys, EachRuleConsumesWhatItActsOnAndPassesTheRestOn) {
 		case none:
 			break;
 		}
-		SDL_Event e = key_event(c.code, c.mod);
+		SDL_Event e = hotkeys_key_event(c.code, c.mod);
 		const SDL_Event before = e;
 		EXPECT_EQ(handle_hotkeys(e), c.consumed) << c.why;
 		EXPECT_EQ(joined(h.calls()), c.calls) << c.why;
@@ -222,20 +222,20 @@ TEST(Hotkeys, EachRuleConsumesWhatItActsOnAndPassesTheRestOn) {
 	}
 	// A repeated key acts only where the rule takes repeats (the movement keys).
 	h.reset();
-	SDL_Event r = key_event(SDL_SCANCODE_R, 0, true, true);
+	SDL_Event r = hotkeys_key_event(SDL_SCANCODE_R, 0, true, true);
 	EXPECT_FALSE(handle_hotkeys(r)) << "a repeated R";
-	SDL_Event w = key_event(SDL_SCANCODE_W, 0, true, true);
+	SDL_Event w = hotkeys_key_event(SDL_SCANCODE_W, 0, true, true);
 	EXPECT_TRUE(handle_hotkeys(w)) << "a repeated W still walks";
-	SDL_Event up = key_event(SDL_SCANCODE_W, 0, false);
+	SDL_Event up = hotkeys_key_event(SDL_SCANCODE_W, 0, false);
 	EXPECT_TRUE(handle_hotkeys(up)) << "and so does its release";
 }
 
 TEST(Hotkeys, EAndQPickTheThingAndThePersonTargets) {
 	Hotkey_game h;
-	SDL_Event e = key_event(SDL_SCANCODE_E, 0);
+	SDL_Event e = hotkeys_key_event(SDL_SCANCODE_E, 0);
 	EXPECT_TRUE(handle_hotkeys(e));
 	EXPECT_NE(keyboard_target(), nullptr) << "the bag or the door of the start view";
-	SDL_Event q = key_event(SDL_SCANCODE_Q, 0);
+	SDL_Event q = hotkeys_key_event(SDL_SCANCODE_Q, 0);
 	EXPECT_TRUE(handle_hotkeys(q));
 	EXPECT_EQ(h.gwin().player_target(), h.gwin().get_main_actor()) << "nobody but the party about: the Avatar first";
 	EXPECT_EQ(keyboard_target(), nullptr) << "the person key drops the thing target";
@@ -244,13 +244,13 @@ TEST(Hotkeys, EAndQPickTheThingAndThePersonTargets) {
 TEST(Hotkeys, ShiftWAAndDGoOnAsTheirPlainKeysCtrlWAsItIs) {
 	Hotkey_game h;
 	for (SDL_Scancode code : {SDL_SCANCODE_W, SDL_SCANCODE_A, SDL_SCANCODE_D}) {
-		SDL_Event e = key_event(code, SDL_KMOD_LSHIFT | SDL_KMOD_NUM);
+		SDL_Event e = hotkeys_key_event(code, SDL_KMOD_LSHIFT | SDL_KMOD_NUM);
 		e.key.key = SDL_GetKeyFromScancode(code, SDL_KMOD_LSHIFT, false);
 		EXPECT_FALSE(handle_hotkeys(e)) << SDL_GetScancodeName(code);
 		EXPECT_EQ(e.key.mod, SDL_KMOD_NUM) << "only the Shift is taken out";
 		EXPECT_EQ(e.key.key, SDL_GetKeyFromScancode(code, SDL_KMOD_NONE, false));
 	}
-	SDL_Event ctrl_w = key_event(SDL_SCANCODE_W, SDL_KMOD_LCTRL);
+	SDL_Event ctrl_w = hotkeys_key_event(SDL_SCANCODE_W, SDL_KMOD_LCTRL);
 	EXPECT_FALSE(handle_hotkeys(ctrl_w));
 	EXPECT_EQ(ctrl_w.key.mod, SDL_KMOD_LCTRL);
 	EXPECT_EQ(ctrl_w.key.key, SDLK_W);
@@ -258,16 +258,16 @@ TEST(Hotkeys, ShiftWAAndDGoOnAsTheirPlainKeysCtrlWAsItIs) {
 
 TEST(Hotkeys, CtrlCRefusesWithPointerOneUnlessAGuest) {
 	Hotkey_game h;
-	SDL_Event e = key_event(SDL_SCANCODE_C, SDL_KMOD_LCTRL);
+	SDL_Event e = hotkeys_key_event(SDL_SCANCODE_C, SDL_KMOD_LCTRL);
 	EXPECT_TRUE(handle_hotkeys(e));
 	EXPECT_EQ(h.flashes(), 1);
 	EXPECT_EQ(h.pointer->get_last_flashed(), 1);
 	friend_session().set_role(2);
-	e = key_event(SDL_SCANCODE_C, SDL_KMOD_RCTRL);
+	e = hotkeys_key_event(SDL_SCANCODE_C, SDL_KMOD_RCTRL);
 	EXPECT_TRUE(handle_hotkeys(e)) << "a guest's is consumed too";
 	EXPECT_EQ(h.flashes(), 1) << "without the refusal";
 	friend_session().set_role(0);
-	e = key_event(SDL_SCANCODE_C, SDL_KMOD_LCTRL | SDL_KMOD_LSHIFT);
+	e = hotkeys_key_event(SDL_SCANCODE_C, SDL_KMOD_LCTRL | SDL_KMOD_LSHIFT);
 	EXPECT_FALSE(handle_hotkeys(e)) << "Ctrl+Shift+C is another key";
 }
 
@@ -293,11 +293,11 @@ TEST(Hotkeys, TwoLoneCtrlTapsWithinFourSecondsTellThatCtrlSpaceIsTaken) {
 		}
 		const uint32_t t0 = 5000;
 		auto tap = [&](uint32_t at) {
-			note_lone_ctrl(key_event(SDL_SCANCODE_LCTRL, SDL_KMOD_LCTRL), at);
+			note_lone_ctrl(hotkeys_key_event(SDL_SCANCODE_LCTRL, SDL_KMOD_LCTRL), at);
 			if (c.other_key_between) {
-				note_lone_ctrl(key_event(SDL_SCANCODE_K, SDL_KMOD_LCTRL), at);
+				note_lone_ctrl(hotkeys_key_event(SDL_SCANCODE_K, SDL_KMOD_LCTRL), at);
 			}
-			note_lone_ctrl(key_event(SDL_SCANCODE_LCTRL, 0, false), at + 50);
+			note_lone_ctrl(hotkeys_key_event(SDL_SCANCODE_LCTRL, 0, false), at + 50);
 		};
 		tap(t0);
 		tap(t0 + c.apart);
@@ -307,7 +307,7 @@ TEST(Hotkeys, TwoLoneCtrlTapsWithinFourSecondsTellThatCtrlSpaceIsTaken) {
 	// A click between the press and the release spoils the tap.
 	h.reset();
 	set_keyboard_target(h.gwin().get_main_actor(), false);
-	note_lone_ctrl(key_event(SDL_SCANCODE_RCTRL, SDL_KMOD_RCTRL), 1000);
+	note_lone_ctrl(hotkeys_key_event(SDL_SCANCODE_RCTRL, SDL_KMOD_RCTRL), 1000);
 	EXPECT_TRUE(hotkey_state().ctrl_tap);
 	SDL_Event click{};
 	click.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
@@ -318,14 +318,14 @@ TEST(Hotkeys, TwoLoneCtrlTapsWithinFourSecondsTellThatCtrlSpaceIsTaken) {
 TEST(Hotkeys, TabShowsThePlayersOverlayWhileHeld) {
 	Hotkey_game h;
 	friend_session().set_role(1);
-	SDL_Event press = key_event(SDL_SCANCODE_TAB);
+	SDL_Event press = hotkeys_key_event(SDL_SCANCODE_TAB);
 	EXPECT_TRUE(handle_hotkeys(press));
 	EXPECT_TRUE(hotkey_state().players_overlay_held);
-	SDL_Event release = key_event(SDL_SCANCODE_TAB, 0, false);
+	SDL_Event release = hotkeys_key_event(SDL_SCANCODE_TAB, 0, false);
 	EXPECT_TRUE(handle_hotkeys(release));
 	EXPECT_FALSE(hotkey_state().players_overlay_held);
 	friend_session().set_role(0);
-	press = key_event(SDL_SCANCODE_TAB);
+	press = hotkeys_key_event(SDL_SCANCODE_TAB);
 	EXPECT_FALSE(handle_hotkeys(press)) << "with the role off Tab goes to the bindings";
 	EXPECT_FALSE(hotkey_state().players_overlay_held);
 }
@@ -336,7 +336,7 @@ TEST(Hotkeys, AGuestAsksForTheCompanionPickerOnceUntilItShows) {
 	friend_session().set_connected(true);
 	friend_session().set_companions_offered(true);
 	for (int i = 0; i < 2; ++i) {
-		SDL_Event j = key_event(SDL_SCANCODE_J);
+		SDL_Event j = hotkeys_key_event(SDL_SCANCODE_J);
 		EXPECT_TRUE(handle_hotkeys(j)) << "press " << i;
 	}
 	const auto& sent = friend_session().get_outbox();
@@ -347,7 +347,7 @@ TEST(Hotkeys, AGuestAsksForTheCompanionPickerOnceUntilItShows) {
 	// Shown: the next press asks again; with a hold set it is refused.
 	hotkey_state().companion_picker_requested = false;
 	h.gwin().set_usecode_hold(true);
-	SDL_Event j = key_event(SDL_SCANCODE_J);
+	SDL_Event j = hotkeys_key_event(SDL_SCANCODE_J);
 	EXPECT_TRUE(handle_hotkeys(j));
 	EXPECT_EQ(friend_session().get_outbox().size(), 1u);
 	EXPECT_EQ(h.flashes(), 1) << "refused while the host's conversation holds";
@@ -357,7 +357,7 @@ TEST(Hotkeys, TheNoticesKeyFlipsAndSaysSo) {
 	Hotkey_game h;
 	friend_session().set_role(1);
 	for (int i = 0; i < 2; ++i) {
-		SDL_Event l = key_event(SDL_SCANCODE_L);
+		SDL_Event l = hotkeys_key_event(SDL_SCANCODE_L);
 		EXPECT_TRUE(handle_hotkeys(l));
 	}
 	ASSERT_EQ(friend_notices().size(), 2u);
@@ -375,7 +375,7 @@ TEST(Hotkeys, AGuestStepsThroughTheHostsAnswersAndSendsTheChosenOne) {
 	conv.add_answer_text("job");
 	conv.add_answer_text("bye");
 	conv.show_answers();
-	SDL_Event space = key_event(SDL_SCANCODE_SPACE);
+	SDL_Event space = hotkeys_key_event(SDL_SCANCODE_SPACE);
 	EXPECT_FALSE(handle_hotkeys(space)) << "the guest's own Space, with nothing targeted, goes on";
 	EXPECT_TRUE(friend_session().get_outbox().empty()) << "without the usecode hold the keys are the guest's own";
 	targeting_action_calls().clear();
@@ -388,11 +388,11 @@ TEST(Hotkeys, AGuestStepsThroughTheHostsAnswersAndSendsTheChosenOne) {
 	const Step steps[] = {{SDL_SCANCODE_E, 0, 0},     {SDL_SCANCODE_RIGHT, 0, 1},
 	                      {SDL_SCANCODE_E, SDL_KMOD_LSHIFT, 0}, {SDL_SCANCODE_LEFT, 0, 2}};
 	for (const Step& s : steps) {
-		SDL_Event e = key_event(s.code, s.mod);
+		SDL_Event e = hotkeys_key_event(s.code, s.mod);
 		EXPECT_TRUE(handle_hotkeys(e));
 		EXPECT_EQ(conv.get_highlighted(), s.highlighted);
 	}
-	space = key_event(SDL_SCANCODE_SPACE);
+	space = hotkeys_key_event(SDL_SCANCODE_SPACE);
 	EXPECT_TRUE(handle_hotkeys(space));
 	ASSERT_EQ(friend_session().get_outbox().size(), 1u);
 	EXPECT_EQ(friend_session().get_outbox()[0].kind, Friend_session::answer_choice_kind);
@@ -411,16 +411,16 @@ TEST(Hotkeys, AFollowingGuestSwitchesTheViewThroughThePlayersActors) {
 	h.gwin().set_avatar_hold(true);
 	Actor* member = h.gwin().npc_by_number(2);
 	ASSERT_NE(member, nullptr);
-	SDL_Event x = key_event(SDL_SCANCODE_X);
+	SDL_Event x = hotkeys_key_event(SDL_SCANCODE_X);
 	EXPECT_TRUE(handle_hotkeys(x));
 	EXPECT_EQ(guest_follow_state().followed_npc, -1);
 	EXPECT_EQ(h.gwin().get_camera_actor(), h.gwin().get_main_actor());
-	x = key_event(SDL_SCANCODE_X);
+	x = hotkeys_key_event(SDL_SCANCODE_X);
 	EXPECT_TRUE(handle_hotkeys(x));
 	EXPECT_EQ(guest_follow_state().followed_npc, 2);
 	EXPECT_EQ(guest_follow_state().view_x, -1);
 	EXPECT_EQ(h.gwin().get_camera_actor(), member);
-	x = key_event(SDL_SCANCODE_X);
+	x = hotkeys_key_event(SDL_SCANCODE_X);
 	EXPECT_TRUE(handle_hotkeys(x));
 	EXPECT_EQ(guest_follow_state().followed_npc, -1) << "after the last, the first again";
 	ASSERT_GE(friend_notices().size(), 3u);
@@ -429,13 +429,13 @@ TEST(Hotkeys, AFollowingGuestSwitchesTheViewThroughThePlayersActors) {
 	// A host without a name: the message without the player.
 	friend_session().set_host_name("");
 	guest_follow_state().followed_npc = 2; // the last: the Avatar comes next
-	x = key_event(SDL_SCANCODE_X);
+	x = hotkeys_key_event(SDL_SCANCODE_X);
 	EXPECT_TRUE(handle_hotkeys(x));
 	EXPECT_EQ(friend_notices().back(), "following the Avatar");
 	guest_follow_state().followed_npc = -1;
 	// A busy host: the key does nothing.
 	friend_player_records()[0] = Friend_player_record{"Iolanthe", -1, 1};
-	x = key_event(SDL_SCANCODE_X);
+	x = hotkeys_key_event(SDL_SCANCODE_X);
 	EXPECT_FALSE(handle_hotkeys(x));
 	h.gwin().set_avatar_hold(false);
 	h.gwin().set_camera_actor(h.gwin().get_main_actor());
@@ -450,13 +450,13 @@ TEST(Hotkeys, ThroughTheEventHandlerAPlainWNeverReachesTheBindings) {
 	Keybinder* const kept = keybinder;
 	keybinder = &binder;
 	ASSERT_FALSE(h.gwin().in_combat());
-	handle_sdl_event(key_event(SDL_SCANCODE_W));
-	handle_sdl_event(key_event(SDL_SCANCODE_W, 0, false));
+	handle_sdl_event(hotkeys_key_event(SDL_SCANCODE_W));
+	handle_sdl_event(hotkeys_key_event(SDL_SCANCODE_W, 0, false));
 	EXPECT_FALSE(h.gwin().in_combat()) << "plain W: the binding did not run";
-	handle_sdl_event(key_event(SDL_SCANCODE_W, SDL_KMOD_LSHIFT));
-	handle_sdl_event(key_event(SDL_SCANCODE_W, SDL_KMOD_LSHIFT, false));
+	handle_sdl_event(hotkeys_key_event(SDL_SCANCODE_W, SDL_KMOD_LSHIFT));
+	handle_sdl_event(hotkeys_key_event(SDL_SCANCODE_W, SDL_KMOD_LSHIFT, false));
 	EXPECT_TRUE(h.gwin().in_combat()) << "Shift+W: the binding ran as w";
-	handle_sdl_event(key_event(SDL_SCANCODE_W, SDL_KMOD_LCTRL));
+	handle_sdl_event(hotkeys_key_event(SDL_SCANCODE_W, SDL_KMOD_LCTRL));
 	EXPECT_TRUE(h.gwin().in_combat()) << "Ctrl+W is another key";
 	h.gwin().toggle_combat();
 	keybinder = kept;
@@ -497,14 +497,14 @@ TEST(Hotkeys, CtrlOneToThreePutTheBookmarkOnTheBarOrChooseASlot) {
 	} undo{gumps};
 
 	open_book(marked.get());
-	SDL_Event e = key_event(SDL_SCANCODE_2, SDL_KMOD_LCTRL);
+	SDL_Event e = hotkeys_key_event(SDL_SCANCODE_2, SDL_KMOD_LCTRL);
 	EXPECT_TRUE(handle_hotkeys(e));
 	EXPECT_EQ(avatar_bar_slots, (std::array<int, 3>{-1, 3, -1})) << "the bookmark in slot 2";
 	EXPECT_EQ(h.flashes(), 0);
 
 	// On a guest the host keeps the bar: the key chooses a slot instead.
 	friend_session().set_role(2);
-	e = key_event(SDL_SCANCODE_3, SDL_KMOD_RCTRL);
+	e = hotkeys_key_event(SDL_SCANCODE_3, SDL_KMOD_RCTRL);
 	EXPECT_TRUE(handle_hotkeys(e));
 	EXPECT_EQ(avatar_bar_slots[2], -1);
 	EXPECT_EQ(h.flashes(), 1) << "no skill bar: refused";
@@ -513,20 +513,20 @@ TEST(Hotkeys, CtrlOneToThreePutTheBookmarkOnTheBarOrChooseASlot) {
 	// A book without a bookmark: the skill bar's slot.
 	open_book(unmarked.get());
 	skill_bar_entries = std::vector<Skill_bar_entry>(3);
-	e = key_event(SDL_SCANCODE_3, SDL_KMOD_LCTRL);
+	e = hotkeys_key_event(SDL_SCANCODE_3, SDL_KMOD_LCTRL);
 	EXPECT_TRUE(handle_hotkeys(e));
 	EXPECT_EQ(selected_bar_slot, 2);
 	EXPECT_EQ(avatar_bar_slots, (std::array<int, 3>{-1, 3, -1}));
 	skill_bar_entries = std::vector<Skill_bar_entry>(1);
-	e = key_event(SDL_SCANCODE_2, SDL_KMOD_LCTRL);
+	e = hotkeys_key_event(SDL_SCANCODE_2, SDL_KMOD_LCTRL);
 	EXPECT_TRUE(handle_hotkeys(e));
 	EXPECT_EQ(selected_bar_slot, 2) << "a bar of one button has no second";
 	EXPECT_EQ(h.flashes(), 2);
 
 	// Ctrl+Shift+1 and a plain 1 are other keys.
-	e = key_event(SDL_SCANCODE_1, SDL_KMOD_LCTRL | SDL_KMOD_LSHIFT);
+	e = hotkeys_key_event(SDL_SCANCODE_1, SDL_KMOD_LCTRL | SDL_KMOD_LSHIFT);
 	EXPECT_FALSE(handle_hotkeys(e));
-	e = key_event(SDL_SCANCODE_1);
+	e = hotkeys_key_event(SDL_SCANCODE_1);
 	EXPECT_FALSE(handle_hotkeys(e));
 	EXPECT_EQ(selected_bar_slot, 2);
 }
@@ -543,20 +543,20 @@ TEST(Hotkeys, ShiftTabSwitchesCompanionControlOnTheHost) {
 	};
 	ASSERT_EQ(steered(), avatar);
 	testing::internal::CaptureStdout();
-	SDL_Event e = key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT);
+	SDL_Event e = hotkeys_key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT);
 	EXPECT_TRUE(handle_hotkeys(e));
 	testing::internal::GetCapturedStdout();
 	EXPECT_NE(steered(), avatar) << "a companion is steered";
 	friend_session().set_role(1);
-	e = key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT);
+	e = hotkeys_key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT);
 	EXPECT_TRUE(handle_hotkeys(e));
 	EXPECT_EQ(steered(), avatar) << "the host has the Avatar again";
 	friend_session().set_role(2);
-	e = key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT);
+	e = hotkeys_key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT);
 	EXPECT_TRUE(handle_hotkeys(e)) << "the players' overlay takes it";
 	EXPECT_TRUE(friend_session().get_outbox().empty()) << "no request without a link";
 	EXPECT_EQ(steered(), avatar);
-	e = key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT | SDL_KMOD_LCTRL);
+	e = hotkeys_key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT | SDL_KMOD_LCTRL);
 	friend_session().set_role(1);
 	EXPECT_TRUE(handle_hotkeys(e)) << "Ctrl+Shift+Tab: only the overlay";
 	EXPECT_EQ(steered(), avatar);

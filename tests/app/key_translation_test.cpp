@@ -12,7 +12,7 @@ protected:
 	static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
 };
 
-SDL_Event key_event(SDL_Scancode code, SDL_Keymod mod = SDL_KMOD_NONE, bool down = true) {
+SDL_Event key_translation_key_event(SDL_Scancode code, SDL_Keymod mod = SDL_KMOD_NONE, bool down = true) {
 	SDL_Event e{};
 	e.type = down ? SDL_EVENT_KEY_DOWN : SDL_EVENT_KEY_UP;
 	e.key.scancode = code;
@@ -92,7 +92,7 @@ TEST_F(Key_translation, KeysGiveTheirShiftedCharacters) {
 	for (const Case& c : cases) {
 		int key = 0;
 		int chr = 0;
-		const bool acted_on = translate_key_event(key_event(c.code, c.mod), key, chr, c.keypad);
+		const bool acted_on = translate_key_event(key_translation_key_event(c.code, c.mod), key, chr, c.keypad);
 		const char* name = SDL_GetScancodeName(c.code);
 		EXPECT_EQ(acted_on, c.acted_on) << name;
 		EXPECT_EQ(key, c.key) << name;
@@ -103,7 +103,7 @@ TEST_F(Key_translation, KeysGiveTheirShiftedCharacters) {
 	// A release translates as a press does.
 	int key = 0;
 	int chr = 0;
-	EXPECT_TRUE(translate_key_event(key_event(SDL_SCANCODE_B, SDL_KMOD_NONE, false), key, chr, false));
+	EXPECT_TRUE(translate_key_event(key_translation_key_event(SDL_SCANCODE_B, SDL_KMOD_NONE, false), key, chr, false));
 	EXPECT_EQ(chr, 'b');
 }
 

@@ -75,16 +75,16 @@ TEST_F(Pitch, VibratoSpreadsThePitchAroundTheNote) {
 }
 
 // Debian's freepats, as the package installs it.
-constexpr const char* freepats_cfg = "/etc/timidity/freepats.cfg";
+constexpr const char* timidity_pitch_freepats_cfg = "/etc/timidity/freepats.cfg";
 
 class Freepats : public Timidity_test {
 protected:
 	void SetUp() override {
 		Timidity_test::SetUp();
-		if (!std::filesystem::exists(freepats_cfg)) {
+		if (!std::filesystem::exists(timidity_pitch_freepats_cfg)) {
 			GTEST_SKIP() << "freepats is not installed (scripts/setup installs it)";
 		}
-		settings.set_string("config/audio/midi/timiditycfg", freepats_cfg, false);
+		settings.set_string("config/audio/midi/timiditycfg", timidity_pitch_freepats_cfg, false);
 	}
 };
 

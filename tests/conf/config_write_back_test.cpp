@@ -20,7 +20,7 @@ namespace {
 const char* const old_text = "<config><a>1</a></config>\n";
 const char* const new_text = "<config>\n  <a>2</a>\n</config>\n";
 
-std::string slurp(const fs::path& path) {
+std::string config_write_back_slurp(const fs::path& path) {
 	std::ifstream in(path, std::ios::binary);
 	return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -49,7 +49,7 @@ std::map<std::string, Entry> snapshot(const fs::path& dir) {
 		if (e.type == fs::file_type::symlink) {
 			e.body = fs::read_symlink(path).string();
 		} else if (e.type == fs::file_type::regular) {
-			e.body = slurp(path);
+			e.body = config_write_back_slurp(path);
 		}
 		entries[path.lexically_relative(dir).string()] = e;
 	};
@@ -229,7 +229,7 @@ TEST(ConfigWriteBack, BySuperuserKeepsTheUsersFileTheUsers) {
 	Config_store store;
 	ASSERT_TRUE(store.read_file(path.string()));
 	store.set_string("config/a", "2", true);
-	EXPECT_EQ(slurp(path), new_text);
+	EXPECT_EQ(config_write_back_slurp(path), new_text);
 	struct stat st {};
 	ASSERT_EQ(stat(path.c_str(), &st), 0);
 	EXPECT_EQ(st.st_uid, test_support::spare_user_id());

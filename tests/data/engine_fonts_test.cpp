@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string built(const char* name) {
+std::string engine_fonts_built(const char* name) {
 	return std::string(Engine_data::built_data_dir) + "/" + name;
 }
 
@@ -45,7 +45,7 @@ std::vector<std::string> picture(const Image_buffer8& buffer, int w, int h) {
 }
 
 void expect_sample(int set, int font, int hor_lead, const char* golden_name) {
-	Font f(File_spec(built("orvan.flx"), set), font, hor_lead, 0);
+	Font f(File_spec(engine_fonts_built("orvan.flx"), set), font, hor_lead, 0);
 	ASSERT_TRUE(f.has_glyphs());
 	const auto want = golden(golden_name);
 	ASSERT_FALSE(want.empty()) << golden_name;
@@ -77,7 +77,8 @@ TEST(Engine_fonts, TheSerifBlackFontDrawsTheSampleLine) {
 TEST(Engine_fonts, BothSetsLoadAsTheShapeLibraryLoadsThem) {
 	for (int set : {29, 30}) {
 		Fonts_vga_file fonts;
-		fonts.load_fonts(File_spec(built("orvan.flx"), set), File_spec(built("no_such_patch.vga")), nullptr, 0);
+		fonts.load_fonts(File_spec(engine_fonts_built("orvan.flx"), set),
+		                 File_spec(engine_fonts_built("no_such_patch.vga")), nullptr, 0);
 		// As many slots as the engine archive has entries, covering fonts 0-21.
 		EXPECT_EQ(fonts.font_count(), 33u) << set;
 		for (int n = 0; n < 22; ++n) {

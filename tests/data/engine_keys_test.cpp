@@ -15,7 +15,7 @@
 namespace {
 
 using built_archives::entry_text;
-const auto built = built_archives::path;
+const auto engine_keys_built = built_archives::path;
 
 // The key actions, with the game they are limited to (0 every game, 2 Serpent Isle).
 const std::map<std::string, int> actions = {

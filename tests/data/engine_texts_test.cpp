@@ -20,7 +20,7 @@
 namespace {
 
 using built_archives::entry_text;
-const auto built = built_archives::path;
+const auto engine_texts_built = built_archives::path;
 
 // Parses as the engine does, with nothing said on stderr (no bad line, no
 // parse failure); fails the test otherwise.
@@ -120,7 +120,7 @@ TEST(Engine_messages, HoldTheTextsTheEngineReadsByNumber) {
 }
 
 std::vector<std::unique_ptr<Shape_frame>> glyphs_of(uint32_t set, uint32_t font) {
-	U7DataFile<Flex> flex(File_spec(built("orvan.flx")));
+	U7DataFile<Flex> flex(File_spec(engine_texts_built("orvan.flx")));
 	auto fonts = built_archives::nested(flex, set, "orvan.flx");
 	return built_archives::read_shape(*fonts->get_data_source(), fonts->get_entry_location(font));
 }
@@ -254,7 +254,7 @@ std::vector<int> row_numbers(std::string_view text) {
 }
 
 TEST(Engine_tables, ShortcutBarIconsNameDrawnIconsThatFitTheirSlots) {
-	U7DataFile<Flex> engine(File_spec(built("orvan.flx")));
+	U7DataFile<Flex> engine(File_spec(engine_texts_built("orvan.flx")));
 	auto icons = built_archives::nested(engine, 31, "orvan.flx");
 	for (auto [archive, entry] : {std::pair{"orvan_bg.flx", 16u}, std::pair{"orvan_si.flx", 20u}}) {
 		Text_msg_file file = parse(entry_text(archive, entry), "gump_info");

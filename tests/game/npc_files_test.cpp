@@ -43,7 +43,7 @@ Npc_fixture record_for(int num, int x, int y) {
 	return f;
 }
 
-Bytes records_of(const std::vector<Npc_fixture>& fixtures) {
+Bytes npc_files_records_of(const std::vector<Npc_fixture>& fixtures) {
 	Bytes out;
 	for (const Npc_fixture& f : fixtures) {
 		const Bytes one = npc_record(f);
@@ -120,7 +120,7 @@ protected:
 		for (int i = 0; i < first_group + further; ++i) {
 			fixtures.push_back(record_for(i, 100 + i, 200));
 		}
-		return test_support::npc_dat(first_group, further, {records_of(fixtures)});
+		return test_support::npc_dat(first_group, further, {npc_files_records_of(fixtures)});
 	}
 
 	Actor_world rules;
@@ -136,7 +136,7 @@ TEST_F(NpcFiles, TheNpcFileNumbersItsActorsAndTrustsTheFirstGroupsUsecode) {
 	}
 	// 260 in the first group: NPCs 256-259 keep their stored functions,
 	// 260-299 do not.
-	const Bytes file = test_support::npc_dat(260, 40, {records_of(fixtures)});
+	const Bytes file = test_support::npc_dat(260, 40, {npc_files_records_of(fixtures)});
 	read_npcs_from(file);
 	ASSERT_EQ(gwin().get_num_npcs(), 300);
 	EXPECT_EQ(gwin().get_num_npcs1(), 260);
@@ -164,7 +164,7 @@ TEST_F(NpcFiles, AnUnusedNpcIsTakenOutOfTheWorldAndWaits) {
 	busy.schedule_type = 14;
 	busy.schedule_x = 130;
 	busy.schedule_y = 140;
-	read_npcs_from(test_support::npc_dat(3, 0, {records_of({avatar, idle, busy})}));
+	read_npcs_from(test_support::npc_dat(3, 0, {npc_files_records_of({avatar, idle, busy})}));
 	Actor* one = gwin().npc_by_number(1);
 	EXPECT_TRUE(one->is_unused());
 	EXPECT_EQ(one->get_chunk(), nullptr);
@@ -188,14 +188,14 @@ TEST_F(NpcFiles, MonstersAreReadUntilTheirCountOrARecordThatIsNoActor) {
 		Bytes file;
 		int read;
 	};
-	const Bytes all = records_of(monsters);
+	const Bytes all = npc_files_records_of(monsters);
 	Bytes cut(all.begin(), all.end() - 30);
 	const Case cases[] = {
 	    {"all three", test_support::monsnpcs_dat(3, {all}), 3},
 	    {"the count stops early", test_support::monsnpcs_dat(2, {all}), 2},
 	    {"a count beyond the records", test_support::monsnpcs_dat(60000, {all}), 3},
 	    {"the last record cut short", test_support::monsnpcs_dat(3, {cut}), 2},
-	    {"a record of a flat shape", test_support::monsnpcs_dat(4, {records_of({monsters[0], flat, monsters[1]})}), 1},
+	    {"a record of a flat shape", test_support::monsnpcs_dat(4, {npc_files_records_of({monsters[0], flat, monsters[1]})}), 1},
 	    {"only the count", test_support::monsnpcs_dat(0, {}), 0},
 	    {"a count and no records", test_support::monsnpcs_dat(5, {}), 0},
 	};
@@ -552,7 +552,7 @@ TEST_F(NpcFiles, AWholeGameWrittenAndReadBackGivesTheSameFiles) {
 	// Without skin data the Avatar keeps the body its record names: the
 	// default one, which the writer stores as its base shape.
 	fixtures[0].shape = fixtures[0].shape64 = Misc_shape_tables::default_avatar_shape();
-	put("npc.dat", test_support::npc_dat(300, 100, {records_of(fixtures)}));
+	put("npc.dat", test_support::npc_dat(300, 100, {npc_files_records_of(fixtures)}));
 	std::vector<Npc_fixture> monsters;
 	for (int i = 0; i < 150; ++i) {
 		Npc_fixture f = record_for(-1, 1500 + i % 40, 1500 + i / 40);
@@ -563,7 +563,7 @@ TEST_F(NpcFiles, AWholeGameWrittenAndReadBackGivesTheSameFiles) {
 		}
 		monsters.push_back(f);
 	}
-	put("monsnpcs.dat", test_support::monsnpcs_dat(150, {records_of(monsters)}));
+	put("monsnpcs.dat", test_support::monsnpcs_dat(150, {npc_files_records_of(monsters)}));
 	std::vector<std::vector<Schedule_fixture_entry>> lists(399);
 	for (size_t i = 0; i < lists.size(); ++i) {
 		for (size_t k = 0; k < i % 4; ++k) {

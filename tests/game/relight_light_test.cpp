@@ -29,7 +29,7 @@ struct Rgb {
 
 // A clear lighting area of w x h from (0, 0), no roof, no lamps, the normal
 // view and a clear sky.
-Relight::Scene& area(int w, int h) {
+Relight::Scene& relight_light_area(int w, int h) {
 	test_support::clear_lighting_area(0, 0, w, h);
 	Relight::Scene& s = Relight::scene();
 	s.under_roof = false;
@@ -42,7 +42,7 @@ Relight::Scene& area(int w, int h) {
 	return s;
 }
 
-Relight_settings lit(bool colour, bool soft = false, int night_edges = 0) {
+Relight_settings relight_light_lit(bool colour, bool soft = false, int night_edges = 0) {
 	Relight_settings s;
 	s.enabled = true;
 	s.colour = colour;
@@ -87,11 +87,11 @@ bool open_around(const Relight::Scene& s, int x, int y) {
 	return true;
 }
 
-void cover(int x0, int y0, int w, int h) {
+void relight_light_cover(int x0, int y0, int w, int h) {
 	test_support::plane_roof(x0, y0, w, h);
 }
 
-Lamp lamp(float x, float y, float z, float radius, float intensity) {
+Lamp relight_light_lamp(float x, float y, float z, float radius, float intensity) {
 	return test_support::lamp_at(x, y, z, radius, intensity);
 }
 
@@ -128,9 +128,9 @@ TEST(RelightLight, SunTermsByHour) {
 	    {12.0f, true, {w12.r * 1.12f, w12.g * 1.12f, w12.b * 1.12f}, {0.92f * 0.7f, 0.97f * 0.7f, 1.10f * 0.7f}},
 	};
 	for (const Case& c : cases) {
-		Relight::Scene& s = area(160, 160);
+		Relight::Scene& s = relight_light_area(160, 160);
 		plane_block(50, 50, 20, 20, 60);
-		use(lit(c.colour));
+		use(relight_light_lit(c.colour));
 		const View v{0, 0, 160, 160};
 		Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, c.hour);
 		const std::string what = std::to_string(c.hour) + (c.colour ? " colour" : " palette");
@@ -185,14 +185,14 @@ TEST(RelightLight, OcclusionBesideAWall) {
 	    {30, 20, 0, 0, 1, 3},         // low strength under fog
 	};
 	for (const Case& c : cases) {
-		Relight::Scene& s = area(64, 64);
+		Relight::Scene& s = relight_light_area(64, 64);
 		for (int y = 0; y < 64; ++y) {
 			const size_t i = s.index(33, y);
 			s.heights[i] = static_cast<uint8_t>(c.height);
 			s.bases[i] = static_cast<uint8_t>(c.base);
 		}
 		Relight::set_overcast_level(c.overcast);
-		Relight_settings set = lit(false);
+		Relight_settings set = relight_light_lit(false);
 		set.strength = c.strength;
 		use(set);
 		const View v{0, 0, 64, 64};
@@ -214,12 +214,12 @@ TEST(RelightLight, DungeonAndFullOvercastLeaveOnlyOcclusion) {
 		float overcast;
 	};
 	for (const Case c : {Case{true, 0}, Case{false, 1}}) {
-		Relight::Scene& s = area(160, 160);
+		Relight::Scene& s = relight_light_area(160, 160);
 		plane_block(50, 50, 20, 20, 60);
-		cover(100, 100, 40, 40);
+		relight_light_cover(100, 100, 40, 40);
 		gwin.set_dungeon_level(c.dungeon ? 1 : 0);
 		Relight::set_overcast_level(c.overcast);
-		use(lit(true, true));
+		use(relight_light_lit(true, true));
 		const View v{0, 0, 160, 160};
 		Relight::compute_light(&gwin, v.x, v.y, v.w, v.h, 12.0f);
 		if (c.dungeon) {
@@ -241,9 +241,9 @@ TEST(RelightLight, DungeonAndFullOvercastLeaveOnlyOcclusion) {
 
 TEST(RelightLight, HardAndSoftShadowShares) {
 	for (const bool soft : {false, true}) {
-		Relight::Scene& s = area(160, 160);
+		Relight::Scene& s = relight_light_area(160, 160);
 		plane_block(50, 50, 20, 20, 60);
-		use(lit(false, soft));
+		use(relight_light_lit(false, soft));
 		const View v{0, 0, 160, 160};
 		Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, 12.0f);
 		std::set<int> shares;
@@ -294,8 +294,8 @@ TEST(RelightLight, RoomsWithAndWithoutDaylight) {
 	// Areas of whole groups of sixteen pixels a row and of a few more.
 	for (const int width : {96, 101}) {
 		for (const Case& c : cases) {
-			Relight::Scene& s = area(width, 96);
-			cover(20, 20, 50, 50);
+			Relight::Scene& s = relight_light_area(width, 96);
+			relight_light_cover(20, 20, 50, 50);
 			for (int i = 20; i < 70; ++i) {
 				for (const auto& [x, y] : {std::pair{20, i}, std::pair{69, i}, std::pair{i, 20}, std::pair{i, 69}}) {
 					s.heights[s.index(x, y)] = 40;
@@ -307,7 +307,7 @@ TEST(RelightLight, RoomsWithAndWithoutDaylight) {
 				}
 			}
 			if (c.window_x != -1000) {
-				Lamp w = lamp(0, 0, 0, 64, 0.8f);
+				Lamp w = relight_light_lamp(0, 0, 0, 64, 0.8f);
 				w.window = true;
 				w.inner_x = c.window_x;
 				w.inner_y = 30;
@@ -324,13 +324,13 @@ TEST(RelightLight, RoomsWithAndWithoutDaylight) {
 
 			Relight::lamps().clear();
 			if (c.window_x != -1000) {
-				Lamp w = lamp(0, 0, 0, 0, 0); // lights nothing, still opens the room
+				Lamp w = relight_light_lamp(0, 0, 0, 0, 0); // lights nothing, still opens the room
 				w.window = true;
 				w.inner_x = c.window_x;
 				w.inner_y = 30;
 				Relight::lamps().push_back(w);
 			}
-			use(lit(false));
+			use(relight_light_lit(false));
 			Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, 12.0f);
 			// Noon, medium: indoor darkness 0.32, a daylit room only 0.06.
 			const float want = c.daylit ? 0.94f : 0.68f;
@@ -348,10 +348,10 @@ TEST(RelightLight, AnEmptyAreaHasNoRooms) {
 
 TEST(RelightLight, DaylightSpillsThroughTheOpenSide) {
 	// Covered floor left of column 100, open floor right of it.
-	Relight::Scene& s = area(160, 64);
-	cover(0, 0, 100, 64);
+	Relight::Scene& s = relight_light_area(160, 64);
+	relight_light_cover(0, 0, 100, 64);
 	s.under_roof = true;
-	use(lit(false));
+	use(relight_light_lit(false));
 	const View v{0, 0, 160, 64};
 	Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, 12.0f);
 	for (int j : {1, 10, 40, 55, 56, 60}) {
@@ -370,13 +370,13 @@ TEST(RelightLight, WindowLightFromTheSun) {
 	// Open floor above row 8, covered below; the noon sun shines down
 	// through the opening onto the floor up to 26 pixels of ray height.
 	for (const bool wall : {false, true}) {
-		Relight::Scene& s = area(160, 128);
-		cover(0, 8, 160, 120);
+		Relight::Scene& s = relight_light_area(160, 128);
+		relight_light_cover(0, 8, 160, 120);
 		if (wall) {
 			plane_block(0, 15, 160, 4, 60);
 		}
 		s.under_roof = true;
-		use(lit(false));
+		use(relight_light_lit(false));
 		const View v{0, 0, 160, 128};
 		Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, 12.0f);
 		float want = 0.68f; // behind the wall: a shut room
@@ -406,9 +406,9 @@ TEST(RelightLight, NightEdges) {
 	    {12.0f, 1, false, 0},    {12.0f, 1, true, 0.7f * 0.35f},
 	};
 	for (const Case& c : cases) {
-		area(320, 200);
+		relight_light_area(320, 200);
 		gwin.set_dungeon_level(c.dungeon ? 1 : 0);
-		use(lit(false, false, c.edges));
+		use(relight_light_lit(false, false, c.edges));
 		const View v{0, 0, 320, 200};
 		Relight::compute_light(&gwin, v.x, v.y, v.w, v.h, c.hour);
 		const float day = c.hour == 12.0f && !c.dungeon ? 1.12f : 1.0f;
@@ -454,16 +454,16 @@ TEST(RelightLamps, StrengthByTimeAndCover) {
 	    {"glowing window, open", 1, true, false, true, true, false, 0.4f},
 	};
 	for (const Case& c : cases) {
-		area(200, 100);
+		relight_light_area(200, 100);
 		if (c.covered) {
-			cover(0, 0, 200, 100);
+			relight_light_cover(0, 0, 200, 100);
 		}
-		Lamp l = lamp(100, 50, 5, 100, 1);
+		Lamp l = relight_light_lamp(100, 50, 5, 100, 1);
 		l.window = c.window;
 		l.glow = c.glow;
 		l.unconditional = c.unconditional;
 		Relight::lamps().push_back(l);
-		use(lit(true));
+		use(relight_light_lit(true));
 		std::vector<float> target(200 * 100 * 3, 0.0f);
 		Relight::add_lamps(nullptr, 0, 0, 200, 100, c.s, c.up, true, target);
 		Rgb colour{1.00f, 0.72f, 0.42f};
@@ -493,15 +493,15 @@ TEST(RelightLamps, ColoursAndSideShading) {
 	};
 	const View v{0, 0, 200, 100};
 	for (const Case& c : colours) {
-		area(200, 100);
-		cover(0, 0, 200, 100); // windows light covered floor only
-		Lamp l = lamp(50, 50, 0, 40, 1);
+		relight_light_area(200, 100);
+		relight_light_cover(0, 0, 200, 100); // windows light covered floor only
+		Lamp l = relight_light_lamp(50, 50, 0, 40, 1);
 		l.flat = true;
 		l.window = c.window;
 		l.glow = c.glow;
 		l.white = c.white;
 		Relight::lamps().push_back(l);
-		use(lit(c.colour));
+		use(relight_light_lit(c.colour));
 		std::vector<float> target(200 * 100 * 3, 0.0f);
 		Relight::add_lamps(nullptr, v.x, v.y, v.w, v.h, -1, false, c.colour, target);
 		const float v_strength = c.window ? 0.0f : 1.0f;
@@ -525,19 +525,19 @@ TEST(RelightLamps, ColoursAndSideShading) {
 	    {2, 0, 0.4f},
 	};
 	for (const Face& f : faces) {
-		Relight::Scene& s = area(200, 100);
+		Relight::Scene& s = relight_light_area(200, 100);
 		s.faces[s.index(50, 50)] = static_cast<uint8_t>(f.face);
-		Relight::lamps().push_back(lamp(100, 50, 5, 100, 1));
-		use(lit(false));
+		Relight::lamps().push_back(relight_light_lamp(100, 50, 5, 100, 1));
+		use(relight_light_lit(false));
 		std::vector<float> target(200 * 100 * 3, 0.0f);
 		Relight::add_lamps(nullptr, v.x, v.y, v.w, v.h, -1, false, false, target);
 		const float h = 0.9f * (1 - len / 100) * (1 - len / 100) * f.factor;
 		expect_rgb(light_at(v, 50, 50, target), {h, h, h}, "face " + std::to_string(f.face));
 	}
 	// A pixel more than 4 above the lamp takes 0.45 and is never shadowed.
-	Relight::Scene& s = area(200, 100);
+	Relight::Scene& s = relight_light_area(200, 100);
 	s.heights[s.index(50, 50)] = 20;
-	Relight::lamps().push_back(lamp(100, 50, 5, 100, 1));
+	Relight::lamps().push_back(relight_light_lamp(100, 50, 5, 100, 1));
 	std::vector<float> target(200 * 100 * 3, 0.0f);
 	Relight::add_lamps(nullptr, v.x, v.y, v.w, v.h, -1, false, false, target);
 	const float high = std::sqrt(30.0f * 30 + 20 * 20 + 15 * 15);
@@ -550,12 +550,12 @@ TEST(RelightLamps, ReachOverRaisedSurfaces) {
 	// 200-high platform drawn 200 up and left of the lamp's ground point
 	// (300, 250): the platform's pixels whose ground points lie within 40 of
 	// it are lit, those further out and the ground under the lamp are not.
-	area(400, 300);
+	relight_light_area(400, 300);
 	plane_block(60, 10, 100, 86, 200);
-	Lamp l = lamp(300, 250, 200, 40, 1);
+	Lamp l = relight_light_lamp(300, 250, 200, 40, 1);
 	l.soft_falloff = true;
 	Relight::lamps().push_back(l);
-	use(lit(true));
+	use(relight_light_lit(true));
 	const View v{0, 0, 400, 300};
 	std::vector<float> target(400 * 300 * 3, 0.0f);
 	Relight::add_lamps(nullptr, v.x, v.y, v.w, v.h, -1, false, true, target);
@@ -579,13 +579,13 @@ TEST(RelightLamps, ReachOverRaisedSurfaces) {
 }
 
 TEST(RelightLamps, FlatGlowDiscsIgnoreWalls) {
-	area(200, 100);
+	relight_light_area(200, 100);
 	plane_block(104, 0, 6, 100, 120);
-	Lamp l = lamp(100, 50, 0, 30, 1);
+	Lamp l = relight_light_lamp(100, 50, 0, 30, 1);
 	l.flat = true;
 	l.glow = true;
 	Relight::lamps().push_back(l);
-	use(lit(true));
+	use(relight_light_lit(true));
 	const View v{0, 0, 200, 100};
 	std::vector<float> target(200 * 100 * 3, 0.0f);
 	Relight::add_lamps(nullptr, v.x, v.y, v.w, v.h, -1, false, true, target);
@@ -612,14 +612,14 @@ TEST(RelightLamps, BuriedLampsAreDropped) {
 	    {33, true, false, false},
 	};
 	for (const Case& c : cases) {
-		Relight::Scene& s = area(200, 100);
+		Relight::Scene& s = relight_light_area(200, 100);
 		s.heights[s.index(90, 40)] = static_cast<uint8_t>(c.cover_height); // the lamp's ground point
-		Lamp l = lamp(100, 50, 10, 60, 1);
+		Lamp l = relight_light_lamp(100, 50, 10, 60, 1);
 		l.flat = c.flat;
 		l.burial_z = 20;
 		l.unconditional = c.unconditional;
 		Relight::lamps().push_back(l);
-		use(lit(false));
+		use(relight_light_lit(false));
 		std::vector<float> target(200 * 100 * 3, 0.0f);
 		Relight::add_lamps(nullptr, 0, 0, 200, 100, -1, false, false, target);
 		const bool any = std::any_of(target.begin(), target.end(), [](float f) { return f > 0; });
@@ -631,15 +631,15 @@ TEST(RelightLamps, ShadowsHardAndSoftWithTheFloor) {
 	// A wall over columns 70 .. 74 between the lamp at x 100 and the left.
 	const View v{0, 0, 200, 100};
 	for (const bool soft : {false, true}) {
-		area(200, 100);
+		relight_light_area(200, 100);
 		plane_block(70, 0, 5, 100, 60);
-		Relight::lamps().push_back(lamp(100, 50, 10, 100, 1));
-		use(lit(false, soft));
+		Relight::lamps().push_back(relight_light_lamp(100, 50, 10, 100, 1));
+		use(relight_light_lit(false, soft));
 		std::vector<float> target(200 * 100 * 3, 0.25f);
 		Relight::add_lamps(nullptr, v.x, v.y, v.w, v.h, -1, false, false, target);
 		std::vector<float> open(200 * 100 * 3, 0.25f);
-		area(200, 100);
-		Relight::lamps().push_back(lamp(100, 50, 10, 100, 1));
+		relight_light_area(200, 100);
+		Relight::lamps().push_back(relight_light_lamp(100, 50, 10, 100, 1));
 		Relight::add_lamps(nullptr, v.x, v.y, v.w, v.h, -1, false, false, open);
 		const std::string what = soft ? "soft" : "hard";
 		EXPECT_FLOAT_EQ(light_at(v, 40, 50, target).r, 0.25f) << what << ": deep in the shadow";
@@ -658,9 +658,9 @@ TEST(RelightLamps, ShadowsHardAndSoftWithTheFloor) {
 namespace {
 // A town with roofs, lamps of every kind and an indoor camera.
 void busy_scene(int w, int h) {
-	Relight::Scene& s = area(w, h);
+	Relight::Scene& s = relight_light_area(w, h);
 	test_support::plane_town(777);
-	cover(w / 4, h / 4, w / 3, h / 3);
+	relight_light_cover(w / 4, h / 4, w / 3, h / 3);
 	s.under_roof = true;
 	s.roof_height = 8;
 	test_support::scatter_lamps(24, w, h, 99);
@@ -684,7 +684,7 @@ TEST(RelightLightThreads, PoolEqualsOneThread) {
 	Relight::use_palette(palette.data());
 	for (const Case& c : cases) {
 		busy_scene(320, 200);
-		use(lit(c.colour, c.soft, 2));
+		use(relight_light_lit(c.colour, c.soft, 2));
 		std::vector<std::vector<float>> results;
 		std::vector<std::vector<uint8_t>> frames;
 		for (const bool single : {true, false}) {

@@ -13,7 +13,7 @@
 namespace {
 using test_support::plane_block;
 
-Relight::Scene& area(int x0, int y0, int w, int h) {
+Relight::Scene& relight_shadows_area(int x0, int y0, int w, int h) {
 	test_support::clear_lighting_area(x0, y0, w, h);
 	return Relight::scene();
 }
@@ -22,18 +22,18 @@ void block(int x, int y, int w, int h, int height, bool actor = false) {
 	plane_block(x, y, w, h, height, actor);
 }
 
-struct View {
+struct Shadow_view {
 	int x, y, w, h;
 };
 
-std::vector<uint8_t> sweep(const View& v, float dx, float dy, float k) {
+std::vector<uint8_t> sweep(const Shadow_view& v, float dx, float dy, float k) {
 	std::vector<uint8_t>& mask = Relight::sun_shadow_mask();
 	mask.assign(static_cast<size_t>(v.w) * static_cast<size_t>(v.h), 0);
 	Relight::sweep_shadows(v.x, v.y, v.w, v.h, dx, dy, k, 5);
 	return mask;
 }
 
-std::vector<uint8_t> march(const View& v, float dx, float dy, float k) {
+std::vector<uint8_t> march(const Shadow_view& v, float dx, float dy, float k) {
 	const Relight::Scene& s = Relight::scene();
 	const int highest = *std::max_element(s.casters.begin(), s.casters.end());
 	std::vector<uint8_t>& mask = Relight::sun_shadow_mask();
@@ -42,16 +42,16 @@ std::vector<uint8_t> march(const View& v, float dx, float dy, float k) {
 	return mask;
 }
 
-uint8_t shade(const std::vector<uint8_t>& mask, const View& v, int x, int y) {
+uint8_t shade(const std::vector<uint8_t>& mask, const Shadow_view& v, int x, int y) {
 	return mask[static_cast<size_t>(y - v.y) * static_cast<size_t>(v.w) + static_cast<size_t>(x - v.x)];
 }
 
 } // namespace
 
 TEST(RelightShadowsThreads, OverheadSunCastsNothing) {
-	area(0, 0, 64, 64);
+	relight_shadows_area(0, 0, 64, 64);
 	block(20, 20, 10, 10, 200);
-	const View v{0, 0, 64, 64};
+	const Shadow_view v{0, 0, 64, 64};
 	for (auto [dx, dy] : {std::pair{0.0f, 0.0f}, std::pair{0.00005f, -0.00009f}}) {
 		const std::vector<uint8_t> mask = sweep(v, dx, dy, 0.1f);
 		EXPECT_EQ(std::count(mask.begin(), mask.end(), 1), 0);
@@ -62,9 +62,9 @@ TEST(RelightShadowsThreads, WallShadowIsLimitedByTheFarthestCaster) {
 	// A wall 40 high at column 300; the sun rises toward +x (low: k = 0.1).
 	// By height alone pixels up to 350 left of it would be in its shadow;
 	// casters count only from 1.5 to 240 steps along the ray.
-	area(0, 0, 400, 8);
+	relight_shadows_area(0, 0, 400, 8);
 	block(300, 0, 1, 8, 40);
-	const View v{0, 0, 400, 8};
+	const Shadow_view v{0, 0, 400, 8};
 	const std::vector<uint8_t> mask = sweep(v, 1, 0, 0.1f);
 	struct Case {
 		int x;
@@ -77,7 +77,7 @@ TEST(RelightShadowsThreads, WallShadowIsLimitedByTheFarthestCaster) {
 		}
 	}
 	// The same toward -x, a wall at column 99.
-	area(0, 0, 400, 8);
+	relight_shadows_area(0, 0, 400, 8);
 	block(99, 0, 1, 8, 40);
 	const std::vector<uint8_t> back = sweep(v, -1, 0, 0.1f);
 	EXPECT_EQ(shade(back, v, 100, 3), 0);
@@ -86,9 +86,9 @@ TEST(RelightShadowsThreads, WallShadowIsLimitedByTheFarthestCaster) {
 	EXPECT_EQ(shade(back, v, 339, 3), 0);
 	EXPECT_EQ(shade(back, v, 50, 3), 0);
 	// And along y: a wall across row 30 with the sun toward +y.
-	area(0, 0, 8, 40);
+	relight_shadows_area(0, 0, 8, 40);
 	block(0, 30, 8, 1, 40);
-	const View tall{0, 0, 8, 40};
+	const Shadow_view tall{0, 0, 8, 40};
 	const std::vector<uint8_t> down = sweep(tall, 0, 1, 0.1f);
 	EXPECT_EQ(shade(down, tall, 4, 29), 0);
 	EXPECT_EQ(shade(down, tall, 4, 28), 1);
@@ -99,9 +99,9 @@ TEST(RelightShadowsThreads, WallShadowIsLimitedByTheFarthestCaster) {
 TEST(RelightShadowsThreads, SteepRaysAndTheStepScale) {
 	// A long step per unit (|dx| = 2) counts casters from 3 to 479 pixels;
 	// a ray rising 1 per unit climbs 0.5 per pixel.
-	area(0, 0, 200, 4);
+	relight_shadows_area(0, 0, 200, 4);
 	block(150, 0, 1, 4, 30);
-	const View v{0, 0, 200, 4};
+	const Shadow_view v{0, 0, 200, 4};
 	const std::vector<uint8_t> mask = sweep(v, 2, 0, 1);
 	// 30 - 0.5 d > 5 while d < 50; the nearest caster is 3 pixels away.
 	EXPECT_EQ(shade(mask, v, 149, 1), 0);
@@ -112,7 +112,7 @@ TEST(RelightShadowsThreads, SteepRaysAndTheStepScale) {
 }
 
 TEST(RelightShadowsThreads, ActorsCastHigherAndReceiveLater) {
-	const View v{0, 0, 40, 1};
+	const Shadow_view v{0, 0, 40, 1};
 	struct Case {
 		const char* what;
 		int caster;
@@ -127,7 +127,7 @@ TEST(RelightShadowsThreads, ActorsCastHigherAndReceiveLater) {
 	    {"plain receiver", 8, false, false, 1},    {"actor receiver, tall caster", 10, false, true, 1},
 	};
 	for (const Case& c : cases) {
-		area(0, 0, 40, 1);
+		relight_shadows_area(0, 0, 40, 1);
 		block(12, 0, 1, 1, c.caster, c.caster_actor);
 		block(10, 0, 1, 1, 0, c.receiver_actor);
 		const std::vector<uint8_t> mask = sweep(v, 1, 0, 0.1f);
@@ -138,9 +138,9 @@ TEST(RelightShadowsThreads, ActorsCastHigherAndReceiveLater) {
 TEST(RelightShadowsThreads, CastersOutsideTheViewShadeIt) {
 	// Only the view's pixels are written, at view coordinates; a caster in
 	// the area's margin to the right still shades them.
-	area(-128, -128, 400, 300);
+	relight_shadows_area(-128, -128, 400, 300);
 	block(100, -128, 4, 300, 60);
-	const View v{0, 0, 90, 40};
+	const Shadow_view v{0, 0, 90, 40};
 	const std::vector<uint8_t> mask = sweep(v, 1, 0, 0.2f);
 	// 60 - 0.2 d > 5 for d < 275: the whole view is in shadow.
 	EXPECT_EQ(std::count(mask.begin(), mask.end(), 1), 90 * 40);
@@ -148,9 +148,9 @@ TEST(RelightShadowsThreads, CastersOutsideTheViewShadeIt) {
 }
 
 TEST(RelightShadowsThreads, SweepAndMarchAgreeOnNearlyAllPixels) {
-	area(-128, -128, 576, 456);
+	relight_shadows_area(-128, -128, 576, 456);
 	test_support::plane_town();
-	const View v{0, 0, 320, 200};
+	const Shadow_view v{0, 0, 320, 200};
 	const struct {
 		float dx, dy, k;
 	} suns[] = {{1, 0.3f, 0.4f}, {-0.7f, 0.7f, 0.8f}, {0.2f, -1, 0.3f}, {-1.5f, -0.4f, 1.2f}};
@@ -169,12 +169,12 @@ TEST(RelightShadowsThreads, SweepAndMarchAgreeOnNearlyAllPixels) {
 }
 
 TEST(RelightShadowsThreads, PoolGivesTheSingleThreadedMasks) {
-	area(-128, -128, 640 + 256, 400 + 256);
+	relight_shadows_area(-128, -128, 640 + 256, 400 + 256);
 	test_support::plane_town();
 	// Rows of unequal cost: one corner is open ground, where the march
 	// stops early, the rest is town.
 	block(-128, -128, 400, 300, 0);
-	const View v{0, 0, 640, 400};
+	const Shadow_view v{0, 0, 640, 400};
 	Row_pool& pool = Relight::row_pool();
 	const struct {
 		float dx, dy, k;
@@ -192,9 +192,9 @@ TEST(RelightShadowsThreads, PoolGivesTheSingleThreadedMasks) {
 }
 
 TEST(RelightShadowsThreads, SunTermsThatAreNoNumberCastNothing) {
-	area(0, 0, 64, 64);
+	relight_shadows_area(0, 0, 64, 64);
 	block(20, 20, 10, 10, 200);
-	const View v{0, 0, 64, 64};
+	const Shadow_view v{0, 0, 64, 64};
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	const float inf = std::numeric_limits<float>::infinity();
 	struct Case {

@@ -80,7 +80,7 @@ std::vector<int> contents_of(Game_object* obj) {
 	return out;
 }
 
-Game_state snapshot(Synthetic_game& g) {
+Game_state synthetic_game_snapshot(Synthetic_game& g) {
 	Game_window& gwin = g.window();
 	Game_state s{};
 	s.scroll_x = gwin.get_scrolltx();
@@ -187,7 +187,7 @@ TEST_P(Synthetic_games, StartsWithItsWorldItsPartyAndItsStartView) {
 	EXPECT_TRUE(gwin.get_background_noise()->in_queue());
 	EXPECT_FALSE(gwin.is_loading_screen_up());
 
-	const Game_state s = snapshot(g);
+	const Game_state s = synthetic_game_snapshot(g);
 	std::vector<Object_state> expected{
 	    {ws::coins, 0, n.base_x - 2, n.base_y - 2, 0, 50, {}},
 	    {ws::bag, 0, n.base_x - 4, n.base_y + 4, 0, 7, {ws::stone}},
@@ -231,7 +231,7 @@ TEST_P(Synthetic_games, SavesAndReloadsToTheSameState) {
 	});
 	ASSERT_NE(coins, nullptr);
 	coins->move(bx - 6, by - 1, 0);
-	const Game_state saved = snapshot(g);
+	const Game_state saved = synthetic_game_snapshot(g);
 	quiet([&] { gwin.write_gamedat(true); });
 	const auto files = state_files(g);
 
@@ -244,7 +244,7 @@ TEST_P(Synthetic_games, SavesAndReloadsToTheSameState) {
 	gwin.get_usecode()->global_flags().clear();
 
 	quiet([&] { gwin.reload_after_restore(); });
-	expect_same(snapshot(g), saved, "after the reload");
+	expect_same(synthetic_game_snapshot(g), saved, "after the reload");
 	EXPECT_TRUE(gwin.get_background_noise()->in_queue());
 
 	// Saving the reloaded game writes the same files again.

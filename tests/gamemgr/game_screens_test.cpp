@@ -27,14 +27,14 @@
 using namespace test_support;
 
 namespace {
-void push_key(SDL_Keycode key) {
+void game_screens_push_key(SDL_Keycode key) {
 	SDL_Event event{};
 	event.type = SDL_EVENT_KEY_DOWN;
 	event.key.key = key;
 	ASSERT_TRUE(SDL_PushEvent(&event));
 }
 
-std::vector<uint8_t> pixels_of(Image_buffer8& buffer) {
+std::vector<uint8_t> game_screens_pixels_of(Image_buffer8& buffer) {
 	const uint8_t* p = buffer.get_pixels();
 	return {p, p + static_cast<size_t>(buffer.get_line_width()) * buffer.get_height()};
 }
@@ -87,12 +87,12 @@ TEST_F(Game_screens, menu_notice_shows_both_lines_till_answered) {
 	ASSERT_NE(font, nullptr);
 	Image_buffer8& buffer = *g.window().get_win()->get_ibuf();
 	buffer.fill8(0);
-	const std::vector<uint8_t> before = pixels_of(buffer);
-	push_key(SDLK_RETURN);
+	const std::vector<uint8_t> before = game_screens_pixels_of(buffer);
+	game_screens_push_key(SDLK_RETURN);
 	g.front_end().show_menu_notice();
 	// Faded in and out again: the screen stays dark for the title menu.
 	EXPECT_TRUE(g.window().get_pal()->is_faded_out());
-	const std::vector<uint8_t> after = pixels_of(buffer);
+	const std::vector<uint8_t> after = game_screens_pixels_of(buffer);
 	// Ink only on the rows of the two lines, centred on the game area.
 	const int width = buffer.get_width();
 	const int pitch = buffer.get_line_width();
@@ -133,18 +133,18 @@ TEST_F(Game_screens, speech_wait_darkens_the_screen_and_answers_the_keys) {
 	for (int y = 0; y < buffer.get_height(); y++) {
 		buffer.fill_hline8(static_cast<uint8_t>(y % 200), buffer.get_width(), 0, y);
 	}
-	const std::vector<uint8_t> before = pixels_of(buffer);
+	const std::vector<uint8_t> before = game_screens_pixels_of(buffer);
 	EXPECT_EQ(g.front_end().dim_and_wait_for_speech(), -1);
-	EXPECT_EQ(pixels_of(buffer), before);
+	EXPECT_EQ(game_screens_pixels_of(buffer), before);
 
 	const Bytes speech = Voc_writer().sound(156, 0, sine_u8(400, 10000, 30000)).bytes();
 	ASSERT_NE(audio->play_speech_data(speech.data(), speech.size(), false, 255), -1);
-	push_key(SDLK_ESCAPE);
+	game_screens_push_key(SDLK_ESCAPE);
 	EXPECT_EQ(g.front_end().dim_and_wait_for_speech(), 1);
 	EXPECT_FALSE(audio->speech_playing());
 	const uint8_t* shade = Shape_library::get_instance()->get_xform(8);
 	ASSERT_NE(shade, nullptr);
-	const std::vector<uint8_t> after = pixels_of(buffer);
+	const std::vector<uint8_t> after = game_screens_pixels_of(buffer);
 	const int pitch = buffer.get_line_width();
 	for (int y = 0; y < buffer.get_height(); y += 7) {
 		for (int x = 0; x < buffer.get_width(); x += 13) {

@@ -32,13 +32,13 @@ struct Window_state {
 	bool operator==(const Window_state&) const = default;
 };
 
-Window_state state_of(Game_window& gwin) {
+Window_state loading_screen_state_of(Game_window& gwin) {
 	const Image_window::Layer_view v = gwin.get_win()->layer_view();
 	return {gwin.get_game_width(), gwin.get_game_height(), current_paint_buffer(),
 	        gwin.get_win()->get_visible_groups(), v.active, v.layer};
 }
 
-std::vector<uint8_t> pixels_of(const Image_buffer8& b) {
+std::vector<uint8_t> loading_screen_pixels_of(const Image_buffer8& b) {
 	std::vector<uint8_t> out;
 	for (int y = 0; y < b.get_height(); ++y) {
 		const uint8_t* row = b.get_pixels() + static_cast<size_t>(y) * b.get_line_width();
@@ -76,7 +76,7 @@ TEST(Loading_screen, speckles_are_crosses_of_one_colour_inside_the_clip) {
 	for (const auto& [x, y] : painted) {
 		at(x, y) = 133;
 	}
-	EXPECT_EQ(pixels_of(buf), expected);
+	EXPECT_EQ(loading_screen_pixels_of(buf), expected);
 }
 
 TEST(Loading_screen, serpent_isle_shows_its_picture_on_the_scene_layer) {
@@ -86,7 +86,7 @@ TEST(Loading_screen, serpent_isle_shows_its_picture_on_the_scene_layer) {
 	Image_window8& win = *gwin.get_win();
 	// The fades of the set-up would wait on the real clock.
 	gwin.get_pal()->set_fades_enabled(false);
-	const Window_state before = state_of(gwin);
+	const Window_state before = loading_screen_state_of(gwin);
 	ASSERT_EQ(before.game_width, 320);
 	EXPECT_EQ(gwin.get_loading_scene(), nullptr);
 
@@ -106,7 +106,7 @@ TEST(Loading_screen, serpent_isle_shows_its_picture_on_the_scene_layer) {
 	Image_buffer8 expected(320, 200);
 	expected.fill8(0);
 	picture->draw_rle(&expected, 0, 0);
-	EXPECT_EQ(pixels_of(*win.get_layer_buffer(layer)), pixels_of(expected));
+	EXPECT_EQ(loading_screen_pixels_of(*win.get_layer_buffer(layer)), loading_screen_pixels_of(expected));
 
 	for (int i = 0; i < 256; ++i) {
 		gwin.get_pal()->set_colour(i, static_cast<uint8_t>(i % 64), static_cast<uint8_t>((i * 7) % 64),
@@ -121,7 +121,7 @@ TEST(Loading_screen, serpent_isle_shows_its_picture_on_the_scene_layer) {
 	testing::internal::GetCapturedStdout();
 	EXPECT_EQ(gwin.get_loading_scene(), nullptr);
 	EXPECT_EQ(win.get_layer(layer), nullptr);
-	EXPECT_EQ(state_of(gwin), before);
+	EXPECT_EQ(loading_screen_state_of(gwin), before);
 }
 
 // A loader that chose the groups itself while the picture showed keeps them.

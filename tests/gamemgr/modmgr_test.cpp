@@ -20,8 +20,8 @@ using namespace test_support;
 namespace {
 namespace fs = std::filesystem;
 
-constexpr uint32_t crc_black_gate = 0xAFC35523;
-constexpr uint32_t crc_serpent_isle = 0xF98F5F3E;
+constexpr uint32_t modmgr_crc_black_gate = 0xAFC35523;
+constexpr uint32_t modmgr_crc_serpent_isle = 0xF98F5F3E;
 
 // Standard output and standard error of one call.
 template <class F>
@@ -126,7 +126,7 @@ TEST(Game_list, IdentityAndChecksumTellTheReleasesApart) {
 }
 
 TEST(Game_list, TheChecksumWriterForcesTheValueAsked) {
-	for (uint32_t crc : {0u, 1u, crc_black_gate, 0xFFFFFFFFu, 0x80000000u}) {
+	for (uint32_t crc : {0u, 1u, modmgr_crc_black_gate, 0xFFFFFFFFu, 0x80000000u}) {
 		EXPECT_EQ(release_crc32(mainshp_with_crc(crc)), crc);
 	}
 }
@@ -150,8 +150,8 @@ TEST(Game_list, TitlesEditingAndMissingData) {
 	Game_home home;
 	home.forget_prefix("DEVELMYGAME");
 	home.forget_prefix("DEVELNODATA");
-	home.add_game("blackgate", initgame_flex("ULTIMA7"), crc_black_gate);
-	home.add_game("serpentisle", initgame_flex("SERPENT ISLE"), crc_serpent_isle);
+	home.add_game("blackgate", initgame_flex("ULTIMA7"), modmgr_crc_black_gate);
+	home.add_game("serpentisle", initgame_flex("SERPENT ISLE"), modmgr_crc_serpent_isle);
 	fs::create_directories(home.games() + "/mygame");
 	set(home, "blackgate", "title", "BLACKGATE\nMissing Title");
 	set(home, "serpentisle", "title", "My Serpent Isle");
@@ -205,8 +205,8 @@ TEST(Game_list, SecondCopiesAndForeignReleasesTakeOtherPrefixes) {
 	{
 		Game_home home;
 		home.forget_prefix("SECOND");
-		home.add_game("blackgate", initgame_flex("ULTIMA7"), crc_black_gate);
-		home.add_game("second", initgame_flex("ULTIMA7"), crc_black_gate);
+		home.add_game("blackgate", initgame_flex("ULTIMA7"), modmgr_crc_black_gate);
+		home.add_game("second", initgame_flex("ULTIMA7"), modmgr_crc_black_gate);
 		set(home, "second", "title", "Second");
 		Game_list* list = nullptr;
 		output_of([&] { list = new Game_list(false); });
@@ -232,7 +232,7 @@ TEST(Game_list, SecondCopiesAndForeignReleasesTakeOtherPrefixes) {
 
 TEST(Game_list, ReportLinesTellWhetherTheEngineArchiveIsThere) {
 	Game_home home;
-	home.add_game("blackgate", initgame_flex("ULTIMA7"), crc_black_gate);
+	home.add_game("blackgate", initgame_flex("ULTIMA7"), modmgr_crc_black_gate);
 	home.add_game("silverseed", initgame_flex("SILVER SEED"), 0x3E18F9A0);
 	const std::string data = home.dir().str() + "/data";
 	fs::create_directories(data);
@@ -263,7 +263,7 @@ TEST(Game_list, AnUnreadableZipIdentityIsReportedAndDetectionGoesOn) {
 	zip[0] = 'X';
 	home.add_game("zipped", zip, std::nullopt);
 	set(home, "zipped", "title", "Zipped");
-	home.add_game("serpentisle", initgame_zip("SERPENT ISLE"), crc_serpent_isle);
+	home.add_game("serpentisle", initgame_zip("SERPENT ISLE"), modmgr_crc_serpent_isle);
 	Game_list* list = nullptr;
 	const auto [out, err] = output_of([&] { list = new Game_list(false); });
 	std::unique_ptr<Game_list> owned(list);
@@ -276,7 +276,7 @@ TEST(Game_list, AnUnreadableZipIdentityIsReportedAndDetectionGoesOn) {
 
 TEST(Game_paths, AGameWithoutSettingsTakesItsFoldersFromTheHomes) {
 	Game_home home;
-	home.add_game("blackgate", initgame_flex("ULTIMA7"), crc_black_gate);
+	home.add_game("blackgate", initgame_flex("ULTIMA7"), modmgr_crc_black_gate);
 	output_of([] { ModManager game("blackgate", "t", true, false); });
 	const std::string folder = home.games() + "/blackgate";
 	const std::string saves = home.saves() + "/blackgate";
@@ -293,7 +293,7 @@ TEST(Game_paths, AGameWithoutSettingsTakesItsFoldersFromTheHomes) {
 TEST(Game_paths, ConfiguredFoldersAndTheirEdges) {
 	Game_home home;
 	const std::string elsewhere = home.dir().str() + "/elsewhere";
-	home.add_game_at(elsewhere, initgame_flex("ULTIMA7"), crc_black_gate);
+	home.add_game_at(elsewhere, initgame_flex("ULTIMA7"), modmgr_crc_black_gate);
 	set(home, "blackgate", "path", elsewhere + "/");
 	set(home, "blackgate", "savegame_path", home.dir().str() + "/mysaves/");
 	set(home, "blackgate", "patch", "");
@@ -308,7 +308,7 @@ TEST(Game_paths, ConfiguredFoldersAndTheirEdges) {
 	// With no SAVEHOME folder nothing is made: parents are never created.
 	Game_home bare;
 	fs::remove_all(bare.saves());
-	bare.add_game("blackgate", initgame_flex("ULTIMA7"), crc_black_gate);
+	bare.add_game("blackgate", initgame_flex("ULTIMA7"), modmgr_crc_black_gate);
 	output_of([] { ModManager game("blackgate", "t", true, false); });
 	EXPECT_FALSE(fs::exists(bare.saves()));
 }
@@ -316,7 +316,7 @@ TEST(Game_paths, ConfiguredFoldersAndTheirEdges) {
 TEST(Game_paths, ApplyingAGameAndAModMovesTheGenericAliases) {
 	Game_home home;
 	home.forget_prefix("BLACKGATE_MY MOD");
-	home.add_game("blackgate", initgame_flex("ULTIMA7"), crc_black_gate);
+	home.add_game("blackgate", initgame_flex("ULTIMA7"), modmgr_crc_black_gate);
 	const std::string description = home.dir().write("my mod.cfg", std::string("<mod_info>\n</mod_info>\n"));
 	Game_list* list = nullptr;
 	output_of([&] { list = new Game_list(false); });
@@ -369,7 +369,7 @@ struct Mod_fixture {
 	ModManager* game = nullptr;
 
 	Mod_fixture() {
-		home.add_game("blackgate", initgame_flex("ULTIMA7"), crc_black_gate);
+		home.add_game("blackgate", initgame_flex("ULTIMA7"), modmgr_crc_black_gate);
 		output_of([&] { list = std::make_unique<Game_list>(false); });
 		game = list->get_bg();
 	}
@@ -489,8 +489,8 @@ TEST(Mod_info, DescriptionsCannotLeadOutOfTheGamesFolders) {
 // them: found, reported, and each one's folders made current in turn.
 TEST(Game_list, TheThreeGamesAreFoundAndTheirFoldersApplied) {
 	Game_home home;
-	home.add_game("blackgate", initgame_flex("ULTIMA7"), crc_black_gate);
-	home.add_game("serpentisle", initgame_zip("SERPENT ISLE"), crc_serpent_isle);
+	home.add_game("blackgate", initgame_flex("ULTIMA7"), modmgr_crc_black_gate);
+	home.add_game("serpentisle", initgame_zip("SERPENT ISLE"), modmgr_crc_serpent_isle);
 	home.add_game("demo", initgame_flex("demo"), std::nullopt);
 	Game_list* list = nullptr;
 	const auto [out, err] = output_of([&] { list = new Game_list(false); });

@@ -44,7 +44,7 @@ using namespace test_support;
 namespace {
 constexpr uint64_t clock_start = 100000;
 
-void push_key(SDL_Keycode key) {
+void scene_player_push_key(SDL_Keycode key) {
 	SDL_Event event{};
 	event.type = SDL_EVENT_KEY_DOWN;
 	event.key.key = key;
@@ -72,7 +72,7 @@ public:
 	void key_at(uint64_t ms, SDL_Keycode key, int times = 1) {
 		at(ms, [key, times] {
 			for (int i = 0; i < times; ++i) {
-				push_key(key);
+				scene_player_push_key(key);
 			}
 		});
 	}
@@ -233,7 +233,7 @@ TEST_F(Scene_player, escape_mid_section_puts_everything_back) {
 	bool surface_open = false;
 	timeline.at(1500, [&] {
 		surface_open = current_paint_buffer() != paint && win.get_game_area_width() == 320;
-		push_key(SDLK_ESCAPE);
+		scene_player_push_key(SDLK_ESCAPE);
 	});
 	scene.play();
 	EXPECT_TRUE(surface_open);
@@ -613,7 +613,7 @@ TEST_F(Scene_player, the_development_intro_plays_and_leaves_the_game_as_it_was) 
 	timeline.at(subtitle_shot, [&] { with_subtitle = composed_frame(win); });
 	timeline.at(second_page, [&] {
 		page = composed_frame(win);
-		push_key(SDLK_ESCAPE);
+		scene_player_push_key(SDLK_ESCAPE);
 	});
 	testing::internal::CaptureStderr();
 	run_scene("intro");

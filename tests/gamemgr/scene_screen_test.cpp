@@ -14,7 +14,7 @@
 using namespace test_support;
 
 namespace {
-struct Window_state {
+struct Scene_window_state {
 	int game_width;
 	int game_height;
 	Image_buffer8* paint;
@@ -23,10 +23,10 @@ struct Window_state {
 	int view_width;
 	int view_height;
 	int view_layer;
-	bool operator==(const Window_state&) const = default;
+	bool operator==(const Scene_window_state&) const = default;
 };
 
-Window_state state_of(Game_window& gwin) {
+Scene_window_state scene_screen_state_of(Game_window& gwin) {
 	const Image_window::Layer_view v = gwin.get_win()->layer_view();
 	return {gwin.get_game_width(), gwin.get_game_height(), current_paint_buffer(), gwin.get_win()->get_visible_groups(),
 	        v.active, v.width, v.height, v.layer};
@@ -51,7 +51,7 @@ protected:
 TEST_F(Scene_screen_test, opens_the_scene_layer_and_puts_everything_back) {
 	win().set_visible_groups(0x0FF);
 	win().get_ibuf()->fill8(7);
-	const Window_state before = state_of(*gwin);
+	const Scene_window_state before = scene_screen_state_of(*gwin);
 	ASSERT_EQ(before.game_width, 320);
 	int layer = -1;
 	{
@@ -92,7 +92,7 @@ TEST_F(Scene_screen_test, opens_the_scene_layer_and_puts_everything_back) {
 		// The game view behind is cleared.
 		EXPECT_EQ(win().get_ibuf()->get_pixel8(10, 10), 0);
 	}
-	EXPECT_EQ(state_of(*gwin), before);
+	EXPECT_EQ(scene_screen_state_of(*gwin), before);
 	EXPECT_EQ(win().get_layer(layer), nullptr);
 	EXPECT_EQ(origin_x, -3);
 	EXPECT_EQ(origin_y, -4);
@@ -143,7 +143,7 @@ TEST_F(Scene_screen_test, the_pointer_shows_only_when_asked) {
 
 TEST_F(Scene_screen_test, a_nested_scene_restores_the_outer_one) {
 	Scene_screen outer(origin_x, origin_y, centre_x, centre_y, draw_buffer, true);
-	const Window_state in_outer = state_of(*gwin);
+	const Scene_window_state in_outer = scene_screen_state_of(*gwin);
 	Image_buffer8* outer_buffer = draw_buffer;
 	{
 		int ox = 0, oy = 0, cx = 0, cy = 0;
@@ -154,7 +154,7 @@ TEST_F(Scene_screen_test, a_nested_scene_restores_the_outer_one) {
 		EXPECT_EQ(win().get_visible_groups(), 0x200u);
 		EXPECT_EQ(cy, 120);
 	}
-	EXPECT_EQ(state_of(*gwin), in_outer);
+	EXPECT_EQ(scene_screen_state_of(*gwin), in_outer);
 	EXPECT_EQ(draw_buffer, outer_buffer);
 	EXPECT_NE(win().get_layer(outer.get_layer()), nullptr);
 }

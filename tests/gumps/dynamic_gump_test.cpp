@@ -41,14 +41,14 @@ namespace sg = test_support::synthetic_gump;
 namespace {
 // The gump picture: 60 x 46, origin at its top left, inside colour 10.
 constexpr int gump_shape = 40;
-constexpr int gump_x = 100;
-constexpr int gump_y = 50;
+constexpr int dynamic_gump_gump_x = 100;
+constexpr int dynamic_gump_gump_y = 50;
 constexpr Gump::Rect area{10, 8, 40, 30};
-constexpr int area_x = gump_x + area.x;
-constexpr int area_y = gump_y + area.y;
+constexpr int area_x = dynamic_gump_gump_x + area.x;
+constexpr int area_y = dynamic_gump_gump_y + area.y;
 constexpr uint8_t background = 250;
 // Stones are 12 x 12 with their origin at the lower right pixel.
-constexpr int stone_origin = 11;
+constexpr int dynamic_gump_stone_origin = 11;
 // The slider parts: arrows 8 x 11 standing on their hot spot (bottom
 // left), with a pressed frame; the knob 7 x 7 from its top left.
 constexpr int dec_arrow = sg::slider_left;
@@ -107,7 +107,7 @@ protected:
 		return loose.back().get();
 	}
 	std::unique_ptr<Dynamic_container_gump> make_gump(Game_object* shown = nullptr, bool debug = false) {
-		return std::make_unique<Dynamic_container_gump>(shown != nullptr ? shown : box(), gump_x, gump_y, gump_shape,
+		return std::make_unique<Dynamic_container_gump>(shown != nullptr ? shown : box(), dynamic_gump_gump_x, dynamic_gump_gump_y, gump_shape,
 		                                                debug);
 	}
 	// The same, open in the handler, where usecode finds it.
@@ -270,8 +270,8 @@ TEST_F(Dynamic_gumps, DropsNearAZoneLandOnItsSnapPointAndPlacelessDropsDoNotSnap
 	auto clamped = make_gump(box());
 	Game_object* e = stone();
 	ASSERT_TRUE(clamped->add(e, -1, -1, area_x + 2, area_y + 2));
-	EXPECT_EQ(e->get_gx(), stone_origin);
-	EXPECT_EQ(e->get_gy(), stone_origin);
+	EXPECT_EQ(e->get_gx(), dynamic_gump_stone_origin);
+	EXPECT_EQ(e->get_gy(), dynamic_gump_stone_origin);
 }
 
 TEST_F(Dynamic_gumps, ANullObjectIsRefusedWithoutTrace) {
@@ -539,8 +539,8 @@ TEST_F(Dynamic_gumps, ButtonsFollowTheirFlagToggleCloseAndCallUsecodeOnTheContai
 	EXPECT_EQ(recorder.calls[0].event, 1);
 
 	// The toggle flips and shows its pressed frame while on.
-	const int inside_x = gump_x + 5;
-	const int inside_y = gump_y + 20 + 5;
+	const int inside_x = dynamic_gump_gump_x + 5;
+	const int inside_y = dynamic_gump_gump_y + 20 + 5;
 	paint(*gump);
 	EXPECT_EQ(pixel(inside_x, inside_y), sg::inside_colour(two_frame_button));
 	EXPECT_TRUE(b[1]->activate(1));
@@ -554,17 +554,17 @@ TEST_F(Dynamic_gumps, ButtonsFollowTheirFlagToggleCloseAndCallUsecodeOnTheContai
 
 	// Flag 7 clear: neither drawn nor answering; set: both.
 	EXPECT_FALSE(b[4]->is_enabled());
-	EXPECT_EQ(pixel(gump_x + 5, gump_y + 37), sg::inside_colour(gump_shape));
+	EXPECT_EQ(pixel(dynamic_gump_gump_x + 5, dynamic_gump_gump_y + 37), sg::inside_colour(gump_shape));
 	EXPECT_FALSE(b[4]->activate(1));
 	recorder.global_flags()[7] = 1;
 	EXPECT_TRUE(b[4]->activate(1));
 	EXPECT_EQ(calls_of(0x323), 1);
 	paint(*gump);
-	EXPECT_EQ(pixel(gump_x + 5, gump_y + 37), sg::inside_colour(two_frame_button));
+	EXPECT_EQ(pixel(dynamic_gump_gump_x + 5, dynamic_gump_gump_y + 37), sg::inside_colour(two_frame_button));
 	// A flag beyond the table counts as clear.
 	EXPECT_FALSE(b[5]->is_enabled());
 	EXPECT_FALSE(b[5]->activate(1));
-	EXPECT_EQ(pixel(gump_x + 35, gump_y + 37), sg::inside_colour(gump_shape));
+	EXPECT_EQ(pixel(dynamic_gump_gump_x + 35, dynamic_gump_gump_y + 37), sg::inside_colour(gump_shape));
 
 	// A close button with a function runs it and the gump stays.
 	EXPECT_TRUE(b[3]->activate(1));
@@ -663,7 +663,7 @@ TEST_F(Dynamic_gumps, ShapesShowWhatUsecodeSetsFromTheirFile) {
 	const std::vector<uint8_t> plain = snapshot();
 	widgets_of<Dynamic_shape_widget>(*none).front()->show_shape(gump_shape + 1, 0);
 	paint(*none);
-	EXPECT_EQ(pixel(gump_x + 2 + 5, gump_y + 2 + 5), sg::inside_colour(gump_shape + 1));
+	EXPECT_EQ(pixel(dynamic_gump_gump_x + 2 + 5, dynamic_gump_gump_y + 2 + 5), sg::inside_colour(gump_shape + 1));
 	widgets_of<Dynamic_shape_widget>(*none).front()->show_shape(0, 0);
 	paint(*none);
 	EXPECT_EQ(snapshot(), plain);
@@ -677,8 +677,8 @@ TEST_F(Dynamic_gumps, SliderDragSnapsToTheStepGridOnRelease) {
 	EXPECT_EQ(s.get_track_start(), arrow_len);
 	EXPECT_EQ(s.get_travel(), 90);
 	EXPECT_EQ(s.get_inc_x(), arrow_len + 90 + knob_side);
-	const int sx = gump_x + 2;
-	const int sy = gump_y + 20;
+	const int sx = dynamic_gump_gump_x + 2;
+	const int sy = dynamic_gump_gump_y + 20;
 	// Press on the knob (at 0), drag 47 pixels right.
 	ASSERT_TRUE(s.mouse_down(sx + arrow_len + 3, sy + 3, 1));
 	EXPECT_EQ(s.get_held_button(), &s);
@@ -709,8 +709,8 @@ TEST_F(Dynamic_gumps, SliderTrackClicksTakeBothEnds) {
 	record().dynamic_sliders.push_back(drag_slider());
 	auto gump = make_gump();
 	Dynamic_slider& s = *widgets_of<Dynamic_slider>(*gump).front();
-	const int sx = gump_x + 2;
-	const int sy = gump_y + 20;
+	const int sx = dynamic_gump_gump_x + 2;
+	const int sy = dynamic_gump_gump_y + 20;
 	const int end = arrow_len + 90 + knob_side;
 	ASSERT_TRUE(s.mouse_down(sx + end, sy + 3, 1));
 	EXPECT_EQ(s.get_knob_pos(), 90) << "beyond the travel: held to it";
@@ -738,8 +738,8 @@ TEST_F(Dynamic_gumps, HoldingAnArrowStepsOnTheEngineClock) {
 	Dynamic_container_gump* gump = open_gump();
 	Dynamic_slider& s = *widgets_of<Dynamic_slider>(*gump).front();
 	// The increment arrow stands on its hot spot at the end of the track.
-	const int ax = gump_x + 2 + s.get_inc_x() + 3;
-	const int ay = gump_y + 20 - 4;
+	const int ax = dynamic_gump_gump_x + 2 + s.get_inc_x() + 3;
+	const int ay = dynamic_gump_gump_y + 20 - 4;
 	ASSERT_TRUE(s.mouse_down(ax, ay, 1));
 	EXPECT_EQ(s.get_held_arrow(), 1);
 	EXPECT_EQ(s.get_value(), 90);
@@ -772,7 +772,7 @@ TEST_F(Dynamic_gumps, HoldingAnArrowStepsOnTheEngineClock) {
 	paint(*gump);
 	EXPECT_EQ(pixel(ax, ay), sg::inside_colour(inc_arrow));
 	// The decrement arrow at the start.
-	ASSERT_TRUE(s.mouse_down(gump_x + 2 + 3, ay, 1));
+	ASSERT_TRUE(s.mouse_down(dynamic_gump_gump_x + 2 + 3, ay, 1));
 	EXPECT_EQ(s.get_value(), 90);
 	EXPECT_TRUE(s.mouse_up(0, 0, 1));
 }
@@ -861,7 +861,7 @@ TEST_F(Dynamic_gumps, SliderArithmeticHoldsForAnyRange) {
 	record().dynamic_sliders.push_back(flat);
 	auto other = make_gump();
 	Dynamic_slider& f = *widgets_of<Dynamic_slider>(*other).front();
-	ASSERT_TRUE(f.mouse_down(gump_x + 2 + arrow_len + 50, gump_y + 20 + 3, 1));
+	ASSERT_TRUE(f.mouse_down(dynamic_gump_gump_x + 2 + arrow_len + 50, dynamic_gump_gump_y + 20 + 3, 1));
 	EXPECT_EQ(f.get_value(), 5);
 	EXPECT_EQ(f.get_knob_pos(), 50);
 	// Missing shapes fall back to their sizes.
@@ -927,8 +927,8 @@ TEST_F(Dynamic_gumps, AGumpClosedByItsSlidersUsecodeLeavesThePressWithNothingToT
 	recorder.on_call = [this](const Usecode_recorder::Call& call) {
 		gumps().close_gump(gumps().find_gump(call.item, gump_shape));
 	};
-	const int sx = gump_x + 2;
-	const int sy = gump_y + 20;
+	const int sx = dynamic_gump_gump_x + 2;
+	const int sy = dynamic_gump_gump_y + 20;
 	// A press on the track: the value changes and the function runs.
 	{
 		Drag_state drag(sx + arrow_len + 40, sy + 3);
@@ -985,8 +985,8 @@ TEST_F(Dynamic_gumps, AKnobDragOnAScaledLayerMovesByTheGumpsOwnPixelsToTheReleas
 		ASSERT_EQ(back_y, gy);
 	};
 	Dynamic_slider& s = *widgets_of<Dynamic_slider>(*gump).front();
-	const int sx = gump_x + 2;
-	const int sy = gump_y + 20;
+	const int sx = dynamic_gump_gump_x + 2;
+	const int sy = dynamic_gump_gump_y + 20;
 	int press_x = 0;
 	int press_y = 0;
 	over(sx + arrow_len + 3, sy + 3, press_x, press_y);

@@ -229,7 +229,7 @@ std::vector<Replay_step> replay(const std::string& name) {
 	return parse_replay(read_text(std::string(Engine_data::source_root) + "/tests/gumps/replays/" + name + ".txt"));
 }
 
-std::string golden_dir() {
+std::string inventory_replay_golden_dir() {
 	return std::string(Engine_data::source_root) + "/tests/gumps/golden";
 }
 
@@ -302,7 +302,7 @@ TEST(Inventory_replay, TheRingDraggedOntoThePaperDollIsReadiedInTheNearestEmptyS
 		return 0;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-	expect_replay_golden(steps, dir.str() + "/shots", golden_dir());
+	expect_replay_golden(steps, dir.str() + "/shots", inventory_replay_golden_dir());
 }
 
 TEST(Inventory_replay, TheActorGumpOfBlackGateShowsTheWornRing) {
@@ -343,7 +343,7 @@ TEST(Inventory_replay, TheActorGumpOfBlackGateShowsTheWornRing) {
 		return 0;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-	expect_replay_golden(steps, dir.str() + "/shots", golden_dir());
+	expect_replay_golden(steps, dir.str() + "/shots", inventory_replay_golden_dir());
 }
 
 // The book's pictures: a double page of 180 x 110, the spell icons
@@ -433,7 +433,7 @@ TEST(Inventory_replay, TheSpellBookOpensOnItsBookmarkTurnsAndCasts) {
 		return 0;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-	expect_replay_golden(steps, dir.str() + "/shots", golden_dir());
+	expect_replay_golden(steps, dir.str() + "/shots", inventory_replay_golden_dir());
 }
 
 // Serpent Isle's jawbone in the bag, holding teeth 0, 8 and 9 (which
@@ -503,6 +503,6 @@ TEST(Inventory_replay, TheJawboneInTheBagOpensWithItsTeeth) {
 		return top == jaw->tooth_in_slot(9) ? 0 : 4;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-	expect_replay_golden(steps, dir.str() + "/shots", golden_dir());
+	expect_replay_golden(steps, dir.str() + "/shots", inventory_replay_golden_dir());
 }
 } // namespace

@@ -37,15 +37,15 @@ using namespace test_support;
 namespace fs = std::filesystem;
 
 namespace {
-struct Recorded_input {
+struct Save_dialog_input {
 	std::vector<Replay_step> steps;
 	size_t next = 0;
 	uint64_t start = 0;
 	std::vector<std::pair<std::string, Picture>> shots;
 	int cycles = 0;
 };
-Recorded_input playing;
-Question_answers questions;
+Save_dialog_input save_dialog_replay_playing;
+Question_answers save_dialog_replay_questions;
 
 // A save that fails, tried again in the one open dialog after each failure,
 // as a player would: try n refuses the save's n-th write, from the first to
@@ -65,8 +65,8 @@ struct Failing_tries {
 };
 Failing_tries tries;
 
-void play_due_steps() {
-	Recorded_input& in = playing;
+void save_dialog_replay_play_due_steps() {
+	Save_dialog_input& in = save_dialog_replay_playing;
 	Game_window* gwin = Game_window::get_instance();
 	if (++in.cycles > 20000) {
 		// A dialog that never ends: close it, and the test fails below.
@@ -77,7 +77,7 @@ void play_due_steps() {
 		}
 		return;
 	}
-	questions.pass();
+	save_dialog_replay_questions.pass();
 	const SDL_WindowID window = SDL_GetWindowID(gwin->get_win()->get_window());
 	while (in.next < in.steps.size() && Ticks::now_ms() - in.start >= in.steps[in.next].time) {
 		const Replay_step& step = in.steps[in.next++];
@@ -100,7 +100,7 @@ void play_due_steps() {
 	}
 }
 
-std::string file_bytes(const fs::path& p) {
+std::string save_dialog_replay_file_bytes(const fs::path& p) {
 	std::ifstream in(p, std::ios::binary);
 	return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -122,8 +122,8 @@ void Failing_tries::pass(SDL_WindowID window) {
 		if (!failing->refused()) {
 			fault("the write was never made");
 		}
-		if (questions.asked != 1) {
-			fault("asked " + std::to_string(questions.asked) + " times before writing over the save");
+		if (save_dialog_replay_questions.asked != 1) {
+			fault("asked " + std::to_string(save_dialog_replay_questions.asked) + " times before writing over the save");
 		}
 		if (dialog->get_popup_message() != Newfile_gump::save_failed_text) {
 			fault("shown \"" + dialog->get_popup_message() + "\"");
@@ -134,7 +134,7 @@ void Failing_tries::pass(SDL_WindowID window) {
 		if (dialog->get_selected() != 0) {
 			fault("the slot is no longer chosen");
 		}
-		if (file_bytes(file) != kept) {
+		if (save_dialog_replay_file_bytes(file) != kept) {
 			fault("the old save changed");
 		}
 		failing.reset();
@@ -147,7 +147,7 @@ void Failing_tries::pass(SDL_WindowID window) {
 	++tried;
 	// Each try's report is its own: the last one's is taken down first.
 	dialog->set_popup_message("", 0);
-	questions.give({true});
+	save_dialog_replay_questions.give({true});
 	failing = std::make_unique<Failing_writes>(tried);
 	push_key_down(SDLK_RETURN, SDL_SCANCODE_RETURN, window);
 }
@@ -172,8 +172,8 @@ protected:
 			game.world().folders().write_static("palettes.flx",
 			                                    flex_file(std::vector<Bytes>(12, distinct_palette_bytes())));
 		});
-		questions = Question_answers{};
-		hook_passes(play_due_steps);
+		save_dialog_replay_questions = Question_answers{};
+		hook_passes(save_dialog_replay_play_due_steps);
 		// The live game writes no notes file yet; a save needs one.
 		std::ofstream(Path_aliases::expand_path("<GAMEDAT>/notebook.xml")) << "<notebook>\n</notebook>\n";
 		fs::create_directories(Path_aliases::expand_path("<SAVEGAME>"));
@@ -181,11 +181,11 @@ protected:
 	void TearDown() override { end_dialog_game(); }
 	// Opens the dialog and plays the text into it until it ends.
 	void run_dialog(Newfile_gump& dialog, const std::string& text) {
-		playing = Recorded_input{};
-		playing.steps = parse_replay(text);
-		playing.start = Ticks::now_ms();
+		save_dialog_replay_playing = Save_dialog_input{};
+		save_dialog_replay_playing.steps = parse_replay(text);
+		save_dialog_replay_playing.start = Ticks::now_ms();
 		gwin().get_gump_handler()->do_modal_gump(&dialog, 0);
-		EXPECT_EQ(playing.next, playing.steps.size()) << "every step was played";
+		EXPECT_EQ(save_dialog_replay_playing.next, save_dialog_replay_playing.steps.size()) << "every step was played";
 	}
 	fs::path slot_path(int slot) const { return Path_aliases::expand_path(save_slot_file_name(slot)); }
 };
@@ -219,7 +219,7 @@ TEST_F(Save_dialog_replay, SavedLoadedBackAFailedSaveReportedABrokenOneNoted) {
 		EXPECT_EQ(dialog.row_text(2), "Keep") << "listed with its name";
 		EXPECT_FALSE(dialog.was_restored());
 	}
-	const std::string kept = file_bytes(slot_path(0));
+	const std::string kept = save_dialog_replay_file_bytes(slot_path(0));
 
 	// The world changes; the save is loaded back with a click on it and Load.
 	avatar->move(start.x + 4, start.y + 2, start.z);
@@ -276,7 +276,7 @@ TEST_F(Save_dialog_replay, SavedLoadedBackAFailedSaveReportedABrokenOneNoted) {
 		EXPECT_EQ(out.find("Saved game"), std::string::npos) << "no try was taken for a save";
 		EXPECT_FALSE(dialog.was_restored());
 	}
-	EXPECT_EQ(file_bytes(slot_path(0)), kept) << "the old save, byte for byte";
+	EXPECT_EQ(save_dialog_replay_file_bytes(slot_path(0)), kept) << "the old save, byte for byte";
 
 	// A broken save in the list: its row chosen shows the notice.
 	std::ofstream(slot_path(1), std::ios::binary) << "not a saved game";
@@ -291,8 +291,8 @@ TEST_F(Save_dialog_replay, SavedLoadedBackAFailedSaveReportedABrokenOneNoted) {
 		                         "80 shot save_unreadable\n"
 		                         "100 key down Escape\n";
 		run_dialog(dialog, text);
-		ASSERT_EQ(playing.shots.size(), 1u);
-		expect_golden(playing.shots.front().second,
+		ASSERT_EQ(save_dialog_replay_playing.shots.size(), 1u);
+		expect_golden(save_dialog_replay_playing.shots.front().second,
 		              std::string(Engine_data::source_root) + "/tests/gumps/golden/save_unreadable.png");
 		EXPECT_EQ(dialog.get_selected(), 1);
 		EXPECT_FALSE(dialog.get_shown_readable());

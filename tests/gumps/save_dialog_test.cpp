@@ -35,9 +35,9 @@ using namespace test_support;
 namespace fs = std::filesystem;
 
 namespace {
-Question_answers questions;
-void answer_questions() {
-	questions.pass();
+Question_answers save_dialog_questions;
+void save_dialog_answer_questions() {
+	save_dialog_questions.pass();
 }
 
 std::tm moment(int year, int month, int day, int hour, int minute, int second = 0) {
@@ -51,7 +51,7 @@ std::tm moment(int year, int month, int day, int hour, int minute, int second = 
 	return t;
 }
 
-std::string file_bytes(const fs::path& p) {
+std::string save_dialog_file_bytes(const fs::path& p) {
 	std::ifstream in(p, std::ios::binary);
 	return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -65,8 +65,8 @@ class Save_dialog : public Replay_dialog_test {
 protected:
 	void SetUp() override {
 		start_dialog_game();
-		questions = Question_answers{};
-		hook_passes(answer_questions);
+		save_dialog_questions = Question_answers{};
+		hook_passes(save_dialog_answer_questions);
 		// The live game writes no notes file yet; a save needs one.
 		std::ofstream(Path_aliases::expand_path("<GAMEDAT>/notebook.xml")) << "<notebook>\n</notebook>\n";
 		Message_table::set_message(Newfile_gump::file_label_message, "File");
@@ -151,7 +151,7 @@ TEST_F(Save_dialog, ANewSaveGoesToTheLowestSlotNoSlotFileHas) {
 
 TEST_F(Save_dialog, FilesOfNoSlotAreListedByNameAndOnlyDeleted) {
 	save_slot(0, "zero");
-	const std::string good = file_bytes(slot_path(0));
+	const std::string good = save_dialog_file_bytes(slot_path(0));
 	// Other digits, text around the number, no digits, a run too long.
 	const char* odd[] = {"orvan001bg.sav", "orvan1xbg.sav", "orvanbg.sav", "orvan99999999999bg.sav"};
 	for (const char* name : odd) {
@@ -180,7 +180,7 @@ TEST_F(Save_dialog, FilesOfNoSlotAreListedByNameAndOnlyDeleted) {
 	const int odd_one = index_of(d, -1);
 	const std::string path = d.get_entries()[static_cast<size_t>(odd_one)].file;
 	d.select_entry(odd_one);
-	questions.give({true});
+	save_dialog_questions.give({true});
 	const std::string out = printed_by([&] { d.delete_selected(); });
 	EXPECT_FALSE(fs::exists(path));
 	EXPECT_TRUE(fs::exists(slot_path(0)));
@@ -209,7 +209,7 @@ TEST_F(Save_dialog, TheNewestSaveComesFirstAndUndatedOnesLast) {
 
 TEST_F(Save_dialog, BrokenFilesAreListedUnreadableWithoutACrash) {
 	save_slot(0, "good");
-	const std::string good = file_bytes(slot_path(0));
+	const std::string good = save_dialog_file_bytes(slot_path(0));
 	write_bytes(slot_path(1), good.substr(0, 100));           // truncated
 	write_bytes(slot_path(2), "");                             // empty
 	fs::create_directory(slot_path(3));                        // a directory
@@ -307,7 +307,7 @@ TEST_F(Save_dialog, SavedUnderATypedNameAndLoadedBack) {
 		}
 		const std::string out = printed_by([&] { d.save_selected(); });
 		EXPECT_NE(out.find("Saved game #0 successfully."), std::string::npos) << out;
-		EXPECT_EQ(questions.asked, 0) << "a new save asks nothing";
+		EXPECT_EQ(save_dialog_questions.asked, 0) << "a new save asks nothing";
 		ASSERT_TRUE(fs::exists(slot_path(0)));
 		ASSERT_EQ(d.get_entry_count(), 1);
 		EXPECT_EQ(d.get_entries()[0].title, "Before the walk");
@@ -333,19 +333,19 @@ TEST_F(Save_dialog, SavedUnderATypedNameAndLoadedBack) {
 
 TEST_F(Save_dialog, ReturnSavesOnlyWhenSaveIsTheOnlyCommand) {
 	save_slot(0, "zero");
-	const std::string old = file_bytes(slot_path(0));
+	const std::string old = save_dialog_file_bytes(slot_path(0));
 	Newfile_gump d;
 	d.select_entry(0);
 	ASSERT_TRUE(d.has_load_button());
 	EXPECT_TRUE(d.key_down(SDLK_RETURN, 13));
-	EXPECT_EQ(questions.asked, 0) << "with Load shown Return only shows the current game";
-	EXPECT_EQ(file_bytes(slot_path(0)), old);
+	EXPECT_EQ(save_dialog_questions.asked, 0) << "with Load shown Return only shows the current game";
+	EXPECT_EQ(save_dialog_file_bytes(slot_path(0)), old);
 	// Typing takes Load away: Return now saves over the slot, after asking.
 	d.key_down(SDLK_X, 'x');
 	EXPECT_FALSE(d.has_load_button());
-	questions.give({true});
+	save_dialog_questions.give({true});
 	const std::string out = printed_by([&] { EXPECT_TRUE(d.key_down(SDLK_RETURN, 13)); });
-	EXPECT_EQ(questions.asked, 1);
+	EXPECT_EQ(save_dialog_questions.asked, 1);
 	EXPECT_NE(out.find("Saved game #0 successfully."), std::string::npos) << out;
 	EXPECT_EQ(d.get_entries()[0].title, "zerox");
 }
@@ -353,20 +353,20 @@ TEST_F(Save_dialog, ReturnSavesOnlyWhenSaveIsTheOnlyCommand) {
 TEST_F(Save_dialog, TheQuickSaveAsksAndOnlyWritesGamedat) {
 	Newfile_gump d;
 	d.select_entry(Newfile_gump::quick_save);
-	questions.give({false});
+	save_dialog_questions.give({false});
 	d.save_selected();
-	EXPECT_EQ(questions.asked, 1);
+	EXPECT_EQ(save_dialog_questions.asked, 1);
 	EXPECT_EQ(d.get_selected(), Newfile_gump::quick_save) << "no: nothing changes";
-	questions.give({true});
+	save_dialog_questions.give({true});
 	const std::string out = printed_by([&] { d.save_selected(); });
-	EXPECT_EQ(questions.asked, 1);
+	EXPECT_EQ(save_dialog_questions.asked, 1);
 	EXPECT_NE(out.find("Saved game #-1 successfully."), std::string::npos) << out;
 	EXPECT_TRUE(fs::is_empty(saves)) << "no save file is written";
 }
 
 TEST_F(Save_dialog, AFailedWriteKeepsTheOldSaveAndTheDialogOpen) {
 	save_slot(0, "kept");
-	const std::string old = file_bytes(slot_path(0));
+	const std::string old = save_dialog_file_bytes(slot_path(0));
 	Newfile_gump d;
 	d.select_entry(0);
 	d.key_down(SDLK_Z, 'z');
@@ -374,19 +374,19 @@ TEST_F(Save_dialog, AFailedWriteKeepsTheOldSaveAndTheDialogOpen) {
 	// again after every failure: over a thousand saves begun, each
 	// replacing files on disk, so this test takes a while.
 	std::string out;
-	const uint64_t writes = save_refusing_each_write(d, questions, out, [&](uint64_t n) {
+	const uint64_t writes = save_refusing_each_write(d, save_dialog_questions, out, [&](uint64_t n) {
 		SCOPED_TRACE(n);
-		EXPECT_EQ(questions.asked, 1) << "asked before writing over it";
+		EXPECT_EQ(save_dialog_questions.asked, 1) << "asked before writing over it";
 		EXPECT_EQ(out.find("Saved game"), std::string::npos) << out;
 		EXPECT_EQ(d.get_popup_message(), Newfile_gump::save_failed_text);
 		EXPECT_FALSE(d.is_done());
 		EXPECT_EQ(d.get_selected(), 0) << "the dialog stays as it was";
-		EXPECT_EQ(file_bytes(slot_path(0)), old) << "the old save, byte for byte";
+		EXPECT_EQ(save_dialog_file_bytes(slot_path(0)), old) << "the old save, byte for byte";
 		return !HasFailure();
 	});
 	EXPECT_GT(writes, 3u) << "the try past the last write went through";
 	EXPECT_NE(out.find("Saved game #0 successfully."), std::string::npos) << out;
-	EXPECT_NE(file_bytes(slot_path(0)), old);
+	EXPECT_NE(save_dialog_file_bytes(slot_path(0)), old);
 }
 
 TEST_F(Save_dialog, ALoadThatFailsLeavesTheGameAsItWas) {

@@ -33,15 +33,15 @@
 using namespace test_support;
 
 namespace {
-std::string replay_path(const std::string& name) {
+std::string settings_dialogs_replay_replay_path(const std::string& name) {
 	return std::string(Engine_data::source_root) + "/tests/gumps/replays/" + name;
 }
-std::string golden_dir() {
+std::string settings_dialogs_replay_golden_dir() {
 	return std::string(Engine_data::source_root) + "/tests/gumps/golden";
 }
 
 // The development game with fonts that write every letter, at 5 fps.
-Replay_options dev_game() {
+Replay_options settings_dialogs_replay_dev_game() {
 	Replay_options options;
 	options.grow = [](Synthetic_game& game) { game.add_text_fonts(); };
 	options.settings = {{"config/video/fps", "5"}, {"config/gameplay/cheat", "no"}};
@@ -49,7 +49,7 @@ Replay_options dev_game() {
 }
 
 // The configuration file the program runs with.
-std::string config_file() {
+std::string settings_dialogs_replay_config_file() {
 	return config != nullptr ? Path_aliases::expand_path(config->get_filename()) : std::string();
 }
 
@@ -60,11 +60,11 @@ std::string config_file() {
 // the driver.
 std::string started_file;
 Replay_options keeping_the_file_at(std::string start_mark) {
-	Replay_options options = dev_game();
+	Replay_options options = settings_dialogs_replay_dev_game();
 	options.prepare = [](Game_window&) { Modal_gump::get_drag_policy(); };
 	options.at_mark = [start_mark](Game_window&, const std::string& mark) {
 		if (mark == start_mark) {
-			started_file = read_text(config_file());
+			started_file = read_text(settings_dialogs_replay_config_file());
 		}
 	};
 	return options;
@@ -72,7 +72,7 @@ Replay_options keeping_the_file_at(std::string start_mark) {
 // "unchanged" when the file is as it was at the first mark, else "changed"
 // and both forms.
 std::string compared_with_the_start() {
-	const std::string now = read_text(config_file());
+	const std::string now = read_text(settings_dialogs_replay_config_file());
 	if (!started_file.empty() && now == started_file) {
 		return "unchanged";
 	}
@@ -80,23 +80,26 @@ std::string compared_with_the_start() {
 }
 
 TEST(Settings_dialogs_replay, TheEngineOptionsFromTheMenuWrittenOnOk) {
-	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("engine_options_ok.txt")));
+	const std::vector<Replay_step> steps =
+	    parse_replay(read_text(settings_dialogs_replay_replay_path("engine_options_ok.txt")));
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";
-	const Child_result r = play_replay_in_child(steps, shots, dev_game(), [](Game_window& gwin) {
-		const std::string path = config_file();
-		std::cout << "fps " << config_file_key(path, "config/video/fps") << ", cheat "
-		          << config_file_key(path, "config/gameplay/cheat") << ", delay " << gwin.get_frame_delay()
-		          << ", cheats " << (cheat.enabled ? "on" : "off") << std::endl;
-		return 0;
-	});
+	const Child_result r =
+	    play_replay_in_child(steps, shots, settings_dialogs_replay_dev_game(), [](Game_window& gwin) {
+		    const std::string path = settings_dialogs_replay_config_file();
+		    std::cout << "fps " << config_file_key(path, "config/video/fps") << ", cheat "
+		              << config_file_key(path, "config/gameplay/cheat") << ", delay " << gwin.get_frame_delay()
+		              << ", cheats " << (cheat.enabled ? "on" : "off") << std::endl;
+		    return 0;
+	    });
 	ASSERT_EQ(r.exit_code, 0) << r.err;
 	EXPECT_NE(r.out.find("fps 10, cheat yes, delay 100, cheats on"), std::string::npos) << r.out << r.err;
-	expect_replay_golden(steps, shots, golden_dir());
+	expect_replay_golden(steps, shots, settings_dialogs_replay_golden_dir());
 }
 
 TEST(Settings_dialogs_replay, TheEngineOptionsCancelledLeaveTheFile) {
-	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("engine_options_cancel.txt")));
+	const std::vector<Replay_step> steps =
+	    parse_replay(read_text(settings_dialogs_replay_replay_path("engine_options_cancel.txt")));
 	Temp_dir dir;
 	const Child_result r = play_replay_in_child(
 	    steps, dir.str() + "/shots", keeping_the_file_at("engine_cancel_start"), [](Game_window& gwin) {
@@ -111,7 +114,8 @@ TEST(Settings_dialogs_replay, TheEngineOptionsCancelledLeaveTheFile) {
 // The input and the targeting options, each opened from the menu and left
 // with Escape: the file stays byte for byte, and their frames match.
 TEST(Settings_dialogs_replay, TheInputAndTargetingOptionsEscapedLeaveTheFile) {
-	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("input_and_targeting_escaped.txt")));
+	const std::vector<Replay_step> steps =
+	    parse_replay(read_text(settings_dialogs_replay_replay_path("input_and_targeting_escaped.txt")));
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";
 	const char* const start = "input_targeting_start";
@@ -127,7 +131,7 @@ TEST(Settings_dialogs_replay, TheInputAndTargetingOptionsEscapedLeaveTheFile) {
 	EXPECT_NE(r.out.find("menus 2, unchanged"), std::string::npos) << r.out << r.err;
 	std::vector<Replay_step> pictured = steps;
 	std::erase_if(pictured, [start](const Replay_step& step) { return step.shot == start; });
-	expect_replay_golden(pictured, shots, golden_dir());
+	expect_replay_golden(pictured, shots, settings_dialogs_replay_golden_dir());
 }
 
 // The start menu's settings entry: the game menu without the entries that
@@ -137,7 +141,7 @@ TEST(Settings_dialogs_replay, TheMenuFromTheStartMenuOffersNoGameEntries) {
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";
 	std::filesystem::create_directories(shots);
-	Replay_options options = dev_game();
+	Replay_options options = settings_dialogs_replay_dev_game();
 	// The game's palette, which the menu takes before the game starts, with
 	// distinct colours in place of the synthetic game's one grey.
 	options.grow = [](Synthetic_game& game) {
@@ -148,7 +152,7 @@ TEST(Settings_dialogs_replay, TheMenuFromTheStartMenuOffersNoGameEntries) {
 		}
 		game.world().folders().write_patch("palettes.flx", flex_file({palette}));
 	};
-	options.menu_steps = read_text(replay_path("menu_from_start_menu.txt"));
+	options.menu_steps = read_text(settings_dialogs_replay_replay_path("menu_from_start_menu.txt"));
 	options.menu_shots_dir = shots;
 	// The start menu draws its own art and fonts from the engine archive.
 	options.before_init = [](const std::filesystem::path& game) { copy_built_engine_archives(game / "data"); };
@@ -162,14 +166,15 @@ TEST(Settings_dialogs_replay, TheMenuFromTheStartMenuOffersNoGameEntries) {
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.err;
 	EXPECT_NE(r.out.find("menus 1, in the start menu no, avatar yes"), std::string::npos) << r.out << r.err;
-	expect_replay_golden(parse_replay(options.menu_steps), shots, golden_dir());
+	expect_replay_golden(parse_replay(options.menu_steps), shots, settings_dialogs_replay_golden_dir());
 }
 
 TEST(Settings_dialogs_replay, LightingSwitchedOffShowsTheUnlitView) {
-	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("lighting_off.txt")));
+	const std::vector<Replay_step> steps =
+	    parse_replay(read_text(settings_dialogs_replay_replay_path("lighting_off.txt")));
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";
-	Replay_options options = dev_game();
+	Replay_options options = settings_dialogs_replay_dev_game();
 	options.settings.emplace_back("config/video/lighting/enabled", "yes");
 	// The lighting keys are read once per process, at their first use: a
 	// test run before this one in the same program may have read them from
@@ -178,7 +183,8 @@ TEST(Settings_dialogs_replay, LightingSwitchedOffShowsTheUnlitView) {
 	options.prepare = [](Game_window&) { Relight::reload_settings(); };
 	const Child_result r = play_replay_in_child(steps, shots, options, [](Game_window&) {
 		std::cout << "lighting " << (Relight::settings().enabled ? "on" : "off") << ", written "
-		          << config_file_key(config_file(), "config/video/lighting/enabled") << std::endl;
+		          << config_file_key(settings_dialogs_replay_config_file(), "config/video/lighting/enabled")
+		          << std::endl;
 		return 0;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -188,6 +194,6 @@ TEST(Settings_dialogs_replay, LightingSwitchedOffShowsTheUnlitView) {
 	ASSERT_TRUE(read_png(shots + "/lighting_lit.png", lit));
 	ASSERT_TRUE(read_png(shots + "/lighting_unlit.png", unlit));
 	EXPECT_NE(lit.xrgb, unlit.xrgb) << "the view behind the dialog changed";
-	expect_replay_golden(steps, shots, golden_dir());
+	expect_replay_golden(steps, shots, settings_dialogs_replay_golden_dir());
 }
 } // namespace

@@ -45,7 +45,7 @@ using namespace test_support;
 namespace fs = std::filesystem;
 
 namespace {
-std::string file_bytes(const fs::path& p) {
+std::string settings_dialogs_file_bytes(const fs::path& p) {
 	std::ifstream in(p, std::ios::binary);
 	return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -78,7 +78,7 @@ void expect_rect(const Gump::Rect& r, int x, int y, int w, int h) {
 	EXPECT_EQ(r.h, h);
 }
 
-std::string shown_text(const Gump_widget* w) {
+std::string settings_dialogs_shown_text(const Gump_widget* w) {
 	const auto* b = dynamic_cast<const Text_button*>(w);
 	return b != nullptr ? b->get_text() : "(none)";
 }
@@ -231,7 +231,7 @@ TEST_F(Settings_dialogs, TheMenuInPlayAsGuestAndFromTheStartMenu) {
 			const Gump_widget* b = menu.slot(c.rows[static_cast<size_t>(r)]);
 			ASSERT_NE(b, nullptr) << r;
 			EXPECT_EQ(b->get_y(), settings_row_y(r)) << r;
-			EXPECT_EQ(shown_text(b), settings_dialog_text(G::entry_text(c.rows[static_cast<size_t>(r)])));
+			EXPECT_EQ(settings_dialogs_shown_text(b), settings_dialog_text(G::entry_text(c.rows[static_cast<size_t>(r)])));
 			EXPECT_EQ(b->get_rect().w, G::button_width);
 			// Centred on its own in the box.
 			EXPECT_EQ(b->get_x(), -2 + (120 - 4 - G::button_width) / 2 + 2) << r;
@@ -301,7 +301,7 @@ TEST_F(Settings_dialogs, TheEngineRowsFrameRates) {
 		}
 		GameEngineOptions_gump dialog;
 		EXPECT_EQ(dialog.get_fps_choice(), c.choice);
-		EXPECT_EQ(shown_text(dialog.slot(GameEngineOptions_gump::first_row_slot + 3)), c.shown);
+		EXPECT_EQ(settings_dialogs_shown_text(dialog.slot(GameEngineOptions_gump::first_row_slot + 3)), c.shown);
 	}
 }
 
@@ -412,7 +412,7 @@ TEST_F(Settings_dialogs, CancelAndEscapeLeaveTheFileAsItWas) {
 	// The first modal gump writes its drag policy; that is not the dialogs'.
 	Modal_gump::get_drag_policy();
 	write_now();
-	const std::string before = file_bytes(cfg());
+	const std::string before = settings_dialogs_file_bytes(cfg());
 	const int delay = gwin().get_frame_delay();
 	{
 		GameEngineOptions_gump dialog;
@@ -440,7 +440,7 @@ TEST_F(Settings_dialogs, CancelAndEscapeLeaveTheFileAsItWas) {
 		gwin().get_gump_handler()->do_modal_gump(&dialog, 0);
 		controller_tick_hook = nullptr;
 	}
-	EXPECT_EQ(file_bytes(cfg()), before);
+	EXPECT_EQ(settings_dialogs_file_bytes(cfg()), before);
 	EXPECT_EQ(gwin().get_frame_delay(), delay);
 }
 
@@ -467,12 +467,12 @@ TEST_F(Settings_dialogs, TheInputRowsAndTheControlsButton) {
 	const std::size_t row0 = InputOptions_gump::first_row_slot;
 	// No on-screen controls: the d-pad offers "none" alone, and a stored
 	// side shows nothing.
-	EXPECT_EQ(shown_text(dialog.slot(row0 + InputOptions_gump::dpad_row)), "");
+	EXPECT_EQ(settings_dialogs_shown_text(dialog.slot(row0 + InputOptions_gump::dpad_row)), "");
 	const Gump_widget* controls = dialog.slot(InputOptions_gump::controls_slot);
 	ASSERT_NE(controls, nullptr);
 	EXPECT_EQ(controls->get_x(), 6);
 	EXPECT_EQ(controls->get_y(), settings_row_y(10));
-	EXPECT_EQ(shown_text(controls), settings_dialog_text(6273));
+	EXPECT_EQ(settings_dialogs_shown_text(controls), settings_dialog_text(6273));
 
 	auto* pathfind = dynamic_cast<Gump_button*>(dialog.slot(row0 + InputOptions_gump::right_pathfind_row));
 	const int start = dialog.get_value(InputOptions_gump::right_pathfind_row);
@@ -564,7 +564,7 @@ TEST_F(Settings_dialogs, TargetingDefaultsWithoutKeys) {
 	std::vector<int> shown;
 	for (int r = 0; r < TargetingOptions_gump::row_count; ++r) {
 		shown.push_back(dialog.get_value(r));
-		EXPECT_EQ(shown_text(dialog.slot(TargetingOptions_gump::first_row_slot + static_cast<size_t>(r))),
+		EXPECT_EQ(settings_dialogs_shown_text(dialog.slot(TargetingOptions_gump::first_row_slot + static_cast<size_t>(r))),
 		          settings_dialog_text(shown.back() != 0 ? 405 : 406));
 	}
 	EXPECT_EQ(shown, (std::vector<int>{1, 1, 1, 1, 1, 0, 0, 1, 1, 1}));
@@ -651,7 +651,7 @@ TEST_F(Settings_dialogs, ASaveThatMissesTheDiskKeepsTheDialogOpen) {
 	Config_store lost;
 	const fs::path folder = gone.path() / "settings";
 	fs::create_directories(folder);
-	{ std::ofstream(folder / "orvan.cfg") << file_bytes(cfg()); }
+	{ std::ofstream(folder / "orvan.cfg") << settings_dialogs_file_bytes(cfg()); }
 	ASSERT_TRUE(lost.read_file((folder / "orvan.cfg").string()));
 	fs::remove_all(folder);
 	Config_store* const saved = config;

@@ -35,10 +35,10 @@ using namespace test_support;
 
 namespace {
 std::deque<std::function<void()>> steps;
-int cycles = 0;
+int settings_rows_cycles = 0;
 
 void next_step() {
-	if (++cycles > 5000) {
+	if (++settings_rows_cycles > 5000) {
 		quit_state = 9;
 		return;
 	}
@@ -119,7 +119,7 @@ protected:
 	void SetUp() override {
 		start_dialog_game();
 		steps.clear();
-		cycles = 0;
+		settings_rows_cycles = 0;
 		hook_passes(next_step);
 	}
 	void TearDown() override {

@@ -30,9 +30,9 @@ std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> snapshot(SDL_Surface* s) {
 
 // What the target must hold after the rectangles were scaled in turn, -1
 // where nothing was written; the number of pixels that differ.
-class Expected {
+class Bilinear_expected {
 public:
-	Expected(const SDL_Surface* target) : w(target->w), h(target->h), want(static_cast<size_t>(w) * h, -1) {}
+	Bilinear_expected(const SDL_Surface* target) : w(target->w), h(target->h), want(static_cast<size_t>(w) * h, -1) {}
 	void scale(const SDL_Surface* source, const Bilinear_reference::Call& k, int dx, int dy, SDL_PixelFormat format) {
 		const Bilinear_reference::Source s(source, format);
 		const auto image = Bilinear_reference::any_factor(s, k, format);
@@ -117,7 +117,7 @@ TEST_F(Bilinear_window_test, AsTheScalerItShowsTheRuleInEveryDesktopFormat) {
 		w.show_all();
 		SDL_Surface* draw = w.get_draw_surface();
 		const int W = draw->w - 8, H = draw->h - 8;
-		Expected expected(inter);
+		Bilinear_expected expected(inter);
 		// The whole picture with its right and bottom band, doubled.
 		auto drawn = snapshot(draw);
 		expected.scale(drawn.get(), {4, 4, W + 4, H + 4, 2 * (W + 4), 2 * (H + 4), false}, 8, 8, desktop);
@@ -156,7 +156,7 @@ TEST_F(Bilinear_window_test, AsTheFillScalerItFillsTheWindowByTheRule) {
 		const int dw = locked->w - 16, dh = locked->h - 16;
 		EXPECT_EQ(dw, 1024) << name;
 		EXPECT_EQ(dh, 768) << name;
-		Expected expected(locked);
+		Bilinear_expected expected(locked);
 		auto scaled = snapshot(inter);
 		expected.scale(scaled.get(), {8, 8, w.get_inter_width(), w.get_inter_height(), dw, dh, false}, 0, 0, desktop);
 		EXPECT_EQ(expected.compare(locked), "") << name;

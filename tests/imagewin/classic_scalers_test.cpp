@@ -34,8 +34,8 @@ Scale2x_lines16 test_lines16;
 Scale2x_lines32 test_lines32;
 Bilinear_plus_lines test_triples;
 
-void run(Scaler which, Scaler_dest_kind kind, const Scaler_colour_state& colours, const Scaler_source& s, int x, int y,
-         int w, int h, const Scaler_target& t) {
+void classic_scalers_run(Scaler which, Scaler_dest_kind kind, const Scaler_colour_state& colours,
+                         const Scaler_source& s, int x, int y, int w, int h, const Scaler_target& t) {
 	switch (which) {
 	case Scaler::scale2x:
 		if (kind == Scaler_dest_kind::other_depth) {
@@ -67,12 +67,12 @@ struct Rect {
 
 // One fixture through one scaler into one format: the whole target checked
 // against the reference, the padding and margins against stray writes.
-void check(const Classic& scaler, const Scaler_format_case& f, const Scaler_image& image,
-           const Scaler_palette_bytes& palette, Rect rect, const std::string& label) {
+void classic_scalers_check(const Classic& scaler, const Scaler_format_case& f, const Scaler_image& image,
+                           const Scaler_palette_bytes& palette, Rect rect, const std::string& label) {
 	Scaler_colour_state colours;
 	prepare_scaler_colours(colours, f, palette);
 	Scaler_canvas canvas(scaler_bytes_per_pixel(f.format), 2 * image.line_width(), 2 * image.rows());
-	run(scaler.which, f.kind, colours, image.source(), rect.x, rect.y, rect.w, rect.h, canvas.target());
+	classic_scalers_run(scaler.which, f.kind, colours, image.source(), rect.x, rect.y, rect.w, rect.h, canvas.target());
 	Expected expected(canvas.row_pixels(), canvas.rows());
 	Classic_reference::scale(scaler.which, {image, palette, f.format, f.kind}, rect.x, rect.y, rect.w, rect.h,
 	                         expected);
@@ -89,7 +89,7 @@ struct Fixture {
 	Scaler_palette_bytes palette;
 };
 
-std::vector<Fixture> fixtures() {
+std::vector<Fixture> classic_scalers_fixtures() {
 	std::vector<uint8_t> near;
 	for (int i = 0; i < 32; ++i) {
 		near.push_back(static_cast<uint8_t>(i));
@@ -109,7 +109,7 @@ std::vector<Fixture> fixtures() {
 // The show rectangle of the whole picture, the whole surface (its first and
 // last columns and rows), an inner one, and one reaching the line's end
 // and the guard rows below.
-std::vector<std::pair<const char*, Rect>> rects(const Scaler_image& im) {
+std::vector<std::pair<const char*, Rect>> classic_scalers_rects(const Scaler_image& im) {
 	const int L = im.line_width(), W = im.width(), H = im.height();
 	return {{"shown", {0, 0, W + 4, H + 4}},
 	        {"surface", {-4, -4, L, H + 8}},
@@ -118,14 +118,15 @@ std::vector<std::pair<const char*, Rect>> rects(const Scaler_image& im) {
 }
 
 TEST(ClassicScalers, EverySlotAndFormatMatchesTheReference) {
-	for (const Fixture& fx : fixtures()) {
-		for (const auto& [rect_name, rect] : rects(fx.image)) {
+	for (const Fixture& fx : classic_scalers_fixtures()) {
+		for (const auto& [rect_name, rect] : classic_scalers_rects(fx.image)) {
 			for (const Classic& scaler : classics) {
 				for (const Scaler_format_case& f : scaler_format_catalogue()) {
 					if (f.kind == Scaler_dest_kind::other_depth && !scaler.has_8) {
 						continue;
 					}
-					check(scaler, f, fx.image, fx.palette, rect, std::string(fx.name) + "-" + rect_name);
+					classic_scalers_check(scaler, f, fx.image, fx.palette, rect,
+					                      std::string(fx.name) + "-" + rect_name);
 				}
 			}
 		}
@@ -144,7 +145,7 @@ Scaler_palette_bytes art_palette() {
 	return p;
 }
 
-const Scaler_format_case& format_named(const char* name) {
+const Scaler_format_case& classic_scalers_format_named(const char* name) {
 	for (const auto& f : scaler_format_catalogue()) {
 		if (std::string(f.name) == name) {
 			return f;
@@ -160,18 +161,18 @@ struct Quad {
 };
 Quad scale_and_read(Scaler which, const char* format, const Scaler_image& im, const Scaler_palette_bytes& palette,
                     int px, int py) {
-	const Scaler_format_case& f = format_named(format);
+	const Scaler_format_case& f = classic_scalers_format_named(format);
 	Scaler_colour_state colours;
 	prepare_scaler_colours(colours, f, palette);
 	Scaler_canvas canvas(scaler_bytes_per_pixel(f.format), 2 * im.line_width(), 2 * im.rows());
-	run(which, f.kind, colours, im.source(), 0, 0, im.width(), im.height(), canvas.target());
+	classic_scalers_run(which, f.kind, colours, im.source(), 0, 0, im.width(), im.height(), canvas.target());
 	const int c = 2 * (px + 4), r = 2 * (py + 4);
 	return {canvas.pixel(c, r), canvas.pixel(c + 1, r), canvas.pixel(c, r + 1), canvas.pixel(c + 1, r + 1)};
 }
 
 uint32_t rgb(const char* format, const Scaler_palette_bytes& p, int i) {
 	const auto c = Classic_reference::colour(p, i);
-	return reference_pack(format_named(format).format, c.r, c.g, c.b);
+	return reference_pack(classic_scalers_format_named(format).format, c.r, c.g, c.b);
 }
 
 TEST(ClassicScalers, EdgeCasesOfTheRules) {
@@ -234,7 +235,7 @@ TEST(ClassicScalers, SeamsOfTheRectangleRules) {
 	// taken from its own row.)
 	const auto noise = Scaler_image::noise(12, 12, 5, {1, 2, 3});
 	const auto art = Scaler_image::from_art({"5555", "5555", "5125", "4235"});
-	const auto f = format_named("XRGB8888");
+	const auto f = classic_scalers_format_named("XRGB8888");
 	const Scaler_palette_bytes p = spread_palette();
 	for (Scaler which : {Scaler::sai_2x, Scaler::super_eagle, Scaler::super_2xsai}) {
 		int differ = 0;
@@ -244,9 +245,9 @@ TEST(ClassicScalers, SeamsOfTheRectangleRules) {
 			Scaler_canvas whole(4, 2 * im->line_width(), 2 * im->rows());
 			Scaler_canvas halves(4, 2 * im->line_width(), 2 * im->rows());
 			const int W = im->width(), H = im->height();
-			run(which, f.kind, colours, im->source(), 0, 0, W, H, whole.target());
-			run(which, f.kind, colours, im->source(), 0, 0, W, H / 2, halves.target());
-			run(which, f.kind, colours, im->source(), 0, H / 2, W, H - H / 2, halves.target());
+			classic_scalers_run(which, f.kind, colours, im->source(), 0, 0, W, H, whole.target());
+			classic_scalers_run(which, f.kind, colours, im->source(), 0, 0, W, H / 2, halves.target());
+			classic_scalers_run(which, f.kind, colours, im->source(), 0, H / 2, W, H - H / 2, halves.target());
 			for (int r = 0; r < halves.rows(); ++r) {
 				for (int c = 0; c < halves.row_pixels(); ++c) {
 					differ += whole.pixel(c, r) != halves.pixel(c, r);
@@ -263,7 +264,7 @@ TEST(ClassicScalers, SeamsOfTheRectangleRules) {
 
 TEST(ClassicScalers, BilinearPlusRedrawsARingAroundTheRectangle) {
 	const auto im = Scaler_image::noise(12, 10, 3, {1, 2, 3, 4});
-	const auto f = format_named("XRGB8888");
+	const auto f = classic_scalers_format_named("XRGB8888");
 	Scaler_colour_state colours;
 	prepare_scaler_colours(colours, f, art_palette());
 	struct Case {
@@ -277,8 +278,8 @@ TEST(ClassicScalers, BilinearPlusRedrawsARingAroundTheRectangle) {
 	};
 	for (const Case& k : cases) {
 		Scaler_canvas canvas(4, 2 * im.line_width(), 2 * im.rows());
-		run(Scaler::bilinear_plus, f.kind, colours, im.source(), k.rect.x, k.rect.y, k.rect.w, k.rect.h,
-		    canvas.target());
+		classic_scalers_run(Scaler::bilinear_plus, f.kind, colours, im.source(), k.rect.x, k.rect.y, k.rect.w, k.rect.h,
+		                    canvas.target());
 		for (int r = 0; r < im.rows(); ++r) {
 			for (int c = 0; c < im.line_width(); ++c) {
 				const bool inside = c - 4 >= k.c0 && c - 4 < k.c1 && r - 4 >= k.r0 && r - 4 < k.r1;
@@ -298,7 +299,7 @@ TEST(ClassicScalers, RectanglesBeyondEitherSurfaceAreCut) {
 	                     {-7, 2, 6, 3},          {2, 2, -5, 4}};
 	for (const Classic& s : classics) {
 		for (const auto* name : {"RGB565", "XRGB8888", "INDEX8"}) {
-			const auto& f = format_named(name);
+			const auto& f = classic_scalers_format_named(name);
 			if (f.kind == Scaler_dest_kind::other_depth && !s.has_8) {
 				continue;
 			}
@@ -307,12 +308,12 @@ TEST(ClassicScalers, RectanglesBeyondEitherSurfaceAreCut) {
 			for (const Rect& r : wild) {
 				// A target one block short of the surface, across and down.
 				Scaler_canvas canvas(scaler_bytes_per_pixel(f.format), 2 * im.line_width() - 3, 2 * im.rows() - 5);
-				run(s.which, f.kind, colours, im.source(), r.x, r.y, r.w, r.h, canvas.target());
+				classic_scalers_run(s.which, f.kind, colours, im.source(), r.x, r.y, r.w, r.h, canvas.target());
 				EXPECT_TRUE(canvas.canaries_intact()) << s.name << " " << name << " " << r.x << "," << r.y;
 			}
 			// The whole surface into the short target: what fits is the reference.
 			Scaler_canvas canvas(scaler_bytes_per_pixel(f.format), 2 * im.line_width() - 3, 2 * im.rows() - 5);
-			run(s.which, f.kind, colours, im.source(), -4, -4, 500, 500, canvas.target());
+			classic_scalers_run(s.which, f.kind, colours, im.source(), -4, -4, 500, 500, canvas.target());
 			EXPECT_TRUE(canvas.canaries_intact());
 			Expected full(2 * im.line_width(), 2 * im.rows());
 			// The blocks that fit: L - 2 source columns across, H + 5 rows down.
@@ -334,7 +335,7 @@ TEST(ClassicScalers, RectanglesBeyondEitherSurfaceAreCut) {
 
 TEST(ClassicScalers, LineBuffersGrowWithTheLineWidth) {
 	const Scaler_palette_bytes p = spread_palette();
-	const auto& f = format_named("XRGB8888");
+	const auto& f = classic_scalers_format_named("XRGB8888");
 	Scaler_colour_state colours;
 	prepare_scaler_colours(colours, f, p);
 	Scale2x_lines32 lines;

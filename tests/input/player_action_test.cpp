@@ -42,7 +42,7 @@ namespace is = test_support::item_shape;
 namespace {
 
 // The texts and names these tests read, marked by number.
-void mark_test_texts() {
+void player_action_mark_test_texts() {
 	std::vector<std::pair<int, int>> texts = {
 	    {3968, 2}, {3970, 1}, {3872, 1}, {3873, 1}, {3973, 1}, {3974, 1}, {3975, 1}, {3976, 1}, {3977, 1},
 	    {4103, 1}, {4113, 1}, {4114, 1}, {4115, 1}, {4120, 1}, {4133, 0}, {4104, 0}, {4125, 0}, {4152, 0},
@@ -65,7 +65,7 @@ void mark_test_texts() {
 
 // The keyboard's hint of one action: "#3968:" the action's text, ":" the
 // key's label text.
-std::string key(int action, int label) {
+std::string player_action_key(int action, int label) {
 	return "#3968:#" + std::to_string(action) + ":#" + std::to_string(label);
 }
 constexpr int space = 6240;
@@ -75,7 +75,7 @@ constexpr int ctrl_space = 6244;
 class Player_action : public testing::Test {
 protected:
 	Player_action() {
-		mark_test_texts();
+		player_action_mark_test_texts();
 		reset();
 		// Awake and well, so that the party can act.
 		for (Actor* each : {w.avatar.get(), w.member.get(), w.bare.get(), w.townsperson.get()}) {
@@ -216,7 +216,7 @@ const std::vector<Situation>& situations() {
 	    {"a weapon in the Avatar's own pack",
 	     [](Player_action&, Item_world& w) { set_keyboard_target(w.greatsword, false); },
 	     [](Player_action&, Item_world& w) { return where(w, w.greatsword); },
-	     key(3851, space) + "  " + key(3856, shift_space) + "  " + key(3854, ctrl_space),
+	     player_action_key(3851, space) + "  " + player_action_key(3856, shift_space) + "  " + player_action_key(3854, ctrl_space),
 	     {"", "", "worn"},
 	     {"#4133", "", "pack"},
 	     {"", "", "pack"}},
@@ -225,7 +225,7 @@ const std::vector<Situation>& situations() {
 		     set_keyboard_target(w.keys[3], true);
 	     },
 	     [](Player_action&, Item_world& w) { return where(w, w.keys[3]); },
-	     key(3851, space) + "  " + key(3869, shift_space) + "  " + key(3874, ctrl_space),
+	     player_action_key(3851, space) + "  " + player_action_key(3869, shift_space) + "  " + player_action_key(3874, ctrl_space),
 	     {"", "", "member worn"},
 	     {"#4162", "", "gone"},
 	     {"#4133", "", "member's pack"}},
@@ -235,14 +235,14 @@ const std::vector<Situation>& situations() {
 		     set_keyboard_target(w.shop_chest->get_first_content(), true);
 	     },
 	     [](Player_action&, Item_world& w) { return stone_holder(w); },
-	     key(3849, space) + "  " + key(3850, shift_space),
+	     player_action_key(3849, space) + "  " + player_action_key(3850, shift_space),
 	     {"#4114:#6240", "", "chest"},
 	     {"#4115:#6241", "", "chest"},
 	     {"#4114:#6244", "", "chest"}},
 	    {"the locked chest whose key Member 1 carries",
 	     [](Player_action&, Item_world& w) { set_keyboard_target(w.locked_chest.get(), false); },
 	     [](Player_action&, Item_world& w) { return std::to_string(w.locked_chest->get_framenum()); },
-	     key(3865, space) + "  " + key(3849, ctrl_space),
+	     player_action_key(3865, space) + "  " + player_action_key(3849, ctrl_space),
 	     {"", "key on chest", "2"},
 	     {"", "", "2"},
 	     {"#4114:#6244", "", "2"}},
@@ -252,21 +252,21 @@ const std::vector<Situation>& situations() {
 		     const bool pending = pending_container() == w.shop_chest.get();
 		     return std::string(pending ? "pending" : "-") + (t.window_open(w.shop_chest.get()) ? " open" : "");
 	     },
-	     key(3845, space) + "  " + key(3849, ctrl_space),
+	     player_action_key(3845, space) + "  " + player_action_key(3849, ctrl_space),
 	     {"", "", "pending open"},
 	     {"", "", "-"},
 	     {"#4114:#6244", "", "-"}},
 	    {"a townsperson, outside combat",
 	     [](Player_action&, Item_world& w) { w.rules.window().set_player_target(w.townsperson.get()); },
 	     [](Player_action&, Item_world& w) { return w.rules.window().in_combat() ? "combat" : "peace"; },
-	     key(3840, space) + "  " + key(3841, shift_space),
+	     player_action_key(3840, space) + "  " + player_action_key(3841, shift_space),
 	     {"", "Townsperson", "peace"},
 	     {"#4113:Townsperson", "", "peace"},
 	     {"", "Townsperson", "peace"}},
 	    {"Member 1 on the host",
 	     [](Player_action&, Item_world& w) { w.rules.window().set_player_target(w.member.get()); },
 	     [](Player_action& t, Item_world& w) { return t.window_open(w.member.get()) ? "open" : "closed"; },
-	     key(3840, space) + "  " + key(3842, shift_space),
+	     player_action_key(3840, space) + "  " + player_action_key(3842, shift_space),
 	     {"", "Member 1", "closed"},
 	     {"", "", "open"},
 	     {"", "Member 1", "closed"}},
@@ -276,14 +276,14 @@ const std::vector<Situation>& situations() {
 		     w.rules.window().set_player_target(w.member.get());
 	     },
 	     [](Player_action& t, Item_world& w) { return t.window_open(w.member.get()) ? "open" : "closed"; },
-	     key(3840, space),
+	     player_action_key(3840, space),
 	     {"", "Member 1", "closed"},
 	     {"", "", "closed"},
 	     {"", "Member 1", "closed"}},
 	    {"the Avatar itself",
 	     [](Player_action&, Item_world& w) { w.rules.window().set_player_target(w.avatar.get()); },
 	     [](Player_action& t, Item_world& w) { return t.window_open(w.avatar.get()) ? "open" : "closed"; },
-	     key(3842, space),
+	     player_action_key(3842, space),
 	     {"", "", "open"},
 	     {"", "", "open"},
 	     {"", "", "open"}},
@@ -343,7 +343,7 @@ TEST_F(Player_action, AStackTakenInPartIsNamedByItsCount) {
 		return 4;
 	});
 	set_keyboard_target(coins.get(), false);
-	EXPECT_EQ(target_action_text(), key(3847, space) + "  " + key(3858, ctrl_space));
+	EXPECT_EQ(target_action_text(), player_action_key(3847, space) + "  " + player_action_key(3858, ctrl_space));
 	const std::string name = item_display_name(coins.get());
 	EXPECT_TRUE(player_action_menu(false, true));
 	EXPECT_EQ(hint(), "#4120:#4174:4:" + name) << "named before it moved";
@@ -373,11 +373,11 @@ TEST_F(Player_action, AShiftOnAPeacefulPersonWarnsAndTheSecondAttacks) {
 TEST_F(Player_action, SpaceOnAHostileOneStartsTheFight) {
 	w.townsperson->set_alignment(2);
 	gwin().set_player_target(w.townsperson.get());
-	EXPECT_EQ(target_action_text(), key(3841, space));
+	EXPECT_EQ(target_action_text(), player_action_key(3841, space));
 	EXPECT_TRUE(player_action_menu(false, false));
 	EXPECT_TRUE(gwin().in_combat());
 	EXPECT_EQ(w.avatar->get_target(), w.townsperson.get());
-	EXPECT_EQ(target_action_text(), key(3843, space)) << "already the Avatar's target";
+	EXPECT_EQ(target_action_text(), player_action_key(3843, space)) << "already the Avatar's target";
 	coop_flags().attacking = false;
 }
 
@@ -401,7 +401,7 @@ TEST_F(Player_action, ALockedChestWithoutItsKey) {
 	// Member 1 loses the key: locked, and nothing opens it.
 	w.packs[1]->remove(w.keys[3]);
 	set_keyboard_target(w.locked_chest.get(), false);
-	EXPECT_EQ(target_action_text(), "#4152  " + key(3849, ctrl_space));
+	EXPECT_EQ(target_action_text(), "#4152  " + player_action_key(3849, ctrl_space));
 	EXPECT_TRUE(player_action_menu(false, false));
 	EXPECT_EQ(hint(), "#4152");
 	EXPECT_EQ(w.locked_chest->get_framenum(), 2);

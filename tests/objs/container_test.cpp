@@ -23,10 +23,10 @@ using test_support::World_shape;
 namespace {
 constexpr int pebble = 130;     // volume 2, weight 1
 constexpr int brick = 131;      // volume 3, weight 2
-constexpr int chest = 132;      // locked container, volume 40
+constexpr int container_chest = 132;      // locked container, volume 40
 constexpr int backpack = 133;   // container, volume 6
 constexpr int satchel = 134;    // container with no limit and no weight of contents
-constexpr int torch = 135;      // burning
+constexpr int container_torch = 135;      // burning
 constexpr int urn = 136;        // container that refuses pebbles
 constexpr int sealed = 137;     // container whose frame 1 never opens
 constexpr int pouch = 138;      // container, volume 1
@@ -34,10 +34,10 @@ constexpr int pouch = 138;      // container, volume 1
 const std::vector<World_shape> container_shapes{
     {.shape = pebble, .weight = 1, .volume = 2},
     {.shape = brick, .weight = 2, .volume = 3},
-    {.shape = chest, .shape_class = 6, .weight = 10, .volume = 40},
+    {.shape = container_chest, .shape_class = 6, .weight = 10, .volume = 40},
     {.shape = backpack, .shape_class = 6, .weight = 2, .volume = 6},
     {.shape = satchel, .shape_class = 6, .weight = 1, .volume = 5},
-    {.shape = torch, .weight = 1, .volume = 1},
+    {.shape = container_torch, .weight = 1, .volume = 1},
     {.shape = urn, .shape_class = 6, .weight = 3, .volume = 20},
     {.shape = sealed, .shape_class = 6, .weight = 3, .volume = 20, .frames = 2},
     {.shape = pouch, .shape_class = 6, .weight = 1, .volume = 1},
@@ -48,9 +48,9 @@ using Container_ptr = std::shared_ptr<Container_game_object>;
 class Containers : public testing::Test {
 protected:
 	Containers() {
-		rules.info(chest).set_shape_flag(Shape_info::locked, true);
+		rules.info(container_chest).set_shape_flag(Shape_info::locked, true);
 		rules.info(satchel).set_shape_flag(Shape_info::extradimensional_storage, true);
-		rules.info(torch).set_shape_flag(Shape_info::on_fire, true);
+		rules.info(container_torch).set_shape_flag(Shape_info::on_fire, true);
 		Content_rules refuse;
 		refuse.shape = pebble;
 		refuse.accept = 0;
@@ -104,12 +104,12 @@ TEST_F(Containers, WhatMayGoIn) {
 	    {"a pebble", ws::bag, pebble, false, true},
 	    {"a bag into a bag", ws::bag, ws::bag, false, false},
 	    {"a bag into a bag, unchecked", ws::bag, ws::bag, true, true},
-	    {"into a locked chest", chest, pebble, false, false},
-	    {"into a locked chest, unchecked", chest, pebble, true, true},
+	    {"into a locked chest", container_chest, pebble, false, false},
+	    {"into a locked chest, unchecked", container_chest, pebble, true, true},
 	    {"a refused shape", urn, pebble, false, false},
 	    {"a refused shape, unchecked", urn, pebble, true, false},
-	    {"a burning torch", ws::bag, torch, false, false},
-	    {"a burning torch, unchecked", ws::bag, torch, true, true},
+	    {"a burning torch", ws::bag, container_torch, false, false},
+	    {"a burning torch, unchecked", ws::bag, container_torch, true, true},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -135,7 +135,7 @@ TEST_F(Containers, CheatsLiftTheBurningAndVolumeRules) {
 	for (bool* mode : {&cheat.map_edit_mode, &cheat.hack_mover}) {
 		*mode = true;
 		auto holder = box(pouch);
-		EXPECT_TRUE(holder->add(thing(torch).get()));
+		EXPECT_TRUE(holder->add(thing(container_torch).get()));
 		EXPECT_TRUE(holder->add(thing(brick).get()));
 		EXPECT_EQ(holder->get_volume_used(), 4);
 		*mode = false;
@@ -218,7 +218,7 @@ TEST_F(Containers, CombinedQuantitiesMergeIntoStacks) {
 TEST_F(Containers, SearchesReachEveryLevel) {
 	auto pack = box(backpack);
 	auto bag = box(ws::bag);
-	auto chest_obj = box(chest);
+	auto chest_obj = box(container_chest);
 	ASSERT_TRUE(pack->add(bag.get(), true));
 	ASSERT_TRUE(bag->add(chest_obj.get(), true));
 	auto a = thing(pebble, 1, 5);
@@ -345,7 +345,7 @@ TEST_F(Containers, RemovingWithAKeepPointerKeepsTheContentsInside) {
 TEST_F(Containers, RefusedContentsLieDownAtTheTargetsPlace) {
 	// The urn refuses pebbles: a pebble spilled into it lies at the tile of
 	// the urn's outermost holder.
-	auto crate_owner = box_at(chest, 70, 80);
+	auto crate_owner = box_at(container_chest, 70, 80);
 	auto urn_obj = box(urn);
 	ASSERT_TRUE(crate_owner->add(urn_obj.get(), true));
 	auto bag = box(ws::bag);
@@ -430,7 +430,7 @@ TEST_F(Containers, OpeningTheWindow) {
 	EXPECT_NE(gumps.find_gump(bag.get(), 9), nullptr);
 	EXPECT_TRUE(rules.usecode().calls.empty());
 	// A locked chest without a gump shape opens only for a pickpocket.
-	auto locked = box_at(chest, 4, 3);
+	auto locked = box_at(container_chest, 4, 3);
 	EXPECT_FALSE(locked->open_gump());
 	locked->activate(1);
 	ASSERT_EQ(rules.usecode().calls.size(), 1u);

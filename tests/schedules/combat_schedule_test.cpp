@@ -74,7 +74,7 @@ const std::vector<World_shape>& fight_shapes() {
 	return shapes;
 }
 
-std::vector<std::string> open_ground() {
+std::vector<std::string> combat_open_ground() {
 	return std::vector<std::string>(24, std::string(30, '.'));
 }
 
@@ -169,7 +169,7 @@ protected:
 		return out;
 	}
 
-	Town_world town{open_ground(), fight_shapes()};
+	Town_world town{combat_open_ground(), fight_shapes()};
 	std::shared_ptr<Npc_actor> avatar;
 };
 

@@ -27,12 +27,12 @@ namespace ts = test_support::town_shape;
 
 namespace {
 
-constexpr int east = 48;
+constexpr int patrol_schedule_east = 48;
 
 int std_delay(Town_world& town) { return town.window().get_std_delay(); }
 
 // The guard's next step as (step delay, ms until it is due).
-std::pair<int, int> next_step(Town_world& town, const Actor& npc) {
+std::pair<int, int> patrol_schedule_next_step(Town_world& town, const Actor& npc) {
 	return {npc.get_frame_time(), town.window().get_tqueue()->get_remaining(&npc, town.clock.now())};
 }
 
@@ -52,7 +52,7 @@ struct Patrol_bench {
 	    : town(picture, game) {
 		Patrol_schedule::reset_max_pathnum();
 		guard = town.resident(3, "guard", town.at(5, 5));
-		guard->change_frame(east);
+		guard->change_frame(patrol_schedule_east);
 		guard->set_schedule_type(29);
 		auto owned = std::make_unique<Patrol_schedule>(guard.get());
 		patrol = owned.get();
@@ -188,7 +188,7 @@ TEST(Patrol, EachCommandQueuesItsScriptAndWaitsItsMultiple) {
 		EXPECT_EQ(draws.left(), 0u);
 		EXPECT_EQ(script_of(*b.guard), c.script);
 		const int d = std_delay(b.town);
-		EXPECT_EQ(next_step(b.town, *b.guard), std::make_pair(d, c.m * d));
+		EXPECT_EQ(patrol_schedule_next_step(b.town, *b.guard), std::make_pair(d, c.m * d));
 		EXPECT_EQ(b.patrol->get_state(), Patrol_schedule::to_next);
 	}
 }
@@ -233,7 +233,7 @@ TEST(Patrol, AGuestRunsNoUsecodeAtAMarker) {
 	b.patrol->now_what();
 	EXPECT_EQ(script_of(*b.guard), (std::vector<int>{97, 35}));
 	const int d = std_delay(b.town);
-	EXPECT_EQ(next_step(b.town, *b.guard), std::make_pair(d, 2 * d));
+	EXPECT_EQ(patrol_schedule_next_step(b.town, *b.guard), std::make_pair(d, 2 * d));
 }
 
 TEST(Patrol, TheSitterOfSerpentIsleAlsoRunsItsOwnFunction) {
@@ -252,12 +252,12 @@ TEST(Patrol, TheSwingShowsTheAttackPosesThenStandsAgain) {
 	b.to_first_marker();
 	b.patrol->now_what();
 	// Bare-handed, one hand: poses 3, 5 and 6, then 3 and the standing frame.
-	const std::vector<int> shown = {east + 3, east + 5, east + 6, east + 3, east};
+	const std::vector<int> shown = {patrol_schedule_east + 3, patrol_schedule_east + 5, patrol_schedule_east + 6, patrol_schedule_east + 3, patrol_schedule_east};
 	std::vector<int> seen;
 	for (int i = 0; i < 200 && seen.size() < shown.size(); ++i) {
 		const int before = b.guard->get_framenum();
 		b.town.run(25);
-		if (b.guard->get_framenum() != before || (seen.empty() && b.guard->get_framenum() == east + 3)) {
+		if (b.guard->get_framenum() != before || (seen.empty() && b.guard->get_framenum() == patrol_schedule_east + 3)) {
 			seen.push_back(b.guard->get_framenum());
 		}
 	}
@@ -295,7 +295,7 @@ TEST(Patrol, WithoutMarkersABlackGateGuardWandersWatchfullyAndASerpentIsleOneGoe
 		EXPECT_EQ(b.patrol->get_state(), Patrol_schedule::wandering);
 		EXPECT_TRUE(b.patrol->get_seek());
 		const int d = std_delay(b.town);
-		EXPECT_EQ(next_step(b.town, *b.guard), std::make_pair(2 * d + 100, 0));
+		EXPECT_EQ(patrol_schedule_next_step(b.town, *b.guard), std::make_pair(2 * d + 100, 0));
 	}
 	struct Case {
 		const char* name;
@@ -363,7 +363,7 @@ TEST(Patrol, TheHammerIsMadeHeldAndStruckThenTakenAwayWhenThePatrolEnds) {
 	const std::vector<int> expected = {39, 2, 100, 39, 2, 101, 39, 2, 88, 45, 112, 39, 2, 11, -13, 2, 39, 2, 100, 39, 2, 97};
 	EXPECT_EQ(script_of(*b.guard), expected);
 	const int d = std_delay(b.town);
-	EXPECT_EQ(next_step(b.town, *b.guard), std::make_pair(d, 39 * d));
+	EXPECT_EQ(patrol_schedule_next_step(b.town, *b.guard), std::make_pair(d, 39 * d));
 	const Game_object_weak held = hammer->weak_from_this();
 	b.guard->change_schedule(11);
 	EXPECT_TRUE(held.expired());

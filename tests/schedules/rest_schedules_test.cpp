@@ -31,7 +31,7 @@ namespace ws = test_support::world_shape;
 namespace {
 
 constexpr int north = 0;
-constexpr int east = 48;
+constexpr int rest_schedules_east = 48;
 constexpr int south = 16;
 constexpr int west = 32;
 
@@ -85,7 +85,7 @@ TEST(Furniture, ASeatIsBlockedByASitterOrByWhatTheActorCannotStandIn) {
 	};
 	const std::vector<Case> cases = {
 	    {"free", -1, false, false, false},
-	    {"someone seated there", east + 10, false, false, true},
+	    {"someone seated there", rest_schedules_east + 10, false, false, true},
 	    {"someone sitting down there", west + 11, false, false, true},
 	    {"the asker stands there", -1, false, true, false},
 	    {"a wall", -1, true, false, true},
@@ -117,7 +117,7 @@ TEST(Sitting, AnNpcWalksToTheSeatInFrontOfTheChairAndSitsFacingItsWay) {
 		int side; // of the dining table: north, east, south, west
 		int facing;
 	};
-	for (const Case& c : {Case{0, south}, Case{1, west}, Case{2, north}, Case{3, east}}) {
+	for (const Case& c : {Case{0, south}, Case{1, west}, Case{2, north}, Case{3, rest_schedules_east}}) {
 		SCOPED_TRACE(c.side);
 		Town_world town(open_ground(30, 16));
 		const auto dining = town.dining_table(town.at(14, 8));

@@ -21,7 +21,7 @@ namespace {
 
 // Walker counts its steps in its member and notes its ending; Mute has no
 // now_what; Lone has nothing but now_what.
-constexpr const char* program = R"(
+constexpr const char* scripted_schedule_program = R"(
 symbols
   class Walker 0
     symbol now_what 0 0x810
@@ -73,7 +73,7 @@ end
 
 class Scripted : public testing::Test {
 protected:
-	Scripted() : town(test_support::open_ground(20, 3)), usecode(town, program, {"Walker", "Mute", "Lone", "Ghost"}) {
+	Scripted() : town(test_support::open_ground(20, 3)), usecode(town, scripted_schedule_program, {"Walker", "Mute", "Lone", "Ghost"}) {
 		npc = town.resident(3, "Scripted", town.at(5, 1));
 	}
 	int static_of(int fun, int n) { return usecode.static_of(fun, n); }

@@ -24,7 +24,7 @@ namespace ws = test_support::world_shape;
 namespace {
 
 template <class S>
-S* give(const std::shared_ptr<Npc_actor>& npc, int type) {
+S* tool_schedules_give(const std::shared_ptr<Npc_actor>& npc, int type) {
 	npc->set_schedule_type(type);
 	auto owned = std::make_unique<S>(npc.get());
 	S* raw = owned.get();
@@ -100,7 +100,7 @@ TEST(Farmer, AFieldOfGrownCropsLeavesTheFarmerLoitering) {
 		town.furniture(ts::crop, town.at(x, 5), 3);
 		town.furniture(ts::crop, town.at(x, 7), 7);
 	}
-	Farmer_schedule* farmer = give<Farmer_schedule>(npc, 6);
+	Farmer_schedule* farmer = tool_schedules_give<Farmer_schedule>(npc, 6);
 	Random::Forced_draws draws{1, 500};
 	farmer->now_what();
 	EXPECT_EQ(farmer->get_state(), 4);
@@ -125,7 +125,7 @@ TEST(Farmer, TheCropChoiceTakesOneInThreeOrElseTheLastPassed) {
 		auto npc = town.resident(3, "farmer", town.at(10, 5));
 		// Growth steps 0, 1, 2 (and 3, skipped) going east.
 		auto row = town.crop_row(town.at(12, 5), 1);
-		Farmer_schedule* farmer = give<Farmer_schedule>(npc, 6);
+		Farmer_schedule* farmer = tool_schedules_give<Farmer_schedule>(npc, 6);
 		Random::Forced_draws draws{1};
 		for (const int v : c.draws) {
 			draws.push(v);
@@ -145,7 +145,7 @@ TEST(Farmer, TheHarvestGrowsTheFarHalfOfTheFieldOfItsKindByOneStepUpToTheSecond)
 	auto near_other = town.crop_row(town.at(11, 7), 3);
 	auto far_same = town.crop_row(town.at(11, 15), 1);
 	auto far_other = town.crop_row(town.at(11, 16), 2);
-	Farmer_schedule* farmer = give<Farmer_schedule>(npc, 6);
+	Farmer_schedule* farmer = tool_schedules_give<Farmer_schedule>(npc, 6);
 	// The nearest, (11, 5), taken at once.
 	{
 		Random::Forced_draws choose{1, 0};
@@ -227,7 +227,7 @@ TEST(Miner, RocksWearAndBreakIntoOreByTheirWear) {
 		Town_world town(open_ground(30, 12));
 		auto npc = town.resident(3, "miner", town.at(10, 5));
 		auto rock = town.furniture(ts::rock, town.at(12, 5), 0);
-		Miner_schedule* miner = give<Miner_schedule>(npc, 8);
+		Miner_schedule* miner = tool_schedules_give<Miner_schedule>(npc, 8);
 		{
 			Random::Forced_draws choose{0};
 			miner->now_what();
@@ -261,7 +261,7 @@ TEST(Miner, AWornOutRockIsNeverChosen) {
 	Town_world town(open_ground(30, 12));
 	auto npc = town.resident(3, "miner", town.at(10, 5));
 	auto rocks = town.rock_row(town.at(12, 5));
-	Miner_schedule* miner = give<Miner_schedule>(npc, 8);
+	Miner_schedule* miner = tool_schedules_give<Miner_schedule>(npc, 8);
 	for (int draw = 0; draw < 3; ++draw) {
 		SCOPED_TRACE(draw);
 		Random::Forced_draws draws{draw};
@@ -270,7 +270,7 @@ TEST(Miner, AWornOutRockIsNeverChosen) {
 		EXPECT_EQ(miner->get_rock(), rocks[static_cast<size_t>(draw)].get());
 		EXPECT_EQ(miner->get_state(), 1);
 		npc->assign_action(nullptr);
-		give<Miner_schedule>(npc, 8);
+		tool_schedules_give<Miner_schedule>(npc, 8);
 		miner = dynamic_cast<Miner_schedule*>(npc->get_schedule());
 	}
 }

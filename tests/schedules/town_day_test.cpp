@@ -31,7 +31,7 @@ namespace ts = test_support::town_shape;
 namespace {
 
 // The scripted resident's class counts the times it was asked.
-constexpr const char* program = R"(
+constexpr const char* town_day_program = R"(
 symbols
   class Stroller 0
     symbol now_what 0 0x810
@@ -77,7 +77,7 @@ struct Day_plan {
 TEST(TownDay, EveryResidentFollowsItsDayAndTheDayMatchesItsTrace) {
 	Random::seed(20261217);
 	Town_world town(town_picture());
-	test_support::Town_usecode usecode(town, program, {"Stroller"});
+	test_support::Town_usecode usecode(town, town_day_program, {"Stroller"});
 
 	const std::vector<Day_plan> plans = {
 	    {"lamplighter", 30, 12, {{{14, 30, 3}}, {{14, 30, 3}}, {{11, 30, 12}}, {{11, 30, 12}}, {{11, 30, 12}},

@@ -40,7 +40,7 @@ public:
 	std::vector<Shown> shown;
 };
 
-Bytes flat_palette(uint8_t value) {
+Bytes screen_palette_flat_palette(uint8_t value) {
 	return Bytes(768, value);
 }
 
@@ -56,7 +56,7 @@ Bytes with_fade(const Bytes& palette, const Bytes& fade) {
 
 // Palette n of the fixture archive: every component n, colour 255 (60, 61, 62).
 Bytes numbered_palette(int n) {
-	Bytes rgb = flat_palette(static_cast<uint8_t>(n));
+	Bytes rgb = screen_palette_flat_palette(static_cast<uint8_t>(n));
 	rgb[765] = 60;
 	rgb[766] = 61;
 	rgb[767] = 62;
@@ -185,7 +185,7 @@ TEST_F(Screen_palettes, WhileFadedOutOnlyTheNumbersChange) {
 }
 
 TEST_F(Screen_palettes, FadesWithoutStepsShowTheirEndAtOnce) {
-	write_palettes({with_fade(numbered_palette(40), flat_palette(7)), numbered_palette(1)});
+	write_palettes({with_fade(numbered_palette(40), screen_palette_flat_palette(7)), numbered_palette(1)});
 	pal().select_palette(0, -1, false);
 	const size_t shown = win->shown.size();
 	pal().fade_in(0);
@@ -193,10 +193,10 @@ TEST_F(Screen_palettes, FadesWithoutStepsShowTheirEndAtOnce) {
 	EXPECT_EQ(last().rgb[0], 40);
 	EXPECT_EQ(colour_of(last().rgb, 255), (Bytes{63, 31, 0}));
 	pal().fade_out(0);
-	EXPECT_EQ(last().rgb, flat_palette(7));
+	EXPECT_EQ(last().rgb, screen_palette_flat_palette(7));
 	// After a 768-byte entry the fade palette is black.
 	pal().fade(0, false, 1);
-	EXPECT_EQ(last().rgb, flat_palette(0));
+	EXPECT_EQ(last().rgb, screen_palette_flat_palette(0));
 	EXPECT_TRUE(pal().is_faded_out());
 
 	// Fades switched off make a fade of many steps a single change.
@@ -211,12 +211,12 @@ TEST_F(Screen_palettes, FadeStepsEveryTwentyMilliseconds) {
 	Bytes bright = numbered_palette(63);
 	bright[0] = 0;
 	bright[1] = 30;
-	write_palettes({with_fade(bright, flat_palette(3))});
+	write_palettes({with_fade(bright, screen_palette_flat_palette(3))});
 	Running_clock clock(3);
 	const uint64_t start = clock.now();
 	pal().fade(30, true, 0);
 	ASSERT_EQ(win->shown.size(), 31u);
-	EXPECT_EQ(win->shown.front().rgb, flat_palette(3));
+	EXPECT_EQ(win->shown.front().rgb, screen_palette_flat_palette(3));
 	Bytes end = bright;
 	end[765] = 63; // the border colour goes into colour 255 of the end palette
 	end[766] = 31;
@@ -241,7 +241,7 @@ TEST_F(Screen_palettes, FadeStepsEveryTwentyMilliseconds) {
 	pal().fade_out(4);
 	ASSERT_EQ(win->shown.size(), 5u);
 	EXPECT_EQ(win->shown.front().rgb, end);
-	EXPECT_EQ(win->shown.back().rgb, flat_palette(3));
+	EXPECT_EQ(win->shown.back().rgb, screen_palette_flat_palette(3));
 	EXPECT_EQ(win->shown[2].rgb[2], 3 + 2 * 60 / 4);
 	EXPECT_TRUE(pal().is_faded_out());
 }
@@ -253,7 +253,7 @@ TEST_F(Screen_palettes, FadeStepsEveryTwentyMilliseconds) {
 TEST_F(Screen_palettes, AFadeThatChangesNothingShownIsNotWaitedOut) {
 	Bytes palette = numbered_palette(50);
 	palette[0] = palette[1] = palette[2] = 0;
-	write_palettes({with_fade(palette, flat_palette(0))});
+	write_palettes({with_fade(palette, screen_palette_flat_palette(0))});
 	Image_buffer8& buffer = *win->get_ib8();
 	const int layer = win->create_layer("test", 16, 16, 255, 0, 0);
 	struct Case {
@@ -353,8 +353,8 @@ TEST_F(Screen_palettes, LayerGroupsGetTheirPalettes) {
 
 TEST_F(Screen_palettes, GroupsKeepTheirPaletteWhenNoNumberIsSelected) {
 	win->set_group_palette_kind(2, 1);
-	win->set_group_palette(3, flat_palette(9).data());
-	win->set_group_palette(2, flat_palette(9).data());
+	win->set_group_palette(3, screen_palette_flat_palette(9).data());
+	win->set_group_palette(2, screen_palette_flat_palette(9).data());
 	// Colours from the static archive with no number: groups keep what they have.
 	pal().load_from_file(File_spec("<STATIC>/palettes.flx"), 4);
 	pal().apply(false);
@@ -384,8 +384,8 @@ TEST_F(Screen_palettes, DaylightCopyFollowsTheGame) {
 }
 
 TEST_F(Screen_palettes, LoadsFromTheFirstFileOfAListThatHoldsTheEntry) {
-	dir.write("other/a.flx", test_support::flex_file({flat_palette(1)}));
-	dir.write("other/b.flx", test_support::flex_file({flat_palette(2), flat_palette(22)}));
+	dir.write("other/a.flx", test_support::flex_file({screen_palette_flat_palette(1)}));
+	dir.write("other/b.flx", test_support::flex_file({screen_palette_flat_palette(2), screen_palette_flat_palette(22)}));
 	Screen_palette p;
 	const std::vector<File_spec> list{File_spec("<STATIC>/../other/a.flx"), File_spec("<STATIC>/../other/b.flx"),
 	                                  File_spec("<STATIC>/palettes.flx")};

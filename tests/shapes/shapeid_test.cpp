@@ -19,7 +19,7 @@ using test_support::Bytes;
 using test_support::Scanlines;
 
 namespace {
-constexpr uint8_t background = 100;
+constexpr uint8_t shapeid_background = 100;
 
 // Palette 0 in ramps of eight colours (1-8, 9-16, ...): each ramp jumps far
 // from the colour before it, so that ramps begin every 8 colours.
@@ -54,7 +54,7 @@ protected:
 		dir.write("static/sprites.vga", test_support::shape_archive({test_support::rle_shape_entry({row})}));
 		library.get_file(shape_file_gumps)->load_files(File_spec("<STATIC>/gumps.vga"), std::nullopt);
 		library.get_file(shape_file_sprites)->load_files(File_spec("<STATIC>/sprites.vga"), std::nullopt);
-		buffer.fill8(background);
+		buffer.fill8(shapeid_background);
 		gwin.set_paint_buffer(&buffer);
 	}
 	void TearDown() override {
@@ -65,13 +65,13 @@ protected:
 	// The buffer's first row, as colour numbers up to the first background pixel.
 	std::vector<int> first_row() const {
 		std::vector<int> row;
-		for (int x = 0; x < buffer.get_width() && buffer.get_pixel8(x, 0) != background; x++) {
+		for (int x = 0; x < buffer.get_width() && buffer.get_pixel8(x, 0) != shapeid_background; x++) {
 			row.push_back(buffer.get_pixel8(x, 0));
 		}
 		return row;
 	}
 	std::vector<int> painted_with(int transform, int file = shape_file_gumps, int override_value = 0) {
-		buffer.fill8(background);
+		buffer.fill8(shapeid_background);
 		ShapeID id(0, 0, file);
 		id.set_palette_transform(transform);
 		id.draw_at(0, 0, override_value);

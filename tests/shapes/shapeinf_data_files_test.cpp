@@ -17,8 +17,8 @@ using test_support::Data_file_writer;
 
 namespace {
 
-constexpr int black_gate = 1;
-constexpr int serpent_isle = 2;
+constexpr int shapeinf_data_files_black_gate = 1;
+constexpr int shapeinf_data_files_serpent_isle = 2;
 constexpr int dev_game = 3;
 
 // Static, patch and data folders under one temporary folder, as aliases.
@@ -130,32 +130,32 @@ TEST_F(ShapeinfDataFiles, EngineArchiveGames) {
 	write("STATIC/shape_info.txt", Data_file_writer().section("usecode_events").line("1").text());
 	write_archive("DATA/orvan_bg.flx", 7, Data_file_writer().version(6).section("usecode_events").line("2").text());
 	write_archive("DATA/orvan_si.flx", 4, Data_file_writer().version(6).section("usecode_events").line("3").text());
-	read_shape_info_text(info, 1024, false, black_gate);
+	read_shape_info_text(info, 1024, false, shapeinf_data_files_black_gate);
 	EXPECT_EQ(info.count(1), 0u);  // the static folder's file is never read
 	EXPECT_TRUE(info[2].has_shape_flag(Shape_info::usecode_events));
 	Shape_info_map si;
-	read_shape_info_text(si, 1024, false, serpent_isle);
+	read_shape_info_text(si, 1024, false, shapeinf_data_files_serpent_isle);
 	EXPECT_EQ(si.size(), 1u);
 	EXPECT_TRUE(si[3].has_shape_flag(Shape_info::usecode_events));
 	// No archive at all: an empty static text, no error.
 	Path_aliases::set_alias("<DATA>", dir.str() + "/nowhere");
 	U7file_registry::clear();
 	Shape_info_map none;
-	read_shape_info_text(none, 1024, false, black_gate);
+	read_shape_info_text(none, 1024, false, shapeinf_data_files_black_gate);
 	EXPECT_TRUE(none.empty());
 }
 
 TEST_F(ShapeinfDataFiles, BundleArchiveWhenPresent) {
 	write_archive("DATA/orvan_bg.flx", 5, Data_file_writer().version(2).section("bodyshapes").line("1").text());
 	Path_aliases::set_alias("<BUNDLE>", dir.str() + "/BUNDLE");
-	EXPECT_EQ(game_engine_archive_path(black_gate), "<DATA>/orvan_bg.flx");
-	read_bodies_text(info, 1024, false, black_gate);
+	EXPECT_EQ(game_engine_archive_path(shapeinf_data_files_black_gate), "<DATA>/orvan_bg.flx");
+	read_bodies_text(info, 1024, false, shapeinf_data_files_black_gate);
 	EXPECT_TRUE(info[1].has_shape_flag(Shape_info::is_body));
 	write_archive("BUNDLE/orvan_bg.flx", 5, Data_file_writer().version(2).section("bodyshapes").line("2").text());
-	EXPECT_EQ(game_engine_archive_path(black_gate), "<BUNDLE>/orvan_bg.flx");
-	EXPECT_EQ(game_engine_archive_path(serpent_isle), "<DATA>/orvan_si.flx");
+	EXPECT_EQ(game_engine_archive_path(shapeinf_data_files_black_gate), "<BUNDLE>/orvan_bg.flx");
+	EXPECT_EQ(game_engine_archive_path(shapeinf_data_files_serpent_isle), "<DATA>/orvan_si.flx");
 	Shape_info_map bundled;
-	read_bodies_text(bundled, 1024, false, black_gate);
+	read_bodies_text(bundled, 1024, false, shapeinf_data_files_black_gate);
 	EXPECT_EQ(bundled.count(1), 0u);
 	EXPECT_TRUE(bundled[2].has_shape_flag(Shape_info::is_body));
 }
@@ -169,7 +169,7 @@ TEST_F(ShapeinfDataFiles, PaperdollEntries) {
 	                      .section("items")
 	                      .line("600/-1/0/4/0/0/12/3")
 	                      .text());
-	read_paperdoll_text(info, 1024, false, serpent_isle);
+	read_paperdoll_text(info, 1024, false, shapeinf_data_files_serpent_isle);
 	EXPECT_TRUE(info[721].get_npc_paperdoll()->is_female);
 	EXPECT_EQ(info[600].get_item_paperdoll(9, 4)->paperdoll_shape, 12);
 }
@@ -241,23 +241,23 @@ TEST_F(ShapeinfDataFiles, BinaryTableFiles) {
 	write("STATIC/armor.dat", binary_table({binary_record(3, 10, {{2, 4}})}));
 	write("PATCH/armor.dat", binary_table({binary_record(3, 10, {{2, 6}})}));
 	Shape_info_readers::Armor_table armour(info, 1024);
-	read_binary_table(armour, "<STATIC>/armor.dat", false, serpent_isle);
+	read_binary_table(armour, "<STATIC>/armor.dat", false, shapeinf_data_files_serpent_isle);
 	EXPECT_EQ(info[3].get_armor(), 4);
-	read_binary_table(armour, "<PATCH>/armor.dat", true, serpent_isle);
+	read_binary_table(armour, "<PATCH>/armor.dat", true, shapeinf_data_files_serpent_isle);
 	EXPECT_EQ(info[3].get_armor(), 6);
-	read_binary_table(armour, "<STATIC>/missing.dat", false, serpent_isle);
+	read_binary_table(armour, "<STATIC>/missing.dat", false, shapeinf_data_files_serpent_isle);
 
 	std::vector<test_support::Bytes> entries(12);
 	entries[11] = binary_table({{0x20, 0x00, 0x0A, 0x00, 0x02, 0x00}}, 2);
 	write("DATA/orvan_bg.flx", test_support::flex_file(entries));
 	Shape_info_readers::Container_table containers(info, 1024, true);
-	read_archive_binary_table(containers, black_gate, 11);
+	read_archive_binary_table(containers, shapeinf_data_files_black_gate, 11);
 	EXPECT_EQ(info[0x20].get_gump_shape(), 10);
 	EXPECT_EQ(info[0x20].get_gump_font(), 2);
 	EXPECT_EQ(info[0x20].get_patched_fields(), 0u);
 	Shape_info_map dev;
 	Shape_info_readers::Container_table dev_containers(dev, 1024, true);
 	read_archive_binary_table(dev_containers, dev_game, 11);
-	read_archive_binary_table(dev_containers, black_gate, 40);
+	read_archive_binary_table(dev_containers, shapeinf_data_files_black_gate, 40);
 	EXPECT_TRUE(dev.empty());
 }

@@ -40,14 +40,14 @@ using namespace test_support;
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int body_dx = -6;
-constexpr int body_dy = 6;
+constexpr int cheat_replay_body_dx = -6;
+constexpr int cheat_replay_body_dy = 6;
 
 Replay_options cheat_options(bool cheats_on) {
 	Replay_options options;
 	options.party_follows = false;
 	options.grow = [](Synthetic_game& game) {
-		game.kill_last_member(body_dx, body_dy);
+		game.kill_last_member(cheat_replay_body_dx, cheat_replay_body_dy);
 		// The game's own palettes in the replay window's distinct colours, so
 		// that the world still shows after a teleport loads them.
 		Bytes rgb(768);

@@ -13,7 +13,7 @@ using Command = std::shared_ptr<CheatScreen::MenuCommand>;
 using Integer = CheatScreen::InputHandlers::Integer;
 
 namespace {
-std::string text(int n) {
+std::string loop_text(int n) {
 	return Message_table::message_text(static_cast<uint32_t>(n));
 }
 
@@ -92,7 +92,7 @@ TEST_F(CheatScreenLoop, AFailedActivationAsksTheLastInputAgain) {
 	run({keys(0, "c5\n7\n"), look(200), keys(300, "z"), keys(500, "8\n\x1b")});
 	EXPECT_EQ(done, (std::vector<std::string>{"5,7", "5,8", "left root"}));
 	ASSERT_EQ(seen.size(), 1u);
-	EXPECT_EQ(seen[0], cells_of("try again " + text(1283), 45));
+	EXPECT_EQ(seen[0], cells_of("try again " + loop_text(1283), 45));
 }
 
 TEST_F(CheatScreenLoop, AFailedInputIsAskedAgain) {
@@ -105,16 +105,16 @@ TEST_F(CheatScreenLoop, ACommandWithoutInputsFailsBackToItsMenu) {
 	// The k at 2000 dismisses the second message and is not passed on.
 	EXPECT_EQ(done, (std::vector<std::string>{"boom", "k", "broken", "k", "left root"}));
 	ASSERT_EQ(seen.size(), 2u);
-	EXPECT_EQ(seen[0], cells_of("boom " + text(1283), 45));
-	EXPECT_EQ(seen[1], cells_of("no schedule.dat " + text(1283), 45)) << "a file error is a message too";
+	EXPECT_EQ(seen[0], cells_of("boom " + loop_text(1283), 45));
+	EXPECT_EQ(seen[1], cells_of("no schedule.dat " + loop_text(1283), 45)) << "a file error is a message too";
 }
 
 TEST_F(CheatScreenLoop, MessagesLastASecondOrUntilAKey) {
 	run({keys(0, "q"), look(300), look(900), look(1200), keys(1300, "k"), keys(1500, "q"), keys(1700, "k"),
 	     keys(1900, "k\x1b")});
-	const std::string menu_prompt = cells_of(text(1297), 45);
+	const std::string menu_prompt = cells_of(loop_text(1297), 45);
 	ASSERT_EQ(seen.size(), 3u);
-	EXPECT_EQ(seen[0], cells_of(text(1301) + " " + text(1283), 45)) << "a key of no entry";
+	EXPECT_EQ(seen[0], cells_of(loop_text(1301) + " " + loop_text(1283), 45)) << "a key of no entry";
 	EXPECT_EQ(seen[1], seen[0]);
 	EXPECT_EQ(seen[2], menu_prompt) << "gone after a second";
 	EXPECT_EQ(done, (std::vector<std::string>{"k", "k", "left root"})) << "the key that dismisses is swallowed";
@@ -128,8 +128,8 @@ TEST_F(CheatScreenLoop, EscapeStepsBack) {
 	     keys(1100, "k"), keys(1300, "\x1b")});
 	EXPECT_EQ(done, (std::vector<std::string>{"cancelled", "left sub", "k", "left root"}));
 	ASSERT_EQ(seen.size(), 2u);
-	EXPECT_EQ(seen[0], cells_of(text(1302) + " " + text(1283), 45));
-	EXPECT_EQ(seen[1], cells_of(text(1297), 45));
+	EXPECT_EQ(seen[0], cells_of(loop_text(1302) + " " + loop_text(1283), 45));
+	EXPECT_EQ(seen[1], cells_of(loop_text(1297), 45));
 }
 
 TEST_F(CheatScreenLoop, TheEscChoiceSaysBackOverAMenuAndCancelInACommand) {
@@ -141,8 +141,8 @@ TEST_F(CheatScreenLoop, TheEscChoiceSaysBackOverAMenuAndCancelInACommand) {
 	run({esc_look(100), keys(200, "c"), esc_look(400), keys(500, "\x1b"), esc_look(700), keys(800, "\x1b"),
 	     keys(1000, "\x1b")});
 	ASSERT_EQ(rows.size(), 3u);
-	const std::string back = cells_of("[" + text(1292) + "]" + text(1266), 25);
-	const std::string cancel = cells_of("[" + text(1292) + "]" + text(1307), 25);
+	const std::string back = cells_of("[" + loop_text(1292) + "]" + loop_text(1266), 25);
+	const std::string cancel = cells_of("[" + loop_text(1292) + "]" + loop_text(1307), 25);
 	EXPECT_EQ(rows[0], back);
 	EXPECT_EQ(rows[1], cancel);
 	EXPECT_EQ(rows[2], back) << "the message over the menu";

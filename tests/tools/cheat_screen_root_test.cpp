@@ -12,7 +12,7 @@ using namespace cheat_screen_test;
 using Command = std::shared_ptr<CheatScreen::MenuCommand>;
 
 namespace {
-std::string text(int n) {
+std::string root_text(int n) {
 	return Message_table::message_text(static_cast<uint32_t>(n));
 }
 
@@ -60,10 +60,11 @@ TEST_F(CheatScreenRoot, TheHeaderShowsTheBuildAndTheTime) {
 	screen.print_header();
 	screen.present_frame();
 	CheatScreen::set_build_stamp(std::nullopt);
-	EXPECT_EQ(ink_cells(0, 45), cells_of(text(1267), 45));
+	EXPECT_EQ(ink_cells(0, 45), cells_of(root_text(1267), 45));
 	EXPECT_EQ(ink_cells(27, 45), cells_of("Orvan Version 0.0.0 Rev: 0123456", 45)) << "seven of the revision";
 	EXPECT_EQ(ink_cells(36, 45), cells_of("Compiled Jan 01 2026 12:00:00", 45));
-	EXPECT_EQ(ink_cells(45, 45), cells_of(text(1269) + "1:05 " + text(602) + "  " + text(1270) + "4", 45));
+	EXPECT_EQ(ink_cells(45, 45),
+	          cells_of(root_text(1269) + "1:05 " + root_text(602) + "  " + root_text(1270) + "4", 45));
 }
 
 TEST_F(CheatScreenRoot, TheElevenEntriesInTheirPlaces) {
@@ -80,17 +81,17 @@ TEST_F(CheatScreenRoot, TheElevenEntriesInTheirPlaces) {
 	const CheatScreen::MenuEntry& rate = menu.entries.front();
 	EXPECT_EQ(rate.first_key, 0x40000050u);
 	EXPECT_EQ(rate.second_key, 0x4000004Fu);
-	EXPECT_EQ(rate.label, text(1514)) << "the whole text";
-	CheatScreen::MenuEntry* god = entry(menu, text(1505)[0]);
+	EXPECT_EQ(rate.label, root_text(1514)) << "the whole text";
+	CheatScreen::MenuEntry* god = entry(menu, root_text(1505)[0]);
 	ASSERT_NE(god, nullptr);
-	EXPECT_EQ(god->label, text(1505).substr(1));
+	EXPECT_EQ(god->label, root_text(1505).substr(1));
 }
 
 TEST_F(CheatScreenRoot, SetTheDayTheTimeAndTheRateAndToggleGodMode) {
 	game_clock->set_time(0, 6, 0, 7);
 	game_clock->set_time_rate(1);
-	const std::string set_time(1, text(1510)[0]);
-	const std::string god(1, text(1505)[0]);
+	const std::string set_time(1, root_text(1510)[0]);
+	const std::string god(1, root_text(1505)[0]);
 	run({keys(0, set_time + "2\n9\n30\n"), keys(1500, god), keys(1700, "\x1b")});
 	// Four presses of Right, each its own entry choice.
 	EXPECT_EQ(game_clock->get_day(), 2);
@@ -124,7 +125,7 @@ TEST_F(CheatScreenRoot, SetTheDayTheTimeAndTheRateAndToggleGodMode) {
 
 TEST_F(CheatScreenRoot, TimeInputsAtTheirLimits) {
 	game_clock->set_time(3, 6, 0, 0);
-	const std::string set_time(1, text(1510)[0]);
+	const std::string set_time(1, root_text(1510)[0]);
 	// Hour 24 is refused and asked again; minute 59 and the largest day pass.
 	run({keys(0, set_time + "2147483647\n24\n"), keys(300, "z"), keys(500, "23\n60\n"), keys(800, "z"),
 	     keys(1000, "59\n"), keys(2500, "\x1b")});
@@ -146,21 +147,21 @@ TEST_F(CheatScreenRoot, TogglesShowTheStateAtBuildingAndFlipWhateverHappens) {
 	auto& menu = static_cast<CheatScreen::Menu&>(*root);
 	ASSERT_TRUE(menu.start_next_input());
 	menu.update();
-	CheatScreen::MenuEntry* hack = entry(menu, text(1508)[0]);
-	CheatScreen::MenuEntry* god = entry(menu, text(1505)[0]);
+	CheatScreen::MenuEntry* hack = entry(menu, root_text(1508)[0]);
+	CheatScreen::MenuEntry* god = entry(menu, root_text(1505)[0]);
 	ASSERT_NE(hack, nullptr);
 	ASSERT_NE(god, nullptr);
-	EXPECT_EQ(hack->display_text, text(1508).substr(1) + text(1282)) << "on while map editing";
-	EXPECT_EQ(god->display_text, text(1505).substr(1) + text(1281));
+	EXPECT_EQ(hack->display_text, root_text(1508).substr(1) + root_text(1282)) << "on while map editing";
+	EXPECT_EQ(god->display_text, root_text(1505).substr(1) + root_text(1281));
 	god->command->activate(god->first_key);
 	menu.update();
-	EXPECT_EQ(god->display_text, text(1505).substr(1) + text(1282)) << "shown on";
+	EXPECT_EQ(god->display_text, root_text(1505).substr(1) + root_text(1282)) << "shown on";
 	EXPECT_FALSE(cheat.god_mode) << "cheats off: nothing changed";
 
 	cheat.enabled = true;
 	hack->command->activate(hack->first_key);
 	menu.update();
-	EXPECT_EQ(hack->display_text, text(1508).substr(1) + text(1281));
+	EXPECT_EQ(hack->display_text, root_text(1508).substr(1) + root_text(1281));
 	EXPECT_TRUE(cheat.hack_mover);
 
 	// A second opening reads the state again.
@@ -168,8 +169,8 @@ TEST_F(CheatScreenRoot, TogglesShowTheStateAtBuildingAndFlipWhateverHappens) {
 	auto& second = static_cast<CheatScreen::Menu&>(*again);
 	ASSERT_TRUE(second.start_next_input());
 	second.update();
-	EXPECT_EQ(entry(second, text(1505)[0])->display_text, text(1505).substr(1) + text(1281));
-	EXPECT_EQ(entry(second, text(1508)[0])->display_text, text(1508).substr(1) + text(1282));
+	EXPECT_EQ(entry(second, root_text(1505)[0])->display_text, root_text(1505).substr(1) + root_text(1281));
+	EXPECT_EQ(entry(second, root_text(1508)[0])->display_text, root_text(1508).substr(1) + root_text(1282));
 }
 
 TEST_F(CheatScreenRoot, StateTextsFollowAReloadOfTheMessages) {
@@ -182,12 +183,12 @@ TEST_F(CheatScreenRoot, StateTextsFollowAReloadOfTheMessages) {
 		auto& menu = static_cast<CheatScreen::Menu&>(*root);
 		menu.start_next_input();
 		menu.update();
-		return entry(menu, text(1505)[0])->display_text;
+		return entry(menu, root_text(1505)[0])->display_text;
 	};
 	test_support::set_engine_messages(1282, 1282);
-	EXPECT_EQ(shown(later), text(1505).substr(1) + " ON!");
+	EXPECT_EQ(shown(later), root_text(1505).substr(1) + " ON!");
 	const auto* toggle = static_cast<CheatScreen::ToggleCommand*>(
-	    entry(static_cast<CheatScreen::Menu&>(*before), text(1505)[0])->command.get());
+	    entry(static_cast<CheatScreen::Menu&>(*before), root_text(1505)[0])->command.get());
 	EXPECT_EQ(std::string(toggle->texts[1]), " On") << "a menu built earlier keeps its texts";
 	(void)after;
 }

@@ -27,7 +27,7 @@
 namespace ws = test_support::world_shape;
 
 namespace {
-const std::vector<std::string> picture = {
+const std::vector<std::string> cheat_state_picture = {
     "............",
     "..@..1..2...",
     "............",
@@ -57,7 +57,7 @@ protected:
 	size_t texts() { return gwin().get_effects()->get_texts().size(); }
 
 	Orvan_Game saved_type = NO_GAME;
-	test_support::Party_world party{picture, 100, 100};
+	test_support::Party_world party{cheat_state_picture, 100, 100};
 	Cheat_state state;
 };
 

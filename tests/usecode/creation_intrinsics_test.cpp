@@ -21,12 +21,12 @@ namespace ws = test_support::world_shape;
 namespace {
 using Handler = Uc_value (Usecode_internal::*)(Uc_value*, int);
 
-class Machine : public Usecode_internal {
+class Creation_machine : public Usecode_internal {
 public:
-	Machine() : Usecode_internal(Empty_table{}) {}
+	Creation_machine() : Usecode_internal(Empty_table{}) {}
 };
 
-const std::vector<std::string> picture = {
+const std::vector<std::string> creation_intrinsics_picture = {
     "............",
     "..@..1......",
     "............",
@@ -54,8 +54,8 @@ protected:
 	}
 
 	Orvan_Game saved_type = NO_GAME;
-	test_support::Party_world party{picture, 100, 100};
-	Machine machine;
+	test_support::Party_world party{creation_intrinsics_picture, 100, 100};
+	Creation_machine machine;
 };
 
 TEST_F(Creation_intrinsics, TheLastCreatedStack) {

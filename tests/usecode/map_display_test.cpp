@@ -51,7 +51,7 @@
 using namespace test_support;
 
 namespace {
-const std::string golden_dir = std::string(Engine_data::source_root) + "/tests/usecode/golden/";
+const std::string map_display_golden_dir = std::string(Engine_data::source_root) + "/tests/usecode/golden/";
 constexpr int map_sprite = 22; // "sprites/map" of the games' tables
 constexpr int map_size = 200;
 constexpr int sextant = 650;
@@ -73,8 +73,8 @@ Bytes map_sprites() {
 
 constexpr int quest_start = 0x500;
 constexpr int quest_return = 0x501;
-constexpr int orrery_shape = 765;
-constexpr int planet_shape = 988;
+constexpr int map_display_orrery_shape = 765;
+constexpr int map_display_planet_shape = 988;
 constexpr int slider_field = 3;
 
 // The quest, Black Gate's slots: the first part hires NPC 4, gives the
@@ -235,7 +235,7 @@ TEST_F(Map_display, TheAvatarsCrossNeedsASextantAndTheOpenSky) {
 	}
 	std::sort(want.begin(), want.end(), [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
 	EXPECT_EQ(Seen::cross, want);
-	expect_golden(Seen::frame, golden_dir + "map_with_cross.png");
+	expect_golden(Seen::frame, map_display_golden_dir + "map_with_cross.png");
 	EXPECT_FALSE(map_layer_left());
 
 	// A map sprite by number shows its place only when asked.
@@ -273,7 +273,7 @@ TEST_F(Quest, AQuestHiresGivesShowsTheMapAndBringsThePartyBack) {
 	EXPECT_EQ(sextants, 1);
 	ASSERT_EQ(Seen::waits, 1);
 	EXPECT_EQ(Seen::cross.size(), 9u);
-	expect_golden(Seen::frame, golden_dir + "quest_map.png");
+	expect_golden(Seen::frame, map_display_golden_dir + "quest_map.png");
 	EXPECT_EQ(machine().get_saved_pos(), home);
 	EXPECT_EQ(machine().get_saved_map(), 0);
 
@@ -283,7 +283,7 @@ TEST_F(Quest, AQuestHiresGivesShowsTheMapAndBringsThePartyBack) {
 	auto bag = Game_object::create<Container_game_object>(world_shape::bag, 0, 0, 0, 0);
 	const Tile_pos centre(home.x + 40, home.y + 30, 0);
 	bag->move(centre.x, centre.y - 12, 0);
-	auto orrery = Game_object::create<Ireg_game_object>(orrery_shape, 0, 0, 0, 0);
+	auto orrery = Game_object::create<Ireg_game_object>(map_display_orrery_shape, 0, 0, 0, 0);
 	orrery->move(centre.x, centre.y - 12, 0);
 	auto gump = std::make_unique<Quest_gump>(bag.get());
 	Dynamic_slider_info range;
@@ -300,7 +300,7 @@ TEST_F(Quest, AQuestHiresGivesShowsTheMapAndBringsThePartyBack) {
 	EXPECT_EQ(avatar->get_tile_pos(), home);
 	EXPECT_LE(townsperson->distance_to(*avatar), 8) << "the new member came along";
 	Game_object_vector planets;
-	orrery->search_nearby(planets, planet_shape, 24, 0, c_any_qual, c_any_framenum);
+	orrery->search_nearby(planets, map_display_planet_shape, 24, 0, c_any_qual, c_any_framenum);
 	ASSERT_EQ(planets.size(), 8u);
 	for (Game_object* p : planets) {
 		if (p->get_framenum() == 0) {

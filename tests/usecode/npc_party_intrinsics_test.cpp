@@ -39,14 +39,14 @@ namespace {
 using Handler = Uc_value (Usecode_internal::*)(Uc_value*, int);
 using U = Usecode_internal;
 
-constexpr int orrery_shape = 765;
-constexpr int planet_shape = 988;
+constexpr int npc_party_intrinsics_orrery_shape = 765;
+constexpr int npc_party_intrinsics_planet_shape = 988;
 
 std::vector<World_shape> orrery_shapes() {
 	World_shape orrery;
-	orrery.shape = orrery_shape;
+	orrery.shape = npc_party_intrinsics_orrery_shape;
 	World_shape planet;
-	planet.shape = planet_shape;
+	planet.shape = npc_party_intrinsics_planet_shape;
 	planet.frames = 8;
 	planet.weight = 1;
 	return {orrery, planet};
@@ -384,11 +384,11 @@ TEST_F(Npc_party_intrinsics, TheSavedPositionAndItsDefault) {
 
 TEST_F(Npc_party_intrinsics, TheOrreryPlacesItsPlanetsByState) {
 	const Tile_pos centre = town.at(20, 15);
-	auto orrery = town.furniture(orrery_shape, centre);
-	auto old_planet = town.furniture(planet_shape, town.at(22, 15), 3);
+	auto orrery = town.furniture(npc_party_intrinsics_orrery_shape, centre);
+	auto old_planet = town.furniture(npc_party_intrinsics_planet_shape, town.at(22, 15), 3);
 	auto count_planets = [&] {
 		Game_object_vector found;
-		orrery->search_nearby(found, planet_shape, 24, 0, c_any_qual, c_any_framenum);
+		orrery->search_nearby(found, npc_party_intrinsics_planet_shape, 24, 0, c_any_qual, c_any_framenum);
 		return found;
 	};
 	// A state beyond the table leaves the planets as they were.

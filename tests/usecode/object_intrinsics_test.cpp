@@ -25,13 +25,13 @@ namespace ws = test_support::world_shape;
 namespace {
 using Handler = Uc_value (Usecode_internal::*)(Uc_value*, int);
 
-class Machine : public Usecode_internal {
+class Object_machine : public Usecode_internal {
 public:
-	Machine() : Usecode_internal(Empty_table{}) {}
+	Object_machine() : Usecode_internal(Empty_table{}) {}
 };
 
 // The picture: the Avatar at '@', one follower at '1', open ground else.
-const std::vector<std::string> picture = {
+const std::vector<std::string> object_intrinsics_picture = {
     "............", "..@..1......", "............", "............", "............", "............",
 };
 
@@ -79,8 +79,8 @@ protected:
 
 	Orvan_Game saved_type = NO_GAME;
 	bool saved_beta = false;
-	test_support::Party_world party{picture, 100, 100};
-	Machine machine;
+	test_support::Party_world party{object_intrinsics_picture, 100, 100};
+	Object_machine machine;
 };
 
 TEST_F(Object_intrinsics, ShapeFrameQualityAndWeight) {

@@ -25,14 +25,14 @@
 namespace ws = test_support::world_shape;
 
 namespace {
-const std::vector<std::string> picture = {
+const std::vector<std::string> script_steps_picture = {
     "..................", "..@...............", "..................",
     "..................", "..................", "..................",
 };
 
-class Machine : public Usecode_internal {
+class Script_machine : public Usecode_internal {
 public:
-	Machine() : Usecode_internal(Empty_table{}) {}
+	Script_machine() : Usecode_internal(Empty_table{}) {}
 };
 
 class Script_steps : public testing::Test {
@@ -75,8 +75,8 @@ protected:
 	}
 
 	Ticks::Manual_clock clock{100000};
-	test_support::Party_world party{picture, 100, 100};
-	Machine machine;
+	test_support::Party_world party{script_steps_picture, 100, 100};
+	Script_machine machine;
 };
 
 TEST_F(Script_steps, WaitsTakeOneTickAndContGoesOn) {
