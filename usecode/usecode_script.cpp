@@ -390,8 +390,11 @@ int Usecode_script::run_steps(bool finish) {
 				if (count.to_int() != 255) {
 					code.get_elements()[static_cast<size_t>(count_at)] = Uc_value(count.to_int() - 1);
 				}
-				// The increment below lands on the target.
-				position = std::max(index + offset, 0) - 1;
+				// The increment below lands on the target; a jump past either
+				// end of the code (however far) ends the script or starts it
+				// over.
+				const int64_t target = std::clamp<int64_t>(int64_t{index} + offset, 0, code.count());
+				position = static_cast<int>(target) - 1;
 			} else {
 				if (op == repeat2 && count_at < code.count()) {
 					code.get_elements()[static_cast<size_t>(count_at)] = operand(3);

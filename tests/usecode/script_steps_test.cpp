@@ -124,6 +124,18 @@ TEST_F(Script_steps, RepeatsCountDownAndRepeat2Resets) {
 	EXPECT_EQ(other->get_framenum(), 30 % 21);
 }
 
+TEST_F(Script_steps, RepeatsJumpingPastAnIntsRangeEndTheScript) {
+	// The jump is counted from the repeat's own place, so an offset near
+	// the largest int passes it; such a script ends as any jump past its
+	// end does.
+	auto b = bed(110, 104);
+	Usecode_script* s = start(b.get(), ints({78, 11, 2147483647, 3}));
+	advance(0);
+	advance(200);
+	EXPECT_EQ(b->get_framenum(), 1) << "one next_frame, then the jump out";
+	EXPECT_FALSE(listed(s));
+}
+
 TEST_F(Script_steps, EndlessNextOnlyLoopsStillEndTheirCall) {
 	auto b = bed(110, 104);
 	// repeat to itself, forever, and steps that never wait.
