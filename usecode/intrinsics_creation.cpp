@@ -21,7 +21,9 @@
 #include "usecode/ucinternal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
+#include <limits>
 
 namespace {
 constexpr int creation_whole_party = -357;
@@ -563,7 +565,9 @@ Uc_value Usecode_internal::delayed_execute_usecode_array(Uc_value* parms, int) {
 	    code.element(2).is_int() && code.element(2).to_int() == skipped_function) {
 		return Uc_value();
 	}
-	int ticks = creation_int_of(parms[2]);
+	// Counted wide: a delay past an int's range waits the longest an int
+	// can say, as a script's own delay steps do.
+	int64_t ticks = creation_int_of(parms[2]);
 	if (game_type == BLACK_GATE && code.is_array()) {
 		Game_object* obj = value_to_object(parms[0]);
 		if (obj != nullptr && obj->get_shapenum() == slow_shape) {
@@ -576,6 +580,8 @@ Uc_value Usecode_internal::delayed_execute_usecode_array(Uc_value* parms, int) {
 		}
 	}
 	Game_window* gwin = Game_window::get_instance();
-	start_script(parms[0], parms[1], ticks * (gwin != nullptr ? gwin->get_std_delay() : 0));
+	const int64_t delay = ticks * (gwin != nullptr ? gwin->get_std_delay() : 0);
+	start_script(parms[0], parms[1],
+	             static_cast<int>(std::clamp<int64_t>(delay, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
 	return Uc_value(1);
 }

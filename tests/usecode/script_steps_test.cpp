@@ -347,6 +347,20 @@ TEST_F(Script_steps, StartedFromUsecode) {
 	Usecode_script* s = Usecode_script::find_for_object(b.get());
 	ASSERT_NE(s, nullptr);
 	EXPECT_EQ(queue().get_remaining(s, clock.now()), 600);
+	{
+		// A count of ticks past an int's range in milliseconds waits the
+		// longest an int can say; the script already there gives way.
+		auto other = bed(114, 104);
+		Uc_value far[13];
+		far[0] = Uc_value(other);
+		far[1] = Uc_value::make_ints({78});
+		far[2] = Uc_value(2147483647);
+		machine.delayed_execute_usecode_array(far, 3);
+		Usecode_script* late = Usecode_script::find_for_object(other.get());
+		ASSERT_NE(late, nullptr);
+		EXPECT_EQ(queue().get_remaining(late, clock.now()), 2147483647);
+		late->halt();
+	}
 	parms[1] = Uc_value(78);
 	machine.execute_usecode_array(parms, 2);
 	EXPECT_EQ(s->get_position(), s->get_count()) << "halted by the new script";
