@@ -829,6 +829,102 @@ void write_dev_names(const std::filesystem::path& folder) {
 	entries[first_misc_name + save_remark] = text("My deeds are written down.");
 	write_bytes(folder / "static" / "text.flx", flex_file(entries));
 }
+
+// The gump pictures of the development game (gumps.vga), by number: the
+// synthetic game's sizes, grown where the engine lays its pages, rows and
+// buttons out over a picture larger than the synthetic box (the scroll's
+// page, the book's two pages), drawn in
+// the development palette's ramps so that a frame, its inside and its
+// buttons differ: parchment under the black letters, wood for the chest,
+// leather for the bags, red buttons with a darker pressed frame.
+// Black Gate's gump numbers (the development game is one) for the pictures
+// drawn larger or in colours of their own; written before any game is
+// chosen, so not looked up by name.
+namespace dev_gumps {
+constexpr int bag = 9;
+constexpr int backpack = 10;
+constexpr int chest = 22;
+constexpr int book = 32;
+constexpr int scroll = 55;
+} // namespace dev_gumps
+struct Dev_gump {
+	int w;
+	int h;
+	Ramp ramp;
+	int inside;
+};
+Dev_gump dev_gump(int n) {
+	namespace sg = synthetic_gump;
+	Dev_gump g{sg::picture_width(n), sg::picture_height(n), skin_ramp, 14};
+	if (n == dev_gumps::scroll) {
+		// Its page from (51, 31), 142 x 118.
+		g.w = 210;
+		g.h = 162;
+	} else if (n == dev_gumps::book) {
+		// Its pages from (35, 8) and (173, 8), 125 x 130 each.
+		g.w = 312;
+		g.h = 146;
+	} else if (n == dev_gumps::chest) {
+		g.ramp = wood_ramp;
+		g.inside = 9;
+	} else if (n == dev_gumps::backpack || n == dev_gumps::bag) {
+		g.ramp = hair_ramp;
+		g.inside = 11;
+	} else if (sg::is_yesno_button(n) || sg::is_slider_arrow(n)) {
+		g.ramp = red_ramp;
+		g.inside = 12;
+	}
+	return g;
+}
+
+Bytes dev_gump_entry(int n) {
+	namespace sg = synthetic_gump;
+	const Dev_gump g = dev_gump(n);
+	std::vector<Bytes> frames;
+	if (n == sg::check) {
+		for (const int level : {2, 8}) {
+			Picture tick(sg::check_height, std::vector<int>(sg::check_width, -1));
+			const char* rows[] = {"......x", ".....xx", "x...xx.", "xx.xx..", ".xxx..."};
+			for (int y = 0; y < sg::check_height; y++) {
+				for (int x = 0; x < sg::check_width; x++) {
+					if (rows[y][x] == 'x') {
+						tick[static_cast<size_t>(y)][static_cast<size_t>(x)] = shade(red_ramp, level);
+					}
+				}
+			}
+			frames.push_back(frame_of(tick, 0, 0));
+		}
+		return rle_shape_entry(frames);
+	}
+	std::vector<int> insides{g.inside};
+	if (sg::has_pressed_frame(n)) {
+		insides.push_back(g.inside - 6);
+	}
+	for (const int inside : insides) {
+		Picture pic(static_cast<size_t>(g.h), std::vector<int>(static_cast<size_t>(g.w)));
+		for (int y = 0; y < g.h; y++) {
+			for (int x = 0; x < g.w; x++) {
+				const int edge = std::min({x, y, g.w - 1 - x, g.h - 1 - y});
+				const int level = edge == 0 ? 1 : edge == 1 ? inside - 4 : inside + (grain(x, y, n) & 1);
+				pic[static_cast<size_t>(y)][static_cast<size_t>(x)] = shade(g.ramp, level);
+			}
+		}
+		// The slider's arrows stand on their hot spot, as the game's do.
+		frames.push_back(frame_of(pic, 0, sg::is_slider_arrow(n) ? g.h - 1 : 0));
+	}
+	return rle_shape_entry(frames);
+}
+
+void write_dev_gumps(const std::filesystem::path& folder) {
+	std::vector<Bytes> shapes;
+	for (int n = 0; n < 96; ++n) {
+		shapes.push_back(dev_gump_entry(n));
+	}
+	const Bytes archive = shape_archive(shapes);
+	std::filesystem::create_directories(folder / "patch");
+	write_bytes(folder / "static" / "gumps.vga", archive);
+	write_bytes(folder / "patch" / "gumps.vga", archive);
+}
 } // namespace
 
 void apply_dev_game_art(const std::filesystem::path& folder) {
@@ -858,6 +954,7 @@ void apply_dev_game_art(const std::filesystem::path& folder) {
 	write_dev_fonts(folder);
 	write_dev_menus(folder);
 	write_dev_names(folder);
+	write_dev_gumps(folder);
 }
 
 void grow_dev_game(Synthetic_game& game, Dev_game_content content) {
