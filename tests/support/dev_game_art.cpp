@@ -392,6 +392,108 @@ Picture person_picture(const World_shape& s, int frame) {
 	return pic;
 }
 
+// A wolf on its tile: grey fur on four legs, its head toward the way the
+// frame faces and its tail the other way; seen from the side (west and
+// east) it is long and low, from the front or the back narrow. Frames step
+// as a person's do, and frame 13 lays it on the ground.
+Picture wolf_picture(const World_shape& s, int frame) {
+	const int w = 8 * s.xtiles + 4 * s.height;
+	const int h = 8 * s.ytiles + 4 * s.height;
+	Picture pic(static_cast<size_t>(h), std::vector<int>(static_cast<size_t>(w), -1));
+	const auto put = [&](int x, int y, int colour) {
+		if (x >= 0 && x < w && y >= 0 && y < h) {
+			pic[static_cast<size_t>(y)][static_cast<size_t>(x)] = colour;
+		}
+	};
+	const int pose = frame % 16;
+	const int step = pose % 3;
+	// 0 front, 1 right, 2 back, 3 left, from north, south, west and east.
+	constexpr std::array<int, 4> facing_of{2, 0, 3, 1};
+	const int facing = facing_of[static_cast<size_t>((frame / 16) % 4)];
+	const int cx = w - 9;
+	const int feet = h - 2;
+	if (pose == 13) {
+		for (int y = feet - 3; y <= feet; y++) {
+			for (int x = cx - 8; x <= cx + 6; x++) {
+				put(x, y, shade(stone_ramp, 6 + (y - feet + 3) - (x > cx + 3 ? 2 : 0)));
+			}
+		}
+		return pic;
+	}
+	const int swing = step == 1 ? -1 : step == 2 ? 1 : 0;
+	if (facing == 1 || facing == 3) {
+		// From the side; dir +1 when the head is to the east.
+		const int dir = facing == 1 ? 1 : -1;
+		for (const int leg : {-5, -3, 2, 4}) {
+			// The legs step in diagonal pairs.
+			const int sway = leg == -5 || leg == 4 ? swing : -swing;
+			for (int y = feet - 4; y <= feet; y++) {
+				put(cx + dir * leg + (y > feet - 2 ? sway : 0), y, shade(stone_ramp, leg == -3 || leg == 4 ? 4 : 6));
+			}
+		}
+		for (int y = feet - 9; y <= feet - 5; y++) {
+			for (int k = -6; k <= 5; k++) {
+				// The back darker than the belly, the chest paler.
+				put(cx + dir * k, y, shade(stone_ramp, (y == feet - 9 ? 5 : 8) + (k > 2 ? 2 : 0) + (y == feet - 5 ? 1 : 0)));
+			}
+		}
+		// The head on a neck, ears up, a snout ahead and a dark nose.
+		for (int y = feet - 12; y <= feet - 8; y++) {
+			for (int k = 4; k <= 7; k++) {
+				put(cx + dir * k, y, shade(stone_ramp, 9 + (k == 7 ? -1 : 0)));
+			}
+		}
+		put(cx + dir * 8, feet - 10, shade(stone_ramp, 8));
+		put(cx + dir * 8, feet - 9, shade(stone_ramp, 8));
+		put(cx + dir * 9, feet - 10, shade(stone_ramp, 0));
+		put(cx + dir * 5, feet - 13, shade(stone_ramp, 5));
+		put(cx + dir * 5, feet - 14, shade(stone_ramp, 5));
+		put(cx + dir * 6, feet - 11, shade(gold_ramp, 12));
+		// The tail, raised behind.
+		for (int k = 0; k < 4; k++) {
+			put(cx - dir * (7 + k), feet - 8 - k / 2, shade(stone_ramp, 6 + k));
+		}
+		return pic;
+	}
+	// From the front (facing 0) or the back (2).
+	for (const int leg : {-2, -1, 1, 2}) {
+		for (int y = feet - 4; y <= feet; y++) {
+			put(cx + leg + (y > feet - 2 && leg < 0 ? swing : y > feet - 2 ? -swing : 0), y,
+			    shade(stone_ramp, leg == -1 || leg == 1 ? 4 : 6));
+		}
+	}
+	for (int y = feet - 10; y <= feet - 5; y++) {
+		for (int x = cx - 3; x <= cx + 3; x++) {
+			put(x, y, shade(stone_ramp, 6 + (cx + 3 - x) / 2 + (y == feet - 10 ? -1 : 0)));
+		}
+	}
+	if (facing == 0) {
+		for (int y = feet - 13; y <= feet - 9; y++) {
+			for (int x = cx - 2; x <= cx + 2; x++) {
+				put(x, y, shade(stone_ramp, 10 - std::abs(x - cx)));
+			}
+		}
+		put(cx - 2, feet - 14, shade(stone_ramp, 5));
+		put(cx + 2, feet - 14, shade(stone_ramp, 5));
+		put(cx - 1, feet - 12, shade(gold_ramp, 12));
+		put(cx + 1, feet - 12, shade(gold_ramp, 12));
+		put(cx, feet - 10, shade(stone_ramp, 0));
+	} else {
+		// The back of its head over its shoulders, the tail raised.
+		for (int y = feet - 12; y <= feet - 10; y++) {
+			for (int x = cx - 2; x <= cx + 2; x++) {
+				put(x, y, shade(stone_ramp, 6));
+			}
+		}
+		put(cx - 2, feet - 13, shade(stone_ramp, 5));
+		put(cx + 2, feet - 13, shade(stone_ramp, 5));
+		for (int y = feet - 9; y <= feet - 4; y++) {
+			put(cx, y, shade(stone_ramp, 11));
+		}
+	}
+	return pic;
+}
+
 // A tree on its 2 x 2 tiles: a trunk standing on the middle of its ground
 // and a round crown of leaves, lit from the upper left.
 Picture tree_picture(const World_shape& s) {
@@ -522,10 +624,11 @@ Bytes dev_shape_entry(const World_shape& s) {
 	const int xleft = 8 * s.xtiles - 1 + 4 * s.height;
 	const int yabove = 8 * s.ytiles - 1 + 4 * s.height;
 	std::vector<Bytes> frames;
-	const bool person = s.shape == world_shape::person || s.shape == world_shape::monster ||
-	                    s.shape == dev_game_shape::avatar || s.shape == dev_game_shape::avatar_female;
+	const bool person = s.shape == world_shape::person || s.shape == dev_game_shape::avatar ||
+	                    s.shape == dev_game_shape::avatar_female;
 	for (int f = 0; f < s.frames; f++) {
 		const Picture pic = person                                 ? person_picture(s, f)
+		                    : s.shape == world_shape::monster      ? wolf_picture(s, f)
 		                    : s.shape == dev_game_shape::tree      ? tree_picture(s)
 		                    : s.shape == dev_game_shape::fire      ? fire_picture(s, f)
 		                    : s.shape == dev_game_shape::open_door ? open_door_picture(s)
