@@ -918,7 +918,10 @@ void write_dev_names(const std::filesystem::path& folder) {
 	    {wf::chest, "chest"},             {ws::coins, "gold coin"},                 {ws::lamp, "lamp"},
 	    {ws::bed, "bed"},                 {ws::rug, "rug"},                         {ws::pillar, "stone wall"},
 	    {ws::open_door, "door"},          {dev_game_shape::door, "door"},           {dev_game_shape::open_door, "door"},
-	    {dev_game_shape::tree, "tree"},   {dev_game_shape::fire, "camp fire"},      {dev_quest::book_shape, "book"}};
+	    {dev_game_shape::tree, "tree"},   {dev_game_shape::fire, "camp fire"},      {dev_quest::book_shape, "book"},
+	    {ws::stone, "stone"},             {ws::bag, "bag"},                         {ws::door_x, "door"},
+	    {ws::hill, "hill"},               {wf::pouch, "pouch"},                     {wf::anvil, "anvil"},
+	    {wf::locked_door, "door"},        {wf::strongbox, "strongbox"},             {wf::backpack, "backpack"}};
 	std::vector<Bytes> entries(first_misc_name + save_remark + 1);
 	const auto text = [](const std::string& t) {
 		Bytes b(t.begin(), t.end());
