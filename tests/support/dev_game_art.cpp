@@ -307,30 +307,44 @@ Picture open_door_picture(const World_shape& s) {
 	return pic;
 }
 
+// The picture of a figure standing over its tile (a person's, the wolf's),
+// blank, with the pose and facing of its frame: poses step (stand, left
+// foot, right foot), facings are 0 front, 1 right, 2 back, 3 left, from the
+// frame's facing bits for north, south, west and east.
+struct Figure_canvas {
+	int w;
+	int h;
+	Picture pic;
+	int pose;
+	int step;
+	int facing;
+	int cx;
+	int feet;
+
+	Figure_canvas(const World_shape& s, int frame)
+	    : w(8 * s.xtiles + 4 * s.height), h(8 * s.ytiles + 4 * s.height),
+	      pic(static_cast<size_t>(h), std::vector<int>(static_cast<size_t>(w), -1)), pose(frame % 16),
+	      step(pose % 3), facing(std::array<int, 4>{2, 0, 3, 1}[static_cast<size_t>((frame / 16) % 4)]), cx(w - 9),
+	      feet(h - 2) {}
+	void put(int x, int y, int colour) {
+		if (x >= 0 && x < w && y >= 0 && y < h) {
+			pic[static_cast<size_t>(y)][static_cast<size_t>(x)] = colour;
+		}
+	}
+};
+
 // A person standing on its tile: legs, a tunic, arms, a head. Frames step
 // (stand, left foot, right foot) and face the way the frame's facing bits
 // say: north (the back), south (the front), west and east (the sides).
 // West and east have frames of their own: the engine's mirrored frames
 // swap rows and columns, which would lay an upright figure on its side.
 Picture person_picture(const World_shape& s, int frame) {
-	const int w = 8 * s.xtiles + 4 * s.height;
-	const int h = 8 * s.ytiles + 4 * s.height;
-	Picture pic(static_cast<size_t>(h), std::vector<int>(static_cast<size_t>(w), -1));
-	const auto put = [&](int x, int y, int colour) {
-		if (x >= 0 && x < w && y >= 0 && y < h) {
-			pic[static_cast<size_t>(y)][static_cast<size_t>(x)] = colour;
-		}
-	};
+	Figure_canvas c(s, frame);
+	const auto put = [&c](int x, int y, int colour) { c.put(x, y, colour); };
+	const int w = c.w, h = c.h, pose = c.pose, step = c.step, facing = c.facing, cx = c.cx, feet = c.feet;
 	// The Avatar wears red (or gold, as a woman), the others blue.
 	const bool woman = s.shape == dev_game_shape::avatar_female;
 	const Ramp tunic = s.shape == dev_game_shape::avatar ? red_ramp : woman ? gold_ramp : cloth_ramp;
-	const int pose = frame % 16;
-	const int step = pose % 3;
-	// 0 front, 1 right, 2 back, 3 left, from north, south, west and east.
-	constexpr std::array<int, 4> facing_of{2, 0, 3, 1};
-	const int facing = facing_of[static_cast<size_t>((frame / 16) % 4)];
-	const int cx = w - 9;               // the figure stands over its tile
-	const int feet = h - 2;
 	// Legs.
 	for (int y = feet - 6; y <= feet; y++) {
 		const int swing = y > feet - 3 ? (step == 1 ? -1 : step == 2 ? 1 : 0) : 0;
@@ -389,7 +403,7 @@ Picture person_picture(const World_shape& s, int frame) {
 		}
 		return flat;
 	}
-	return pic;
+	return c.pic;
 }
 
 // A wolf on its tile: grey fur on four legs, its head toward the way the
@@ -397,28 +411,16 @@ Picture person_picture(const World_shape& s, int frame) {
 // east) it is long and low, from the front or the back narrow. Frames step
 // as a person's do, and frame 13 lays it on the ground.
 Picture wolf_picture(const World_shape& s, int frame) {
-	const int w = 8 * s.xtiles + 4 * s.height;
-	const int h = 8 * s.ytiles + 4 * s.height;
-	Picture pic(static_cast<size_t>(h), std::vector<int>(static_cast<size_t>(w), -1));
-	const auto put = [&](int x, int y, int colour) {
-		if (x >= 0 && x < w && y >= 0 && y < h) {
-			pic[static_cast<size_t>(y)][static_cast<size_t>(x)] = colour;
-		}
-	};
-	const int pose = frame % 16;
-	const int step = pose % 3;
-	// 0 front, 1 right, 2 back, 3 left, from north, south, west and east.
-	constexpr std::array<int, 4> facing_of{2, 0, 3, 1};
-	const int facing = facing_of[static_cast<size_t>((frame / 16) % 4)];
-	const int cx = w - 9;
-	const int feet = h - 2;
+	Figure_canvas c(s, frame);
+	const auto put = [&c](int x, int y, int colour) { c.put(x, y, colour); };
+	const int pose = c.pose, step = c.step, facing = c.facing, cx = c.cx, feet = c.feet;
 	if (pose == 13) {
 		for (int y = feet - 3; y <= feet; y++) {
 			for (int x = cx - 8; x <= cx + 6; x++) {
 				put(x, y, shade(stone_ramp, 6 + (y - feet + 3) - (x > cx + 3 ? 2 : 0)));
 			}
 		}
-		return pic;
+		return c.pic;
 	}
 	const int swing = step == 1 ? -1 : step == 2 ? 1 : 0;
 	if (facing == 1 || facing == 3) {
@@ -453,7 +455,7 @@ Picture wolf_picture(const World_shape& s, int frame) {
 		for (int k = 0; k < 4; k++) {
 			put(cx - dir * (7 + k), feet - 8 - k / 2, shade(stone_ramp, 6 + k));
 		}
-		return pic;
+		return c.pic;
 	}
 	// From the front (facing 0) or the back (2).
 	for (const int leg : {-2, -1, 1, 2}) {
@@ -491,7 +493,7 @@ Picture wolf_picture(const World_shape& s, int frame) {
 			put(cx, y, shade(stone_ramp, 11));
 		}
 	}
-	return pic;
+	return c.pic;
 }
 
 // A tree on its 2 x 2 tiles: a trunk standing on the middle of its ground
