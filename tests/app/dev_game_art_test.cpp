@@ -1,6 +1,7 @@
 // The development game's look as the engine reads it from the files its
 // builder writes: the letters of its fonts can be told apart, and its people
-// stand upright whichever way they face, lying only in the lying pose.
+// stand upright (its wolf long from the side) whichever way they face, lying
+// only in the lying pose.
 #include "engine_data_paths.h"
 #include "files/archive_registry.h"
 #include "files/file_spec.h"
@@ -100,33 +101,46 @@ TEST_F(Dev_game_art, EveryFontDrawsEachPrintableLetterInAShapeOfItsOwn) {
 
 TEST_F(Dev_game_art, PeopleStandUprightFacingEveryWayAndLieOnlyInTheLyingPose) {
 	Vga_file shapes(File_spec((game() / "static" / "shapes.vga").string()));
+	// A wolf is long from the side and narrow from the front; a mirrored
+	// frame (rows and columns swapped) would turn either the other way.
 	struct Figure {
 		const char* what;
 		int shape;
+		bool long_from_the_side;
 	};
-	const Figure figures[] = {{"the Avatar", dev_game_shape::avatar},
-	                          {"the Avatar as a woman", dev_game_shape::avatar_female},
-	                          {"a person", world_shape::person},
-	                          {"a monster", world_shape::monster}};
+	const Figure figures[] = {{"the Avatar", dev_game_shape::avatar, false},
+	                          {"the Avatar as a woman", dev_game_shape::avatar_female, false},
+	                          {"a person", world_shape::person, false},
+	                          {"the wolf", world_shape::monster, true}};
 	struct Facing {
 		const char* name;
 		int bits;
+		bool side;
 	};
-	const Facing facings[] = {{"north", 0}, {"south", 16}, {"west", 32}, {"east", 48}};
+	const Facing facings[] = {{"north", 0, false}, {"south", 16, false}, {"west", 32, true}, {"east", 48, true}};
 	for (const Figure& f : figures) {
 		for (const Facing& facing : facings) {
+			const bool lengthwise = f.long_from_the_side && facing.side;
+			int standing_height = 0;
 			// Standing and both steps of the walk.
 			for (const int pose : {0, 1, 2}) {
 				Shape_frame* frame = shapes.get_frame(f.shape, facing.bits + pose);
 				ASSERT_NE(frame, nullptr) << f.what << " facing " << facing.name << " pose " << pose;
 				const Ink ink = ink_of(*frame);
-				EXPECT_GT(ink.height(), ink.width())
-				    << f.what << " facing " << facing.name << " in pose " << pose << " is not upright";
+				standing_height = std::max(standing_height, ink.height());
+				if (lengthwise) {
+					EXPECT_GT(ink.width(), ink.height())
+					    << f.what << " facing " << facing.name << " in pose " << pose << " is not seen from the side";
+				} else {
+					EXPECT_GT(ink.height(), ink.width())
+					    << f.what << " facing " << facing.name << " in pose " << pose << " is not upright";
+				}
 			}
 			Shape_frame* lying = shapes.get_frame(f.shape, facing.bits + 13);
 			ASSERT_NE(lying, nullptr) << f.what << " facing " << facing.name << " lying";
 			const Ink ink = ink_of(*lying);
 			EXPECT_GT(ink.width(), ink.height()) << f.what << " facing " << facing.name << " does not lie down";
+			EXPECT_LT(ink.height(), standing_height) << f.what << " facing " << facing.name << " lies no lower than it stands";
 		}
 	}
 }

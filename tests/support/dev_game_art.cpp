@@ -307,30 +307,44 @@ Picture open_door_picture(const World_shape& s) {
 	return pic;
 }
 
+// The picture of a figure standing over its tile (a person's, the wolf's),
+// blank, with the pose and facing of its frame: poses step (stand, left
+// foot, right foot), facings are 0 front, 1 right, 2 back, 3 left, from the
+// frame's facing bits for north, south, west and east.
+struct Figure_canvas {
+	int w;
+	int h;
+	Picture pic;
+	int pose;
+	int step;
+	int facing;
+	int cx;
+	int feet;
+
+	Figure_canvas(const World_shape& s, int frame)
+	    : w(8 * s.xtiles + 4 * s.height), h(8 * s.ytiles + 4 * s.height),
+	      pic(static_cast<size_t>(h), std::vector<int>(static_cast<size_t>(w), -1)), pose(frame % 16),
+	      step(pose % 3), facing(std::array<int, 4>{2, 0, 3, 1}[static_cast<size_t>((frame / 16) % 4)]), cx(w - 9),
+	      feet(h - 2) {}
+	void put(int x, int y, int colour) {
+		if (x >= 0 && x < w && y >= 0 && y < h) {
+			pic[static_cast<size_t>(y)][static_cast<size_t>(x)] = colour;
+		}
+	}
+};
+
 // A person standing on its tile: legs, a tunic, arms, a head. Frames step
 // (stand, left foot, right foot) and face the way the frame's facing bits
 // say: north (the back), south (the front), west and east (the sides).
 // West and east have frames of their own: the engine's mirrored frames
 // swap rows and columns, which would lay an upright figure on its side.
 Picture person_picture(const World_shape& s, int frame) {
-	const int w = 8 * s.xtiles + 4 * s.height;
-	const int h = 8 * s.ytiles + 4 * s.height;
-	Picture pic(static_cast<size_t>(h), std::vector<int>(static_cast<size_t>(w), -1));
-	const auto put = [&](int x, int y, int colour) {
-		if (x >= 0 && x < w && y >= 0 && y < h) {
-			pic[static_cast<size_t>(y)][static_cast<size_t>(x)] = colour;
-		}
-	};
+	Figure_canvas c(s, frame);
+	const auto put = [&c](int x, int y, int colour) { c.put(x, y, colour); };
+	const int w = c.w, h = c.h, pose = c.pose, step = c.step, facing = c.facing, cx = c.cx, feet = c.feet;
 	// The Avatar wears red (or gold, as a woman), the others blue.
 	const bool woman = s.shape == dev_game_shape::avatar_female;
 	const Ramp tunic = s.shape == dev_game_shape::avatar ? red_ramp : woman ? gold_ramp : cloth_ramp;
-	const int pose = frame % 16;
-	const int step = pose % 3;
-	// 0 front, 1 right, 2 back, 3 left, from north, south, west and east.
-	constexpr std::array<int, 4> facing_of{2, 0, 3, 1};
-	const int facing = facing_of[static_cast<size_t>((frame / 16) % 4)];
-	const int cx = w - 9;               // the figure stands over its tile
-	const int feet = h - 2;
 	// Legs.
 	for (int y = feet - 6; y <= feet; y++) {
 		const int swing = y > feet - 3 ? (step == 1 ? -1 : step == 2 ? 1 : 0) : 0;
@@ -389,7 +403,97 @@ Picture person_picture(const World_shape& s, int frame) {
 		}
 		return flat;
 	}
-	return pic;
+	return c.pic;
+}
+
+// A wolf on its tile: grey fur on four legs, its head toward the way the
+// frame faces and its tail the other way; seen from the side (west and
+// east) it is long and low, from the front or the back narrow. Frames step
+// as a person's do, and frame 13 lays it on the ground.
+Picture wolf_picture(const World_shape& s, int frame) {
+	Figure_canvas c(s, frame);
+	const auto put = [&c](int x, int y, int colour) { c.put(x, y, colour); };
+	const int pose = c.pose, step = c.step, facing = c.facing, cx = c.cx, feet = c.feet;
+	if (pose == 13) {
+		for (int y = feet - 3; y <= feet; y++) {
+			for (int x = cx - 8; x <= cx + 6; x++) {
+				put(x, y, shade(stone_ramp, 6 + (y - feet + 3) - (x > cx + 3 ? 2 : 0)));
+			}
+		}
+		return c.pic;
+	}
+	const int swing = step == 1 ? -1 : step == 2 ? 1 : 0;
+	if (facing == 1 || facing == 3) {
+		// From the side; dir +1 when the head is to the east.
+		const int dir = facing == 1 ? 1 : -1;
+		for (const int leg : {-5, -3, 2, 4}) {
+			// The legs step in diagonal pairs.
+			const int sway = leg == -5 || leg == 4 ? swing : -swing;
+			for (int y = feet - 4; y <= feet; y++) {
+				put(cx + dir * leg + (y > feet - 2 ? sway : 0), y, shade(stone_ramp, leg == -3 || leg == 4 ? 4 : 6));
+			}
+		}
+		for (int y = feet - 9; y <= feet - 5; y++) {
+			for (int k = -6; k <= 5; k++) {
+				// The back darker than the belly, the chest paler.
+				put(cx + dir * k, y, shade(stone_ramp, (y == feet - 9 ? 5 : 8) + (k > 2 ? 2 : 0) + (y == feet - 5 ? 1 : 0)));
+			}
+		}
+		// The head on a neck, ears up, a snout ahead and a dark nose.
+		for (int y = feet - 12; y <= feet - 8; y++) {
+			for (int k = 4; k <= 7; k++) {
+				put(cx + dir * k, y, shade(stone_ramp, 9 + (k == 7 ? -1 : 0)));
+			}
+		}
+		put(cx + dir * 8, feet - 10, shade(stone_ramp, 8));
+		put(cx + dir * 8, feet - 9, shade(stone_ramp, 8));
+		put(cx + dir * 9, feet - 10, shade(stone_ramp, 0));
+		put(cx + dir * 5, feet - 13, shade(stone_ramp, 5));
+		put(cx + dir * 5, feet - 14, shade(stone_ramp, 5));
+		put(cx + dir * 6, feet - 11, shade(gold_ramp, 12));
+		// The tail, raised behind.
+		for (int k = 0; k < 4; k++) {
+			put(cx - dir * (7 + k), feet - 8 - k / 2, shade(stone_ramp, 6 + k));
+		}
+		return c.pic;
+	}
+	// From the front (facing 0) or the back (2).
+	for (const int leg : {-2, -1, 1, 2}) {
+		for (int y = feet - 4; y <= feet; y++) {
+			put(cx + leg + (y > feet - 2 && leg < 0 ? swing : y > feet - 2 ? -swing : 0), y,
+			    shade(stone_ramp, leg == -1 || leg == 1 ? 4 : 6));
+		}
+	}
+	for (int y = feet - 10; y <= feet - 5; y++) {
+		for (int x = cx - 3; x <= cx + 3; x++) {
+			put(x, y, shade(stone_ramp, 6 + (cx + 3 - x) / 2 + (y == feet - 10 ? -1 : 0)));
+		}
+	}
+	if (facing == 0) {
+		for (int y = feet - 13; y <= feet - 9; y++) {
+			for (int x = cx - 2; x <= cx + 2; x++) {
+				put(x, y, shade(stone_ramp, 10 - std::abs(x - cx)));
+			}
+		}
+		put(cx - 2, feet - 14, shade(stone_ramp, 5));
+		put(cx + 2, feet - 14, shade(stone_ramp, 5));
+		put(cx - 1, feet - 12, shade(gold_ramp, 12));
+		put(cx + 1, feet - 12, shade(gold_ramp, 12));
+		put(cx, feet - 10, shade(stone_ramp, 0));
+	} else {
+		// The back of its head over its shoulders, the tail raised.
+		for (int y = feet - 12; y <= feet - 10; y++) {
+			for (int x = cx - 2; x <= cx + 2; x++) {
+				put(x, y, shade(stone_ramp, 6));
+			}
+		}
+		put(cx - 2, feet - 13, shade(stone_ramp, 5));
+		put(cx + 2, feet - 13, shade(stone_ramp, 5));
+		for (int y = feet - 9; y <= feet - 4; y++) {
+			put(cx, y, shade(stone_ramp, 11));
+		}
+	}
+	return c.pic;
 }
 
 // A tree on its 2 x 2 tiles: a trunk standing on the middle of its ground
@@ -522,10 +626,11 @@ Bytes dev_shape_entry(const World_shape& s) {
 	const int xleft = 8 * s.xtiles - 1 + 4 * s.height;
 	const int yabove = 8 * s.ytiles - 1 + 4 * s.height;
 	std::vector<Bytes> frames;
-	const bool person = s.shape == world_shape::person || s.shape == world_shape::monster ||
-	                    s.shape == dev_game_shape::avatar || s.shape == dev_game_shape::avatar_female;
+	const bool person = s.shape == world_shape::person || s.shape == dev_game_shape::avatar ||
+	                    s.shape == dev_game_shape::avatar_female;
 	for (int f = 0; f < s.frames; f++) {
 		const Picture pic = person                                 ? person_picture(s, f)
+		                    : s.shape == world_shape::monster      ? wolf_picture(s, f)
 		                    : s.shape == dev_game_shape::tree      ? tree_picture(s)
 		                    : s.shape == dev_game_shape::fire      ? fire_picture(s, f)
 		                    : s.shape == dev_game_shape::open_door ? open_door_picture(s)
@@ -815,7 +920,10 @@ void write_dev_names(const std::filesystem::path& folder) {
 	    {wf::chest, "chest"},             {ws::coins, "gold coin"},                 {ws::lamp, "lamp"},
 	    {ws::bed, "bed"},                 {ws::rug, "rug"},                         {ws::pillar, "stone wall"},
 	    {ws::open_door, "door"},          {dev_game_shape::door, "door"},           {dev_game_shape::open_door, "door"},
-	    {dev_game_shape::tree, "tree"},   {dev_game_shape::fire, "camp fire"},      {dev_quest::book_shape, "book"}};
+	    {dev_game_shape::tree, "tree"},   {dev_game_shape::fire, "camp fire"},      {dev_quest::book_shape, "book"},
+	    {ws::stone, "stone"},             {ws::bag, "bag"},                         {ws::door_x, "door"},
+	    {ws::hill, "hill"},               {wf::pouch, "pouch"},                     {wf::anvil, "anvil"},
+	    {wf::locked_door, "door"},        {wf::strongbox, "strongbox"},             {wf::backpack, "backpack"}};
 	std::vector<Bytes> entries(first_misc_name + save_remark + 1);
 	const auto text = [](const std::string& t) {
 		Bytes b(t.begin(), t.end());
@@ -828,6 +936,102 @@ void write_dev_names(const std::filesystem::path& folder) {
 	entries[first_misc_name + avatar_name] = text("Avatar");
 	entries[first_misc_name + save_remark] = text("My deeds are written down.");
 	write_bytes(folder / "static" / "text.flx", flex_file(entries));
+}
+
+// The gump pictures of the development game (gumps.vga), by number: the
+// synthetic game's sizes, grown where the engine lays its pages, rows and
+// buttons out over a picture larger than the synthetic box (the scroll's
+// page, the book's two pages), drawn in
+// the development palette's ramps so that a frame, its inside and its
+// buttons differ: parchment under the black letters, wood for the chest,
+// leather for the bags, red buttons with a darker pressed frame.
+// Black Gate's gump numbers (the development game is one) for the pictures
+// drawn larger or in colours of their own; written before any game is
+// chosen, so not looked up by name.
+namespace dev_gumps {
+constexpr int bag = 9;
+constexpr int backpack = 10;
+constexpr int chest = 22;
+constexpr int book = 32;
+constexpr int scroll = 55;
+} // namespace dev_gumps
+struct Dev_gump {
+	int w;
+	int h;
+	Ramp ramp;
+	int inside;
+};
+Dev_gump dev_gump(int n) {
+	namespace sg = synthetic_gump;
+	Dev_gump g{sg::picture_width(n), sg::picture_height(n), skin_ramp, 14};
+	if (n == dev_gumps::scroll) {
+		// Its page from (51, 31), 142 x 118.
+		g.w = 210;
+		g.h = 162;
+	} else if (n == dev_gumps::book) {
+		// Its pages from (35, 8) and (173, 8), 125 x 130 each.
+		g.w = 312;
+		g.h = 146;
+	} else if (n == dev_gumps::chest) {
+		g.ramp = wood_ramp;
+		g.inside = 9;
+	} else if (n == dev_gumps::backpack || n == dev_gumps::bag) {
+		g.ramp = hair_ramp;
+		g.inside = 11;
+	} else if (sg::is_yesno_button(n) || sg::is_slider_arrow(n)) {
+		g.ramp = red_ramp;
+		g.inside = 12;
+	}
+	return g;
+}
+
+Bytes dev_gump_entry(int n) {
+	namespace sg = synthetic_gump;
+	const Dev_gump g = dev_gump(n);
+	std::vector<Bytes> frames;
+	if (n == sg::check) {
+		for (const int level : {2, 8}) {
+			Picture tick(sg::check_height, std::vector<int>(sg::check_width, -1));
+			const char* rows[] = {"......x", ".....xx", "x...xx.", "xx.xx..", ".xxx..."};
+			for (int y = 0; y < sg::check_height; y++) {
+				for (int x = 0; x < sg::check_width; x++) {
+					if (rows[y][x] == 'x') {
+						tick[static_cast<size_t>(y)][static_cast<size_t>(x)] = shade(red_ramp, level);
+					}
+				}
+			}
+			frames.push_back(frame_of(tick, 0, 0));
+		}
+		return rle_shape_entry(frames);
+	}
+	std::vector<int> insides{g.inside};
+	if (sg::has_pressed_frame(n)) {
+		insides.push_back(g.inside - 6);
+	}
+	for (const int inside : insides) {
+		Picture pic(static_cast<size_t>(g.h), std::vector<int>(static_cast<size_t>(g.w)));
+		for (int y = 0; y < g.h; y++) {
+			for (int x = 0; x < g.w; x++) {
+				const int edge = std::min({x, y, g.w - 1 - x, g.h - 1 - y});
+				const int level = edge == 0 ? 1 : edge == 1 ? inside - 4 : inside + (grain(x, y, n) & 1);
+				pic[static_cast<size_t>(y)][static_cast<size_t>(x)] = shade(g.ramp, level);
+			}
+		}
+		// The slider's arrows stand on their hot spot, as the game's do.
+		frames.push_back(frame_of(pic, 0, sg::is_slider_arrow(n) ? g.h - 1 : 0));
+	}
+	return rle_shape_entry(frames);
+}
+
+void write_dev_gumps(const std::filesystem::path& folder) {
+	std::vector<Bytes> shapes;
+	for (int n = 0; n < 96; ++n) {
+		shapes.push_back(dev_gump_entry(n));
+	}
+	const Bytes archive = shape_archive(shapes);
+	std::filesystem::create_directories(folder / "patch");
+	write_bytes(folder / "static" / "gumps.vga", archive);
+	write_bytes(folder / "patch" / "gumps.vga", archive);
 }
 } // namespace
 
@@ -858,6 +1062,7 @@ void apply_dev_game_art(const std::filesystem::path& folder) {
 	write_dev_fonts(folder);
 	write_dev_menus(folder);
 	write_dev_names(folder);
+	write_dev_gumps(folder);
 }
 
 void grow_dev_game(Synthetic_game& game, Dev_game_content content) {

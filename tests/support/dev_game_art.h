@@ -14,9 +14,11 @@
 // rules stay the same, and get texture and shading: grass and water tiles
 // with grain and waves, boxes drawn as solids with a lit top and two shaded
 // sides, wooden doors and chests of planks, stone walls of bricks, and the
-// people (the Avatar, the party and the monsters) as figures with a head, a
-// tunic and legs that step in every frame of every direction, with frames
-// of their own for all four facings. Its fonts (every font setting's, in the
+// people (the Avatar and the party) as figures with a head, a tunic and
+// legs, and the monster as a grey wolf on four legs, that step in every
+// frame of every direction, with frames of their own for all four facings;
+// its gumps are drawn in its own colours, the scroll and the book as large
+// as the pages the engine writes on them. Its fonts (every font setting's, in the
 // patch folder) draw letters of dev_game_font.h: light with a shadow where
 // the engine draws over the world, black where it draws on parchment. Its
 // title menu and character creation show pictures of their own (the title

@@ -155,7 +155,8 @@ void grow_dev_quest(Synthetic_game& game) {
 	game.set_townsperson_day(dq::miller_name, {{.period = 0, .type = 14, .dx = dq::sleep_dx, .dy = dq::sleep_dy},
 	                                           {.period = 2, .type = 11, .dx = dq::miller_dx, .dy = dq::miller_dy},
 	                                           {.period = 6, .type = 14, .dx = dq::sleep_dx, .dy = dq::sleep_dy}});
-	game.add_monster(dq::wolf_dx, dq::wolf_dy, dq::wolf_name);
+	// In combat from the start: it comes at the party once it sees it.
+	game.add_monster(dq::wolf_dx, dq::wolf_dy, dq::wolf_name, 0);
 	world.add_fixed(n.base_x + dq::bed_dx, n.base_y + dq::bed_dy, 0, ws::bed);
 	// The cellar: pillars round its floor, the door in the south wall.
 	for (int x = dq::cellar_west; x <= dq::cellar_east; x++) {

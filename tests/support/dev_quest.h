@@ -22,7 +22,10 @@
 //                on its floor.
 //   The chest    locked (frame 2), holding gold and a lamp; a key used on a
 //                chest of its own quality unlocks it and sets opened_flag.
-//   The wolf     NPC 5, "Wolf", hostile, in the field east of the cellar.
+//   The wolf     NPC 5, "Wolf", hostile and in combat, far out in the
+//                field east of the cellar: more than 50 tiles from the
+//                start, it lies dormant until the party comes near enough
+//                for it to be in sight, then comes at the party.
 //   The book     on the ground north of the start; double-clicked it opens
 //                a book of two pages and sets read_flag.
 // The chest and the pack open in container gumps (add_container_gumps);
@@ -57,7 +60,7 @@ constexpr int key_quality = 9;
 constexpr int chest_dx = -9;
 constexpr int chest_dy = 4;
 constexpr int chest_gold = 100;
-constexpr int wolf_dx = 26;
+constexpr int wolf_dx = 60;
 constexpr int wolf_dy = 8;
 constexpr int book_dx = 3;
 constexpr int book_dy = -3;

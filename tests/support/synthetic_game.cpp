@@ -58,6 +58,7 @@ struct Npc_extras {
 	// Waiting (15) keeps the townsperson off any schedule list it has.
 	unsigned townsperson_schedule = 15;
 	std::string monster_name = "Monster";
+	unsigned monster_schedule = 15;
 };
 
 Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr, int member_schedule = 11,
@@ -107,7 +108,7 @@ Bytes npc_file(const Synthetic_game_numbers& n, const int* townsperson = nullptr
 		Npc_fixture f = npc_fixture(synthetic_game_npc::monster, n.base_x + monster[0], n.base_y + monster[1]);
 		f.shape = world_shape::monster;
 		f.shape64 = world_shape::monster;
-		f.schedule_type = 15;
+		f.schedule_type = extras.monster_schedule;
 		// Hostile, in the status word as the game keeps it.
 		f.status = 2u << 3;
 		f.alignment = 2;
@@ -743,9 +744,10 @@ void Synthetic_game::set_townsperson_day(const std::string& name, const std::vec
 	world_->write_files();
 }
 
-void Synthetic_game::add_monster(int dx, int dy, const std::string& name) {
+void Synthetic_game::add_monster(int dx, int dy, const std::string& name, int schedule) {
 	monster_ = {dx, dy};
 	monster_name_ = name;
+	monster_schedule_ = schedule;
 	has_monster_ = true;
 	write_npc_file();
 	world_->folders().write_patch(
@@ -798,6 +800,7 @@ void Synthetic_game::write_npc_file() {
 		}
 	}
 	extras.monster_name = monster_name_;
+	extras.monster_schedule = static_cast<unsigned>(monster_schedule_);
 	if (item_scene_) {
 		namespace is = synthetic_item_scene;
 		const auto add = [&](const Bytes& record) {

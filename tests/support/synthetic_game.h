@@ -509,8 +509,10 @@ public:
 	void set_townsperson_day(const std::string& name, const std::vector<Day_entry>& day);
 	// Grows the game before start(): NPC 5, a hostile monster named name
 	// (world_shape::monster, alignment 2, its <PATCH>/monsters.dat record
-	// of alignment 2) standing at base + (dx, dy).
-	void add_monster(int dx, int dy, const std::string& name = "Monster");
+	// of alignment 2) standing at base + (dx, dy), in the schedule given:
+	// waiting (15) until something starts a fight, or in combat (0), when
+	// it comes at the party on sight.
+	void add_monster(int dx, int dy, const std::string& name = "Monster", int schedule = 15);
 	// Grows the game before start(): what the target keys and Space act on
 	// (synthetic_targeting above), the townsperson included.
 	void add_targeting_scene();
@@ -621,6 +623,7 @@ private:
 	std::array<int, 2> monster_{};
 	std::string townsperson_name_ = "Townsperson";
 	std::string monster_name_ = "Monster";
+	int monster_schedule_ = 15;
 	std::vector<Day_entry> townsperson_day_;
 };
 
