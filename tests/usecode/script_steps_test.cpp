@@ -129,11 +129,11 @@ TEST_F(Script_steps, RepeatsJumpingPastAnIntsRangeEndTheScript) {
 	// the largest int passes it; such a script ends as any jump past its
 	// end does.
 	auto b = bed(110, 104);
-	Usecode_script* s = start(b.get(), ints({78, 11, 2147483647, 3}));
+	start(b.get(), ints({78, 11, 2147483647, 3}));
 	advance(0);
 	advance(200);
 	EXPECT_EQ(b->get_framenum(), 1) << "one next_frame, then the jump out";
-	EXPECT_FALSE(listed(s));
+	EXPECT_EQ(Usecode_script::get_count_listed(), 0) << "the script ended";
 }
 
 TEST_F(Script_steps, EndlessNextOnlyLoopsStillEndTheirCall) {
