@@ -17,10 +17,12 @@ constexpr int most_runs = 8;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	static World* world = new World();
+	// Torn down at exit like the other targets' worlds, so that its
+	// temporary folder goes with it.
+	static World world;
 	std::streambuf* out = std::cout.rdbuf(nullptr);
 	std::streambuf* err = std::cerr.rdbuf(nullptr);
-	auto stone = world->place(world_shape::stone, 20, 20);
+	auto stone = world.place(world_shape::stone, 20, 20);
 	IBufferDataView in(data, size);
 	if (Usecode_script* script = Usecode_script::restore(stone.get(), in)) {
 		for (int k = 0; k < most_runs && script->get_position() < script->get_count(); k++) {
