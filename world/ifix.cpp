@@ -54,8 +54,7 @@ void World_map::read_ifix(int s) {
 		// Read in one go: its 256 entries are then taken from memory, not
 		// sought and read one by one from the file.
 		std::unique_ptr<IDataSource> source = read_whole(name);
-		const bool in_memory = source != nullptr;
-		if (!in_memory) {
+		if (source == nullptr) {
 			source = std::make_unique<IFileDataSource>(File_spec(name));
 		}
 		if (!source->good()) {
@@ -63,17 +62,6 @@ void World_map::read_ifix(int s) {
 				std::cerr << "Ifix file '" << name << "' not found." << std::endl;
 			}
 			return;
-		}
-		const uint64_t file_size = source->get_size();
-		if (!in_memory && file_size > 0 && file_size <= c_most_read_whole) {
-			auto bytes = std::make_unique<uint8_t[]>(static_cast<size_t>(file_size));
-			source->read_bytes(bytes.get(), static_cast<size_t>(file_size));
-			if (!source->has_failed()) {
-				source = std::make_unique<IBufferDataSource>(std::move(bytes), static_cast<size_t>(file_size));
-			} else {
-				source->clear_error();
-				source->seek(0);
-			}
 		}
 		U7DataBuffer<Flex> flex(File_spec(name), std::move(source));
 		const uint32_t version = flex.get_version();
