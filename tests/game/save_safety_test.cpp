@@ -189,6 +189,37 @@ TEST_F(Save_safety_test, links_at_the_working_folders_change_nothing_they_point_
 	}
 }
 
+// A link standing in the gamedat folder where the restore puts a file of the
+// save, or takes one out, goes as a file would; what it points at keeps its
+// bytes, its other names and its mode.
+TEST_F(Save_safety_test, links_in_the_gamedat_folder_are_replaced_never_written_through) {
+	const fs::path victim = root.path() / "victim";
+	root.write("victim/folder/precious", "the player's own");
+	root.write("victim/file", "a file of its own");
+	fs::permissions(victim / "file", fs::perms::owner_read | fs::perms::owner_write);
+	fs::create_hard_link(victim / "file", victim / "second_name");
+	const fs::path targets[] = {victim / "folder", victim / "file", victim / "missing"};
+	// A file of the save, an object file of a map folder, and a file the
+	// restore takes out that the save does not hold.
+	const char* places[] = {"npc.dat", "map01/u7ireg00", "u7nbuf.dat"};
+	const Snapshot victim_before = snapshot(victim);
+	for (const int level : {0, 1, 2}) {
+		for (const char* place : places) {
+			for (const fs::path& target : targets) {
+				SCOPED_TRACE("level " + std::to_string(level) + ", " + place + " to " + target.string());
+				const std::string path = prepare(level, gamedat);
+				fs::remove(gamedat / place);
+				fs::create_symlink(target, gamedat / place);
+				EXPECT_FALSE(restore(path));
+				EXPECT_FALSE(fs::is_symlink(gamedat / place));
+				EXPECT_EQ(read_tree(gamedat), restored_game());
+				EXPECT_EQ(snapshot(victim), victim_before);
+				EXPECT_TRUE(leftovers(gamedat).empty());
+			}
+		}
+	}
+}
+
 // ---- A restore that fails anywhere leaves the old gamedat as it was
 
 TEST_F(Save_safety_test, a_write_failing_anywhere_in_a_restore_leaves_the_old_gamedat) {

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -23,22 +24,30 @@ void remove_fuzz_root() {
 	fs::remove_all(fuzz_root, ec);
 }
 
-// The tree of everything under the root, links reported as such.
-Gamedat_tree snapshot(const fs::path& root, const fs::path& skip) {
-	Gamedat_tree tree;
+// One entry of a folder tree: its kind apart from its bytes, so that a file
+// that happens to hold any bytes at all never passes for a link.
+struct Fs_entry {
+	fs::file_type kind;
+	Bytes content; // a file's bytes, a link's target
+	bool operator==(const Fs_entry&) const = default;
+};
+using Fs_tree = std::map<std::string, Fs_entry>;
+
+// The tree of everything under the root, links not followed.
+Fs_tree snapshot(const fs::path& root, const fs::path& skip) {
+	Fs_tree tree;
 	for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
 		const fs::path& p = it->path();
 		if (p == skip || p.string().starts_with(skip.string() + "/")) {
 			continue;
 		}
-		const std::string name = p.lexically_relative(root).generic_string();
-		if (it->is_symlink()) {
-			tree[name] = bytes_of("<link>");
-		} else if (it->is_directory()) {
-			tree[name + "/"] = {};
-		} else {
-			tree[name] = read_file(p);
+		Fs_entry entry{it->symlink_status().type(), {}};
+		if (entry.kind == fs::file_type::symlink) {
+			entry.content = bytes_of(fs::read_symlink(p).string());
+		} else if (entry.kind == fs::file_type::regular) {
+			entry.content = read_file(p);
 		}
+		tree[p.lexically_relative(root).generic_string()] = entry;
 	}
 	return tree;
 }
@@ -95,8 +104,8 @@ std::string Save_fuzz_world::put_save(const Bytes& bytes) {
 
 void Save_fuzz_world::check_untouched() {
 	static const fs::path save = root_ / "save" / "orvan00si.sav";
-	const Gamedat_tree now = snapshot(root_, save);
-	static const Gamedat_tree first = now;
+	const Fs_tree now = snapshot(root_, save);
+	static const Fs_tree first = now;
 	if (now != first) {
 		__builtin_trap();
 	}
@@ -104,8 +113,8 @@ void Save_fuzz_world::check_untouched() {
 
 void Save_fuzz_world::restore_and_check(const std::string& path) {
 	const fs::path gamedat = root_ / "gamedat";
-	const Gamedat_tree outside_before = snapshot(root_, gamedat);
-	const Gamedat_tree before = snapshot(gamedat, gamedat / "-");
+	const Fs_tree outside_before = snapshot(root_, gamedat);
+	const Fs_tree before = snapshot(gamedat, gamedat / "-");
 	bool refused = false;
 	std::streambuf* err = std::cerr.rdbuf(nullptr);
 	std::streambuf* out = std::cout.rdbuf(nullptr);
@@ -121,12 +130,12 @@ void Save_fuzz_world::restore_and_check(const std::string& path) {
 	if (snapshot(root_, gamedat) != outside_before || fs::exists(gamedat.string() + ".restoring")) {
 		__builtin_trap();
 	}
-	const Gamedat_tree after = snapshot(gamedat, gamedat / "-");
+	const Fs_tree after = snapshot(gamedat, gamedat / "-");
 	if (refused && after != before) {
 		__builtin_trap();
 	}
-	for (const auto& [name, bytes] : after) {
-		if (bytes == bytes_of("<link>")) {
+	for (const auto& [name, entry] : after) {
+		if (entry.kind == fs::file_type::symlink) {
 			__builtin_trap();
 		}
 	}
