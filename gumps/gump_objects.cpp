@@ -27,6 +27,10 @@ namespace {
 // The places of objects are bytes: an area larger than that could not be
 // filled and would be scanned in vain.
 constexpr int max_area_side = 255;
+// The area's corner lies within a gump's picture, whose sides fit 16 bits;
+// a corner from a modder's table beyond that would only overflow the sums
+// of screen places.
+constexpr int max_area_offset = 1 << 16;
 // Marks an object that has no place in its gump yet.
 constexpr int no_place = 255;
 
@@ -171,6 +175,8 @@ void Gump::set_object_area(Rect area, int check_x, int check_y, bool add_checkma
 			}
 		}
 	}
+	area.x = std::clamp(area.x, -max_area_offset, max_area_offset);
+	area.y = std::clamp(area.y, -max_area_offset, max_area_offset);
 	area.w = std::clamp(area.w, 0, max_area_side);
 	area.h = std::clamp(area.h, 0, max_area_side);
 	object_area = area;

@@ -23,6 +23,7 @@
 #include "support/synthetic_world.h"
 #include "tools/cheat.h"
 
+#include <climits>
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -213,6 +214,19 @@ TEST_F(Container_gumps, GumpInfoOverridesTheRowAndAreasStayWithinWhatPlacesHold)
 	EXPECT_EQ(wide->get_object_area().w, 255);
 	paint(*wide);
 	EXPECT_EQ(place_of(stone), std::make_pair(stone_origin, stone_origin));
+
+	// A corner far outside any picture is held near it, so the screen
+	// places of what the gump shows stay sums that fit.
+	for (const int far : {INT_MAX, INT_MIN}) {
+		wide->set_object_area(Gump::Rect{far, far, 10, 10}, 0, 0, false);
+		EXPECT_EQ(wide->get_object_area().x, far > 0 ? 65536 : -65536);
+		EXPECT_EQ(wide->get_object_area().y, far > 0 ? 65536 : -65536);
+		int sx = 0;
+		int sy = 0;
+		wide->object_screen_pos(stone, sx, sy);
+		EXPECT_EQ(sx, wide->get_x() + wide->get_object_area().x + stone->get_gx());
+		EXPECT_EQ(wide->find_object(0, 0), nullptr);
+	}
 }
 
 TEST_F(Container_gumps, PaintingPlacesObjectsWithoutOverlapThenWhereTheyOverlapLeast) {
