@@ -68,6 +68,19 @@ protected:
 		return out.str();
 	}
 	std::string result() { return static_text(0x800, 0); }
+	// Runs function 0x800 with the answers name and bye offered and the
+	// player picking bye. A top-level run drops the answers of the last:
+	// these come in between, as the answer intrinsics would give them.
+	int run_picking_bye() {
+		if (!m().push_call(0x800, 1, nullptr, true, false, 0)) {
+			ADD_FAILURE() << "function 0800 was not called";
+			return -2;
+		}
+		m().get_conversation().add_answer("name");
+		m().get_conversation().add_answer("bye");
+		m().picks = {1};
+		return m().run_frames();
+	}
 
 	Test_machine& m() { return *machine; }
 	void fresh() { machine = std::make_unique<Test_machine>(); }
@@ -399,13 +412,7 @@ function 0x800
     ret
 end
 )");
-	// A top-level run drops the answers of the last: these come in between,
-	// as the answer intrinsics would give them.
-	ASSERT_TRUE(m().push_call(0x800, 1, nullptr, true, false, 0));
-	m().get_conversation().add_answer("name");
-	m().get_conversation().add_answer("bye");
-	m().picks = {1};
-	EXPECT_EQ(m().run_frames(), 1);
+	EXPECT_EQ(run_picking_bye(), 1);
 	EXPECT_EQ(static_text(0x800, 0), "0002");
 	EXPECT_EQ(static_text(0x800, 1), "\"bye\"");
 	EXPECT_EQ(static_text(0x800, 2), "(none)");
@@ -625,12 +632,8 @@ function 0x800
     ret
 end
 )");
-		ASSERT_TRUE(m().push_call(0x800, 1, nullptr, true, false, 0));
-		m().get_conversation().add_answer("name");
-		m().get_conversation().add_answer("bye");
-		m().picks = {1};
 		Captured_stream err(std::cerr);
-		EXPECT_EQ(m().run_frames(), 1) << what;
+		EXPECT_EQ(run_picking_bye(), 1) << what;
 		EXPECT_EQ(static_text(0x800, 0), c.entered) << what;
 		EXPECT_EQ(static_text(0x800, 1), c.below) << what;
 		// One line for the case however many texts it lacks, and one for
