@@ -489,23 +489,30 @@ int Usecode_internal::run_frames() {
 				break;
 			case 0x07:
 			case 0x87: {
-				int count = static_cast<int>(u16_at(p));
+				const size_t count = u16_at(p);
 				const int32_t off = op == 0x07 ? s16_at(p + 2) : s32_at(p + 2);
+				// Only the texts the stack holds are looked at: the ones it lacks
+				// are int 0, as a pop from the empty stack gives, which matches no
+				// answer; they get one line for the instruction instead of one per
+				// missing text, and a budget step each.
+				const size_t present = std::min(count, sp);
+				const size_t base = sp - present;
 				bool matched = false;
 				if (!answer_found) {
 					const std::optional<std::string>& chosen = get_chosen_answer();
-					while (count > 0 && !matched) {
+					while (sp > base && !matched) {
 						const Uc_value v = pop();
-						count--;
 						const std::string* text = v.text_or_null();
 						if (chosen && text != nullptr && *text == *chosen) {
 							matched = true;
 						}
 					}
 				}
-				while (count-- > 0) {
-					pop();
+				drop_values_above(base);
+				if (present < count) {
+					report_underflow();
 				}
+				spend_steps(static_cast<uint64_t>(count));
 				if (matched) {
 					answer_found = true;
 				} else {

@@ -68,6 +68,19 @@ protected:
 		return out.str();
 	}
 	std::string result() { return static_text(0x800, 0); }
+	// Runs function 0x800 with the answers name and bye offered and the
+	// player picking bye. A top-level run drops the answers of the last:
+	// these come in between, as the answer intrinsics would give them.
+	int run_picking_bye() {
+		if (!m().push_call(0x800, 1, nullptr, true, false, 0)) {
+			ADD_FAILURE() << "function 0800 was not called";
+			return -2;
+		}
+		m().get_conversation().add_answer("name");
+		m().get_conversation().add_answer("bye");
+		m().picks = {1};
+		return m().run_frames();
+	}
 
 	Test_machine& m() { return *machine; }
 	void fresh() { machine = std::make_unique<Test_machine>(); }
@@ -399,13 +412,7 @@ function 0x800
     ret
 end
 )");
-	// A top-level run drops the answers of the last: these come in between,
-	// as the answer intrinsics would give them.
-	ASSERT_TRUE(m().push_call(0x800, 1, nullptr, true, false, 0));
-	m().get_conversation().add_answer("name");
-	m().get_conversation().add_answer("bye");
-	m().picks = {1};
-	EXPECT_EQ(m().run_frames(), 1);
+	EXPECT_EQ(run_picking_bye(), 1);
 	EXPECT_EQ(static_text(0x800, 0), "0002");
 	EXPECT_EQ(static_text(0x800, 1), "\"bye\"");
 	EXPECT_EQ(static_text(0x800, 2), "(none)");
@@ -582,6 +589,81 @@ end
 	          "Usecode run stopped: its budget of 100 instructions is spent (at function = 0800, ip = 0)\n");
 	EXPECT_FALSE(m().has_active_frames());
 	EXPECT_EQ(m().stack_depth(), 0U);
+}
+
+TEST_F(Interp, ACaseOverMoreTextsThanTheStackHoldsLooksAtThoseItHas) {
+	// The player picks "bye" and an int 9 lies below the case's texts:
+	// static 0 tells whether the case was entered, static 1 is what the
+	// stack held below the texts afterwards (int 0 from an empty stack).
+	struct Case {
+		const char* texts;
+		int count;
+		const char* entered;
+		const char* below;
+		int error_lines;
+	};
+	const Case cases[] = {
+	    {"pushs @bye\n pushs @name", 2, "0001", "0009", 0},
+	    {"pushs @bye", 3, "0001", "0000", 2},
+	    {"pushs @name", 3, "0000", "0000", 2},
+	    {"", 2, "0000", "0000", 2},
+	    {"pushs @name\n pushs @bye", 5, "0001", "0000", 2},
+	};
+	for (const Case& c : cases) {
+		const std::string what = std::string(c.texts) + " / " + std::to_string(c.count);
+		fresh();
+		load(std::string(R"(
+function 0x800
+  data name "name"
+  data bye "bye"
+  code
+    startconv done
+    pushi 9
+    )") + c.texts + "\n    cmps " + std::to_string(c.count) + R"( miss
+    pushi 1
+    pop static 0
+    jmp below
+  miss:
+    pushi 0
+    pop static 0
+  below:
+    pop static 1
+  done:
+    ret
+end
+)");
+		Captured_stream err(std::cerr);
+		EXPECT_EQ(run_picking_bye(), 1) << what;
+		EXPECT_EQ(static_text(0x800, 0), c.entered) << what;
+		EXPECT_EQ(static_text(0x800, 1), c.below) << what;
+		// One line for the case however many texts it lacks, and one for
+		// the pop of the value it took from below.
+		const std::string text = err.text();
+		EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.error_lines) << what << ": " << text;
+		EXPECT_EQ(m().stack_depth(), 0U) << what;
+	}
+}
+
+TEST_F(Interp, ALoopOfWideCasesOnAnEmptyStackEndsWithTheBudget) {
+	for (const char* op : {"cmps", "cmps32"}) {
+		fresh();
+		load(std::string(R"(
+function 0x800
+  code
+  top:
+    )") + op + R"( 65535 top
+end
+)");
+		m().set_instruction_budget(20);
+		Captured_stream err(std::cerr);
+		EXPECT_EQ(m().run_function(0x800, nullptr, 1), 0) << op;
+		EXPECT_EQ(err.text(),
+		          "Stack underflow on function 0800 at IP 0000\n"
+		          "Usecode run stopped: its budget of 20 instructions is spent (at function = 0800, ip = 0)\n")
+		    << op;
+		EXPECT_FALSE(m().has_active_frames());
+		EXPECT_EQ(m().stack_depth(), 0U);
+	}
 }
 
 TEST_F(Interp, CallsHoldingTooManyVariablesAreStopped) {
