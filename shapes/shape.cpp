@@ -111,6 +111,18 @@ Shape_frame* Shape::load_frame(Shape_sources& sources, int shapenum, int framenu
 }
 
 Shape_frame* Shape::reflect_frame(Shape_sources& sources, int shapenum, int framenum, const std::vector<int>& counts) {
+	const size_t slot = static_cast<size_t>(framenum | 32);
+	// Frame numbers past the count that share bit 5 and the low five bits
+	// (33, 97, ...) name one reflection: the one made first stays, since
+	// callers (the shape library's cache) hold pointers to it. A slot within
+	// the count belongs to a frame of the shape's own, which a reflection
+	// must neither replace nor stand in for.
+	if (slot < num_frames) {
+		return nullptr;
+	}
+	if (Shape_frame* stored = get_frame(static_cast<int>(slot))) {
+		return stored;
+	}
 	Shape_frame* original = get_frame(framenum);
 	if (original == nullptr) {
 		original = load_frame(sources, shapenum, framenum, counts, -1);
@@ -122,7 +134,6 @@ Shape_frame* Shape::reflect_frame(Shape_sources& sources, int shapenum, int fram
 	if (!reflected) {
 		return nullptr;
 	}
-	const size_t slot = static_cast<size_t>(framenum | 32);
 	if (frames.size() <= slot) {
 		frames.resize(slot + 1);
 	}

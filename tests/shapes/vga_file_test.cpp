@@ -389,3 +389,30 @@ TEST_F(Archives, FlatTileNumbersThatShareATileShareTheFrame) {
 		EXPECT_EQ(vga.get_frame(0, 33), first) << low_first;
 	}
 }
+
+// RLE frame numbers past the count with bit 5 set and the same low five bits
+// (33 and 97) name one reflection: whichever is asked first, both answer the
+// frame made first and neither frees it under the other's pointer. In a shape
+// of more than 32 frames the slot of such a reflection holds a frame of the
+// shape's own, which stays itself and is not handed out as the reflection.
+TEST_F(Archives, FrameNumbersNamingOneReflectionShareTheFrame) {
+	write({digits_shape("0123"), digits_shape(std::string(32, '5') + "6789")}, {});
+	for (const bool low_first : {true, false}) {
+		Vga_file vga(File_spec(set.static_spec));
+		Shape_frame* first = vga.get_frame(0, low_first ? 33 : 97);
+		ASSERT_NE(first, nullptr) << low_first;
+		EXPECT_EQ(vga.get_frame(0, low_first ? 97 : 33), first) << low_first;
+		// The first pointer still reads the reflection of frame 1.
+		EXPECT_EQ(painted(first), (Art{"1", "1", "."})) << low_first;
+		EXPECT_EQ(vga.get_shape(0)->get_num_frames(), 4U) << low_first;
+
+		Shape_frame* own = low_first ? vga.get_frame(1, 32) : nullptr;
+		EXPECT_EQ(vga.get_frame(1, 96), nullptr) << low_first;
+		if (own == nullptr) {
+			own = vga.get_frame(1, 32);
+		}
+		ASSERT_NE(own, nullptr) << low_first;
+		EXPECT_EQ(painted(own), digit_art('6')) << low_first;
+		EXPECT_EQ(vga.get_frame(1, 32), own) << low_first;
+	}
+}

@@ -8,6 +8,8 @@
 #include "objs/chunks.h"
 #include "objs/container_game_object.h"
 #include "objs/egg_object.h"
+#include "shapes/shape_frame.h"
+#include "shapes/shapeid.h"
 #include "support/synthetic_world.h"
 #include "usecode/usecode_script.h"
 #include "world/world_map.h"
@@ -436,4 +438,30 @@ TEST(IregRead, ShortRecordsReadTheirMissingBytesAsZero) {
 	ASSERT_EQ(objs.size(), 1u);
 	EXPECT_EQ(objs[0]->get_quality(), 55);
 	EXPECT_FALSE(objs[0]->get_flag(18));
+}
+
+// Frames 32 and 96 of a one-frame shape both name the reflection of frame 0.
+// Objects placed in a row with those frames each take their paint box from
+// the frame the shape library's cache hands out, so a record naming the
+// reflection by its second number must not free the one the cache gave the
+// first.
+TEST(IregRead, FramesNamingOneReflectionShareItWhileObjectsArePlaced) {
+	Synthetic_world sw;
+	parse(sw.map(), join({test_support::ireg_plain(0x31, 0x12, ws::wide, 32, 0),
+	                      test_support::ireg_plain(0x33, 0x12, ws::wide, 96, 0),
+	                      test_support::ireg_plain(0x35, 0x12, ws::wide, 32, 0)}));
+	const auto objs = objects_in(sw.map(), 3, 1);
+	ASSERT_EQ(objs.size(), 3u);
+	const Shape_frame* upright = ShapeID(ws::wide, 0).lookup_frame().frame;
+	ASSERT_NE(upright, nullptr);
+	const Shape_frame* reflected = objs[0]->lookup_frame().frame;
+	ASSERT_NE(reflected, nullptr);
+	EXPECT_EQ(reflected->get_xleft(), upright->get_yabove());
+	EXPECT_EQ(reflected->get_yabove(), upright->get_xleft());
+	for (const Game_object* obj : objs) {
+		EXPECT_EQ(obj->lookup_frame().frame, reflected) << obj->get_tx();
+		const Game_window::Rect r = sw.window().object_screen_rect(obj);
+		EXPECT_EQ(r.w, upright->get_ybelow() + upright->get_yabove() + 1) << obj->get_tx();
+		EXPECT_EQ(r.h, upright->get_xright() + upright->get_xleft() + 1) << obj->get_tx();
+	}
 }
