@@ -18,7 +18,8 @@ namespace {
 constexpr const char* minidump_setting = "config/debugging/windows/minidumptype";
 // Longer than any report runs; a lock that the crashed thread held would
 // otherwise keep the process hanging for ever.
-constexpr int report_limit_ms = 30000;
+constexpr int default_report_limit_ms = 30000;
+std::atomic<int> report_limit_ms{default_report_limit_ms};
 
 uint64_t main_thread_id = 0;
 platform::Minidump_type minidump_type = platform::Minidump_type::normal;
@@ -118,6 +119,14 @@ platform::Minidump_type crash_minidump_type() {
 	return minidump_type;
 }
 
+void set_crash_report_limit_ms(int limit_ms) {
+	report_limit_ms = limit_ms;
+}
+
+int crash_report_limit_ms() {
+	return report_limit_ms;
+}
+
 void crash_exception_filter(const platform::Crash_record& record, const platform::Crash_context& context) {
 	const int entry = ++filter_entries;
 	if (entry > 1) {
@@ -131,7 +140,7 @@ void crash_exception_filter(const platform::Crash_record& record, const platform
 	saved_record = record;
 	saved_context = context;
 	crash_thread_id = platform::current_thread_id();
-	if (platform::run_report(report_limit_ms) == platform::Report_end::timed_out) {
+	if (platform::run_report(report_limit_ms.load()) == platform::Report_end::timed_out) {
 		platform::write_error_text("The crash report did not finish in time\n");
 	}
 	platform::write_error_text("Done\n");

@@ -27,4 +27,9 @@ bool minidump_thread_filter(int callback_type, uint64_t thread_id);
 // The minidump type the setting chose at install.
 platform::Minidump_type crash_minidump_type();
 
+// How long the crashed thread waits for the report before it ends the process
+// without it; 30 seconds unless set.
+void set_crash_report_limit_ms(int limit_ms);
+int crash_report_limit_ms();
+
 #endif

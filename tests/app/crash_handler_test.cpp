@@ -201,6 +201,8 @@ TEST(Crash_handler, ACrashInsideTheReportEndsWithoutAnotherReport) {
 }
 
 TEST(Crash_handler, AReportThatCannotFinishEndsTheProcessAfterThirtySeconds) {
+	// The child waits a shorter limit of its own; the default stays thirty.
+	EXPECT_EQ(crash_report_limit_ms(), 30000);
 	Temp_dir root;
 	const Child_result result = run_crash_child("locked_stderr", root.path() / "work");
 	EXPECT_EQ(result.exit_code, 5);

@@ -85,7 +85,9 @@ int crash(const std::string& mode) {
 		return recurse(0);
 	} else if (mode == "locked_stderr") {
 		// Crashed while holding the lock of standard error: the report cannot
-		// write its first line.
+		// write its first line, ever: the end after one second's wait is the
+		// end after the default thirty.
+		set_crash_report_limit_ms(1000);
 		flockfile(stderr);
 		null_write();
 	} else if (mode == "in_report" || mode == "no_game") {

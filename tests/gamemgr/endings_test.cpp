@@ -42,36 +42,6 @@ using namespace test_support;
 
 namespace {
 
-// Any pixel that is not colour 0 in the rows given.
-bool drawn_in_rows(const Image_buffer8* buffer, int top, int bottom) {
-	if (buffer == nullptr) {
-		return false;
-	}
-	for (int y = top; y < bottom && y < buffer->get_height(); ++y) {
-		for (int x = 0; x < buffer->get_width(); ++x) {
-			if (buffer->get_pixel8(x, y) != 0) {
-				return true;
-			}
-		}
-	}
-	return false;
-}
-
-// The leftmost painted column of the rows given; -1 when none.
-int leftmost_in_rows(const Image_buffer8* buffer, int top, int bottom) {
-	if (buffer == nullptr) {
-		return -1;
-	}
-	for (int x = 0; x < buffer->get_width(); ++x) {
-		for (int y = top; y < bottom && y < buffer->get_height(); ++y) {
-			if (buffer->get_pixel8(x, y) != 0) {
-				return x;
-			}
-		}
-	}
-	return -1;
-}
-
 bool all_black(const Image_buffer8* buffer) {
 	return buffer != nullptr && !drawn_in_rows(buffer, 0, buffer->get_height());
 }

@@ -43,17 +43,7 @@ namespace {
 // Rows below the animations (32 x 20 in the middle of the scene), where
 // only texts are drawn.
 bool text_below_animation(const Image_buffer8* buffer) {
-	if (buffer == nullptr) {
-		return false;
-	}
-	for (int y = 112; y < buffer->get_height(); ++y) {
-		for (int x = 0; x < buffer->get_width(); ++x) {
-			if (buffer->get_pixel8(x, y) != 0) {
-				return true;
-			}
-		}
-	}
-	return false;
+	return buffer != nullptr && drawn_in_rows(buffer, 112, buffer->get_height());
 }
 
 struct Intro_record {

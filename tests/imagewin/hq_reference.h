@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Hq_reference {
@@ -133,30 +134,58 @@ inline int moved_pattern(int p, const int* s) {
 	return q;
 }
 
-// A rule of the notation read where it stands: neighbour n of the text is
-// neighbour map[n] of the picture.
+// A rule of the notation, read once into neighbours of the picture (neighbour
+// n of the text is neighbour map[n] of the picture): a weighted mean of
+// neighbours, or, after a test whether two neighbours differ, one of two.
+struct Rule {
+	struct Mixture {
+		std::vector<std::pair<int, int>> terms; // weight, neighbour
+		int divisor = 1;
+	};
+	bool tested = false;
+	int j = 0;
+	int k = 0;
+	Mixture when_different; // the only one when not tested
+	Mixture otherwise;
+};
+
+inline Channels mixed(const Rule::Mixture& m, const Channels* w) {
+	int sum[3] = {0, 0, 0};
+	for (const auto& [weight, n] : m.terms) {
+		for (int ch = 0; ch < 3; ++ch) {
+			sum[ch] += weight * w[n].c[ch];
+		}
+	}
+	return {{sum[0] / m.divisor, sum[1] / m.divisor, sum[2] / m.divisor}};
+}
+
+// The rule's colour for a pixel whose neighbours have these colours.
+inline Channels value(const Rule& rule, const Channels* w, const Yuv* yuv) {
+	if (rule.tested && !unlike(yuv[rule.j], yuv[rule.k])) {
+		return mixed(rule.otherwise, w);
+	}
+	return mixed(rule.when_different, w);
+}
+
+// Reads the text in place; a malformed rule throws invalid_argument.
 class Rule_reader {
 public:
-	// The text is read in place, not copied: a rule is read for every cell
-	// of every pixel compared.
-	Rule_reader(std::string_view text, const Channels* w, const Yuv* yuv, const int* map)
-	    : s(text), w(w), yuv(yuv), map(map) {}
-	Channels value() {
-		Channels out;
+	Rule_reader(std::string_view text, const int* map) : s(text), map(map) {}
+	Rule rule() {
+		Rule out;
 		if (s.compare(i, 2, "D(") == 0) {
 			i += 2;
-			const int j = number();
+			out.tested = true;
+			out.j = neighbour();
 			expect(',');
-			const int k = number();
+			out.k = neighbour();
 			expect(')');
 			expect('?');
-			const bool differ = unlike(yuv[map[j]], yuv[map[k]]);
-			const Channels x = mixture();
+			out.when_different = mixture();
 			expect(':');
-			const Channels y = mixture();
-			out = differ ? x : y;
+			out.otherwise = mixture();
 		} else {
-			out = mixture();
+			out.when_different = mixture();
 		}
 		if (i != s.size()) {
 			throw std::invalid_argument("trailing text in rule " + std::string(s));
@@ -180,21 +209,20 @@ private:
 		i = static_cast<size_t>(end - s.data());
 		return v;
 	}
-	Channels mixture() {
+	int neighbour() { return map[number()]; }
+	Rule::Mixture mixture() {
+		Rule::Mixture m;
 		if (i < s.size() && s[i] == 'w') {
 			++i;
-			return w[map[number()]];
+			m.terms.emplace_back(1, neighbour());
+			return m;
 		}
 		expect('(');
-		int sum[3] = {0, 0, 0};
 		for (;;) {
 			const int weight = number();
 			expect('*');
 			expect('w');
-			const Channels& c = w[map[number()]];
-			for (int ch = 0; ch < 3; ++ch) {
-				sum[ch] += weight * c.c[ch];
-			}
+			m.terms.emplace_back(weight, neighbour());
 			if (i >= s.size() || s[i] != '+') {
 				break;
 			}
@@ -202,14 +230,12 @@ private:
 		}
 		expect(')');
 		expect('/');
-		const int d = number();
-		return {{sum[0] / d, sum[1] / d, sum[2] / d}};
+		m.divisor = number();
+		return m;
 	}
 
 	std::string_view s;
 	size_t i = 0;
-	const Channels* w;
-	const Yuv* yuv;
 	const int* map;
 };
 
@@ -560,6 +586,32 @@ inline const std::vector<std::vector<Cell_rule>>& hq4x_rows() {
 	return rows;
 }
 
+// The rules of every cell of every pattern, read once: a scale reads one
+// for every cell of every pixel.
+inline std::vector<std::vector<Rule>> read_rules(const std::vector<std::vector<Cell_rule>>& rows) {
+	std::vector<std::vector<Rule>> all;
+	for (const auto& row : rows) {
+		auto& out = all.emplace_back();
+		for (const Cell_rule& cell : row) {
+			out.push_back(Rule_reader(cell.text, cell.map).rule());
+		}
+	}
+	return all;
+}
+
+inline const std::vector<std::vector<Rule>>& rules_of(int side) {
+	if (side == 2) {
+		static const std::vector<std::vector<Rule>> two = read_rules(hq2x_rows());
+		return two;
+	}
+	if (side == 3) {
+		static const std::vector<std::vector<Rule>> three = read_rules(hq3x_rows());
+		return three;
+	}
+	static const std::vector<std::vector<Rule>> four = read_rules(hq4x_rows());
+	return four;
+}
+
 struct Setting {
 	const Scaler_image& image;
 	const Scaler_palette_bytes& palette;
@@ -573,7 +625,7 @@ inline void scale(int side, const Setting& s, int x, int y, int w, int h, int he
 	const Scaler_image& im = s.image;
 	const Target target(s.format);
 	const int L = im.line_width();
-	const auto& rows = side == 2 ? hq2x_rows() : side == 3 ? hq3x_rows() : hq4x_rows();
+	const auto& rows = rules_of(side);
 	const int end = side == 2 ? std::min(x + w, L) : x + w;
 	for (int r = y; r < y + h; ++r) {
 		const int up = r <= 0 ? r : r - 1;
@@ -601,8 +653,7 @@ inline void scale(int side, const Setting& s, int x, int y, int w, int h, int he
 			}
 			const auto& row = rows[static_cast<size_t>(pattern)];
 			for (int cell = 0; cell < side * side; ++cell) {
-				const Cell_rule& rule = row[static_cast<size_t>(cell)];
-				const Channels v = Rule_reader(rule.text, colour, yuv, rule.map).value();
+				const Channels v = value(row[static_cast<size_t>(cell)], colour, yuv);
 				out.set(side * c + cell % side, side * r + cell / side, target.pack(v));
 			}
 		}

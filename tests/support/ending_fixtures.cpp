@@ -7,11 +7,15 @@
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "gamemgr/scene_wait.h"
+#include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "shapes/palette.h"
 #include "support/synthetic_game.h"
 
 #include <SDL3/SDL.h>
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
 #include "support/flic_writer.h"
 #include "support/headless_present.h"
@@ -133,6 +137,51 @@ void write_bg_endgame_files(const Game_folders& folders) {
 
 Ending_scene_test::Ending_scene_test() = default;
 Ending_scene_test::~Ending_scene_test() = default;
+
+namespace {
+// The part of columns [0, width) and rows [top, bottom) inside the buffer's
+// area; an empty one without pixels.
+struct Row_span {
+	int left = 0;
+	int right = 0;
+	int top = 0;
+	int bottom = 0;
+	const uint8_t* row(const Image_buffer8& buffer, int y) const {
+		return buffer.get_pixels() + static_cast<std::ptrdiff_t>(y) * buffer.get_line_width();
+	}
+};
+
+Row_span row_span(const Image_buffer8& buffer, int top, int bottom) {
+	if (buffer.get_pixels() == nullptr) {
+		return {};
+	}
+	const int ox = buffer.get_offset_x();
+	const int oy = buffer.get_offset_y();
+	return {std::max(0, -ox), std::min(buffer.get_width(), buffer.get_width() - ox), std::max(top, -oy),
+	        std::min({bottom, buffer.get_height(), buffer.get_height() - oy})};
+}
+
+const uint8_t* first_drawn(const uint8_t* from, const uint8_t* to) {
+	return std::find_if(from, to, [](uint8_t c) { return c != 0; });
+}
+} // namespace
+
+bool drawn_in_rows(const Image_buffer8* buffer, int top, int bottom) {
+	return leftmost_in_rows(buffer, top, bottom) >= 0;
+}
+
+int leftmost_in_rows(const Image_buffer8* buffer, int top, int bottom) {
+	if (buffer == nullptr) {
+		return -1;
+	}
+	const Row_span span = row_span(*buffer, top, bottom);
+	int leftmost = span.right;
+	for (int y = span.top; y < span.bottom && leftmost > span.left; ++y) {
+		const uint8_t* row = span.row(*buffer, y);
+		leftmost = static_cast<int>(first_drawn(row + span.left, row + leftmost) - row);
+	}
+	return leftmost < span.right ? leftmost : -1;
+}
 
 void Ending_scene_test::start(int which, const std::vector<const char*>& fonts) {
 	SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);

@@ -32,6 +32,8 @@
 //     4, 5   END2_FONT and END3_FONT: the ASCII test font
 //     7, 8   speech, "voc" and 5 bytes before a wave sample; 9 without
 //   endscore.xmi  two tracks of one note.
+class Image_buffer8;
+
 namespace test_support {
 class Game_folders;
 class Synthetic_game;
@@ -65,6 +67,14 @@ void write_bg_endgame_files(const Game_folders& folders);
 // A speech entry: the prefix (when not empty) padded to 8 bytes, then a
 // wave sample.
 Bytes prefixed_sample(const std::string& prefix);
+
+// The scenes are watched at every sleep, so these read whole rows at once
+// rather than a pixel at a time. Columns 0 to the width and rows top to
+// bottom, as get_pixel8 sees them (nothing outside the area):
+// whether any is not colour 0 (false without a buffer), and the leftmost
+// column that is not (-1 when none).
+bool drawn_in_rows(const Image_buffer8* buffer, int top, int bottom);
+int leftmost_in_rows(const Image_buffer8* buffer, int top, int bottom);
 
 // A synthetic Black Gate or Serpent Isle game shown in its window, with its
 // intro's and endings' files, fades off, on the manual clock and with the
