@@ -265,6 +265,7 @@ void File_gump::paint() {
 			b->paint();
 		}
 	}
+	paint_popup_over_box();
 }
 
 bool File_gump::mouse_down(int sx, int sy, int button) {

@@ -331,13 +331,50 @@ Gump::Rect Modal_gump::get_shape_rect() const {
 	return r;
 }
 
+Gump::Rect Modal_gump::popup_anchor() const {
+	const Rect& bg = background_rect;
+	if (bg.x != 0 || bg.y != 0 || bg.w != 0 || bg.h != 0) {
+		return {bg.x + get_x(), bg.y + get_y(), bg.w, bg.h};
+	}
+	Rect s = get_shape_rect();
+	s.x += 27;
+	s.w -= 30;
+	return s;
+}
+
+bool Modal_gump::popup_over_box(const Rect& anchor, int& box_y) const {
+	const Image_buffer8* buffer = current_paint_buffer();
+	const int above = anchor.y - font->text_height() - 8;
+	const int top = buffer != nullptr ? buffer->get_clip_y() : above;
+	box_y = std::max(above, top);
+	return box_y != above;
+}
+
+void Modal_gump::paint_popup(const Rect& anchor, int box_y) {
+	Image_buffer8* buffer = current_paint_buffer();
+	const int tw = font->text_width(popup_message.c_str());
+	const int th = font->text_height();
+	const int tx = anchor.x + anchor.w / 2 - tw / 2;
+	buffer->fill8_rect(box_fill_colour, std::max(anchor.w, tw + 4), th + 8, std::min(tx - 2, anchor.x), box_y);
+	font->draw_text(buffer, popup_message.c_str(), tx, box_y + 4);
+}
+
+void Modal_gump::paint_popup_over_box() {
+	if (popup_message.empty() || !font || current_paint_buffer() == nullptr) {
+		return;
+	}
+	const Rect anchor = popup_anchor();
+	int box_y = 0;
+	if (popup_over_box(anchor, box_y)) {
+		paint_popup(anchor, box_y);
+	}
+}
+
 void Modal_gump::paint() {
 	Image_buffer8* buffer = current_paint_buffer();
 	const Rect& bg = background_rect;
-	const bool has_background = bg.x != 0 || bg.y != 0 || bg.w != 0 || bg.h != 0;
-	Rect s{};
-	if (has_background) {
-		s = {bg.x + get_x(), bg.y + get_y(), bg.w, bg.h};
+	if (bg.x != 0 || bg.y != 0 || bg.w != 0 || bg.h != 0) {
+		const Rect s{bg.x + get_x(), bg.y + get_y(), bg.w, bg.h};
 		corner_shape.draw_at(s.x, s.y + s.h);
 		corner_shape.draw_at(s.x + s.w, s.y + s.h);
 		if (buffer != nullptr) {
@@ -345,19 +382,20 @@ void Modal_gump::paint() {
 			buffer->draw_beveled_box(s.x + 1, s.y + 1, s.w - 2, s.h - 2, 1, box_fill_colour, box_light_colour,
 			                         box_corner_colour, box_dark_colour, box_dark_colour, box_fill_colour);
 		}
-	} else {
-		s = get_shape_rect();
-		s.x += 27;
-		s.w -= 30;
 	}
+	// A popup above the box goes under the gump's own picture as ever; one
+	// with no room above (a dialog as tall as the window) would be drawn
+	// outside the buffer and never seen, so it comes over the box's top,
+	// painted after the box.
 	if (!popup_message.empty() && font && buffer != nullptr) {
-		const int tw = font->text_width(popup_message.c_str());
-		const int th = font->text_height();
-		const int tx = s.x + s.w / 2 - tw / 2;
-		buffer->fill8_rect(box_fill_colour, std::max(s.w, tw + 4), th + 8, std::min(tx - 2, s.x), s.y - th - 8);
-		font->draw_text(buffer, popup_message.c_str(), tx, s.y - th - 4);
+		const Rect anchor = popup_anchor();
+		int box_y = 0;
+		if (!popup_over_box(anchor, box_y)) {
+			paint_popup(anchor, box_y);
+		}
 	}
 	Gump::paint();
+	paint_popup_over_box();
 }
 
 int Modal_gump::padded_text_width(const std::string& text) const {

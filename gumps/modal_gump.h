@@ -87,7 +87,9 @@ public:
 	void set_procedural_background(const Rect& r, int colour = -1, bool recentre = true);
 	const Rect& get_background_rect() const { return background_rect; }
 	const ShapeID& get_corner_shape() const { return corner_shape; }
-	// The text above the box until the time has passed.
+	// The text above the box until the time has passed; a box at the top
+	// of the drawing area has no room above it, and the text then lies over
+	// the top of the box.
 	void set_popup_message(const std::string& text, int milliseconds);
 	const std::string& get_popup_message() const { return popup_message; }
 
@@ -110,12 +112,21 @@ protected:
 	// Repaints the dialog after a key changed it and asks for the frame to
 	// be shown.
 	void repaint_for_key();
+	// Paints the popup again where it lies over the box, for dialogs that
+	// paint their own rows after Modal_gump::paint: the text stays on top.
+	void paint_popup_over_box();
 
 	bool done = false;
 
 private:
 	void move_by_drag(int px, int py);
 	void return_if_off_screen();
+	// The box the popup is placed by, in the paint buffer's coordinates.
+	Rect popup_anchor() const;
+	// Where the popup's box begins: above the anchor, or at the top of the
+	// buffer's clip when there is no room above (then true).
+	bool popup_over_box(const Rect& anchor, int& box_y) const;
+	void paint_popup(const Rect& anchor, int box_y);
 
 	static inline int drag_policy = drag_unread;
 

@@ -751,6 +751,7 @@ void Newfile_gump::paint_dialog() {
 			}
 		}
 	}
+	paint_popup_over_box();
 	paint_focus_frame();
 	show_painted();
 }

@@ -111,6 +111,7 @@ public:
 			}
 		}
 		paint_labels();
+		paint_popup_over_box();
 		paint_focus_frame();
 		mark_settings_painted();
 	}

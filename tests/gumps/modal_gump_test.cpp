@@ -27,6 +27,7 @@
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -337,6 +338,44 @@ TEST_F(Dialogs, APopupGoesAfterItsTime) {
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "need to clear popup message\n");
 	EXPECT_TRUE(dialog.get_popup_message().empty());
 	EXPECT_FALSE(dialog.run());
+}
+
+TEST_F(Dialogs, APopupShowsAboveItsBoxOrOverItsTopWhenThereIsNoRoom) {
+	// Shape 0 is 60 x 40 with its origin at its top left; the popup's box is
+	// the font's height + 8 tall, above the box or from the buffer's top.
+	const int th = font()->text_height();
+	struct Case {
+		int y;
+		int band_top;
+	};
+	for (const Case c : {Case{60, 60 - th - 8}, Case{0, 0}, Case{5, 0}}) {
+		SCOPED_TRACE("a dialog at y " + std::to_string(c.y));
+		Image_buffer8& buffer = *gwin().get_win()->get_ib8();
+		Dialog dialog(100, c.y);
+		buffer.fill8(255);
+		dialog.paint();
+		std::vector<uint8_t> without;
+		for (int y = c.band_top; y < c.band_top + th + 8; ++y) {
+			for (int x = 100; x < 160; ++x) {
+				without.push_back(buffer.get_pixel8(x, y));
+			}
+		}
+		testing::internal::CaptureStdout();
+		dialog.set_popup_message("Not saved", 5000);
+		testing::internal::GetCapturedStdout();
+		buffer.fill8(255);
+		dialog.paint();
+		// The letters: neither the popup's fill nor what lay there before.
+		int letters = 0;
+		size_t i = 0;
+		for (int y = c.band_top; y < c.band_top + th + 8; ++y) {
+			for (int x = 100; x < 160; ++x, ++i) {
+				const uint8_t p = buffer.get_pixel8(x, y);
+				letters += p != dialog.box_fill_colour && p != without[i] ? 1 : 0;
+			}
+		}
+		EXPECT_GT(letters, 20);
+	}
 }
 
 TEST_F(Dialogs, PaddedAndWidenedForText) {

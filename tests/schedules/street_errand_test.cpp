@@ -241,6 +241,36 @@ TEST(WalkTo, APlaceOutOfSightIsWalkedTowardThroughTheBorderOfTheWatchedArea) {
 	}
 }
 
+TEST(WalkTo, AnNpcOnTheWatchedAreasBorderWithItsPlaceBeyondItGetsThere) {
+	// The watched area (x 89 .. 140, y 89 .. 125) ends at the NPC's column or
+	// row; the place lies beyond that edge, so the border's goal is where he
+	// stands.
+	struct Case {
+		const char* name;
+		int x;
+		int y;
+		int dest_x;
+		int dest_y;
+	};
+	const std::vector<Case> cases = {
+	    {"west", 89, 104, 20, 104},
+	    {"east", 140, 104, 300, 104},
+	    {"north", 110, 89, 110, 20},
+	    {"south", 110, 125, 110, 300},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		Town_world town(open_ground(30, 8));
+		auto npc = town.resident(3, "walker", Tile_pos(c.x, c.y, 0));
+		testing::internal::CaptureStdout();
+		npc->set_schedule_and_place(11, Tile_pos(c.dest_x, c.dest_y, 0), 0);
+		town.run(60000);
+		testing::internal::GetCapturedStdout();
+		EXPECT_EQ(npc->get_schedule_type(), 11);
+		EXPECT_LT(npc->distance_to_tile(Tile_pos(c.dest_x, c.dest_y, 0)), 4);
+	}
+}
+
 TEST(WalkTo, TwoWalksWithoutAPathInARowEndByMovingTheNpc) {
 	Town_world town({
 	    "##########################",

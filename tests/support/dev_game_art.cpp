@@ -954,6 +954,32 @@ constexpr int backpack = 10;
 constexpr int chest = 22;
 constexpr int book = 32;
 constexpr int scroll = 55;
+constexpr int avatar = 65;
+// The Avatar's gump's buttons: the halo, the combat mode, the disk, the
+// heart and combat.
+constexpr int halo = 7;
+constexpr int combat_mode = 12;
+constexpr int disk = 24;
+constexpr int heart = 25;
+constexpr int combat = 46;
+constexpr int button_width = 14;
+constexpr int button_height = 10;
+// The marks drawn on the buttons, 8 x 6 each, in the middle of the button.
+struct Button_mark {
+	int shape;
+	std::array<const char*, 6> rows;
+};
+constexpr Button_mark button_marks[] = {
+    {halo, {"..xxxx..", ".x....x.", "x......x", "x......x", ".x....x.", "..xxxx.."}},
+    {disk, {"xxxxxxxx", "x.xxxx.x", "x.xxxx.x", "xxxxxxxx", "xx....xx", "xx....xx"}},
+    {heart, {".xx..xx.", "xxxxxxxx", "xxxxxxxx", ".xxxxxx.", "..xxxx..", "...xx..."}},
+    {combat, {"x......x", ".x....x.", "..x..x..", "...xx...", "..x..x..", "xx....xx"}},
+};
+// The combat mode button has a frame for each of the Avatar's ten modes.
+constexpr int combat_modes = 10;
+inline bool is_actor_button(int n) {
+	return n == halo || n == combat_mode || n == disk || n == heart || n == combat;
+}
 } // namespace dev_gumps
 struct Dev_gump {
 	int w;
@@ -972,6 +998,18 @@ Dev_gump dev_gump(int n) {
 		// Its pages from (35, 8) and (173, 8), 125 x 130 each.
 		g.w = 312;
 		g.h = 146;
+	} else if (n == dev_gumps::avatar) {
+		// Its objects in (26, 0) 104 x 132, its buttons down to (124, 132),
+		// 14 x 10 each.
+		g.w = 140;
+		g.h = 150;
+		g.ramp = hair_ramp;
+		g.inside = 11;
+	} else if (dev_gumps::is_actor_button(n)) {
+		g.w = dev_gumps::button_width;
+		g.h = dev_gumps::button_height;
+		g.ramp = stone_ramp;
+		g.inside = 11;
 	} else if (n == dev_gumps::chest) {
 		g.ramp = wood_ramp;
 		g.inside = 9;
@@ -983,6 +1021,52 @@ Dev_gump dev_gump(int n) {
 		g.inside = 12;
 	}
 	return g;
+}
+
+// A gump picture's box: a dark edge, a ring inside it and a grained inside
+// at the level given.
+Picture dev_gump_box(const Dev_gump& g, int inside, int seed) {
+	Picture pic(static_cast<size_t>(g.h), std::vector<int>(static_cast<size_t>(g.w)));
+	for (int y = 0; y < g.h; y++) {
+		for (int x = 0; x < g.w; x++) {
+			const int edge = std::min({x, y, g.w - 1 - x, g.h - 1 - y});
+			const int level = edge == 0 ? 1 : edge == 1 ? inside - 4 : inside + (grain(x, y, seed) & 1);
+			pic[static_cast<size_t>(y)][static_cast<size_t>(x)] = shade(g.ramp, level);
+		}
+	}
+	return pic;
+}
+
+// The Avatar's gump's buttons: stone boxes with a mark of their own (red
+// for the heart, gold for the rest) and a darker pressed frame; the combat
+// mode's frames show the mode as pips, one more for each.
+std::vector<Bytes> dev_actor_button_frames(int n, const Dev_gump& g) {
+	std::vector<Bytes> frames;
+	if (n == dev_gumps::combat_mode) {
+		for (int mode = 0; mode < dev_gumps::combat_modes; ++mode) {
+			Picture pic = dev_gump_box(g, g.inside, n);
+			for (int pip = 0; pip <= mode; ++pip) {
+				pic[static_cast<size_t>(pip < 5 ? 3 : 6)][static_cast<size_t>(3 + 2 * (pip % 5))] = shade(gold_ramp, 10);
+			}
+			frames.push_back(frame_of(pic, 0, 0));
+		}
+		return frames;
+	}
+	const auto* mark = std::find_if(std::begin(dev_gumps::button_marks), std::end(dev_gumps::button_marks),
+	                                [n](const dev_gumps::Button_mark& m) { return m.shape == n; });
+	const Ramp colour = n == dev_gumps::heart ? red_ramp : gold_ramp;
+	for (const int inside : {g.inside, g.inside - 6}) {
+		Picture pic = dev_gump_box(g, inside, n);
+		for (size_t y = 0; y < mark->rows.size(); y++) {
+			for (size_t x = 0; mark->rows[y][x] != 0; x++) {
+				if (mark->rows[y][x] == 'x') {
+					pic[y + 2][x + 3] = shade(colour, 10);
+				}
+			}
+		}
+		frames.push_back(frame_of(pic, 0, 0));
+	}
+	return frames;
 }
 
 Bytes dev_gump_entry(int n) {
@@ -1004,19 +1088,15 @@ Bytes dev_gump_entry(int n) {
 		}
 		return rle_shape_entry(frames);
 	}
+	if (dev_gumps::is_actor_button(n)) {
+		return rle_shape_entry(dev_actor_button_frames(n, g));
+	}
 	std::vector<int> insides{g.inside};
 	if (sg::has_pressed_frame(n)) {
 		insides.push_back(g.inside - 6);
 	}
 	for (const int inside : insides) {
-		Picture pic(static_cast<size_t>(g.h), std::vector<int>(static_cast<size_t>(g.w)));
-		for (int y = 0; y < g.h; y++) {
-			for (int x = 0; x < g.w; x++) {
-				const int edge = std::min({x, y, g.w - 1 - x, g.h - 1 - y});
-				const int level = edge == 0 ? 1 : edge == 1 ? inside - 4 : inside + (grain(x, y, n) & 1);
-				pic[static_cast<size_t>(y)][static_cast<size_t>(x)] = shade(g.ramp, level);
-			}
-		}
+		const Picture pic = dev_gump_box(g, inside, n);
 		// The slider's arrows stand on their hot spot, as the game's do.
 		frames.push_back(frame_of(pic, 0, sg::is_slider_arrow(n) ? g.h - 1 : 0));
 	}
