@@ -44,7 +44,7 @@ Game_window* window() {
 	return Game_window::get_instance();
 }
 
-Gump_handler* handler() {
+Gump_handler* face_stats_handler() {
 	Game_window* gwin = window();
 	return gwin != nullptr ? gwin->get_gump_handler() : nullptr;
 }
@@ -181,7 +181,7 @@ Gump_widget::Rect Stat_bar::get_rect() const {
 }
 
 void Stat_bar::double_clicked(int, int) {
-	if (Gump_handler* gumps = handler()) {
+	if (Gump_handler* gumps = face_stats_handler()) {
 		gumps->add_object_gump(actor, game_shape("gumps/statsdisplay"), false);
 	}
 }
@@ -620,7 +620,7 @@ int Face_stats::get_layer_anchor_y(int) const {
 
 void Face_stats::create_gump() {
 	Game_window* gwin = window();
-	Gump_handler* gumps = handler();
+	Gump_handler* gumps = face_stats_handler();
 	if (self != nullptr || gwin == nullptr || gumps == nullptr || !has_portrait_face(gwin->get_main_actor())) {
 		return;
 	}
