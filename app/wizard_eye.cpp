@@ -24,7 +24,7 @@
 #include <SDL3/SDL_mouse.h>
 
 namespace {
-constexpr uint32_t event_wait_ms = 10;
+constexpr uint32_t wizard_eye_event_wait_ms = 10;
 constexpr uint32_t render_step_ms = 50;
 constexpr int frame_sprite = 10;
 constexpr int arrow_shapes = 8; // the short direction arrows, 8 + direction
@@ -37,18 +37,18 @@ struct Step {
 };
 constexpr Step direction_steps[8] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
 
-uint32_t now_ticks() {
+uint32_t wizard_eye_now_ticks() {
 	return static_cast<uint32_t>(Ticks::now_ms());
 }
 
-void wait_for_event(uint32_t wait_ms) {
-	const uint32_t deadline = now_ticks() + wait_ms;
+void wizard_eye_wait_for_event(uint32_t wait_ms) {
+	const uint32_t deadline = wizard_eye_now_ticks() + wait_ms;
 	for (;;) {
 		SDL_PumpEvents();
 		if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_EVENT_FIRST, SDL_EVENT_LAST) > 0) {
 			return;
 		}
-		if (static_cast<int32_t>(now_ticks() - deadline) >= 0) {
+		if (static_cast<int32_t>(wizard_eye_now_ticks() - deadline) >= 0) {
 			return;
 		}
 		Ticks::sleep_ms(1);
@@ -145,7 +145,7 @@ void wizard_eye_loop(int duration_ms) {
 	const int h = gwin->get_game_height();
 	const int cx = w / 2;
 	const int cy = h / 2;
-	const uint32_t end_tick = now_ticks() + static_cast<uint32_t>(duration_ms);
+	const uint32_t end_tick = wizard_eye_now_ticks() + static_cast<uint32_t>(duration_ms);
 	Pointer_cursor* pointer = Pointer_cursor::current();
 	const bool was_visible = pointer != nullptr && pointer->is_visible();
 	uint32_t render_tick = 0;
@@ -161,7 +161,7 @@ void wizard_eye_loop(int duration_ms) {
 		if (controller_tick_hook != nullptr) {
 			controller_tick_hook();
 		}
-		wait_for_event(event_wait_ms);
+		wizard_eye_wait_for_event(wizard_eye_event_wait_ms);
 		if (pointer != nullptr) {
 			pointer->hide();
 		}
@@ -185,7 +185,7 @@ void wizard_eye_loop(int duration_ms) {
 				break; // dropped
 			}
 		}
-		const uint32_t now = now_ticks();
+		const uint32_t now = wizard_eye_now_ticks();
 		loop.last_poll_ticks = now;
 		if (gwin->is_running()) {
 			gwin->get_tqueue()->activate(now);

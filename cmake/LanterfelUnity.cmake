@@ -17,7 +17,7 @@
 # clash with another file of its batch. A clash shows as an error in a batch
 # under <build>/.../lntf_unity/<target>/, at a line of one of its files.
 option(LNTF_UNITY "Compile sources in batches (unity builds)" ON)
-set(LNTF_UNITY_BATCH_SIZE 8 CACHE STRING "The most sources in one batch of a unity build")
+set(LNTF_UNITY_BATCH_SIZE 16 CACHE STRING "The most sources in one batch of a unity build")
 set(lntf_unity_skip_list "${CMAKE_CURRENT_LIST_DIR}/unity-skip.txt")
 set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${lntf_unity_skip_list}")
 file(STRINGS "${lntf_unity_skip_list}" LNTF_UNITY_SKIP REGEX "^[^#]")

@@ -26,10 +26,10 @@
 
 namespace {
 constexpr int world_tiles = 3072;
-constexpr int follow_schedule = 31;
-constexpr int combat_schedule = 0;
-constexpr int loiter_schedule = 11;
-constexpr int wait_schedule = 15;
+constexpr int walking_follow_schedule = 31;
+constexpr int walking_combat_schedule = 0;
+constexpr int walking_loiter_schedule = 11;
+constexpr int walking_wait_schedule = 15;
 constexpr int sleep_schedule = 14;
 // Flyers and swimmers (type flag bits 3 and 4) may change lift by more than
 // one in a step.
@@ -87,13 +87,13 @@ void Game_window::walk_player_actor_toward(int x, int y, int speed) {
 	}
 	if (a == main_actor) {
 		const int schedule = a->get_schedule_type();
-		if (schedule != follow_schedule && schedule != combat_schedule) {
-			a->change_schedule(follow_schedule);
+		if (schedule != walking_follow_schedule && schedule != walking_combat_schedule) {
+			a->change_schedule(walking_follow_schedule);
 			for (const int number : party_roster) {
 				Actor* member = npc_by_number(number);
 				if (member != nullptr && !member->get_flag(Ireg_game_object::asleep) && !member->get_flag(Ireg_game_object::dead) &&
 				    player_of_companion(member) < 0) {
-					member->change_schedule(follow_schedule);
+					member->change_schedule(walking_follow_schedule);
 				}
 			}
 		}

@@ -44,7 +44,7 @@ Game_window* window() {
 	return Game_window::get_instance();
 }
 
-Gump_handler* handler() {
+Gump_handler* face_stats_handler() {
 	Game_window* gwin = window();
 	return gwin != nullptr ? gwin->get_gump_handler() : nullptr;
 }
@@ -56,7 +56,7 @@ void dirty(const Gump_widget::Rect& r) {
 }
 
 template <typename A, typename B>
-A unite(const A& a, const B& b) {
+A face_stats_unite(const A& a, const B& b) {
 	if (b.w <= 0 || b.h <= 0) {
 		return a;
 	}
@@ -177,11 +177,11 @@ Gump_widget::Rect Stat_bar::get_rect() const {
 	int sx = 0;
 	int sy = 0;
 	origin_on_screen(sx, sy);
-	return unite(Gump_widget::get_rect(), Rect{sx, sy, full_width, bar_height});
+	return face_stats_unite(Gump_widget::get_rect(), Rect{sx, sy, full_width, bar_height});
 }
 
 void Stat_bar::double_clicked(int, int) {
-	if (Gump_handler* gumps = handler()) {
+	if (Gump_handler* gumps = face_stats_handler()) {
 		gumps->add_object_gump(actor, game_shape("gumps/statsdisplay"), false);
 	}
 }
@@ -265,10 +265,10 @@ Gump_widget* Portrait_button::on_button(int sx, int sy, int button) {
 Gump_widget::Rect Portrait_button::get_rect() const {
 	Rect r = Gump_widget::get_rect();
 	if (health_bar) {
-		r = unite(r, health_bar->get_rect());
+		r = face_stats_unite(r, health_bar->get_rect());
 	}
 	if (mana_bar) {
-		r = unite(r, mana_bar->get_rect());
+		r = face_stats_unite(r, mana_bar->get_rect());
 	}
 	return Rect{r.x - 3, r.y - 3, r.w + 6, r.h + 6};
 }
@@ -509,7 +509,7 @@ void Face_stats::create_buttons() {
 		if (layout.placed[slot]) {
 			portraits[slot] =
 			    std::make_unique<Portrait_button>(this, layout.place[slot][0], layout.place[slot][1], actors[slot]);
-			bar_rect = unite(bar_rect, portraits[slot]->get_rect());
+			bar_rect = face_stats_unite(bar_rect, portraits[slot]->get_rect());
 		}
 	}
 }
@@ -601,7 +601,7 @@ Gump::Rect Face_stats::get_layer_rect(int layer) const {
 	const int first = layer == 0 ? 0 : 4;
 	for (int slot = first; slot < first + 4; ++slot) {
 		if (const auto& p = portraits[static_cast<size_t>(slot)]) {
-			r = unite(r, p->get_rect());
+			r = face_stats_unite(r, p->get_rect());
 		}
 	}
 	if (r.w > 0 && r.h > 0) {
@@ -620,7 +620,7 @@ int Face_stats::get_layer_anchor_y(int) const {
 
 void Face_stats::create_gump() {
 	Game_window* gwin = window();
-	Gump_handler* gumps = handler();
+	Gump_handler* gumps = face_stats_handler();
 	if (self != nullptr || gwin == nullptr || gumps == nullptr || !has_portrait_face(gwin->get_main_actor())) {
 		return;
 	}

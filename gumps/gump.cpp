@@ -22,7 +22,7 @@ void add_dirty(const Gump::Rect& r) {
 	}
 }
 
-Gump::Rect unite(const Gump::Rect& a, const Gump::Rect& b) {
+Gump::Rect gump_unite(const Gump::Rect& a, const Gump::Rect& b) {
 	if (a.w <= 0 || a.h <= 0) {
 		return b;
 	}
@@ -160,7 +160,7 @@ Gump::Rect Gump::get_rect() const {
 	if (Game_object* const first = box ? box->get_first_content() : nullptr) {
 		const Game_object* obj = first;
 		do {
-			r = unite(r, get_object_rect(obj));
+			r = gump_unite(r, get_object_rect(obj));
 			obj = obj->get_next();
 		} while (obj != nullptr && obj != first);
 	}

@@ -23,7 +23,7 @@ constexpr std::array<int, InputOptions_gump::row_count> row_labels{583, 584, 585
 constexpr std::array<const char*, 3> pathfind_words{"no", "single", "double"};
 constexpr std::array<const char*, 3> dpad_words{"no", "left", "right"};
 
-const char* yes_no(int on) {
+const char* inputoptions_yes_no(int on) {
 	return on != 0 ? "yes" : "no";
 }
 
@@ -110,17 +110,19 @@ bool InputOptions_gump::save_settings() {
 	if (config == nullptr) {
 		return false;
 	}
-	config->set_string("config/gameplay/double_click_closes_gumps", yes_no(get_value(double_click_row)), false);
-	config->set_string("config/gameplay/right_click_closes_gumps", yes_no(get_value(right_click_row)), false);
+	config->set_string("config/gameplay/double_click_closes_gumps", inputoptions_yes_no(get_value(double_click_row)),
+	                   false);
+	config->set_string("config/gameplay/right_click_closes_gumps", inputoptions_yes_no(get_value(right_click_row)),
+	                   false);
 	config->set_string("config/gameplay/allow_right_pathfind", word(pathfind_words, get_value(right_pathfind_row)),
 	                   false);
-	config->set_string("config/gameplay/scroll_with_mouse", yes_no(get_value(scroll_row)), false);
-	config->set_string("config/touch/item_menu", yes_no(get_value(item_menu_row)), false);
-	config->set_string("config/gameplay/mouse3rd", yes_no(get_value(mouse3rd_row)), false);
-	config->set_string("config/gameplay/fastmouse", yes_no(get_value(fastmouse_row)), false);
+	config->set_string("config/gameplay/scroll_with_mouse", inputoptions_yes_no(get_value(scroll_row)), false);
+	config->set_string("config/touch/item_menu", inputoptions_yes_no(get_value(item_menu_row)), false);
+	config->set_string("config/gameplay/mouse3rd", inputoptions_yes_no(get_value(mouse3rd_row)), false);
+	config->set_string("config/gameplay/fastmouse", inputoptions_yes_no(get_value(fastmouse_row)), false);
 	config->set_string("config/touch/dpad_location", word(dpad_words, get_value(dpad_row)), false);
-	config->set_string("config/touch/touch_pathfind", yes_no(get_value(touch_pathfind_row)), false);
-	config->set_string("config/gameplay/wasd_movement", yes_no(get_value(wasd_row)), false);
+	config->set_string("config/touch/touch_pathfind", inputoptions_yes_no(get_value(touch_pathfind_row)), false);
+	config->set_string("config/gameplay/wasd_movement", inputoptions_yes_no(get_value(wasd_row)), false);
 	// The window's own switches (double click, path finding, scrolling, the
 	// middle button, the d-pad, touch path finding) follow the tree.
 	window_takes_settings();

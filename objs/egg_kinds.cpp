@@ -52,7 +52,7 @@ Music_player* music() {
 	return audio != nullptr ? audio->music_player() : nullptr;
 }
 
-int looping() {
+int egg_kinds_looping() {
 	Audio* audio = Audio::get_ptr();
 	return audio != nullptr ? audio->get_music_looping() : 2;
 }
@@ -142,7 +142,7 @@ bool Jukebox_egg::stop_effect(Game_object*, bool) {
 	Music_player* player = music();
 	if (player != nullptr && player->is_track_playing(track)) {
 		if (player->get_jukebox() < 2) {
-			const int mode = looping();
+			const int mode = egg_kinds_looping();
 			if (mode == 1) {
 				set_run_while_paused(true);
 				if (Timer_queue* queue = tqueue()) {
@@ -165,7 +165,7 @@ void Jukebox_egg::on_timer(uint64_t, uintptr_t) {
 	if (player == nullptr || !player->is_track_playing(track) || player->get_jukebox() != 0) {
 		return;
 	}
-	const int mode = looping();
+	const int mode = egg_kinds_looping();
 	if (mode == 1) {
 		player->stop_track(false);
 	} else if (mode != 3) {

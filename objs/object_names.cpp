@@ -17,7 +17,7 @@
 #include <optional>
 
 namespace {
-constexpr int quantity_class = 3;
+constexpr int object_names_quantity_class = 3;
 constexpr int max_quantity = 100;
 constexpr int none_msgid = -255;
 // An NPC whose body is named after it has this object flag.
@@ -50,7 +50,7 @@ std::string misc_name(int msgid) {
 std::string format_name(const std::string& name, int shape_class, int count) {
 	const size_t first = name.find('/');
 	if (first == std::string::npos) {
-		if (shape_class == quantity_class && count >= 2) {
+		if (shape_class == object_names_quantity_class && count >= 2) {
 			char buf[50];
 			std::snprintf(buf, sizeof buf, "%d %s", count, name.c_str());
 			return buf;
@@ -64,7 +64,7 @@ std::string format_name(const std::string& name, int shape_class, int count) {
 	}
 	const std::string article = name.substr(0, first);
 	const std::string stem = name.substr(first + 1, second - first - 1);
-	if (shape_class == quantity_class && count >= 2) {
+	if (shape_class == object_names_quantity_class && count >= 2) {
 		return std::to_string(count) + " " + stem + name.substr(third + 1);
 	}
 	const std::string singular = name.substr(second + 1, third - second - 1);
@@ -143,7 +143,7 @@ int Game_object::change_quantity(int delta, bool* deleted) {
 			*deleted = true;
 		}
 	};
-	if (info.get_shape_class() != quantity_class) {
+	if (info.get_shape_class() != object_names_quantity_class) {
 		if (delta > 0) {
 			return delta;
 		}
@@ -181,7 +181,7 @@ bool Game_object::accept_dropped(Game_object* dropped) {
 		return true;
 	}
 	const Shape_info& info = get_info();
-	if (dropped->get_shapenum() != get_shapenum() || info.get_shape_class() != quantity_class) {
+	if (dropped->get_shapenum() != get_shapenum() || info.get_shape_class() != object_names_quantity_class) {
 		return false;
 	}
 	if (!info.has_shape_flag(Shape_info::quantity_frames) && dropped->get_framenum() != get_framenum()) {

@@ -72,7 +72,7 @@ bool too_far(const Actor* actor, const Game_object* target) {
 
 // The swing of a blow: three frames for a shape with attack frames (not a
 // slime), else one, each shown for ms.
-void swing(Actor* actor, int ms) {
+void combat_swing(Actor* actor, int ms) {
 	const int facing = actor->get_framenum() & 0x30;
 	int8_t frames[3];
 	int count = 0;
@@ -216,7 +216,7 @@ void Combat_schedule::now_what() {
 	case strike_close: {
 		state = decide;
 		actor->begin_stepping_std();
-		swing(actor, sd);
+		combat_swing(actor, sd);
 		actor->begin_stepping(sd, sd);
 		const bool struck = strike_target(actor, target, Tile_pos(-1, -1, 0), weapon_shape, true);
 		// The blow may have ended this fight (a death changes schedules).
@@ -249,7 +249,7 @@ void Combat_schedule::now_what() {
 		} else {
 			strike_target(actor, target, Tile_pos(-1, -1, 0), weapon_shape, true);
 		}
-		swing(actor, m * sd);
+		combat_swing(actor, m * sd);
 		actor->begin_stepping(sd, m * sd);
 		Game_object* t = actor->get_target();
 		if (t != nullptr && t->to_actor() == nullptr) {

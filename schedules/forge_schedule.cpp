@@ -35,11 +35,11 @@ constexpr int water = 40;
 constexpr int crank = 30;
 } // namespace sfx
 
-constexpr int step_delay = 250;
+constexpr int forge_step_delay = 250;
 constexpr int north = 0;
 constexpr int south = 4;
 
-Tile_pos offset(const Game_object& obj, int dx, int dy) {
+Tile_pos forge_offset(const Game_object& obj, int dx, int dy) {
 	const Tile_pos t = obj.get_tile_pos();
 	return Tile_pos(wrap_tile(t.x + dx), wrap_tile(t.y + dy), t.z);
 }
@@ -131,14 +131,14 @@ Actor_action* crank_group(const std::vector<int8_t>& swing_frames, Game_object* 
 } // namespace
 
 void Forge_schedule::give_up() {
-	npc->begin_stepping(step_delay, 2500);
+	npc->begin_stepping(forge_step_delay, 2500);
 	state = 0;
 }
 
 void Forge_schedule::draw_water() {
 	Game_object* well_obj = held(well);
 	Game_object* crank = held(well_crank);
-	const Tile_pos work = offset(*well_obj, -6, 0);
+	const Tile_pos work = forge_offset(*well_obj, -6, 0);
 	Actor_pathfinder_client client(npc, 1);
 	Path_walking_actor_action* way_out = Path_walking_actor_action::make_path(npc->get_tile_pos(), work, client);
 	Path_walking_actor_action* way_back = Path_walking_actor_action::make_path(work, npc->get_tile_pos(), client);
@@ -204,7 +204,7 @@ void Forge_schedule::now_what() {
 			break;
 		}
 		if (fire_obj == nullptr) {
-			npc->begin_stepping(step_delay, 2500);
+			npc->begin_stepping(forge_step_delay, 2500);
 			return;
 		}
 		walk_then(npc, path_to(npc, fire_obj->get_tile_pos()), put_down(blank_obj, fire_spot));
@@ -215,7 +215,7 @@ void Forge_schedule::now_what() {
 			give_up();
 			return;
 		}
-		if (Path_walking_actor_action* walk = path_to(npc, offset(*fire_obj, 3, 0))) {
+		if (Path_walking_actor_action* walk = path_to(npc, forge_offset(*fire_obj, 3, 0))) {
 			npc->assign_action(walk);
 		}
 		state = 2;
@@ -243,7 +243,7 @@ void Forge_schedule::now_what() {
 			state = 7;
 			break;
 		}
-		if (Path_walking_actor_action* walk = path_to(npc, offset(*bellows_obj, 3, 0))) {
+		if (Path_walking_actor_action* walk = path_to(npc, forge_offset(*bellows_obj, 3, 0))) {
 			npc->assign_action(bellows_sequence(walk, bellows_obj, fire_obj, blank_obj));
 		}
 		state = 4;
@@ -266,7 +266,7 @@ void Forge_schedule::now_what() {
 			give_up();
 			return;
 		}
-		npc->assign_action(path_to(npc, offset(*anvil_obj, 0, 1)));
+		npc->assign_action(path_to(npc, forge_offset(*anvil_obj, 0, 1)));
 		if (blank_on_anvil) {
 			if (blank_obj->get_framenum() == 4 && in_hand(npc, held(hammer))) {
 				state = 9;
@@ -286,7 +286,7 @@ void Forge_schedule::now_what() {
 			if (Game_object* table = nearest(npc, shape::tool_table)) {
 				const Tile_rect r = table->ground_rect();
 				const Tile_pos spot(wrap_tile(r.x + r.w / 2), wrap_tile(r.y + (r.h / 4) * 3), top_of(*table));
-				walk_then(npc, path_to(npc, offset(*table, 0, 1)), put_down(tongs_obj, spot));
+				walk_then(npc, path_to(npc, forge_offset(*table, 0, 1)), put_down(tongs_obj, spot));
 			} else {
 				remove_work_object(tongs_obj);
 				npc->stow_hand_items();
@@ -386,7 +386,7 @@ void Forge_schedule::now_what() {
 		keep(trough, nearest(npc, shape::trough));
 		Game_object* trough_obj = held(trough);
 		if (trough_obj != nullptr) {
-			npc->assign_action(path_to(npc, offset(*trough_obj, 0, 2)));
+			npc->assign_action(path_to(npc, forge_offset(*trough_obj, 0, 2)));
 		}
 		if (carries(npc, held(bucket)) && trough_obj != nullptr) {
 			const int level = trough_obj->get_framenum();
@@ -434,7 +434,7 @@ void Forge_schedule::now_what() {
 	case 16:
 		keep(well, nearest(npc, shape::well));
 		if (Game_object* well_obj = held(well)) {
-			npc->assign_action(path_to(npc, offset(*well_obj, -1, 1)));
+			npc->assign_action(path_to(npc, forge_offset(*well_obj, -1, 1)));
 		}
 		state = 17;
 		break;
@@ -454,7 +454,7 @@ void Forge_schedule::now_what() {
 	default:
 		return;
 	}
-	npc->begin_stepping(step_delay, start_delay);
+	npc->begin_stepping(forge_step_delay, start_delay);
 }
 
 void Forge_schedule::ending(int) {

@@ -18,7 +18,7 @@ constexpr int work_speed = 200;
 constexpr int pick_sound = 5;
 constexpr int pick_volume = 153;
 
-bool odd_draw() { return (Random::below(0x8000) & 1) != 0; }
+bool tool_odd_draw() { return (Random::below(0x8000) & 1) != 0; }
 
 bool in_world(const Game_object& obj) { return obj.get_owner() == nullptr && obj.get_chunk() != nullptr; }
 
@@ -206,7 +206,7 @@ void Farmer_schedule::now_what() {
 		c->change_frame(c->get_framenum() | 3);
 		crop.reset();
 		state = Random::below(4) == 0 ? 4 : 1;
-		if (crop_group >= 0 && spread_count < most_spreads && odd_draw()) {
+		if (crop_group >= 0 && spread_count < most_spreads && tool_odd_draw()) {
 			spread();
 		}
 		delay = 500 + Random::below(2000);
@@ -216,7 +216,7 @@ void Farmer_schedule::now_what() {
 		if (!loiter()) {
 			return;
 		}
-		if (!odd_draw()) {
+		if (!tool_odd_draw()) {
 			state = 1;
 		}
 		return;
@@ -305,7 +305,7 @@ void Miner_schedule::now_what() {
 		break;
 	}
 	default:
-		if (!odd_draw()) {
+		if (!tool_odd_draw()) {
 			loiter();
 			return;
 		}

@@ -37,7 +37,7 @@ size_t count_notes(const Fake_midi_driver& d) {
 	return n;
 }
 
-void play(LowLevelMidiDriver& d, int slot, List_builder& b, bool repeat = false) {
+void midi_threads_play(LowLevelMidiDriver& d, int slot, List_builder& b, bool repeat = false) {
 	Midi_event_list* list = b.take();
 	d.playSequence(slot, list, repeat, 255, -1);
 	list->release();
@@ -52,7 +52,7 @@ TEST(MidiDriverThreads, APlayerThreadPlaysAndClosesTheDevice) {
 	EXPECT_EQ(driver->opens, 1);
 	List_builder b;
 	b.note(0, 0, 60, 100, 6).note(12, 0, 62, 100, 6).note(24, 0, 64, 100, 6);
-	play(*driver, 0, b);
+	midi_threads_play(*driver, 0, b);
 	ASSERT_TRUE(eventually([&] { return count_notes(*driver) == 3; }));
 	std::vector<uint32_t> clocks;
 	for (const auto& s : driver->sent_short()) {
@@ -96,12 +96,12 @@ TEST(MidiDriverThreads, StopsAndPlaysPostedWhileTheThreadPlays) {
 	ASSERT_EQ(driver->startMidiDriver(0, false), 0);
 	List_builder long_note;
 	long_note.note(0, 0, 60, 100, 10000);
-	play(*driver, 0, long_note);
+	midi_threads_play(*driver, 0, long_note);
 	ASSERT_TRUE(eventually([&] { return count_notes(*driver) == 1; }));
 	driver->stopSequence(0);
 	List_builder other;
 	other.note(0, 1, 64, 100, 5);
-	play(*driver, 1, other);
+	midi_threads_play(*driver, 1, other);
 	EXPECT_TRUE(eventually([&] { return count_notes(*driver) == 2; }));
 	// The second waited out the stop gap (1500 units) after the stop.
 	std::vector<uint32_t> reset_clock;
@@ -136,7 +136,7 @@ TEST(MidiDriverThreads, ClosingWhileAnotherThreadPosts) {
 				if (i % 25 == 0) {
 					List_builder b;
 					b.note(0, uint8_t(i % 16), 60, 100, 3).note(2, 9, 36, 100, 2).controller(3, 0, 110, 127);
-					play(*driver, (i / 25) % 4, b, i % 3 == 0);
+					midi_threads_play(*driver, (i / 25) % 4, b, i % 3 == 0);
 				}
 				if (i % 25 == 12) {
 					driver->stopSequence((i / 25) % 4);
@@ -243,7 +243,7 @@ TEST_F(Mt32LibraryThreads, ACustomTimbreFileFillsTheBanksAndPlaysTheRest) {
 	ASSERT_TRUE(eventually([&] { return !driver->slot_playing(3); }));
 	List_builder b;
 	b.note(0, 0, 60, 100, 5);
-	play(*driver, 0, b);
+	midi_threads_play(*driver, 0, b);
 	EXPECT_FALSE(driver->timbre_library_playing());
 }
 

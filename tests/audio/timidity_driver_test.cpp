@@ -178,9 +178,9 @@ TEST_F(TimidityDriver, ClosingFreesTheInstrumentsAndAnotherOpenLoadsThemAgain) {
 	}
 }
 
-std::shared_ptr<MidiDriver> next_driver() { return Fake_midi_driver::make(true, 0, "Next"); }
+std::shared_ptr<MidiDriver> timidity_next_driver() { return Fake_midi_driver::make(true, 0, "Next"); }
 const MidiDriverDescriptor timidity_entry{"Timidity", create_timidity_driver};
-const MidiDriverDescriptor next_entry{"Next", next_driver};
+const MidiDriverDescriptor next_entry{"Next", timidity_next_driver};
 
 // The factory's table is the test's own while this lives.
 class Driver_table_in_use {

@@ -17,7 +17,7 @@ using test_support::read_file;
 using test_support::Temp_dir;
 
 namespace {
-std::string slurp(std::istream& in) {
+std::string utils_slurp(std::istream& in) {
 	std::ostringstream all;
 	all << in.rdbuf();
 	return all.str();
@@ -94,11 +94,11 @@ TEST_F(FileUtils, OpenIstreamFindsAFileWrittenInCapitals) {
 	std::unique_ptr<std::istream> in;
 	open_istream(in, "<STATIC>/u7map");
 	ASSERT_TRUE(in);
-	EXPECT_EQ(slurp(*in), "map data");
+	EXPECT_EQ(utils_slurp(*in), "map data");
 	in.reset();
 	open_istream(in, "<X>/data/text.flx", true);
 	ASSERT_TRUE(in);
-	EXPECT_EQ(slurp(*in), "upper");
+	EXPECT_EQ(utils_slurp(*in), "upper");
 	Path_aliases::remove_alias("<X>");
 }
 
@@ -107,7 +107,7 @@ TEST_F(FileUtils, OpenIstreamPrefersTheNameAsWritten) {
 	dir_.write("static/U7MAP", std::string("upper"));
 	std::unique_ptr<std::istream> in;
 	open_istream(in, std::string("<STATIC>/u7map"));
-	EXPECT_EQ(slurp(*in), "lower");
+	EXPECT_EQ(utils_slurp(*in), "lower");
 }
 
 TEST_F(FileUtils, OpenFailureNamesTheExpandedLowerCaseName) {
@@ -440,10 +440,10 @@ TEST_F(FileUtils, OpenPatchOrStaticPrefersThePatch) {
 	std::unique_ptr<std::istream> in;
 	open_patch_or_static(in, "both");
 	ASSERT_TRUE(in);
-	EXPECT_EQ(slurp(*in), "patch");
+	EXPECT_EQ(utils_slurp(*in), "patch");
 	open_patch_or_static(in, std::string("only_static"), true);
 	ASSERT_TRUE(in);
-	EXPECT_EQ(slurp(*in), "static only");
+	EXPECT_EQ(utils_slurp(*in), "static only");
 	open_patch_or_static(in, "neither");
 	EXPECT_FALSE(in);
 }

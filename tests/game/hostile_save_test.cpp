@@ -32,7 +32,7 @@ Bytes nested_map(const std::vector<std::optional<Bytes>>& slots) {
 	return flex_save_entry("map01", flex_with_slots("<GAMEDAT>/map01/", slots));
 }
 
-Zip_entry stored(const std::string& name, const Bytes& data) {
+Zip_entry hostile_save_stored(const std::string& name, const Bytes& data) {
 	Zip_entry e;
 	e.name = name;
 	e.data = data;
@@ -90,30 +90,30 @@ std::vector<Hostile_case> hostile_cases() {
 	cases.push_back({"no Flex magic", Bytes(300, 0), Outcome::refused, not_flex});
 	// Zip entries.
 	for (const char* name : {"../evil", "/tmp/evil", "C:evil", "a\\evil", "map01/../../evil", "a..b"}) {
-		cases.push_back({name, zip_of({stored(name, evil)}), Outcome::skipped, unsafe});
+		cases.push_back({name, zip_of({hostile_save_stored(name, evil)}), Outcome::skipped, unsafe});
 	}
-	cases.push_back({"zip name of a dot", zip_of({stored(".", evil)}), Outcome::skipped, unsafe});
+	cases.push_back({"zip name of a dot", zip_of({hostile_save_stored(".", evil)}), Outcome::skipped, unsafe});
 	cases.push_back({"unsafe entry after GAMEDAT",
-	                 zip_of({stored("GAMEDAT", records_of({})), stored("../evil", records_of({{"u7ireg00", evil}}))}),
+	                 zip_of({hostile_save_stored("GAMEDAT", records_of({})), hostile_save_stored("../evil", records_of({{"u7ireg00", evil}}))}),
 	                 Outcome::skipped, unsafe});
 	cases.push_back({"unsafe records",
-	                 zip_of({stored("GAMEDAT", records_of({{"../evil", evil}, {"a/b", evil}, {"C:x", evil}}))}),
+	                 zip_of({hostile_save_stored("GAMEDAT", records_of({{"../evil", evil}, {"a/b", evil}, {"C:x", evil}}))}),
 	                 Outcome::skipped, unsafe});
 	cases.push_back({"unsafe record of a map",
-	                 zip_of({stored("GAMEDAT", records_of({})), stored("map01", records_of({{"../../evil", evil}}))}),
+	                 zip_of({hostile_save_stored("GAMEDAT", records_of({})), hostile_save_stored("map01", records_of({{"../../evil", evil}}))}),
 	                 Outcome::skipped, unsafe});
 	{
 		Bytes negative = records_of({{"npc.dat", evil}});
 		poke_u32_le(negative, 12, 0xFFFFFFFF);
-		cases.push_back({"negative record size", zip_of({stored("GAMEDAT", negative)}), Outcome::refused,
+		cases.push_back({"negative record size", zip_of({hostile_save_stored("GAMEDAT", negative)}), Outcome::refused,
 		                 "Bad file size in a saved game"});
 		Bytes longer = records_of({{"npc.dat", evil}});
 		poke_u32_le(longer, 12, 1000);
-		cases.push_back({"record longer than its entry", zip_of({stored("GAMEDAT", longer)}), Outcome::refused,
+		cases.push_back({"record longer than its entry", zip_of({hostile_save_stored("GAMEDAT", longer)}), Outcome::refused,
 		                 "Bad file size in a saved game"});
 		Bytes cut = records_of({{"npc.dat", evil}});
 		cut.resize(14);
-		cases.push_back({"record entry cut short", zip_of({stored("GAMEDAT", cut)}), Outcome::refused,
+		cases.push_back({"record entry cut short", zip_of({hostile_save_stored("GAMEDAT", cut)}), Outcome::refused,
 		                 "Couldn't read for size"});
 	}
 	{
@@ -144,7 +144,7 @@ std::vector<Hostile_case> hostile_cases() {
 		odd.stated_crc = 1234;
 		cases.push_back({"entry of an undecoded method", zip_of({odd}), Outcome::refused,
 		                 "Error opening current from zipfile"});
-		Zip_entry records = stored("GAMEDAT", records_of({{"npc.dat", evil}}));
+		Zip_entry records = hostile_save_stored("GAMEDAT", records_of({{"npc.dat", evil}}));
 		records.stated_method = method;
 		records.stated_crc = 1234;
 		cases.push_back({"records of an undecoded method", zip_of({records}), Outcome::refused,

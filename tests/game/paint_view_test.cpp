@@ -32,8 +32,8 @@ using test_support::Paint_world;
 using test_support::times_painted;
 
 namespace {
-constexpr uint8_t grass = 3; // the colours of the synthetic shapes
-constexpr uint8_t water = 4;
+constexpr uint8_t paint_view_grass = 3; // the colours of the synthetic shapes
+constexpr uint8_t paint_view_water = 4;
 
 struct Loaded : Paint_world {
 	explicit Loaded(int w = 320, int h = 200) : Paint_world(w, h) {
@@ -148,7 +148,7 @@ TEST(MapPainter, FlatsOnlyViewPaintsGroundAndCountsTen) {
 	world.window().set_skip_lift(0);
 	EXPECT_EQ(world.window().get_painter()->paint_map(0, 0, 320, 200), 10);
 	EXPECT_EQ(times_painted(crate.get()), 0);
-	EXPECT_EQ(world.pixel(5, 5), grass);
+	EXPECT_EQ(world.pixel(5, 5), paint_view_grass);
 }
 
 TEST(MapPainter, TheGroundIsPaintedFromItsKeptRenderingUntilAnEditIsCommitted) {
@@ -156,7 +156,7 @@ TEST(MapPainter, TheGroundIsPaintedFromItsKeptRenderingUntilAnEditIsCommitted) {
 	world.place_avatar(30, 34);
 	world.window().set_scroll_tile(16, 16);
 	world.window().paint_all();
-	ASSERT_EQ(world.pixel(5, 5), grass);
+	ASSERT_EQ(world.pixel(5, 5), paint_view_grass);
 	Chunk_flats* flats = world.window().get_map()->get_chunk(1, 1)->get_terrain();
 	ASSERT_NE(flats, nullptr);
 	Image_buffer8* kept = flats->peek_image();
@@ -172,13 +172,13 @@ TEST(MapPainter, TheGroundIsPaintedFromItsKeptRenderingUntilAnEditIsCommitted) {
 	EXPECT_EQ(world.pixel(5, 5), 9);
 	ASSERT_TRUE(flats->commit_edits());
 	world.window().paint_all();
-	EXPECT_EQ(world.pixel(5, 5), water);
-	EXPECT_EQ(world.pixel(12, 5), grass);
+	EXPECT_EQ(world.pixel(5, 5), paint_view_water);
+	EXPECT_EQ(world.pixel(12, 5), paint_view_grass);
 	// So does the ground after the shapes were read again.
 	flats->peek_image()->put_pixel8(9, 12, 5);
 	Chunk_flats::free_all_images();
 	world.window().paint_all();
-	EXPECT_EQ(world.pixel(12, 5), grass);
+	EXPECT_EQ(world.pixel(12, 5), paint_view_grass);
 }
 
 // ---- Chunk ranges, the seam and the dungeon mask ----
@@ -205,9 +205,9 @@ TEST(MapPainter, ViewOverTheSeamShowsBothSides) {
 	world.place_avatar(10, 104);
 	world.window().set_scroll_tile(3052, 100);
 	world.window().paint_all();
-	EXPECT_EQ(world.pixel(159, 40), water); // tile 3071
-	EXPECT_EQ(world.pixel(160, 40), grass); // tile 0
-	EXPECT_EQ(world.pixel(130, 40), water);
+	EXPECT_EQ(world.pixel(159, 40), paint_view_water); // tile 3071
+	EXPECT_EQ(world.pixel(160, 40), paint_view_grass); // tile 0
+	EXPECT_EQ(world.pixel(130, 40), paint_view_water);
 }
 
 TEST(MapPainter, DungeonMaskCoversWhatLiesOutside) {
@@ -216,7 +216,7 @@ TEST(MapPainter, DungeonMaskCoversWhatLiesOutside) {
 		bool map_edit;
 		uint8_t outside;
 	};
-	const Case cases[] = {{false, false, 0}, {true, false, 73}, {false, true, grass}};
+	const Case cases[] = {{false, false, 0}, {true, false, 73}, {false, true, paint_view_grass}};
 	for (const Case& c : cases) {
 		Loaded world;
 		world.place_avatar(40, 40);
@@ -233,7 +233,7 @@ TEST(MapPainter, DungeonMaskCoversWhatLiesOutside) {
 		cheat.map_edit_mode = false;
 		// Drawn 4 pixels up and left for level 1: the dungeon's 8 x 8 tiles
 		// end at pixel 60, and beyond them the mask begins.
-		EXPECT_EQ(world.pixel(30, 30), grass) << c.cave;
+		EXPECT_EQ(world.pixel(30, 30), paint_view_grass) << c.cave;
 		EXPECT_EQ(world.pixel(62, 30), c.outside) << c.cave;
 		EXPECT_EQ(world.pixel(30, 62), c.outside) << c.cave;
 	}
@@ -253,7 +253,7 @@ TEST(PaintPath, DirtyRectangleOutsideTheBufferPaintsNothingAndEmpties) {
 	EXPECT_EQ(world.pixel(10, 10), 99);
 	world.window().add_dirty(Game_window::Rect{8, 8, 8, 8});
 	world.window().paint_dirty();
-	EXPECT_EQ(world.pixel(10, 10), grass);
+	EXPECT_EQ(world.pixel(10, 10), paint_view_grass);
 	EXPECT_EQ(world.pixel(40, 40), 99); // only the dirty rectangle
 }
 
@@ -272,8 +272,8 @@ TEST(PaintPath, RectanglesReachingPastTheWindowPaintTheirInside) {
 	world.buffer().fill8(99);
 	world.window().paint_rect(-2, -2, 10, 10);
 	world.window().paint_rect(316, 196, 10, 10);
-	EXPECT_EQ(world.pixel(4, 4), grass);
-	EXPECT_EQ(world.pixel(318, 198), grass);
+	EXPECT_EQ(world.pixel(4, 4), paint_view_grass);
+	EXPECT_EQ(world.pixel(318, 198), paint_view_grass);
 	EXPECT_EQ(world.pixel(20, 20), 99);
 	EXPECT_EQ(world.buffer().get_clip_w(), 320); // the clip is whole again
 }
@@ -681,7 +681,7 @@ TEST(RenderScene, WallsOverlapAndTheRoofOpens) {
 	Game_window& gwin = world.window();
 	EXPECT_EQ(gwin.get_roof_lift(), 5);
 	// West of the seam water, east of it grass; the walls and the roofs.
-	EXPECT_EQ(world.pixel(100, 20), water);
+	EXPECT_EQ(world.pixel(100, 20), paint_view_water);
 	const std::vector<uint8_t> pixels = world.visible_pixels();
 	const auto count = [&](uint8_t colour) { return std::count(pixels.begin(), pixels.end(), colour); };
 	EXPECT_GT(count(11), 0); // walls

@@ -34,10 +34,10 @@ namespace {
 // The bag's usecode function (22) sets this flag when the bag is used.
 constexpr int bag_used_flag = 100;
 
-std::string replay_path(const std::string& name) {
+std::string hud_bars_replay_path(const std::string& name) {
 	return std::string(Engine_data::source_root) + "/tests/gumps/replays/" + name;
 }
-std::string golden_dir() {
+std::string hud_bars_golden_dir() {
 	return std::string(Engine_data::source_root) + "/tests/gumps/golden";
 }
 
@@ -50,7 +50,7 @@ Replay_options serpent_isle(int facestats) {
 }
 
 TEST(Hud_bars_replay, ThePortraitBarInEveryPlacementAtWindowScaleTwoAndOne) {
-	const std::vector<Replay_step> recorded = parse_replay(read_text(replay_path("portrait_bar.txt")));
+	const std::vector<Replay_step> recorded = parse_replay(read_text(hud_bars_replay_path("portrait_bar.txt")));
 	for (const int scale : {2, 1}) {
 		std::vector<Replay_step> steps = recorded;
 		Replay_options options = serpent_isle(0);
@@ -83,12 +83,12 @@ TEST(Hud_bars_replay, ThePortraitBarInEveryPlacementAtWindowScaleTwoAndOne) {
 			           : 3;
 		});
 		ASSERT_EQ(r.exit_code, 0) << "scale " << scale << "\n" << r.out << r.err;
-		expect_replay_golden(steps, shots, golden_dir());
+		expect_replay_golden(steps, shots, hud_bars_golden_dir());
 	}
 }
 
 TEST(Hud_bars_replay, ADoubleClickOnAHealthBarOpensTheStatistics) {
-	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("portrait_stats.txt")));
+	const std::vector<Replay_step> steps = parse_replay(read_text(hud_bars_replay_path("portrait_stats.txt")));
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";
 	const Child_result r = play_replay_in_child(steps, shots, serpent_isle(0), [](Game_window& gwin) {
@@ -102,7 +102,7 @@ TEST(Hud_bars_replay, ADoubleClickOnAHealthBarOpensTheStatistics) {
 		return 3;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-	expect_replay_golden(steps, shots, golden_dir());
+	expect_replay_golden(steps, shots, hud_bars_golden_dir());
 }
 
 // The shortcut bar shown ("yes"), its first slot the check mark's tick
@@ -140,7 +140,7 @@ int report_bar(Game_window& gwin, bool expect_used, bool expect_combat) {
 }
 
 TEST(Hud_bars_replay, AClickOnTheShortcutBarUsesThePartysItemAfterHalfASecond) {
-	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("shortcut_click.txt")));
+	const std::vector<Replay_step> steps = parse_replay(read_text(hud_bars_replay_path("shortcut_click.txt")));
 	// Cut short 300 ms after the release: the click still waits.
 	constexpr uint32_t cut = 510;
 	std::vector<Replay_step> early;
@@ -158,16 +158,16 @@ TEST(Hud_bars_replay, AClickOnTheShortcutBarUsesThePartysItemAfterHalfASecond) {
 	r = play_replay_in_child(steps, shots, with_shortcut_bar(),
 	                         [](Game_window& gwin) { return report_bar(gwin, true, false); });
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-	expect_replay_golden(steps, shots, golden_dir());
+	expect_replay_golden(steps, shots, hud_bars_golden_dir());
 }
 
 TEST(Hud_bars_replay, ADoubleClickOnTheShortcutBarRunsOnlyTheDoubleAction) {
-	const std::vector<Replay_step> steps = parse_replay(read_text(replay_path("shortcut_double_click.txt")));
+	const std::vector<Replay_step> steps = parse_replay(read_text(hud_bars_replay_path("shortcut_double_click.txt")));
 	Temp_dir dir;
 	const std::string shots = dir.str() + "/shots";
 	const Child_result r = play_replay_in_child(steps, shots, with_shortcut_bar(),
 	                                            [](Game_window& gwin) { return report_bar(gwin, false, true); });
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-	expect_replay_golden(steps, shots, golden_dir());
+	expect_replay_golden(steps, shots, hud_bars_golden_dir());
 }
 } // namespace

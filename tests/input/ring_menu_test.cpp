@@ -415,7 +415,7 @@ TEST_F(Ring_menu_test, OutlinedTextWordByWord) {
 }
 
 namespace {
-std::string golden(const char* name) {
+std::string ring_menu_golden(const char* name) {
 	return std::string(Engine_data::source_root) + "/tests/input/golden/" + name;
 }
 } // namespace
@@ -473,7 +473,7 @@ TEST(Ring_menu_game, TheUtilitiesRingOverTheGame) {
 		}
 		EXPECT_GT(painted, 0) << caption << " " << font->text_width(caption.c_str());
 		gwin.paint_all();
-		expect_golden(composed_frame(*gwin.get_win()), golden("ring_utilities.png"));
+		expect_golden(composed_frame(*gwin.get_win()), ring_menu_golden("ring_utilities.png"));
 		cancel_ring_menu();
 		ring_menu_state() = Ring_menu_state();
 		Font_registry::remove_font("MENU_FONT");

@@ -17,10 +17,10 @@ using test_support::Bytes;
 using test_support::Scanlines;
 
 namespace {
-constexpr uint8_t background = 200;
+constexpr uint8_t vga_file_background = 200;
 
 Art painted(const Shape_frame* f) {
-	return test_support::painted_frame(f, background);
+	return test_support::painted_frame(f, vga_file_background);
 }
 
 // A one-row RLE shape whose frames show the given digits, one frame each.

@@ -19,7 +19,7 @@ void put32le(Bytes& out, uint32_t v) {
 void zeros(Bytes& out, size_t n) {
 	out.insert(out.end(), n, 0);
 }
-void append(Bytes& out, const Bytes& more) {
+void npc_fixtures_append(Bytes& out, const Bytes& more) {
 	out.insert(out.end(), more.begin(), more.end());
 }
 } // namespace
@@ -117,12 +117,12 @@ Bytes npc_record(const Npc_fixture& f) {
 	for (size_t i = 0; i < f.name.size() && i < name.size(); ++i) {
 		name[i] = static_cast<uint8_t>(f.name[i]);
 	}
-	append(out, name);
+	npc_fixtures_append(out, name);
 	if (!f.contents.empty()) {
-		append(out, f.contents);
+		npc_fixtures_append(out, f.contents);
 		put8(out, 1);
 	}
-	append(out, f.special);
+	npc_fixtures_append(out, f.special);
 	if (f.end_mark) {
 		put8(out, 255);
 		put8(out, 2);
@@ -133,7 +133,7 @@ Bytes npc_record(const Npc_fixture& f) {
 Bytes npc_content(int spot, const Bytes& ireg) {
 	Bytes out{2};
 	put16le(out, static_cast<unsigned>(spot));
-	append(out, ireg);
+	npc_fixtures_append(out, ireg);
 	return out;
 }
 
@@ -146,7 +146,7 @@ Bytes attribute_entry(const std::vector<std::pair<std::string, int>>& values) {
 	}
 	Bytes out{255, 3};
 	put16le(out, static_cast<unsigned>(data.size()));
-	append(out, data);
+	npc_fixtures_append(out, data);
 	return out;
 }
 
@@ -155,7 +155,7 @@ Bytes npc_dat(int first_group, int further, const std::vector<Bytes>& records) {
 	put16le(out, static_cast<unsigned>(first_group));
 	put16le(out, static_cast<unsigned>(further));
 	for (const Bytes& record : records) {
-		append(out, record);
+		npc_fixtures_append(out, record);
 	}
 	return out;
 }
@@ -164,7 +164,7 @@ Bytes monsnpcs_dat(int count, const std::vector<Bytes>& records) {
 	Bytes out;
 	put16le(out, static_cast<unsigned>(count));
 	for (const Bytes& record : records) {
-		append(out, record);
+		npc_fixtures_append(out, record);
 	}
 	return out;
 }

@@ -19,7 +19,7 @@ protected:
 	void SetUp() override { test_support::set_engine_messages(1264, 1340); }
 };
 
-std::string text(int n) {
+std::string input_text(int n) {
 	return Message_table::message_text(static_cast<uint32_t>(n));
 }
 
@@ -64,7 +64,7 @@ std::vector<unsigned> keys_of(const std::string& typed) {
 }
 
 TEST_F(CheatScreenInput, IntegerEntry) {
-	const std::string refused = text(1304);
+	const std::string refused = input_text(1304);
 	struct Case {
 		const char* what;
 		std::shared_ptr<Integer> input;
@@ -84,7 +84,7 @@ TEST_F(CheatScreenInput, IntegerEntry) {
 	    {"out of range", plain(false, 0, 100), keys_of("101\n"), "101", refused},
 	    {"minus alone", plain(false, -5, 5), keys_of("-\n"), "-", refused},
 	    {"0x alone", plain(false, 0, 100), keys_of("0x\n"), "0x", refused},
-	    {"empty refused", plain(false, 0, 100), keys_of("\n"), "", text(1303) + " (cancel)"},
+	    {"empty refused", plain(false, 0, 100), keys_of("\n"), "", input_text(1303) + " (cancel)"},
 	    {"empty accepted gives the minimum", plain(true, 7, 100), keys_of("\n"), "", "value 7"},
 	    {"minus only first", plain(false, -50, 50), keys_of("4-2\n"), "42", "value 42"},
 	    {"decimal ignores hex letters", plain(false, 0, 100), keys_of("1a2\n"), "12", "value 12"},
@@ -138,9 +138,9 @@ TEST_F(CheatScreenInput, IntegerPrompts) {
 	    {0, 23, false, "Hour 0-23 "},
 	    {0, 255, true, "Hour 0x0-0xff "},
 	    {INT32_MIN, INT32_MAX, false, "Hour "},
-	    {INT32_MIN, 9, false, "Hour" + text(1334) + "9 "},
-	    {3, INT32_MAX, false, "Hour" + text(1333) + "3 "},
-	    {3, INT32_MAX, true, "Hour" + text(1333) + "0x3 "},
+	    {INT32_MIN, 9, false, "Hour" + input_text(1334) + "9 "},
+	    {3, INT32_MAX, false, "Hour" + input_text(1333) + "3 "},
+	    {3, INT32_MAX, true, "Hour" + input_text(1333) + "0x3 "},
 	};
 	for (const Case& c : cases) {
 		Integer input(false, c.a, c.b, c.hex, "Hour");
@@ -149,8 +149,8 @@ TEST_F(CheatScreenInput, IntegerPrompts) {
 		EXPECT_EQ(std::string(out), c.prompt);
 	}
 	Integer shortest(false, 0, 9, false);
-	EXPECT_EQ(shortest.prompt, text(1316));
-	EXPECT_EQ(shortest.error_text, text(1304));
+	EXPECT_EQ(shortest.prompt, input_text(1316));
+	EXPECT_EQ(shortest.error_text, input_text(1304));
 }
 
 TEST_F(CheatScreenInput, TextAndKeyInputs) {
@@ -171,16 +171,16 @@ TEST_F(CheatScreenInput, TextAndKeyInputs) {
 	yes_no.add_choice(0, 0, 'n', "no");
 	yes_no.choices[1].first_disabled = true;
 	EXPECT_EQ(feed(yes_no, {'Y'}).result, "accepted");
-	EXPECT_EQ(feed(yes_no, {'n'}).result, text(1301)) << "a disabled key";
-	EXPECT_EQ(feed(yes_no, {'q'}).result, text(1301));
+	EXPECT_EQ(feed(yes_no, {'n'}).result, input_text(1301)) << "a disabled key";
+	EXPECT_EQ(feed(yes_no, {'q'}).result, input_text(1301));
 
 	char out[41];
 	CheatScreen::InputHandlers::PressAKey bare(true, "");
 	bare.format_prompt(out, sizeof out);
-	EXPECT_EQ(std::string(out), text(1283));
+	EXPECT_EQ(std::string(out), input_text(1283));
 	CheatScreen::InputHandlers::PressAKey said(true, "Done.");
 	said.format_prompt(out, sizeof out);
-	EXPECT_EQ(std::string(out), "Done. " + text(1283));
+	EXPECT_EQ(std::string(out), "Done. " + input_text(1283));
 	const std::string long_prompt(35, 'm');
 	CheatScreen::InputHandlers::PressAKey too_long(true, long_prompt);
 	too_long.format_prompt(out, sizeof out);

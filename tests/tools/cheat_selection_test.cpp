@@ -64,7 +64,7 @@ protected:
 	test_support::Party_world party{picture, 100, 100};
 };
 
-using Bytes = std::vector<std::vector<uint8_t>>;
+using Selection_bytes = std::vector<std::vector<uint8_t>>;
 
 TEST_F(Selection, RepeatsTogglesAndTheirNotices) {
 	test_support::Editor_link link;
@@ -74,18 +74,18 @@ TEST_F(Selection, RepeatsTogglesAndTheirNotices) {
 	cheat.append_selected(a.get());
 	cheat.append_selected(b.get());
 	EXPECT_EQ(cheat.selected.size(), 3u) << "repeats are kept";
-	EXPECT_EQ(notices(link), (Bytes{{1, 0}})) << "only when the selection became non-empty";
+	EXPECT_EQ(notices(link), (Selection_bytes{{1, 0}})) << "only when the selection became non-empty";
 	cheat.toggle_selected(a.get());
 	ASSERT_EQ(cheat.selected.size(), 2u);
 	EXPECT_EQ(cheat.selected[0].lock(), a) << "only the first repeat goes";
 	cheat.toggle_selected(a.get());
 	cheat.toggle_selected(b.get());
 	EXPECT_TRUE(cheat.selected.empty());
-	EXPECT_EQ(notices(link), (Bytes{{0, 0}}));
+	EXPECT_EQ(notices(link), (Selection_bytes{{0, 0}}));
 	cheat.toggle_selected(b.get());
-	EXPECT_EQ(notices(link), (Bytes{{1, 0}}));
+	EXPECT_EQ(notices(link), (Selection_bytes{{1, 0}}));
 	cheat.clear_selected();
-	EXPECT_EQ(notices(link), (Bytes{{0, 0}}));
+	EXPECT_EQ(notices(link), (Selection_bytes{{0, 0}}));
 	cheat.clear_selected();
 	EXPECT_TRUE(notices(link).empty()) << "an empty selection says nothing";
 }
@@ -164,7 +164,7 @@ TEST_F(Selection, CutAndCopyAndWhenTheCopyNoticeGoes) {
 	cheat.append_selected(stone.get());
 	notices(link);
 	cheat.cut_or_copy_selected(true);
-	EXPECT_EQ(notices(link), (Bytes{{1, 1}})) << "the clipboard was empty";
+	EXPECT_EQ(notices(link), (Selection_bytes{{1, 1}})) << "the clipboard was empty";
 	ASSERT_EQ(cheat.clipboard.size(), 3u);
 	EXPECT_EQ(cheat.selected.size(), 3u) << "a copy keeps the selection";
 	EXPECT_NE(bed->get_chunk(), nullptr);
@@ -188,7 +188,7 @@ TEST_F(Selection, CutAndCopyAndWhenTheCopyNoticeGoes) {
 	EXPECT_EQ(bed->get_chunk(), nullptr) << "a cut takes the objects themselves";
 	EXPECT_EQ(cheat.clipboard[2].obj, bed);
 	EXPECT_TRUE(cheat.selected.empty());
-	EXPECT_EQ(notices(link), (Bytes{{0, 1}}));
+	EXPECT_EQ(notices(link), (Selection_bytes{{0, 1}}));
 }
 
 TEST_F(Selection, PastesKeepTheirOffsetsAndPickTheirClasses) {

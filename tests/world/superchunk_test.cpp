@@ -22,7 +22,7 @@ using test_support::Bytes;
 using test_support::Synthetic_world;
 
 namespace {
-Bytes join(std::initializer_list<Bytes> parts) {
+Bytes superchunk_join(std::initializer_list<Bytes> parts) {
 	Bytes out;
 	for (const Bytes& p : parts) {
 		out.insert(out.end(), p.begin(), p.end());
@@ -42,7 +42,7 @@ void compose(Synthetic_world& sw) {
 	sw.add_fixed(300, 40, 40, wf::big, 3);
 	t::Ireg_superchunk& s0 = sw.ireg(0);
 	s0.add(1, 1,
-	       join({
+	       superchunk_join({
 	           t::ireg_plain(0x13, 0x14, ws::stone, 0, 0, 5),
 	           t::ireg_container(0x15, 0x16, ws::bag, 0, 1, 7, ws::bag, 3, 8),
 	           t::ireg_plain(2, 3, ws::stone, 0, 0, 1),
@@ -59,7 +59,7 @@ void compose(Synthetic_world& sw) {
 	           t::ireg_plain(0x11, 0x10, ws::rug, 0, 0, 0),
 	       }));
 	s0.add(2, 1,
-	       join({
+	       superchunk_join({
 	           t::ireg_record(0x2e, 0x1e, wf::body, 0, t::body13_rest(ws::stone, false, 1, 300, 0, 0, 8)),
 	           t::ireg_plain(1, 1, ws::stone, 0, 0, 3),
 	           t::ireg_contents_end(),
@@ -286,13 +286,13 @@ TEST(Superchunks, OtherMapsUseTheirFolders) {
 TEST(Superchunks, StaleBodiesGoOnceTheSuperchunkIsRead) {
 	namespace t = test_support;
 	Synthetic_world sw;
-	const Bytes initial = join({t::ireg_record(0x20, 0x20, wf::body, 0, t::container_rest(0, 0, 0, 0, 0)), Bytes{0, 0}});
+	const Bytes initial = superchunk_join({t::ireg_record(0x20, 0x20, wf::body, 0, t::container_rest(0, 0, 0, 0, 0)), Bytes{0, 0}});
 	sw.add_initgame_file("u7ireg00", initial);
-	sw.add_initgame_file("U7IREG01", join({t::ireg_record(0x30, 0x30, wf::body, 0, t::container_rest(0, 0, 0, 0, 0))}));
+	sw.add_initgame_file("U7IREG01", superchunk_join({t::ireg_record(0x30, 0x30, wf::body, 0, t::container_rest(0, 0, 0, 0, 0))}));
 	sw.add_initgame_file("npc.dat", Bytes(20, 0));
 	// Old-style bodies (byte 6 clear): at (0x20, 0x20) of superchunk 0 the
 	// game had one; at (0x21, 0x20) it had none.
-	sw.ireg(0).add(2, 2, join({t::ireg_record(0x20, 0x20, wf::body, 0, t::body13_rest(0, false, 0, 0, 0, 0, 0, 0)),
+	sw.ireg(0).add(2, 2, superchunk_join({t::ireg_record(0x20, 0x20, wf::body, 0, t::body13_rest(0, false, 0, 0, 0, 0, 0, 0)),
 	                           t::ireg_record(0x21, 0x20, wf::body, 0, t::body13_rest(0, false, 0, 0, 0, 0, 0, 0)),
 	                           t::ireg_record(0x22, 0x20, wf::body, 0, t::body13_rest(0, false, 0, 0, 0, 0, 0, 2))}));
 	sw.ireg(1).add(3, 3, t::ireg_record(0x30, 0x30, wf::body, 0, t::body13_rest(0, false, 0, 0, 0, 0, 0, 0)));
