@@ -2,6 +2,7 @@
 
 #include "game/gamewin.h"
 #include "game/relight_divisor.h"
+#include "game/relight_vectors.h"
 #include "game/row_pool.h"
 
 #include <algorithm>
@@ -12,6 +13,10 @@
 #include <numbers>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define LNTF_RELIGHT_WIDE 1
 #endif
 
 namespace {
@@ -292,9 +297,61 @@ void occlusion_totals(const uint8_t* heights, const uint8_t* bases, size_t i, co
 	}
 #endif
 }
+
+#if defined(LNTF_RELIGHT_WIDE)
+// The processor runs AVX2; asked once.
+bool processor_has_avx2() {
+	static const bool has = __builtin_cpu_supports("avx2") != 0;
+	return has;
+}
+
+// occlusion_totals with the eight pixels in one register: each lane takes
+// the same operations in the same order. (No lambdas here: they would not
+// share the function's instruction set.)
+__attribute__((target("avx2"))) void occlusion_totals_wide(const uint8_t* heights, const uint8_t* bases, size_t i,
+                                                           const std::array<ptrdiff_t, 16>& at, float (&totals)[8]) {
+	const __m256i five = _mm256_set1_epi32(5);
+	const __m256 one = _mm256_set1_ps(1.0f);
+	const __m256i height = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(heights + i)));
+	const __m256i height5 = _mm256_add_epi32(height, five);
+	__m256 total = _mm256_setzero_ps();
+	const Rise_reciprocal& reciprocal = rise_reciprocal();
+	for (size_t ri = 0; ri < 2; ++ri) {
+		const __m256 over = _mm256_set1_ps(1.5f * static_cast<float>(radii[ri]));
+		const bool multiply = reciprocal.exact[ri];
+		const __m256 factor = _mm256_set1_ps(reciprocal.factor[ri]);
+		for (size_t di = 0; di < 8; ++di) {
+			const auto q = static_cast<size_t>(static_cast<ptrdiff_t>(i) + at[ri * 8 + di]);
+			const __m256i near = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(heights + q)));
+			const __m256i base = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bases + q)));
+			const __m256i rise = _mm256_sub_epi32(near, height);
+			const __m256i taken = _mm256_andnot_si256(_mm256_cmpgt_epi32(base, height5), _mm256_cmpgt_epi32(rise, five));
+			const __m256 beyond = _mm256_cvtepi32_ps(_mm256_sub_epi32(rise, five));
+			const __m256 part = _mm256_min_ps(multiply ? _mm256_mul_ps(beyond, factor) : _mm256_div_ps(beyond, over), one);
+			total = _mm256_add_ps(total, _mm256_and_ps(_mm256_castsi256_ps(taken), part));
+		}
+	}
+	_mm256_storeu_ps(totals, total);
+}
+#endif
+
+bool wide_in_use = true;
 } // namespace
 
 namespace Relight {
+bool wide_vectors() {
+#if defined(LNTF_RELIGHT_WIDE)
+	return wide_in_use && processor_has_avx2();
+#else
+	return false;
+#endif
+}
+
+bool use_wide_vectors(bool on) {
+	wide_in_use = on;
+	return wide_vectors();
+}
+
 std::vector<float>& light_buffer() {
 	return light;
 }
@@ -576,6 +633,7 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 	// Out of a room, the shade; under a roof, the indoor dark, or the
 	// daylit room's.
 	const float darkness[2][2] = {{shade, shade}, {indoor_dark, lit_room}};
+	const bool wide = wide_vectors();
 	auto main_pass = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const int py = y + row;
@@ -595,7 +653,15 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 					if (col >= totals_from + 8) {
 						totals_from = col;
 						if (col + 8 <= inner_hi) {
+#if defined(LNTF_RELIGHT_WIDE)
+							if (wide) {
+								occlusion_totals_wide(heights, bases, at, neighbour_at, totals);
+							} else {
+								occlusion_totals(heights, bases, at, neighbour_at, totals);
+							}
+#else
 							occlusion_totals(heights, bases, at, neighbour_at, totals);
+#endif
 						} else {
 							for (int k = 0; k < 8 && col + k < inner_hi; ++k) {
 								totals[k] = occlusion_total(heights, bases, at + static_cast<size_t>(k), neighbour_at);
