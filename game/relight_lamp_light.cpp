@@ -1,14 +1,19 @@
 #include "game/relight.h"
 
 #include "game/gamewin.h"
+#include "game/relight_vectors.h"
 #include "game/row_pool.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -188,6 +193,78 @@ int rays_blocked(const Relight::Scene& sc, __m128 fx, __m128 fy, __m128 height, 
 }
 #endif
 
+#if defined(__SSE2__)
+// A group of four pixels of a lamp's row whose light before shading is
+// worked out: the lanes lit, those above the lamp, and what shading needs.
+struct Held_group {
+	int px;
+	int lit;
+	int above;
+	__m128 fx, height, dx, dy, dz, len, light;
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+#define LNTF_RELIGHT_LAMPS_WIDE 1
+
+// rays_blocked for the rays of two groups (the lanes lit and not above the
+// lamp), eight lanes at once; the second group's lanes are the high four
+// bits of the answer. (No lambdas here: they would not share the function's
+// instruction set.)
+__attribute__((target("avx2"))) int rays_blocked_wide(const Relight::Scene& sc, const Held_group& a,
+                                                      const Held_group& b, float row) {
+	const __m256 height = _mm256_set_m128(b.height, a.height);
+	const __m256 dx = _mm256_set_m128(b.dx, a.dx);
+	const __m256 dy = _mm256_set_m128(b.dy, a.dy);
+	const __m256 dz = _mm256_set_m128(b.dz, a.dz);
+	const __m256 len = _mm256_set_m128(b.len, a.len);
+	const int lanes = (a.lit & ~a.above) | (b.lit & ~b.above) << 4;
+	const __m256 step = _mm256_max_ps(_mm256_div_ps(len, _mm256_set1_ps(16.0f)), _mm256_set1_ps(3.0f));
+	const __m256 limit = _mm256_sub_ps(len, _mm256_set1_ps(6.0f));
+	const __m256 ground_x = _mm256_add_ps(_mm256_set_m128(b.fx, a.fx), height);
+	const __m256 ground_y = _mm256_add_ps(_mm256_set1_ps(row), height);
+	const __m256i low_x = _mm256_set1_epi32(sc.x0 - 1);
+	const __m256i high_x = _mm256_set1_epi32(sc.x1);
+	const __m256i low_y = _mm256_set1_epi32(sc.y0 - 1);
+	const __m256i high_y = _mm256_set1_epi32(sc.y1);
+	const __m256i origin_x = _mm256_set1_epi32(sc.x0);
+	const __m256i origin_y = _mm256_set1_epi32(sc.y0);
+	const __m256i width = _mm256_set1_epi32(sc.width);
+	const __m256 nine = _mm256_set1_ps(9.0f);
+	const uint8_t* const heights = sc.heights.data();
+	__m256 t = _mm256_set1_ps(4.0f);
+	int active = lanes & _mm256_movemask_ps(_mm256_cmp_ps(t, limit, _CMP_LT_OQ));
+	int blocked = 0;
+	while (active != 0) {
+		const __m256 q = _mm256_add_ps(height, _mm256_div_ps(_mm256_mul_ps(t, dz), len));
+		const __m256i sx =
+		    _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_add_ps(ground_x, _mm256_div_ps(_mm256_mul_ps(t, dx), len)), q));
+		const __m256i sy =
+		    _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_add_ps(ground_y, _mm256_div_ps(_mm256_mul_ps(t, dy), len)), q));
+		const __m256i in =
+		    _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(sx, low_x), _mm256_cmpgt_epi32(high_x, sx)),
+		                     _mm256_and_si256(_mm256_cmpgt_epi32(sy, low_y), _mm256_cmpgt_epi32(high_y, sy)));
+		const int inside = _mm256_movemask_ps(_mm256_castsi256_ps(in)) & active;
+		if (inside != 0) {
+			// Lanes outside the area read the area's first pixel, unused.
+			const __m256i rx = _mm256_and_si256(_mm256_sub_epi32(sx, origin_x), in);
+			const __m256i ry = _mm256_and_si256(_mm256_sub_epi32(sy, origin_y), in);
+			alignas(32) int at[8];
+			_mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(_mm256_mullo_epi32(ry, width), rx));
+			const __m256 under = _mm256_cvtepi32_ps(_mm256_setr_epi32(
+			    heights[static_cast<size_t>(at[0])], heights[static_cast<size_t>(at[1])], heights[static_cast<size_t>(at[2])],
+			    heights[static_cast<size_t>(at[3])], heights[static_cast<size_t>(at[4])], heights[static_cast<size_t>(at[5])],
+			    heights[static_cast<size_t>(at[6])], heights[static_cast<size_t>(at[7])]));
+			blocked |= _mm256_movemask_ps(_mm256_cmp_ps(_mm256_add_ps(q, nine), under, _CMP_LT_OQ)) & inside;
+			active &= ~blocked;
+		}
+		t = _mm256_add_ps(t, step);
+		active &= _mm256_movemask_ps(_mm256_cmp_ps(t, limit, _CMP_LT_OQ));
+	}
+	return blocked;
+}
+#endif
+#endif
+
 // The sums of the 5 pixels px - 2 .. px + 2 of a row of w pixels of 3
 // floats (columns clamped to the row), added left to right.
 void box_row(const float* in, float* out, int w) {
@@ -364,6 +441,12 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 	const uint8_t* const roofs = sc.roofs.data();
 	const auto area_w = static_cast<ptrdiff_t>(sc.width);
 
+#if defined(__SSE2__)
+	// Groups of pixels marched together: two where eight lanes can take
+	// their rays (and the area's pixels are counted in an int).
+	const int group_batch =
+	    wide_vectors() && static_cast<int64_t>(sc.width) * sc.height < std::numeric_limits<int32_t>::max() ? 2 : 1;
+#endif
 	auto accumulate = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const int py = y + row;
@@ -540,7 +623,43 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						alignas(16) float lens[4];
 						alignas(16) float lights[4];
 						alignas(16) float vs[4];
-						for (; px + 4 <= to; px += 4) {
+						// Groups whose rays wait to be marched together, eight
+					// rays at once where the processor has AVX2; then shaded
+					// in their order.
+					Held_group held[2];
+					int waiting = 0;
+					const auto settle = [&] {
+						int blocked[2] = {0, 0};
+#if defined(LNTF_RELIGHT_LAMPS_WIDE)
+						if (waiting == 2) {
+							const int both = rays_blocked_wide(sc, held[0], held[1], fy);
+							blocked[0] = both & 15;
+							blocked[1] = both >> 4;
+						} else
+#endif
+						{
+							for (int g = 0; g < waiting; ++g) {
+								const Held_group& k = held[g];
+								blocked[g] = rays_blocked(sc, k.fx, vfy, k.height, k.dx, k.dy, k.dz, k.len, k.lit & ~k.above);
+							}
+						}
+						for (int g = 0; g < waiting; ++g) {
+							const Held_group& k = held[g];
+							_mm_store_ps(dxs, k.dx);
+							_mm_store_ps(dys, k.dy);
+							_mm_store_ps(dzs, k.dz);
+							_mm_store_ps(lens, k.len);
+							_mm_store_ps(lights, k.light);
+							for (int lane = 0; lane < 4; ++lane) {
+								if ((k.lit >> lane & 1) != 0) {
+									shade_pixel(k.px + lane, (k.above >> lane & 1) != 0, (blocked[g] >> lane & 1) != 0,
+									            dxs[lane], dys[lane], dzs[lane], lens[lane], lights[lane]);
+								}
+							}
+						}
+						waiting = 0;
+					};
+					for (; px + 4 <= to; px += 4) {
 							const ptrdiff_t at = area_row + px;
 							const __m128 covered = _mm_castsi128_ps(_mm_cmpeq_epi32(four(roofs + at), zero));
 							// covered holds the open lanes here.
@@ -590,19 +709,12 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 								continue;
 							}
 							const int above = _mm_movemask_ps(_mm_cmpgt_ps(height, lz_above)) & lit;
-							const int blocked = rays_blocked(sc, fx, vfy, height, dx, dy, dz, len, lit & ~above);
-							_mm_store_ps(dxs, dx);
-							_mm_store_ps(dys, dy);
-							_mm_store_ps(dzs, dz);
-							_mm_store_ps(lens, len);
-							_mm_store_ps(lights, light);
-							for (int k = 0; k < 4; ++k) {
-								if ((lit >> k & 1) != 0) {
-									shade_pixel(px + k, (above >> k & 1) != 0, (blocked >> k & 1) != 0, dxs[k], dys[k],
-									            dzs[k], lens[k], lights[k]);
-								}
+							held[waiting++] = Held_group{px, lit, above, fx, height, dx, dy, dz, len, light};
+							if (waiting == group_batch) {
+								settle();
 							}
 						}
+						settle();
 					}
 #endif
 					for (; px < to; ++px) {

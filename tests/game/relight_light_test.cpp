@@ -758,19 +758,42 @@ TEST(RelightLight, WideAndNarrowVectorsGiveTheSameLight) {
 	const Case cases[] = {{7.5f, true, true}, {12.0f, false, false}, {21.0f, true, false}};
 	// Views whose rows end at every place in a group of eight.
 	const View views[] = {{8, 8, 144, 80}, {9, 11, 141, 77}, {0, 0, 160, 96}};
+	// Lamps of every kind over the noise; lamps beyond each side of the
+	// area, whose rays leave it; and lamps of numbers a ray march meets only
+	// at its edges: no number, infinite, far outside the area.
+	constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+	constexpr float inf = std::numeric_limits<float>::infinity();
+	const std::array<std::array<float, 4>, 10> odd_lamps{{{80, 140, 5, 110},
+	                                                      {-30, 50, 5, 100},
+	                                                      {190, 20, 5, 100},
+	                                                      {60, -40, 0, 100},
+	                                                      {nan, 40, 20, 60},
+	                                                      {80, 40, 20, inf},
+	                                                      {80, 40, nan, 60},
+	                                                      {3e9f, 40, 20, 60},
+	                                                      {80, -9e6f, 9e6f, 3e7f},
+	                                                      {70, 50, 300, 90}}};
 	for (const Case& c : cases) {
 		for (const View& v : views) {
 			relight_light_noise(160, 96, 5);
+			test_support::scatter_lamps(30, 160, 96, 17);
+			for (const auto& [x, y, z, radius] : odd_lamps) {
+				Relight::lamps().push_back(relight_light_lamp(x, y, z, radius, 1));
+			}
 			use(relight_light_lit(c.colour, c.soft));
 			std::vector<std::vector<float>> lights;
 			for (const bool wide : {false, true}) {
 				Relight::use_wide_vectors(wide);
 				Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, c.hour);
 				lights.push_back(Relight::light_buffer());
+				lights.push_back(c.colour ? Relight::lamp_light_buffer() : std::vector<float>{});
 			}
 			const std::string what = std::to_string(c.hour) + " at " + std::to_string(v.x) + "," + std::to_string(v.y);
-			ASSERT_EQ(lights[0].size(), lights[1].size()) << what;
-			EXPECT_EQ(std::memcmp(lights[0].data(), lights[1].data(), lights[0].size() * sizeof(float)), 0) << what;
+			for (size_t i = 0; i < 2; ++i) {
+				ASSERT_EQ(lights[i].size(), lights[i + 2].size()) << what;
+				EXPECT_EQ(std::memcmp(lights[i].data(), lights[i + 2].data(), lights[i].size() * sizeof(float)), 0)
+				    << what << (i == 0 ? ": light" : ": lamp light");
+			}
 		}
 	}
 	Relight::use_wide_vectors(true);
