@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <numbers>
+#include <thread>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -336,6 +339,63 @@ __attribute__((target("avx2"))) void occlusion_totals_wide(const uint8_t* height
 #endif
 
 bool wide_in_use = true;
+
+// Per row of a wave, the columns done; kept between frames.
+std::unique_ptr<std::atomic<int>[]> wave_done;
+int wave_rows = 0;
+
+// part(row, from, to) over the columns [from, to) of every row of h, in
+// bands of columns, the rows in order (from the last when reverse, each
+// row's columns then from the right): a band starts once the row before
+// has done its columns and one more, so a part may read the row before up
+// to one column past its band. Rows go to the pool's threads as they come
+// free.
+template <class Part>
+void in_wave(Row_pool& pool, int h, int w, bool reverse, const Part& part) {
+	if (h <= 0 || w <= 0) {
+		return;
+	}
+	if (h > wave_rows) {
+		wave_done = std::make_unique<std::atomic<int>[]>(static_cast<size_t>(h));
+		wave_rows = h;
+	}
+	for (int k = 0; k < h; ++k) {
+		wave_done[static_cast<size_t>(k)].store(0, std::memory_order_relaxed);
+	}
+	std::atomic<int> next_row{0};
+	constexpr int band = 64;
+	auto take_rows = [&](int, int) {
+		for (;;) {
+			const int k = next_row.fetch_add(1, std::memory_order_relaxed);
+			if (k >= h) {
+				return;
+			}
+			const int row = reverse ? h - 1 - k : k;
+			for (int done = 0; done < w;) {
+				const int upto = std::min(done + band, w);
+				if (k > 0) {
+					const std::atomic<int>& before = wave_done[static_cast<size_t>(k - 1)];
+					const int needed = std::min(upto + 1, w);
+					for (int spins = 0; before.load(std::memory_order_acquire) < needed; ++spins) {
+						if (spins >= 64) {
+							std::this_thread::yield();
+						}
+					}
+				}
+				if (reverse) {
+					part(row, w - upto, w - done);
+				} else {
+					part(row, done, upto);
+				}
+				wave_done[static_cast<size_t>(k)].store(upto, std::memory_order_release);
+				done = upto;
+			}
+		}
+	};
+	// Enough jobs of the pool's least grab (four) for every thread; a
+	// thread that finds no row left returns.
+	pool.run_rows(std::max(32, 4 * (pool.worker_count() + 1)), take_rows);
+}
 } // namespace
 
 namespace Relight {
@@ -708,8 +768,7 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 	const bool indoors = sun_up && s.under_roof && indoor_dark > 0;
 	if (indoors) {
 		// Daylight spilling in through doorways: a chamfer distance from the
-		// open floor, on the calling thread (each pass reads its own
-		// results).
+		// open floor.
 		const size_t pixels = W * static_cast<size_t>(h);
 		spill_distance.resize(pixels);
 		spill_source.resize(pixels);
@@ -749,9 +808,12 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 			dist[i] = static_cast<uint16_t>(r.distance);
 			source[i] = r.source;
 		};
-		for (int row = 0; row < h; ++row) {
+		// Each pass reads what it left in the row before (after) and to the
+		// left (right): the rows go in a wave over the pool, each a little
+		// behind the one it reads.
+		const auto forward = [&](int row, int from, int to) {
 			const size_t line = static_cast<size_t>(row) * W;
-			for (int col = 0; col < w; ++col) {
+			for (int col = from; col < to; ++col) {
 				const size_t i = line + static_cast<size_t>(col);
 				if (kinds[i] != covered_floor) {
 					continue;
@@ -771,10 +833,11 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 				}
 				store(i, r);
 			}
-		}
-		for (int row = h - 1; row >= 0; --row) {
+		};
+		in_wave(pool, h, w, false, forward);
+		const auto backward = [&](int row, int from, int to) {
 			const size_t line = static_cast<size_t>(row) * W;
-			for (int col = w - 1; col >= 0; --col) {
+			for (int col = to - 1; col >= from; --col) {
 				const size_t i = line + static_cast<size_t>(col);
 				if (kinds[i] != covered_floor) {
 					continue;
@@ -794,7 +857,8 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 				}
 				store(i, r);
 			}
-		}
+		};
+		in_wave(pool, h, w, true, backward);
 		auto spill = [&](int begin, int end) {
 			for (int row = begin; row < end; ++row) {
 				for (int col = 0; col < w; ++col) {
