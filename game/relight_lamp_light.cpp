@@ -61,6 +61,47 @@ int column_at(float v) {
 	return static_cast<int>(std::clamp(v, -1e8f, 1e8f));
 }
 
+#if defined(__SSE2__)
+// The lighting area as a ray's samples meet it.
+struct Sample_area {
+	__m128i low_x, high_x, low_y, high_y, origin_x, origin_y;
+	const uint8_t* heights;
+	size_t width;
+	explicit Sample_area(const Relight::Scene& sc)
+	    : low_x(_mm_set1_epi32(sc.x0 - 1)), high_x(_mm_set1_epi32(sc.x1)), low_y(_mm_set1_epi32(sc.y0 - 1)),
+	      high_y(_mm_set1_epi32(sc.y1)), origin_x(_mm_set1_epi32(sc.x0)), origin_y(_mm_set1_epi32(sc.y0)),
+	      heights(sc.heights.data()), width(static_cast<size_t>(sc.width)) {}
+};
+
+// The lanes of lanes whose sample at t along the ray (each lane's own ray
+// and distance) lies inside the area, over something higher than 9 above
+// the ray there: a sample as ray_blocked takes it alone.
+int blocked_samples(const Sample_area& a, __m128 t, __m128 height, __m128 ground_x, __m128 ground_y, __m128 dx,
+                    __m128 dy, __m128 dz, __m128 len, int lanes) {
+	const __m128 q = _mm_add_ps(height, _mm_div_ps(_mm_mul_ps(t, dz), len));
+	const __m128i sx = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(ground_x, _mm_div_ps(_mm_mul_ps(t, dx), len)), q));
+	const __m128i sy = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(ground_y, _mm_div_ps(_mm_mul_ps(t, dy), len)), q));
+	const __m128i in = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(sx, a.low_x), _mm_cmplt_epi32(sx, a.high_x)),
+	                                 _mm_and_si128(_mm_cmpgt_epi32(sy, a.low_y), _mm_cmplt_epi32(sy, a.high_y)));
+	const int inside = _mm_movemask_ps(_mm_castsi128_ps(in)) & lanes;
+	if (inside == 0) {
+		return 0;
+	}
+	// Lanes outside the area read the area's first pixel, unused.
+	const __m128i rx = _mm_and_si128(_mm_sub_epi32(sx, a.origin_x), in);
+	const __m128i ry = _mm_and_si128(_mm_sub_epi32(sy, a.origin_y), in);
+	alignas(16) int xs[4];
+	alignas(16) int ys[4];
+	_mm_store_si128(reinterpret_cast<__m128i*>(xs), rx);
+	_mm_store_si128(reinterpret_cast<__m128i*>(ys), ry);
+	const auto at = [&](int k) {
+		return static_cast<int>(a.heights[static_cast<size_t>(ys[k]) * a.width + static_cast<size_t>(xs[k])]);
+	};
+	const __m128 under = _mm_cvtepi32_ps(_mm_setr_epi32(at(0), at(1), at(2), at(3)));
+	return _mm_movemask_ps(_mm_cmplt_ps(_mm_add_ps(q, _mm_set1_ps(9.0f)), under)) & inside;
+}
+#endif
+
 // Whether something taller stands between the pixel (at height K, its
 // ground point (fx + K, fy + K)) and the lamp: samples along the ray from
 // 4 pixels out, in steps of at least 3.
@@ -81,16 +122,8 @@ bool ray_blocked(const Relight::Scene& sc, float fx, float fy, float height, flo
 	const __m128 vheight = _mm_set1_ps(height);
 	const __m128 vground_x = _mm_set1_ps(ground_x);
 	const __m128 vground_y = _mm_set1_ps(ground_y);
-	const __m128i low_x = _mm_set1_epi32(sc.x0 - 1);
-	const __m128i high_x = _mm_set1_epi32(sc.x1);
-	const __m128i low_y = _mm_set1_epi32(sc.y0 - 1);
-	const __m128i high_y = _mm_set1_epi32(sc.y1);
-	const uint8_t* const heights = sc.heights.data();
 	const __m128 vlimit = _mm_set1_ps(limit);
-	const __m128 nine = _mm_set1_ps(9.0f);
-	const __m128i origin_x = _mm_set1_epi32(sc.x0);
-	const __m128i origin_y = _mm_set1_epi32(sc.y0);
-	const auto width = static_cast<size_t>(sc.width);
+	const Sample_area area(sc);
 	// The samples' distances are summed one after another, as one sample
 	// at a time would, and handed to the lanes in registers.
 	for (float t = 4; t < limit;) {
@@ -102,27 +135,7 @@ bool ray_blocked(const Relight::Scene& sc, float fx, float fy, float height, flo
 		// The distances rise, so the lanes still short of the limit come
 		// first.
 		const int taken = _mm_movemask_ps(_mm_cmplt_ps(vt, vlimit));
-		const __m128 q = _mm_add_ps(vheight, _mm_div_ps(_mm_mul_ps(vt, vdz), vlen));
-		const __m128i sx = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(vground_x, _mm_div_ps(_mm_mul_ps(vt, vdx), vlen)), q));
-		const __m128i sy = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(vground_y, _mm_div_ps(_mm_mul_ps(vt, vdy), vlen)), q));
-		const __m128i in = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(sx, low_x), _mm_cmplt_epi32(sx, high_x)),
-		                                 _mm_and_si128(_mm_cmpgt_epi32(sy, low_y), _mm_cmplt_epi32(sy, high_y)));
-		const int inside = _mm_movemask_ps(_mm_castsi128_ps(in)) & taken;
-		if (inside == 0) {
-			continue;
-		}
-		// Lanes outside the area read the area's first pixel, unused.
-		const __m128i rx = _mm_and_si128(_mm_sub_epi32(sx, origin_x), in);
-		const __m128i ry = _mm_and_si128(_mm_sub_epi32(sy, origin_y), in);
-		alignas(16) int xs[4];
-		alignas(16) int ys[4];
-		_mm_store_si128(reinterpret_cast<__m128i*>(xs), rx);
-		_mm_store_si128(reinterpret_cast<__m128i*>(ys), ry);
-		const auto at = [&](int k) {
-			return static_cast<int>(heights[static_cast<size_t>(ys[k]) * width + static_cast<size_t>(xs[k])]);
-		};
-		const __m128 under = _mm_cvtepi32_ps(_mm_setr_epi32(at(0), at(1), at(2), at(3)));
-		if ((_mm_movemask_ps(_mm_cmplt_ps(_mm_add_ps(q, nine), under)) & inside) != 0) {
+		if (blocked_samples(area, vt, vheight, vground_x, vground_y, vdx, vdy, vdz, vlen, taken) != 0) {
 			return true;
 		}
 	}
@@ -152,40 +165,13 @@ int rays_blocked(const Relight::Scene& sc, __m128 fx, __m128 fy, __m128 height, 
 	const __m128 limit = _mm_sub_ps(len, _mm_set1_ps(6.0f));
 	const __m128 ground_x = _mm_add_ps(fx, height);
 	const __m128 ground_y = _mm_add_ps(fy, height);
-	const __m128i low_x = _mm_set1_epi32(sc.x0 - 1);
-	const __m128i high_x = _mm_set1_epi32(sc.x1);
-	const __m128i low_y = _mm_set1_epi32(sc.y0 - 1);
-	const __m128i high_y = _mm_set1_epi32(sc.y1);
-	const __m128i origin_x = _mm_set1_epi32(sc.x0);
-	const __m128i origin_y = _mm_set1_epi32(sc.y0);
-	const __m128 nine = _mm_set1_ps(9.0f);
-	const uint8_t* const heights = sc.heights.data();
-	const auto width = static_cast<size_t>(sc.width);
+	const Sample_area area(sc);
 	__m128 t = _mm_set1_ps(4.0f);
 	int active = lanes & _mm_movemask_ps(_mm_cmplt_ps(t, limit));
 	int blocked = 0;
 	while (active != 0) {
-		const __m128 q = _mm_add_ps(height, _mm_div_ps(_mm_mul_ps(t, dz), len));
-		const __m128i sx = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(ground_x, _mm_div_ps(_mm_mul_ps(t, dx), len)), q));
-		const __m128i sy = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(ground_y, _mm_div_ps(_mm_mul_ps(t, dy), len)), q));
-		const __m128i in = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(sx, low_x), _mm_cmplt_epi32(sx, high_x)),
-		                                 _mm_and_si128(_mm_cmpgt_epi32(sy, low_y), _mm_cmplt_epi32(sy, high_y)));
-		const int inside = _mm_movemask_ps(_mm_castsi128_ps(in)) & active;
-		if (inside != 0) {
-			// Lanes outside the area read the area's first pixel, unused.
-			const __m128i rx = _mm_and_si128(_mm_sub_epi32(sx, origin_x), in);
-			const __m128i ry = _mm_and_si128(_mm_sub_epi32(sy, origin_y), in);
-			alignas(16) int xs[4];
-			alignas(16) int ys[4];
-			_mm_store_si128(reinterpret_cast<__m128i*>(xs), rx);
-			_mm_store_si128(reinterpret_cast<__m128i*>(ys), ry);
-			const auto at = [&](int k) {
-				return static_cast<int>(heights[static_cast<size_t>(ys[k]) * width + static_cast<size_t>(xs[k])]);
-			};
-			const __m128 under = _mm_cvtepi32_ps(_mm_setr_epi32(at(0), at(1), at(2), at(3)));
-			blocked |= _mm_movemask_ps(_mm_cmplt_ps(_mm_add_ps(q, nine), under)) & inside;
-			active &= ~blocked;
-		}
+		blocked |= blocked_samples(area, t, height, ground_x, ground_y, dx, dy, dz, len, active);
+		active &= ~blocked;
 		t = _mm_add_ps(t, step);
 		active &= _mm_movemask_ps(_mm_cmplt_ps(t, limit));
 	}
