@@ -3,14 +3,17 @@
 // lamps, at 7:30, noon and 21:00, on one core and on the row pool; beside
 // it the frame driver's idle path (an unchanged scene reusing its light)
 // and a plain copy of a light buffer of the same size, the floor any frame
-// costs.
+// costs: each frame row also shows that copy's time and the frame's ratio to
+// it.
 #include "game/relight.h"
 #include "game/row_pool.h"
 #include "support/relight_fixtures.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -45,6 +48,35 @@ void use_grey_palette() {
 	Relight::use_palette(palette.data());
 }
 
+// The median wall time of a plain copy of a w x h light buffer, in ms.
+double copy_ms(int w, int h) {
+	const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h) * 3;
+	std::vector<float> from(size, 1.0f);
+	std::vector<float> to(size);
+	std::vector<double> times;
+	for (int i = 0; i < 21; ++i) {
+		const auto started = std::chrono::steady_clock::now();
+		std::memcpy(to.data(), from.data(), size * sizeof(float));
+		benchmark::DoNotOptimize(to.data());
+		benchmark::ClobberMemory();
+		times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+	}
+	std::nth_element(times.begin(), times.begin() + 10, times.end());
+	return times[10];
+}
+
+// Beside a frame's wall time since started, the anchor: a plain copy of
+// its light buffer, the least any frame costs, and how many copies a frame
+// takes.
+void anchor_counters(benchmark::State& state, std::chrono::steady_clock::time_point started, double anchor) {
+	const double frame_ms =
+	    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count() /
+	    static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+	state.counters["frame_ms"] = frame_ms;
+	state.counters["copy_ms"] = anchor;
+	state.counters["ratio"] = anchor > 0 ? frame_ms / anchor : 0;
+}
+
 void frame(benchmark::State& state, bool pool) {
 	const int w = static_cast<int>(state.range(0));
 	const int h = static_cast<int>(state.range(1));
@@ -61,6 +93,8 @@ void frame(benchmark::State& state, bool pool) {
 	// allocations are no part of a frame's cost.
 	Relight::compute_light(nullptr, 0, 0, w, h, hour);
 	Relight::present(nullptr, 0, 0, w, h, pixels.data(), w, true);
+	const double anchor = copy_ms(w, h);
+	const auto started = std::chrono::steady_clock::now();
 	for (auto _ : state) {
 		Relight::compute_light(nullptr, 0, 0, w, h, hour);
 		Relight::present(nullptr, 0, 0, w, h, pixels.data(), w, true);
@@ -69,6 +103,7 @@ void frame(benchmark::State& state, bool pool) {
 	rows.set_single(false);
 	state.SetItemsProcessed(state.iterations() * w * h);
 	state.counters["workers"] = pool ? rows.worker_count() : 0;
+	anchor_counters(state, started, anchor);
 }
 
 void BM_LitFrameOneCore(benchmark::State& state) {
@@ -93,6 +128,8 @@ void BM_IdleReuse(benchmark::State& state) {
 	Relight::light_frame(nullptr, 0, 0, w, h);
 	const int reused_before = Relight::reused_frames();
 	const int computed_before = Relight::computed_frames();
+	const double anchor = copy_ms(w, h);
+	const auto started = std::chrono::steady_clock::now();
 	for (auto _ : state) {
 		Relight::light_frame(nullptr, 0, 0, w, h);
 		Relight::present(nullptr, 0, 0, w, h, pixels.data(), w, false);
@@ -101,6 +138,7 @@ void BM_IdleReuse(benchmark::State& state) {
 	const int reused = Relight::reused_frames() - reused_before;
 	const int computed = Relight::computed_frames() - computed_before;
 	state.SetItemsProcessed(state.iterations() * w * h);
+	anchor_counters(state, started, anchor);
 	state.counters["reuse_rate"] = reused + computed > 0 ? static_cast<double>(reused) / (reused + computed) : 0;
 }
 

@@ -444,6 +444,11 @@ void present(Game_window* gwin, int x, int y, int w, int h, unsigned char* pixel
 	const float scale = 255.0f / static_cast<float>(std::max(1, daylight ? daylight->get_max_val() : 63));
 	const std::vector<float>& lamp = lamp_light_buffer();
 	const bool with_lamps = lamp.size() >= n * 3;
+	// The palette's channels as the floats the lamp image multiplies.
+	float palette_floats[768];
+	for (size_t i = 0; i < 768; ++i) {
+		palette_floats[i] = static_cast<float>(p[i]);
+	}
 	auto images = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const unsigned char* in = frame_row(row);
@@ -458,43 +463,55 @@ void present(Game_window* gwin, int x, int y, int w, int h, unsigned char* pixel
 				const __m128i whole = _mm_cvttps_epi32(_mm_min_ps(t, _mm_set1_ps(255.0f)));
 				return _mm_and_si128(whole, _mm_castps_si128(_mm_cmpgt_ps(t, _mm_setzero_ps())));
 			};
-			const auto bytes = [](__m128i a, __m128i b, __m128i c, uint8_t (&out)[16]) {
-				_mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-				                 _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, _mm_setzero_si128())));
+			// Twelve channels of four pixels (R G B R, G B R G, B R G B) as
+			// the reds, the greens and the blues of the four.
+			const auto reds = [](__m128 a, __m128 b, __m128 c) {
+				return _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
 			};
-			const auto pixels4 = [](const uint8_t (&b)[16], uint32_t* out) {
-				for (int k = 0; k < 4; ++k) {
-					out[k] = argb(b[3 * k], b[3 * k + 1], b[3 * k + 2]);
-				}
+			const auto greens = [](__m128 a, __m128 b, __m128 c) {
+				return _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)), _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)),
+				                      _MM_SHUFFLE(2, 0, 2, 0));
+			};
+			const auto blues = [](__m128 a, __m128 b, __m128 c) {
+				return _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)), _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)),
+				                      _MM_SHUFFLE(2, 0, 2, 0));
+			};
+			const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+			const auto store_argb = [&](__m128i r, __m128i g, __m128i b, uint32_t* out) {
+				const __m128i v = _mm_or_si128(_mm_or_si128(opaque, _mm_slli_epi32(r, 16)), _mm_or_si128(_mm_slli_epi32(g, 8), b));
+				_mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
 			};
 			const __m128 half_scale = _mm_set1_ps(128.0f);
 			const __m128 lamp_scale = _mm_set1_ps(scale);
 			for (; col + 4 <= w; col += 4) {
 				const size_t i = first + static_cast<size_t>(col);
 				const float* li = l.data() + i * 3;
-				uint8_t b[16];
-				bytes(channels(_mm_mul_ps(half_scale, _mm_loadu_ps(li))), channels(_mm_mul_ps(half_scale, _mm_loadu_ps(li + 4))),
-				      channels(_mm_mul_ps(half_scale, _mm_loadu_ps(li + 8))), b);
-				pixels4(b, light_img.data() + i);
+				{
+					const __m128 a = _mm_loadu_ps(li);
+					const __m128 b = _mm_loadu_ps(li + 4);
+					const __m128 c = _mm_loadu_ps(li + 8);
+					store_argb(channels(_mm_mul_ps(half_scale, reds(a, b, c))), channels(_mm_mul_ps(half_scale, greens(a, b, c))),
+					           channels(_mm_mul_ps(half_scale, blues(a, b, c))), light_img.data() + i);
+				}
 				if (!with_lamps) {
 					for (int k = 0; k < 4; ++k) {
 						lamp_img[i + static_cast<size_t>(k)] = no_lamp;
 					}
 					continue;
 				}
-				const float* a = lamp.data() + i * 3;
-				float rgb[12];
-				for (int k = 0; k < 4; ++k) {
-					const uint8_t* colour = p + 3 * static_cast<size_t>(in[col + k]);
-					for (int c = 0; c < 3; ++c) {
-						rgb[3 * k + c] = static_cast<float>(colour[c]);
-					}
-				}
-				const auto lit = [&](int from) {
-					return channels(_mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(rgb + from), _mm_loadu_ps(a + from)), lamp_scale));
+				const float* lamp_at = lamp.data() + i * 3;
+				const __m128 a = _mm_loadu_ps(lamp_at);
+				const __m128 b = _mm_loadu_ps(lamp_at + 4);
+				const __m128 c = _mm_loadu_ps(lamp_at + 8);
+				const auto colour = [&](int channel) {
+					const auto at = [&](int k) { return palette_floats[3 * static_cast<size_t>(in[col + k]) + static_cast<size_t>(channel)]; };
+					return _mm_setr_ps(at(0), at(1), at(2), at(3));
 				};
-				bytes(lit(0), lit(4), lit(8), b);
-				pixels4(b, lamp_img.data() + i);
+				const auto lit = [&](__m128 rgb, __m128 amount) {
+					return channels(_mm_mul_ps(_mm_mul_ps(rgb, amount), lamp_scale));
+				};
+				store_argb(lit(colour(0), reds(a, b, c)), lit(colour(1), greens(a, b, c)), lit(colour(2), blues(a, b, c)),
+				           lamp_img.data() + i);
 			}
 #endif
 			for (; col < w; ++col) {

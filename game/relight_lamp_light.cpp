@@ -1,14 +1,19 @@
 #include "game/relight.h"
 
 #include "game/gamewin.h"
+#include "game/relight_vectors.h"
 #include "game/row_pool.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -22,7 +27,23 @@ struct Entry {
 	float v_covered;
 	float v_open;
 	double radius_squared;
+	// Whole blocks of a row may be passed over (a lamp of finite numbers),
+	// when their least squared distance is this or more.
+	bool cull;
+	double cull_squared;
 };
+
+// Columns of a row whose heights are summed up by their least and greatest
+// for passing over what a lamp cannot reach.
+constexpr int height_block = 16;
+
+// The least square of a number in [low, high].
+double least_square(double low, double high) {
+	if (low > 0) {
+		return low * low;
+	}
+	return high < 0 ? high * high : 0.0;
+}
 
 std::vector<Entry> entries;
 // The soft shadows' buffers: the light of blocked rays, its row sums and
@@ -39,6 +60,47 @@ std::vector<uint8_t> lit_rows;
 int column_at(float v) {
 	return static_cast<int>(std::clamp(v, -1e8f, 1e8f));
 }
+
+#if defined(__SSE2__)
+// The lighting area as a ray's samples meet it.
+struct Sample_area {
+	__m128i low_x, high_x, low_y, high_y, origin_x, origin_y;
+	const uint8_t* heights;
+	size_t width;
+	explicit Sample_area(const Relight::Scene& sc)
+	    : low_x(_mm_set1_epi32(sc.x0 - 1)), high_x(_mm_set1_epi32(sc.x1)), low_y(_mm_set1_epi32(sc.y0 - 1)),
+	      high_y(_mm_set1_epi32(sc.y1)), origin_x(_mm_set1_epi32(sc.x0)), origin_y(_mm_set1_epi32(sc.y0)),
+	      heights(sc.heights.data()), width(static_cast<size_t>(sc.width)) {}
+};
+
+// The lanes of lanes whose sample at t along the ray (each lane's own ray
+// and distance) lies inside the area, over something higher than 9 above
+// the ray there: a sample as ray_blocked takes it alone.
+int blocked_samples(const Sample_area& a, __m128 t, __m128 height, __m128 ground_x, __m128 ground_y, __m128 dx,
+                    __m128 dy, __m128 dz, __m128 len, int lanes) {
+	const __m128 q = _mm_add_ps(height, _mm_div_ps(_mm_mul_ps(t, dz), len));
+	const __m128i sx = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(ground_x, _mm_div_ps(_mm_mul_ps(t, dx), len)), q));
+	const __m128i sy = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(ground_y, _mm_div_ps(_mm_mul_ps(t, dy), len)), q));
+	const __m128i in = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(sx, a.low_x), _mm_cmplt_epi32(sx, a.high_x)),
+	                                 _mm_and_si128(_mm_cmpgt_epi32(sy, a.low_y), _mm_cmplt_epi32(sy, a.high_y)));
+	const int inside = _mm_movemask_ps(_mm_castsi128_ps(in)) & lanes;
+	if (inside == 0) {
+		return 0;
+	}
+	// Lanes outside the area read the area's first pixel, unused.
+	const __m128i rx = _mm_and_si128(_mm_sub_epi32(sx, a.origin_x), in);
+	const __m128i ry = _mm_and_si128(_mm_sub_epi32(sy, a.origin_y), in);
+	alignas(16) int xs[4];
+	alignas(16) int ys[4];
+	_mm_store_si128(reinterpret_cast<__m128i*>(xs), rx);
+	_mm_store_si128(reinterpret_cast<__m128i*>(ys), ry);
+	const auto at = [&](int k) {
+		return static_cast<int>(a.heights[static_cast<size_t>(ys[k]) * a.width + static_cast<size_t>(xs[k])]);
+	};
+	const __m128 under = _mm_cvtepi32_ps(_mm_setr_epi32(at(0), at(1), at(2), at(3)));
+	return _mm_movemask_ps(_mm_cmplt_ps(_mm_add_ps(q, _mm_set1_ps(9.0f)), under)) & inside;
+}
+#endif
 
 // Whether something taller stands between the pixel (at height K, its
 // ground point (fx + K, fy + K)) and the lamp: samples along the ray from
@@ -60,16 +122,8 @@ bool ray_blocked(const Relight::Scene& sc, float fx, float fy, float height, flo
 	const __m128 vheight = _mm_set1_ps(height);
 	const __m128 vground_x = _mm_set1_ps(ground_x);
 	const __m128 vground_y = _mm_set1_ps(ground_y);
-	const __m128i low_x = _mm_set1_epi32(sc.x0 - 1);
-	const __m128i high_x = _mm_set1_epi32(sc.x1);
-	const __m128i low_y = _mm_set1_epi32(sc.y0 - 1);
-	const __m128i high_y = _mm_set1_epi32(sc.y1);
-	const uint8_t* const heights = sc.heights.data();
 	const __m128 vlimit = _mm_set1_ps(limit);
-	const __m128 nine = _mm_set1_ps(9.0f);
-	const __m128i origin_x = _mm_set1_epi32(sc.x0);
-	const __m128i origin_y = _mm_set1_epi32(sc.y0);
-	const auto width = static_cast<size_t>(sc.width);
+	const Sample_area area(sc);
 	// The samples' distances are summed one after another, as one sample
 	// at a time would, and handed to the lanes in registers.
 	for (float t = 4; t < limit;) {
@@ -81,27 +135,7 @@ bool ray_blocked(const Relight::Scene& sc, float fx, float fy, float height, flo
 		// The distances rise, so the lanes still short of the limit come
 		// first.
 		const int taken = _mm_movemask_ps(_mm_cmplt_ps(vt, vlimit));
-		const __m128 q = _mm_add_ps(vheight, _mm_div_ps(_mm_mul_ps(vt, vdz), vlen));
-		const __m128i sx = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(vground_x, _mm_div_ps(_mm_mul_ps(vt, vdx), vlen)), q));
-		const __m128i sy = _mm_cvttps_epi32(_mm_sub_ps(_mm_add_ps(vground_y, _mm_div_ps(_mm_mul_ps(vt, vdy), vlen)), q));
-		const __m128i in = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(sx, low_x), _mm_cmplt_epi32(sx, high_x)),
-		                                 _mm_and_si128(_mm_cmpgt_epi32(sy, low_y), _mm_cmplt_epi32(sy, high_y)));
-		const int inside = _mm_movemask_ps(_mm_castsi128_ps(in)) & taken;
-		if (inside == 0) {
-			continue;
-		}
-		// Lanes outside the area read the area's first pixel, unused.
-		const __m128i rx = _mm_and_si128(_mm_sub_epi32(sx, origin_x), in);
-		const __m128i ry = _mm_and_si128(_mm_sub_epi32(sy, origin_y), in);
-		alignas(16) int xs[4];
-		alignas(16) int ys[4];
-		_mm_store_si128(reinterpret_cast<__m128i*>(xs), rx);
-		_mm_store_si128(reinterpret_cast<__m128i*>(ys), ry);
-		const auto at = [&](int k) {
-			return static_cast<int>(heights[static_cast<size_t>(ys[k]) * width + static_cast<size_t>(xs[k])]);
-		};
-		const __m128 under = _mm_cvtepi32_ps(_mm_setr_epi32(at(0), at(1), at(2), at(3)));
-		if ((_mm_movemask_ps(_mm_cmplt_ps(_mm_add_ps(q, nine), under)) & inside) != 0) {
+		if (blocked_samples(area, vt, vheight, vground_x, vground_y, vdx, vdy, vdz, vlen, taken) != 0) {
 			return true;
 		}
 	}
@@ -118,6 +152,104 @@ bool ray_blocked(const Relight::Scene& sc, float fx, float fy, float height, flo
 	return false;
 #endif
 }
+
+#if defined(__SSE2__)
+// ray_blocked for up to four pixels at once, one ray to a lane (the lanes
+// set in lanes): each lane takes its own samples with the operations one ray
+// alone takes, and leaves the loop once blocked or past its limit. Returns
+// the blocked lanes.
+int rays_blocked(const Relight::Scene& sc, __m128 fx, __m128 fy, __m128 height, __m128 dx, __m128 dy, __m128 dz,
+                 __m128 len, int lanes) {
+	// max(len / 16, 3) keeps 3 for NaN, as std::max(3.0f, len / 16) does.
+	const __m128 step = _mm_max_ps(_mm_div_ps(len, _mm_set1_ps(16.0f)), _mm_set1_ps(3.0f));
+	const __m128 limit = _mm_sub_ps(len, _mm_set1_ps(6.0f));
+	const __m128 ground_x = _mm_add_ps(fx, height);
+	const __m128 ground_y = _mm_add_ps(fy, height);
+	const Sample_area area(sc);
+	__m128 t = _mm_set1_ps(4.0f);
+	int active = lanes & _mm_movemask_ps(_mm_cmplt_ps(t, limit));
+	int blocked = 0;
+	while (active != 0) {
+		blocked |= blocked_samples(area, t, height, ground_x, ground_y, dx, dy, dz, len, active);
+		active &= ~blocked;
+		t = _mm_add_ps(t, step);
+		active &= _mm_movemask_ps(_mm_cmplt_ps(t, limit));
+	}
+	return blocked;
+}
+#endif
+
+#if defined(__SSE2__)
+// A group of four pixels of a lamp's row whose light before shading is
+// worked out: the lanes lit, those above the lamp, and what shading needs.
+struct Held_group {
+	int px;
+	int lit;
+	int above;
+	__m128 fx, height, dx, dy, dz, len, light;
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+#define LNTF_RELIGHT_LAMPS_WIDE 1
+
+// rays_blocked for the rays of two groups (the lanes lit and not above the
+// lamp), eight lanes at once; the second group's lanes are the high four
+// bits of the answer. (No lambdas here: they would not share the function's
+// instruction set.)
+__attribute__((target("avx2"))) int rays_blocked_wide(const Relight::Scene& sc, const Held_group& a,
+                                                      const Held_group& b, float row) {
+	const __m256 height = _mm256_set_m128(b.height, a.height);
+	const __m256 dx = _mm256_set_m128(b.dx, a.dx);
+	const __m256 dy = _mm256_set_m128(b.dy, a.dy);
+	const __m256 dz = _mm256_set_m128(b.dz, a.dz);
+	const __m256 len = _mm256_set_m128(b.len, a.len);
+	const int lanes = (a.lit & ~a.above) | (b.lit & ~b.above) << 4;
+	const __m256 step = _mm256_max_ps(_mm256_div_ps(len, _mm256_set1_ps(16.0f)), _mm256_set1_ps(3.0f));
+	const __m256 limit = _mm256_sub_ps(len, _mm256_set1_ps(6.0f));
+	const __m256 ground_x = _mm256_add_ps(_mm256_set_m128(b.fx, a.fx), height);
+	const __m256 ground_y = _mm256_add_ps(_mm256_set1_ps(row), height);
+	const __m256i low_x = _mm256_set1_epi32(sc.x0 - 1);
+	const __m256i high_x = _mm256_set1_epi32(sc.x1);
+	const __m256i low_y = _mm256_set1_epi32(sc.y0 - 1);
+	const __m256i high_y = _mm256_set1_epi32(sc.y1);
+	const __m256i origin_x = _mm256_set1_epi32(sc.x0);
+	const __m256i origin_y = _mm256_set1_epi32(sc.y0);
+	const __m256i width = _mm256_set1_epi32(sc.width);
+	const __m256 nine = _mm256_set1_ps(9.0f);
+	const uint8_t* const heights = sc.heights.data();
+	__m256 t = _mm256_set1_ps(4.0f);
+	int active = lanes & _mm256_movemask_ps(_mm256_cmp_ps(t, limit, _CMP_LT_OQ));
+	int blocked = 0;
+	while (active != 0) {
+		const __m256 q = _mm256_add_ps(height, _mm256_div_ps(_mm256_mul_ps(t, dz), len));
+		const __m256i sx =
+		    _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_add_ps(ground_x, _mm256_div_ps(_mm256_mul_ps(t, dx), len)), q));
+		const __m256i sy =
+		    _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_add_ps(ground_y, _mm256_div_ps(_mm256_mul_ps(t, dy), len)), q));
+		const __m256i in =
+		    _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(sx, low_x), _mm256_cmpgt_epi32(high_x, sx)),
+		                     _mm256_and_si256(_mm256_cmpgt_epi32(sy, low_y), _mm256_cmpgt_epi32(high_y, sy)));
+		const int inside = _mm256_movemask_ps(_mm256_castsi256_ps(in)) & active;
+		if (inside != 0) {
+			// Lanes outside the area read the area's first pixel, unused.
+			const __m256i rx = _mm256_and_si256(_mm256_sub_epi32(sx, origin_x), in);
+			const __m256i ry = _mm256_and_si256(_mm256_sub_epi32(sy, origin_y), in);
+			alignas(32) int at[8];
+			_mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(_mm256_mullo_epi32(ry, width), rx));
+			const __m256 under = _mm256_cvtepi32_ps(_mm256_setr_epi32(
+			    heights[static_cast<size_t>(at[0])], heights[static_cast<size_t>(at[1])], heights[static_cast<size_t>(at[2])],
+			    heights[static_cast<size_t>(at[3])], heights[static_cast<size_t>(at[4])], heights[static_cast<size_t>(at[5])],
+			    heights[static_cast<size_t>(at[6])], heights[static_cast<size_t>(at[7])]));
+			blocked |= _mm256_movemask_ps(_mm256_cmp_ps(_mm256_add_ps(q, nine), under, _CMP_LT_OQ)) & inside;
+			active &= ~blocked;
+		}
+		t = _mm256_add_ps(t, step);
+		active &= _mm256_movemask_ps(_mm256_cmp_ps(t, limit, _CMP_LT_OQ));
+	}
+	return blocked;
+}
+#endif
+#endif
 
 // The sums of the 5 pixels px - 2 .. px + 2 of a row of w pixels of 3
 // floats (columns clamped to the row), added left to right.
@@ -283,12 +415,24 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 			e.v_open = std::max(e.v_open, 0.4f);
 		}
 		e.radius_squared = static_cast<double>(l.radius) * static_cast<double>(l.radius);
+		// A pixel's rounded distance is within a few parts in ten million of
+		// its true one: a true distance a hundred thousandth and a pixel
+		// beyond the radius is always rounded to the radius or more.
+		e.cull = std::isfinite(l.x) && std::isfinite(l.y) && std::isfinite(l.z) && std::isfinite(l.radius) && l.radius >= 0;
+		const double beyond = static_cast<double>(l.radius) * 1.00001 + 1;
+		e.cull_squared = beyond * beyond;
 	}
 	const uint8_t* const heights = sc.heights.data();
 	const uint8_t* const faces = sc.faces.data();
 	const uint8_t* const roofs = sc.roofs.data();
 	const auto area_w = static_cast<ptrdiff_t>(sc.width);
 
+#if defined(__SSE2__)
+	// Groups of pixels marched together: two where eight lanes can take
+	// their rays (and the area's pixels are counted in an int).
+	const int group_batch =
+	    wide_vectors() && static_cast<int64_t>(sc.width) * sc.height < std::numeric_limits<int32_t>::max() ? 2 : 1;
+#endif
 	auto accumulate = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const int py = y + row;
@@ -320,11 +464,40 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 			const ptrdiff_t area_row = static_cast<ptrdiff_t>(py - sc.y0) * area_w - sc.x0;
 			const ptrdiff_t out_row = static_cast<ptrdiff_t>(row) * static_cast<ptrdiff_t>(W) - x;
 			const float fy = static_cast<float>(py);
+			// The least and greatest height of each block of the row's view
+			// columns inside the area, found when a lamp first needs them.
+			thread_local std::vector<int> block_low;
+			thread_local std::vector<int> block_high;
+			bool heights_found = false;
+			const auto row_heights = [&] {
+				if (heights_found) {
+					return;
+				}
+				heights_found = true;
+				const size_t blocks = (W + height_block - 1) / height_block;
+				block_low.resize(blocks);
+				block_high.resize(blocks);
+				for (size_t b = 0; b < blocks; ++b) {
+					const int from = std::max(x + static_cast<int>(b) * height_block, sc.x0);
+					const int to = std::min({x + static_cast<int>(b + 1) * height_block, x + w, sc.x1});
+					int low = 0;
+					int high = 0;
+					if (from < to) {
+						const uint8_t* const line = heights + area_row;
+						const auto [least, most] = std::minmax_element(line + from, line + to);
+						low = *least;
+						high = *most;
+					}
+					block_low[b] = low;
+					block_high[b] = high;
+				}
+			};
 			for (const Entry& e : entries) {
 				if (py < e.y0 || py >= e.y1) {
 					continue;
 				}
 				const Lamp& l = *e.lamp;
+				const bool cull = e.cull;
 				int x0 = std::max(e.x0, sc.x0);
 				int x1 = std::min(e.x1, sc.x1);
 				// No light reaches a pixel whose distance along any one axis
@@ -361,18 +534,15 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 				};
 				// The rest for a pixel of another lamp whose light, before
 				// shading, is at least the least that counts.
-				const auto lit_pixel = [&](int px, float height, float dx, float dy, float dz, float len, float light) {
+				// blocked: the pixel's ray to the lamp is (a pixel above the
+				// lamp has none).
+				const auto shade_pixel = [&](int px, bool above, bool blocked, float dx, float dy, float dz, float len,
+				                             float light) {
+					if (blocked && !soft) {
+						return;
+					}
 					const ptrdiff_t at = area_row + px;
 					float* out = target.data() + (out_row + px) * 3;
-					const float fx = static_cast<float>(px);
-					const bool above = height > l.z + 4;
-					bool blocked = false;
-					if (!above) {
-						blocked = ray_blocked(sc, fx, fy, height, dx, dy, dz, len);
-						if (blocked && !soft) {
-							return;
-						}
-					}
 					const float reach_len = std::max(len, 1.0f);
 					float cosine = dz / reach_len;
 					if (faces[at] == 1) {
@@ -397,139 +567,212 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						}
 					}
 				};
-				int px = x0;
+				const auto lit_pixel = [&](int px, float height, float dx, float dy, float dz, float len, float light) {
+					const bool above = height > l.z + 4;
+					const bool blocked =
+					    !above && ray_blocked(sc, static_cast<float>(px), fy, height, dx, dy, dz, len);
+					shade_pixel(px, above, blocked, dx, dy, dz, len, light);
+				};
+				// The pixels [from, to) of the row for this lamp.
+				const auto span = [&](int from, int to) {
+					int px = from;
 #if defined(__SSE2__)
-				// Four pixels at a time up to the light before shading, each
-				// lane with the operations one pixel alone takes; the tests
-				// keep NaN as the scalar tests do. A distance squared of the
-				// radius squared or more has a rounded root of the radius or
-				// more, so the root's test alone decides.
-				{
-					const __m128i zero = _mm_setzero_si128();
-					const auto four = [&](const uint8_t* p) {
-						int32_t bytes;
-						std::memcpy(&bytes, p, 4);
-						return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
-					};
-					const __m128 v_covered = _mm_set1_ps(e.v_covered);
-					const __m128 v_open = _mm_set1_ps(e.v_open);
-					const __m128 least_v = _mm_set1_ps(0.01f);
-					const __m128 lx = _mm_set1_ps(l.x);
-					const __m128 ly = _mm_set1_ps(l.y);
-					const __m128 lz = _mm_set1_ps(l.z);
-					const __m128 radius = _mm_set1_ps(l.radius);
-					const __m128 vfy = _mm_set1_ps(fy);
-					const __m128 one = _mm_set1_ps(1.0f);
-					const __m128 vscale = _mm_set1_ps(scale);
-					const __m128 intensity = _mm_set1_ps(l.intensity);
-					const __m128 least_light = _mm_set1_ps(0.004f);
-					const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-					alignas(16) float hs[4];
-					alignas(16) float dxs[4];
-					alignas(16) float dys[4];
-					alignas(16) float dzs[4];
-					alignas(16) float lens[4];
-					alignas(16) float lights[4];
-					alignas(16) float vs[4];
-					for (; px + 4 <= x1; px += 4) {
-						const ptrdiff_t at = area_row + px;
-						const __m128 covered = _mm_castsi128_ps(_mm_cmpeq_epi32(four(roofs + at), zero));
-						// covered holds the open lanes here.
-						const __m128 v = _mm_or_ps(_mm_and_ps(covered, v_open), _mm_andnot_ps(covered, v_covered));
-						__m128 keep = _mm_cmpnle_ps(v, least_v);
-						if (_mm_movemask_ps(keep) == 0) {
-							continue;
+					// Four pixels at a time up to the light before shading, each
+					// lane with the operations one pixel alone takes; the tests
+					// keep NaN as the scalar tests do. A distance squared of the
+					// radius squared or more has a rounded root of the radius or
+					// more, so the root's test alone decides.
+					{
+						const __m128i zero = _mm_setzero_si128();
+						const auto four = [&](const uint8_t* p) {
+							int32_t bytes;
+							std::memcpy(&bytes, p, 4);
+							return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+						};
+						const __m128 v_covered = _mm_set1_ps(e.v_covered);
+						const __m128 v_open = _mm_set1_ps(e.v_open);
+						const __m128 least_v = _mm_set1_ps(0.01f);
+						const __m128 lx = _mm_set1_ps(l.x);
+						const __m128 ly = _mm_set1_ps(l.y);
+						const __m128 lz = _mm_set1_ps(l.z);
+						const __m128 radius = _mm_set1_ps(l.radius);
+						const __m128 vfy = _mm_set1_ps(fy);
+						const __m128 one = _mm_set1_ps(1.0f);
+						const __m128 vscale = _mm_set1_ps(scale);
+						const __m128 intensity = _mm_set1_ps(l.intensity);
+						const __m128 least_light = _mm_set1_ps(0.004f);
+						const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+						const __m128 lz_above = _mm_add_ps(lz, _mm_set1_ps(4.0f));
+						alignas(16) float dxs[4];
+						alignas(16) float dys[4];
+						alignas(16) float dzs[4];
+						alignas(16) float lens[4];
+						alignas(16) float lights[4];
+						alignas(16) float vs[4];
+						// Groups whose rays wait to be marched together, eight
+					// rays at once where the processor has AVX2; then shaded
+					// in their order.
+					Held_group held[2];
+					int waiting = 0;
+					const auto settle = [&] {
+						int blocked[2] = {0, 0};
+#if defined(LNTF_RELIGHT_LAMPS_WIDE)
+						if (waiting == 2) {
+							const int both = rays_blocked_wide(sc, held[0], held[1], fy);
+							blocked[0] = both & 15;
+							blocked[1] = both >> 4;
+						} else
+#endif
+						{
+							for (int g = 0; g < waiting; ++g) {
+								const Held_group& k = held[g];
+								blocked[g] = rays_blocked(sc, k.fx, vfy, k.height, k.dx, k.dy, k.dz, k.len, k.lit & ~k.above);
+							}
 						}
-						const __m128 fx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(px), lanes));
-						if (l.flat) {
-							const __m128 ox = _mm_sub_ps(fx, lx);
-							const __m128 oy = _mm_sub_ps(vfy, ly);
-							const __m128 dist = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)));
-							keep = _mm_and_ps(keep, _mm_cmpnge_ps(dist, radius));
+						for (int g = 0; g < waiting; ++g) {
+							const Held_group& k = held[g];
+							_mm_store_ps(dxs, k.dx);
+							_mm_store_ps(dys, k.dy);
+							_mm_store_ps(dzs, k.dz);
+							_mm_store_ps(lens, k.len);
+							_mm_store_ps(lights, k.light);
+							for (int lane = 0; lane < 4; ++lane) {
+								if ((k.lit >> lane & 1) != 0) {
+									shade_pixel(k.px + lane, (k.above >> lane & 1) != 0, (blocked[g] >> lane & 1) != 0,
+									            dxs[lane], dys[lane], dzs[lane], lens[lane], lights[lane]);
+								}
+							}
+						}
+						waiting = 0;
+					};
+					for (; px + 4 <= to; px += 4) {
+							const ptrdiff_t at = area_row + px;
+							const __m128 covered = _mm_castsi128_ps(_mm_cmpeq_epi32(four(roofs + at), zero));
+							// covered holds the open lanes here.
+							const __m128 v = _mm_or_ps(_mm_and_ps(covered, v_open), _mm_andnot_ps(covered, v_covered));
+							__m128 keep = _mm_cmpnle_ps(v, least_v);
+							if (_mm_movemask_ps(keep) == 0) {
+								continue;
+							}
+							const __m128 fx = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(px), lanes));
+							if (l.flat) {
+								const __m128 ox = _mm_sub_ps(fx, lx);
+								const __m128 oy = _mm_sub_ps(vfy, ly);
+								const __m128 dist = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)));
+								keep = _mm_and_ps(keep, _mm_cmpnge_ps(dist, radius));
+								const int lit = _mm_movemask_ps(keep);
+								if (lit == 0) {
+									continue;
+								}
+								_mm_store_ps(lens, dist);
+								_mm_store_ps(vs, v);
+								for (int k = 0; k < 4; ++k) {
+									if ((lit >> k & 1) != 0) {
+										flat_pixel(px + k, vs[k], lens[k]);
+									}
+								}
+								continue;
+							}
+							const __m128 height = _mm_cvtepi32_ps(four(heights + at));
+							const __m128 dx = _mm_sub_ps(lx, _mm_add_ps(fx, height));
+							const __m128 dy = _mm_sub_ps(ly, _mm_add_ps(vfy, height));
+							const __m128 dz = _mm_sub_ps(lz, height);
+							const __m128 squared =
+							    _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+							const __m128 len = _mm_sqrt_ps(squared);
+							keep = _mm_and_ps(keep, _mm_cmpnge_ps(len, radius));
+							if (_mm_movemask_ps(keep) == 0) {
+								continue;
+							}
+							const __m128 m = _mm_sub_ps(one, _mm_div_ps(len, radius));
+							const __m128 fall = l.soft_falloff
+							                        ? _mm_mul_ps(_mm_set1_ps(0.75f), _mm_min_ps(_mm_mul_ps(_mm_set1_ps(1.6f), m), one))
+							                        : _mm_mul_ps(m, m);
+							const __m128 light = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v, vscale), intensity), fall);
+							keep = _mm_and_ps(keep, _mm_cmpnlt_ps(light, least_light));
 							const int lit = _mm_movemask_ps(keep);
 							if (lit == 0) {
 								continue;
 							}
-							_mm_store_ps(lens, dist);
-							_mm_store_ps(vs, v);
-							for (int k = 0; k < 4; ++k) {
-								if ((lit >> k & 1) != 0) {
-									flat_pixel(px + k, vs[k], lens[k]);
-								}
-							}
-							continue;
-						}
-						const __m128 height = _mm_cvtepi32_ps(four(heights + at));
-						const __m128 dx = _mm_sub_ps(lx, _mm_add_ps(fx, height));
-						const __m128 dy = _mm_sub_ps(ly, _mm_add_ps(vfy, height));
-						const __m128 dz = _mm_sub_ps(lz, height);
-						const __m128 squared =
-						    _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-						const __m128 len = _mm_sqrt_ps(squared);
-						keep = _mm_and_ps(keep, _mm_cmpnge_ps(len, radius));
-						if (_mm_movemask_ps(keep) == 0) {
-							continue;
-						}
-						const __m128 m = _mm_sub_ps(one, _mm_div_ps(len, radius));
-						const __m128 fall = l.soft_falloff
-						                        ? _mm_mul_ps(_mm_set1_ps(0.75f), _mm_min_ps(_mm_mul_ps(_mm_set1_ps(1.6f), m), one))
-						                        : _mm_mul_ps(m, m);
-						const __m128 light = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v, vscale), intensity), fall);
-						keep = _mm_and_ps(keep, _mm_cmpnlt_ps(light, least_light));
-						const int lit = _mm_movemask_ps(keep);
-						if (lit == 0) {
-							continue;
-						}
-						_mm_store_ps(hs, height);
-						_mm_store_ps(dxs, dx);
-						_mm_store_ps(dys, dy);
-						_mm_store_ps(dzs, dz);
-						_mm_store_ps(lens, len);
-						_mm_store_ps(lights, light);
-						for (int k = 0; k < 4; ++k) {
-							if ((lit >> k & 1) != 0) {
-								lit_pixel(px + k, hs[k], dxs[k], dys[k], dzs[k], lens[k], lights[k]);
+							const int above = _mm_movemask_ps(_mm_cmpgt_ps(height, lz_above)) & lit;
+							held[waiting++] = Held_group{px, lit, above, fx, height, dx, dy, dz, len, light};
+							if (waiting == group_batch) {
+								settle();
 							}
 						}
+						settle();
 					}
-				}
 #endif
-				for (; px < x1; ++px) {
-					const ptrdiff_t at = area_row + px;
-					const bool covered = roofs[at] != 0;
-					const float v = covered ? e.v_covered : e.v_open;
-					if (v <= 0.01f) {
-						continue;
-					}
-					const float fx = static_cast<float>(px);
-					if (l.flat) {
-						const float dist = std::sqrt((fx - l.x) * (fx - l.x) + (fy - l.y) * (fy - l.y));
-						if (dist >= l.radius) {
+					for (; px < to; ++px) {
+						const ptrdiff_t at = area_row + px;
+						const bool covered = roofs[at] != 0;
+						const float v = covered ? e.v_covered : e.v_open;
+						if (v <= 0.01f) {
 							continue;
 						}
-						flat_pixel(px, v, dist);
-						continue;
+						const float fx = static_cast<float>(px);
+						if (l.flat) {
+							const float dist = std::sqrt((fx - l.x) * (fx - l.x) + (fy - l.y) * (fy - l.y));
+							if (dist >= l.radius) {
+								continue;
+							}
+							flat_pixel(px, v, dist);
+							continue;
+						}
+						const float height = heights[at];
+						const float dx = l.x - (fx + height);
+						const float dy = l.y - (fy + height);
+						const float dz = l.z - height;
+						const float squared = dx * dx + dy * dy + dz * dz;
+						// The square root of that is the radius or more.
+						if (static_cast<double>(squared) >= e.radius_squared) {
+							continue;
+						}
+						const float len = std::sqrt(squared);
+						if (len >= l.radius) {
+							continue;
+						}
+						const float m = 1 - len / l.radius;
+						const float fall = l.soft_falloff ? 0.75f * std::min(1.0f, 1.6f * m) : m * m;
+						const float light = v * scale * l.intensity * fall;
+						if (light < 0.004f) {
+							continue;
+						}
+						lit_pixel(px, height, dx, dy, dz, len, light);
 					}
-					const float height = heights[at];
-					const float dx = l.x - (fx + height);
-					const float dy = l.y - (fy + height);
-					const float dz = l.z - height;
-					const float squared = dx * dx + dy * dy + dz * dz;
-					// The square root of that is the radius or more.
-					if (static_cast<double>(squared) >= e.radius_squared) {
-						continue;
+				};
+				if (l.flat || !cull) {
+					span(x0, x1);
+					continue;
+				}
+				// Blocks of the row that no light of the lamp can reach: the
+				// least distance from the lamp to any of their pixels, at any
+				// of their heights, lies beyond the radius (with a margin far
+				// above the rounding of a pixel's own distance).
+				row_heights();
+				const double lamp_x = l.x;
+				const double lamp_y = static_cast<double>(l.y) - py;
+				const double lamp_z = l.z;
+				int run_from = -1;
+				for (int col = x0; col < x1;) {
+					const auto block = static_cast<size_t>((col - x) / height_block);
+					const int block_end = std::min(x + static_cast<int>(block + 1) * height_block, x1);
+					const double low = block_low[block];
+					const double high = block_high[block];
+					const double least = least_square(lamp_x - (block_end - 1) - high, lamp_x - col - low) +
+					                     least_square(lamp_y - high, lamp_y - low) + least_square(lamp_z - high, lamp_z - low);
+					if (least < e.cull_squared) {
+						if (run_from < 0) {
+							run_from = col;
+						}
+					} else if (run_from >= 0) {
+						span(run_from, col);
+						run_from = -1;
 					}
-					const float len = std::sqrt(squared);
-					if (len >= l.radius) {
-						continue;
-					}
-					const float m = 1 - len / l.radius;
-					const float fall = l.soft_falloff ? 0.75f * std::min(1.0f, 1.6f * m) : m * m;
-					const float light = v * scale * l.intensity * fall;
-					if (light < 0.004f) {
-						continue;
-					}
-					lit_pixel(px, height, dx, dy, dz, len, light);
+					col = block_end;
+				}
+				if (run_from >= 0) {
+					span(run_from, x1);
 				}
 			}
 			if (soft) {

@@ -2,16 +2,24 @@
 
 #include "game/gamewin.h"
 #include "game/relight_divisor.h"
+#include "game/relight_vectors.h"
 #include "game/row_pool.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <numbers>
+#include <thread>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define LNTF_RELIGHT_WIDE 1
 #endif
 
 namespace {
@@ -292,9 +300,118 @@ void occlusion_totals(const uint8_t* heights, const uint8_t* bases, size_t i, co
 	}
 #endif
 }
+
+#if defined(LNTF_RELIGHT_WIDE)
+// The processor runs AVX2; asked once.
+bool processor_has_avx2() {
+	static const bool has = __builtin_cpu_supports("avx2") != 0;
+	return has;
+}
+
+// occlusion_totals with the eight pixels in one register: each lane takes
+// the same operations in the same order. (No lambdas here: they would not
+// share the function's instruction set.)
+__attribute__((target("avx2"))) void occlusion_totals_wide(const uint8_t* heights, const uint8_t* bases, size_t i,
+                                                           const std::array<ptrdiff_t, 16>& at, float (&totals)[8]) {
+	const __m256i five = _mm256_set1_epi32(5);
+	const __m256 one = _mm256_set1_ps(1.0f);
+	const __m256i height = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(heights + i)));
+	const __m256i height5 = _mm256_add_epi32(height, five);
+	__m256 total = _mm256_setzero_ps();
+	const Rise_reciprocal& reciprocal = rise_reciprocal();
+	for (size_t ri = 0; ri < 2; ++ri) {
+		const __m256 over = _mm256_set1_ps(1.5f * static_cast<float>(radii[ri]));
+		const bool multiply = reciprocal.exact[ri];
+		const __m256 factor = _mm256_set1_ps(reciprocal.factor[ri]);
+		for (size_t di = 0; di < 8; ++di) {
+			const auto q = static_cast<size_t>(static_cast<ptrdiff_t>(i) + at[ri * 8 + di]);
+			const __m256i near = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(heights + q)));
+			const __m256i base = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bases + q)));
+			const __m256i rise = _mm256_sub_epi32(near, height);
+			const __m256i taken = _mm256_andnot_si256(_mm256_cmpgt_epi32(base, height5), _mm256_cmpgt_epi32(rise, five));
+			const __m256 beyond = _mm256_cvtepi32_ps(_mm256_sub_epi32(rise, five));
+			const __m256 part = _mm256_min_ps(multiply ? _mm256_mul_ps(beyond, factor) : _mm256_div_ps(beyond, over), one);
+			total = _mm256_add_ps(total, _mm256_and_ps(_mm256_castsi256_ps(taken), part));
+		}
+	}
+	_mm256_storeu_ps(totals, total);
+}
+#endif
+
+bool wide_in_use = true;
+
+// Per row of a wave, the columns done; kept between frames.
+std::unique_ptr<std::atomic<int>[]> wave_done;
+int wave_rows = 0;
+
+// part(row, from, to) over the columns [from, to) of every row of h, in
+// bands of columns, the rows in order (from the last when reverse, each
+// row's columns then from the right): a band starts once the row before
+// has done its columns and one more, so a part may read the row before up
+// to one column past its band. Rows go to the pool's threads as they come
+// free.
+template <class Part>
+void in_wave(Row_pool& pool, int h, int w, bool reverse, const Part& part) {
+	if (h <= 0 || w <= 0) {
+		return;
+	}
+	if (h > wave_rows) {
+		wave_done = std::make_unique<std::atomic<int>[]>(static_cast<size_t>(h));
+		wave_rows = h;
+	}
+	for (int k = 0; k < h; ++k) {
+		wave_done[static_cast<size_t>(k)].store(0, std::memory_order_relaxed);
+	}
+	std::atomic<int> next_row{0};
+	constexpr int band = 64;
+	auto take_rows = [&](int, int) {
+		for (;;) {
+			const int k = next_row.fetch_add(1, std::memory_order_relaxed);
+			if (k >= h) {
+				return;
+			}
+			const int row = reverse ? h - 1 - k : k;
+			for (int done = 0; done < w;) {
+				const int upto = std::min(done + band, w);
+				if (k > 0) {
+					const std::atomic<int>& before = wave_done[static_cast<size_t>(k - 1)];
+					const int needed = std::min(upto + 1, w);
+					for (int spins = 0; before.load(std::memory_order_acquire) < needed; ++spins) {
+						if (spins >= 64) {
+							std::this_thread::yield();
+						}
+					}
+				}
+				if (reverse) {
+					part(row, w - upto, w - done);
+				} else {
+					part(row, done, upto);
+				}
+				wave_done[static_cast<size_t>(k)].store(upto, std::memory_order_release);
+				done = upto;
+			}
+		}
+	};
+	// Enough jobs of the pool's least grab (four) for every thread; a
+	// thread that finds no row left returns.
+	pool.run_rows(std::max(32, 4 * (pool.worker_count() + 1)), take_rows);
+}
 } // namespace
 
 namespace Relight {
+bool wide_vectors() {
+#if defined(LNTF_RELIGHT_WIDE)
+	return wide_in_use && processor_has_avx2();
+#else
+	return false;
+#endif
+}
+
+bool use_wide_vectors(bool on) {
+	wide_in_use = on;
+	return wide_vectors();
+}
+
 std::vector<float>& light_buffer() {
 	return light;
 }
@@ -576,6 +693,7 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 	// Out of a room, the shade; under a roof, the indoor dark, or the
 	// daylit room's.
 	const float darkness[2][2] = {{shade, shade}, {indoor_dark, lit_room}};
+	const bool wide = wide_vectors();
 	auto main_pass = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const int py = y + row;
@@ -595,7 +713,15 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 					if (col >= totals_from + 8) {
 						totals_from = col;
 						if (col + 8 <= inner_hi) {
+#if defined(LNTF_RELIGHT_WIDE)
+							if (wide) {
+								occlusion_totals_wide(heights, bases, at, neighbour_at, totals);
+							} else {
+								occlusion_totals(heights, bases, at, neighbour_at, totals);
+							}
+#else
 							occlusion_totals(heights, bases, at, neighbour_at, totals);
+#endif
 						} else {
 							for (int k = 0; k < 8 && col + k < inner_hi; ++k) {
 								totals[k] = occlusion_total(heights, bases, at + static_cast<size_t>(k), neighbour_at);
@@ -642,8 +768,7 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 	const bool indoors = sun_up && s.under_roof && indoor_dark > 0;
 	if (indoors) {
 		// Daylight spilling in through doorways: a chamfer distance from the
-		// open floor, on the calling thread (each pass reads its own
-		// results).
+		// open floor.
 		const size_t pixels = W * static_cast<size_t>(h);
 		spill_distance.resize(pixels);
 		spill_source.resize(pixels);
@@ -683,9 +808,12 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 			dist[i] = static_cast<uint16_t>(r.distance);
 			source[i] = r.source;
 		};
-		for (int row = 0; row < h; ++row) {
+		// Each pass reads what it left in the row before (after) and to the
+		// left (right): the rows go in a wave over the pool, each a little
+		// behind the one it reads.
+		const auto forward = [&](int row, int from, int to) {
 			const size_t line = static_cast<size_t>(row) * W;
-			for (int col = 0; col < w; ++col) {
+			for (int col = from; col < to; ++col) {
 				const size_t i = line + static_cast<size_t>(col);
 				if (kinds[i] != covered_floor) {
 					continue;
@@ -705,10 +833,11 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 				}
 				store(i, r);
 			}
-		}
-		for (int row = h - 1; row >= 0; --row) {
+		};
+		in_wave(pool, h, w, false, forward);
+		const auto backward = [&](int row, int from, int to) {
 			const size_t line = static_cast<size_t>(row) * W;
-			for (int col = w - 1; col >= 0; --col) {
+			for (int col = to - 1; col >= from; --col) {
 				const size_t i = line + static_cast<size_t>(col);
 				if (kinds[i] != covered_floor) {
 					continue;
@@ -728,7 +857,8 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 				}
 				store(i, r);
 			}
-		}
+		};
+		in_wave(pool, h, w, true, backward);
 		auto spill = [&](int begin, int end) {
 			for (int row = begin; row < end; ++row) {
 				for (int col = 0; col < w; ++col) {

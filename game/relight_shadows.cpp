@@ -9,6 +9,10 @@
 namespace {
 std::vector<uint8_t> mask;
 std::vector<int> offsets;
+// Per step of a line, its pixel's index in the planes and in the view, less
+// what the line's start adds.
+std::vector<ptrdiff_t> plane_points;
+std::vector<ptrdiff_t> view_points;
 
 void size_mask(int w, int h) {
 	const size_t size = static_cast<size_t>(std::max(0, w)) * static_cast<size_t>(std::max(0, h));
@@ -95,6 +99,22 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	const int view_step_lo = std::max(0, sign > 0 ? along_lo : lm - along_hi);
 	const int view_step_hi = std::min(lm, sign > 0 ? along_hi : lm - along_lo);
 
+	// A step's index in the planes and in the view is its line's start
+	// times the stride across the lines plus a part of the step alone.
+	const auto area_w = static_cast<ptrdiff_t>(s.width);
+	const auto view_w = static_cast<ptrdiff_t>(w);
+	const ptrdiff_t plane_across = x_major ? area_w : 1;
+	const ptrdiff_t view_across = x_major ? view_w : 1;
+	const ptrdiff_t view_origin = static_cast<ptrdiff_t>(s.y0 - y) * view_w + (s.x0 - x);
+	plane_points.resize(static_cast<size_t>(lm));
+	view_points.resize(static_cast<size_t>(lm));
+	for (int step = 0; step < lm; ++step) {
+		const int i = sign > 0 ? step : lm - 1 - step;
+		const ptrdiff_t off = offsets[static_cast<size_t>(i)];
+		plane_points[static_cast<size_t>(step)] = x_major ? off * area_w + i : off + i * area_w;
+		view_points[static_cast<size_t>(step)] = x_major ? off * view_w + i : off + i * view_w;
+	}
+
 	auto run_lines = [&](int begin, int end) {
 		// Per thread, kept between jobs: a line is at most the area long.
 		thread_local std::vector<float> kept_values;
@@ -110,7 +130,6 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 		const uint8_t* const actors = s.actors.data();
 		const auto* const heights = s.heights.data();
 		uint8_t* const out = mask.data();
-		const auto area_w = static_cast<size_t>(s.width);
 		for (int line = begin; line < end; ++line) {
 			const int start = first_line + line;
 			// The steps inside the area; a step's index along the line
@@ -132,17 +151,11 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 			if (v0 >= v1) {
 				continue;
 			}
-			// The area column and row of step p of the line.
-			const auto area_point = [&](int p) {
-				const int step = first + p;
-				const int i = sign > 0 ? step : lm - 1 - step;
-				const int c = start + offsets[static_cast<size_t>(i)];
-				return x_major ? std::pair{i, c} : std::pair{c, i};
-			};
-			const auto area_index = [&](int p) {
-				const auto [ax, ay] = area_point(p);
-				return static_cast<size_t>(ay) * area_w + static_cast<size_t>(ax);
-			};
+			// The plane and view indices of step p of the line.
+			const ptrdiff_t* const plane_at = plane_points.data() + first;
+			const ptrdiff_t* const view_at = view_points.data() + first;
+			const ptrdiff_t plane_start = start * plane_across;
+			const ptrdiff_t view_start = start * view_across + view_origin;
 			// A view pixel p is shadowed by the highest caster value over
 			// the steps [p + c1, p + c2] of the line (cut at its end). The
 			// windows all span c2 - c1 + 1 steps but where the line ends, so
@@ -158,7 +171,7 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 				continue;
 			}
 			for (int add = lo_a; add <= hi_a; ++add) {
-				const size_t at = area_index(add);
+				const auto at = static_cast<size_t>(plane_start + plane_at[add]);
 				const float lift = lifts[actors[at] != 0 ? 1 : 0];
 				values[add] = static_cast<float>(casters[at]) + lift - static_cast<float>(add) * kstep;
 			}
@@ -187,14 +200,11 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 					block_last += span;
 				}
 				const float highest = a1 <= block_last ? to_end[a0] : std::max(to_end[a0], from_start[a1]);
-				const auto [ax, ay] = area_point(p);
-				const size_t at = static_cast<size_t>(ay) * area_w + static_cast<size_t>(ax);
-				const int px = s.x0 + ax;
-				const int py = s.y0 + ay;
+				const auto at = static_cast<size_t>(plane_start + plane_at[p]);
 				const float lift = lifts[actors[at] != 0 ? 1 : 0];
 				const float caster = static_cast<float>(p) * kstep + highest;
 				if (caster > static_cast<float>(heights[at]) + bias + lift) {
-					out[static_cast<size_t>(py - y) * static_cast<size_t>(w) + static_cast<size_t>(px - x)] = 1;
+					out[static_cast<size_t>(view_start + view_at[p])] = 1;
 				}
 			}
 		}

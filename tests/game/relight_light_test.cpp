@@ -1,5 +1,6 @@
 #include "game/gamewin.h"
 #include "game/relight.h"
+#include "game/relight_vectors.h"
 #include "game/row_pool.h"
 #include "support/relight_fixtures.h"
 #include "support/world_shapes.h"
@@ -718,6 +719,136 @@ TEST(RelightLightThreads, PoolEqualsOneThread) {
 		const size_t half = frames.size() / 2;
 		for (size_t i = 0; i < half; ++i) {
 			EXPECT_EQ(frames[i], frames[half + i]) << what << " frame " << i;
+		}
+	}
+}
+
+namespace {
+// Planes of every height and base byte: runs of 0 and of 255 among noise,
+// the same for the same seed.
+void relight_light_noise(int w, int h, uint32_t seed) {
+	Relight::Scene& s = relight_light_area(w, h);
+	auto next = [&] {
+		seed = seed * 1664525u + 1013904223u;
+		return static_cast<uint8_t>(seed >> 24);
+	};
+	for (size_t i = 0; i < s.heights.size(); ++i) {
+		const size_t run = i / 37 % 5;
+		const uint8_t v = run == 0 ? 0 : run == 1 ? 255 : next();
+		s.heights[i] = v;
+		s.casters[i] = v;
+		s.bases[i] = run == 2 ? 255 : next();
+		s.faces[i] = static_cast<uint8_t>(next() % 3);
+	}
+	relight_light_cover(w / 3, 0, w / 3, h);
+	s.under_roof = true;
+}
+} // namespace
+
+TEST(RelightLight, WideAndNarrowVectorsGiveTheSameLight) {
+	if (!Relight::use_wide_vectors(true)) {
+		GTEST_SKIP() << "the processor has no AVX2";
+	}
+	struct Case {
+		float hour;
+		bool colour;
+		bool soft;
+	};
+	const Case cases[] = {{7.5f, true, true}, {12.0f, false, false}, {21.0f, true, false}};
+	// Views whose rows end at every place in a group of eight.
+	const View views[] = {{8, 8, 144, 80}, {9, 11, 141, 77}, {0, 0, 160, 96}};
+	// Lamps of every kind over the noise; lamps beyond each side of the
+	// area, whose rays leave it; and lamps of sizes a ray march meets only
+	// at its edges: far outside the area, of a reach far beyond it, high
+	// above it.
+	const std::array<std::array<float, 4>, 9> odd_lamps{{{80, 140, 5, 110},
+	                                                     {-30, 50, 5, 100},
+	                                                     {190, 20, 5, 100},
+	                                                     {60, -40, 0, 100},
+	                                                     {1e9f, 40, 20, 60},
+	                                                     {80, 40, 20, 1e9f},
+	                                                     {80, -9e6f, 9e6f, 3e7f},
+	                                                     {70, 50, 300, 90},
+	                                                     {80, 40, 20, 0}}};
+	for (const Case& c : cases) {
+		for (const View& v : views) {
+			relight_light_noise(160, 96, 5);
+			test_support::scatter_lamps(30, 160, 96, 17);
+			for (const auto& [x, y, z, radius] : odd_lamps) {
+				Relight::lamps().push_back(relight_light_lamp(x, y, z, radius, 1));
+			}
+			use(relight_light_lit(c.colour, c.soft));
+			std::vector<std::vector<float>> lights;
+			for (const bool wide : {false, true}) {
+				Relight::use_wide_vectors(wide);
+				Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, c.hour);
+				lights.push_back(Relight::light_buffer());
+				lights.push_back(c.colour ? Relight::lamp_light_buffer() : std::vector<float>{});
+			}
+			const std::string what = std::to_string(c.hour) + " at " + std::to_string(v.x) + "," + std::to_string(v.y);
+			for (size_t i = 0; i < 2; ++i) {
+				ASSERT_EQ(lights[i].size(), lights[i + 2].size()) << what;
+				if (!lights[i].empty()) {
+					EXPECT_EQ(std::memcmp(lights[i].data(), lights[i + 2].data(), lights[i].size() * sizeof(float)), 0)
+					    << what << (i == 0 ? ": light" : ": lamp light");
+				}
+			}
+		}
+	}
+	Relight::use_wide_vectors(true);
+}
+
+TEST(RelightLamps, APixelsLightIsTheSameInAnyViewAroundIt) {
+	// Hard shadows: a pixel's lamp light is its own, whatever else the view
+	// holds, so narrow views of every width and offset give the whole
+	// view's light.
+	struct Case {
+		const char* name;
+		Lamp lamp;
+	};
+	const auto lamp = [](float x, float y, float z, float radius, bool soft_falloff = false, bool glow = false) {
+		Lamp l = test_support::lamp_at(x, y, z, radius, 1);
+		l.soft_falloff = soft_falloff;
+		l.glow = glow;
+		return l;
+	};
+	const Case cases[] = {
+	    {"in the middle", lamp(80, 30, 20, 60)},
+	    {"high above", lamp(70, 20, 250, 240)},
+	    {"on a block's first column", lamp(16, 40, 10, 50, true)},
+	    {"on a block's last column", lamp(47.5f, 10, 30, 45, false, true)},
+	    {"left of the view, its reach grazing it", lamp(-140, 30, 5, 150)},
+	    {"right of the view, far under it", lamp(400, 60, -200, 330)},
+	    {"wider than the area", lamp(60, 30, 100, 5000)},
+	    {"no reach", lamp(80, 30, 20, 0)},
+	    {"a reach below 0", lamp(80, 30, 20, -3)},
+	    {"of a reach of a billion", lamp(80, 30, 20, 1e9f)},
+	    {"a billion columns to the right", lamp(1e9f, 30, 20, 80)},
+	    {"a billion rows up", lamp(80, -1e9f, 20, 80)},
+	    {"a reach just short of a block", lamp(40, 30, 0, 15.9f)},
+	};
+	const View whole{0, 0, 160, 64};
+	for (const Case& c : cases) {
+		relight_light_area(whole.w, whole.h);
+		test_support::plane_town(31);
+		plane_block(100, 20, 9, 30, 255);
+		relight_light_cover(40, 0, 30, 64);
+		Relight::lamps().push_back(c.lamp);
+		use(relight_light_lit(true));
+		std::vector<float> all(static_cast<size_t>(whole.w * whole.h) * 3, 0.25f);
+		Relight::add_lamps(nullptr, whole.x, whole.y, whole.w, whole.h, -1, false, true, all);
+		for (const int width : {1, 5, 17}) {
+			for (int x = 0; x < whole.w; x += width) {
+				const int w = std::min(width, whole.w - x);
+				std::vector<float> part(static_cast<size_t>(w * whole.h) * 3, 0.25f);
+				Relight::add_lamps(nullptr, x, 0, w, whole.h, -1, false, true, part);
+				for (int row = 0; row < whole.h; ++row) {
+					const float* got = part.data() + static_cast<size_t>(row * w) * 3;
+					const float* want = all.data() + static_cast<size_t>(row * whole.w + x) * 3;
+					ASSERT_EQ(std::memcmp(got, want, static_cast<size_t>(w) * 3 * sizeof(float)), 0)
+					    << c.name << ": columns " << x << " .. " << x + w - 1 << " of row " << row;
+				}
+			}
 		}
 	}
 }
