@@ -437,14 +437,23 @@ constexpr int window_bits = 9;
 constexpr int window_mask = (1 << window_bits) - 1;
 constexpr size_t window_row = (size_t{1} << window_bits) + 8;
 
+constexpr size_t window_places = window_row << window_bits;
+// Nodes for the tiles whose place in the window another tile or lift holds:
+// a step up a stair lands on the place of the tile below it. A search that
+// needs more starts again in the general search.
+constexpr size_t window_spares = 8192;
+
 struct Window {
+	// The places of the window, then the spares.
 	std::vector<Window_node> nodes;
+	// Which spare holds a tile, by its key.
+	astar_detail::Cell_table spares;
 	std::vector<int32_t> slots = std::vector<int32_t>(256, astar_detail::none);
 	uint16_t stamp = 0;
 	bool busy = false;
 	void start() {
 		if (nodes.empty()) {
-			nodes.assign(window_row << window_bits, Window_node{});
+			nodes.assign(window_places + window_spares, Window_node{});
 		}
 		if (++stamp == 0) {
 			for (Window_node& n : nodes) {
@@ -452,6 +461,7 @@ struct Window {
 			}
 			stamp = 1;
 		}
+		spares.start();
 	}
 };
 thread_local Window shared_window;
@@ -485,8 +495,25 @@ Actor_pathfinder_client::Actor_calls::grid_search(std::vector<Tile_pos>& path, c
 	size_t lowest = 0;
 	size_t highest = 0;
 	bool overflowed = false;
-	// The node of a tile, made fresh when absent; null when another tile
-	// or lift holds its place.
+	size_t spares_used = 0;
+	// The node of a tile kept among the spares, made fresh when absent; none
+	// when they are all taken.
+	const auto spare_at = [&](uint32_t key) -> int32_t {
+		Cell& kept = window.spares.at(key);
+		if (kept.node == none) {
+			if (spares_used == window_spares) {
+				return none;
+			}
+			kept.node = static_cast<int32_t>(window_places + spares_used++);
+			Window_node& c = base[kept.node];
+			c = Window_node{};
+			c.stamp = stamp;
+			c.key = key;
+		}
+		return kept.node;
+	};
+	// The node of a tile, made fresh when absent; none when the window can
+	// hold no more.
 	const auto at = [&](uint32_t key, int x, int y) -> int32_t {
 		const int32_t i = static_cast<int32_t>(static_cast<size_t>(y & window_mask) * window_row +
 		                                       static_cast<size_t>(x & window_mask));
@@ -498,7 +525,7 @@ Actor_pathfinder_client::Actor_calls::grid_search(std::vector<Tile_pos>& path, c
 			return i;
 		}
 		if (c.stamp == stamp) [[unlikely]] {
-			return none;
+			return spare_at(key);
 		}
 		c = Window_node{};
 		c.stamp = stamp;
