@@ -449,9 +449,11 @@ struct Window {
 	// Which spare holds a tile, by its key.
 	astar_detail::Cell_table spares;
 	std::vector<int32_t> slots = std::vector<int32_t>(256, astar_detail::none);
+	size_t spares_used = 0;
 	uint16_t stamp = 0;
 	bool busy = false;
 	void start() {
+		spares_used = 0;
 		if (nodes.empty()) {
 			nodes.assign(window_places + window_spares, Window_node{});
 		}
@@ -465,6 +467,23 @@ struct Window {
 	}
 };
 thread_local Window shared_window;
+
+// The node of a tile kept among the window's spares, made fresh when absent;
+// none when they are all taken. Out of line, as the search rarely needs it.
+[[gnu::noinline]] int32_t spare_node(Window& window, uint32_t key) {
+	astar_detail::Cell& kept = window.spares.at(key);
+	if (kept.node == astar_detail::none) {
+		if (window.spares_used == window_spares) {
+			return astar_detail::none;
+		}
+		kept.node = static_cast<int32_t>(window_places + window.spares_used++);
+		Window_node& c = window.nodes[static_cast<size_t>(kept.node)];
+		c = Window_node{};
+		c.stamp = window.stamp;
+		c.key = key;
+	}
+	return kept.node;
+}
 
 // Out of line, so that the search holds the window's address in a register
 // rather than asking for the thread's variable again at each use.
@@ -495,23 +514,6 @@ Actor_pathfinder_client::Actor_calls::grid_search(std::vector<Tile_pos>& path, c
 	size_t lowest = 0;
 	size_t highest = 0;
 	bool overflowed = false;
-	size_t spares_used = 0;
-	// The node of a tile kept among the spares, made fresh when absent; none
-	// when they are all taken.
-	const auto spare_at = [&](uint32_t key) -> int32_t {
-		Cell& kept = window.spares.at(key);
-		if (kept.node == none) {
-			if (spares_used == window_spares) {
-				return none;
-			}
-			kept.node = static_cast<int32_t>(window_places + spares_used++);
-			Window_node& c = base[kept.node];
-			c = Window_node{};
-			c.stamp = stamp;
-			c.key = key;
-		}
-		return kept.node;
-	};
 	// The node of a tile, made fresh when absent; none when the window can
 	// hold no more.
 	const auto at = [&](uint32_t key, int x, int y) -> int32_t {
@@ -525,7 +527,7 @@ Actor_pathfinder_client::Actor_calls::grid_search(std::vector<Tile_pos>& path, c
 			return i;
 		}
 		if (c.stamp == stamp) [[unlikely]] {
-			return spare_at(key);
+			return spare_node(window, key);
 		}
 		c = Window_node{};
 		c.stamp = stamp;
