@@ -425,6 +425,7 @@ struct Window_node {
 	int16_t estimate = 0;
 	// Below 0 while the tile has no node.
 	int16_t total = -1;
+	// 1 while in its bucket's list.
 	int16_t open = 0;
 	int32_t parent = astar_detail::none;
 	// The list of its bucket, both ways, while open.
@@ -435,6 +436,8 @@ static_assert(sizeof(Window_node) == 32);
 
 constexpr int window_bits = 9;
 constexpr int window_mask = (1 << window_bits) - 1;
+// A little more than a power of two, so that the rows of a small search do
+// not all fall on the same few lines of the processor's cache.
 constexpr size_t window_row = (size_t{1} << window_bits) + 8;
 
 constexpr size_t window_places = window_row << window_bits;
