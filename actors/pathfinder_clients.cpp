@@ -240,7 +240,8 @@ struct Actor_pathfinder_client::Walk {
 	// range) at its lift, asked once per search: at once for a tile of a
 	// chunk already seen whose low counters and ground were met already,
 	// else by asking.
-	void answer(Actor_pathfinder_client& client, astar_detail::Cell& cell, int x, int y, int lift) {
+	template <class Cell_kind>
+	void answer(Actor_pathfinder_client& client, Cell_kind& cell, int x, int y, int lift) {
 		const int cx = x / c_tiles_per_chunk;
 		const int cy = y / c_tiles_per_chunk;
 		const Chunk_seen& here = seen[(cx & 1) | ((cy & 1) << 1)];
@@ -268,7 +269,8 @@ struct Actor_pathfinder_client::Walk {
 		}
 		ask(client, cell, x, y, lift);
 	}
-	[[gnu::noinline]] void ask(Actor_pathfinder_client& client, astar_detail::Cell& cell, int x, int y, int lift);
+	template <class Cell_kind>
+	[[gnu::noinline]] void ask(Actor_pathfinder_client& client, Cell_kind& cell, int x, int y, int lift);
 
 	// The step from from onto to (x and y in the world's range) by the
 	// answer kept in cells, asking the world the first time; to's lift
@@ -405,7 +407,293 @@ struct Actor_pathfinder_client::Actor_calls {
 		}
 		return off <= client.dist;
 	}
+
+	enum Outcome { not_found = 0, found = 1, not_covered = 2 };
+	Outcome grid_search(std::vector<Tile_pos>& path, const Tile_pos& start, const Tile_pos& goal);
 };
+
+namespace {
+// A tile of the window with its node: what the world answered for a step
+// onto it, and the cost, total and links of the node the search made for it.
+struct Window_node {
+	uint32_t key = 0;
+	uint16_t stamp = 0;
+	int16_t lift_or_door = 0;
+	int16_t gate = astar_detail::Cell::no_gate;
+	int16_t step = astar_detail::Cell::not_asked;
+	int16_t cost = 0;
+	int16_t estimate = 0;
+	// Below 0 while the tile has no node.
+	int16_t total = -1;
+	// 1 while in its bucket's list.
+	int16_t open = 0;
+	int32_t parent = astar_detail::none;
+	// The list of its bucket, both ways, while open.
+	int32_t next = astar_detail::none;
+	int32_t prev = astar_detail::none;
+};
+static_assert(sizeof(Window_node) == 32);
+
+constexpr int window_bits = 9;
+constexpr int window_mask = (1 << window_bits) - 1;
+// A little more than a power of two, so that the rows of a small search do
+// not all fall on the same few lines of the processor's cache.
+constexpr size_t window_row = (size_t{1} << window_bits) + 8;
+
+constexpr size_t window_places = window_row << window_bits;
+// Nodes for the tiles whose place in the window another tile or lift holds:
+// a step up a stair lands on the place of the tile below it. A search that
+// needs more starts again in the general search.
+constexpr size_t window_spares = 8192;
+
+struct Window {
+	// The places of the window, then the spares.
+	std::vector<Window_node> nodes;
+	// Which spare holds a tile, by its key.
+	astar_detail::Cell_table spares;
+	std::vector<int32_t> slots = std::vector<int32_t>(256, astar_detail::none);
+	size_t spares_used = 0;
+	uint16_t stamp = 0;
+	bool busy = false;
+	void start() {
+		spares_used = 0;
+		if (nodes.empty()) {
+			nodes.assign(window_places + window_spares, Window_node{});
+		}
+		if (++stamp == 0) {
+			for (Window_node& n : nodes) {
+				n.stamp = 0;
+			}
+			stamp = 1;
+		}
+		spares.start();
+	}
+};
+thread_local Window shared_window;
+
+// The node of a tile kept among the window's spares, made fresh when absent;
+// none when they are all taken. Out of line, as the search rarely needs it.
+[[gnu::noinline]] int32_t spare_node(Window& window, uint32_t key) {
+	astar_detail::Cell& kept = window.spares.at(key);
+	if (kept.node == astar_detail::none) {
+		if (window.spares_used == window_spares) {
+			return astar_detail::none;
+		}
+		kept.node = static_cast<int32_t>(window_places + window.spares_used++);
+		Window_node& c = window.nodes[static_cast<size_t>(kept.node)];
+		c = Window_node{};
+		c.stamp = window.stamp;
+		c.key = key;
+	}
+	return kept.node;
+}
+
+// Out of line, so that the search holds the window's address in a register
+// rather than asking for the thread's variable again at each use.
+[[gnu::noinline]] Window& thread_window() {
+	return shared_window;
+}
+} // namespace
+
+Actor_pathfinder_client::Actor_calls::Outcome
+Actor_pathfinder_client::Actor_calls::grid_search(std::vector<Tile_pos>& path, const Tile_pos& start,
+                                                  const Tile_pos& goal_tile) {
+	using astar_detail::Cell;
+	using astar_detail::none;
+	Window& window = thread_window();
+	if (start.x < 0 || start.x >= c_num_tiles || start.y < 0 || start.y >= c_num_tiles || start.z < 0 ||
+	    start.z > 255 || window.busy) {
+		return not_covered;
+	}
+	window.busy = true;
+	window.start();
+	struct Release {
+		Window& w;
+		~Release() { w.busy = false; }
+	} release{window};
+	Window_node* const base = window.nodes.data();
+	const uint16_t stamp = window.stamp;
+	std::vector<int32_t>& slots = window.slots;
+	size_t lowest = 0;
+	size_t highest = 0;
+	bool overflowed = false;
+	// The node of a tile, made fresh when absent; none when the window can
+	// hold no more.
+	const auto at = [&](uint32_t key, int x, int y) -> int32_t {
+		const int32_t i = static_cast<int32_t>(static_cast<size_t>(y & window_mask) * window_row +
+		                                       static_cast<size_t>(x & window_mask));
+		Window_node& c = base[i];
+		uint64_t head = 0;
+		std::memcpy(&head, &c, sizeof head);
+		const uint64_t wanted = (uint64_t{stamp} << 32) | key;
+		if ((head & 0xffffffffffffu) == wanted) [[likely]] {
+			return i;
+		}
+		if (c.stamp == stamp) [[unlikely]] {
+			return spare_node(window, key);
+		}
+		c = Window_node{};
+		c.stamp = stamp;
+		c.key = key;
+		return i;
+	};
+	// Each bucket a list from the node opened last, which goes first.
+	const auto insert = [&](int32_t index) {
+		Window_node& node = base[index];
+		const size_t t = static_cast<size_t>(node.total);
+		if (t >= slots.size()) {
+			slots.resize(t + 2, none);
+		}
+		int32_t& head = slots[t];
+		node.next = head;
+		node.prev = none;
+		node.open = 1;
+		if (head != none) {
+			base[head].prev = index;
+		}
+		head = index;
+		lowest = std::min(lowest, t);
+		highest = std::max(highest, t);
+	};
+	const auto remove = [&](int32_t index) {
+		Window_node& node = base[index];
+		if (node.prev == none) {
+			slots[static_cast<size_t>(node.total)] = node.next;
+		} else {
+			base[node.prev].next = node.next;
+		}
+		if (node.next != none) {
+			base[node.next].prev = node.prev;
+		}
+		node.open = 0;
+	};
+	const auto pop = [&]() -> int32_t {
+		while (lowest <= highest && slots[lowest] == none) {
+			lowest++;
+		}
+		if (lowest > highest) {
+			return none;
+		}
+		int32_t& head = slots[lowest];
+		const int32_t index = head;
+		Window_node& node = base[index];
+		head = node.next;
+		if (node.next != none) {
+			base[node.next].prev = none;
+		}
+		node.open = 0;
+		return index;
+	};
+	const auto tile_of = [](uint32_t key) {
+		return Tile_pos(static_cast<int>(key & 4095u), static_cast<int>((key >> 12) & 4095u),
+		                static_cast<int>(key >> 24));
+	};
+
+	int64_t expanded = 0;
+	Outcome outcome = not_found;
+	const int first_estimate = std::clamp(estimate_cost(start, goal_tile), 0, astar_detail::max_total);
+	const int32_t first = at(astar_detail::tile_key(start.x, start.y, start.z), start.x, start.y);
+	base[first].cost = 0;
+	base[first].estimate = static_cast<int16_t>(first_estimate);
+	base[first].total = static_cast<int16_t>(first_estimate);
+	insert(first);
+	const int limit = cost_limit(first_estimate);
+
+	for (int32_t index = pop(); index != none; index = pop()) {
+		expanded++;
+		const Window_node& here = base[index];
+		const Tile_pos from = tile_of(here.key);
+		const int from_cost = here.cost;
+		if (at_goal(from, goal_tile, here.estimate)) {
+			for (int32_t n = index; base[n].parent != none; n = base[n].parent) {
+				path.push_back(tile_of(base[n].key));
+			}
+			std::reverse(path.begin(), path.end());
+			outcome = found;
+			break;
+		}
+		const int xs[3] = {astar_detail::wrap_step(from.x - 1), from.x, astar_detail::wrap_step(from.x + 1)};
+		const int ys[3] = {astar_detail::wrap_step(from.y - 1), from.y, astar_detail::wrap_step(from.y + 1)};
+		const uint32_t row_keys[3] = {astar_detail::tile_key(0, ys[0], from.z), astar_detail::tile_key(0, ys[1], from.z),
+		                              astar_detail::tile_key(0, ys[2], from.z)};
+#pragma GCC unroll 8
+		for (int i = 0; i < 8; i++) {
+			const int nx = xs[astar_detail::neighbour_dx[i] + 1];
+			const int ny = ys[astar_detail::neighbour_dy[i] + 1];
+			const uint32_t key = row_keys[astar_detail::neighbour_dy[i] + 1] + static_cast<uint32_t>(nx);
+			int32_t target = at(key, nx, ny);
+			if (target == none) [[unlikely]] {
+				overflowed = true;
+				break;
+			}
+			Window_node* cell = &base[target];
+			if (from_cost >= cell->gate) [[likely]] {
+				continue;
+			}
+			if (cell->step == Cell::not_asked) {
+				walk.answer(client, *cell, nx, ny, from.z);
+			}
+			const int price = cell->step;
+			if (price < 0) {
+				if (price != Cell::ask_always) {
+					continue;
+				}
+				overflowed = true;
+				break;
+			}
+			int lift = from.z;
+			if (cell->lift_or_door < 0) {
+				if (walk.doors[static_cast<size_t>(-1 - cell->lift_or_door)].has_world_point(from.x, from.y)) {
+					continue;
+				}
+			} else if (cell->lift_or_door != from.z) {
+				lift = cell->lift_or_door;
+				if (lift > 255) {
+					overflowed = true;
+					break;
+				}
+				target = at(astar_detail::tile_key(nx, ny, lift), nx, ny);
+				if (target == none) {
+					overflowed = true;
+					break;
+				}
+				cell = &base[target];
+			}
+			const int cost = from_cost + price;
+			const bool has_node = cell->total >= 0;
+			if (has_node && cost >= cell->cost) {
+				continue;
+			}
+			const int estimate = std::max(0, estimate_cost(Tile_pos(nx, ny, lift), goal_tile));
+			const int total = cost + estimate;
+			if (total >= limit || total > astar_detail::max_total) {
+				continue;
+			}
+			if (has_node && cell->open) {
+				remove(target);
+			}
+			cell->cost = static_cast<int16_t>(cost);
+			if (cell->step >= 0 && cell->lift_or_door == static_cast<int16_t>(cell->key >> 24)) {
+				cell->gate = static_cast<int16_t>(cost - cell->step);
+			}
+			cell->estimate = static_cast<int16_t>(estimate);
+			cell->total = static_cast<int16_t>(total);
+			cell->parent = index;
+			insert(target);
+		}
+		if (overflowed) {
+			break;
+		}
+	}
+	std::fill(slots.begin() + static_cast<std::ptrdiff_t>(std::min(lowest, highest + 1)),
+	          slots.begin() + static_cast<std::ptrdiff_t>(highest + 1), none);
+	if (overflowed) {
+		path.clear();
+		return not_covered;
+	}
+	astar_detail::note_search(expanded);
+	return outcome;
+}
 
 Actor_pathfinder_client::Actor_pathfinder_client(Actor* actor, int d, bool ignore)
     : Pathfinder_client(actor ? actor_move_flags(*actor) : 0), dist(d), npc(actor), ignore_npcs(ignore) {}
@@ -429,7 +717,24 @@ bool Actor_pathfinder_client::search(std::vector<Tile_pos>& path, const Tile_pos
 	} reset{walk};
 	if (typeid(*this) == typeid(Actor_pathfinder_client) && w.xtiles == 1 && w.ytiles == 1) {
 		const Tile_pos wrapped_goal(wrap_tile(goal.x), wrap_tile(goal.y), goal.z);
-		Actor_calls calls{*this, w, wrapped_goal};
+		{
+			Actor_calls calls{*this, w, wrapped_goal};
+			path.clear();
+			const Actor_calls::Outcome outcome = calls.grid_search(path, start, goal);
+			if (outcome != Actor_calls::not_covered) {
+				return outcome == Actor_calls::found;
+			}
+		}
+		// The window could not hold the search: again from the start, with
+		// nothing asked yet.
+		Walk fresh;
+		fresh.map = w.map;
+		fresh.xtiles = w.xtiles;
+		fresh.ytiles = w.ytiles;
+		fresh.height = w.height;
+		fresh.flags = w.flags;
+		walk = &fresh;
+		Actor_calls calls{*this, fresh, wrapped_goal};
 		return astar_detail::search(path, start, goal, calls);
 	}
 	Answer_table_lease answers;
@@ -466,8 +771,8 @@ int Actor_pathfinder_client::step_cost(const Tile_pos& from, Tile_pos& to) {
 	                  *walk->answers, known);
 }
 
-void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, astar_detail::Cell& cell, int x, int y,
-                                        int lift) {
+template <class Cell_kind>
+void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, Cell_kind& cell, int x, int y, int lift) {
 	using astar_detail::Cell;
 	const int cx = x / c_tiles_per_chunk;
 	const int cy = y / c_tiles_per_chunk;

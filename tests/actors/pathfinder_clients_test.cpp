@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -304,6 +305,60 @@ TEST_P(Seam_param, ASearchWiderThanItsWindowFindsTheSameRoute) {
 	// The route climbs the step on its way.
 	EXPECT_TRUE(std::any_of(kept.get_path().begin(), kept.get_path().end(),
 	                        [](const Tile_pos& t) { return t.z == 1; }));
+}
+
+// The search a one-tile actor runs on its window of tiles expands as many
+// nodes and finds the same route as the general search asking the world at
+// every step, on random small grounds of walls, steps (whose lifts share a
+// tile's place in the window), slow ground, roads, actors and shut doors.
+TEST_P(Seam_param, OnRandomGroundsTheWindowSearchMatchesTheGeneralSearch) {
+	const auto [x0, y0] = GetParam();
+	constexpr int side = 14;
+	std::mt19937 random(static_cast<uint32_t>(x0 * 7 + y0));
+	const std::string kinds = "........#####^^~~+A";
+	Doors_flag_guard guard;
+	int routes = 0;
+	for (int round = 0; round < 24; round++) {
+		std::vector<std::string> rows(side, std::string(side, '.'));
+		for (std::string& row : rows) {
+			for (char& c : row) {
+				c = kinds[random() % kinds.size()];
+			}
+		}
+		// A wall across the ground with a shut door in it, the one way
+		// through while doors may be opened.
+		const size_t door_row = 2 + random() % (side - 4);
+		rows[door_row] = std::string(side, '#');
+		rows[door_row].replace(1 + random() % (side - 4), 3, "===");
+		rows[random() % 2][random() % side] = 'S';
+		rows[side - 1 - random() % 2][random() % side] = 'G';
+		// Walled round, so that no way leads round the ground.
+		std::vector<std::string> walled(side + 2, std::string(side + 2, '#'));
+		for (size_t y = 0; y < side; y++) {
+			walled[y + 1].replace(1, side, rows[y]);
+		}
+		Grid_world grid;
+		grid.lay(walled, x0, y0);
+		auto walker = grid.add_walker(grid.mark('S'));
+		for (const bool through_npcs : {false, true}) {
+			avoid_shut_doors = round % 3 == 0;
+			SCOPED_TRACE(testing::Message() << "round " << round << (through_npcs ? " through" : ""));
+			Actor_pathfinder_client keeping(walker.get(), 0, through_npcs);
+			Actor_pathfinder_client asking(walker.get(), 0, through_npcs);
+			Asking_client reference(asking);
+			Astar kept;
+			Astar asked;
+			const bool found = kept.new_path(grid.mark('S'), grid.mark('G'), &keeping);
+			const int64_t kept_nodes = astar_last_expanded();
+			ASSERT_EQ(asked.new_path(grid.mark('S'), grid.mark('G'), &reference), found);
+			ASSERT_EQ(astar_last_expanded(), kept_nodes);
+			ASSERT_EQ(kept.get_path(), asked.get_path());
+			routes += found ? 1 : 0;
+		}
+	}
+	// Most grounds have a route, and not those whose door is a wall.
+	EXPECT_GT(routes, 12);
+	EXPECT_LT(routes, 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, Seam_param, testing::Values(std::pair{200, 300}, std::pair{3064, 3068}));
