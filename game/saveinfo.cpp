@@ -161,7 +161,7 @@ std::vector<Saveinfo_member> Game_window::describe_party_for_saveinfo() const {
 	for (int i = 0; i < count; ++i) {
 		Saveinfo_member m;
 		const Actor* a = members[i];
-		const std::string name = display_name(a);
+		const std::string name = a->display_name();
 		std::memcpy(m.name, name.data(), std::min(name.size(), sizeof m.name));
 		m.shape = static_cast<uint16_t>(a->get_shapenum());
 		m.shape_file = static_cast<uint16_t>(a->get_shapefile());

@@ -243,6 +243,24 @@ TEST_F(Saveinfo_test, live_game_information_is_read_back) {
 	EXPECT_TRUE(party.empty());
 }
 
+// The dialogs show the leader by the name the player gave the Avatar, not
+// by the title the game gives it in talk.
+TEST_F(Saveinfo_test, the_avatar_is_saved_under_its_own_name) {
+	Actor robin("Robin", 721);
+	gwin->set_main_actor(&robin);
+	write_info();
+	gwin->set_main_actor(&avatar);
+	const Bytes b = saveinfo();
+	ASSERT_GE(b.size(), 64u + 18u);
+	EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()) + 64, 6), std::string("Robin\0", 6));
+	auto shape = std::make_unique<Shape>();
+	std::unique_ptr<Saveinfo_details> details;
+	std::vector<Saveinfo_member> party;
+	gwin->read_current_saveinfo(shape, details, party);
+	ASSERT_EQ(party.size(), 1u);
+	EXPECT_EQ(std::string(party[0].name), "Robin");
+}
+
 // A zip save, a Flex save and the slot readers.
 class Slot_info_test : public Save_test {
 protected:

@@ -1117,3 +1117,44 @@ TEST_F(Party_fight, WithKeypauseTheFightPausesAndResumesThroughTheKeyAndMatchesI
 }
 
 } // namespace
+
+// A foe knocked out (health 0, asleep) beside a fighter is finished off: a
+// companion gathers the helpless once nothing else is left, and the Avatar
+// strikes one it was set on by hand. Neither may go on "attacking" a foe it
+// never strikes.
+class Knocked_out_foe : public Fight, public testing::WithParamInterface<bool> {};
+
+TEST_P(Knocked_out_foe, BesideAFighterIsKilled) {
+	const bool by_avatar = GetParam();
+	Random::seed(71);
+	Actor* attacker = avatar.get();
+	std::shared_ptr<Npc_actor> iolo;
+	if (by_avatar) {
+		avatar->move_to_tile(town.at(8, 8));
+	} else {
+		iolo = fighter(1, "Iolo", 8, 8, Actor::friendly);
+		town.window().get_party_roster().add_member(iolo.get());
+		attacker = iolo.get();
+	}
+	auto wolf = fighter(2, "Wolf", 9, 8, Actor::hostile);
+	give(*attacker, sword, Actor::lhand);
+	attacker->set_property_value(Actor::combat, 20);
+	attacker->set_property_value(Actor::strength, 20);
+	// Its death limit lies far below 0: several blows are needed.
+	wolf->set_property_value(Actor::strength, 45);
+	wolf->set_property_value(Actor::health, 0);
+	wolf->set_flag(Ireg_game_object::asleep);
+	if (by_avatar) {
+		attacker->set_attack_target(wolf.get(), false);
+	}
+	combat_trace_flag = true;
+	attacker->change_schedule(Actor::combat_schedule);
+	const std::string trace = test_support::printed_by([&] { town.run(60000, 25); });
+	EXPECT_TRUE(wolf->get_flag(Ireg_game_object::dead)) << trace.substr(0, 4000);
+	EXPECT_NE(trace.find("hits Wolf"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fighters, Knocked_out_foe, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+	                         return info.param ? "TheAvatarByHand" : "ACompanion";
+                         });

@@ -750,9 +750,13 @@ void Synthetic_game::add_monster(int dx, int dy, const std::string& name, int sc
 	monster_schedule_ = schedule;
 	has_monster_ = true;
 	write_npc_file();
+	// Byte 8's low bits are the reach of its bare blow. A fighter without a
+	// weapon closes in only to three tiles, so a reach below that (none was
+	// given before) let the creature follow its foe about and never strike.
 	world_->folders().write_patch(
-	    "monsters.dat", binary_table({binary_record(world_shape::monster, 25,
-	                                                {{2, 10 << 2}, {3, 10 << 2}, {4, 10 << 2}, {5, (10 << 2) | 2}, {9, 4}})}));
+	    "monsters.dat",
+	    binary_table({binary_record(world_shape::monster, 25,
+	                                {{2, 10 << 2}, {3, 10 << 2}, {4, 10 << 2}, {5, (10 << 2) | 2}, {8, 3}, {9, 4}})}));
 	world_->write_files();
 }
 
