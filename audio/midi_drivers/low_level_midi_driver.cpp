@@ -214,7 +214,7 @@ void LowLevelMidiDriver::playSequence(int seq_num, Midi_event_list* list, bool r
 			timbre_library = false;
 			break;
 		}
-		std::this_thread::yield();
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	}
 	if (list != nullptr) {
 		list->increment_counter();

@@ -8,6 +8,7 @@
 #include "files/data_source.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <vector>
@@ -494,8 +495,10 @@ void LowLevelMidiDriver::readTimbreLibrary(IDataSource* source, int kind) {
 			post_command(speed);
 		}
 		if (precacheTimbresOnStartup && waitTillNoComMessages(10000)) {
+			// The upload plays at the mixer's pace, seconds of it in the game:
+			// a thread that only yields would hold a core all that time.
 			while (playing[3] != 0 && initialized) {
-				std::this_thread::yield();
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
 			}
 			timbre_library = false;
 			MidiCommand all;

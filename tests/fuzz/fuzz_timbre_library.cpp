@@ -6,6 +6,7 @@
 #include "support/midi_fakes.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -27,8 +28,14 @@ void read_libraries(const std::vector<uint8_t>& patches, const std::vector<uint8
 	std::thread mixer([&] {
 		std::vector<int16_t> buffer(2 * 256);
 		while (!quit) {
-			driver->renderSamples(buffer.data(), uint32_t(buffer.size() * 2));
-			std::this_thread::yield();
+			// Bursts of buffers with a pause between: a mixer that only yields
+			// between buffers holds a whole core from the tests beside it,
+			// and one buffer a millisecond plays the timbre uploads so slowly
+			// that the waiting takes minutes.
+			for (int n = 0; n < 128 && !quit; ++n) {
+				driver->renderSamples(buffer.data(), uint32_t(buffer.size() * 2));
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
 		}
 	});
 	for (const auto& [bytes, kind] : {std::pair{&patches, 3}, std::pair{&timbres, 1}}) {
