@@ -227,14 +227,16 @@ struct Actor_pathfinder_client::Walk {
 		int32_t counters = -1;
 		int32_t shape = -1;
 		int16_t lift = 0;
+		// The step's price off a road.
+		int16_t step = 0;
 		bool blocked = false;
-		bool slow = false;
+		bool road = false;
 	};
 	std::array<Ground_answer, 16> answers_by_ground{};
 	static size_t ground_slot(int counters, int shape) {
 		return static_cast<size_t>((counters ^ (counters >> 5) ^ (counters >> 10) ^ shape) & 15);
 	}
-	bool answers_by_ground_hold(int lift) const { return lift == 0 && height >= 0 && height <= 7; }
+	bool answers_by_ground_hold(int lift) const { return lift == 0 && static_cast<unsigned>(height) <= 7u; }
 
 	// Fills in a cell's answer for a step onto a tile (in the world's
 	// range) at its lift, asked once per search: at once for a tile of a
@@ -242,22 +244,23 @@ struct Actor_pathfinder_client::Walk {
 	// else by asking.
 	template <class Cell_kind>
 	void answer(Actor_pathfinder_client& client, Cell_kind& cell, int x, int y, int lift) {
-		const int cx = x / c_tiles_per_chunk;
-		const int cy = y / c_tiles_per_chunk;
+		// x and y are in the world's range: no signs to mind.
+		const unsigned cx = static_cast<unsigned>(x) / c_tiles_per_chunk;
+		const unsigned cy = static_cast<unsigned>(y) / c_tiles_per_chunk;
 		const Chunk_seen& here = seen[(cx & 1) | ((cy & 1) << 1)];
-		if (answers_by_ground_hold(lift) && here.cx == cx && here.cy == cy) {
-			const int tx = x % c_tiles_per_chunk;
-			const int ty = y % c_tiles_per_chunk;
-			const ShapeID* flat = here.ground ? here.ground + (ty * 16 + tx) : nullptr;
-			const int shape = flat && flat->get_shapenum() >= 0 ? flat->get_shapenum() : -1;
-			const int counters = here.counters(tx, ty);
+		if (answers_by_ground_hold(lift) && here.cx == static_cast<int>(cx) && here.cy == static_cast<int>(cy)) {
+			const size_t t = (static_cast<unsigned>(y) % c_tiles_per_chunk) * 16 + static_cast<unsigned>(x) % c_tiles_per_chunk;
+			const ShapeID* flat = here.ground ? here.ground + t : nullptr;
+			const int shape = flat ? std::max(flat->get_shapenum(), -1) : -1;
+			const int counters = here.low ? (*here.low)[t] : 0;
 			const Ground_answer& known = answers_by_ground[ground_slot(counters, shape)];
 			if (known.counters == counters && known.shape == shape) {
 				if (!known.blocked) {
-					const bool road =
-					    shape == road_shape && (flat->get_framenum() == 0 || flat->get_framenum() == 1);
 					cell.lift_or_door = known.lift;
-					cell.step = static_cast<int16_t>(priced_step(0, known.lift != 0, known.slow, known.lift, road));
+					cell.step = known.step;
+					if (known.road && static_cast<unsigned>(flat->get_framenum()) <= 1u) {
+						cell.step--;
+					}
 					return;
 				}
 				if (!client.ignore_npcs && here.doors_near == 0) {
@@ -863,8 +866,9 @@ void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, Cell_ki
 		known.counters = counters;
 		known.shape = shape;
 		known.lift = static_cast<int16_t>(new_lift);
+		known.step = static_cast<int16_t>(priced_step(0, new_lift != lift, slow_ground, new_lift, false));
 		known.blocked = blocked;
-		known.slow = slow_ground;
+		known.road = shape == road_shape;
 	}
 	if (!blocked) {
 		cell.lift_or_door = static_cast<int16_t>(new_lift);
