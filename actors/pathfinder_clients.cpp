@@ -249,7 +249,8 @@ struct Actor_pathfinder_client::Walk {
 		const unsigned cy = static_cast<unsigned>(y) / c_tiles_per_chunk;
 		const Chunk_seen& here = seen[(cx & 1) | ((cy & 1) << 1)];
 		if (answers_by_ground_hold(lift) && here.cx == static_cast<int>(cx) && here.cy == static_cast<int>(cy)) {
-			const size_t t = (static_cast<unsigned>(y) % c_tiles_per_chunk) * 16 + static_cast<unsigned>(x) % c_tiles_per_chunk;
+			const size_t t =
+			    (static_cast<unsigned>(y) % c_tiles_per_chunk) * 16 + static_cast<unsigned>(x) % c_tiles_per_chunk;
 			const ShapeID* flat = here.ground ? here.ground + t : nullptr;
 			const int shape = flat ? std::max(flat->get_shapenum(), -1) : -1;
 			const int counters = here.low ? (*here.low)[t] : 0;
@@ -609,36 +610,54 @@ struct Window_search {
 	// the tile of key at window place, for the steps the test above leaves:
 	// false when the window can hold no more. Out of line, so that the loop
 	// over the neighbours stays small.
-	[[gnu::noinline]] bool step(int32_t from_index, const Tile_pos& from, int from_cost, uint32_t key,
-	                            int32_t place);
+	[[gnu::noinline]] bool step(int32_t from_index, const Tile_pos& from, int from_cost, uint32_t key, int32_t place);
 };
 
 bool Window_search::step(int32_t from_index, const Tile_pos& from, int from_cost, uint32_t key, int32_t place) {
 	using astar_detail::Cell;
-	int32_t target = at(key, place);
-	if (target == astar_detail::none) [[unlikely]] {
-		return false;
+	Window_node* cell = &base[place];
+	int32_t target = place;
+	// Whether the tile was met before in this search; a tile met for the
+	// first time is not read back from what was just written into it.
+	bool met = true;
+	if (head(*cell) != head_of(key)) {
+		if (cell->stamp == stamp) [[unlikely]] {
+			target = spare_node(window, key);
+			if (target == astar_detail::none) {
+				return false;
+			}
+			cell = &base[target];
+		} else {
+			*cell = Window_node{};
+			cell->stamp = stamp;
+			cell->key = key;
+			met = false;
+		}
 	}
-	Window_node* cell = &base[target];
-	if (from_cost >= cell->gate) {
+	if (met && from_cost >= cell->gate) {
 		return true;
 	}
 	const int nx = static_cast<int>(key & 4095u);
 	const int ny = static_cast<int>((key >> 12) & 4095u);
-	if (cell->step == Cell::not_asked) {
+	if (!met || cell->step == Cell::not_asked) {
 		calls.walk.answer(calls.client, *cell, nx, ny, from.z);
 	}
 	const int price = cell->step;
 	if (price < 0) {
 		return price != Cell::ask_always;
 	}
+	const int landing = cell->lift_or_door;
 	int lift = from.z;
-	if (cell->lift_or_door < 0) {
-		if (calls.walk.doors[static_cast<size_t>(-1 - cell->lift_or_door)].has_world_point(from.x, from.y)) {
+	// The price of the step onto the tile at its lift where a step lands
+	// there from every side (no door), so that the tile's gate holds.
+	int gate_price = price;
+	if (landing < 0) {
+		if (calls.walk.doors[static_cast<size_t>(-1 - landing)].has_world_point(from.x, from.y)) {
 			return true;
 		}
-	} else if (cell->lift_or_door != from.z) {
-		lift = cell->lift_or_door;
+		gate_price = -1;
+	} else if (landing != from.z) {
+		lift = landing;
 		if (lift > 255) {
 			return false;
 		}
@@ -647,9 +666,11 @@ bool Window_search::step(int32_t from_index, const Tile_pos& from, int from_cost
 			return false;
 		}
 		cell = &base[target];
+		met = true;
+		gate_price = cell->lift_or_door == lift ? cell->step : -1;
 	}
 	const int cost = from_cost + price;
-	const bool has_node = cell->total >= 0;
+	const bool has_node = met && cell->total >= 0;
 	if (has_node && cost >= cell->cost) {
 		return true;
 	}
@@ -662,8 +683,8 @@ bool Window_search::step(int32_t from_index, const Tile_pos& from, int from_cost
 		remove(target);
 	}
 	cell->cost = static_cast<int16_t>(cost);
-	if (cell->step >= 0 && cell->lift_or_door == static_cast<int16_t>(cell->key >> 24)) {
-		cell->gate = static_cast<int16_t>(cost - cell->step);
+	if (gate_price >= 0) {
+		cell->gate = static_cast<int16_t>(cost - gate_price);
 	}
 	cell->estimate = static_cast<int16_t>(estimate);
 	cell->total = static_cast<int16_t>(total);

@@ -372,6 +372,9 @@ TEST_P(Seam_param, NoStepLeadsFromATileOfADoorOntoAnother) {
 	const auto [x0, y0] = GetParam();
 	constexpr int wide_door_x = 36;
 	constexpr int wide_door_y = 37;
+	const std::vector<test_support::World_shape> wide_doors{
+	    {.shape = wide_door_x, .xtiles = 6, .height = 4, .solid = true, .door = true, .frames = 4},
+	    {.shape = wide_door_y, .ytiles = 6, .height = 4, .solid = true, .door = true, .frames = 4}};
 	struct Case {
 		// Where the way meets the door from each side: the one tile open
 		// north of it (west for the door along y) and the one south (east).
@@ -395,9 +398,7 @@ TEST_P(Seam_param, NoStepLeadsFromATileOfADoorOntoAnother) {
 				}
 				rows = turned;
 			}
-			Grid_world grid({{.shape = wide_door_x, .xtiles = 6, .height = 4, .solid = true, .door = true, .frames = 4},
-			                 {.shape = wide_door_y, .ytiles = 6, .height = 4, .solid = true, .door = true, .frames = 4}},
-			                BLACK_GATE);
+			Grid_world grid(wide_doors, BLACK_GATE);
 			grid.lay(rows, x0, y0);
 			const Tile_pos last_tile = along_x ? Tile_pos(wrap_tile(x0 + 7), wrap_tile(y0 + 2), 0)
 			                                   : Tile_pos(wrap_tile(x0 + 2), wrap_tile(y0 + 7), 0);
