@@ -227,14 +227,16 @@ struct Actor_pathfinder_client::Walk {
 		int32_t counters = -1;
 		int32_t shape = -1;
 		int16_t lift = 0;
+		// The step's price off a road.
+		int16_t step = 0;
 		bool blocked = false;
-		bool slow = false;
+		bool road = false;
 	};
 	std::array<Ground_answer, 16> answers_by_ground{};
 	static size_t ground_slot(int counters, int shape) {
 		return static_cast<size_t>((counters ^ (counters >> 5) ^ (counters >> 10) ^ shape) & 15);
 	}
-	bool answers_by_ground_hold(int lift) const { return lift == 0 && height >= 0 && height <= 7; }
+	bool answers_by_ground_hold(int lift) const { return lift == 0 && static_cast<unsigned>(height) <= 7u; }
 
 	// Fills in a cell's answer for a step onto a tile (in the world's
 	// range) at its lift, asked once per search: at once for a tile of a
@@ -242,22 +244,24 @@ struct Actor_pathfinder_client::Walk {
 	// else by asking.
 	template <class Cell_kind>
 	void answer(Actor_pathfinder_client& client, Cell_kind& cell, int x, int y, int lift) {
-		const int cx = x / c_tiles_per_chunk;
-		const int cy = y / c_tiles_per_chunk;
+		// x and y are in the world's range: no signs to mind.
+		const unsigned cx = static_cast<unsigned>(x) / c_tiles_per_chunk;
+		const unsigned cy = static_cast<unsigned>(y) / c_tiles_per_chunk;
 		const Chunk_seen& here = seen[(cx & 1) | ((cy & 1) << 1)];
-		if (answers_by_ground_hold(lift) && here.cx == cx && here.cy == cy) {
-			const int tx = x % c_tiles_per_chunk;
-			const int ty = y % c_tiles_per_chunk;
-			const ShapeID* flat = here.ground ? here.ground + (ty * 16 + tx) : nullptr;
-			const int shape = flat && flat->get_shapenum() >= 0 ? flat->get_shapenum() : -1;
-			const int counters = here.counters(tx, ty);
+		if (answers_by_ground_hold(lift) && here.cx == static_cast<int>(cx) && here.cy == static_cast<int>(cy)) {
+			const size_t t =
+			    (static_cast<unsigned>(y) % c_tiles_per_chunk) * 16 + static_cast<unsigned>(x) % c_tiles_per_chunk;
+			const ShapeID* flat = here.ground ? here.ground + t : nullptr;
+			const int shape = flat ? std::max(flat->get_shapenum(), -1) : -1;
+			const int counters = here.low ? (*here.low)[t] : 0;
 			const Ground_answer& known = answers_by_ground[ground_slot(counters, shape)];
 			if (known.counters == counters && known.shape == shape) {
 				if (!known.blocked) {
-					const bool road =
-					    shape == road_shape && (flat->get_framenum() == 0 || flat->get_framenum() == 1);
 					cell.lift_or_door = known.lift;
-					cell.step = static_cast<int16_t>(priced_step(0, known.lift != 0, known.slow, known.lift, road));
+					cell.step = known.step;
+					if (known.road && static_cast<unsigned>(flat->get_framenum()) <= 1u) {
+						cell.step--;
+					}
 					return;
 				}
 				if (!client.ignore_npcs && here.doors_near == 0) {
@@ -495,10 +499,204 @@ thread_local Window shared_window;
 }
 } // namespace
 
+namespace {
+// One search on the window: its open list, one bucket per total, each a
+// list from the node opened last, which goes first.
+struct Window_search {
+	using Calls = Actor_pathfinder_client::Actor_calls;
+	Calls& calls;
+	Window& window;
+	Window_node* const base;
+	const uint16_t stamp;
+	std::vector<int32_t>& slots;
+	const Tile_pos& goal;
+	size_t lowest = 0;
+	size_t highest = 0;
+	int limit = 0;
+
+	Window_search(Calls& c, Window& w, const Tile_pos& g)
+	    : calls(c), window(w), base(w.nodes.data()), stamp(w.stamp), slots(w.slots), goal(g) {}
+
+	static int32_t place_of(int x, int y) {
+		return static_cast<int32_t>(static_cast<size_t>(y & window_mask) * window_row +
+		                            static_cast<size_t>(x & window_mask));
+	}
+	static Tile_pos tile_of(uint32_t key) {
+		return Tile_pos(static_cast<int>(key & 4095u), static_cast<int>((key >> 12) & 4095u),
+		                static_cast<int>(key >> 24));
+	}
+	// What the first eight bytes of a node hold while it is key's node in
+	// this search.
+	uint64_t head_of(uint32_t key) const { return (uint64_t{stamp} << 32) | key; }
+	static uint64_t head(const Window_node& c) {
+		uint64_t h = 0;
+		std::memcpy(&h, &c, sizeof h);
+		return h & 0xffffffffffffu;
+	}
+
+	// The node of a tile whose window place is i, made fresh when absent;
+	// none when the window can hold no more.
+	int32_t at(uint32_t key, int32_t i) {
+		Window_node& c = base[i];
+		if (head(c) == head_of(key)) [[likely]] {
+			return i;
+		}
+		if (c.stamp == stamp) [[unlikely]] {
+			return spare_node(window, key);
+		}
+		c = Window_node{};
+		c.stamp = stamp;
+		c.key = key;
+		return i;
+	}
+	void insert(int32_t index) {
+		Window_node& node = base[index];
+		const size_t t = static_cast<size_t>(node.total);
+		if (t >= slots.size()) {
+			slots.resize(t + 2, astar_detail::none);
+		}
+		int32_t& first = slots[t];
+		node.next = first;
+		node.prev = astar_detail::none;
+		node.open = 1;
+		if (first != astar_detail::none) {
+			base[first].prev = index;
+		}
+		first = index;
+		lowest = std::min(lowest, t);
+		highest = std::max(highest, t);
+	}
+	void remove(int32_t index) {
+		Window_node& node = base[index];
+		if (node.prev == astar_detail::none) {
+			slots[static_cast<size_t>(node.total)] = node.next;
+		} else {
+			base[node.prev].next = node.next;
+		}
+		if (node.next != astar_detail::none) {
+			base[node.next].prev = node.prev;
+		}
+		node.open = 0;
+	}
+	int32_t pop() {
+		while (lowest <= highest && slots[lowest] == astar_detail::none) {
+			lowest++;
+		}
+		if (lowest > highest) {
+			return astar_detail::none;
+		}
+		int32_t& first = slots[lowest];
+		const int32_t index = first;
+		Window_node& node = base[index];
+		first = node.next;
+		if (node.next != astar_detail::none) {
+			base[node.next].prev = astar_detail::none;
+		}
+		node.open = 0;
+		return index;
+	}
+	void empty_slots() {
+		std::fill(slots.begin() + static_cast<std::ptrdiff_t>(std::min(lowest, highest + 1)),
+		          slots.begin() + static_cast<std::ptrdiff_t>(highest + 1), astar_detail::none);
+	}
+
+	// Most steps of a search land on a tile met already that the step
+	// gains nothing: told at once by the head and gate of the tile's place.
+	bool gains_nothing(int from_cost, uint32_t key, int32_t place) const {
+		const Window_node& c = base[place];
+		return head(c) == head_of(key) && from_cost >= c.gate;
+	}
+	// The step from node from_index (at from, reached for from_cost) onto
+	// the tile of key at window place, for the steps the test above leaves:
+	// false when the window can hold no more. Out of line, so that the loop
+	// over the neighbours stays small.
+	[[gnu::noinline]] bool step(int32_t from_index, const Tile_pos& from, int from_cost, uint32_t key, int32_t place);
+};
+
+bool Window_search::step(int32_t from_index, const Tile_pos& from, int from_cost, uint32_t key, int32_t place) {
+	using astar_detail::Cell;
+	Window_node* cell = &base[place];
+	int32_t target = place;
+	// Whether the tile was met before in this search; a tile met for the
+	// first time is not read back from what was just written into it.
+	bool met = true;
+	if (head(*cell) != head_of(key)) {
+		if (cell->stamp == stamp) [[unlikely]] {
+			target = spare_node(window, key);
+			if (target == astar_detail::none) {
+				return false;
+			}
+			cell = &base[target];
+		} else {
+			*cell = Window_node{};
+			cell->stamp = stamp;
+			cell->key = key;
+			met = false;
+		}
+	}
+	if (met && from_cost >= cell->gate) {
+		return true;
+	}
+	const int nx = static_cast<int>(key & 4095u);
+	const int ny = static_cast<int>((key >> 12) & 4095u);
+	if (!met || cell->step == Cell::not_asked) {
+		calls.walk.answer(calls.client, *cell, nx, ny, from.z);
+	}
+	const int price = cell->step;
+	if (price < 0) {
+		return price != Cell::ask_always;
+	}
+	const int landing = cell->lift_or_door;
+	int lift = from.z;
+	// The price of the step onto the tile at its lift where a step lands
+	// there from every side (no door), so that the tile's gate holds.
+	int gate_price = price;
+	if (landing < 0) {
+		if (calls.walk.doors[static_cast<size_t>(-1 - landing)].has_world_point(from.x, from.y)) {
+			return true;
+		}
+		gate_price = -1;
+	} else if (landing != from.z) {
+		lift = landing;
+		if (lift > 255) {
+			return false;
+		}
+		target = at(astar_detail::tile_key(nx, ny, lift), place);
+		if (target == astar_detail::none) {
+			return false;
+		}
+		cell = &base[target];
+		met = true;
+		gate_price = cell->lift_or_door == lift ? cell->step : -1;
+	}
+	const int cost = from_cost + price;
+	const bool has_node = met && cell->total >= 0;
+	if (has_node && cost >= cell->cost) {
+		return true;
+	}
+	const int estimate = std::max(0, calls.estimate_cost(Tile_pos(nx, ny, lift), goal));
+	const int total = cost + estimate;
+	if (total >= limit || total > astar_detail::max_total) {
+		return true;
+	}
+	if (has_node && cell->open) {
+		remove(target);
+	}
+	cell->cost = static_cast<int16_t>(cost);
+	if (gate_price >= 0) {
+		cell->gate = static_cast<int16_t>(cost - gate_price);
+	}
+	cell->estimate = static_cast<int16_t>(estimate);
+	cell->total = static_cast<int16_t>(total);
+	cell->parent = from_index;
+	insert(target);
+	return true;
+}
+} // namespace
+
 Actor_pathfinder_client::Actor_calls::Outcome
 Actor_pathfinder_client::Actor_calls::grid_search(std::vector<Tile_pos>& path, const Tile_pos& start,
                                                   const Tile_pos& goal_tile) {
-	using astar_detail::Cell;
 	using astar_detail::none;
 	Window& window = thread_window();
 	if (start.x < 0 || start.x >= c_num_tiles || start.y < 0 || start.y >= c_num_tiles || start.z < 0 ||
@@ -511,182 +709,78 @@ Actor_pathfinder_client::Actor_calls::grid_search(std::vector<Tile_pos>& path, c
 		Window& w;
 		~Release() { w.busy = false; }
 	} release{window};
-	Window_node* const base = window.nodes.data();
-	const uint16_t stamp = window.stamp;
-	std::vector<int32_t>& slots = window.slots;
-	size_t lowest = 0;
-	size_t highest = 0;
+	Window_search search(*this, window, goal_tile);
+	Window_node* const base = search.base;
 	bool overflowed = false;
-	// The node of a tile, made fresh when absent; none when the window can
-	// hold no more.
-	const auto at = [&](uint32_t key, int x, int y) -> int32_t {
-		const int32_t i = static_cast<int32_t>(static_cast<size_t>(y & window_mask) * window_row +
-		                                       static_cast<size_t>(x & window_mask));
-		Window_node& c = base[i];
-		uint64_t head = 0;
-		std::memcpy(&head, &c, sizeof head);
-		const uint64_t wanted = (uint64_t{stamp} << 32) | key;
-		if ((head & 0xffffffffffffu) == wanted) [[likely]] {
-			return i;
-		}
-		if (c.stamp == stamp) [[unlikely]] {
-			return spare_node(window, key);
-		}
-		c = Window_node{};
-		c.stamp = stamp;
-		c.key = key;
-		return i;
-	};
-	// Each bucket a list from the node opened last, which goes first.
-	const auto insert = [&](int32_t index) {
-		Window_node& node = base[index];
-		const size_t t = static_cast<size_t>(node.total);
-		if (t >= slots.size()) {
-			slots.resize(t + 2, none);
-		}
-		int32_t& head = slots[t];
-		node.next = head;
-		node.prev = none;
-		node.open = 1;
-		if (head != none) {
-			base[head].prev = index;
-		}
-		head = index;
-		lowest = std::min(lowest, t);
-		highest = std::max(highest, t);
-	};
-	const auto remove = [&](int32_t index) {
-		Window_node& node = base[index];
-		if (node.prev == none) {
-			slots[static_cast<size_t>(node.total)] = node.next;
-		} else {
-			base[node.prev].next = node.next;
-		}
-		if (node.next != none) {
-			base[node.next].prev = node.prev;
-		}
-		node.open = 0;
-	};
-	const auto pop = [&]() -> int32_t {
-		while (lowest <= highest && slots[lowest] == none) {
-			lowest++;
-		}
-		if (lowest > highest) {
-			return none;
-		}
-		int32_t& head = slots[lowest];
-		const int32_t index = head;
-		Window_node& node = base[index];
-		head = node.next;
-		if (node.next != none) {
-			base[node.next].prev = none;
-		}
-		node.open = 0;
-		return index;
-	};
-	const auto tile_of = [](uint32_t key) {
-		return Tile_pos(static_cast<int>(key & 4095u), static_cast<int>((key >> 12) & 4095u),
-		                static_cast<int>(key >> 24));
-	};
 
 	int64_t expanded = 0;
 	Outcome outcome = not_found;
 	const int first_estimate = std::clamp(estimate_cost(start, goal_tile), 0, astar_detail::max_total);
-	const int32_t first = at(astar_detail::tile_key(start.x, start.y, start.z), start.x, start.y);
+	const int32_t first =
+	    search.at(astar_detail::tile_key(start.x, start.y, start.z), Window_search::place_of(start.x, start.y));
 	base[first].cost = 0;
 	base[first].estimate = static_cast<int16_t>(first_estimate);
 	base[first].total = static_cast<int16_t>(first_estimate);
-	insert(first);
-	const int limit = cost_limit(first_estimate);
+	search.insert(first);
+	search.limit = cost_limit(first_estimate);
 
-	for (int32_t index = pop(); index != none; index = pop()) {
+	for (int32_t index = search.pop(); index != none; index = search.pop()) {
 		expanded++;
 		const Window_node& here = base[index];
-		const Tile_pos from = tile_of(here.key);
+		const uint32_t here_key = here.key;
+		const Tile_pos from = Window_search::tile_of(here_key);
 		const int from_cost = here.cost;
 		if (at_goal(from, goal_tile, here.estimate)) {
 			for (int32_t n = index; base[n].parent != none; n = base[n].parent) {
-				path.push_back(tile_of(base[n].key));
+				path.push_back(Window_search::tile_of(base[n].key));
 			}
 			std::reverse(path.begin(), path.end());
 			outcome = found;
 			break;
 		}
-		const int xs[3] = {astar_detail::wrap_step(from.x - 1), from.x, astar_detail::wrap_step(from.x + 1)};
-		const int ys[3] = {astar_detail::wrap_step(from.y - 1), from.y, astar_detail::wrap_step(from.y + 1)};
-		const uint32_t row_keys[3] = {astar_detail::tile_key(0, ys[0], from.z), astar_detail::tile_key(0, ys[1], from.z),
-		                              astar_detail::tile_key(0, ys[2], from.z)};
+		// Away from the window's edges (the world's edges are among them),
+		// a neighbour's place and key are this tile's moved by one row or
+		// column; a tile among the spares has no such neighbours.
+		const unsigned column = static_cast<unsigned>(from.x & window_mask);
+		const unsigned row = static_cast<unsigned>(from.y & window_mask);
+		if (index < static_cast<int32_t>(window_places) && column - 1 < window_mask - 1u && row - 1 < window_mask - 1u)
+		    [[likely]] {
 #pragma GCC unroll 8
-		for (int i = 0; i < 8; i++) {
-			const int nx = xs[astar_detail::neighbour_dx[i] + 1];
-			const int ny = ys[astar_detail::neighbour_dy[i] + 1];
-			const uint32_t key = row_keys[astar_detail::neighbour_dy[i] + 1] + static_cast<uint32_t>(nx);
-			int32_t target = at(key, nx, ny);
-			if (target == none) [[unlikely]] {
-				overflowed = true;
-				break;
-			}
-			Window_node* cell = &base[target];
-			if (from_cost >= cell->gate) [[likely]] {
-				continue;
-			}
-			if (cell->step == Cell::not_asked) {
-				walk.answer(client, *cell, nx, ny, from.z);
-			}
-			const int price = cell->step;
-			if (price < 0) {
-				if (price != Cell::ask_always) {
+			for (int i = 0; i < 8; i++) {
+				const int dx = astar_detail::neighbour_dx[i];
+				const int dy = astar_detail::neighbour_dy[i];
+				const int32_t place = index + dy * static_cast<int32_t>(window_row) + dx;
+				const uint32_t key = here_key + static_cast<uint32_t>(dy * 4096 + dx);
+				if (search.gains_nothing(from_cost, key, place)) [[likely]] {
 					continue;
 				}
-				overflowed = true;
-				break;
-			}
-			int lift = from.z;
-			if (cell->lift_or_door < 0) {
-				if (walk.doors[static_cast<size_t>(-1 - cell->lift_or_door)].has_world_point(from.x, from.y)) {
-					continue;
-				}
-			} else if (cell->lift_or_door != from.z) {
-				lift = cell->lift_or_door;
-				if (lift > 255) {
+				if (!search.step(index, from, from_cost, key, place)) {
 					overflowed = true;
 					break;
 				}
-				target = at(astar_detail::tile_key(nx, ny, lift), nx, ny);
-				if (target == none) {
+			}
+		} else {
+			const int xs[3] = {astar_detail::wrap_step(from.x - 1), from.x, astar_detail::wrap_step(from.x + 1)};
+			const int ys[3] = {astar_detail::wrap_step(from.y - 1), from.y, astar_detail::wrap_step(from.y + 1)};
+			for (int i = 0; i < 8; i++) {
+				const int nx = xs[astar_detail::neighbour_dx[i] + 1];
+				const int ny = ys[astar_detail::neighbour_dy[i] + 1];
+				const uint32_t key = astar_detail::tile_key(nx, ny, from.z);
+				const int32_t place = Window_search::place_of(nx, ny);
+				if (search.gains_nothing(from_cost, key, place)) {
+					continue;
+				}
+				if (!search.step(index, from, from_cost, key, place)) {
 					overflowed = true;
 					break;
 				}
-				cell = &base[target];
 			}
-			const int cost = from_cost + price;
-			const bool has_node = cell->total >= 0;
-			if (has_node && cost >= cell->cost) {
-				continue;
-			}
-			const int estimate = std::max(0, estimate_cost(Tile_pos(nx, ny, lift), goal_tile));
-			const int total = cost + estimate;
-			if (total >= limit || total > astar_detail::max_total) {
-				continue;
-			}
-			if (has_node && cell->open) {
-				remove(target);
-			}
-			cell->cost = static_cast<int16_t>(cost);
-			if (cell->step >= 0 && cell->lift_or_door == static_cast<int16_t>(cell->key >> 24)) {
-				cell->gate = static_cast<int16_t>(cost - cell->step);
-			}
-			cell->estimate = static_cast<int16_t>(estimate);
-			cell->total = static_cast<int16_t>(total);
-			cell->parent = index;
-			insert(target);
 		}
 		if (overflowed) {
 			break;
 		}
 	}
-	std::fill(slots.begin() + static_cast<std::ptrdiff_t>(std::min(lowest, highest + 1)),
-	          slots.begin() + static_cast<std::ptrdiff_t>(highest + 1), none);
+	search.empty_slots();
 	if (overflowed) {
 		path.clear();
 		return not_covered;
@@ -793,8 +887,9 @@ void Actor_pathfinder_client::Walk::ask(Actor_pathfinder_client& client, Cell_ki
 		known.counters = counters;
 		known.shape = shape;
 		known.lift = static_cast<int16_t>(new_lift);
+		known.step = static_cast<int16_t>(priced_step(0, new_lift != lift, slow_ground, new_lift, false));
 		known.blocked = blocked;
-		known.slow = slow_ground;
+		known.road = shape == road_shape;
 	}
 	if (!blocked) {
 		cell.lift_or_door = static_cast<int16_t>(new_lift);

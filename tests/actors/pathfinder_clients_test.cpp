@@ -3,6 +3,7 @@
 #include "actors/actor.h"
 #include "actors/pathfinder_clients.h"
 #include "game/gamewin.h"
+#include "gamemgr/game.h"
 #include "objs/chunk_cache.h"
 #include "objs/chunks.h"
 #include "support/grid_world.h"
@@ -359,6 +360,72 @@ TEST_P(Seam_param, OnRandomGroundsTheWindowSearchMatchesTheGeneralSearch) {
 	// Most grounds have a route, and not those whose door is a wall.
 	EXPECT_GT(routes, 12);
 	EXPECT_LT(routes, 40);
+}
+
+// A door wider than three tiles has more than one tile between its ends,
+// and the walk opens it only from outside: no step leads from one of its
+// tiles onto another, so a way that needs such a step is no way. Doors
+// along x and along y, with and without passing through actors, for the
+// window search, a search keeping the world's answers and one asking the
+// world at every step.
+TEST_P(Seam_param, NoStepLeadsFromATileOfADoorOntoAnother) {
+	const auto [x0, y0] = GetParam();
+	constexpr int wide_door_x = 36;
+	constexpr int wide_door_y = 37;
+	const std::vector<test_support::World_shape> wide_doors{
+	    {.shape = wide_door_x, .xtiles = 6, .height = 4, .solid = true, .door = true, .frames = 4},
+	    {.shape = wide_door_y, .ytiles = 6, .height = 4, .solid = true, .door = true, .frames = 4}};
+	struct Case {
+		// Where the way meets the door from each side: the one tile open
+		// north of it (west for the door along y) and the one south (east).
+		int north;
+		int south;
+		bool found;
+	};
+	// The door's tiles are 2 to 7 between walls; 2 and 7 are its ends.
+	for (const Case c : {Case{3, 6, false}, Case{3, 5, true}, Case{4, 4, true}, Case{6, 3, false}}) {
+		for (const bool along_x : {true, false}) {
+			std::vector<std::string> rows(5, std::string(10, '#'));
+			rows[1][static_cast<size_t>(c.north)] = 'S';
+			rows[2].replace(2, 6, "......");
+			rows[3][static_cast<size_t>(c.south)] = 'G';
+			if (!along_x) {
+				std::vector<std::string> turned(10, std::string(5, '#'));
+				for (size_t y = 0; y < rows.size(); y++) {
+					for (size_t x = 0; x < rows[y].size(); x++) {
+						turned[x][y] = rows[y][x];
+					}
+				}
+				rows = turned;
+			}
+			Grid_world grid(wide_doors, BLACK_GATE);
+			grid.lay(rows, x0, y0);
+			const Tile_pos last_tile = along_x ? Tile_pos(wrap_tile(x0 + 7), wrap_tile(y0 + 2), 0)
+			                                   : Tile_pos(wrap_tile(x0 + 2), wrap_tile(y0 + 7), 0);
+			Game_object_shared door =
+			    grid.world().place(along_x ? wide_door_x : wide_door_y, last_tile.x, last_tile.y, 0);
+			ASSERT_TRUE(door->is_shut_door());
+			auto walker = grid.add_walker(grid.mark('S'));
+			for (const bool through_npcs : {false, true}) {
+				SCOPED_TRACE(testing::Message() << "from " << c.north << " to " << c.south
+				                                << (along_x ? " along x" : " along y")
+				                                << (through_npcs ? " through" : ""));
+				Actor_pathfinder_client window(walker.get(), 0, through_npcs);
+				Onecoord_pathfinder_client keeping(walker.get(), through_npcs);
+				Actor_pathfinder_client asking(walker.get(), 0, through_npcs);
+				Asking_client reference(asking);
+				Astar on_window;
+				Astar kept;
+				Astar asked;
+				EXPECT_EQ(on_window.new_path(grid.mark('S'), grid.mark('G'), &window), c.found);
+				const int64_t window_nodes = astar_last_expanded();
+				EXPECT_EQ(kept.new_path(grid.mark('S'), grid.mark('G'), &keeping), c.found);
+				EXPECT_EQ(asked.new_path(grid.mark('S'), grid.mark('G'), &reference), c.found);
+				EXPECT_EQ(astar_last_expanded(), window_nodes);
+				EXPECT_EQ(on_window.get_path(), asked.get_path());
+			}
+		}
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, Seam_param, testing::Values(std::pair{200, 300}, std::pair{3064, 3068}));
