@@ -175,7 +175,8 @@ bool file_exists(const char* name) {
 	try {
 		const bool opened = try_case_variants(expanded_name(name), [](const std::string& variant) {
 			try {
-				const std::unique_ptr<std::istream> stream = istream_factory(variant.c_str(), std::ios::in | std::ios::binary);
+				const std::unique_ptr<std::istream> stream =
+				    istream_factory(variant.c_str(), std::ios::in | std::ios::binary);
 				return stream && stream->good();
 			} catch (const std::exception&) {
 				return false;

@@ -57,7 +57,7 @@ struct Ireg_record_fields {
 // past a short record's end read as 0.
 struct Ireg_record : Ireg_record_fields {
 	std::array<uint8_t, 288> bytes{};
-	std::array<uint8_t, 256> raw{};  // as they stood in the data
+	std::array<uint8_t, 256> raw{}; // as they stood in the data
 	// Both arrays are 0 from here on: a record of a dozen bytes need not
 	// clear hundreds for the next.
 	size_t set_bytes = 0;
