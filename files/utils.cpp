@@ -169,10 +169,20 @@ void open_patch_or_static(std::unique_ptr<std::istream>& out, const char* name, 
 
 bool file_exists(const char* name) {
 	require_name(name);
+	// The same tries as opening it, without the exception a missing file
+	// raises there: a world's superchunks ask after patches that mostly are
+	// not there.
 	try {
-		std::unique_ptr<std::istream> stream;
-		open_istream(stream, name);
-		if (stream) {
+		const bool opened = try_case_variants(expanded_name(name), [](const std::string& variant) {
+			try {
+				const std::unique_ptr<std::istream> stream =
+				    istream_factory(variant.c_str(), std::ios::in | std::ios::binary);
+				return stream && stream->good();
+			} catch (const std::exception&) {
+				return false;
+			}
+		});
+		if (opened) {
 			return true;
 		}
 	} catch (const std::exception&) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -58,6 +60,45 @@ Blocks& blocks() {
 	return *kept;
 }
 
+// Sorts the cells from the highest address down, a byte of the address at a
+// time (the bytes every cell shares skipped), through room for as many.
+void order_from_highest(void** cells, size_t count, void** room) noexcept {
+	constexpr int low_bits = std::countr_zero(step);
+	constexpr int digit_bits = 8;
+	constexpr size_t buckets = size_t{1} << digit_bits;
+	constexpr int digits = (64 - low_bits + digit_bits - 1) / digit_bits;
+	const auto digit_of = [](const void* cell, int d) {
+		return (reinterpret_cast<uintptr_t>(cell) >> (low_bits + d * digit_bits)) & (buckets - 1);
+	};
+	std::array<std::array<size_t, buckets>, digits> counts{};
+	for (size_t i = 0; i < count; i++) {
+		for (int d = 0; d < digits; d++) {
+			counts[d][digit_of(cells[i], d)]++;
+		}
+	}
+	void** from = cells;
+	void** to = room;
+	for (int d = 0; d < digits; d++) {
+		const std::array<size_t, buckets>& in_bucket = counts[d];
+		if (std::find(in_bucket.begin(), in_bucket.end(), count) != in_bucket.end()) {
+			continue;
+		}
+		std::array<size_t, buckets> next;
+		size_t at = 0;
+		for (size_t b = buckets; b-- > 0;) {
+			next[b] = at;
+			at += in_bucket[b];
+		}
+		for (size_t i = 0; i < count; i++) {
+			to[next[digit_of(from[i], d)]++] = from[i];
+		}
+		std::swap(from, to);
+	}
+	if (from != cells) {
+		std::copy(from, from + count, cells);
+	}
+}
+
 // The freed cells of one size, kept apart from the cells themselves: handing
 // one out reads this stack, not the cell, whose memory is cold after a
 // superchunk's objects went; the new object's first stores then meet that
@@ -67,6 +108,16 @@ struct Free_cells {
 	void** cells = nullptr;
 	size_t count = 0;
 	size_t capacity = 0;
+	// Cells come back in the order their objects die, which is seldom the
+	// order they were made in: a map's objects go chunk by chunk while
+	// they came superchunk by superchunk. Handed out in that order, the next
+	// world's objects land all over the blocks, and each costs a miss and a
+	// page walk. So once many have come back, the stack is put in order
+	// again and hands out the lowest address first; each sort follows at
+	// least half as many returns as it sorts.
+	size_t returned_since_sorted = 0;
+	void** sort_room = nullptr;
+	size_t sort_room_capacity = 0;
 
 	bool push(void* cell) noexcept {
 		if (count == capacity) {
@@ -79,7 +130,25 @@ struct Free_cells {
 			capacity = more;
 		}
 		cells[count++] = cell;
+		returned_since_sorted++;
 		return true;
+	}
+
+	void sort_if_scattered() noexcept {
+		if (returned_since_sorted < 4096 || 2 * returned_since_sorted < count) {
+			return;
+		}
+		returned_since_sorted = 0;
+		if (sort_room_capacity < count) {
+			void* grown = std::realloc(static_cast<void*>(sort_room), capacity * sizeof(void*));
+			if (!grown) {
+				std::sort(cells, cells + count, std::greater<>());
+				return;
+			}
+			sort_room = static_cast<void**>(grown);
+			sort_room_capacity = capacity;
+		}
+		order_from_highest(cells, count, sort_room);
 	}
 };
 
@@ -106,6 +175,7 @@ void* allocate(size_t bytes) {
 	}
 	const size_t c = class_of(bytes);
 	Free_cells& freed = spares.freed[c];
+	freed.sort_if_scattered();
 	if (freed.count > 0) {
 		void* cell = freed.cells[--freed.count];
 		// The next one is fetched while the caller builds its object here.

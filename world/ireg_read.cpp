@@ -41,11 +41,8 @@ bool is_record_length(int n) {
 	return n == 6 || n == 10 || n == 12 || n == 13 || n == 14 || n == 18;
 }
 
-// One record, with its bytes numbered as without the shape escape; bytes
-// past a short record's end read as 0.
-struct Ireg_record {
-	std::array<uint8_t, 288> bytes{};
-	std::array<uint8_t, 256> raw{};  // as they stood in the data
+// What a record says besides its bytes.
+struct Ireg_record_fields {
 	int n = 0;        // the record length
 	int entry = 0;    // the bytes read: n, plus one with the shape escape
 	bool escape = false;
@@ -54,6 +51,23 @@ struct Ireg_record {
 	int y = 0;
 	int shape = 0;
 	int frame = 0;
+};
+
+// One record, with its bytes numbered as without the shape escape; bytes
+// past a short record's end read as 0.
+struct Ireg_record : Ireg_record_fields {
+	std::array<uint8_t, 288> bytes{};
+	std::array<uint8_t, 256> raw{}; // as they stood in the data
+	// Both arrays are 0 from here on: a record of a dozen bytes need not
+	// clear hundreds for the next.
+	size_t set_bytes = 0;
+
+	void clear() {
+		std::fill_n(bytes.begin(), set_bytes, uint8_t{0});
+		std::fill_n(raw.begin(), set_bytes, uint8_t{0});
+		set_bytes = 0;
+		static_cast<Ireg_record_fields&>(*this) = Ireg_record_fields{};
+	}
 
 	uint8_t operator[](int k) const { return bytes[static_cast<size_t>(k)]; }
 	int u16(int k) const { return bytes[static_cast<size_t>(k)] | (bytes[static_cast<size_t>(k) + 1] << 8); }
@@ -70,6 +84,7 @@ void read_record(IDataSource& data, Ireg_record& rec) {
 	const size_t want = static_cast<size_t>(rec.entry);
 	const size_t got = static_cast<size_t>(std::min<uint64_t>(want, data.remaining()));
 	data.read_bytes(raw.data(), got);
+	rec.set_bytes = got;
 	if (got < want) {
 		data.seek(data.get_size());
 	}
@@ -80,18 +95,22 @@ void read_record(IDataSource& data, Ireg_record& rec) {
 	if (rec.shape_escape) {
 		rec.shape = raw[2] | (raw[3] << 8);
 		rec.frame = raw[4];
-		std::copy(raw.begin() + 5, raw.end(), rec.bytes.begin() + 4);
+		if (got > 5) {
+			std::copy(raw.begin() + 5, raw.begin() + static_cast<std::ptrdiff_t>(got), rec.bytes.begin() + 4);
+		}
 	} else {
 		rec.shape = raw[2] | ((raw[3] & 3) << 8);
 		rec.frame = raw[3] >> 2;
-		std::copy(raw.begin() + 2, raw.end(), rec.bytes.begin() + 2);
+		if (got > 2) {
+			std::copy(raw.begin() + 2, raw.begin() + static_cast<std::ptrdiff_t>(got), rec.bytes.begin() + 2);
+		}
 	}
 }
 
 // The lead byte of an entry was read: its record length, or false at the
 // end of the data.
 bool read_entry_lengths(IDataSource& data, int lead, Ireg_record& rec) {
-	rec = Ireg_record{};
+	rec.clear();
 	if (lead == lift_escape || lead == shape_escape) {
 		if (data.at_end()) {
 			return false;

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
@@ -107,4 +108,48 @@ TEST(ObjectPoolThreads, ObjectsDroppedOnAnotherThreadServeIt) {
 	theirs.clear();
 	ours.clear();
 	EXPECT_EQ(T::alive.load(), 0);
+}
+
+// Objects that die in another order than they were made leave their cells to
+// the next objects from the lowest address up, so that a world read again
+// walks its memory forwards instead of all over it.
+TEST(ObjectPool, CellsComeBackInAddressOrderAfterAScatteredRelease) {
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "every object has its own allocation under the address sanitizer";
+#elif defined(__has_feature)
+#	if __has_feature(address_sanitizer)
+	GTEST_SKIP() << "every object has its own allocation under the address sanitizer";
+#	endif
+#endif
+	using T = Counted<328>;
+	constexpr size_t count = 30000;
+	std::vector<std::shared_ptr<T>> made;
+	for (size_t i = 0; i < count; ++i) {
+		made.push_back(object_pool::make_shared<T>(static_cast<uint8_t>(i)));
+	}
+	// Strides of a prime through them: neither the order they were made in
+	// nor its reverse.
+	for (size_t i = 0; i < count; ++i) {
+		made[(i * 7919) % count].reset();
+	}
+	for (const auto& obj : made) {
+		ASSERT_EQ(obj, nullptr);
+	}
+	std::vector<std::shared_ptr<T>> again;
+	for (size_t i = 0; i < count; ++i) {
+		again.push_back(object_pool::make_shared<T>(static_cast<uint8_t>(i)));
+	}
+	size_t out_of_order = 0;
+	for (size_t i = 1; i < count; ++i) {
+		if (std::less<const void*>()(again[i].get(), again[i - 1].get())) {
+			out_of_order++;
+		}
+	}
+	EXPECT_EQ(out_of_order, 0u);
+	std::set<const void*> cells;
+	for (const auto& obj : again) {
+		ASSERT_TRUE(obj->intact());
+		cells.insert(obj.get());
+	}
+	EXPECT_EQ(cells.size(), count);
 }

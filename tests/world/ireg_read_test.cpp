@@ -429,15 +429,34 @@ TEST(IregRead, DamagedAndLyingData) {
 	}
 }
 
+// Alone, and after whole records whose bytes at the missing places are set:
+// nothing of a record before shows through the short one.
 TEST(IregRead, ShortRecordsReadTheirMissingBytesAsZero) {
-	Synthetic_world sw;
-	Bytes truncated = test_support::ireg_plain(0x10, 0, ws::stone, 3, 0, 55, true);
-	truncated.resize(truncated.size() - 4);
-	parse(sw.map(), truncated);
-	const auto objs = objects_in(sw.map(), 1, 0);
-	ASSERT_EQ(objs.size(), 1u);
-	EXPECT_EQ(objs[0]->get_quality(), 55);
-	EXPECT_FALSE(objs[0]->get_flag(18));
+	struct Case {
+		const char* what;
+		Bytes before;
+		size_t cut;
+		int quality;
+	};
+	const Bytes set_plain = test_support::ireg_plain(0x30, 0, ws::stone, 1, 0, 99, true);
+	const Bytes set_escaped = test_support::ireg_plain(0x30, 0, wf::big, 70, 0, 99, true);
+	const Case cases[] = {
+	    {"alone, its flags missing", {}, 4, 55},
+	    {"after a plain record, its flags missing", set_plain, 4, 55},
+	    {"after a shape escape, its flags missing", set_escaped, 4, 55},
+	    {"after a plain record, its quality missing too", set_plain, 5, 0},
+	    {"after a shape escape and a plain record, its quality missing too", join({set_escaped, set_plain}), 5, 0},
+	};
+	for (const Case& c : cases) {
+		Synthetic_world sw;
+		Bytes truncated = test_support::ireg_plain(0x10, 0, ws::stone, 3, 0, 55, true);
+		truncated.resize(truncated.size() - c.cut);
+		parse(sw.map(), join({c.before, truncated}));
+		const auto objs = objects_in(sw.map(), 1, 0);
+		ASSERT_EQ(objs.size(), 1u) << c.what;
+		EXPECT_EQ(objs[0]->get_quality(), c.quality) << c.what;
+		EXPECT_FALSE(objs[0]->get_flag(18)) << c.what;
+	}
 }
 
 // Frames 32 and 96 of a one-frame shape both name the reflection of frame 0.
