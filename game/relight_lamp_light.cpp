@@ -27,6 +27,8 @@ struct Entry {
 	float v_covered;
 	float v_open;
 	double radius_squared;
+	// The least float at or above the radius squared.
+	float reach_squared;
 	// Whole blocks of a row may be passed over (a lamp of finite numbers),
 	// when their least squared distance is this or more.
 	bool cull;
@@ -425,6 +427,10 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 			e.v_open = std::max(e.v_open, 0.4f);
 		}
 		e.radius_squared = static_cast<double>(l.radius) * static_cast<double>(l.radius);
+		e.reach_squared = static_cast<float>(e.radius_squared);
+		if (static_cast<double>(e.reach_squared) < e.radius_squared) {
+			e.reach_squared = std::nextafter(e.reach_squared, std::numeric_limits<float>::infinity());
+		}
 		// A pixel's rounded distance is within a few parts in ten million of
 		// its true one: a true distance a hundred thousandth and a pixel
 		// beyond the radius is always rounded to the radius or more.
@@ -607,6 +613,7 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						const __m128 ly = _mm_set1_ps(l.y);
 						const __m128 lz = _mm_set1_ps(l.z);
 						const __m128 radius = _mm_set1_ps(l.radius);
+						const __m128 reach_squared = _mm_set1_ps(e.reach_squared);
 						const __m128 vfy = _mm_set1_ps(fy);
 						const __m128 one = _mm_set1_ps(1.0f);
 						const __m128 vscale = _mm_set1_ps(scale);
@@ -734,6 +741,11 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 							const __m128 dz = _mm_sub_ps(lz, height);
 							const __m128 squared =
 							    _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+							// A distance squared of reach_squared or more has a root of
+							// the radius or more: a group of such pixels needs no roots.
+							if (_mm_movemask_ps(_mm_and_ps(keep, _mm_cmpnge_ps(squared, reach_squared))) == 0) {
+								continue;
+							}
 							const __m128 len = _mm_sqrt_ps(squared);
 							keep = _mm_and_ps(keep, _mm_cmpnge_ps(len, radius));
 							if (_mm_movemask_ps(keep) == 0) {
