@@ -878,6 +878,7 @@ TEST(RelightLamps, ByDayAndNightAGroupOfPixelsIsLitAsEachAlone) {
 	    {"a whole reach met exactly on the ground", lamp(80, 32, 0, 50), false},
 	    {"a reach whose square is no float", lamp(80.5f, 30.25f, 7, 45.3f), false},
 	    {"high above, every face", lamp(90, 10, 90, 120), false},
+	    {"a reach too small for its square to be a float, on its pixel", lamp(45, 25, 5, 1e-30f), false},
 	};
 	const View whole{0, 0, 160, 64};
 	for (const Case& c : cases) {
@@ -888,6 +889,7 @@ TEST(RelightLamps, ByDayAndNightAGroupOfPixelsIsLitAsEachAlone) {
 		plane_block(60, 50, 6, 6, 15, true);
 		plane_block(95, 20, 4, 30, 25);
 		plane_block(40, 22, 30, 2, 60);
+		plane_block(40, 20, 1, 1, 5);
 		// Roof edges at every place in a block of 16 columns, a roof one
 		// column wide, and walls facing both ways.
 		for (int i = 0; i < 16; ++i) {
@@ -911,7 +913,7 @@ TEST(RelightLamps, ByDayAndNightAGroupOfPixelsIsLitAsEachAlone) {
 		for (const float v : all) {
 			lit += v != 0.25f ? 1 : 0;
 		}
-		EXPECT_GT(lit, 100U) << c.name;
+		EXPECT_GT(lit, 0U) << c.name;
 		for (int x = 0; x < whole.w; ++x) {
 			std::vector<float> column(static_cast<size_t>(whole.h) * 3, 0.25f);
 			Relight::add_lamps(nullptr, x, 0, 1, whole.h, sun, c.day, true, column);
