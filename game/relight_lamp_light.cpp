@@ -498,12 +498,32 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 					const int to = std::min({x + static_cast<int>(b + 1) * height_block, x + w, sc.x1});
 					Row_block& k = blocks[b];
 					k = Row_block{0, 0, 0};
+					const uint8_t* const line = heights + area_row;
+					const uint8_t* const roof_line = roofs + area_row;
+#if defined(__SSE2__)
+					// A whole block is one register of heights and one of roofs.
+					if (to - from == height_block) {
+						const __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + from));
+						__m128i least = _mm_min_epu8(all, _mm_srli_si128(all, 8));
+						__m128i most = _mm_max_epu8(all, _mm_srli_si128(all, 8));
+						least = _mm_min_epu8(least, _mm_srli_si128(least, 4));
+						most = _mm_max_epu8(most, _mm_srli_si128(most, 4));
+						least = _mm_min_epu8(least, _mm_srli_si128(least, 2));
+						most = _mm_max_epu8(most, _mm_srli_si128(most, 2));
+						least = _mm_min_epu8(least, _mm_srli_si128(least, 1));
+						most = _mm_max_epu8(most, _mm_srli_si128(most, 1));
+						k.low = _mm_cvtsi128_si32(least) & 0xff;
+						k.high = _mm_cvtsi128_si32(most) & 0xff;
+						const int open = _mm_movemask_epi8(_mm_cmpeq_epi8(
+						    _mm_loadu_si128(reinterpret_cast<const __m128i*>(roof_line + from)), _mm_setzero_si128()));
+						k.kinds = (open != 0xffff ? covered_pixels : 0) | (open != 0 ? open_pixels : 0);
+						continue;
+					}
+#endif
 					if (from < to) {
-						const uint8_t* const line = heights + area_row;
 						const auto [least, most] = std::minmax_element(line + from, line + to);
 						k.low = *least;
 						k.high = *most;
-						const uint8_t* const roof_line = roofs + area_row;
 						const auto covered = std::count_if(roof_line + from, roof_line + to, [](uint8_t r) { return r != 0; });
 						k.kinds = (covered > 0 ? covered_pixels : 0) | (covered < to - from ? open_pixels : 0);
 					}
