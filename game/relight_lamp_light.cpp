@@ -27,23 +27,35 @@ struct Entry {
 	float v_covered;
 	float v_open;
 	double radius_squared;
+	// The least float at or above the radius squared.
+	float reach_squared;
 	// Whole blocks of a row may be passed over (a lamp of finite numbers),
 	// when their least squared distance is this or more.
 	bool cull;
 	double cull_squared;
+	// The kinds of pixel (open, covered) whose strength lets them be lit.
+	int lit_kinds;
 };
 
 // Columns of a row whose heights are summed up by their least and greatest
 // for passing over what a lamp cannot reach.
 constexpr int height_block = 16;
 
-// The least square of a number in [low, high].
+// The least square of a number in [low, high], without a branch: the
+// blocks of a row fall in and out of a lamp's reach with no pattern.
 double least_square(double low, double high) {
-	if (low > 0) {
-		return low * low;
-	}
-	return high < 0 ? high * high : 0.0;
+	const double nearest = std::max(low, 0.0) + std::min(high, 0.0);
+	return nearest * nearest;
 }
+
+// What the pixels of a block of a row hold: open (1) or covered (2) pixels,
+// and their least and greatest height.
+constexpr int open_pixels = 1;
+constexpr int covered_pixels = 2;
+struct Row_block {
+	double low, high;
+	int kinds;
+};
 
 std::vector<Entry> entries;
 // The soft shadows' buffers: the light of blocked rays, its row sums and
@@ -415,12 +427,19 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 			e.v_open = std::max(e.v_open, 0.4f);
 		}
 		e.radius_squared = static_cast<double>(l.radius) * static_cast<double>(l.radius);
+		e.reach_squared = static_cast<float>(e.radius_squared);
+		if (static_cast<double>(e.reach_squared) < e.radius_squared) {
+			e.reach_squared = std::nextafter(e.reach_squared, std::numeric_limits<float>::infinity());
+		}
 		// A pixel's rounded distance is within a few parts in ten million of
 		// its true one: a true distance a hundred thousandth and a pixel
 		// beyond the radius is always rounded to the radius or more.
 		e.cull = std::isfinite(l.x) && std::isfinite(l.y) && std::isfinite(l.z) && std::isfinite(l.radius) && l.radius >= 0;
 		const double beyond = static_cast<double>(l.radius) * 1.00001 + 1;
 		e.cull_squared = beyond * beyond;
+		// Pixels of a strength of 0.01 or less are passed over one by one
+		// (NaN is not).
+		e.lit_kinds = (e.v_open <= 0.01f ? 0 : open_pixels) | (e.v_covered <= 0.01f ? 0 : covered_pixels);
 	}
 	const uint8_t* const heights = sc.heights.data();
 	const uint8_t* const faces = sc.faces.data();
@@ -464,36 +483,54 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 			const ptrdiff_t area_row = static_cast<ptrdiff_t>(py - sc.y0) * area_w - sc.x0;
 			const ptrdiff_t out_row = static_cast<ptrdiff_t>(row) * static_cast<ptrdiff_t>(W) - x;
 			const float fy = static_cast<float>(py);
-			// The least and greatest height of each block of the row's view
+			// The heights and kinds of pixel of each block of the row's view
 			// columns inside the area, found when a lamp first needs them.
-			thread_local std::vector<int> block_low;
-			thread_local std::vector<int> block_high;
-			bool heights_found = false;
-			const auto row_heights = [&] {
-				if (heights_found) {
+			thread_local std::vector<Row_block> blocks;
+			bool blocks_found = false;
+			const auto row_blocks = [&] {
+				if (blocks_found) {
 					return;
 				}
-				heights_found = true;
-				const size_t blocks = (W + height_block - 1) / height_block;
-				block_low.resize(blocks);
-				block_high.resize(blocks);
-				for (size_t b = 0; b < blocks; ++b) {
+				blocks_found = true;
+				blocks.resize((W + height_block - 1) / height_block);
+				for (size_t b = 0; b < blocks.size(); ++b) {
 					const int from = std::max(x + static_cast<int>(b) * height_block, sc.x0);
 					const int to = std::min({x + static_cast<int>(b + 1) * height_block, x + w, sc.x1});
-					int low = 0;
-					int high = 0;
-					if (from < to) {
-						const uint8_t* const line = heights + area_row;
-						const auto [least, most] = std::minmax_element(line + from, line + to);
-						low = *least;
-						high = *most;
+					Row_block& k = blocks[b];
+					k = Row_block{0, 0, 0};
+					const uint8_t* const line = heights + area_row;
+					const uint8_t* const roof_line = roofs + area_row;
+#if defined(__SSE2__)
+					// A whole block is one register of heights and one of roofs.
+					if (to - from == height_block) {
+						const __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + from));
+						__m128i least = _mm_min_epu8(all, _mm_srli_si128(all, 8));
+						__m128i most = _mm_max_epu8(all, _mm_srli_si128(all, 8));
+						least = _mm_min_epu8(least, _mm_srli_si128(least, 4));
+						most = _mm_max_epu8(most, _mm_srli_si128(most, 4));
+						least = _mm_min_epu8(least, _mm_srli_si128(least, 2));
+						most = _mm_max_epu8(most, _mm_srli_si128(most, 2));
+						least = _mm_min_epu8(least, _mm_srli_si128(least, 1));
+						most = _mm_max_epu8(most, _mm_srli_si128(most, 1));
+						k.low = _mm_cvtsi128_si32(least) & 0xff;
+						k.high = _mm_cvtsi128_si32(most) & 0xff;
+						const int open = _mm_movemask_epi8(_mm_cmpeq_epi8(
+						    _mm_loadu_si128(reinterpret_cast<const __m128i*>(roof_line + from)), _mm_setzero_si128()));
+						k.kinds = (open != 0xffff ? covered_pixels : 0) | (open != 0 ? open_pixels : 0);
+						continue;
 					}
-					block_low[b] = low;
-					block_high[b] = high;
+#endif
+					if (from < to) {
+						const auto [least, most] = std::minmax_element(line + from, line + to);
+						k.low = *least;
+						k.high = *most;
+						const auto covered = std::count_if(roof_line + from, roof_line + to, [](uint8_t r) { return r != 0; });
+						k.kinds = (covered > 0 ? covered_pixels : 0) | (covered < to - from ? open_pixels : 0);
+					}
 				}
 			};
 			for (const Entry& e : entries) {
-				if (py < e.y0 || py >= e.y1) {
+				if (py < e.y0 || py >= e.y1 || e.lit_kinds == 0) {
 					continue;
 				}
 				const Lamp& l = *e.lamp;
@@ -596,6 +633,7 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						const __m128 ly = _mm_set1_ps(l.y);
 						const __m128 lz = _mm_set1_ps(l.z);
 						const __m128 radius = _mm_set1_ps(l.radius);
+						const __m128 reach_squared = _mm_set1_ps(e.reach_squared);
 						const __m128 vfy = _mm_set1_ps(fy);
 						const __m128 one = _mm_set1_ps(1.0f);
 						const __m128 vscale = _mm_set1_ps(scale);
@@ -603,12 +641,67 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						const __m128 least_light = _mm_set1_ps(0.004f);
 						const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
 						const __m128 lz_above = _mm_add_ps(lz, _mm_set1_ps(4.0f));
-						alignas(16) float dxs[4];
-						alignas(16) float dys[4];
-						alignas(16) float dzs[4];
 						alignas(16) float lens[4];
-						alignas(16) float lights[4];
 						alignas(16) float vs[4];
+						const __m128 zero_ps = _mm_setzero_ps();
+						const __m128i lane_bits = _mm_setr_epi32(1, 2, 4, 8);
+						const auto lane_mask = [&](int bits) {
+							return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), lane_bits), lane_bits));
+						};
+						const auto pick = [](__m128 mask, __m128 a, __m128 b) {
+							return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+						};
+						// The lamp's colour as it falls on the three channels of
+						// four pixels in a row: 12 floats, three registers.
+						const __m128 colours[3] = {_mm_setr_ps(e.colour[0], e.colour[1], e.colour[2], e.colour[0]),
+						                           _mm_setr_ps(e.colour[1], e.colour[2], e.colour[0], e.colour[1]),
+						                           _mm_setr_ps(e.colour[2], e.colour[0], e.colour[1], e.colour[2])};
+						// to[c] += light * colour[c] on the channels of the lanes in
+						// mask, and nothing changed on the others.
+						const auto add_light = [&](float* to, __m128 light, __m128 mask) {
+							const __m128 lights[3] = {_mm_shuffle_ps(light, light, _MM_SHUFFLE(1, 0, 0, 0)),
+							                          _mm_shuffle_ps(light, light, _MM_SHUFFLE(2, 2, 1, 1)),
+							                          _mm_shuffle_ps(light, light, _MM_SHUFFLE(3, 3, 3, 2))};
+							const __m128 masks[3] = {_mm_shuffle_ps(mask, mask, _MM_SHUFFLE(1, 0, 0, 0)),
+							                         _mm_shuffle_ps(mask, mask, _MM_SHUFFLE(2, 2, 1, 1)),
+							                         _mm_shuffle_ps(mask, mask, _MM_SHUFFLE(3, 3, 3, 2))};
+							for (int r = 0; r < 3; ++r) {
+								const __m128 was = _mm_loadu_ps(to + 4 * r);
+								const __m128 sum = _mm_add_ps(was, _mm_mul_ps(lights[r], colours[r]));
+								_mm_storeu_ps(to + 4 * r, pick(masks[r], sum, was));
+							}
+						};
+						const __m128i face_x = _mm_set1_epi32(1);
+						const __m128i face_y = _mm_set1_epi32(2);
+						const __m128 share_above = _mm_set1_ps(0.45f);
+						const __m128 share_base = _mm_set1_ps(0.4f);
+						const __m128 share_facing = _mm_set1_ps(0.6f);
+						// shade_pixel for the lit lanes of a group, each lane with
+						// the operations one pixel alone takes.
+						const auto shade_group = [&](const Held_group& k, int blocked) {
+							const int written = soft ? k.lit : k.lit & ~blocked;
+							if (written == 0) {
+								return;
+							}
+							const __m128i face = four(faces + area_row + k.px);
+							const __m128 reach_len = _mm_max_ps(one, k.len);
+							__m128 cosine = _mm_div_ps(k.dz, reach_len);
+							cosine = pick(_mm_castsi128_ps(_mm_cmpeq_epi32(face, face_x)), _mm_div_ps(k.dx, reach_len), cosine);
+							cosine = pick(_mm_castsi128_ps(_mm_cmpeq_epi32(face, face_y)), _mm_div_ps(k.dy, reach_len), cosine);
+							__m128 light = k.light;
+							if (!l.glow) {
+								light = _mm_mul_ps(light, _mm_add_ps(share_base, _mm_mul_ps(share_facing, _mm_max_ps(zero_ps, cosine))));
+							}
+							light = pick(lane_mask(k.above), _mm_mul_ps(k.light, share_above), light);
+							lighting();
+							float* const out = target.data() + (out_row + k.px) * 3;
+							add_light(out, light, lane_mask(written));
+							const int lost = blocked & k.lit;
+							if (soft && lost != 0) {
+								losing();
+								add_light(occluded.data() + (out - target.data()), light, lane_mask(lost));
+							}
+						};
 						// Groups whose rays wait to be marched together, eight
 					// rays at once where the processor has AVX2; then shaded
 					// in their order.
@@ -630,18 +723,7 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 							}
 						}
 						for (int g = 0; g < waiting; ++g) {
-							const Held_group& k = held[g];
-							_mm_store_ps(dxs, k.dx);
-							_mm_store_ps(dys, k.dy);
-							_mm_store_ps(dzs, k.dz);
-							_mm_store_ps(lens, k.len);
-							_mm_store_ps(lights, k.light);
-							for (int lane = 0; lane < 4; ++lane) {
-								if ((k.lit >> lane & 1) != 0) {
-									shade_pixel(k.px + lane, (k.above >> lane & 1) != 0, (blocked[g] >> lane & 1) != 0,
-									            dxs[lane], dys[lane], dzs[lane], lens[lane], lights[lane]);
-								}
-							}
+							shade_group(held[g], blocked[g]);
 						}
 						waiting = 0;
 					};
@@ -679,6 +761,11 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 							const __m128 dz = _mm_sub_ps(lz, height);
 							const __m128 squared =
 							    _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+							// A distance squared of reach_squared or more has a root of
+							// the radius or more: a group of such pixels needs no roots.
+							if (_mm_movemask_ps(_mm_and_ps(keep, _mm_cmpnge_ps(squared, reach_squared))) == 0) {
+								continue;
+							}
 							const __m128 len = _mm_sqrt_ps(squared);
 							keep = _mm_and_ps(keep, _mm_cmpnge_ps(len, radius));
 							if (_mm_movemask_ps(keep) == 0) {
@@ -749,19 +836,20 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 				// least distance from the lamp to any of their pixels, at any
 				// of their heights, lies beyond the radius (with a margin far
 				// above the rounding of a pixel's own distance).
-				row_heights();
+				// So are blocks none of whose pixels' strength counts.
+				row_blocks();
 				const double lamp_x = l.x;
 				const double lamp_y = static_cast<double>(l.y) - py;
 				const double lamp_z = l.z;
 				int run_from = -1;
-				for (int col = x0; col < x1;) {
-					const auto block = static_cast<size_t>((col - x) / height_block);
-					const int block_end = std::min(x + static_cast<int>(block + 1) * height_block, x1);
-					const double low = block_low[block];
-					const double high = block_high[block];
-					const double least = least_square(lamp_x - (block_end - 1) - high, lamp_x - col - low) +
-					                     least_square(lamp_y - high, lamp_y - low) + least_square(lamp_z - high, lamp_z - low);
-					if (least < e.cull_squared) {
+				// x0 is at x or right of it.
+				for (int col = x0, block = (x0 - x) / height_block; col < x1; ++block) {
+					const int block_end = std::min(x + (block + 1) * height_block, x1);
+					const Row_block& k = blocks[static_cast<size_t>(block)];
+					const double least = least_square(lamp_x - (block_end - 1) - k.high, lamp_x - col - k.low) +
+					                     least_square(lamp_y - k.high, lamp_y - k.low) +
+					                     least_square(lamp_z - k.high, lamp_z - k.low);
+					if ((k.kinds & e.lit_kinds) != 0 && least < e.cull_squared) {
 						if (run_from < 0) {
 							run_from = col;
 						}

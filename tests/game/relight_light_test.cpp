@@ -852,3 +852,76 @@ TEST(RelightLamps, APixelsLightIsTheSameInAnyViewAroundIt) {
 		}
 	}
 }
+
+TEST(RelightLamps, ByDayAndNightAGroupOfPixelsIsLitAsEachAlone) {
+	// Hard shadows: a lone column is worked out one pixel at a time, with no
+	// block of its row passed over but for its own pixel. The whole view's
+	// lamp light, taken four pixels at a time with blocks passed over
+	// where no pixel can be lit, is the same light.
+	struct Case {
+		const char* name;
+		Lamp lamp;
+		bool day;
+	};
+	const auto lamp = [](float x, float y, float z, float radius) { return test_support::lamp_at(x, y, z, radius, 1.2f); };
+	const auto kind = [](Lamp l, bool window, bool glow, bool soft_falloff) {
+		l.window = window;
+		l.glow = glow;
+		l.soft_falloff = soft_falloff;
+		return l;
+	};
+	const Case cases[] = {
+	    {"by day, only covered pixels", lamp(80, 30, 10, 60), true},
+	    {"by day, a window", kind(lamp(50, 20, 12, 70), true, false, false), true},
+	    {"by day, a glow on open ground too", kind(lamp(110, 40, 6, 55), false, true, true), true},
+	    {"by night", lamp(80, 30, 10, 60), false},
+	    {"a whole reach met exactly on the ground", lamp(80, 32, 0, 50), false},
+	    {"a reach whose square is no float", lamp(80.5f, 30.25f, 7, 45.3f), false},
+	    {"high above, every face", lamp(90, 10, 90, 120), false},
+	    {"a reach too small for its square to be a float, on its pixel", lamp(45, 25, 5, 1e-30f), false},
+	};
+	const View whole{0, 0, 160, 64};
+	for (const Case& c : cases) {
+		Relight::Scene& s = relight_light_area(whole.w, whole.h);
+		// Walls and an actor clear of the lamps' feet, to block rays.
+		plane_block(20, 40, 12, 10, 40);
+		plane_block(120, 5, 20, 8, 90);
+		plane_block(60, 50, 6, 6, 15, true);
+		plane_block(95, 20, 4, 30, 25);
+		plane_block(40, 22, 30, 2, 60);
+		plane_block(40, 20, 1, 1, 5);
+		// Roof edges at every place in a block of 16 columns, a roof one
+		// column wide, and walls facing both ways.
+		for (int i = 0; i < 16; ++i) {
+			relight_light_cover(17 * i / 2 + i, 2 * i, 3 + i, 4);
+		}
+		relight_light_cover(70, 0, 1, 64);
+		relight_light_cover(100, 30, 47, 34);
+		for (int y = 0; y < whole.h; ++y) {
+			for (int x = 0; x < whole.w; ++x) {
+				if (x % 7 == 3 || x % 11 == 5) {
+					s.faces[s.index(x, y)] = static_cast<uint8_t>(1 + (x + y) % 2);
+				}
+			}
+		}
+		Relight::lamps().push_back(c.lamp);
+		use(relight_light_lit(true));
+		const float sun = c.day ? 1.0f : -1.0f;
+		std::vector<float> all(static_cast<size_t>(whole.w * whole.h) * 3, 0.25f);
+		Relight::add_lamps(nullptr, whole.x, whole.y, whole.w, whole.h, sun, c.day, true, all);
+		size_t lit = 0;
+		for (const float v : all) {
+			lit += v != 0.25f ? 1 : 0;
+		}
+		EXPECT_GT(lit, 0U) << c.name;
+		for (int x = 0; x < whole.w; ++x) {
+			std::vector<float> column(static_cast<size_t>(whole.h) * 3, 0.25f);
+			Relight::add_lamps(nullptr, x, 0, 1, whole.h, sun, c.day, true, column);
+			for (int row = 0; row < whole.h; ++row) {
+				const float* want = all.data() + static_cast<size_t>(row * whole.w + x) * 3;
+				ASSERT_EQ(std::memcmp(column.data() + static_cast<size_t>(row) * 3, want, 3 * sizeof(float)), 0)
+				    << c.name << ": pixel " << x << "," << row;
+			}
+		}
+	}
+}
