@@ -44,8 +44,17 @@ constexpr int height_block = 16;
 // The least square of a number in [low, high], without a branch: the
 // blocks of a row fall in and out of a lamp's reach with no pattern.
 double least_square(double low, double high) {
+#if defined(__SSE2__)
+	// The compiler branches on std::max and std::min here. maxsd (minsd)
+	// gives its second operand unless the first is greater (less), which is
+	// what std::max(low, 0.0) and std::min(high, 0.0) give, to the bit.
+	const __m128d zero = _mm_setzero_pd();
+	const __m128d nearest = _mm_add_sd(_mm_max_sd(zero, _mm_set_sd(low)), _mm_min_sd(zero, _mm_set_sd(high)));
+	return _mm_cvtsd_f64(_mm_mul_sd(nearest, nearest));
+#else
 	const double nearest = std::max(low, 0.0) + std::min(high, 0.0);
 	return nearest * nearest;
+#endif
 }
 
 // What the pixels of a block of a row hold: open (1) or covered (2) pixels,
@@ -56,6 +65,23 @@ struct Row_block {
 	double low, high;
 	int kinds;
 };
+
+// A lamp as the blocks of a row meet it: its place against the row, the
+// squared distance beyond which nothing is lit and the kinds it lights.
+struct Cull_lamp {
+	double x, y, z;
+	double squared;
+	int kinds;
+};
+
+// Whether a lamp may light the columns [col, end) of block k: the least
+// distance to any of its pixels, at any of its heights, is short of the
+// lamp's margin, and it holds a kind of pixel the lamp lights.
+bool block_lit(const Row_block& k, int col, int end, const Cull_lamp& c) {
+	const double least = least_square(c.x - (end - 1) - k.high, c.x - col - k.low) +
+	                     least_square(c.y - k.high, c.y - k.low) + least_square(c.z - k.high, c.z - k.low);
+	return (k.kinds & c.kinds) != 0 && least < c.squared;
+}
 
 std::vector<Entry> entries;
 // The soft shadows' buffers: the light of blocked rays, its row sums and
@@ -260,6 +286,35 @@ __attribute__((target("avx2"))) int rays_blocked_wide(const Relight::Scene& sc, 
 	}
 	return blocked;
 }
+
+__attribute__((target("avx2"))) __m256d least_squares_wide(__m256d low, __m256d high) {
+	const __m256d zero = _mm256_setzero_pd();
+	const __m256d nearest = _mm256_add_pd(_mm256_max_pd(zero, low), _mm256_min_pd(zero, high));
+	return _mm256_mul_pd(nearest, nearest);
+}
+
+// block_lit for the four blocks from k, of columns [cols[i], ends[i]), with
+// the same operations in the same order; block i is bit i of the answer.
+__attribute__((target("avx2"))) int blocks_lit_wide(const Row_block* k, const int (&cols)[4], const int (&ends)[4],
+                                                    const Cull_lamp& c) {
+	const __m256d low = _mm256_setr_pd(k[0].low, k[1].low, k[2].low, k[3].low);
+	const __m256d high = _mm256_setr_pd(k[0].high, k[1].high, k[2].high, k[3].high);
+	const __m128i col = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols));
+	const __m128i last = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends)), _mm_set1_epi32(1));
+	const __m256d x = _mm256_set1_pd(c.x);
+	const __m256d y = _mm256_set1_pd(c.y);
+	const __m256d z = _mm256_set1_pd(c.z);
+	const __m256d across = least_squares_wide(_mm256_sub_pd(_mm256_sub_pd(x, _mm256_cvtepi32_pd(last)), high),
+	                                          _mm256_sub_pd(_mm256_sub_pd(x, _mm256_cvtepi32_pd(col)), low));
+	const __m256d least =
+	    _mm256_add_pd(_mm256_add_pd(across, least_squares_wide(_mm256_sub_pd(y, high), _mm256_sub_pd(y, low))),
+	                  least_squares_wide(_mm256_sub_pd(z, high), _mm256_sub_pd(z, low)));
+	int kinds = 0;
+	for (int i = 0; i < 4; ++i) {
+		kinds |= (k[i].kinds & c.kinds) != 0 ? 1 << i : 0;
+	}
+	return _mm256_movemask_pd(_mm256_cmp_pd(least, _mm256_set1_pd(c.squared), _CMP_LT_OQ)) & kinds;
+}
 #endif
 #endif
 
@@ -451,6 +506,9 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 	// their rays (and the area's pixels are counted in an int).
 	const int group_batch =
 	    wide_vectors() && static_cast<int64_t>(sc.width) * sc.height < std::numeric_limits<int32_t>::max() ? 2 : 1;
+#endif
+#if defined(LNTF_RELIGHT_LAMPS_WIDE)
+	const bool wide_cull = wide_vectors();
 #endif
 	auto accumulate = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
@@ -838,26 +896,41 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 				// above the rounding of a pixel's own distance).
 				// So are blocks none of whose pixels' strength counts.
 				row_blocks();
-				const double lamp_x = l.x;
-				const double lamp_y = static_cast<double>(l.y) - py;
-				const double lamp_z = l.z;
+				const Cull_lamp c{l.x, static_cast<double>(l.y) - py, l.z, e.cull_squared, e.lit_kinds};
 				int run_from = -1;
-				// x0 is at x or right of it.
-				for (int col = x0, block = (x0 - x) / height_block; col < x1; ++block) {
-					const int block_end = std::min(x + (block + 1) * height_block, x1);
-					const Row_block& k = blocks[static_cast<size_t>(block)];
-					const double least = least_square(lamp_x - (block_end - 1) - k.high, lamp_x - col - k.low) +
-					                     least_square(lamp_y - k.high, lamp_y - k.low) +
-					                     least_square(lamp_z - k.high, lamp_z - k.low);
-					if ((k.kinds & e.lit_kinds) != 0 && least < e.cull_squared) {
-						if (run_from < 0) {
-							run_from = col;
-						}
-					} else if (run_from >= 0) {
-						span(run_from, col);
-						run_from = -1;
+				// x0 is at x or right of it. Up to four blocks at a time.
+				for (int col = x0, block = (x0 - x) / height_block; col < x1;) {
+					int cols[4] = {0, 0, 0, 0};
+					int ends[4] = {0, 0, 0, 0};
+					int n = 0;
+					for (; n < 4 && col < x1; ++n) {
+						cols[n] = col;
+						ends[n] = std::min(x + (block + n + 1) * height_block, x1);
+						col = ends[n];
 					}
-					col = block_end;
+					const Row_block* const k = blocks.data() + block;
+					int lit = 0;
+#if defined(LNTF_RELIGHT_LAMPS_WIDE)
+					if (n == 4 && wide_cull) {
+						lit = blocks_lit_wide(k, cols, ends, c);
+					} else
+#endif
+					{
+						for (int i = 0; i < n; ++i) {
+							lit |= block_lit(k[i], cols[i], ends[i], c) ? 1 << i : 0;
+						}
+					}
+					for (int i = 0; i < n; ++i) {
+						if ((lit >> i & 1) != 0) {
+							if (run_from < 0) {
+								run_from = cols[i];
+							}
+						} else if (run_from >= 0) {
+							span(run_from, cols[i]);
+							run_from = -1;
+						}
+					}
+					block += n;
 				}
 				if (run_from >= 0) {
 					span(run_from, x1);
