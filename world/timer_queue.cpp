@@ -93,7 +93,7 @@ void give_timer_block(void* block, size_t bytes) {
 namespace {
 // Stores grow by doubling from this many places, so that spare blocks of
 // one queue fit the next.
-constexpr uint32_t first_places = 64;
+constexpr uint32_t first_places = 256;
 
 // Blocks with room for n things of the type, from the spare store.
 template <typename T>
@@ -136,7 +136,7 @@ Timer_object_table::Slot& Timer_object_table::claim(const Time_sensitive* object
 				// At most half the slots claimed, so that a probe ends soon.
 				if (2 * (claimed + 1) <= capacity) {
 					++claimed;
-					slot.object = object;
+					slot = Slot{object, timer_no_entry};
 					return slot;
 				}
 				break;
@@ -150,7 +150,7 @@ Timer_object_table::Slot& Timer_object_table::claim(const Time_sensitive* object
 		i = (i + 1) & mask;
 	}
 	++claimed;
-	slots[i].object = object;
+	slots[i] = Slot{object, timer_no_entry};
 	return slots[i];
 }
 
@@ -177,8 +177,10 @@ void Timer_object_table::grow(const Timer_value* store, uint32_t used) {
 		++bits;
 	}
 	unsure = false;
+	// Zero bytes are a slot never claimed, so that the new table is cleared
+	// as plain memory; a claim gives its slot its first entry.
 	slots = static_cast<Slot*>(take_block(size * sizeof(Slot)));
-	std::uninitialized_fill_n(slots, size, Slot{});
+	std::memset(static_cast<void*>(slots), 0, size * sizeof(Slot));
 	capacity = size;
 	shift = 64 - bits;
 	claimed = 0;
@@ -284,14 +286,20 @@ void heap_make(Heap& heap) {
 }
 
 // Sorts items by time, keeping the order of those of equal time, a byte of
-// the time at a time; bytes that all items share are skipped.
+// the time at a time; bytes that all items share are skipped. The two low
+// bytes, which vary whenever the times span more than a few ms, are counted
+// in the same pass that finds which bytes vary.
 template <typename Items>
 void radix_sort_by_time(Items& items, Items& spare) {
+	constexpr unsigned counted_early = 2;
+	size_t counts[counted_early][256] = {};
 	uint64_t all = ~uint64_t{0};
 	uint64_t any = 0;
 	for (const auto& item : items) {
 		all &= item.time;
 		any |= item.time;
+		++counts[0][item.time & 0xff];
+		++counts[1][(item.time >> 8) & 0xff];
 	}
 	const uint64_t varying = all ^ any;
 	spare.resize(items.size());
@@ -299,14 +307,17 @@ void radix_sort_by_time(Items& items, Items& spare) {
 		if (((varying >> shift) & 0xff) == 0) {
 			continue;
 		}
-		size_t starts[256] = {};
-		for (const auto& item : items) {
-			++starts[(item.time >> shift) & 0xff];
+		size_t later[256] = {};
+		size_t* const starts = shift / 8 < counted_early ? counts[shift / 8] : later;
+		if (starts == later) {
+			for (const auto& item : items) {
+				++starts[(item.time >> shift) & 0xff];
+			}
 		}
 		size_t at = 0;
-		for (size_t& start : starts) {
-			const size_t count = start;
-			start = at;
+		for (size_t k = 0; k < 256; k++) {
+			const size_t count = starts[k];
+			starts[k] = at;
 			at += count;
 		}
 		for (const auto& item : items) {
@@ -448,7 +459,10 @@ bool Timer_queue::stale(const Item& item) const {
 	return !value.second.live || value.first.seq != item.seq || value.first.time != item.time;
 }
 
-void Timer_queue::add_item(const Item& item) {
+// Made part of its callers, which have just built the item field by field:
+// a call would read it back from memory in wider loads than it was stored
+// with, and wait for those stores to land.
+[[gnu::always_inline]] inline void Timer_queue::add_item(const Item& item) {
 	if (activations > 0 && item.time <= activation_now) {
 		heap_push(side, item);
 		return;
@@ -527,6 +541,22 @@ void Timer_queue::sweep() {
 	stale_items = 0;
 }
 
+namespace {
+// The entries soon due in the run from its head, and their objects and
+// slots, are read ahead.
+template <typename Items>
+void read_ahead(const Timer_value* store, const Items& run, size_t head, const Timer_object_table& by_object) {
+	if (head + 12 < run.size()) {
+		if (head + 24 < run.size()) {
+			__builtin_prefetch(&store[run[head + 24].place]);
+		}
+		const Timer_entry& soon = store[run[head + 12].place].second;
+		by_object.prefetch(soon.object);
+		__builtin_prefetch(soon.object);
+	}
+}
+} // namespace
+
 // The earliest live item due by now, and where it lies.
 Timer_queue::Source Timer_queue::due_head(uint64_t now, Item& head) {
 	if (!fresh.empty() && fresh_first.time <= now) {
@@ -544,17 +574,7 @@ Timer_queue::Source Timer_queue::due_head(uint64_t now, Item& head) {
 	if (run_head < run_items.size()) {
 		head = run_items[run_head];
 		from = Source::run;
-		// The entries soon due, and their objects' slots, are read ahead.
-		if (run_head + 12 < run_items.size()) {
-			if (run_head + 24 < run_items.size()) {
-				__builtin_prefetch(&store[run_items[run_head + 24].place]);
-			}
-			{
-				const Timer_entry& soon = store[run_items[run_head + 12].place].second;
-				by_object.prefetch(soon.object);
-				__builtin_prefetch(soon.object);
-			}
-		}
+		read_ahead(store, run_items, run_head, by_object);
 	}
 	if (!side.empty() && (from == Source::none || order(side.front()) < order(head))) {
 		head = side.front();
@@ -752,10 +772,36 @@ void Timer_queue::activate(uint64_t now) {
 		return;
 	}
 	// The head is read again after every event, so an event that queues
-	// something already due has it run in this same activation.
-	Item head{};
-	for (Source from; (from = due_head(now, head)) != Source::none;) {
-		take_head(from);
+	// something already due has it run in this same activation. While no
+	// event has added such an entry, the head is the sorted run's.
+	for (;;) {
+		if (!side.empty()) {
+			Item head{};
+			const Source from = due_head(now, head);
+			if (from == Source::none) {
+				return;
+			}
+			take_head(from);
+			run(head.place, now);
+			continue;
+		}
+		if (!fresh.empty() && fresh_first.time <= now) {
+			merge_fresh();
+		}
+		if (run_head == run_items.size()) {
+			return;
+		}
+		const Item head = run_items[run_head];
+		if (stale(head)) {
+			++run_head;
+			stale_items -= stale_items > 0 ? 1 : 0;
+			continue;
+		}
+		if (head.time > now) {
+			return;
+		}
+		++run_head;
+		read_ahead(store, run_items, run_head - 1, by_object);
 		run(head.place, now);
 	}
 }

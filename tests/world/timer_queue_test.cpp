@@ -955,3 +955,92 @@ TEST_F(Queue, AfterManyRemovalsTheEarliestEntryLeftRunsOnTime) {
 	queue.activate(900);
 	EXPECT_EQ(names(), (std::vector<std::string>{"early", "late"}));
 }
+
+// Hundreds of entries spread over a few ms or over far more than 32 bits,
+// many sharing a time, run in one activation whose events add more entries
+// already due: some earlier than the entries still waiting, some at a time
+// entries already wait at. The order is that of a plain sorted set in which
+// equal times keep the order of adding.
+TEST_F(Queue, ManyEntriesDueTogetherRunInOrderWithThoseTheirEventsAdd) {
+	struct Case {
+		const char* name;
+		uint64_t base;
+		uint64_t spread;  // due times are base + a multiple of step below it
+		uint64_t step;
+	};
+	const Case cases[] = {
+	    {"a few ms", 5000, 40, 1},
+	    {"two low bytes", 0, 60000, 7},
+	    {"a third byte", 1000, uint64_t{1} << 23, 4099},
+	    {"past 32 bits", uint64_t{1} << 31, uint64_t{1} << 41, (uint64_t{1} << 29) + 3},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		struct Mark : Time_sensitive {
+			std::vector<uintptr_t>* runs = nullptr;
+			std::function<void(uint64_t, uintptr_t)> then;
+			void on_timer(uint64_t now, uintptr_t udata) override {
+				runs->push_back(udata);
+				then(now, udata);
+			}
+		};
+		std::vector<uintptr_t> runs;
+		Timer_queue fresh;
+		std::vector<Mark> marks(300);
+		// The model: (time, order of adding, user data).
+		std::vector<std::tuple<uint64_t, uint64_t, uintptr_t>> model;
+		std::vector<uint64_t> due_of;
+		uint64_t added = 0;
+		uint64_t state = 12345;
+		const auto add = [&](uint64_t time, Mark& mark) {
+			const uintptr_t udata = due_of.size();
+			due_of.push_back(time);
+			model.emplace_back(time, added++, udata);
+			fresh.add(time, &mark, udata);
+		};
+		// About three entries a time, so that equal times are common.
+		const uint64_t distinct = std::min<uint64_t>(c.spread / c.step, 100);
+		const uint64_t spacing = c.spread / c.step / distinct * c.step;
+		for (size_t i = 0; i < marks.size(); i++) {
+			marks[i].runs = &runs;
+			state = state * 6364136223846793005ull + 1442695040888963407ull;
+			add(c.base + ((state >> 33) % distinct) * spacing, marks[i]);
+		}
+		// Every seventh event adds an entry at its own time and one a ms
+		// earlier than that, both due in this activation.
+		std::vector<Mark> extra(2 * marks.size());
+		size_t used = 0;
+		for (Mark& mark : marks) {
+			mark.then = [&](uint64_t, uintptr_t udata) {
+				if (udata % 7 != 0 || used + 2 > extra.size()) {
+					return;
+				}
+				const uint64_t time = due_of[udata];
+				for (Mark* more : {&extra[used], &extra[used + 1]}) {
+					more->runs = &runs;
+					more->then = [](uint64_t, uintptr_t) {};
+				}
+				add(time, extra[used++]);
+				add(time > 0 ? time - 1 : 0, extra[used++]);
+			};
+		}
+		fresh.activate(c.base + c.spread + 1);
+		EXPECT_TRUE(fresh.empty());
+		// The same run on the model: the earliest entry left goes next.
+		std::vector<uintptr_t> expected;
+		std::vector<std::tuple<uint64_t, uint64_t, uintptr_t>> left = model;
+		left.resize(marks.size());
+		size_t next_added = marks.size();
+		while (!left.empty()) {
+			const auto first = std::min_element(left.begin(), left.end());
+			const uintptr_t udata = std::get<2>(*first);
+			left.erase(first);
+			expected.push_back(udata);
+			if (udata < marks.size() && udata % 7 == 0) {
+				left.push_back(model[next_added++]);
+				left.push_back(model[next_added++]);
+			}
+		}
+		EXPECT_EQ(runs, expected);
+	}
+}
