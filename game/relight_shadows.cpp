@@ -344,7 +344,32 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 			// keeps it.
 			for (int block = all_lo; block <= all_hi; block += span) {
 				const int block_end = std::min(block + span - 1, all_hi);
-				alignas(16) float most[band];
+#if defined(__SSE2__)
+				// max_ps(v, m) is m unless v is greater, as std::max(m, v).
+				__m128 most[band / 4];
+				for (int g = 0; g < band / 4; ++g) {
+					most[g] = _mm_loadu_ps(row_of(to_end, block) + 4 * g);
+				}
+				for (int i = block; i <= block_end; ++i) {
+					const float* const values = row_of(to_end, i);
+					float* const highest = row_of(from_start, i);
+					for (int g = 0; g < band / 4; ++g) {
+						most[g] = _mm_max_ps(_mm_loadu_ps(values + 4 * g), most[g]);
+						_mm_storeu_ps(highest + 4 * g, most[g]);
+					}
+				}
+				for (int g = 0; g < band / 4; ++g) {
+					most[g] = _mm_loadu_ps(row_of(to_end, block_end) + 4 * g);
+				}
+				for (int i = block_end; i >= block; --i) {
+					float* const values = row_of(to_end, i);
+					for (int g = 0; g < band / 4; ++g) {
+						most[g] = _mm_max_ps(_mm_loadu_ps(values + 4 * g), most[g]);
+						_mm_storeu_ps(values + 4 * g, most[g]);
+					}
+				}
+#else
+				float most[band];
 				std::copy_n(row_of(to_end, block), band, most);
 				for (int i = block; i <= block_end; ++i) {
 					const float* const values = row_of(to_end, i);
@@ -362,6 +387,7 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 						values[j] = most[j];
 					}
 				}
+#endif
 			}
 			for (int step = marks_lo; step < marks_hi; ++step) {
 				const ptrdiff_t plane_row = plane_band + plane_points[static_cast<size_t>(step)];
