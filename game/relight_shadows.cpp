@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -292,9 +293,18 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 			const ptrdiff_t plane_band = first_line + line0;
 			const ptrdiff_t view_band = plane_band + view_origin;
 			const auto row_of = [&](float* buffer, int step) { return buffer + static_cast<size_t>(step - all_lo) * band; };
-			// Whether the band's sixteen bytes from plane index at lie in the
+			// Whether the band's bytes from plane index at all lie in the
 			// planes: at the area's edges some lanes point past them.
 			const auto whole = [&](ptrdiff_t at) { return at >= 0 && at + band <= plane_size; };
+#if defined(__SSE2__)
+			// Four bytes from p as four ints.
+			const auto four = [](const uint8_t* p) {
+				int bytes;
+				std::memcpy(&bytes, p, sizeof bytes);
+				const __m128i zero = _mm_setzero_si128();
+				return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+			};
+#endif
 			for (int step = all_lo; step <= all_hi; ++step) {
 				const ptrdiff_t plane_row = plane_band + plane_points[static_cast<size_t>(step)];
 				float* const values = row_of(to_end, step);
@@ -306,17 +316,9 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 					const __m128 vk = _mm_set1_ps(kstep);
 					const __m128 vlift = _mm_set1_ps(actor_bias);
 					const __m128 vnone = _mm_set1_ps(none);
-					const __m128i caster_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(casters + plane_row));
-					const __m128i actor_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(actors + plane_row));
-					const __m128i caster_words[2] = {_mm_unpacklo_epi8(caster_bytes, zero), _mm_unpackhi_epi8(caster_bytes, zero)};
-					const __m128i no_actor = _mm_cmpeq_epi8(actor_bytes, zero);
-					const __m128i no_actor_words[2] = {_mm_unpacklo_epi8(no_actor, no_actor), _mm_unpackhi_epi8(no_actor, no_actor)};
 					for (int g = 0; g < band / 4; ++g) {
-						const __m128i words = caster_words[g / 2];
-						const __m128i caster = (g & 1) ? _mm_unpackhi_epi16(words, zero) : _mm_unpacklo_epi16(words, zero);
-						const __m128i plain_words = no_actor_words[g / 2];
-						const __m128i plain = (g & 1) ? _mm_unpackhi_epi16(plain_words, plain_words)
-						                              : _mm_unpacklo_epi16(plain_words, plain_words);
+						const __m128i caster = four(casters + plane_row + 4 * g);
+						const __m128i plain = _mm_cmpeq_epi32(four(actors + plane_row + 4 * g), zero);
 						const __m128 lift = _mm_andnot_ps(_mm_castsi128_ps(plain), vlift);
 						const __m128i lane_first = _mm_load_si128(reinterpret_cast<const __m128i*>(first + 4 * g));
 						const __m128 along = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(at_step, lane_first)), vk);
@@ -407,12 +409,7 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 					const __m128 vk = _mm_set1_ps(kstep);
 					const __m128 vlift = _mm_set1_ps(actor_bias);
 					const __m128 vbias = _mm_set1_ps(bias);
-					const __m128i height_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(heights + plane_row));
-					const __m128i actor_bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(actors + plane_row));
-					const __m128i height_words[2] = {_mm_unpacklo_epi8(height_bytes, zero), _mm_unpackhi_epi8(height_bytes, zero)};
-					const __m128i no_actor = _mm_cmpeq_epi8(actor_bytes, zero);
-					const __m128i no_actor_words[2] = {_mm_unpacklo_epi8(no_actor, no_actor), _mm_unpackhi_epi8(no_actor, no_actor)};
-					int shaded = 0;
+					unsigned shaded = 0;
 					for (int g = 0; g < band / 4; ++g) {
 						__m128 highest = _mm_loadu_ps(to_end_row + 4 * g);
 						if (from_start_row != nullptr) {
@@ -420,22 +417,19 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 						}
 						const __m128i lane_first = _mm_load_si128(reinterpret_cast<const __m128i*>(first + 4 * g));
 						const __m128 caster = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(at_step, lane_first)), vk), highest);
-						const __m128i words = height_words[g / 2];
-						const __m128i height = (g & 1) ? _mm_unpackhi_epi16(words, zero) : _mm_unpacklo_epi16(words, zero);
-						const __m128i plain_words = no_actor_words[g / 2];
-						const __m128i plain = (g & 1) ? _mm_unpackhi_epi16(plain_words, plain_words)
-						                              : _mm_unpacklo_epi16(plain_words, plain_words);
+						const __m128i height = four(heights + plane_row + 4 * g);
+						const __m128i plain = _mm_cmpeq_epi32(four(actors + plane_row + 4 * g), zero);
 						const __m128 lift = _mm_andnot_ps(_mm_castsi128_ps(plain), vlift);
 						const __m128 under = _mm_add_ps(_mm_add_ps(_mm_cvtepi32_ps(height), vbias), lift);
 						const __m128i before = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(mark_lo + 4 * g)), at_step);
 						const __m128i marked = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(mark_hi + 4 * g)), at_step);
 						const __m128 taken = _mm_castsi128_ps(_mm_andnot_si128(before, marked));
-						shaded |= _mm_movemask_ps(_mm_and_ps(taken, _mm_cmpgt_ps(caster, under))) << (4 * g);
+						shaded |= static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(taken, _mm_cmpgt_ps(caster, under)))) << (4 * g);
 					}
 					// Only this band's own pixels are written: the bytes
 					// beside them are other lines', perhaps other threads'.
 					for (; shaded != 0; shaded &= shaded - 1) {
-						out[static_cast<size_t>(view_row + __builtin_ctz(static_cast<unsigned>(shaded)))] = 1;
+						out[static_cast<size_t>(view_row + __builtin_ctz(shaded))] = 1;
 					}
 					j = band;
 				}
