@@ -222,8 +222,8 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	// line's own range are -infinity, which no maximum takes. The rest are
 	// the per-line walk's values, by the same operations.
 	const auto plane_size = static_cast<ptrdiff_t>(s.casters.size());
+	constexpr int band = 16;
 	auto run_bands = [&](int begin, int end) {
-		constexpr int band = 16;
 		// Per thread, kept between jobs: each lane's value per step.
 		thread_local std::vector<float> kept_from_start;
 		thread_local std::vector<float> kept_to_end;
@@ -453,7 +453,10 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	if (x_major) {
 		row_pool().run_rows(lines, run_lines);
 	} else {
-		row_pool().run_rows(lines, run_bands);
+		// The pool hands out whole bands.
+		row_pool().run_rows((lines + band - 1) / band, [&](int begin, int end) {
+			run_bands(begin * band, std::min(end * band, lines));
+		});
 	}
 }
 
