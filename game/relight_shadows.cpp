@@ -120,6 +120,10 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 		view_points[static_cast<size_t>(step)] = x_major ? off * view_w + i : off + i * view_w;
 	}
 
+	const uint8_t* const casters = s.casters.data();
+	const uint8_t* const actors = s.actors.data();
+	const auto* const heights = s.heights.data();
+	uint8_t* const out = mask.data();
 	auto run_lines = [&](int begin, int end) {
 		// Per thread, kept between jobs: a line is at most the area long.
 		thread_local std::vector<float> kept_values;
@@ -131,10 +135,6 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 		float* const values = kept_values.data();
 		float* const from_start = kept_from_start.data();
 		float* const to_end = kept_to_end.data();
-		const uint8_t* const casters = s.casters.data();
-		const uint8_t* const actors = s.actors.data();
-		const auto* const heights = s.heights.data();
-		uint8_t* const out = mask.data();
 		for (int line = begin; line < end; ++line) {
 			const int start = first_line + line;
 			// The steps inside the area; a step's index along the line
@@ -231,10 +231,6 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 		kept_to_end.resize(static_cast<size_t>(lm) * band);
 		float* const from_start = kept_from_start.data();
 		float* const to_end = kept_to_end.data();
-		const uint8_t* const casters = s.casters.data();
-		const uint8_t* const actors = s.actors.data();
-		const auto* const heights = s.heights.data();
-		uint8_t* const out = mask.data();
 		const float none = -std::numeric_limits<float>::infinity();
 		const int span = c2 - c1 + 1;
 		for (int line0 = begin; line0 < end; line0 += band) {
@@ -304,6 +300,19 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 				const __m128i zero = _mm_setzero_si128();
 				return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
 			};
+			const __m128i zero = _mm_setzero_si128();
+			const __m128 vk = _mm_set1_ps(kstep);
+			const __m128 vlift = _mm_set1_ps(actor_bias);
+			// The lifts of the four actor bytes from p, and the four lanes
+			// from lane 4g on times kstep, their steps counted from each
+			// line's first.
+			const auto lifts_of = [&](const uint8_t* p) {
+				return _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four(p), zero)), vlift);
+			};
+			const auto along = [&](__m128i at_step, int g) {
+				const __m128i lane_first = _mm_load_si128(reinterpret_cast<const __m128i*>(first + 4 * g));
+				return _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(at_step, lane_first)), vk);
+			};
 #endif
 			for (int step = all_lo; step <= all_hi; ++step) {
 				const ptrdiff_t plane_row = plane_band + plane_points[static_cast<size_t>(step)];
@@ -311,18 +320,12 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 				int j = 0;
 #if defined(__SSE2__)
 				if (whole(plane_row)) {
-					const __m128i zero = _mm_setzero_si128();
 					const __m128i at_step = _mm_set1_epi32(step);
-					const __m128 vk = _mm_set1_ps(kstep);
-					const __m128 vlift = _mm_set1_ps(actor_bias);
 					const __m128 vnone = _mm_set1_ps(none);
 					for (int g = 0; g < band / 4; ++g) {
 						const __m128i caster = four(casters + plane_row + 4 * g);
-						const __m128i plain = _mm_cmpeq_epi32(four(actors + plane_row + 4 * g), zero);
-						const __m128 lift = _mm_andnot_ps(_mm_castsi128_ps(plain), vlift);
-						const __m128i lane_first = _mm_load_si128(reinterpret_cast<const __m128i*>(first + 4 * g));
-						const __m128 along = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(at_step, lane_first)), vk);
-						const __m128 value = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(caster), lift), along);
+						const __m128 lift = lifts_of(actors + plane_row + 4 * g);
+						const __m128 value = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(caster), lift), along(at_step, g));
 						const __m128i below = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(value_lo + 4 * g)), at_step);
 						const __m128i above = _mm_cmpgt_epi32(at_step, _mm_load_si128(reinterpret_cast<const __m128i*>(value_hi + 4 * g)));
 						const __m128 outside = _mm_castsi128_ps(_mm_or_si128(below, above));
@@ -404,10 +407,7 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 				int j = 0;
 #if defined(__SSE2__)
 				if (whole(plane_row)) {
-					const __m128i zero = _mm_setzero_si128();
 					const __m128i at_step = _mm_set1_epi32(step);
-					const __m128 vk = _mm_set1_ps(kstep);
-					const __m128 vlift = _mm_set1_ps(actor_bias);
 					const __m128 vbias = _mm_set1_ps(bias);
 					unsigned shaded = 0;
 					for (int g = 0; g < band / 4; ++g) {
@@ -415,11 +415,9 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 						if (from_start_row != nullptr) {
 							highest = _mm_max_ps(_mm_loadu_ps(from_start_row + 4 * g), highest);
 						}
-						const __m128i lane_first = _mm_load_si128(reinterpret_cast<const __m128i*>(first + 4 * g));
-						const __m128 caster = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(at_step, lane_first)), vk), highest);
+						const __m128 caster = _mm_add_ps(along(at_step, g), highest);
 						const __m128i height = four(heights + plane_row + 4 * g);
-						const __m128i plain = _mm_cmpeq_epi32(four(actors + plane_row + 4 * g), zero);
-						const __m128 lift = _mm_andnot_ps(_mm_castsi128_ps(plain), vlift);
+						const __m128 lift = lifts_of(actors + plane_row + 4 * g);
 						const __m128 under = _mm_add_ps(_mm_add_ps(_mm_cvtepi32_ps(height), vbias), lift);
 						const __m128i before = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(mark_lo + 4 * g)), at_step);
 						const __m128i marked = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(mark_hi + 4 * g)), at_step);
