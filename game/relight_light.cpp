@@ -695,6 +695,10 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 	const float darkness[2][2] = {{shade, shade}, {indoor_dark, lit_room}};
 	const bool wide = wide_vectors();
 	auto main_pass = [&](int begin, int end) {
+		// Per thread, kept between jobs: a row's occlusion sums.
+		thread_local std::vector<float> kept_totals;
+		kept_totals.resize(W);
+		float* const row_totals = kept_totals.data();
 		for (int row = begin; row < end; ++row) {
 			const int py = y + row;
 			const bool rows_inside = py - reach >= s.y0 && py + reach < s.y1;
@@ -703,10 +707,10 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 			const size_t first = static_cast<size_t>(row) * W;
 			const uint16_t* const counts_row = sun_up && shade > 0 ? shadow_counts.data() + first : nullptr;
 			const uint8_t* const daylit_row = rooms ? daylit.data() + first : nullptr;
+			const size_t row_at = s.index(x, py);
 			for (int col = 0; col < w; ++col) {
 				const int px = x + col;
-				float* out = light.data() + (static_cast<size_t>(row) * W + static_cast<size_t>(col)) * 3;
-				const size_t at = s.index(px, py);
+				const size_t at = row_at + static_cast<size_t>(col);
 				const int height = heights[at];
 				float total = 0;
 				if (rows_inside && col >= inner_lo && col < inner_hi) {
@@ -746,7 +750,86 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 						}
 					}
 				}
-				const float ao = 1 - total * occlusion_strength / 16;
+				row_totals[col] = total;
+			}
+			float* const out_row = light.data() + first * 3;
+			int col = 0;
+#if defined(__SSE2__)
+			// Four pixels at a time, each lane by the same operations as one
+			// pixel alone below; the channels are interleaved at the end.
+			{
+				const __m128 one = _mm_set1_ps(1.0f);
+				const __m128 strength = _mm_set1_ps(occlusion_strength);
+				const __m128 sixteen = _mm_set1_ps(16.0f);
+				const __m128 vbox = _mm_set1_ps(box);
+				const __m128 vsun_light = _mm_set1_ps(sun_light);
+				const __m128i zero = _mm_setzero_si128();
+				const __m128i face_one = _mm_set1_epi32(1);
+				const __m128 face0 = _mm_set1_ps(face_sun[0]);
+				const __m128 face1 = _mm_set1_ps(face_sun[1]);
+				const __m128 face2 = _mm_set1_ps(face_sun[2]);
+				const __m128 open_dark = _mm_set1_ps(darkness[0][0]);
+				const __m128 roof_dark = _mm_set1_ps(darkness[1][0]);
+				const __m128 lit_dark = _mm_set1_ps(darkness[1][1]);
+				const auto select = [](__m128 where, __m128 yes, __m128 no) {
+					return _mm_or_ps(_mm_and_ps(where, yes), _mm_andnot_ps(where, no));
+				};
+				// Four bytes from p as four ints.
+				const auto four = [&](const uint8_t* p) {
+					int bytes;
+					std::memcpy(&bytes, p, sizeof bytes);
+					return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+				};
+				for (; col + 4 <= w; col += 4) {
+					const __m128 ao = _mm_sub_ps(one, _mm_div_ps(_mm_mul_ps(_mm_loadu_ps(row_totals + col), strength), sixteen));
+					float* const out = out_row + static_cast<size_t>(col) * 3;
+					if (!sun_up) {
+						// Each pixel's value thrice.
+						_mm_storeu_ps(out, _mm_shuffle_ps(ao, ao, _MM_SHUFFLE(1, 0, 0, 0)));
+						_mm_storeu_ps(out + 4, _mm_shuffle_ps(ao, ao, _MM_SHUFFLE(2, 2, 1, 1)));
+						_mm_storeu_ps(out + 8, _mm_shuffle_ps(ao, ao, _MM_SHUFFLE(3, 3, 3, 2)));
+						continue;
+					}
+					__m128 share = _mm_setzero_ps();
+					if (counts_row != nullptr) {
+						const __m128i counts =
+						    _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(counts_row + col)), zero);
+						share = _mm_div_ps(_mm_cvtepi32_ps(counts), vbox);
+					}
+					const size_t at = row_at + static_cast<size_t>(col);
+					const __m128i face = four(faces + at);
+					const __m128 face_is0 = _mm_castsi128_ps(_mm_cmpeq_epi32(face, zero));
+					const __m128 face_is1 = _mm_castsi128_ps(_mm_cmpeq_epi32(face, face_one));
+					const __m128 lean = select(face_is0, face0, select(face_is1, face1, face2));
+					const __m128 sun = _mm_mul_ps(_mm_mul_ps(lean, _mm_sub_ps(one, share)), vsun_light);
+					const __m128 roofed = _mm_castsi128_ps(_mm_cmpgt_epi32(four(roofs + at), zero));
+					__m128 dark = select(roofed, roof_dark, open_dark);
+					if (daylit_row != nullptr) {
+						const __m128 lit = _mm_castsi128_ps(_mm_cmpgt_epi32(four(daylit_row + col), zero));
+						dark = select(_mm_and_ps(roofed, lit), lit_dark, dark);
+					}
+					const __m128 sky = _mm_mul_ps(share, _mm_sub_ps(one, dark));
+					__m128 channel[3];
+					for (int c = 0; c < 3; ++c) {
+						channel[c] = _mm_mul_ps(ao, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(warm[c]), sun),
+						                                       _mm_mul_ps(_mm_set1_ps(shade_tint[c]), sky)));
+					}
+					const __m128 rg_lo = _mm_unpacklo_ps(channel[0], channel[1]);
+					const __m128 rg_hi = _mm_unpackhi_ps(channel[0], channel[1]);
+					const __m128 br_lo = _mm_unpacklo_ps(channel[2], channel[0]);
+					const __m128 br_hi = _mm_unpackhi_ps(channel[2], channel[0]);
+					const __m128 gb_lo = _mm_unpacklo_ps(channel[1], channel[2]);
+					const __m128 gb_hi = _mm_unpackhi_ps(channel[1], channel[2]);
+					_mm_storeu_ps(out, _mm_shuffle_ps(rg_lo, br_lo, _MM_SHUFFLE(3, 0, 1, 0)));
+					_mm_storeu_ps(out + 4, _mm_shuffle_ps(gb_lo, rg_hi, _MM_SHUFFLE(1, 0, 3, 2)));
+					_mm_storeu_ps(out + 8, _mm_shuffle_ps(br_hi, gb_hi, _MM_SHUFFLE(3, 2, 3, 0)));
+				}
+			}
+#endif
+			for (; col < w; ++col) {
+				const size_t at = row_at + static_cast<size_t>(col);
+				float* const out = out_row + static_cast<size_t>(col) * 3;
+				const float ao = 1 - row_totals[col] * occlusion_strength / 16;
 				if (!sun_up) {
 					out[0] = out[1] = out[2] = ao;
 					continue;

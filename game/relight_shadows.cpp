@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 std::vector<uint8_t> mask;
@@ -115,6 +120,10 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 		view_points[static_cast<size_t>(step)] = x_major ? off * view_w + i : off + i * view_w;
 	}
 
+	const uint8_t* const casters = s.casters.data();
+	const uint8_t* const actors = s.actors.data();
+	const auto* const heights = s.heights.data();
+	uint8_t* const out = mask.data();
 	auto run_lines = [&](int begin, int end) {
 		// Per thread, kept between jobs: a line is at most the area long.
 		thread_local std::vector<float> kept_values;
@@ -126,10 +135,6 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 		float* const values = kept_values.data();
 		float* const from_start = kept_from_start.data();
 		float* const to_end = kept_to_end.data();
-		const uint8_t* const casters = s.casters.data();
-		const uint8_t* const actors = s.actors.data();
-		const auto* const heights = s.heights.data();
-		uint8_t* const out = mask.data();
 		for (int line = begin; line < end; ++line) {
 			const int start = first_line + line;
 			// The steps inside the area; a step's index along the line
@@ -209,7 +214,248 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 			}
 		}
 	};
-	row_pool().run_rows(lines, run_lines);
+	// Lines across the rows: at each step the pixels of neighbouring lines
+	// are neighbours in the planes, so a band of lines is taken a step at a
+	// time, one line to a lane, not one line down the rows at a time. The
+	// highest value of a window is found on blocks shared by the band, and
+	// every lane's window is taken to the same step: values outside a
+	// line's own range are -infinity, which no maximum takes. The rest are
+	// the per-line walk's values, by the same operations.
+	const auto plane_size = static_cast<ptrdiff_t>(s.casters.size());
+	constexpr int band = 16;
+	auto run_bands = [&](int begin, int end) {
+		// Per thread, kept between jobs: each lane's value per step.
+		thread_local std::vector<float> kept_from_start;
+		thread_local std::vector<float> kept_to_end;
+		kept_from_start.resize(static_cast<size_t>(lm) * band);
+		kept_to_end.resize(static_cast<size_t>(lm) * band);
+		float* const from_start = kept_from_start.data();
+		float* const to_end = kept_to_end.data();
+		const float none = -std::numeric_limits<float>::infinity();
+		const int span = c2 - c1 + 1;
+		for (int line0 = begin; line0 < end; line0 += band) {
+			const int lanes = std::min(band, end - line0);
+			// Per lane, in steps of the whole line: its first step in the
+			// area, its values [value_lo, value_hi] and its marked pixels
+			// [mark_lo, mark_hi). A lane with no line or nothing to mark
+			// has empty ranges.
+			alignas(16) int first[band];
+			alignas(16) int value_lo[band];
+			alignas(16) int value_hi[band];
+			alignas(16) int mark_lo[band];
+			alignas(16) int mark_hi[band];
+			int all_lo = lm;
+			int all_hi = -1;
+			int marks_lo = lm;
+			int marks_hi = 0;
+			for (int j = 0; j < band; ++j) {
+				first[j] = 0;
+				value_lo[j] = lm;
+				value_hi[j] = -1;
+				mark_lo[j] = lm;
+				mark_hi[j] = 0;
+				if (j >= lanes) {
+					continue;
+				}
+				const int start = first_line + line0 + j;
+				const std::pair<int, int> inside = steps_within(start, 0, across);
+				const int count = inside.second - inside.first;
+				if (count <= 0) {
+					continue;
+				}
+				const std::pair<int, int> cross = steps_within(start, across_lo, across_hi);
+				const int v0 = std::max({inside.first, cross.first, view_step_lo}) - inside.first;
+				const int v1 = std::min({inside.second, cross.second, view_step_hi}) - inside.first;
+				const int lo_a = v0 + c1;
+				const int hi_a = std::min(v1 - 1 + c2, count - 1);
+				if (v0 >= v1 || lo_a > hi_a) {
+					continue;
+				}
+				const int f = inside.first;
+				first[j] = f;
+				value_lo[j] = f + lo_a;
+				value_hi[j] = f + hi_a;
+				// Past count - 1 - c1 a pixel's window holds no step.
+				mark_lo[j] = f + v0;
+				mark_hi[j] = f + std::min(v1, count - c1);
+				all_lo = std::min(all_lo, value_lo[j]);
+				all_hi = std::max(all_hi, value_hi[j]);
+				marks_lo = std::min(marks_lo, mark_lo[j]);
+				marks_hi = std::max(marks_hi, mark_hi[j]);
+			}
+			if (all_lo > all_hi) {
+				continue;
+			}
+			const ptrdiff_t plane_band = first_line + line0;
+			const ptrdiff_t view_band = plane_band + view_origin;
+			const auto row_of = [&](float* buffer, int step) { return buffer + static_cast<size_t>(step - all_lo) * band; };
+			// Whether the band's bytes from plane index at all lie in the
+			// planes: at the area's edges some lanes point past them.
+			const auto whole = [&](ptrdiff_t at) { return at >= 0 && at + band <= plane_size; };
+#if defined(__SSE2__)
+			// Four bytes from p as four ints.
+			const auto four = [](const uint8_t* p) {
+				int bytes;
+				std::memcpy(&bytes, p, sizeof bytes);
+				const __m128i zero = _mm_setzero_si128();
+				return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+			};
+			const __m128i zero = _mm_setzero_si128();
+			const __m128 vk = _mm_set1_ps(kstep);
+			const __m128 vlift = _mm_set1_ps(actor_bias);
+			// The lifts of the four actor bytes from p, and the four lanes
+			// from lane 4g on times kstep, their steps counted from each
+			// line's first.
+			const auto lifts_of = [&](const uint8_t* p) {
+				return _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four(p), zero)), vlift);
+			};
+			const auto along = [&](__m128i at_step, int g) {
+				const __m128i lane_first = _mm_load_si128(reinterpret_cast<const __m128i*>(first + 4 * g));
+				return _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(at_step, lane_first)), vk);
+			};
+#endif
+			for (int step = all_lo; step <= all_hi; ++step) {
+				const ptrdiff_t plane_row = plane_band + plane_points[static_cast<size_t>(step)];
+				float* const values = row_of(to_end, step);
+				int j = 0;
+#if defined(__SSE2__)
+				if (whole(plane_row)) {
+					const __m128i at_step = _mm_set1_epi32(step);
+					const __m128 vnone = _mm_set1_ps(none);
+					for (int g = 0; g < band / 4; ++g) {
+						const __m128i caster = four(casters + plane_row + 4 * g);
+						const __m128 lift = lifts_of(actors + plane_row + 4 * g);
+						const __m128 value = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(caster), lift), along(at_step, g));
+						const __m128i below = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(value_lo + 4 * g)), at_step);
+						const __m128i above = _mm_cmpgt_epi32(at_step, _mm_load_si128(reinterpret_cast<const __m128i*>(value_hi + 4 * g)));
+						const __m128 outside = _mm_castsi128_ps(_mm_or_si128(below, above));
+						_mm_storeu_ps(values + 4 * g, _mm_or_ps(_mm_and_ps(outside, vnone), _mm_andnot_ps(outside, value)));
+					}
+					j = band;
+				}
+#endif
+				for (; j < band; ++j) {
+					float value = none;
+					if (step >= value_lo[j] && step <= value_hi[j]) {
+						const auto at = static_cast<size_t>(plane_row + j);
+						const float lift = lifts[actors[at] != 0 ? 1 : 0];
+						value = static_cast<float>(casters[at]) + lift - static_cast<float>(step - first[j]) * kstep;
+					}
+					values[j] = value;
+				}
+			}
+			// The highest value from each block's start and to its end, lane
+			// by lane; the older value is kept where two are equal, as a walk
+			// keeps it.
+			for (int block = all_lo; block <= all_hi; block += span) {
+				const int block_end = std::min(block + span - 1, all_hi);
+#if defined(__SSE2__)
+				// max_ps(v, m) is m unless v is greater, as std::max(m, v).
+				__m128 most[band / 4];
+				for (int g = 0; g < band / 4; ++g) {
+					most[g] = _mm_loadu_ps(row_of(to_end, block) + 4 * g);
+				}
+				for (int i = block; i <= block_end; ++i) {
+					const float* const values = row_of(to_end, i);
+					float* const highest = row_of(from_start, i);
+					for (int g = 0; g < band / 4; ++g) {
+						most[g] = _mm_max_ps(_mm_loadu_ps(values + 4 * g), most[g]);
+						_mm_storeu_ps(highest + 4 * g, most[g]);
+					}
+				}
+				for (int g = 0; g < band / 4; ++g) {
+					most[g] = _mm_loadu_ps(row_of(to_end, block_end) + 4 * g);
+				}
+				for (int i = block_end; i >= block; --i) {
+					float* const values = row_of(to_end, i);
+					for (int g = 0; g < band / 4; ++g) {
+						most[g] = _mm_max_ps(_mm_loadu_ps(values + 4 * g), most[g]);
+						_mm_storeu_ps(values + 4 * g, most[g]);
+					}
+				}
+#else
+				float most[band];
+				std::copy_n(row_of(to_end, block), band, most);
+				for (int i = block; i <= block_end; ++i) {
+					const float* const values = row_of(to_end, i);
+					float* const highest = row_of(from_start, i);
+					for (int j = 0; j < band; ++j) {
+						most[j] = std::max(most[j], values[j]);
+						highest[j] = most[j];
+					}
+				}
+				std::copy_n(row_of(to_end, block_end), band, most);
+				for (int i = block_end; i >= block; --i) {
+					float* const values = row_of(to_end, i);
+					for (int j = 0; j < band; ++j) {
+						most[j] = std::max(most[j], values[j]);
+						values[j] = most[j];
+					}
+				}
+#endif
+			}
+			for (int step = marks_lo; step < marks_hi; ++step) {
+				const ptrdiff_t plane_row = plane_band + plane_points[static_cast<size_t>(step)];
+				const ptrdiff_t view_row = view_band + view_points[static_cast<size_t>(step)];
+				// Every lane's window [a0, a1], cut where the band's values
+				// end; past its own line's end a lane holds -infinity.
+				const int a0 = step + c1;
+				const int a1 = std::min(step + c2, all_hi);
+				const int block_last = all_lo + ((a0 - all_lo) / span + 1) * span - 1;
+				const float* const to_end_row = row_of(to_end, a0);
+				const float* const from_start_row = a1 <= block_last ? nullptr : row_of(from_start, a1);
+				int j = 0;
+#if defined(__SSE2__)
+				if (whole(plane_row)) {
+					const __m128i at_step = _mm_set1_epi32(step);
+					const __m128 vbias = _mm_set1_ps(bias);
+					unsigned shaded = 0;
+					for (int g = 0; g < band / 4; ++g) {
+						__m128 highest = _mm_loadu_ps(to_end_row + 4 * g);
+						if (from_start_row != nullptr) {
+							highest = _mm_max_ps(_mm_loadu_ps(from_start_row + 4 * g), highest);
+						}
+						const __m128 caster = _mm_add_ps(along(at_step, g), highest);
+						const __m128i height = four(heights + plane_row + 4 * g);
+						const __m128 lift = lifts_of(actors + plane_row + 4 * g);
+						const __m128 under = _mm_add_ps(_mm_add_ps(_mm_cvtepi32_ps(height), vbias), lift);
+						const __m128i before = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(mark_lo + 4 * g)), at_step);
+						const __m128i marked = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(mark_hi + 4 * g)), at_step);
+						const __m128 taken = _mm_castsi128_ps(_mm_andnot_si128(before, marked));
+						shaded |= static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(taken, _mm_cmpgt_ps(caster, under)))) << (4 * g);
+					}
+					// Only this band's own pixels are written: the bytes
+					// beside them are other lines', perhaps other threads'.
+					for (; shaded != 0; shaded &= shaded - 1) {
+						out[static_cast<size_t>(view_row + __builtin_ctz(shaded))] = 1;
+					}
+					j = band;
+				}
+#endif
+				for (; j < lanes; ++j) {
+					if (step < mark_lo[j] || step >= mark_hi[j]) {
+						continue;
+					}
+					const float highest =
+					    from_start_row == nullptr ? to_end_row[j] : std::max(to_end_row[j], from_start_row[j]);
+					const auto at = static_cast<size_t>(plane_row + j);
+					const float lift = lifts[actors[at] != 0 ? 1 : 0];
+					const float caster = static_cast<float>(step - first[j]) * kstep + highest;
+					if (caster > static_cast<float>(heights[at]) + bias + lift) {
+						out[static_cast<size_t>(view_row + j)] = 1;
+					}
+				}
+			}
+		}
+	};
+	if (x_major) {
+		row_pool().run_rows(lines, run_lines);
+	} else {
+		// The pool hands out whole bands.
+		row_pool().run_rows((lines + band - 1) / band, [&](int begin, int end) {
+			run_bands(begin * band, std::min(end * band, lines));
+		});
+	}
 }
 
 void march_shadows(int x, int y, int w, int h, float dx, float dy, float k, float bias, int highest_caster) {

@@ -925,3 +925,59 @@ TEST(RelightLamps, ByDayAndNightAGroupOfPixelsIsLitAsEachAlone) {
 		}
 	}
 }
+
+TEST(RelightLight, APixelsSunAndSkyAreTheSameInAOneColumnView) {
+	// With hard shadows and the view not under a roof (no daylight spilling
+	// in), a pixel's light depends on the view only through where it lies:
+	// a lone column is shaded one pixel at a time, the whole view four at a
+	// time.
+	struct Case {
+		const char* name;
+		float hour;
+		int strength;
+		int sunlight;
+		float overcast;
+	};
+	const Case cases[] = {
+	    {"morning", 7.5f, 1, 1, 0.0f},       {"noon, strong and bright", 12.0f, 2, 2, 0.0f},
+	    {"afternoon, overcast", 16.5f, 0, 0, 0.5f}, {"night", 21.0f, 1, 1, 0.0f},
+	};
+	const View whole{0, 0, 67, 40};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		Relight::Scene& s = relight_light_area(whole.w, whole.h);
+		test_support::plane_town(11);
+		plane_block(10, 10, 3, 20, 70);
+		plane_block(40, 5, 9, 4, 30, true);
+		// Roofs beginning at every place in a group of four, with floor
+		// under some of them and open floor beside, and faces of every kind.
+		for (int i = 0; i < 8; ++i) {
+			relight_light_cover(8 * i + i % 4, 2 + 4 * i, 3 + i % 5, 3);
+		}
+		for (int y = 0; y < whole.h; ++y) {
+			for (int x = 0; x < whole.w; ++x) {
+				s.faces[s.index(x, y)] = static_cast<uint8_t>((x * 3 + y) % 4);
+			}
+		}
+		Relight_settings set = relight_light_lit(true);
+		set.strength = c.strength;
+		set.sunlight = c.sunlight;
+		use(set);
+		Relight::set_overcast_level(c.overcast);
+		Relight::compute_light(nullptr, whole.x, whole.y, whole.w, whole.h, c.hour);
+		const std::vector<float> all = Relight::light_buffer();
+		std::set<float> values(all.begin(), all.end());
+		EXPECT_GT(values.size(), 8u); // shades enough to tell pixels and channels apart
+		int differ = 0;
+		for (int x = whole.x; x < whole.x + whole.w; ++x) {
+			const View column{x, whole.y, 1, whole.h};
+			Relight::compute_light(nullptr, column.x, column.y, column.w, column.h, c.hour);
+			for (int y = whole.y; y < whole.y + whole.h; ++y) {
+				const Rgb alone = light_at(column, x, y);
+				const Rgb in_view = light_at(whole, x, y, all);
+				differ += std::memcmp(&alone, &in_view, sizeof alone) != 0 ? 1 : 0;
+			}
+		}
+		EXPECT_EQ(differ, 0);
+	}
+}

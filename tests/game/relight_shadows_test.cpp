@@ -212,3 +212,115 @@ TEST(RelightShadowsThreads, SunTermsThatAreNoNumberCastNothing) {
 	const std::vector<uint8_t> near = sweep(v, 1000, 0, 100);
 	EXPECT_EQ(far, near);
 }
+
+TEST(RelightShadowsThreads, LinesDownTheRowsShadeAsTheSameLinesAlongThem) {
+	// Lines down the rows are worked a band of them at a time, lines along
+	// the rows one at a time. In the same scene mirrored about its
+	// diagonal the one are the other, step for step: the masks must be
+	// each other's mirror, bit for bit.
+	constexpr int x0 = -40;
+	constexpr int y0 = -30;
+	constexpr int w = 150;
+	constexpr int h = 133;
+	relight_shadows_area(x0, y0, w, h);
+	test_support::plane_town(77);
+	{
+		// Single pixels of every height, and actors, between the blocks.
+		Relight::Scene& s = Relight::scene();
+		uint32_t seed = 5;
+		for (size_t i = 0; i < s.casters.size(); i += 1 + (seed >> 28)) {
+			seed = seed * 1664525u + 1013904223u;
+			s.casters[i] = static_cast<uint8_t>(seed >> 24);
+			s.heights[i] = static_cast<uint8_t>(seed >> 16);
+			s.actors[i] = (seed >> 13) % 5 == 0 ? 1 : 0;
+		}
+	}
+	const Relight::Scene source = Relight::scene();
+	const auto mirrored = [&] {
+		relight_shadows_area(y0, x0, h, w);
+		Relight::Scene& t = Relight::scene();
+		for (int y = y0; y < y0 + h; ++y) {
+			for (int x = x0; x < x0 + w; ++x) {
+				const size_t from = source.index(x, y);
+				const size_t to = t.index(y, x);
+				t.casters[to] = source.casters[from];
+				t.heights[to] = source.heights[from];
+				t.actors[to] = source.actors[from];
+			}
+		}
+	};
+	const auto restore = [&] {
+		relight_shadows_area(x0, y0, w, h);
+		Relight::scene() = source;
+	};
+	struct Sun {
+		float dx, dy, k;
+	};
+	// Down the rows both ways, leaning either way, steep and shallow, and
+	// rays long enough to reach past the area.
+	const Sun suns[] = {{0.3f, 1, 0.4f}, {-0.45f, 1, 0.25f}, {0.2f, -1, 0.3f}, {-0.9f, -1, 1.2f},
+	                    {0, 1.5f, 0.6f}, {1.1f, -2.4f, 0.9f}, {-0.01f, 0.5f, 0.05f}};
+	// Views in the middle, on every edge of the area (where a band's
+	// lanes reach past the planes), one column wide and a band and a bit.
+	const Shadow_view views[] = {{0, 0, 80, 60},   {x0, y0, w, h},   {x0, 10, 1, 50},
+	                             {x0 + w - 17, y0, 17, h}, {5, y0 + h - 9, 33, 9}};
+	Row_pool& pool = Relight::row_pool();
+	for (const bool single : {true, false}) {
+		pool.set_single(single);
+		for (const Sun& sun : suns) {
+			size_t shaded = 0;
+			size_t pixels = 0;
+			for (const Shadow_view& v : views) {
+				SCOPED_TRACE(std::to_string(sun.dx) + " " + std::to_string(sun.dy) + " view " + std::to_string(v.x) +
+				             "," + std::to_string(v.y) + " " + std::to_string(v.w) + "x" + std::to_string(v.h) +
+				             (single ? " one thread" : " pool"));
+				restore();
+				const std::vector<uint8_t> down = sweep(v, sun.dx, sun.dy, sun.k);
+				mirrored();
+				const Shadow_view flipped{v.y, v.x, v.h, v.w};
+				const std::vector<uint8_t> along = sweep(flipped, sun.dy, sun.dx, sun.k);
+				size_t differ = 0;
+				for (int row = 0; row < v.h; ++row) {
+					for (int col = 0; col < v.w; ++col) {
+						differ += down[static_cast<size_t>(row * v.w + col)] != along[static_cast<size_t>(col * v.h + row)];
+					}
+				}
+				EXPECT_EQ(differ, 0u);
+				shaded += static_cast<size_t>(std::count(down.begin(), down.end(), 1));
+				pixels += down.size();
+			}
+			// Masks with shadows in them, and light.
+			EXPECT_GT(shaded, pixels / 20) << sun.dx << "," << sun.dy;
+			EXPECT_LT(shaded, pixels) << sun.dx << "," << sun.dy;
+		}
+	}
+	pool.set_single(false);
+}
+
+TEST(RelightShadowsThreads, AWallAcrossTheRowsShadesTheRowsItReaches) {
+	// The sun straight toward +y and low (k = 0.1): a wall 100 high shades
+	// the rows 2 to 239 steps before it and nothing after it. The view's
+	// first row moves the blocks the highest casters are found on, so that
+	// the wall falls on every place in a block, and one ends on the area's
+	// last row.
+	const struct {
+		int wall;
+	} walls[] = {{65}, {280}};
+	for (const auto& c : walls) {
+		relight_shadows_area(0, 0, 40, 300);
+		block(0, c.wall, 40, 1, 100);
+		for (int top = 0; top <= 80; ++top) {
+			SCOPED_TRACE("wall at row " + std::to_string(c.wall) + ", view from row " + std::to_string(top));
+			const Shadow_view v{0, top, 40, 300 - top};
+			const std::vector<uint8_t> mask = sweep(v, 0, 1, 0.1f);
+			int wrong = 0;
+			for (int y = top; y < 300; ++y) {
+				const uint8_t shaded = y >= c.wall - 239 && y <= c.wall - 2 ? 1 : 0;
+				for (int x = 0; x < 40; ++x) {
+					wrong += shade(mask, v, x, y) != shaded;
+				}
+			}
+			EXPECT_EQ(wrong, 0);
+		}
+	}
+}
