@@ -104,6 +104,15 @@ void reset_ostream_factory() {
 }
 
 namespace {
+// An input stream from the factory, or none where it refuses or throws.
+std::unique_ptr<std::istream> factory_istream(const char* path, std::ios::openmode mode) {
+	try {
+		return istream_factory(path, mode);
+	} catch (const std::exception&) {
+		return nullptr;
+	}
+}
+
 // The first case variant for which make gives a good stream goes to out.
 template <typename Stream, typename Make>
 void open_first_good(std::unique_ptr<Stream>& out, const char* name, Make&& make) {
@@ -135,13 +144,7 @@ void open_first_good(std::unique_ptr<Stream>& out, const char* name, Make&& make
 
 void open_istream(std::unique_ptr<std::istream>& out, const char* name, bool is_text) {
 	const auto mode = is_text ? std::ios::in : std::ios::in | std::ios::binary;
-	open_first_good(out, name, [mode](const char* path) -> std::unique_ptr<std::istream> {
-		try {
-			return istream_factory(path, mode);
-		} catch (const std::exception&) {
-			return nullptr;
-		}
-	});
+	open_first_good(out, name, [mode](const char* path) { return factory_istream(path, mode); });
 }
 
 void open_ostream(std::unique_ptr<std::ostream>& out, const char* name, bool is_text) {
@@ -174,13 +177,9 @@ bool file_exists(const char* name) {
 	// not there.
 	try {
 		const bool opened = try_case_variants(expanded_name(name), [](const std::string& variant) {
-			try {
-				const std::unique_ptr<std::istream> stream =
-				    istream_factory(variant.c_str(), std::ios::in | std::ios::binary);
-				return stream && stream->good();
-			} catch (const std::exception&) {
-				return false;
-			}
+			const std::unique_ptr<std::istream> stream =
+			    factory_istream(variant.c_str(), std::ios::in | std::ios::binary);
+			return stream && stream->good();
 		});
 		if (opened) {
 			return true;
