@@ -14,6 +14,7 @@
 #include <memory>
 #include <numbers>
 #include <thread>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -36,6 +37,16 @@ std::vector<int> room_of;
 std::vector<uint8_t> room_daylit;
 std::vector<int> room_queue;
 std::vector<int> covered_floors;
+// Over the whole lighting area, 1 in a daylit room.
+std::vector<uint8_t> daylit_at;
+// What the rooms were found from: the area (x0, y0, width, height), the
+// pixels' kinds (floor_kinds below) and the windows' inner points; with
+// the kinds and windows of the frame being looked at beside them.
+bool rooms_kept = false;
+std::array<int, 4> rooms_area{};
+std::vector<std::pair<int, int>> kept_windows;
+std::vector<std::pair<int, int>> fresh_windows;
+std::vector<uint8_t> fresh_kinds;
 bool use_old_march = false;
 
 constexpr float strength_factors[3] = {0.18f, 0.30f, 0.45f};
@@ -340,6 +351,55 @@ __attribute__((target("avx2"))) void occlusion_totals_wide(const uint8_t* height
 
 bool wide_in_use = true;
 
+// A view's occlusion sums depend on the heights and bases around it alone:
+// they are kept with a copy of the planes' rectangle they read (the view and
+// the sample reach around it, inside the area), and summed again only when
+// the view, the area, the vector path or a byte of that rectangle differ.
+struct Kept_occlusion {
+	std::array<int, 9> key{};
+	std::vector<uint8_t> heights;
+	std::vector<uint8_t> bases;
+	std::vector<float> totals;
+	bool valid = false;
+};
+Kept_occlusion kept_occlusion;
+
+// True when the kept sums hold for the view (x, y, w, h) of s, which lies
+// inside the area; otherwise the kept planes become s's and the sums are to
+// be made (and marked valid) by the caller.
+bool occlusion_still_holds(const Relight::Scene& s, int x, int y, int w, int h, int reach, bool wide) {
+	Kept_occlusion& kept = kept_occlusion;
+	const int left = std::max(x - reach, s.x0);
+	const int top = std::max(y - reach, s.y0);
+	const int columns = std::min(x + w + reach, s.x1) - left;
+	const int rows = std::min(y + h + reach, s.y1) - top;
+	const std::array<int, 9> key{x, y, w, h, s.x0, s.y0, s.width, s.height, wide ? 1 : 0};
+	const auto span = static_cast<size_t>(columns);
+	const auto same = [&](const std::vector<uint8_t>& plane, const std::vector<uint8_t>& copy) {
+		for (int row = 0; row < rows; ++row) {
+			if (std::memcmp(plane.data() + s.index(left, top + row), copy.data() + static_cast<size_t>(row) * span, span) !=
+			    0) {
+				return false;
+			}
+		}
+		return true;
+	};
+	if (kept.valid && kept.key == key && same(s.heights, kept.heights) && same(s.bases, kept.bases)) {
+		return true;
+	}
+	kept.valid = false;
+	kept.key = key;
+	kept.heights.resize(span * static_cast<size_t>(rows));
+	kept.bases.resize(span * static_cast<size_t>(rows));
+	for (int row = 0; row < rows; ++row) {
+		const size_t at = s.index(left, top + row);
+		std::memcpy(kept.heights.data() + static_cast<size_t>(row) * span, s.heights.data() + at, span);
+		std::memcpy(kept.bases.data() + static_cast<size_t>(row) * span, s.bases.data() + at, span);
+	}
+	kept.totals.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+	return false;
+}
+
 // Per row of a wave, the columns done; kept between frames.
 std::unique_ptr<std::atomic<int>[]> wave_done;
 int wave_rows = 0;
@@ -437,15 +497,36 @@ void find_daylit_rooms() {
 	const int w = s.width;
 	const int h = s.height;
 	const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
-	room_of.resize(size);
-	floor_kinds.resize(size);
-	room_daylit.clear();
-	// What each pixel is, and no room yet, a band of rows per row function.
+	// What each pixel is, a band of rows per row function. The rooms follow
+	// from the kinds, the area and the windows' inner points alone: while
+	// those stay as they were, so do the rooms.
+	fresh_kinds.resize(size);
 	Row_pool& pool = row_pool();
 	pool.run_rows(h, [&](int begin, int end) {
 		const size_t from = static_cast<size_t>(begin) * static_cast<size_t>(w);
 		const size_t to = static_cast<size_t>(end) * static_cast<size_t>(w);
-		classify_floors(s, from, to, floor_kinds.data());
+		classify_floors(s, from, to, fresh_kinds.data());
+	});
+	fresh_windows.clear();
+	for (const Lamp& lamp : lamps()) {
+		if (lamp.window) {
+			fresh_windows.emplace_back(lamp.inner_x, lamp.inner_y);
+		}
+	}
+	const std::array<int, 4> area{s.x0, s.y0, w, h};
+	if (rooms_kept && area == rooms_area && fresh_windows == kept_windows && fresh_kinds.size() == floor_kinds.size() &&
+	    std::memcmp(fresh_kinds.data(), floor_kinds.data(), size) == 0) {
+		return;
+	}
+	rooms_kept = false;
+	floor_kinds.swap(fresh_kinds);
+	kept_windows.swap(fresh_windows);
+	rooms_area = area;
+	room_of.resize(size);
+	room_daylit.clear();
+	pool.run_rows(h, [&](int begin, int end) {
+		const size_t from = static_cast<size_t>(begin) * static_cast<size_t>(w);
+		const size_t to = static_cast<size_t>(end) * static_cast<size_t>(w);
 		std::fill(room_of.begin() + static_cast<ptrdiff_t>(from), room_of.begin() + static_cast<ptrdiff_t>(to), -1);
 	});
 	const uint8_t* const kinds = floor_kinds.data();
@@ -533,6 +614,15 @@ void find_daylit_rooms() {
 			}
 		});
 	}
+	daylit_at.resize(size);
+	pool.run_rows(h, [&](int begin, int end) {
+		const size_t to = static_cast<size_t>(end) * static_cast<size_t>(w);
+		for (size_t i = static_cast<size_t>(begin) * static_cast<size_t>(w); i < to; ++i) {
+			const int room = room_of[i];
+			daylit_at[i] = room >= 0 && room_daylit[static_cast<size_t>(room)] != 0 ? 1 : 0;
+		}
+	});
+	rooms_kept = true;
 }
 
 void daylit_room_mask(int x, int y, int w, int h) {
@@ -547,14 +637,8 @@ void daylit_room_mask(int x, int y, int w, int h) {
 			if (y + row < s.y0 || y + row >= s.y1 || from >= to) {
 				continue;
 			}
-			const int* const rooms = room_of.data() + s.index(x + from, y + row);
-			uint8_t* const out = daylit.data() + static_cast<size_t>(row) * static_cast<size_t>(w);
-			for (int col = from; col < to; ++col) {
-				const int room = rooms[col - from];
-				if (room >= 0 && room_daylit[static_cast<size_t>(room)] != 0) {
-					out[col] = 1;
-				}
-			}
+			std::memcpy(daylit.data() + static_cast<size_t>(row) * static_cast<size_t>(w) + from,
+			            daylit_at.data() + s.index(x + from, y + row), static_cast<size_t>(to - from));
 		}
 	});
 }
@@ -694,11 +778,8 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 	// daylit room's.
 	const float darkness[2][2] = {{shade, shade}, {indoor_dark, lit_room}};
 	const bool wide = wide_vectors();
+	const bool summed = occlusion_still_holds(s, x, y, w, h, reach, wide);
 	auto main_pass = [&](int begin, int end) {
-		// Per thread, kept between jobs: a row's occlusion sums.
-		thread_local std::vector<float> kept_totals;
-		kept_totals.resize(W);
-		float* const row_totals = kept_totals.data();
 		for (int row = begin; row < end; ++row) {
 			const int py = y + row;
 			const bool rows_inside = py - reach >= s.y0 && py + reach < s.y1;
@@ -708,7 +789,8 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 			const uint16_t* const counts_row = sun_up && shade > 0 ? shadow_counts.data() + first : nullptr;
 			const uint8_t* const daylit_row = rooms ? daylit.data() + first : nullptr;
 			const size_t row_at = s.index(x, py);
-			for (int col = 0; col < w; ++col) {
+			float* const row_totals = kept_occlusion.totals.data() + first;
+			for (int col = 0; col < (summed ? 0 : w); ++col) {
 				const int px = x + col;
 				const size_t at = row_at + static_cast<size_t>(col);
 				const int height = heights[at];
@@ -846,6 +928,7 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 		}
 	};
 	pool.run_rows(h, main_pass);
+	kept_occlusion.valid = true;
 
 	const float tint[3] = {warm[0], warm[1], warm[2]};
 	const bool indoors = sun_up && s.under_roof && indoor_dark > 0;
