@@ -28,8 +28,14 @@ std::vector<float> light;
 std::vector<float> lamp_light;
 std::vector<uint8_t> daylit;
 std::vector<uint16_t> spill_distance;
-std::vector<uint8_t> spill_source;
+// For the daylight spill: per view pixel, the distance from the open floor,
+// the open pixel it is reached from (-1: none), and the kind of pixel, kept
+// between frames with the view's size they were made for.
+std::vector<int> spill_origin;
 std::vector<uint8_t> spill_kind;
+bool spill_kept = false;
+int spill_w = 0;
+int spill_h = 0;
 std::vector<uint8_t> window_light;
 // Room numbers over the whole lighting area (-1: none) and whether each
 // room is daylit.
@@ -138,6 +144,80 @@ void classify_floors(const Relight::Scene& s, size_t from, size_t to, uint8_t* k
 // Row sums kept between frames for the box counts below.
 std::vector<uint16_t> relight_light_row_sums;
 
+#if defined(__SSE2__)
+std::vector<uint8_t> relight_light_row_bytes;
+
+// box_counts for a box of at most 255 pixels: every sum fits a byte, so
+// both the row sums and the sums of 2r + 1 of them go sixteen pixels at a
+// time, and only the counts are widened.
+void box_counts_in_bytes(Row_pool& pool, const std::vector<uint8_t>& buffer, int w, int h, int r,
+                         std::vector<uint16_t>& counts) {
+	const auto W = static_cast<size_t>(w);
+	relight_light_row_bytes.resize(W * static_cast<size_t>(h));
+	counts.resize(W * static_cast<size_t>(h));
+	const auto clamp_col = [w](int c) { return static_cast<size_t>(std::clamp(c, 0, w - 1)); };
+	const __m128i zero = _mm_setzero_si128();
+	const __m128i one = _mm_set1_epi8(1);
+	pool.run_rows(h, [&](int begin, int end) {
+		for (int row = begin; row < end; ++row) {
+			const uint8_t* line = buffer.data() + static_cast<size_t>(row) * W;
+			uint8_t* out = relight_light_row_bytes.data() + static_cast<size_t>(row) * W;
+			const auto clamped = [&](int col) {
+				int sum = 0;
+				for (int dx = -r; dx <= r; ++dx) {
+					sum += line[clamp_col(col + dx)] != 0 ? 1 : 0;
+				}
+				out[col] = static_cast<uint8_t>(sum);
+			};
+			int col = 0;
+			for (; col < std::min(r, w); ++col) {
+				clamped(col);
+			}
+			const int inner_end = std::max(r, w - r);
+			for (; col + 16 <= inner_end; col += 16) {
+				__m128i sum = zero;
+				for (int dx = -r; dx <= r; ++dx) {
+					const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + col + dx));
+					sum = _mm_add_epi8(sum, _mm_andnot_si128(_mm_cmpeq_epi8(bytes, zero), one));
+				}
+				_mm_storeu_si128(reinterpret_cast<__m128i*>(out + col), sum);
+			}
+			for (; col < w; ++col) {
+				clamped(col);
+			}
+		}
+	});
+	pool.run_rows(h, [&](int begin, int end) {
+		// The rows of a box, edge rows repeated.
+		std::array<const uint8_t*, 15> lines{};
+		for (int row = begin; row < end; ++row) {
+			for (int dy = -r; dy <= r; ++dy) {
+				lines[static_cast<size_t>(dy + r)] =
+				    relight_light_row_bytes.data() + static_cast<size_t>(std::clamp(row + dy, 0, h - 1)) * W;
+			}
+			uint16_t* out = counts.data() + static_cast<size_t>(row) * W;
+			const auto taller = static_cast<size_t>(2 * r + 1);
+			size_t col = 0;
+			for (; col + 16 <= W; col += 16) {
+				__m128i sum = zero;
+				for (size_t k = 0; k < taller; ++k) {
+					sum = _mm_add_epi8(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines[k] + col)));
+				}
+				_mm_storeu_si128(reinterpret_cast<__m128i*>(out + col), _mm_unpacklo_epi8(sum, zero));
+				_mm_storeu_si128(reinterpret_cast<__m128i*>(out + col + 8), _mm_unpackhi_epi8(sum, zero));
+			}
+			for (; col < W; ++col) {
+				int sum = 0;
+				for (size_t k = 0; k < taller; ++k) {
+					sum += lines[k][col];
+				}
+				out[col] = static_cast<uint16_t>(sum);
+			}
+		}
+	});
+}
+#endif
+
 // For every pixel of a w x h byte buffer, the number of set bytes in the
 // (2r + 1)^2 box around it, the box clamped to the buffer (edge pixels
 // repeated), into counts. Each row's sliding sums along it first, then per
@@ -146,6 +226,12 @@ std::vector<uint16_t> relight_light_row_sums;
 void box_counts(Row_pool& pool, const std::vector<uint8_t>& buffer, int w, int h, int r,
                 std::vector<uint16_t>& counts) {
 	const auto W = static_cast<size_t>(w);
+#if defined(__SSE2__)
+	if (r >= 0 && (2 * r + 1) * (2 * r + 1) <= 255) {
+		box_counts_in_bytes(pool, buffer, w, h, r, counts);
+		return;
+	}
+#endif
 	relight_light_row_sums.resize(W * static_cast<size_t>(h));
 	counts.resize(W * static_cast<size_t>(h));
 	const auto clamp_col = [w](int c) { return static_cast<size_t>(std::clamp(c, 0, w - 1)); };
@@ -455,6 +541,82 @@ void in_wave(Row_pool& pool, int h, int w, bool reverse, const Part& part) {
 	// Enough jobs of the pool's least grab (four) for every thread; a
 	// thread that finds no row left returns.
 	pool.run_rows(std::max(32, 4 * (pool.worker_count() + 1)), take_rows);
+}
+// The chamfer distances of the spill buffers (a w x h view), from the open
+// floor over the covered floor: a forward and a backward pass, each reading
+// what it left in the row before (after) and to the left (right), the rows
+// in a wave over the pool, each a little behind the one it reads. A pixel
+// keeps the origin of the first neighbour that brings it closer.
+void spill_waves(Row_pool& pool, int w, int h) {
+	const auto W = static_cast<size_t>(w);
+	uint16_t* const dist = spill_distance.data();
+	int* const origin = spill_origin.data();
+	const uint8_t* const kinds = spill_kind.data();
+	// A pixel's distance and origin are held while its four neighbours are
+	// taken in turn, each against what the one before left.
+	struct Reach {
+		int distance;
+		int origin;
+	};
+	const auto take = [&](Reach& r, size_t j, int cost) {
+		const int from = dist[j];
+		const int through = from + cost;
+		const bool better = from != unreached && through < r.distance;
+		r.distance = better ? std::min(through, 65534) : r.distance;
+		r.origin = better ? origin[j] : r.origin;
+	};
+	const auto store = [&](size_t i, const Reach& r) {
+		dist[i] = static_cast<uint16_t>(r.distance);
+		origin[i] = r.origin;
+	};
+	const auto forward = [&](int row, int from, int to) {
+		const size_t line = static_cast<size_t>(row) * W;
+		for (int col = from; col < to; ++col) {
+			const size_t i = line + static_cast<size_t>(col);
+			if (kinds[i] != covered_floor) {
+				continue;
+			}
+			Reach r{dist[i], origin[i]};
+			if (col > 0) {
+				take(r, i - 1, 3);
+			}
+			if (row > 0) {
+				take(r, i - W, 3);
+				if (col > 0) {
+					take(r, i - W - 1, 4);
+				}
+				if (col + 1 < w) {
+					take(r, i - W + 1, 4);
+				}
+			}
+			store(i, r);
+		}
+	};
+	in_wave(pool, h, w, false, forward);
+	const auto backward = [&](int row, int from, int to) {
+		const size_t line = static_cast<size_t>(row) * W;
+		for (int col = to - 1; col >= from; --col) {
+			const size_t i = line + static_cast<size_t>(col);
+			if (kinds[i] != covered_floor) {
+				continue;
+			}
+			Reach r{dist[i], origin[i]};
+			if (col + 1 < w) {
+				take(r, i + 1, 3);
+			}
+			if (row + 1 < h) {
+				take(r, i + W, 3);
+				if (col + 1 < w) {
+					take(r, i + W + 1, 4);
+				}
+				if (col > 0) {
+					take(r, i + W - 1, 4);
+				}
+			}
+			store(i, r);
+		}
+	};
+	in_wave(pool, h, w, true, backward);
 }
 } // namespace
 
@@ -934,97 +1096,40 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 	const bool indoors = sun_up && s.under_roof && indoor_dark > 0;
 	if (indoors) {
 		// Daylight spilling in through doorways: a chamfer distance from the
-		// open floor.
+		// open floor. The distances, and the open pixel each one's daylight
+		// comes from, follow from the view's kinds alone: they are kept, and
+		// made again when the view or a kind in it differs. Only whether that
+		// open pixel lies in the sun is the frame's own.
 		const size_t pixels = W * static_cast<size_t>(h);
-		spill_distance.resize(pixels);
-		spill_source.resize(pixels);
-		spill_kind.resize(pixels);
-		pool.run_rows(h, [&](int begin, int end) {
-			for (int row = begin; row < end; ++row) {
-				// The room search classed the whole area this frame.
-				const uint8_t* const classes = floor_kinds.data() + s.index(x, y + row);
-				const size_t first = static_cast<size_t>(row) * W;
-				std::memcpy(spill_kind.data() + first, classes, W);
-				for (size_t col = 0; col < W; ++col) {
-					const size_t i = first + col;
-					const bool open = classes[col] == open_floor;
-					spill_distance[i] = open ? 0 : unreached;
-					spill_source[i] = open ? (mask[i] == 0 ? 255 : 140) : 0;
-				}
-			}
-		});
-		// Only covered floor takes a distance; open floor holds 0 already.
-		uint16_t* const dist = spill_distance.data();
-		uint8_t* const source = spill_source.data();
-		const uint8_t* const kinds = spill_kind.data();
-		// A pixel's distance and source are held while its four neighbours
-		// are taken in turn, each against what the one before left.
-		struct Reach {
-			int distance;
-			uint8_t source;
-		};
-		const auto take = [&](Reach& r, size_t j, int cost) {
-			const int from = dist[j];
-			const int through = from + cost;
-			const bool better = from != unreached && through < r.distance;
-			r.distance = better ? std::min(through, 65534) : r.distance;
-			r.source = better ? source[j] : r.source;
-		};
-		const auto store = [&](size_t i, const Reach& r) {
-			dist[i] = static_cast<uint16_t>(r.distance);
-			source[i] = r.source;
-		};
-		// Each pass reads what it left in the row before (after) and to the
-		// left (right): the rows go in a wave over the pool, each a little
-		// behind the one it reads.
-		const auto forward = [&](int row, int from, int to) {
-			const size_t line = static_cast<size_t>(row) * W;
-			for (int col = from; col < to; ++col) {
-				const size_t i = line + static_cast<size_t>(col);
-				if (kinds[i] != covered_floor) {
-					continue;
-				}
-				Reach r{dist[i], source[i]};
-				if (col > 0) {
-					take(r, i - 1, 3);
-				}
-				if (row > 0) {
-					take(r, i - W, 3);
-					if (col > 0) {
-						take(r, i - W - 1, 4);
-					}
-					if (col + 1 < w) {
-						take(r, i - W + 1, 4);
+		bool spill_holds = spill_kept && spill_w == w && spill_h == h;
+		for (int row = 0; row < h && spill_holds; ++row) {
+			spill_holds = std::memcmp(spill_kind.data() + static_cast<size_t>(row) * W,
+			                          floor_kinds.data() + s.index(x, y + row), W) == 0;
+		}
+		if (!spill_holds) {
+			spill_kept = false;
+			spill_distance.resize(pixels);
+			spill_origin.resize(pixels);
+			spill_kind.resize(pixels);
+			pool.run_rows(h, [&](int begin, int end) {
+				for (int row = begin; row < end; ++row) {
+					// The room search classed the whole area this frame.
+					const uint8_t* const classes = floor_kinds.data() + s.index(x, y + row);
+					const size_t first = static_cast<size_t>(row) * W;
+					std::memcpy(spill_kind.data() + first, classes, W);
+					for (size_t col = 0; col < W; ++col) {
+						const size_t i = first + col;
+						const bool open = classes[col] == open_floor;
+						spill_distance[i] = open ? 0 : unreached;
+						spill_origin[i] = open ? static_cast<int>(i) : -1;
 					}
 				}
-				store(i, r);
-			}
-		};
-		in_wave(pool, h, w, false, forward);
-		const auto backward = [&](int row, int from, int to) {
-			const size_t line = static_cast<size_t>(row) * W;
-			for (int col = to - 1; col >= from; --col) {
-				const size_t i = line + static_cast<size_t>(col);
-				if (kinds[i] != covered_floor) {
-					continue;
-				}
-				Reach r{dist[i], source[i]};
-				if (col + 1 < w) {
-					take(r, i + 1, 3);
-				}
-				if (row + 1 < h) {
-					take(r, i + W, 3);
-					if (col + 1 < w) {
-						take(r, i + W + 1, 4);
-					}
-					if (col > 0) {
-						take(r, i + W - 1, 4);
-					}
-				}
-				store(i, r);
-			}
-		};
-		in_wave(pool, h, w, true, backward);
+			});
+			spill_waves(pool, w, h);
+			spill_w = w;
+			spill_h = h;
+			spill_kept = true;
+		}
 		auto spill = [&](int begin, int end) {
 			for (int row = begin; row < end; ++row) {
 				for (int col = 0; col < w; ++col) {
@@ -1033,8 +1138,10 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 					if (s.roofs[s.index(x + col, y + row)] == 0 || dist <= 0 || dist >= 168) {
 						continue;
 					}
+					const int origin = spill_origin[i];
+					const int source = origin < 0 ? 0 : mask[static_cast<size_t>(origin)] == 0 ? 255 : 140;
 					const float fall = 1 - static_cast<float>(dist) / 168;
-					const float amount = static_cast<float>(spill_source[i]) / 255 * 0.75f * fall * fall * m;
+					const float amount = static_cast<float>(source) / 255 * 0.75f * fall * fall * m;
 					float* out = light.data() + i * 3;
 					for (int c = 0; c < 3; ++c) {
 						out[c] += (tint[c] * sun_light - out[c]) * amount;
