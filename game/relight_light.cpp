@@ -2,6 +2,7 @@
 
 #include "game/gamewin.h"
 #include "game/relight_divisor.h"
+#include "game/relight_kept.h"
 #include "game/relight_vectors.h"
 #include "game/row_pool.h"
 
@@ -644,6 +645,12 @@ std::vector<float>& lamp_light_buffer() {
 
 std::vector<uint8_t>& daylit_rooms() {
 	return daylit;
+}
+
+void forget_kept_light() {
+	kept_occlusion.valid = false;
+	rooms_kept = false;
+	spill_kept = false;
 }
 
 void set_old_march(bool on) {

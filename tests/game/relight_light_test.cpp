@@ -1,5 +1,6 @@
 #include "game/gamewin.h"
 #include "game/relight.h"
+#include "game/relight_kept.h"
 #include "game/relight_vectors.h"
 #include "game/row_pool.h"
 #include "support/relight_fixtures.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <set>
 #include <string>
@@ -338,6 +340,99 @@ TEST(RelightLight, RoomsWithAndWithoutDaylight) {
 			expect_rgb(light_at(v, 45, 45), {want, want, want}, c.name);
 		}
 	}
+}
+
+TEST(RelightLight, WhatTheLightKeepsFollowsEveryEditOfTheScene) {
+	// Two walled rooms under roofs: one in the view with a door, one mostly
+	// beyond the view's left edge and shut; a tower between them whose
+	// shadow moves with the hour, a block just above the view and an actor
+	// in a gap of the shut room's wall. Each edit comes after a frame that filled
+	// what the light keeps; the next frame must equal one made afresh.
+	struct Edit {
+		const char* name;
+		std::function<void(Relight::Scene&, View&, float&)> apply;
+	};
+	const auto at = [](Relight::Scene& s, int x, int y) { return s.index(x, y); };
+	const Edit edits[] = {
+	    {"a height within the samples' reach beside the view",
+	     [&](Relight::Scene& s, View&, float&) { s.heights[at(s, 37, 60)] = 60; }},
+	    {"bases above the view", [&](Relight::Scene& s, View&, float&) {
+		     for (int x = 100; x < 106; ++x) {
+			     s.bases[at(s, x, 23)] = 60;
+		     }
+	     }},
+	    {"a door opened beyond the view", [&](Relight::Scene& s, View&, float&) {
+		     for (int y = 60; y < 64; ++y) {
+			     s.heights[at(s, 5, y)] = 0;
+		     }
+	     }},
+	    {"a roof lifted beyond the view", [&](Relight::Scene& s, View&, float&) {
+		     for (int x = 10; x < 13; ++x) {
+			     s.roofs[at(s, x, 70)] = 0;
+		     }
+	     }},
+	    {"the actor in the wall's gap stands lower",
+	     [&](Relight::Scene& s, View&, float&) { s.ground_save[at(s, 5, 61)] = 0; }},
+	    {"the actor in the wall's gap walks off",
+	     [&](Relight::Scene& s, View&, float&) { s.actors[at(s, 5, 61)] = 0; }},
+	    {"the roof height", [&](Relight::Scene& s, View&, float&) { s.roof_height = 40; }},
+	    {"a window's inner point moved into the shut room",
+	     [&](Relight::Scene&, View&, float&) { Relight::lamps()[0].inner_x = 20; }},
+	    {"the view a pixel to the right", [&](Relight::Scene&, View& v, float&) { ++v.x; }},
+	    {"the hour", [&](Relight::Scene&, View&, float& hour) { hour = 8.5f; }},
+	};
+	for (const bool wide : {true, false}) {
+		Relight::use_wide_vectors(wide);
+		for (const Edit& edit : edits) {
+			Relight::Scene& s = relight_light_area(200, 150);
+			s.under_roof = true;
+			const auto walls = [&](int x0, int y0, int x1, int y1) {
+				relight_light_cover(x0, y0, x1 - x0, y1 - y0);
+				for (int x = x0; x < x1; ++x) {
+					s.heights[at(s, x, y0)] = s.heights[at(s, x, y1 - 1)] = 40;
+				}
+				for (int y = y0; y < y1; ++y) {
+					s.heights[at(s, x0, y)] = s.heights[at(s, x1 - 1, y)] = 40;
+				}
+			};
+			walls(60, 50, 140, 110);
+			for (int y = 70; y < 75; ++y) {
+				s.heights[at(s, 60, y)] = 0;
+			}
+			walls(5, 40, 50, 100);
+			// A gap in the shut room's wall where an actor stands on ground
+			// as high as the wall.
+			s.heights[at(s, 5, 61)] = 0;
+			s.actors[at(s, 5, 61)] = 1;
+			s.ground_save[at(s, 5, 61)] = 40;
+			plane_block(52, 66, 6, 12, 100);
+			plane_block(100, 20, 6, 6, 50);
+			Lamp window = relight_light_lamp(0, 0, 0, 0, 0);
+			window.window = true;
+			window.inner_x = 180;
+			window.inner_y = 70;
+			Relight::lamps().push_back(window);
+			use(relight_light_lit(true, true));
+			View v{40, 30, 120, 90};
+			float hour = 12.0f;
+			Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, hour);
+			const std::vector<float> before = Relight::light_buffer();
+			const std::vector<uint8_t> daylit_before = Relight::daylit_rooms();
+			edit.apply(s, v, hour);
+			Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, hour);
+			const std::vector<float> kept = Relight::light_buffer();
+			const std::vector<uint8_t> daylit_kept = Relight::daylit_rooms();
+			Relight::forget_kept_light();
+			Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, hour);
+			const std::string what = std::string(edit.name) + (wide ? "" : ", narrow");
+			ASSERT_EQ(kept.size(), Relight::light_buffer().size()) << what;
+			EXPECT_EQ(std::memcmp(kept.data(), Relight::light_buffer().data(), kept.size() * sizeof(float)), 0) << what;
+			EXPECT_EQ(daylit_kept, Relight::daylit_rooms()) << what;
+			EXPECT_TRUE(before != Relight::light_buffer() || daylit_before != Relight::daylit_rooms())
+			    << what << ": the edit changes the frame";
+		}
+	}
+	Relight::use_wide_vectors(true);
 }
 
 TEST(RelightLight, AnEmptyAreaHasNoRooms) {
