@@ -35,6 +35,9 @@ std::vector<uint16_t> spill_distance;
 std::vector<int> spill_origin;
 std::vector<uint8_t> spill_kind;
 bool spill_kept = false;
+// The view pixels the spill reaches, and where each row's begin among them.
+std::vector<uint32_t> spill_reached;
+std::vector<size_t> spill_row_start;
 int spill_w = 0;
 int spill_h = 0;
 std::vector<uint8_t> window_light;
@@ -175,13 +178,22 @@ void box_counts_in_bytes(Row_pool& pool, const std::vector<uint8_t>& buffer, int
 				clamped(col);
 			}
 			const int inner_end = std::max(r, w - r);
-			for (; col + 16 <= inner_end; col += 16) {
+			const auto sixteen = [&](int from) {
 				__m128i sum = zero;
 				for (int dx = -r; dx <= r; ++dx) {
-					const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + col + dx));
+					const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + from + dx));
 					sum = _mm_add_epi8(sum, _mm_andnot_si128(_mm_cmpeq_epi8(bytes, zero), one));
 				}
-				_mm_storeu_si128(reinterpret_cast<__m128i*>(out + col), sum);
+				_mm_storeu_si128(reinterpret_cast<__m128i*>(out + from), sum);
+			};
+			for (; col + 16 <= inner_end; col += 16) {
+				sixteen(col);
+			}
+			// The last inner columns as one more sixteen ending with them,
+			// over some done already (to the same sums).
+			if (col < inner_end && inner_end - 16 >= r) {
+				sixteen(inner_end - 16);
+				col = inner_end;
 			}
 			for (; col < w; ++col) {
 				clamped(col);
@@ -198,14 +210,22 @@ void box_counts_in_bytes(Row_pool& pool, const std::vector<uint8_t>& buffer, int
 			}
 			uint16_t* out = counts.data() + static_cast<size_t>(row) * W;
 			const auto taller = static_cast<size_t>(2 * r + 1);
-			size_t col = 0;
-			for (; col + 16 <= W; col += 16) {
+			const auto sixteen = [&](size_t from) {
 				__m128i sum = zero;
 				for (size_t k = 0; k < taller; ++k) {
-					sum = _mm_add_epi8(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines[k] + col)));
+					sum = _mm_add_epi8(sum, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lines[k] + from)));
 				}
-				_mm_storeu_si128(reinterpret_cast<__m128i*>(out + col), _mm_unpacklo_epi8(sum, zero));
-				_mm_storeu_si128(reinterpret_cast<__m128i*>(out + col + 8), _mm_unpackhi_epi8(sum, zero));
+				_mm_storeu_si128(reinterpret_cast<__m128i*>(out + from), _mm_unpacklo_epi8(sum, zero));
+				_mm_storeu_si128(reinterpret_cast<__m128i*>(out + from + 8), _mm_unpackhi_epi8(sum, zero));
+			};
+			size_t col = 0;
+			for (; col + 16 <= W; col += 16) {
+				sixteen(col);
+			}
+			// The last columns as a sixteen ending with the row.
+			if (col < W && W >= 16) {
+				sixteen(W - 16);
+				col = W;
 			}
 			for (; col < W; ++col) {
 				int sum = 0;
@@ -889,7 +909,18 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 			for (int row = begin; row < end; ++row) {
 				const uint8_t* const roof = s.roofs.data() + s.index(x, y + row);
 				uint8_t* const out = mask.data() + static_cast<size_t>(row) * W;
-				for (int col = 0; col < w; ++col) {
+				int col = 0;
+#if defined(__SSE2__)
+				const __m128i zero = _mm_setzero_si128();
+				const __m128i one = _mm_set1_epi8(1);
+				for (; col + 16 <= w; col += 16) {
+					const __m128i roofed =
+					    _mm_andnot_si128(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(roof + col)), zero), one);
+					__m128i* const to = reinterpret_cast<__m128i*>(out + col);
+					_mm_storeu_si128(to, _mm_or_si128(_mm_loadu_si128(to), roofed));
+				}
+#endif
+				for (; col < w; ++col) {
 					out[col] = static_cast<uint8_t>(out[col] | (roof[col] != 0 ? 1 : 0));
 				}
 			}
@@ -1022,6 +1053,14 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 				const __m128 open_dark = _mm_set1_ps(darkness[0][0]);
 				const __m128 roof_dark = _mm_set1_ps(darkness[1][0]);
 				const __m128 lit_dark = _mm_set1_ps(darkness[1][1]);
+				const uint8_t* const face_row = faces + row_at;
+				const uint8_t* const roof_row = roofs + row_at;
+				const __m128 warm0 = _mm_set1_ps(warm[0]);
+				const __m128 warm1 = _mm_set1_ps(warm[1]);
+				const __m128 warm2 = _mm_set1_ps(warm[2]);
+				const __m128 tint0 = _mm_set1_ps(shade_tint[0]);
+				const __m128 tint1 = _mm_set1_ps(shade_tint[1]);
+				const __m128 tint2 = _mm_set1_ps(shade_tint[2]);
 				const auto select = [](__m128 where, __m128 yes, __m128 no) {
 					return _mm_or_ps(_mm_and_ps(where, yes), _mm_andnot_ps(where, no));
 				};
@@ -1047,24 +1086,24 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 						    _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(counts_row + col)), zero);
 						share = _mm_div_ps(_mm_cvtepi32_ps(counts), vbox);
 					}
-					const size_t at = row_at + static_cast<size_t>(col);
-					const __m128i face = four(faces + at);
+					const __m128i face = four(face_row + col);
 					const __m128 face_is0 = _mm_castsi128_ps(_mm_cmpeq_epi32(face, zero));
 					const __m128 face_is1 = _mm_castsi128_ps(_mm_cmpeq_epi32(face, face_one));
 					const __m128 lean = select(face_is0, face0, select(face_is1, face1, face2));
 					const __m128 sun = _mm_mul_ps(_mm_mul_ps(lean, _mm_sub_ps(one, share)), vsun_light);
-					const __m128 roofed = _mm_castsi128_ps(_mm_cmpgt_epi32(four(roofs + at), zero));
+					const __m128 roofed = _mm_castsi128_ps(_mm_cmpgt_epi32(four(roof_row + col), zero));
 					__m128 dark = select(roofed, roof_dark, open_dark);
 					if (daylit_row != nullptr) {
 						const __m128 lit = _mm_castsi128_ps(_mm_cmpgt_epi32(four(daylit_row + col), zero));
 						dark = select(_mm_and_ps(roofed, lit), lit_dark, dark);
 					}
 					const __m128 sky = _mm_mul_ps(share, _mm_sub_ps(one, dark));
-					__m128 channel[3];
-					for (int c = 0; c < 3; ++c) {
-						channel[c] = _mm_mul_ps(ao, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(warm[c]), sun),
-						                                       _mm_mul_ps(_mm_set1_ps(shade_tint[c]), sky)));
-					}
+					// Named one by one: an array of them would go through
+					// memory.
+					const __m128 channel[3] = {
+					    _mm_mul_ps(ao, _mm_add_ps(_mm_mul_ps(warm0, sun), _mm_mul_ps(tint0, sky))),
+					    _mm_mul_ps(ao, _mm_add_ps(_mm_mul_ps(warm1, sun), _mm_mul_ps(tint1, sky))),
+					    _mm_mul_ps(ao, _mm_add_ps(_mm_mul_ps(warm2, sun), _mm_mul_ps(tint2, sky)))};
 					const __m128 rg_lo = _mm_unpacklo_ps(channel[0], channel[1]);
 					const __m128 rg_hi = _mm_unpackhi_ps(channel[0], channel[1]);
 					const __m128 br_lo = _mm_unpacklo_ps(channel[2], channel[0]);
@@ -1133,26 +1172,35 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 				}
 			});
 			spill_waves(pool, w, h);
+			// The pixels the spill reaches, row by row: only covered floor
+			// takes a distance, and covered floor lies under a roof.
+			spill_reached.clear();
+			spill_row_start.resize(static_cast<size_t>(h) + 1);
+			for (size_t row = 0; row < static_cast<size_t>(h); ++row) {
+				spill_row_start[row] = spill_reached.size();
+				for (size_t i = row * W; i < (row + 1) * W; ++i) {
+					if (spill_distance[i] > 0 && spill_distance[i] < 168) {
+						spill_reached.push_back(static_cast<uint32_t>(i));
+					}
+				}
+			}
+			spill_row_start[static_cast<size_t>(h)] = spill_reached.size();
 			spill_w = w;
 			spill_h = h;
 			spill_kept = true;
 		}
 		auto spill = [&](int begin, int end) {
-			for (int row = begin; row < end; ++row) {
-				for (int col = 0; col < w; ++col) {
-					const size_t i = static_cast<size_t>(row) * W + static_cast<size_t>(col);
-					const int dist = spill_distance[i];
-					if (s.roofs[s.index(x + col, y + row)] == 0 || dist <= 0 || dist >= 168) {
-						continue;
-					}
-					const int origin = spill_origin[i];
-					const int source = origin < 0 ? 0 : mask[static_cast<size_t>(origin)] == 0 ? 255 : 140;
-					const float fall = 1 - static_cast<float>(dist) / 168;
-					const float amount = static_cast<float>(source) / 255 * 0.75f * fall * fall * m;
-					float* out = light.data() + i * 3;
-					for (int c = 0; c < 3; ++c) {
-						out[c] += (tint[c] * sun_light - out[c]) * amount;
-					}
+			const size_t last = spill_row_start[static_cast<size_t>(end)];
+			for (size_t k = spill_row_start[static_cast<size_t>(begin)]; k < last; ++k) {
+				const size_t i = spill_reached[k];
+				const int dist = spill_distance[i];
+				const int origin = spill_origin[i];
+				const int source = origin < 0 ? 0 : mask[static_cast<size_t>(origin)] == 0 ? 255 : 140;
+				const float fall = 1 - static_cast<float>(dist) / 168;
+				const float amount = static_cast<float>(source) / 255 * 0.75f * fall * fall * m;
+				float* out = light.data() + i * 3;
+				for (int c = 0; c < 3; ++c) {
+					out[c] += (tint[c] * sun_light - out[c]) * amount;
 				}
 			}
 		};
