@@ -460,21 +460,24 @@ bool wide_in_use = true;
 
 // A view's occlusion sums depend on the heights and bases around it alone:
 // they are kept with a copy of the planes' rectangle they read (the view and
-// the sample reach around it, inside the area), and summed again only when
-// the view, the area, the vector path or a byte of that rectangle differ.
+// the sample reach around it, inside the area). A row of sums is made again
+// when a row of the rectangle within the reach of it differs, and all of
+// them when the view, the area or the vector path differ.
 struct Kept_occlusion {
 	std::array<int, 9> key{};
 	std::vector<uint8_t> heights;
 	std::vector<uint8_t> bases;
 	std::vector<float> totals;
+	// Per view row, whether its sums are to be made this frame.
+	std::vector<uint8_t> stale;
 	bool valid = false;
 };
 Kept_occlusion kept_occlusion;
 
-// True when the kept sums hold for the view (x, y, w, h) of s, which lies
-// inside the area; otherwise the kept planes become s's and the sums are to
-// be made (and marked valid) by the caller.
-bool occlusion_still_holds(const Relight::Scene& s, int x, int y, int w, int h, int reach, bool wide) {
+// Marks the view rows of (x, y, w, h) of s (inside the area) whose kept sums
+// no longer hold, and takes s's rectangle into the copy; the caller makes
+// those rows' sums and then marks the sums valid.
+void find_stale_occlusion(const Relight::Scene& s, int x, int y, int w, int h, int reach, bool wide) {
 	Kept_occlusion& kept = kept_occlusion;
 	const int left = std::max(x - reach, s.x0);
 	const int top = std::max(y - reach, s.y0);
@@ -482,29 +485,31 @@ bool occlusion_still_holds(const Relight::Scene& s, int x, int y, int w, int h, 
 	const int rows = std::min(y + h + reach, s.y1) - top;
 	const std::array<int, 9> key{x, y, w, h, s.x0, s.y0, s.width, s.height, wide ? 1 : 0};
 	const auto span = static_cast<size_t>(columns);
-	const auto same = [&](const std::vector<uint8_t>& plane, const std::vector<uint8_t>& copy) {
-		for (int row = 0; row < rows; ++row) {
-			if (std::memcmp(plane.data() + s.index(left, top + row), copy.data() + static_cast<size_t>(row) * span, span) !=
-			    0) {
-				return false;
-			}
-		}
-		return true;
-	};
-	if (kept.valid && kept.key == key && same(s.heights, kept.heights) && same(s.bases, kept.bases)) {
-		return true;
-	}
+	kept.stale.resize(static_cast<size_t>(h));
+	const bool all = !kept.valid || kept.key != key;
 	kept.valid = false;
 	kept.key = key;
 	kept.heights.resize(span * static_cast<size_t>(rows));
 	kept.bases.resize(span * static_cast<size_t>(rows));
+	kept.totals.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+	std::fill(kept.stale.begin(), kept.stale.end(), all ? 1 : 0);
 	for (int row = 0; row < rows; ++row) {
 		const size_t at = s.index(left, top + row);
-		std::memcpy(kept.heights.data() + static_cast<size_t>(row) * span, s.heights.data() + at, span);
-		std::memcpy(kept.bases.data() + static_cast<size_t>(row) * span, s.bases.data() + at, span);
+		uint8_t* const heights = kept.heights.data() + static_cast<size_t>(row) * span;
+		uint8_t* const bases = kept.bases.data() + static_cast<size_t>(row) * span;
+		if (!all && std::memcmp(heights, s.heights.data() + at, span) == 0 &&
+		    std::memcmp(bases, s.bases.data() + at, span) == 0) {
+			continue;
+		}
+		std::memcpy(heights, s.heights.data() + at, span);
+		std::memcpy(bases, s.bases.data() + at, span);
+		// The view rows whose samples reach this row.
+		const int first = std::max(top + row - reach - y, 0);
+		const int last = std::min(top + row + reach - y, h - 1);
+		for (int view_row = first; view_row <= last; ++view_row) {
+			kept.stale[static_cast<size_t>(view_row)] = 1;
+		}
 	}
-	kept.totals.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-	return false;
 }
 
 // Per row of a wave, the columns done; kept between frames.
@@ -978,7 +983,7 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 	// daylit room's.
 	const float darkness[2][2] = {{shade, shade}, {indoor_dark, lit_room}};
 	const bool wide = wide_vectors();
-	const bool summed = occlusion_still_holds(s, x, y, w, h, reach, wide);
+	find_stale_occlusion(s, x, y, w, h, reach, wide);
 	auto main_pass = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const int py = y + row;
@@ -990,7 +995,7 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 			const uint8_t* const daylit_row = rooms ? daylit.data() + first : nullptr;
 			const size_t row_at = s.index(x, py);
 			float* const row_totals = kept_occlusion.totals.data() + first;
-			for (int col = 0; col < (summed ? 0 : w); ++col) {
+			for (int col = 0; col < (kept_occlusion.stale[static_cast<size_t>(row)] != 0 ? w : 0); ++col) {
 				const int px = x + col;
 				const size_t at = row_at + static_cast<size_t>(col);
 				const int height = heights[at];
