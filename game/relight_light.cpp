@@ -51,12 +51,11 @@ std::vector<int> covered_floors;
 std::vector<uint8_t> daylit_at;
 // What the rooms were found from: the area (x0, y0, width, height), the
 // pixels' kinds (floor_kinds below) and the windows' inner points; with
-// the kinds and windows of the frame being looked at beside them.
+// the windows of the frame being looked at beside them.
 bool rooms_kept = false;
 std::array<int, 4> rooms_area{};
 std::vector<std::pair<int, int>> kept_windows;
 std::vector<std::pair<int, int>> fresh_windows;
-std::vector<uint8_t> fresh_kinds;
 bool use_old_march = false;
 
 constexpr float strength_factors[3] = {0.18f, 0.30f, 0.45f};
@@ -115,8 +114,10 @@ uint8_t floor_kind(const Relight::Scene& s, size_t i) {
 	return floor ? covered_floor : covered_wall;
 }
 
-// floor_kind of the pixels [from, to) of the planes into kinds.
-void classify_floors(const Relight::Scene& s, size_t from, size_t to, uint8_t* kinds) {
+// floor_kind of the pixels [from, to) of the planes into kinds; or, when
+// checking, whether kinds holds them already.
+template <bool checking>
+bool classify_floors(const Relight::Scene& s, size_t from, size_t to, uint8_t* kinds) {
 	size_t i = from;
 #if defined(__SSE2__)
 	const int limit = s.roof_height + 8;
@@ -135,13 +136,27 @@ void classify_floors(const Relight::Scene& s, size_t from, size_t to, uint8_t* k
 			const __m128i roof = _mm_andnot_si128(_mm_cmpeq_epi8(load(s.roofs, i), zero), one);
 			// Open: the floor bit; covered: 2, plus 1 where no floor.
 			const __m128i kind = _mm_add_epi8(_mm_add_epi8(roof, roof), _mm_xor_si128(floor, roof));
-			_mm_storeu_si128(reinterpret_cast<__m128i*>(kinds + i), kind);
+			__m128i* const at = reinterpret_cast<__m128i*>(kinds + i);
+			if constexpr (checking) {
+				if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(at), kind)) != 0xFFFF) {
+					return false;
+				}
+			} else {
+				_mm_storeu_si128(at, kind);
+			}
 		}
 	}
 #endif
 	for (; i < to; ++i) {
-		kinds[i] = floor_kind(s, i);
+		if constexpr (checking) {
+			if (kinds[i] != floor_kind(s, i)) {
+				return false;
+			}
+		} else {
+			kinds[i] = floor_kind(s, i);
+		}
 	}
+	return true;
 }
 
 
@@ -694,13 +709,12 @@ void find_daylit_rooms() {
 	// What each pixel is, a band of rows per row function. The rooms follow
 	// from the kinds, the area and the windows' inner points alone: while
 	// those stay as they were, so do the rooms.
-	fresh_kinds.resize(size);
 	Row_pool& pool = row_pool();
-	pool.run_rows(h, [&](int begin, int end) {
-		const size_t from = static_cast<size_t>(begin) * static_cast<size_t>(w);
-		const size_t to = static_cast<size_t>(end) * static_cast<size_t>(w);
-		classify_floors(s, from, to, fresh_kinds.data());
-	});
+	const auto bands = [&](auto&& band) {
+		pool.run_rows(h, [&](int begin, int end) {
+			band(static_cast<size_t>(begin) * static_cast<size_t>(w), static_cast<size_t>(end) * static_cast<size_t>(w));
+		});
+	};
 	fresh_windows.clear();
 	for (const Lamp& lamp : lamps()) {
 		if (lamp.window) {
@@ -708,12 +722,20 @@ void find_daylit_rooms() {
 		}
 	}
 	const std::array<int, 4> area{s.x0, s.y0, w, h};
-	if (rooms_kept && area == rooms_area && fresh_windows == kept_windows && fresh_kinds.size() == floor_kinds.size() &&
-	    std::memcmp(fresh_kinds.data(), floor_kinds.data(), size) == 0) {
-		return;
+	if (rooms_kept && area == rooms_area && fresh_windows == kept_windows) {
+		std::atomic<bool> differ{false};
+		bands([&](size_t from, size_t to) {
+			if (!differ.load(std::memory_order_relaxed) && !classify_floors<true>(s, from, to, floor_kinds.data())) {
+				differ.store(true, std::memory_order_relaxed);
+			}
+		});
+		if (!differ.load(std::memory_order_relaxed)) {
+			return;
+		}
 	}
 	rooms_kept = false;
-	floor_kinds.swap(fresh_kinds);
+	floor_kinds.resize(size);
+	bands([&](size_t from, size_t to) { classify_floors<false>(s, from, to, floor_kinds.data()); });
 	kept_windows.swap(fresh_windows);
 	rooms_area = area;
 	room_of.resize(size);
@@ -808,14 +830,11 @@ void find_daylit_rooms() {
 			}
 		});
 	}
-	daylit_at.resize(size);
-	pool.run_rows(h, [&](int begin, int end) {
-		const size_t to = static_cast<size_t>(end) * static_cast<size_t>(w);
-		for (size_t i = static_cast<size_t>(begin) * static_cast<size_t>(w); i < to; ++i) {
-			const int room = room_of[i];
-			daylit_at[i] = room >= 0 && room_daylit[static_cast<size_t>(room)] != 0 ? 1 : 0;
-		}
-	});
+	// The queue now holds every pixel with a room.
+	daylit_at.assign(size, 0);
+	for (const int i : room_queue) {
+		daylit_at[static_cast<size_t>(i)] = room_daylit[static_cast<size_t>(room_of[static_cast<size_t>(i)])];
+	}
 	rooms_kept = true;
 }
 
