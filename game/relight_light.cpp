@@ -337,6 +337,21 @@ void box_counts(Row_pool& pool, const std::vector<uint8_t>& buffer, int w, int h
 	});
 }
 
+#if defined(__SSE2__)
+// Four pixels' channels stored as twelve floats, pixel by pixel.
+inline void store_interleaved(float* out, __m128 red, __m128 green, __m128 blue) {
+	const __m128 rg_lo = _mm_unpacklo_ps(red, green);
+	const __m128 rg_hi = _mm_unpackhi_ps(red, green);
+	const __m128 br_lo = _mm_unpacklo_ps(blue, red);
+	const __m128 br_hi = _mm_unpackhi_ps(blue, red);
+	const __m128 gb_lo = _mm_unpacklo_ps(green, blue);
+	const __m128 gb_hi = _mm_unpackhi_ps(green, blue);
+	_mm_storeu_ps(out, _mm_shuffle_ps(rg_lo, br_lo, _MM_SHUFFLE(3, 0, 1, 0)));
+	_mm_storeu_ps(out + 4, _mm_shuffle_ps(gb_lo, rg_hi, _MM_SHUFFLE(1, 0, 3, 2)));
+	_mm_storeu_ps(out + 8, _mm_shuffle_ps(br_hi, gb_hi, _MM_SHUFFLE(3, 2, 3, 0)));
+}
+#endif
+
 // The occlusion sum of the pixel at i of the planes, whose sixteen
 // neighbours (offsets at) all lie inside them: for each neighbour that
 // rises more than 5 above it from a base no higher than 5 above it, the
@@ -468,6 +483,79 @@ __attribute__((target("avx2"))) void occlusion_totals_wide(const uint8_t* height
 		}
 	}
 	_mm256_storeu_ps(totals, total);
+}
+
+// What the sunlit main pass takes per frame: the occlusion strength, the
+// shadow box's size, the sun's boost, the sun on each face, the darkness in
+// the open, under a roof and in a daylit room, and the two tints.
+struct Sunlit_terms {
+	float strength;
+	float box;
+	float sun_light;
+	float face[3];
+	float open_dark;
+	float roof_dark;
+	float lit_dark;
+	float warm[3];
+	float tint[3];
+};
+
+// The main pass's sunlit pixels of a row, eight at a time, each lane by the
+// same operations as the four-lane pass; counts and daylit may be null. The
+// columns done, a multiple of eight.
+__attribute__((target("avx2"))) int sunlit_row_wide(const Sunlit_terms& t, const float* totals, const uint16_t* counts,
+                                                    const uint8_t* faces, const uint8_t* roofs, const uint8_t* daylit,
+                                                    int w, float* out_row) {
+	const __m256 one = _mm256_set1_ps(1.0f);
+	const __m256 strength = _mm256_set1_ps(t.strength);
+	const __m256 sixteen = _mm256_set1_ps(16.0f);
+	const __m256 box = _mm256_set1_ps(t.box);
+	const __m256 sun_light = _mm256_set1_ps(t.sun_light);
+	const __m256i zero = _mm256_setzero_si256();
+	const __m256i face_one = _mm256_set1_epi32(1);
+	const __m256 face0 = _mm256_set1_ps(t.face[0]);
+	const __m256 face1 = _mm256_set1_ps(t.face[1]);
+	const __m256 face2 = _mm256_set1_ps(t.face[2]);
+	const __m256 open_dark = _mm256_set1_ps(t.open_dark);
+	const __m256 roof_dark = _mm256_set1_ps(t.roof_dark);
+	const __m256 lit_dark = _mm256_set1_ps(t.lit_dark);
+	const __m256 warm0 = _mm256_set1_ps(t.warm[0]);
+	const __m256 warm1 = _mm256_set1_ps(t.warm[1]);
+	const __m256 warm2 = _mm256_set1_ps(t.warm[2]);
+	const __m256 tint0 = _mm256_set1_ps(t.tint[0]);
+	const __m256 tint1 = _mm256_set1_ps(t.tint[1]);
+	const __m256 tint2 = _mm256_set1_ps(t.tint[2]);
+	int col = 0;
+	for (; col + 8 <= w; col += 8) {
+		const __m256 ao = _mm256_sub_ps(one, _mm256_div_ps(_mm256_mul_ps(_mm256_loadu_ps(totals + col), strength), sixteen));
+		__m256 share = _mm256_setzero_ps();
+		if (counts != nullptr) {
+			const __m256i count = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + col)));
+			share = _mm256_div_ps(_mm256_cvtepi32_ps(count), box);
+		}
+		const __m256i face = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(faces + col)));
+		const __m256 face_is0 = _mm256_castsi256_ps(_mm256_cmpeq_epi32(face, zero));
+		const __m256 face_is1 = _mm256_castsi256_ps(_mm256_cmpeq_epi32(face, face_one));
+		const __m256 lean = _mm256_blendv_ps(_mm256_blendv_ps(face2, face1, face_is1), face0, face_is0);
+		const __m256 sun = _mm256_mul_ps(_mm256_mul_ps(lean, _mm256_sub_ps(one, share)), sun_light);
+		const __m256 roofed = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
+		    _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(roofs + col))), zero));
+		__m256 dark = _mm256_blendv_ps(open_dark, roof_dark, roofed);
+		if (daylit != nullptr) {
+			const __m256 lit = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
+			    _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(daylit + col))), zero));
+			dark = _mm256_blendv_ps(dark, lit_dark, _mm256_and_ps(roofed, lit));
+		}
+		const __m256 sky = _mm256_mul_ps(share, _mm256_sub_ps(one, dark));
+		const __m256 red = _mm256_mul_ps(ao, _mm256_add_ps(_mm256_mul_ps(warm0, sun), _mm256_mul_ps(tint0, sky)));
+		const __m256 green = _mm256_mul_ps(ao, _mm256_add_ps(_mm256_mul_ps(warm1, sun), _mm256_mul_ps(tint1, sky)));
+		const __m256 blue = _mm256_mul_ps(ao, _mm256_add_ps(_mm256_mul_ps(warm2, sun), _mm256_mul_ps(tint2, sky)));
+		float* const out = out_row + static_cast<size_t>(col) * 3;
+		store_interleaved(out, _mm256_castps256_ps128(red), _mm256_castps256_ps128(green), _mm256_castps256_ps128(blue));
+		store_interleaved(out + 12, _mm256_extractf128_ps(red, 1), _mm256_extractf128_ps(green, 1),
+		                  _mm256_extractf128_ps(blue, 1));
+	}
+	return col;
 }
 #endif
 
@@ -1001,6 +1089,11 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 	// Out of a room, the shade; under a roof, the indoor dark, or the
 	// daylit room's.
 	const float darkness[2][2] = {{shade, shade}, {indoor_dark, lit_room}};
+#if defined(LNTF_RELIGHT_WIDE)
+	const Sunlit_terms sunlit{occlusion_strength, box, sun_light, {face_sun[0], face_sun[1], face_sun[2]},
+	                          darkness[0][0], darkness[1][0], darkness[1][1], {warm[0], warm[1], warm[2]},
+	                          {shade_tint[0], shade_tint[1], shade_tint[2]}};
+#endif
 	const bool wide = wide_vectors();
 	find_stale_occlusion(s, x, y, w, h, reach, wide);
 	auto main_pass = [&](int begin, int end) {
@@ -1094,6 +1187,11 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 					std::memcpy(&bytes, p, sizeof bytes);
 					return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
 				};
+#if defined(LNTF_RELIGHT_WIDE)
+				if (wide && sun_up) {
+					col = sunlit_row_wide(sunlit, row_totals, counts_row, face_row, roof_row, daylit_row, w, out_row);
+				}
+#endif
 				for (; col + 4 <= w; col += 4) {
 					const __m128 ao = _mm_sub_ps(one, _mm_div_ps(_mm_mul_ps(_mm_loadu_ps(row_totals + col), strength), sixteen));
 					float* const out = out_row + static_cast<size_t>(col) * 3;
@@ -1128,15 +1226,7 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 					    _mm_mul_ps(ao, _mm_add_ps(_mm_mul_ps(warm0, sun), _mm_mul_ps(tint0, sky))),
 					    _mm_mul_ps(ao, _mm_add_ps(_mm_mul_ps(warm1, sun), _mm_mul_ps(tint1, sky))),
 					    _mm_mul_ps(ao, _mm_add_ps(_mm_mul_ps(warm2, sun), _mm_mul_ps(tint2, sky)))};
-					const __m128 rg_lo = _mm_unpacklo_ps(channel[0], channel[1]);
-					const __m128 rg_hi = _mm_unpackhi_ps(channel[0], channel[1]);
-					const __m128 br_lo = _mm_unpacklo_ps(channel[2], channel[0]);
-					const __m128 br_hi = _mm_unpackhi_ps(channel[2], channel[0]);
-					const __m128 gb_lo = _mm_unpacklo_ps(channel[1], channel[2]);
-					const __m128 gb_hi = _mm_unpackhi_ps(channel[1], channel[2]);
-					_mm_storeu_ps(out, _mm_shuffle_ps(rg_lo, br_lo, _MM_SHUFFLE(3, 0, 1, 0)));
-					_mm_storeu_ps(out + 4, _mm_shuffle_ps(gb_lo, rg_hi, _MM_SHUFFLE(1, 0, 3, 2)));
-					_mm_storeu_ps(out + 8, _mm_shuffle_ps(br_hi, gb_hi, _MM_SHUFFLE(3, 2, 3, 0)));
+					store_interleaved(out, channel[0], channel[1], channel[2]);
 				}
 			}
 #endif
