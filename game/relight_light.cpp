@@ -565,7 +565,8 @@ bool wide_in_use = true;
 // they are kept with a copy of the planes' rectangle they read (the view and
 // the sample reach around it, inside the area). A row of sums is made again
 // when a row of the rectangle within the reach of it differs, and all of
-// them when the view, the area or the vector path differ.
+// them when the view, the area or the vector path differ (the paths give
+// the same sums, but a switch of path is to run the path switched to).
 struct Kept_occlusion {
 	std::array<int, 9> key{};
 	std::vector<uint8_t> heights;
