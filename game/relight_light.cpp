@@ -28,10 +28,11 @@ namespace {
 std::vector<float> light;
 std::vector<float> lamp_light;
 std::vector<uint8_t> daylit;
-std::vector<uint16_t> spill_distance;
 // For the daylight spill: per view pixel, the distance from the open floor,
 // the open pixel it is reached from (-1: none), and the kind of pixel, kept
-// between frames with the view's size they were made for.
+// between frames with the view's size and the pool's mode they were made
+// for.
+std::vector<uint16_t> spill_distance;
 std::vector<int> spill_origin;
 std::vector<uint8_t> spill_kind;
 bool spill_kept = false;
@@ -40,6 +41,7 @@ std::vector<uint32_t> spill_reached;
 std::vector<size_t> spill_row_start;
 int spill_w = 0;
 int spill_h = 0;
+bool spill_single = false;
 std::vector<uint8_t> window_light;
 // Room numbers over the whole lighting area (-1: none) and whether each
 // room is daylit.
@@ -49,11 +51,12 @@ std::vector<int> room_queue;
 std::vector<int> covered_floors;
 // Over the whole lighting area, 1 in a daylit room.
 std::vector<uint8_t> daylit_at;
-// What the rooms were found from: the area (x0, y0, width, height), the
-// pixels' kinds (floor_kinds below) and the windows' inner points; with
-// the windows of the frame being looked at beside them.
+// What the rooms were found from: the area (x0, y0, width, height) and
+// whether the pool ran on one thread, the pixels' kinds (floor_kinds below)
+// and the windows' inner points; with the windows of the frame being looked
+// at beside them.
 bool rooms_kept = false;
-std::array<int, 4> rooms_area{};
+std::array<int, 5> rooms_area{};
 std::vector<std::pair<int, int>> kept_windows;
 std::vector<std::pair<int, int>> fresh_windows;
 bool use_old_march = false;
@@ -565,10 +568,11 @@ bool wide_in_use = true;
 // they are kept with a copy of the planes' rectangle they read (the view and
 // the sample reach around it, inside the area). A row of sums is made again
 // when a row of the rectangle within the reach of it differs, and all of
-// them when the view, the area or the vector path differ (the paths give
-// the same sums, but a switch of path is to run the path switched to).
+// them when the view, the area, the vector path or the pool's mode differ
+// (each path and mode gives the same sums, but a switch is to run what it
+// switched to).
 struct Kept_occlusion {
-	std::array<int, 9> key{};
+	std::array<int, 10> key{};
 	std::vector<uint8_t> heights;
 	std::vector<uint8_t> bases;
 	std::vector<float> totals;
@@ -581,13 +585,13 @@ Kept_occlusion kept_occlusion;
 // Marks the view rows of (x, y, w, h) of s (inside the area) whose kept sums
 // no longer hold, and takes s's rectangle into the copy; the caller makes
 // those rows' sums and then marks the sums valid.
-void find_stale_occlusion(const Relight::Scene& s, int x, int y, int w, int h, int reach, bool wide) {
+void find_stale_occlusion(const Relight::Scene& s, int x, int y, int w, int h, int reach, bool wide, bool single) {
 	Kept_occlusion& kept = kept_occlusion;
 	const int left = std::max(x - reach, s.x0);
 	const int top = std::max(y - reach, s.y0);
 	const int columns = std::min(x + w + reach, s.x1) - left;
 	const int rows = std::min(y + h + reach, s.y1) - top;
-	const std::array<int, 9> key{x, y, w, h, s.x0, s.y0, s.width, s.height, wide ? 1 : 0};
+	const std::array<int, 10> key{x, y, w, h, s.x0, s.y0, s.width, s.height, wide ? 1 : 0, single ? 1 : 0};
 	const auto span = static_cast<size_t>(columns);
 	kept.stale.resize(static_cast<size_t>(h));
 	const bool all = !kept.valid || kept.key != key;
@@ -810,7 +814,7 @@ void find_daylit_rooms() {
 			fresh_windows.emplace_back(lamp.inner_x, lamp.inner_y);
 		}
 	}
-	const std::array<int, 4> area{s.x0, s.y0, w, h};
+	const std::array<int, 5> area{s.x0, s.y0, w, h, pool.is_single() ? 1 : 0};
 	if (rooms_kept && area == rooms_area && fresh_windows == kept_windows) {
 		std::atomic<bool> differ{false};
 		bands([&](size_t from, size_t to) {
@@ -1096,7 +1100,7 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 	                          {shade_tint[0], shade_tint[1], shade_tint[2]}};
 #endif
 	const bool wide = wide_vectors();
-	find_stale_occlusion(s, x, y, w, h, reach, wide);
+	find_stale_occlusion(s, x, y, w, h, reach, wide, pool.is_single());
 	auto main_pass = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const int py = y + row;
@@ -1262,7 +1266,7 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 		// made again when the view or a kind in it differs. Only whether that
 		// open pixel lies in the sun is the frame's own.
 		const size_t pixels = W * static_cast<size_t>(h);
-		bool spill_holds = spill_kept && spill_w == w && spill_h == h;
+		bool spill_holds = spill_kept && spill_w == w && spill_h == h && spill_single == pool.is_single();
 		for (int row = 0; row < h && spill_holds; ++row) {
 			spill_holds = std::memcmp(spill_kind.data() + static_cast<size_t>(row) * W,
 			                          floor_kinds.data() + s.index(x, y + row), W) == 0;
@@ -1302,6 +1306,7 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 			spill_row_start[static_cast<size_t>(h)] = spill_reached.size();
 			spill_w = w;
 			spill_h = h;
+			spill_single = pool.is_single();
 			spill_kept = true;
 		}
 		auto spill = [&](int begin, int end) {
