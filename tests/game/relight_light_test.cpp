@@ -981,3 +981,73 @@ TEST(RelightLight, APixelsSunAndSkyAreTheSameInAOneColumnView) {
 		EXPECT_EQ(differ, 0);
 	}
 }
+
+TEST(RelightLight, AWindowsLightIsTheSameInAOneColumnView) {
+	// Sun rays through openings in a roof over floor and walls of every
+	// height, with hard shadows, nothing casting a sun shadow and no open
+	// floor (the openings stand higher than any floor): a pixel's light then
+	// depends on the view only through where it lies. A lone column's rays
+	// go one at a time; the whole view's sixteen together, their samples
+	// leaving the area on each side and at the top.
+	struct Case {
+		const char* name;
+		float hour;
+		int roof_height;
+	};
+	const Case cases[] = {
+	    {"morning", 7.5f, 0},         {"noon, a raised roof", 12.0f, 40}, {"afternoon", 16.5f, 8},
+	    {"the sun straight up the rows", 9.0f, 0}, {"a roof near the top", 7.5f, 232},
+	};
+	const View whole{0, 0, 70, 60};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		Relight::Scene& s = relight_light_area(whole.w, whole.h);
+		s.under_roof = true;
+		s.roof_height = c.roof_height;
+		const int floor_top = c.roof_height + 8;
+		const int lowest_floor = std::max(0, floor_top - 8);
+		uint32_t seed = 77;
+		auto next = [&](int n) {
+			seed = seed * 1664525u + 1013904223u;
+			return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+		};
+		for (size_t i = 0; i < s.heights.size(); ++i) {
+			// Mostly floor, some walls; openings one pixel or a few wide.
+			const bool opening = next(9) == 0 || (i / 3 % 23 == 0 && i / 70 % 5 == 0);
+			const int height = opening ? floor_top + 1 + next(12)
+			                           : (next(10) == 0 ? floor_top + 1 + next(60) : lowest_floor + next(floor_top + 1 - lowest_floor));
+			s.heights[i] = static_cast<uint8_t>(std::min(height, 255));
+			s.roofs[i] = opening ? 0 : 1;
+			s.faces[i] = static_cast<uint8_t>(next(3));
+		}
+		use(relight_light_lit(false));
+		Relight::compute_light(nullptr, whole.x, whole.y, whole.w, whole.h, c.hour);
+		const std::vector<float> all = Relight::light_buffer();
+		// Without the sun through the clouds no ray is cast: the rays light
+		// some pixels and not all.
+		Relight::set_overcast_level(1);
+		Relight::compute_light(nullptr, whole.x, whole.y, whole.w, whole.h, c.hour);
+		const std::vector<float> clouded = Relight::light_buffer();
+		Relight::set_overcast_level(0);
+		int rayed = 0;
+		int shut = 0;
+		for (size_t i = 0; i < all.size(); i += 3) {
+			if (s.roofs[i / 3] != 0 && s.heights[i / 3] <= floor_top) {
+				(all[i] > clouded[i] + 0.05f ? rayed : shut) += 1;
+			}
+		}
+		EXPECT_GT(rayed, 40);
+		EXPECT_GT(shut, 40);
+		int differ = 0;
+		for (int x = whole.x; x < whole.x + whole.w; ++x) {
+			const View column{x, whole.y, 1, whole.h};
+			Relight::compute_light(nullptr, column.x, column.y, column.w, column.h, c.hour);
+			for (int y = whole.y; y < whole.y + whole.h; ++y) {
+				const Rgb alone = light_at(column, x, y);
+				const Rgb in_view = light_at(whole, x, y, all);
+				differ += std::memcmp(&alone, &in_view, sizeof alone) != 0 ? 1 : 0;
+			}
+		}
+		EXPECT_EQ(differ, 0);
+	}
+}
