@@ -982,21 +982,28 @@ TEST(RelightLight, APixelsSunAndSkyAreTheSameInAOneColumnView) {
 	}
 }
 
-TEST(RelightLight, AWindowsLightIsTheSameInAOneColumnView) {
+TEST(RelightLight, AWindowsLightIsTheSameInANarrowView) {
 	// Sun rays through openings in a roof over floor and walls of every
-	// height, with hard shadows, nothing casting a sun shadow and no open
-	// floor (the openings stand higher than any floor): a pixel's light then
-	// depends on the view only through where it lies. A lone column's rays
-	// go one at a time; the whole view's sixteen together, their samples
-	// leaving the area on each side and at the top.
+	// height, nothing casting a sun shadow and no open floor (the openings
+	// stand higher than any floor): a pixel's light then depends on the view
+	// only through where it lies, and with soft shadows through the view's
+	// edges within the box around it. A view one column wide (five with
+	// soft shadows, a pixel in its middle) has its rays go one at a time, the
+	// whole view sixteen together, their samples leaving the area on each
+	// side and at the top.
 	struct Case {
 		const char* name;
 		float hour;
 		int roof_height;
+		bool soft;
 	};
 	const Case cases[] = {
-	    {"morning", 7.5f, 0},         {"noon, a raised roof", 12.0f, 40}, {"afternoon", 16.5f, 8},
-	    {"the sun straight up the rows", 9.0f, 0}, {"a roof near the top", 7.5f, 232},
+	    {"morning", 7.5f, 0, false},
+	    {"morning, soft", 7.5f, 0, true},
+	    {"noon, a raised roof, soft", 12.0f, 40, true},
+	    {"afternoon", 16.5f, 8, false},
+	    {"the sun straight up the rows, soft", 9.0f, 0, true},
+	    {"a roof near the top", 7.5f, 232, false},
 	};
 	const View whole{0, 0, 70, 60};
 	for (const Case& c : cases) {
@@ -1020,30 +1027,31 @@ TEST(RelightLight, AWindowsLightIsTheSameInAOneColumnView) {
 			s.roofs[i] = opening ? 0 : 1;
 			s.faces[i] = static_cast<uint8_t>(next(3));
 		}
-		use(relight_light_lit(false));
+		use(relight_light_lit(false, c.soft));
 		Relight::compute_light(nullptr, whole.x, whole.y, whole.w, whole.h, c.hour);
 		const std::vector<float> all = Relight::light_buffer();
-		// Without the sun through the clouds no ray is cast: the rays light
-		// some pixels and not all.
-		Relight::set_overcast_level(1);
+		// Out from under the roof no ray is cast, and nothing else changes:
+		// the rays light some pixels and not all.
+		s.under_roof = false;
 		Relight::compute_light(nullptr, whole.x, whole.y, whole.w, whole.h, c.hour);
-		const std::vector<float> clouded = Relight::light_buffer();
-		Relight::set_overcast_level(0);
+		const std::vector<float> unrayed = Relight::light_buffer();
+		s.under_roof = true;
 		int rayed = 0;
 		int shut = 0;
 		for (size_t i = 0; i < all.size(); i += 3) {
 			if (s.roofs[i / 3] != 0 && s.heights[i / 3] <= floor_top) {
-				(all[i] > clouded[i] + 0.05f ? rayed : shut) += 1;
+				(all[i] != unrayed[i] ? rayed : shut) += 1;
 			}
 		}
 		EXPECT_GT(rayed, 40);
 		EXPECT_GT(shut, 40);
+		const int span = c.soft ? 5 : 1;
 		int differ = 0;
 		for (int x = whole.x; x < whole.x + whole.w; ++x) {
-			const View column{x, whole.y, 1, whole.h};
-			Relight::compute_light(nullptr, column.x, column.y, column.w, column.h, c.hour);
+			const View narrow{std::clamp(x - span / 2, whole.x, whole.x + whole.w - span), whole.y, span, whole.h};
+			Relight::compute_light(nullptr, narrow.x, narrow.y, narrow.w, narrow.h, c.hour);
 			for (int y = whole.y; y < whole.y + whole.h; ++y) {
-				const Rgb alone = light_at(column, x, y);
+				const Rgb alone = light_at(narrow, x, y);
 				const Rgb in_view = light_at(whole, x, y, all);
 				differ += std::memcmp(&alone, &in_view, sizeof alone) != 0 ? 1 : 0;
 			}
