@@ -1004,6 +1004,10 @@ TEST(RelightLight, AWindowsLightIsTheSameInANarrowView) {
 	    {"afternoon", 16.5f, 8, false},
 	    {"the sun straight up the rows, soft", 9.0f, 0, true},
 	    {"a roof near the top", 7.5f, 232, false},
+	    // Hours at which rounding gives one step of the rays a wall rise one
+	    // greater from some floor heights than from the others.
+	    {"afternoon, parted by rounding", 16.797f, 0, false},
+	    {"morning, parted by rounding, soft", 8.382f, 8, true},
 	};
 	const View whole{0, 0, 70, 60};
 	for (const Case& c : cases) {
