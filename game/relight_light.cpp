@@ -1067,6 +1067,11 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 			std::memset(dark_from[step], alike ? first_dark : 0, 16);
 			std::memset(wall_rise[step], alike ? rise : 0, 16);
 		}
+		// Where each step's sample lies from the ray's start in the planes.
+		ptrdiff_t step_at[most_steps];
+		for (int step = 0; step < most_steps; ++step) {
+			step_at[step] = static_cast<ptrdiff_t>(step_y[step]) * s.width + step_x[step];
+		}
 #endif
 		auto rays = [&](int begin, int end) {
 			for (int row = begin; row < end; ++row) {
@@ -1076,26 +1081,34 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 #if defined(__SSE2__)
 				// Sixteen neighbouring pixels' rays at once: at each step
 				// their samples are neighbouring pixels too. A ray leaves the
-				// group when its own tests end it.
+				// group when its own tests end it. The planes and the area's
+				// edges are held here, since the window light's byte stores
+				// could otherwise stand for any of them.
 				const __m128i zero = _mm_setzero_si128();
 				const __m128i highest_floor = _mm_set1_epi8(static_cast<char>(top));
 				const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+				const uint8_t* const heights_at = s.heights.data();
+				const uint8_t* const roofs_at = s.roofs.data();
+				const int area_x0 = s.x0;
+				const int area_x1 = s.x1 - 16;
+				const int area_y0 = s.y0;
+				const int area_y1 = s.y1;
 				for (; top >= 0 && col + 16 <= w; col += 16) {
 					const size_t at = row_at + static_cast<size_t>(col);
-					const __m128i h0 = load(s.heights.data() + at);
+					const __m128i h0 = load(heights_at + at);
 					const __m128i on_floor = _mm_cmpeq_epi8(_mm_min_epu8(h0, highest_floor), h0);
-					const __m128i going = _mm_andnot_si128(_mm_cmpeq_epi8(load(s.roofs.data() + at), zero), on_floor);
+					const __m128i going = _mm_andnot_si128(_mm_cmpeq_epi8(load(roofs_at + at), zero), on_floor);
 					int left = _mm_movemask_epi8(going);
 					const int px = x + col;
 					for (int step = 0; left != 0 && step < most_steps; ++step) {
 						const int qy = py + step_y[step];
 						const int qx = px + step_x[step];
-						if (qy < s.y0 || qy >= s.y1) {
+						if (qy < area_y0 || qy >= area_y1) {
 							// Off the area for every ray, unless one ended
 							// above the roof's reach first: dark alike.
 							break;
 						}
-						if (!shared[step] || qx < s.x0 || qx + 16 > s.x1) {
+						if (!shared[step] || qx < area_x0 || qx > area_x1) {
 							for (int bits = left; bits != 0; bits &= bits - 1) {
 								const int lane = std::countr_zero(static_cast<unsigned>(bits));
 								const int met = meets(px + lane, py, s.heights[at + static_cast<size_t>(lane)], step);
@@ -1108,14 +1121,14 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 							}
 							continue;
 						}
-						const size_t q = s.index(qx, qy);
-						const __m128i met = load(s.heights.data() + q);
+						const size_t q = at + static_cast<size_t>(step_at[step]);
+						const __m128i met = load(heights_at + q);
 						const __m128i risen = _mm_subs_epu8(met, h0);
 						const __m128i rise = _mm_load_si128(reinterpret_cast<const __m128i*>(wall_rise[step]));
 						const __m128i from = _mm_load_si128(reinterpret_cast<const __m128i*>(dark_from[step]));
 						const __m128i dark = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(h0, from), h0),
 						                                  _mm_cmpeq_epi8(_mm_max_epu8(risen, rise), risen));
-						const __m128i open = _mm_andnot_si128(dark, _mm_cmpeq_epi8(load(s.roofs.data() + q), zero));
+						const __m128i open = _mm_andnot_si128(dark, _mm_cmpeq_epi8(load(roofs_at + q), zero));
 						const int ended = _mm_movemask_epi8(_mm_or_si128(dark, open)) & left;
 						if (ended == 0) {
 							continue;
