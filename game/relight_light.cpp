@@ -1090,7 +1090,8 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 				const uint8_t* const heights_at = s.heights.data();
 				const uint8_t* const roofs_at = s.roofs.data();
 				const int area_x0 = s.x0;
-				const int area_x1 = s.x1 - 16;
+				// The last place of sixteen samples side by side in the area.
+				const int last_x = s.x1 - 16;
 				const int area_y0 = s.y0;
 				const int area_y1 = s.y1;
 				for (; top >= 0 && col + 16 <= w; col += 16) {
@@ -1108,7 +1109,7 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 							// above the roof's reach first: dark alike.
 							break;
 						}
-						if (!shared[step] || qx < area_x0 || qx > area_x1) {
+						if (!shared[step] || qx < area_x0 || qx > last_x) {
 							for (int bits = left; bits != 0; bits &= bits - 1) {
 								const int lane = std::countr_zero(static_cast<unsigned>(bits));
 								const int met = meets(px + lane, py, s.heights[at + static_cast<size_t>(lane)], step);
@@ -1161,8 +1162,8 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 		const auto first_lit = std::find(lit_rows.begin(), lit_rows.end(), 1);
 		if (first_lit != lit_rows.end()) {
 			const int band_from = std::max(0, static_cast<int>(first_lit - lit_rows.begin()) - r);
-			const int band_to =
-			    std::min(h, static_cast<int>(std::find(lit_rows.rbegin(), lit_rows.rend(), 1).base() - lit_rows.begin()) + r);
+			const int band_to = std::min(
+			    h, static_cast<int>(std::find(lit_rows.rbegin(), lit_rows.rend(), 1).base() - lit_rows.begin()) + r);
 			const int band_h = band_to - band_from;
 			static std::vector<uint8_t> band;
 			static std::vector<uint16_t> window_counts;
