@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -1346,62 +1347,238 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 				step_y[step] = nint(dy * j);
 			}
 		}
+		// What a ray from floor height h0 at (px, py) meets at a step: 0 it
+		// goes on, 1 it ends in the dark (too high, off the area, or at a
+		// wall), 2 it ends in the light of an open window.
+		const auto meets = [&](int px, int py, int h0, int step) {
+			const float ray = static_cast<float>(h0) + step_j[step] * k;
+			if (ray > static_cast<float>(roof + 26)) {
+				return 1;
+			}
+			const int qx = px + step_x[step];
+			const int qy = py + step_y[step];
+			if (!s.inside(qx, qy)) {
+				return 1;
+			}
+			const size_t q = s.index(qx, qy);
+			if (static_cast<float>(s.heights[q]) > ray + 5) {
+				return 1;
+			}
+			if (s.roofs[q] != 0) {
+				return 0;
+			}
+			const int qc = qx - x;
+			const int qr = qy - y;
+			const bool outside = qc < 0 || qc >= w || qr < 0 || qr >= h;
+			return outside || mask[static_cast<size_t>(qr) * W + static_cast<size_t>(qc)] == 0 ? 2 : 1;
+		};
+		// The rows any window lights, so that the passes after the rays can
+		// keep to them.
+		static std::vector<uint8_t> lit_rows;
+		lit_rows.assign(static_cast<size_t>(h), 0);
+		const auto lights = [&](int row, int col) {
+			window_light[static_cast<size_t>(row) * W + static_cast<size_t>(col)] = 1;
+			lit_rows[static_cast<size_t>(row)] = 1;
+		};
+		const auto ray_from = [&](int row, int col) {
+			const int px = x + col;
+			const int py = y + row;
+			const int h0 = s.heights[s.index(px, py)];
+			for (int step = 0; step < most_steps; ++step) {
+				const int met = meets(px, py, h0, step);
+				if (met != 0) {
+					if (met == 2) {
+						lights(row, col);
+					}
+					return;
+				}
+			}
+		};
+		const auto starts = [&](size_t at) { return s.roofs[at] != 0 && s.heights[at] <= roof + 8; };
+#if defined(__SSE2__)
+		// Every floor height a ray can start from meets a step's tests the
+		// same way as the ones beside it: it ends in the dark from the
+		// height dark_from on, and below that where the height met rises
+		// wall_rise or more above its own. Rounding can break that for a
+		// step (a rise one greater from some floor heights on); such a step
+		// is taken one ray at a time.
+		alignas(16) uint8_t dark_from[most_steps][16];
+		alignas(16) uint8_t wall_rise[most_steps][16];
+		bool shared[most_steps];
+		const int top = std::min(roof + 8, 255);
+		for (int step = 0; step < most_steps; ++step) {
+			int first_dark = top + 1;
+			int rise = 0;
+			bool alike = true;
+			for (int h0 = 0; h0 <= top; ++h0) {
+				const float ray = static_cast<float>(h0) + step_j[step] * k;
+				if (ray > static_cast<float>(roof + 26)) {
+					first_dark = std::min(first_dark, h0);
+					continue;
+				}
+				const float lid = ray + 5;
+				if (first_dark <= top || !(lid >= 0 && lid < 1e6f)) {
+					alike = false;
+					break;
+				}
+				const int from_here = static_cast<int>(std::floor(lid)) + 1 - h0;
+				if (h0 > 0 && from_here != rise) {
+					alike = false;
+				}
+				rise = from_here;
+			}
+			alike = alike && first_dark <= 255 && (first_dark == 0 || (rise >= 1 && rise <= 255));
+			shared[step] = alike;
+			std::memset(dark_from[step], alike ? first_dark : 0, 16);
+			std::memset(wall_rise[step], alike ? rise : 0, 16);
+		}
+		// Where each step's sample lies from the ray's start in the planes.
+		ptrdiff_t step_at[most_steps];
+		for (int step = 0; step < most_steps; ++step) {
+			step_at[step] = static_cast<ptrdiff_t>(step_y[step]) * s.width + step_x[step];
+		}
+#endif
 		auto rays = [&](int begin, int end) {
 			for (int row = begin; row < end; ++row) {
-				for (int col = 0; col < w; ++col) {
+				const int py = y + row;
+				const size_t row_at = s.index(x, py);
+				int col = 0;
+#if defined(__SSE2__)
+				// Sixteen neighbouring pixels' rays at once: at each step
+				// their samples are neighbouring pixels too. A ray leaves the
+				// group when its own tests end it. The planes and the area's
+				// edges are held here, since the window light's byte stores
+				// could otherwise stand for any of them.
+				const __m128i zero = _mm_setzero_si128();
+				const __m128i highest_floor = _mm_set1_epi8(static_cast<char>(top));
+				const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+				const uint8_t* const heights_at = s.heights.data();
+				const uint8_t* const roofs_at = s.roofs.data();
+				const int area_x0 = s.x0;
+				// The last place of sixteen samples side by side in the area.
+				const int last_x = s.x1 - 16;
+				const int area_y0 = s.y0;
+				const int area_y1 = s.y1;
+				for (; top >= 0 && col + 16 <= w; col += 16) {
+					const size_t at = row_at + static_cast<size_t>(col);
+					const __m128i h0 = load(heights_at + at);
+					const __m128i on_floor = _mm_cmpeq_epi8(_mm_min_epu8(h0, highest_floor), h0);
+					const __m128i going = _mm_andnot_si128(_mm_cmpeq_epi8(load(roofs_at + at), zero), on_floor);
+					int left = _mm_movemask_epi8(going);
 					const int px = x + col;
-					const int py = y + row;
-					const size_t at = s.index(px, py);
-					const int h0 = s.heights[at];
-					if (s.roofs[at] == 0 || h0 > roof + 8) {
-						continue;
-					}
-					for (int step = 0; step < most_steps; ++step) {
-						const float ray = static_cast<float>(h0) + step_j[step] * k;
-						if (ray > static_cast<float>(roof + 26)) {
-							break;
-						}
-						const int qx = px + step_x[step];
+					for (int step = 0; left != 0 && step < most_steps; ++step) {
 						const int qy = py + step_y[step];
-						if (!s.inside(qx, qy)) {
+						const int qx = px + step_x[step];
+						if (qy < area_y0 || qy >= area_y1) {
+							// Off the area for every ray, unless one ended
+							// above the roof's reach first: dark alike.
 							break;
 						}
-						const size_t q = s.index(qx, qy);
-						if (static_cast<float>(s.heights[q]) > ray + 5) {
-							break;
+						if (!shared[step] || qx < area_x0 || qx > last_x) {
+							for (int bits = left; bits != 0; bits &= bits - 1) {
+								const int lane = std::countr_zero(static_cast<unsigned>(bits));
+								const int met = meets(px + lane, py, s.heights[at + static_cast<size_t>(lane)], step);
+								if (met != 0) {
+									left &= ~(1 << lane);
+									if (met == 2) {
+										lights(row, col + lane);
+									}
+								}
+							}
+							continue;
 						}
-						if (s.roofs[q] == 0) {
-							const int qc = qx - x;
-							const int qr = qy - y;
+						const size_t q = at + static_cast<size_t>(step_at[step]);
+						const __m128i met = load(heights_at + q);
+						const __m128i risen = _mm_subs_epu8(met, h0);
+						const __m128i rise = _mm_load_si128(reinterpret_cast<const __m128i*>(wall_rise[step]));
+						const __m128i from = _mm_load_si128(reinterpret_cast<const __m128i*>(dark_from[step]));
+						const __m128i dark = _mm_or_si128(_mm_cmpeq_epi8(_mm_max_epu8(h0, from), h0),
+						                                  _mm_cmpeq_epi8(_mm_max_epu8(risen, rise), risen));
+						const __m128i open = _mm_andnot_si128(dark, _mm_cmpeq_epi8(load(roofs_at + q), zero));
+						const int ended = _mm_movemask_epi8(_mm_or_si128(dark, open)) & left;
+						if (ended == 0) {
+							continue;
+						}
+						left &= ~ended;
+						const int qr = qy - y;
+						for (int bits = _mm_movemask_epi8(open) & ended; bits != 0; bits &= bits - 1) {
+							const int lane = std::countr_zero(static_cast<unsigned>(bits));
+							const int qc = qx + lane - x;
 							const bool outside = qc < 0 || qc >= w || qr < 0 || qr >= h;
 							if (outside || mask[static_cast<size_t>(qr) * W + static_cast<size_t>(qc)] == 0) {
-								window_light[static_cast<size_t>(row) * W + static_cast<size_t>(col)] = 1;
+								lights(row, col + lane);
 							}
-							break;
 						}
+					}
+				}
+#endif
+				for (; col < w; ++col) {
+					if (starts(row_at + static_cast<size_t>(col))) {
+						ray_from(row, col);
 					}
 				}
 			}
 		};
 		pool.run_rows(h, rays);
-		static std::vector<uint16_t> window_counts;
-		box_counts(pool, window_light, w, h, r, window_counts);
-		auto mix_in = [&](int begin, int end) {
-			for (int row = begin; row < end; ++row) {
-				for (int col = 0; col < w; ++col) {
-					const int count = window_counts[static_cast<size_t>(row) * W + static_cast<size_t>(col)];
-					if (count <= 0) {
-						continue;
+		// Away from the lit rows every count is 0. The band of rows within
+		// the box of a lit one has the same counts alone: where its clamped
+		// edge stands in for rows beyond it, those rows and the edge are all
+		// dark.
+		const auto first_lit = std::find(lit_rows.begin(), lit_rows.end(), 1);
+		if (first_lit != lit_rows.end()) {
+			const int band_from = std::max(0, static_cast<int>(first_lit - lit_rows.begin()) - r);
+			const int band_to = std::min(
+			    h, static_cast<int>(std::find(lit_rows.rbegin(), lit_rows.rend(), 1).base() - lit_rows.begin()) + r);
+			const int band_h = band_to - band_from;
+			static std::vector<uint8_t> band;
+			static std::vector<uint16_t> window_counts;
+			band.assign(window_light.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(band_from) * W),
+			            window_light.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(band_to) * W));
+			box_counts(pool, band, w, band_h, r, window_counts);
+			// A box holds at most 25 pixels.
+			constexpr int most_lit = 25;
+			float mix_of[most_lit + 1];
+			for (int count = 0; count <= most_lit; ++count) {
+				mix_of[count] = g * 0.9f * m * static_cast<float>(count) / box;
+			}
+			float glow[3];
+			for (int c = 0; c < 3; ++c) {
+				glow[c] = tint[c] * 1.08f * sun_light;
+			}
+			auto mix_in = [&](int begin, int end) {
+				for (int row = begin; row < end; ++row) {
+					const uint16_t* const counts = window_counts.data() + static_cast<size_t>(row) * W;
+					float* const out_row = light.data() + static_cast<size_t>(band_from + row) * W * 3;
+					int col = 0;
+					const auto mix_at = [&](int at) {
+						const int count = counts[at];
+						if (count <= 0) {
+							return;
+						}
+						float* const out = out_row + static_cast<size_t>(at) * 3;
+						for (int c = 0; c < 3; ++c) {
+							out[c] += (glow[c] - out[c]) * mix_of[count];
+						}
+					};
+#if defined(__SSE2__)
+					// Most counts are 0: eight at a time pass over them.
+					for (; col + 8 <= w; col += 8) {
+						const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + col));
+						if (_mm_movemask_epi8(_mm_cmpeq_epi16(eight, _mm_setzero_si128())) == 0xffff) {
+							continue;
+						}
+						for (int at = col; at < col + 8; ++at) {
+							mix_at(at);
+						}
 					}
-					const float mix = g * 0.9f * m * static_cast<float>(count) / box;
-					float* out = light.data() + (static_cast<size_t>(row) * W + static_cast<size_t>(col)) * 3;
-					for (int c = 0; c < 3; ++c) {
-						out[c] += (tint[c] * 1.08f * sun_light - out[c]) * mix;
+#endif
+					for (; col < w; ++col) {
+						mix_at(col);
 					}
 				}
-			}
-		};
-		pool.run_rows(h, mix_in);
+			};
+			pool.run_rows(band_h, mix_in);
+		}
 	}
 
 	if (set.night_edges > 0 && debug_view() == 0) {

@@ -109,6 +109,23 @@ Rgb warm(float s) {
 }
 
 constexpr Rgb shade_tint{0.92f, 0.97f, 1.10f};
+
+// How many pixels of the whole view, whose light is all, are lit otherwise
+// in a view span columns wide (pushed inside the whole view at its sides)
+// and as high as it, around each column in turn.
+int differ_in_narrow_views(const View& whole, const std::vector<float>& all, float hour, int span) {
+	int differ = 0;
+	for (int x = whole.x; x < whole.x + whole.w; ++x) {
+		const View narrow{std::clamp(x - span / 2, whole.x, whole.x + whole.w - span), whole.y, span, whole.h};
+		Relight::compute_light(nullptr, narrow.x, narrow.y, narrow.w, narrow.h, hour);
+		for (int y = whole.y; y < whole.y + whole.h; ++y) {
+			const Rgb alone = light_at(narrow, x, y);
+			const Rgb in_view = light_at(whole, x, y, all);
+			differ += std::memcmp(&alone, &in_view, sizeof alone) != 0 ? 1 : 0;
+		}
+	}
+	return differ;
+}
 } // namespace
 
 TEST(RelightLight, SunTermsByHour) {
@@ -484,6 +501,78 @@ TEST(RelightLight, WindowLightFromTheSun) {
 		expect_rgb(light_at(v, 80, 28), {want, want, want}, wall ? "wall" : "no wall");
 		const float deep = wall ? 0.68f : 0.94f; // no ray and no spill reaches it
 		expect_rgb(light_at(v, 80, 100), {deep, deep, deep}, wall ? "deep, wall" : "deep");
+	}
+}
+
+TEST(RelightLight, AWindowsLightIsTheSameInANarrowView) {
+	// Sun rays through openings in a roof over floor and walls of every
+	// height, nothing casting a sun shadow and no open floor (the openings
+	// stand higher than any floor): a pixel's light then depends on the view
+	// only through where it lies, and with soft shadows through the view's
+	// edges within the box around it. A view one column wide (five with
+	// soft shadows, a pixel in its middle) has its rays go one at a time, the
+	// whole view sixteen together, their samples leaving the area on each
+	// side and at the top.
+	struct Case {
+		const char* name;
+		float hour;
+		int roof_height;
+		bool soft;
+	};
+	const Case cases[] = {
+	    {"morning", 7.5f, 0, false},
+	    {"morning, soft", 7.5f, 0, true},
+	    {"noon, a raised roof, soft", 12.0f, 40, true},
+	    {"afternoon", 16.5f, 8, false},
+	    {"the sun straight up the rows, soft", 9.0f, 0, true},
+	    {"a roof near the top", 7.5f, 232, false},
+	    // Hours at which rounding gives one step of the rays a wall rise one
+	    // greater from some floor heights than from the others.
+	    {"afternoon, parted by rounding", 16.797f, 0, false},
+	    {"morning, parted by rounding, soft", 8.382f, 8, true},
+	};
+	const View whole{0, 0, 70, 60};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		Relight::Scene& s = relight_light_area(whole.w, whole.h);
+		s.under_roof = true;
+		s.roof_height = c.roof_height;
+		const int floor_top = c.roof_height + 8;
+		const int lowest_floor = std::max(0, floor_top - 8);
+		uint32_t seed = 77;
+		auto next = [&](int n) {
+			seed = seed * 1664525u + 1013904223u;
+			return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+		};
+		for (size_t i = 0; i < s.heights.size(); ++i) {
+			// Mostly floor, some walls; openings one pixel or a few wide.
+			const bool opening = next(9) == 0 || (i / 3 % 23 == 0 && i / static_cast<size_t>(whole.w) % 5 == 0);
+			const int height = opening ? floor_top + 1 + next(12)
+			                           : (next(10) == 0 ? floor_top + 1 + next(60)
+			                                            : lowest_floor + next(floor_top + 1 - lowest_floor));
+			s.heights[i] = static_cast<uint8_t>(std::min(height, 255));
+			s.roofs[i] = opening ? 0 : 1;
+			s.faces[i] = static_cast<uint8_t>(next(3));
+		}
+		use(relight_light_lit(false, c.soft));
+		Relight::compute_light(nullptr, whole.x, whole.y, whole.w, whole.h, c.hour);
+		const std::vector<float> all = Relight::light_buffer();
+		// Out from under the roof no ray is cast, and nothing else changes:
+		// the rays light some pixels and not all.
+		s.under_roof = false;
+		Relight::compute_light(nullptr, whole.x, whole.y, whole.w, whole.h, c.hour);
+		const std::vector<float> unrayed = Relight::light_buffer();
+		s.under_roof = true;
+		int rayed = 0;
+		int shut = 0;
+		for (size_t i = 0; i < all.size(); i += 3) {
+			if (s.roofs[i / 3] != 0 && s.heights[i / 3] <= floor_top) {
+				(all[i] != unrayed[i] ? rayed : shut) += 1;
+			}
+		}
+		EXPECT_GT(rayed, 40);
+		EXPECT_GT(shut, 40);
+		EXPECT_EQ(differ_in_narrow_views(whole, all, c.hour, c.soft ? 5 : 1), 0);
 	}
 }
 
@@ -1063,16 +1152,6 @@ TEST(RelightLight, APixelsSunAndSkyAreTheSameInAOneColumnView) {
 		const std::vector<float> all = Relight::light_buffer();
 		std::set<float> values(all.begin(), all.end());
 		EXPECT_GT(values.size(), 8u); // shades enough to tell pixels and channels apart
-		int differ = 0;
-		for (int x = whole.x; x < whole.x + whole.w; ++x) {
-			const View column{x, whole.y, 1, whole.h};
-			Relight::compute_light(nullptr, column.x, column.y, column.w, column.h, c.hour);
-			for (int y = whole.y; y < whole.y + whole.h; ++y) {
-				const Rgb alone = light_at(column, x, y);
-				const Rgb in_view = light_at(whole, x, y, all);
-				differ += std::memcmp(&alone, &in_view, sizeof alone) != 0 ? 1 : 0;
-			}
-		}
-		EXPECT_EQ(differ, 0);
+		EXPECT_EQ(differ_in_narrow_views(whole, all, c.hour, 1), 0);
 	}
 }
