@@ -84,6 +84,14 @@ bool block_lit(const Row_block& k, int col, int end, const Cull_lamp& c) {
 	return (k.kinds & c.kinds) != 0 && least < c.squared;
 }
 
+#if defined(__SSE2__)
+// The lanes set in a number of four bits, as a mask of four floats.
+alignas(16) constexpr int32_t lane_masks[16][4] = {
+    {0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},   {0, 0, -1, 0},   {-1, 0, -1, 0},
+    {0, -1, -1, 0}, {-1, -1, -1, 0}, {0, 0, 0, -1},   {-1, 0, 0, -1},   {0, -1, 0, -1},  {-1, -1, 0, -1},
+    {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
+#endif
+
 std::vector<Entry> entries;
 // The soft shadows' buffers: the light of blocked rays, its row sums and
 // the target as it was before the lamps.
@@ -128,6 +136,139 @@ __attribute__((target("avx2"))) int blocks_lit_wide(const Row_block* k, const in
 		kinds |= (k[i].kinds & c.kinds) != 0 ? 1 << i : 0;
 	}
 	return _mm256_movemask_pd(_mm256_cmp_pd(least, _mm256_set1_pd(c.squared), _CMP_LT_OQ)) & kinds;
+}
+
+// Eight bytes from p as eight ints.
+__attribute__((target("avx2"), always_inline)) inline __m256i eight_bytes(const uint8_t* p) {
+	int64_t bytes;
+	std::memcpy(&bytes, p, 8);
+	return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(bytes));
+}
+
+// The left and right four lanes.
+__attribute__((target("avx2"), always_inline)) inline __m128 low_lanes(__m256 v) {
+	return _mm256_castps256_ps128(v);
+}
+__attribute__((target("avx2"), always_inline)) inline __m128 high_lanes(__m256 v) {
+	return _mm256_extractf128_ps(v, 1);
+}
+
+// A lamp as the eight-lane group loop meets one row of the view.
+struct Row_lamp {
+	float x, y, z, radius, reach_squared, intensity;
+	float v_covered, v_open;
+	float row;
+	const float* colour;
+	bool flat, soft_falloff;
+	// The area's planes; area_row + px is the pixel px of the row.
+	const uint8_t* heights;
+	const uint8_t* roofs;
+	ptrdiff_t area_row;
+	// The view's light; (out_row + px) * 3 is the pixel px of the row.
+	float* target;
+	ptrdiff_t out_row;
+};
+
+// The group loop of a lamp's span eight pixels at a time, from px while
+// eight are left: each lane with the operations one pixel alone takes, and
+// the same tests (NaN kept as the scalar tests keep it). A flat lamp's light
+// goes onto the view here; another lamp's lit pixels are handed to hold as
+// the two groups of four the march takes, the left one first. lighting is
+// called before the view first changes. Returns the first pixel not taken.
+template <typename Lighting, typename Hold>
+__attribute__((target("avx2"))) int groups_wide(const Row_lamp& r, int px, int to, Lighting& lighting, Hold& hold) {
+	const __m256 v_covered = _mm256_set1_ps(r.v_covered);
+	const __m256 v_open = _mm256_set1_ps(r.v_open);
+	const __m256 least_v = _mm256_set1_ps(0.01f);
+	const __m256 lx = _mm256_set1_ps(r.x);
+	const __m256 ly = _mm256_set1_ps(r.y);
+	const __m256 lz = _mm256_set1_ps(r.z);
+	const __m256 lz_above = _mm256_add_ps(lz, _mm256_set1_ps(4.0f));
+	const __m256 radius = _mm256_set1_ps(r.radius);
+	const __m256 reach_squared = _mm256_set1_ps(r.reach_squared);
+	const __m256 fy = _mm256_set1_ps(r.row);
+	const __m256 one = _mm256_set1_ps(1.0f);
+	const __m256 scale = _mm256_set1_ps(0.9f);
+	const __m256 intensity = _mm256_set1_ps(r.intensity);
+	const __m256 least_light = _mm256_set1_ps(0.004f);
+	const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+	const float* const c = r.colour;
+	// The lamp's colour on the three registers of 24 channels of eight
+	// pixels in a row.
+	const __m256 tints[3] = {_mm256_setr_ps(c[0], c[1], c[2], c[0], c[1], c[2], c[0], c[1]),
+	                         _mm256_setr_ps(c[2], c[0], c[1], c[2], c[0], c[1], c[2], c[0]),
+	                         _mm256_setr_ps(c[1], c[2], c[0], c[1], c[2], c[0], c[1], c[2])};
+	for (; px + 8 <= to; px += 8) {
+		const ptrdiff_t at = r.area_row + px;
+		const __m256 open = _mm256_castsi256_ps(_mm256_cmpeq_epi32(eight_bytes(r.roofs + at), _mm256_setzero_si256()));
+		const __m256 v = _mm256_blendv_ps(v_covered, v_open, open);
+		__m256 keep = _mm256_cmp_ps(v, least_v, _CMP_NLE_UQ);
+		if (_mm256_movemask_ps(keep) == 0) {
+			continue;
+		}
+		const __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(px), lanes));
+		if (r.flat) {
+			const __m256 ox = _mm256_sub_ps(fx, lx);
+			const __m256 oy = _mm256_sub_ps(fy, ly);
+			const __m256 dist = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(ox, ox), _mm256_mul_ps(oy, oy)));
+			keep = _mm256_and_ps(keep, _mm256_cmp_ps(dist, radius, _CMP_NGE_UQ));
+			if (_mm256_movemask_ps(keep) == 0) {
+				continue;
+			}
+			const __m256 fall = _mm256_sub_ps(one, _mm256_div_ps(dist, radius));
+			const __m256 light =
+			    _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v, scale), intensity), fall), fall);
+			lighting();
+			// Pixel i's channel c is float 3 i + c of the 24: each register
+			// of 8 takes its lanes' light and colour through a permutation.
+			const __m256i spread[3] = {_mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2),
+			                           _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5),
+			                           _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7)};
+			float* const out = r.target + (r.out_row + px) * 3;
+			for (int k = 0; k < 3; ++k) {
+				const __m256 was = _mm256_loadu_ps(out + 8 * k);
+				const __m256 sum =
+				    _mm256_add_ps(was, _mm256_mul_ps(_mm256_permutevar8x32_ps(light, spread[k]), tints[k]));
+				_mm256_storeu_ps(out + 8 * k, _mm256_blendv_ps(was, sum, _mm256_permutevar8x32_ps(keep, spread[k])));
+			}
+			continue;
+		}
+		const __m256 height = _mm256_cvtepi32_ps(eight_bytes(r.heights + at));
+		const __m256 dx = _mm256_sub_ps(lx, _mm256_add_ps(fx, height));
+		const __m256 dy = _mm256_sub_ps(ly, _mm256_add_ps(fy, height));
+		const __m256 dz = _mm256_sub_ps(lz, height);
+		const __m256 squared =
+		    _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
+		if (_mm256_movemask_ps(_mm256_and_ps(keep, _mm256_cmp_ps(squared, reach_squared, _CMP_NGE_UQ))) == 0) {
+			continue;
+		}
+		const __m256 len = _mm256_sqrt_ps(squared);
+		keep = _mm256_and_ps(keep, _mm256_cmp_ps(len, radius, _CMP_NGE_UQ));
+		if (_mm256_movemask_ps(keep) == 0) {
+			continue;
+		}
+		const __m256 m = _mm256_sub_ps(one, _mm256_div_ps(len, radius));
+		const __m256 fall =
+		    r.soft_falloff
+		        ? _mm256_mul_ps(_mm256_set1_ps(0.75f), _mm256_min_ps(_mm256_mul_ps(_mm256_set1_ps(1.6f), m), one))
+		        : _mm256_mul_ps(m, m);
+		const __m256 light = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v, scale), intensity), fall);
+		keep = _mm256_and_ps(keep, _mm256_cmp_ps(light, least_light, _CMP_NLT_UQ));
+		const int lit = _mm256_movemask_ps(keep);
+		if (lit == 0) {
+			continue;
+		}
+		const int above = _mm256_movemask_ps(_mm256_cmp_ps(height, lz_above, _CMP_GT_OQ)) & lit;
+		if ((lit & 15) != 0) {
+			hold(Relight::Held_group{px, lit & 15, above & 15, low_lanes(fx), low_lanes(height), low_lanes(dx), low_lanes(dy), low_lanes(dz),
+			                         low_lanes(len), low_lanes(light)});
+		}
+		if ((lit >> 4) != 0) {
+			hold(Relight::Held_group{px + 4, lit >> 4, above >> 4, high_lanes(fx), high_lanes(height), high_lanes(dx), high_lanes(dy),
+			                         high_lanes(dz), high_lanes(len), high_lanes(light)});
+		}
+	}
+	return px;
 }
 #endif
 
@@ -322,6 +463,7 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 #endif
 #if defined(LNTF_RELIGHT_LAMPS_WIDE)
 	const bool wide_cull = wide_vectors();
+	const bool wide_groups = wide_vectors();
 #endif
 	auto accumulate = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
@@ -512,12 +654,9 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						const __m128 least_light = _mm_set1_ps(0.004f);
 						const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
 						const __m128 lz_above = _mm_add_ps(lz, _mm_set1_ps(4.0f));
-						alignas(16) float lens[4];
-						alignas(16) float vs[4];
 						const __m128 zero_ps = _mm_setzero_ps();
-						const __m128i lane_bits = _mm_setr_epi32(1, 2, 4, 8);
-						const auto lane_mask = [&](int bits) {
-							return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), lane_bits), lane_bits));
+						const auto lane_mask = [](int bits) {
+							return _mm_load_ps(reinterpret_cast<const float*>(lane_masks[bits]));
 						};
 						const auto pick = [](__m128 mask, __m128 a, __m128 b) {
 							return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
@@ -554,13 +693,14 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 							if (written == 0) {
 								return;
 							}
-							const __m128i face = four(faces + area_row + k.px);
-							const __m128 reach_len = _mm_max_ps(one, k.len);
-							__m128 cosine = _mm_div_ps(k.dz, reach_len);
-							cosine = pick(_mm_castsi128_ps(_mm_cmpeq_epi32(face, face_x)), _mm_div_ps(k.dx, reach_len), cosine);
-							cosine = pick(_mm_castsi128_ps(_mm_cmpeq_epi32(face, face_y)), _mm_div_ps(k.dy, reach_len), cosine);
 							__m128 light = k.light;
 							if (!l.glow) {
+								// The face's own axis over the distance: one quotient
+								// of the numerator picked gives each lane's bits.
+								const __m128i face = four(faces + area_row + k.px);
+								__m128 toward = pick(_mm_castsi128_ps(_mm_cmpeq_epi32(face, face_y)), k.dy, k.dz);
+								toward = pick(_mm_castsi128_ps(_mm_cmpeq_epi32(face, face_x)), k.dx, toward);
+								const __m128 cosine = _mm_div_ps(toward, _mm_max_ps(one, k.len));
 								light = _mm_mul_ps(light, _mm_add_ps(share_base, _mm_mul_ps(share_facing, _mm_max_ps(zero_ps, cosine))));
 							}
 							light = pick(lane_mask(k.above), _mm_mul_ps(k.light, share_above), light);
@@ -598,6 +738,19 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						}
 						waiting = 0;
 					};
+					const auto hold = [&](const Held_group& g) {
+						held[waiting++] = g;
+						if (waiting == group_batch) {
+							settle();
+						}
+					};
+#if defined(LNTF_RELIGHT_LAMPS_WIDE)
+					if (wide_groups) {
+						const Row_lamp r{l.x, l.y, l.z, l.radius, e.reach_squared, l.intensity, e.v_covered, e.v_open, fy,
+						                 e.colour, l.flat, l.soft_falloff, heights, roofs, area_row, target.data(), out_row};
+						px = groups_wide(r, px, to, lighting, hold);
+					}
+#endif
 					for (; px + 4 <= to; px += 4) {
 							const ptrdiff_t at = area_row + px;
 							const __m128 covered = _mm_castsi128_ps(_mm_cmpeq_epi32(four(roofs + at), zero));
@@ -617,13 +770,11 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 								if (lit == 0) {
 									continue;
 								}
-								_mm_store_ps(lens, dist);
-								_mm_store_ps(vs, v);
-								for (int k = 0; k < 4; ++k) {
-									if ((lit >> k & 1) != 0) {
-										flat_pixel(px + k, vs[k], lens[k]);
-									}
-								}
+								// flat_pixel's operations on the lit lanes.
+								const __m128 fall = _mm_sub_ps(one, _mm_div_ps(dist, radius));
+								const __m128 light = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v, vscale), intensity), fall), fall);
+								lighting();
+								add_light(target.data() + (out_row + px) * 3, light, keep);
 								continue;
 							}
 							const __m128 height = _mm_cvtepi32_ps(four(heights + at));
@@ -653,10 +804,7 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 								continue;
 							}
 							const int above = _mm_movemask_ps(_mm_cmpgt_ps(height, lz_above)) & lit;
-							held[waiting++] = Held_group{px, lit, above, fx, height, dx, dy, dz, len, light};
-							if (waiting == group_batch) {
-								settle();
-							}
+							hold(Held_group{px, lit, above, fx, height, dx, dy, dz, len, light});
 						}
 						settle();
 					}
