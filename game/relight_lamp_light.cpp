@@ -90,6 +90,22 @@ alignas(16) constexpr int32_t lane_masks[16][4] = {
     {0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},   {0, 0, -1, 0},   {-1, 0, -1, 0},
     {0, -1, -1, 0}, {-1, -1, -1, 0}, {0, 0, 0, -1},   {-1, 0, 0, -1},   {0, -1, 0, -1},  {-1, -1, 0, -1},
     {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
+
+// to[c] += light * tint on the 12 channels of four pixels in a row, on the
+// lanes in mask; the others keep their bits.
+inline void add_tinted(float* to, __m128 light, __m128 mask, const __m128 (&tints)[3]) {
+	const __m128 lights[3] = {_mm_shuffle_ps(light, light, _MM_SHUFFLE(1, 0, 0, 0)),
+	                          _mm_shuffle_ps(light, light, _MM_SHUFFLE(2, 2, 1, 1)),
+	                          _mm_shuffle_ps(light, light, _MM_SHUFFLE(3, 3, 3, 2))};
+	const __m128 masks[3] = {_mm_shuffle_ps(mask, mask, _MM_SHUFFLE(1, 0, 0, 0)),
+	                         _mm_shuffle_ps(mask, mask, _MM_SHUFFLE(2, 2, 1, 1)),
+	                         _mm_shuffle_ps(mask, mask, _MM_SHUFFLE(3, 3, 3, 2))};
+	for (int r = 0; r < 3; ++r) {
+		const __m128 was = _mm_loadu_ps(to + 4 * r);
+		const __m128 sum = _mm_add_ps(was, _mm_mul_ps(lights[r], tints[r]));
+		_mm_storeu_ps(to + 4 * r, _mm_or_ps(_mm_and_ps(masks[r], sum), _mm_andnot_ps(masks[r], was)));
+	}
+}
 #endif
 
 std::vector<Entry> entries;
@@ -159,10 +175,11 @@ struct Row_lamp {
 	float v_covered, v_open;
 	float row;
 	const float* colour;
-	bool flat, soft_falloff;
+	bool flat, soft_falloff, glow;
 	// The area's planes; area_row + px is the pixel px of the row.
 	const uint8_t* heights;
 	const uint8_t* roofs;
+	const uint8_t* faces;
 	ptrdiff_t area_row;
 	// The view's light; (out_row + px) * 3 is the pixel px of the row.
 	float* target;
@@ -192,6 +209,11 @@ __attribute__((target("avx2"))) int groups_wide(const Row_lamp& r, int px, int t
 	const __m256 intensity = _mm256_set1_ps(r.intensity);
 	const __m256 least_light = _mm256_set1_ps(0.004f);
 	const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+	const __m256i face_x = _mm256_set1_epi32(1);
+	const __m256i face_y = _mm256_set1_epi32(2);
+	const __m256 share_above = _mm256_set1_ps(0.45f);
+	const __m256 share_base = _mm256_set1_ps(0.4f);
+	const __m256 share_facing = _mm256_set1_ps(0.6f);
 	const float* const c = r.colour;
 	// The lamp's colour on the three registers of 24 channels of eight
 	// pixels in a row.
@@ -258,14 +280,27 @@ __attribute__((target("avx2"))) int groups_wide(const Row_lamp& r, int px, int t
 		if (lit == 0) {
 			continue;
 		}
-		const int above = _mm256_movemask_ps(_mm256_cmp_ps(height, lz_above, _CMP_GT_OQ)) & lit;
+		const __m256 over = _mm256_cmp_ps(height, lz_above, _CMP_GT_OQ);
+		const int above = _mm256_movemask_ps(over) & lit;
+		// shade_pixel's share of the light: the face's cosine (one quotient
+		// of the numerator picked), or that of a pixel above the lamp.
+		__m256 shaded = light;
+		if (!r.glow) {
+			const __m256i face = eight_bytes(r.faces + at);
+			__m256 toward = _mm256_blendv_ps(dz, dy, _mm256_castsi256_ps(_mm256_cmpeq_epi32(face, face_y)));
+			toward = _mm256_blendv_ps(toward, dx, _mm256_castsi256_ps(_mm256_cmpeq_epi32(face, face_x)));
+			const __m256 cosine = _mm256_div_ps(toward, _mm256_max_ps(one, len));
+			shaded = _mm256_mul_ps(
+			    light, _mm256_add_ps(share_base, _mm256_mul_ps(share_facing, _mm256_max_ps(_mm256_setzero_ps(), cosine))));
+		}
+		shaded = _mm256_blendv_ps(shaded, _mm256_mul_ps(light, share_above), over);
 		if ((lit & 15) != 0) {
 			hold(Relight::Held_group{px, lit & 15, above & 15, low_lanes(fx), low_lanes(height), low_lanes(dx), low_lanes(dy), low_lanes(dz),
-			                         low_lanes(len), low_lanes(light)});
+			                         low_lanes(len), low_lanes(shaded)});
 		}
 		if ((lit >> 4) != 0) {
 			hold(Relight::Held_group{px + 4, lit >> 4, above >> 4, high_lanes(fx), high_lanes(height), high_lanes(dx), high_lanes(dy),
-			                         high_lanes(dz), high_lanes(len), high_lanes(light)});
+			                         high_lanes(dz), high_lanes(len), high_lanes(shaded)});
 		}
 	}
 	return px;
@@ -623,6 +658,13 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 					    !above && ray_blocked(sc, static_cast<float>(px), fy, height, dx, dy, dz, len);
 					shade_pixel(px, above, blocked, dx, dy, dz, len, light);
 				};
+#if defined(__SSE2__)
+				// The lamp's colour as it falls on the three channels of four
+				// pixels in a row: 12 floats, three registers.
+				const __m128 tints[3] = {_mm_setr_ps(e.colour[0], e.colour[1], e.colour[2], e.colour[0]),
+				                         _mm_setr_ps(e.colour[1], e.colour[2], e.colour[0], e.colour[1]),
+				                         _mm_setr_ps(e.colour[2], e.colour[0], e.colour[1], e.colour[2])};
+#endif
 				// The pixels [from, to) of the row for this lamp.
 				const auto span = [&](int from, int to) {
 					int px = from;
@@ -661,56 +703,41 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						const auto pick = [](__m128 mask, __m128 a, __m128 b) {
 							return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 						};
-						// The lamp's colour as it falls on the three channels of
-						// four pixels in a row: 12 floats, three registers.
-						const __m128 colours[3] = {_mm_setr_ps(e.colour[0], e.colour[1], e.colour[2], e.colour[0]),
-						                           _mm_setr_ps(e.colour[1], e.colour[2], e.colour[0], e.colour[1]),
-						                           _mm_setr_ps(e.colour[2], e.colour[0], e.colour[1], e.colour[2])};
-						// to[c] += light * colour[c] on the channels of the lanes in
-						// mask, and nothing changed on the others.
-						const auto add_light = [&](float* to, __m128 light, __m128 mask) {
-							const __m128 lights[3] = {_mm_shuffle_ps(light, light, _MM_SHUFFLE(1, 0, 0, 0)),
-							                          _mm_shuffle_ps(light, light, _MM_SHUFFLE(2, 2, 1, 1)),
-							                          _mm_shuffle_ps(light, light, _MM_SHUFFLE(3, 3, 3, 2))};
-							const __m128 masks[3] = {_mm_shuffle_ps(mask, mask, _MM_SHUFFLE(1, 0, 0, 0)),
-							                         _mm_shuffle_ps(mask, mask, _MM_SHUFFLE(2, 2, 1, 1)),
-							                         _mm_shuffle_ps(mask, mask, _MM_SHUFFLE(3, 3, 3, 2))};
-							for (int r = 0; r < 3; ++r) {
-								const __m128 was = _mm_loadu_ps(to + 4 * r);
-								const __m128 sum = _mm_add_ps(was, _mm_mul_ps(lights[r], colours[r]));
-								_mm_storeu_ps(to + 4 * r, pick(masks[r], sum, was));
-							}
-						};
+						// What shade_pixel adds to the light of a lit pixel: the
+						// face's cosine (its own axis over the distance: one
+						// quotient of the numerator picked gives each lane's bits)
+						// or the share of a pixel above the lamp.
 						const __m128i face_x = _mm_set1_epi32(1);
 						const __m128i face_y = _mm_set1_epi32(2);
 						const __m128 share_above = _mm_set1_ps(0.45f);
 						const __m128 share_base = _mm_set1_ps(0.4f);
 						const __m128 share_facing = _mm_set1_ps(0.6f);
-						// shade_pixel for the lit lanes of a group, each lane with
-						// the operations one pixel alone takes.
+						const auto shaded = [&](const uint8_t* face_bytes, __m128 height, __m128 dx, __m128 dy, __m128 dz,
+						                        __m128 len, __m128 light) {
+							__m128 out = light;
+							if (!l.glow) {
+								const __m128i face = four(face_bytes);
+								__m128 toward = pick(_mm_castsi128_ps(_mm_cmpeq_epi32(face, face_y)), dy, dz);
+								toward = pick(_mm_castsi128_ps(_mm_cmpeq_epi32(face, face_x)), dx, toward);
+								const __m128 cosine = _mm_div_ps(toward, _mm_max_ps(one, len));
+								out = _mm_mul_ps(light, _mm_add_ps(share_base, _mm_mul_ps(share_facing, _mm_max_ps(zero_ps, cosine))));
+							}
+							return pick(_mm_cmpgt_ps(height, lz_above), _mm_mul_ps(light, share_above), out);
+						};
+						// A held group's light is shaded already: what is left of
+						// shade_pixel is where it goes.
 						const auto shade_group = [&](const Held_group& k, int blocked) {
 							const int written = soft ? k.lit : k.lit & ~blocked;
 							if (written == 0) {
 								return;
 							}
-							__m128 light = k.light;
-							if (!l.glow) {
-								// The face's own axis over the distance: one quotient
-								// of the numerator picked gives each lane's bits.
-								const __m128i face = four(faces + area_row + k.px);
-								__m128 toward = pick(_mm_castsi128_ps(_mm_cmpeq_epi32(face, face_y)), k.dy, k.dz);
-								toward = pick(_mm_castsi128_ps(_mm_cmpeq_epi32(face, face_x)), k.dx, toward);
-								const __m128 cosine = _mm_div_ps(toward, _mm_max_ps(one, k.len));
-								light = _mm_mul_ps(light, _mm_add_ps(share_base, _mm_mul_ps(share_facing, _mm_max_ps(zero_ps, cosine))));
-							}
-							light = pick(lane_mask(k.above), _mm_mul_ps(k.light, share_above), light);
 							lighting();
 							float* const out = target.data() + (out_row + k.px) * 3;
-							add_light(out, light, lane_mask(written));
+							add_tinted(out, k.light, lane_mask(written), tints);
 							const int lost = blocked & k.lit;
 							if (soft && lost != 0) {
 								losing();
-								add_light(occluded.data() + (out - target.data()), light, lane_mask(lost));
+								add_tinted(occluded.data() + (out - target.data()), k.light, lane_mask(lost), tints);
 							}
 						};
 						// Groups whose rays wait to be marched together, eight
@@ -747,7 +774,7 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 #if defined(LNTF_RELIGHT_LAMPS_WIDE)
 					if (wide_groups) {
 						const Row_lamp r{l.x, l.y, l.z, l.radius, e.reach_squared, l.intensity, e.v_covered, e.v_open, fy,
-						                 e.colour, l.flat, l.soft_falloff, heights, roofs, area_row, target.data(), out_row};
+						                 e.colour, l.flat, l.soft_falloff, l.glow, heights, roofs, faces, area_row, target.data(), out_row};
 						px = groups_wide(r, px, to, lighting, hold);
 					}
 #endif
@@ -774,7 +801,7 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 								const __m128 fall = _mm_sub_ps(one, _mm_div_ps(dist, radius));
 								const __m128 light = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v, vscale), intensity), fall), fall);
 								lighting();
-								add_light(target.data() + (out_row + px) * 3, light, keep);
+								add_tinted(target.data() + (out_row + px) * 3, light, keep, tints);
 								continue;
 							}
 							const __m128 height = _mm_cvtepi32_ps(four(heights + at));
@@ -804,7 +831,8 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 								continue;
 							}
 							const int above = _mm_movemask_ps(_mm_cmpgt_ps(height, lz_above)) & lit;
-							hold(Held_group{px, lit, above, fx, height, dx, dy, dz, len, light});
+							hold(Held_group{px, lit, above, fx, height, dx, dy, dz, len,
+							                shaded(faces + at, height, dx, dy, dz, len, light)});
 						}
 						settle();
 					}
