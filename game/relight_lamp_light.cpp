@@ -92,19 +92,16 @@ alignas(16) constexpr int32_t lane_masks[16][4] = {
     {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
 
 // to[c] += light * tint on the 12 channels of four pixels in a row, on the
-// lanes in mask; the others keep their bits.
+// lanes in mask; the others keep their bits. Those take -0 * tint: every
+// tint is positive, so they add -0, which changes no value arithmetic makes
+// (signalling NaN it never makes).
 inline void add_tinted(float* to, __m128 light, __m128 mask, const __m128 (&tints)[3]) {
-	const __m128 lights[3] = {_mm_shuffle_ps(light, light, _MM_SHUFFLE(1, 0, 0, 0)),
-	                          _mm_shuffle_ps(light, light, _MM_SHUFFLE(2, 2, 1, 1)),
-	                          _mm_shuffle_ps(light, light, _MM_SHUFFLE(3, 3, 3, 2))};
-	const __m128 masks[3] = {_mm_shuffle_ps(mask, mask, _MM_SHUFFLE(1, 0, 0, 0)),
-	                         _mm_shuffle_ps(mask, mask, _MM_SHUFFLE(2, 2, 1, 1)),
-	                         _mm_shuffle_ps(mask, mask, _MM_SHUFFLE(3, 3, 3, 2))};
-	for (int r = 0; r < 3; ++r) {
-		const __m128 was = _mm_loadu_ps(to + 4 * r);
-		const __m128 sum = _mm_add_ps(was, _mm_mul_ps(lights[r], tints[r]));
-		_mm_storeu_ps(to + 4 * r, _mm_or_ps(_mm_and_ps(masks[r], sum), _mm_andnot_ps(masks[r], was)));
-	}
+	const __m128 lit = _mm_or_ps(_mm_and_ps(mask, light), _mm_andnot_ps(mask, _mm_set1_ps(-0.0f)));
+	_mm_storeu_ps(to, _mm_add_ps(_mm_loadu_ps(to), _mm_mul_ps(_mm_shuffle_ps(lit, lit, _MM_SHUFFLE(1, 0, 0, 0)), tints[0])));
+	_mm_storeu_ps(to + 4,
+	              _mm_add_ps(_mm_loadu_ps(to + 4), _mm_mul_ps(_mm_shuffle_ps(lit, lit, _MM_SHUFFLE(2, 2, 1, 1)), tints[1])));
+	_mm_storeu_ps(to + 8,
+	              _mm_add_ps(_mm_loadu_ps(to + 8), _mm_mul_ps(_mm_shuffle_ps(lit, lit, _MM_SHUFFLE(3, 3, 3, 2)), tints[2])));
 }
 #endif
 
@@ -118,6 +115,15 @@ std::vector<float> snapshot;
 std::vector<uint8_t> touched;
 // Per row: a lamp added light to it (soft shadows).
 std::vector<uint8_t> lit_rows;
+// Per row: the view columns [lit_from, lit_to) hold all the light the lamps
+// added, and [lost_from, lost_to) all the blocked light (soft shadows).
+struct Row_columns {
+	int lit_from, lit_to;
+	int lost_from, lost_to;
+};
+std::vector<Row_columns> row_columns;
+// The box sums of a row with no blocked light.
+std::vector<float> no_sums;
 
 // A column of the window, kept far inside the int range.
 int column_at(float v) {
@@ -240,7 +246,7 @@ __attribute__((target("avx2"))) int groups_wide(const Row_lamp& r, int px, int t
 			const __m256 fall = _mm256_sub_ps(one, _mm256_div_ps(dist, radius));
 			const __m256 light =
 			    _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v, scale), intensity), fall), fall);
-			lighting();
+			lighting(px, 8);
 			// Pixel i's channel c is float 3 i + c of the 24: each register
 			// of 8 takes its lanes' light and colour through a permutation.
 			const __m256i spread[3] = {_mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2),
@@ -307,9 +313,43 @@ __attribute__((target("avx2"))) int groups_wide(const Row_lamp& r, int px, int t
 }
 #endif
 
+#if defined(LNTF_RELIGHT_LAMPS_WIDE)
+// The inner sums of box_columns for the floats from i while eight are left
+// before stop, the same additions in the same order; returns the first
+// float not summed.
+__attribute__((target("avx2"))) size_t box_inner_wide(const float* in, float* out, size_t i, size_t stop) {
+	for (; i + 8 <= stop; i += 8) {
+		__m256 sum = _mm256_add_ps(_mm256_setzero_ps(), _mm256_loadu_ps(in + i - 6));
+		sum = _mm256_add_ps(sum, _mm256_loadu_ps(in + i - 3));
+		sum = _mm256_add_ps(sum, _mm256_loadu_ps(in + i));
+		sum = _mm256_add_ps(sum, _mm256_loadu_ps(in + i + 3));
+		sum = _mm256_add_ps(sum, _mm256_loadu_ps(in + i + 6));
+		_mm256_storeu_ps(out + i, sum);
+	}
+	return i;
+}
+
+// take_back for the floats from i while eight are left before n; returns
+// the first float not worked.
+__attribute__((target("avx2"))) size_t take_back_wide(const float* const (&rows)[5], float* target,
+                                                      const float* snapshot, size_t i, size_t n) {
+	const __m256 box = _mm256_set1_ps(25.0f);
+	for (; i + 8 <= n; i += 8) {
+		__m256 sum = _mm256_add_ps(_mm256_setzero_ps(), _mm256_loadu_ps(rows[0] + i));
+		for (int r = 1; r < 5; ++r) {
+			sum = _mm256_add_ps(sum, _mm256_loadu_ps(rows[r] + i));
+		}
+		const __m256 left = _mm256_sub_ps(_mm256_loadu_ps(target + i), _mm256_div_ps(sum, box));
+		_mm256_storeu_ps(target + i, _mm256_max_ps(_mm256_loadu_ps(snapshot + i), left));
+	}
+	return i;
+}
+#endif
+
 // The sums of the 5 pixels px - 2 .. px + 2 of a row of w pixels of 3
-// floats (columns clamped to the row), added left to right.
-void box_row(const float* in, float* out, int w) {
+// floats (columns clamped to the row), added left to right, for the columns
+// [from, to); wide: eight floats at a time where AVX2 is.
+void box_columns(const float* in, float* out, int w, int from, int to, bool wide) {
 	const auto at = [&](int col, int c) { return in[static_cast<size_t>(std::clamp(col, 0, w - 1)) * 3 + static_cast<size_t>(c)]; };
 	const auto edge = [&](int col) {
 		for (int c = 0; c < 3; ++c) {
@@ -321,17 +361,25 @@ void box_row(const float* in, float* out, int w) {
 		}
 	};
 	if (w < 5) {
-		for (int col = 0; col < w; ++col) {
+		for (int col = from; col < to; ++col) {
 			edge(col);
 		}
 		return;
 	}
-	edge(0);
-	edge(1);
+	for (int col = from; col < std::min(to, 2); ++col) {
+		edge(col);
+	}
 	// The inner columns need no clamping: their five neighbours lie 3 floats
 	// apart.
-	size_t i = 6;
-	const size_t stop = static_cast<size_t>(w - 2) * 3;
+	size_t i = static_cast<size_t>(std::clamp(from, 2, w - 2)) * 3;
+	const size_t stop = static_cast<size_t>(std::clamp(to, 2, w - 2)) * 3;
+#if defined(LNTF_RELIGHT_LAMPS_WIDE)
+	if (wide) {
+		i = box_inner_wide(in, out, i, stop);
+	}
+#else
+	(void)wide;
+#endif
 #if defined(__SSE2__)
 	for (; i + 4 <= stop; i += 4) {
 		__m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_loadu_ps(in + i - 6));
@@ -351,13 +399,22 @@ void box_row(const float* in, float* out, int w) {
 		sum += in[i + 6];
 		out[i] = sum;
 	}
-	edge(w - 2);
-	edge(w - 1);
+	for (int col = std::max(from, w - 2); col < to; ++col) {
+		edge(col);
+	}
 }
 
-// target = max(target - (the five rows' sum) / 25, snapshot) over n floats.
-void take_back(const float* const (&rows)[5], float* target, const float* snapshot, size_t n) {
+// target = max(target - (the five rows' sum) / 25, snapshot) over n floats;
+// wide: eight at a time where AVX2 is.
+void take_back(const float* const (&rows)[5], float* target, const float* snapshot, size_t n, bool wide) {
 	size_t i = 0;
+#if defined(LNTF_RELIGHT_LAMPS_WIDE)
+	if (wide) {
+		i = take_back_wide(rows, target, snapshot, i, n);
+	}
+#else
+	(void)wide;
+#endif
 #if defined(__SSE2__)
 	const __m128 box = _mm_set1_ps(25.0f);
 	for (; i + 4 <= n; i += 4) {
@@ -455,6 +512,7 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 		snapshot.resize(size);
 		touched.resize(static_cast<size_t>(h));
 		lit_rows.resize(static_cast<size_t>(h));
+		row_columns.resize(static_cast<size_t>(h));
 	}
 	for (Entry& e : entries) {
 		const Lamp& l = *e.lamp;
@@ -508,23 +566,31 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 			// its blocked light cleared, when the first lamp reaches it.
 			bool row_lit = false;
 			const size_t row_first = static_cast<size_t>(row) * W * 3;
-			const auto lighting = [&] {
+			// The view columns the lamps lit and those whose light was
+			// blocked: outside them the box passes change nothing.
+			Row_columns columns{w, 0, w, 0};
+			const auto lighting = [&](int px, int n) {
 				if (soft && !row_lit) {
 					std::copy_n(target.begin() + static_cast<ptrdiff_t>(row_first), W * 3,
 					            snapshot.begin() + static_cast<ptrdiff_t>(row_first));
 				}
 				row_lit = true;
+				columns.lit_from = std::min(columns.lit_from, px - x);
+				columns.lit_to = std::max(columns.lit_to, px - x + n);
 			};
-			const auto losing = [&] {
+			const auto losing = [&](int px, int n) {
 				if (!lost_light) {
 					std::fill_n(occluded.begin() + static_cast<ptrdiff_t>(row_first), W * 3, 0.0f);
 				}
 				lost_light = true;
+				columns.lost_from = std::min(columns.lost_from, px - x);
+				columns.lost_to = std::max(columns.lost_to, px - x + n);
 			};
 			if (py < sc.y0 || py >= sc.y1) {
 				if (soft) {
 					touched[static_cast<size_t>(row)] = 0;
 					lit_rows[static_cast<size_t>(row)] = 0;
+					row_columns[static_cast<size_t>(row)] = columns;
 				}
 				continue;
 			}
@@ -609,7 +675,7 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 				// The light of a lit pixel of a flat lamp, at a distance short
 				// of its radius.
 				const auto flat_pixel = [&](int px, float v, float dist) {
-					lighting();
+					lighting(px, 1);
 					float* out = target.data() + (out_row + px) * 3;
 					const float fall = 1 - dist / l.radius;
 					const float light = v * scale * l.intensity * fall * fall;
@@ -640,12 +706,12 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 					} else if (!l.glow) {
 						light *= 0.4f + 0.6f * std::max(cosine, 0.0f);
 					}
-					lighting();
+					lighting(px, 1);
 					for (int c = 0; c < 3; ++c) {
 						out[c] += light * e.colour[c];
 					}
 					if (blocked) {
-						losing();
+						losing(px, 1);
 						float* lost = occluded.data() + (out - target.data());
 						for (int c = 0; c < 3; ++c) {
 							lost[c] += light * e.colour[c];
@@ -731,12 +797,12 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 							if (written == 0) {
 								return;
 							}
-							lighting();
+							lighting(k.px, 4);
 							float* const out = target.data() + (out_row + k.px) * 3;
 							add_tinted(out, k.light, lane_mask(written), tints);
 							const int lost = blocked & k.lit;
 							if (soft && lost != 0) {
-								losing();
+								losing(k.px, 4);
 								add_tinted(occluded.data() + (out - target.data()), k.light, lane_mask(lost), tints);
 							}
 						};
@@ -800,7 +866,7 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 								// flat_pixel's operations on the lit lanes.
 								const __m128 fall = _mm_sub_ps(one, _mm_div_ps(dist, radius));
 								const __m128 light = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v, vscale), intensity), fall), fall);
-								lighting();
+								lighting(px, 4);
 								add_tinted(target.data() + (out_row + px) * 3, light, keep, tints);
 								continue;
 							}
@@ -928,6 +994,7 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 			if (soft) {
 				touched[static_cast<size_t>(row)] = lost_light ? 1 : 0;
 				lit_rows[static_cast<size_t>(row)] = row_lit ? 1 : 0;
+				row_columns[static_cast<size_t>(row)] = columns;
 			}
 		}
 	};
@@ -939,36 +1006,74 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 	// The blocked light taken away again through a 5 x 5 box, never below
 	// the light the pixel had before the lamps.
 	row_sums.resize(size);
+	if (no_sums.size() < W * 3) {
+		no_sums.assign(W * 3, 0.0f);
+	}
+#if defined(LNTF_RELIGHT_LAMPS_WIDE)
+	const bool wide_box = wide_vectors();
+#else
+	const bool wide_box = false;
+#endif
+	// The columns of a row's sums the box reaches from its blocked light;
+	// the others are 0.
+	const auto box_reach = [&](const Row_columns& c, int& from, int& to) {
+		from = std::max(0, c.lost_from - 2);
+		to = std::min(w, c.lost_to + 2);
+	};
 	auto across = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
-			float* out = row_sums.data() + static_cast<size_t>(row) * W * 3;
 			if (touched[static_cast<size_t>(row)] == 0) {
-				// Nothing was blocked in the row: its sums are all 0.
-				std::fill_n(out, W * 3, 0.0f);
+				// Nothing was blocked in the row: its sums are no_sums.
 				continue;
 			}
-			box_row(occluded.data() + static_cast<size_t>(row) * W * 3, out, w);
+			float* out = row_sums.data() + static_cast<size_t>(row) * W * 3;
+			int from = 0;
+			int to = 0;
+			box_reach(row_columns[static_cast<size_t>(row)], from, to);
+			std::fill(out, out + static_cast<size_t>(from) * 3, 0.0f);
+			std::fill(out + static_cast<size_t>(to) * 3, out + W * 3, 0.0f);
+			box_columns(occluded.data() + static_cast<size_t>(row) * W * 3, out, w, from, to, wide_box);
 		}
 	};
 	pool.run_rows(h, across);
 	// A row whose box holds no blocked light loses 0: the lamps only added
 	// light to it, so it keeps what it has. A row no lamp reached is its
-	// own light before the lamps.
+	// own light before the lamps. So only the columns the five rows' boxes
+	// reach and those the row's lamps lit are worked.
 	auto down = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const float* rows[5];
-			bool any = false;
+			int from = w;
+			int to = 0;
 			for (int d = -2; d <= 2; ++d) {
-				const auto from = static_cast<size_t>(std::clamp(row + d, 0, h - 1));
-				rows[d + 2] = row_sums.data() + from * W * 3;
-				any = any || touched[from] != 0;
+				const auto at = static_cast<size_t>(std::clamp(row + d, 0, h - 1));
+				if (touched[at] == 0) {
+					rows[d + 2] = no_sums.data();
+					continue;
+				}
+				rows[d + 2] = row_sums.data() + at * W * 3;
+				int reach_from = 0;
+				int reach_to = 0;
+				box_reach(row_columns[at], reach_from, reach_to);
+				from = std::min(from, reach_from);
+				to = std::max(to, reach_to);
 			}
-			if (!any) {
+			if (from >= to) {
 				continue;
 			}
 			const size_t first = static_cast<size_t>(row) * W * 3;
-			const float* before = lit_rows[static_cast<size_t>(row)] != 0 ? snapshot.data() + first : target.data() + first;
-			take_back(rows, target.data() + first, before, W * 3);
+			const bool lit = lit_rows[static_cast<size_t>(row)] != 0;
+			if (lit) {
+				// Where a flat lamp of a negative intensity took light away,
+				// the pixel gets its light before the lamps back.
+				from = std::min(from, row_columns[static_cast<size_t>(row)].lit_from);
+				to = std::max(to, row_columns[static_cast<size_t>(row)].lit_to);
+			}
+			const size_t skip = static_cast<size_t>(from) * 3;
+			const float* const parts[5] = {rows[0] + skip, rows[1] + skip, rows[2] + skip, rows[3] + skip,
+			                               rows[4] + skip};
+			const float* before = lit ? snapshot.data() + first : target.data() + first;
+			take_back(parts, target.data() + first + skip, before + skip, static_cast<size_t>(to - from) * 3, wide_box);
 		}
 	};
 	pool.run_rows(h, down);
