@@ -84,6 +84,27 @@ bool block_lit(const Row_block& k, int col, int end, const Cull_lamp& c) {
 	return (k.kinds & c.kinds) != 0 && least < c.squared;
 }
 
+#if defined(__SSE2__)
+// The lanes set in a number of four bits, as a mask of four floats.
+alignas(16) constexpr int32_t lane_masks[16][4] = {
+    {0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},   {0, 0, -1, 0},   {-1, 0, -1, 0},
+    {0, -1, -1, 0}, {-1, -1, -1, 0}, {0, 0, 0, -1},   {-1, 0, 0, -1},   {0, -1, 0, -1},  {-1, -1, 0, -1},
+    {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
+
+// to[c] += light * tint on the 12 channels of four pixels in a row, on the
+// lanes in mask; the others keep their bits. Those take -0 * tint: every
+// tint is positive, so they add -0, which changes no value arithmetic makes
+// (signalling NaN it never makes).
+inline void add_tinted(float* to, __m128 light, __m128 mask, const __m128 (&tints)[3]) {
+	const __m128 lit = _mm_or_ps(_mm_and_ps(mask, light), _mm_andnot_ps(mask, _mm_set1_ps(-0.0f)));
+	_mm_storeu_ps(to, _mm_add_ps(_mm_loadu_ps(to), _mm_mul_ps(_mm_shuffle_ps(lit, lit, _MM_SHUFFLE(1, 0, 0, 0)), tints[0])));
+	_mm_storeu_ps(to + 4,
+	              _mm_add_ps(_mm_loadu_ps(to + 4), _mm_mul_ps(_mm_shuffle_ps(lit, lit, _MM_SHUFFLE(2, 2, 1, 1)), tints[1])));
+	_mm_storeu_ps(to + 8,
+	              _mm_add_ps(_mm_loadu_ps(to + 8), _mm_mul_ps(_mm_shuffle_ps(lit, lit, _MM_SHUFFLE(3, 3, 3, 2)), tints[2])));
+}
+#endif
+
 std::vector<Entry> entries;
 // The soft shadows' buffers: the light of blocked rays, its row sums and
 // the target as it was before the lamps.
@@ -94,6 +115,15 @@ std::vector<float> snapshot;
 std::vector<uint8_t> touched;
 // Per row: a lamp added light to it (soft shadows).
 std::vector<uint8_t> lit_rows;
+// Per row: the view columns [lit_from, lit_to) hold all the light the lamps
+// added, and [lost_from, lost_to) all the blocked light (soft shadows).
+struct Row_columns {
+	int lit_from, lit_to;
+	int lost_from, lost_to;
+};
+std::vector<Row_columns> row_columns;
+// The box sums of a row with no blocked light.
+std::vector<float> no_sums;
 
 // A column of the window, kept far inside the int range.
 int column_at(float v) {
@@ -129,11 +159,197 @@ __attribute__((target("avx2"))) int blocks_lit_wide(const Row_block* k, const in
 	}
 	return _mm256_movemask_pd(_mm256_cmp_pd(least, _mm256_set1_pd(c.squared), _CMP_LT_OQ)) & kinds;
 }
+
+// Eight bytes from p as eight ints.
+__attribute__((target("avx2"), always_inline)) inline __m256i eight_bytes(const uint8_t* p) {
+	int64_t bytes;
+	std::memcpy(&bytes, p, 8);
+	return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(bytes));
+}
+
+// The left and right four lanes.
+__attribute__((target("avx2"), always_inline)) inline __m128 low_lanes(__m256 v) {
+	return _mm256_castps256_ps128(v);
+}
+__attribute__((target("avx2"), always_inline)) inline __m128 high_lanes(__m256 v) {
+	return _mm256_extractf128_ps(v, 1);
+}
+
+// A lamp as the eight-lane group loop meets one row of the view.
+struct Row_lamp {
+	float x, y, z, radius, reach_squared, intensity;
+	float v_covered, v_open;
+	float row;
+	const float* colour;
+	bool flat, soft_falloff, glow;
+	// The area's planes; area_row + px is the pixel px of the row.
+	const uint8_t* heights;
+	const uint8_t* roofs;
+	const uint8_t* faces;
+	ptrdiff_t area_row;
+	// The view's light; (out_row + px) * 3 is the pixel px of the row.
+	float* target;
+	ptrdiff_t out_row;
+};
+
+// The group loop of a lamp's span eight pixels at a time, from px while
+// eight are left: each lane with the operations one pixel alone takes, and
+// the same tests (NaN kept as the scalar tests keep it). A flat lamp's light
+// goes onto the view here; another lamp's lit pixels are handed to hold as
+// the two groups of four the march takes, the left one first. lighting is
+// called before the view first changes. Returns the first pixel not taken.
+template <typename Lighting, typename Hold>
+__attribute__((target("avx2"))) int groups_wide(const Row_lamp& r, int px, int to, Lighting& lighting, Hold& hold) {
+	const __m256 v_covered = _mm256_set1_ps(r.v_covered);
+	const __m256 v_open = _mm256_set1_ps(r.v_open);
+	const __m256 least_v = _mm256_set1_ps(0.01f);
+	const __m256 lx = _mm256_set1_ps(r.x);
+	const __m256 ly = _mm256_set1_ps(r.y);
+	const __m256 lz = _mm256_set1_ps(r.z);
+	const __m256 lz_above = _mm256_add_ps(lz, _mm256_set1_ps(4.0f));
+	const __m256 radius = _mm256_set1_ps(r.radius);
+	const __m256 reach_squared = _mm256_set1_ps(r.reach_squared);
+	const __m256 fy = _mm256_set1_ps(r.row);
+	const __m256 one = _mm256_set1_ps(1.0f);
+	const __m256 scale = _mm256_set1_ps(0.9f);
+	const __m256 intensity = _mm256_set1_ps(r.intensity);
+	const __m256 least_light = _mm256_set1_ps(0.004f);
+	const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+	const __m256i face_x = _mm256_set1_epi32(1);
+	const __m256i face_y = _mm256_set1_epi32(2);
+	const __m256 share_above = _mm256_set1_ps(0.45f);
+	const __m256 share_base = _mm256_set1_ps(0.4f);
+	const __m256 share_facing = _mm256_set1_ps(0.6f);
+	const float* const c = r.colour;
+	// The lamp's colour on the three registers of 24 channels of eight
+	// pixels in a row.
+	const __m256 tints[3] = {_mm256_setr_ps(c[0], c[1], c[2], c[0], c[1], c[2], c[0], c[1]),
+	                         _mm256_setr_ps(c[2], c[0], c[1], c[2], c[0], c[1], c[2], c[0]),
+	                         _mm256_setr_ps(c[1], c[2], c[0], c[1], c[2], c[0], c[1], c[2])};
+	for (; px + 8 <= to; px += 8) {
+		const ptrdiff_t at = r.area_row + px;
+		const __m256 open = _mm256_castsi256_ps(_mm256_cmpeq_epi32(eight_bytes(r.roofs + at), _mm256_setzero_si256()));
+		const __m256 v = _mm256_blendv_ps(v_covered, v_open, open);
+		__m256 keep = _mm256_cmp_ps(v, least_v, _CMP_NLE_UQ);
+		if (_mm256_movemask_ps(keep) == 0) {
+			continue;
+		}
+		const __m256 fx = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(px), lanes));
+		if (r.flat) {
+			const __m256 ox = _mm256_sub_ps(fx, lx);
+			const __m256 oy = _mm256_sub_ps(fy, ly);
+			const __m256 dist = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(ox, ox), _mm256_mul_ps(oy, oy)));
+			keep = _mm256_and_ps(keep, _mm256_cmp_ps(dist, radius, _CMP_NGE_UQ));
+			if (_mm256_movemask_ps(keep) == 0) {
+				continue;
+			}
+			const __m256 fall = _mm256_sub_ps(one, _mm256_div_ps(dist, radius));
+			const __m256 light =
+			    _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v, scale), intensity), fall), fall);
+			lighting(px, 8);
+			// Pixel i's channel c is float 3 i + c of the 24: each register
+			// of 8 takes its lanes' light and colour through a permutation.
+			const __m256i spread[3] = {_mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2),
+			                           _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5),
+			                           _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7)};
+			float* const out = r.target + (r.out_row + px) * 3;
+			for (int k = 0; k < 3; ++k) {
+				const __m256 was = _mm256_loadu_ps(out + 8 * k);
+				const __m256 sum =
+				    _mm256_add_ps(was, _mm256_mul_ps(_mm256_permutevar8x32_ps(light, spread[k]), tints[k]));
+				_mm256_storeu_ps(out + 8 * k, _mm256_blendv_ps(was, sum, _mm256_permutevar8x32_ps(keep, spread[k])));
+			}
+			continue;
+		}
+		const __m256 height = _mm256_cvtepi32_ps(eight_bytes(r.heights + at));
+		const __m256 dx = _mm256_sub_ps(lx, _mm256_add_ps(fx, height));
+		const __m256 dy = _mm256_sub_ps(ly, _mm256_add_ps(fy, height));
+		const __m256 dz = _mm256_sub_ps(lz, height);
+		const __m256 squared =
+		    _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
+		if (_mm256_movemask_ps(_mm256_and_ps(keep, _mm256_cmp_ps(squared, reach_squared, _CMP_NGE_UQ))) == 0) {
+			continue;
+		}
+		const __m256 len = _mm256_sqrt_ps(squared);
+		keep = _mm256_and_ps(keep, _mm256_cmp_ps(len, radius, _CMP_NGE_UQ));
+		if (_mm256_movemask_ps(keep) == 0) {
+			continue;
+		}
+		const __m256 m = _mm256_sub_ps(one, _mm256_div_ps(len, radius));
+		const __m256 fall =
+		    r.soft_falloff
+		        ? _mm256_mul_ps(_mm256_set1_ps(0.75f), _mm256_min_ps(_mm256_mul_ps(_mm256_set1_ps(1.6f), m), one))
+		        : _mm256_mul_ps(m, m);
+		const __m256 light = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(v, scale), intensity), fall);
+		keep = _mm256_and_ps(keep, _mm256_cmp_ps(light, least_light, _CMP_NLT_UQ));
+		const int lit = _mm256_movemask_ps(keep);
+		if (lit == 0) {
+			continue;
+		}
+		const __m256 over = _mm256_cmp_ps(height, lz_above, _CMP_GT_OQ);
+		const int above = _mm256_movemask_ps(over) & lit;
+		// shade_pixel's share of the light: the face's cosine (one quotient
+		// of the numerator picked), or that of a pixel above the lamp.
+		__m256 shaded = light;
+		if (!r.glow) {
+			const __m256i face = eight_bytes(r.faces + at);
+			__m256 toward = _mm256_blendv_ps(dz, dy, _mm256_castsi256_ps(_mm256_cmpeq_epi32(face, face_y)));
+			toward = _mm256_blendv_ps(toward, dx, _mm256_castsi256_ps(_mm256_cmpeq_epi32(face, face_x)));
+			const __m256 cosine = _mm256_div_ps(toward, _mm256_max_ps(one, len));
+			shaded = _mm256_mul_ps(
+			    light, _mm256_add_ps(share_base, _mm256_mul_ps(share_facing, _mm256_max_ps(_mm256_setzero_ps(), cosine))));
+		}
+		shaded = _mm256_blendv_ps(shaded, _mm256_mul_ps(light, share_above), over);
+		if ((lit & 15) != 0) {
+			hold(Relight::Held_group{px, lit & 15, above & 15, low_lanes(fx), low_lanes(height), low_lanes(dx), low_lanes(dy), low_lanes(dz),
+			                         low_lanes(len), low_lanes(shaded)});
+		}
+		if ((lit >> 4) != 0) {
+			hold(Relight::Held_group{px + 4, lit >> 4, above >> 4, high_lanes(fx), high_lanes(height), high_lanes(dx), high_lanes(dy),
+			                         high_lanes(dz), high_lanes(len), high_lanes(shaded)});
+		}
+	}
+	return px;
+}
+#endif
+
+#if defined(LNTF_RELIGHT_LAMPS_WIDE)
+// The inner sums of box_columns for the floats from i while eight are left
+// before stop, the same additions in the same order; returns the first
+// float not summed.
+__attribute__((target("avx2"))) size_t box_inner_wide(const float* in, float* out, size_t i, size_t stop) {
+	for (; i + 8 <= stop; i += 8) {
+		__m256 sum = _mm256_add_ps(_mm256_setzero_ps(), _mm256_loadu_ps(in + i - 6));
+		sum = _mm256_add_ps(sum, _mm256_loadu_ps(in + i - 3));
+		sum = _mm256_add_ps(sum, _mm256_loadu_ps(in + i));
+		sum = _mm256_add_ps(sum, _mm256_loadu_ps(in + i + 3));
+		sum = _mm256_add_ps(sum, _mm256_loadu_ps(in + i + 6));
+		_mm256_storeu_ps(out + i, sum);
+	}
+	return i;
+}
+
+// take_back for the floats from i while eight are left before n; returns
+// the first float not worked.
+__attribute__((target("avx2"))) size_t take_back_wide(const float* const (&rows)[5], float* target,
+                                                      const float* snapshot, size_t i, size_t n) {
+	const __m256 box = _mm256_set1_ps(25.0f);
+	for (; i + 8 <= n; i += 8) {
+		__m256 sum = _mm256_add_ps(_mm256_setzero_ps(), _mm256_loadu_ps(rows[0] + i));
+		for (int r = 1; r < 5; ++r) {
+			sum = _mm256_add_ps(sum, _mm256_loadu_ps(rows[r] + i));
+		}
+		const __m256 left = _mm256_sub_ps(_mm256_loadu_ps(target + i), _mm256_div_ps(sum, box));
+		_mm256_storeu_ps(target + i, _mm256_max_ps(_mm256_loadu_ps(snapshot + i), left));
+	}
+	return i;
+}
 #endif
 
 // The sums of the 5 pixels px - 2 .. px + 2 of a row of w pixels of 3
-// floats (columns clamped to the row), added left to right.
-void box_row(const float* in, float* out, int w) {
+// floats (columns clamped to the row), added left to right, for the columns
+// [from, to); wide: eight floats at a time where AVX2 is.
+void box_columns(const float* in, float* out, int w, int from, int to, bool wide) {
 	const auto at = [&](int col, int c) { return in[static_cast<size_t>(std::clamp(col, 0, w - 1)) * 3 + static_cast<size_t>(c)]; };
 	const auto edge = [&](int col) {
 		for (int c = 0; c < 3; ++c) {
@@ -145,17 +361,25 @@ void box_row(const float* in, float* out, int w) {
 		}
 	};
 	if (w < 5) {
-		for (int col = 0; col < w; ++col) {
+		for (int col = from; col < to; ++col) {
 			edge(col);
 		}
 		return;
 	}
-	edge(0);
-	edge(1);
+	for (int col = from; col < std::min(to, 2); ++col) {
+		edge(col);
+	}
 	// The inner columns need no clamping: their five neighbours lie 3 floats
 	// apart.
-	size_t i = 6;
-	const size_t stop = static_cast<size_t>(w - 2) * 3;
+	size_t i = static_cast<size_t>(std::clamp(from, 2, w - 2)) * 3;
+	const size_t stop = static_cast<size_t>(std::clamp(to, 2, w - 2)) * 3;
+#if defined(LNTF_RELIGHT_LAMPS_WIDE)
+	if (wide) {
+		i = box_inner_wide(in, out, i, stop);
+	}
+#else
+	(void)wide;
+#endif
 #if defined(__SSE2__)
 	for (; i + 4 <= stop; i += 4) {
 		__m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_loadu_ps(in + i - 6));
@@ -175,13 +399,22 @@ void box_row(const float* in, float* out, int w) {
 		sum += in[i + 6];
 		out[i] = sum;
 	}
-	edge(w - 2);
-	edge(w - 1);
+	for (int col = std::max(from, w - 2); col < to; ++col) {
+		edge(col);
+	}
 }
 
-// target = max(target - (the five rows' sum) / 25, snapshot) over n floats.
-void take_back(const float* const (&rows)[5], float* target, const float* snapshot, size_t n) {
+// target = max(target - (the five rows' sum) / 25, snapshot) over n floats;
+// wide: eight at a time where AVX2 is.
+void take_back(const float* const (&rows)[5], float* target, const float* snapshot, size_t n, bool wide) {
 	size_t i = 0;
+#if defined(LNTF_RELIGHT_LAMPS_WIDE)
+	if (wide) {
+		i = take_back_wide(rows, target, snapshot, i, n);
+	}
+#else
+	(void)wide;
+#endif
 #if defined(__SSE2__)
 	const __m128 box = _mm_set1_ps(25.0f);
 	for (; i + 4 <= n; i += 4) {
@@ -279,6 +512,7 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 		snapshot.resize(size);
 		touched.resize(static_cast<size_t>(h));
 		lit_rows.resize(static_cast<size_t>(h));
+		row_columns.resize(static_cast<size_t>(h));
 	}
 	for (Entry& e : entries) {
 		const Lamp& l = *e.lamp;
@@ -322,6 +556,7 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 #endif
 #if defined(LNTF_RELIGHT_LAMPS_WIDE)
 	const bool wide_cull = wide_vectors();
+	const bool wide_groups = wide_vectors();
 #endif
 	auto accumulate = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
@@ -331,23 +566,31 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 			// its blocked light cleared, when the first lamp reaches it.
 			bool row_lit = false;
 			const size_t row_first = static_cast<size_t>(row) * W * 3;
-			const auto lighting = [&] {
+			// The view columns the lamps lit and those whose light was
+			// blocked: outside them the box passes change nothing.
+			Row_columns columns{w, 0, w, 0};
+			const auto lighting = [&](int px, int n) {
 				if (soft && !row_lit) {
 					std::copy_n(target.begin() + static_cast<ptrdiff_t>(row_first), W * 3,
 					            snapshot.begin() + static_cast<ptrdiff_t>(row_first));
 				}
 				row_lit = true;
+				columns.lit_from = std::min(columns.lit_from, px - x);
+				columns.lit_to = std::max(columns.lit_to, px - x + n);
 			};
-			const auto losing = [&] {
+			const auto losing = [&](int px, int n) {
 				if (!lost_light) {
 					std::fill_n(occluded.begin() + static_cast<ptrdiff_t>(row_first), W * 3, 0.0f);
 				}
 				lost_light = true;
+				columns.lost_from = std::min(columns.lost_from, px - x);
+				columns.lost_to = std::max(columns.lost_to, px - x + n);
 			};
 			if (py < sc.y0 || py >= sc.y1) {
 				if (soft) {
 					touched[static_cast<size_t>(row)] = 0;
 					lit_rows[static_cast<size_t>(row)] = 0;
+					row_columns[static_cast<size_t>(row)] = columns;
 				}
 				continue;
 			}
@@ -432,7 +675,7 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 				// The light of a lit pixel of a flat lamp, at a distance short
 				// of its radius.
 				const auto flat_pixel = [&](int px, float v, float dist) {
-					lighting();
+					lighting(px, 1);
 					float* out = target.data() + (out_row + px) * 3;
 					const float fall = 1 - dist / l.radius;
 					const float light = v * scale * l.intensity * fall * fall;
@@ -463,12 +706,12 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 					} else if (!l.glow) {
 						light *= 0.4f + 0.6f * std::max(cosine, 0.0f);
 					}
-					lighting();
+					lighting(px, 1);
 					for (int c = 0; c < 3; ++c) {
 						out[c] += light * e.colour[c];
 					}
 					if (blocked) {
-						losing();
+						losing(px, 1);
 						float* lost = occluded.data() + (out - target.data());
 						for (int c = 0; c < 3; ++c) {
 							lost[c] += light * e.colour[c];
@@ -481,6 +724,13 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 					    !above && ray_blocked(sc, static_cast<float>(px), fy, height, dx, dy, dz, len);
 					shade_pixel(px, above, blocked, dx, dy, dz, len, light);
 				};
+#if defined(__SSE2__)
+				// The lamp's colour as it falls on the three channels of four
+				// pixels in a row: 12 floats, three registers.
+				const __m128 tints[3] = {_mm_setr_ps(e.colour[0], e.colour[1], e.colour[2], e.colour[0]),
+				                         _mm_setr_ps(e.colour[1], e.colour[2], e.colour[0], e.colour[1]),
+				                         _mm_setr_ps(e.colour[2], e.colour[0], e.colour[1], e.colour[2])};
+#endif
 				// The pixels [from, to) of the row for this lamp.
 				const auto span = [&](int from, int to) {
 					int px = from;
@@ -512,65 +762,48 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						const __m128 least_light = _mm_set1_ps(0.004f);
 						const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
 						const __m128 lz_above = _mm_add_ps(lz, _mm_set1_ps(4.0f));
-						alignas(16) float lens[4];
-						alignas(16) float vs[4];
 						const __m128 zero_ps = _mm_setzero_ps();
-						const __m128i lane_bits = _mm_setr_epi32(1, 2, 4, 8);
-						const auto lane_mask = [&](int bits) {
-							return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(bits), lane_bits), lane_bits));
+						const auto lane_mask = [](int bits) {
+							return _mm_load_ps(reinterpret_cast<const float*>(lane_masks[bits]));
 						};
 						const auto pick = [](__m128 mask, __m128 a, __m128 b) {
 							return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 						};
-						// The lamp's colour as it falls on the three channels of
-						// four pixels in a row: 12 floats, three registers.
-						const __m128 colours[3] = {_mm_setr_ps(e.colour[0], e.colour[1], e.colour[2], e.colour[0]),
-						                           _mm_setr_ps(e.colour[1], e.colour[2], e.colour[0], e.colour[1]),
-						                           _mm_setr_ps(e.colour[2], e.colour[0], e.colour[1], e.colour[2])};
-						// to[c] += light * colour[c] on the channels of the lanes in
-						// mask, and nothing changed on the others.
-						const auto add_light = [&](float* to, __m128 light, __m128 mask) {
-							const __m128 lights[3] = {_mm_shuffle_ps(light, light, _MM_SHUFFLE(1, 0, 0, 0)),
-							                          _mm_shuffle_ps(light, light, _MM_SHUFFLE(2, 2, 1, 1)),
-							                          _mm_shuffle_ps(light, light, _MM_SHUFFLE(3, 3, 3, 2))};
-							const __m128 masks[3] = {_mm_shuffle_ps(mask, mask, _MM_SHUFFLE(1, 0, 0, 0)),
-							                         _mm_shuffle_ps(mask, mask, _MM_SHUFFLE(2, 2, 1, 1)),
-							                         _mm_shuffle_ps(mask, mask, _MM_SHUFFLE(3, 3, 3, 2))};
-							for (int r = 0; r < 3; ++r) {
-								const __m128 was = _mm_loadu_ps(to + 4 * r);
-								const __m128 sum = _mm_add_ps(was, _mm_mul_ps(lights[r], colours[r]));
-								_mm_storeu_ps(to + 4 * r, pick(masks[r], sum, was));
-							}
-						};
+						// What shade_pixel adds to the light of a lit pixel: the
+						// face's cosine (its own axis over the distance: one
+						// quotient of the numerator picked gives each lane's bits)
+						// or the share of a pixel above the lamp.
 						const __m128i face_x = _mm_set1_epi32(1);
 						const __m128i face_y = _mm_set1_epi32(2);
 						const __m128 share_above = _mm_set1_ps(0.45f);
 						const __m128 share_base = _mm_set1_ps(0.4f);
 						const __m128 share_facing = _mm_set1_ps(0.6f);
-						// shade_pixel for the lit lanes of a group, each lane with
-						// the operations one pixel alone takes.
+						const auto shaded = [&](const uint8_t* face_bytes, __m128 height, __m128 dx, __m128 dy, __m128 dz,
+						                        __m128 len, __m128 light) {
+							__m128 out = light;
+							if (!l.glow) {
+								const __m128i face = four(face_bytes);
+								__m128 toward = pick(_mm_castsi128_ps(_mm_cmpeq_epi32(face, face_y)), dy, dz);
+								toward = pick(_mm_castsi128_ps(_mm_cmpeq_epi32(face, face_x)), dx, toward);
+								const __m128 cosine = _mm_div_ps(toward, _mm_max_ps(one, len));
+								out = _mm_mul_ps(light, _mm_add_ps(share_base, _mm_mul_ps(share_facing, _mm_max_ps(zero_ps, cosine))));
+							}
+							return pick(_mm_cmpgt_ps(height, lz_above), _mm_mul_ps(light, share_above), out);
+						};
+						// A held group's light is shaded already: what is left of
+						// shade_pixel is where it goes.
 						const auto shade_group = [&](const Held_group& k, int blocked) {
 							const int written = soft ? k.lit : k.lit & ~blocked;
 							if (written == 0) {
 								return;
 							}
-							const __m128i face = four(faces + area_row + k.px);
-							const __m128 reach_len = _mm_max_ps(one, k.len);
-							__m128 cosine = _mm_div_ps(k.dz, reach_len);
-							cosine = pick(_mm_castsi128_ps(_mm_cmpeq_epi32(face, face_x)), _mm_div_ps(k.dx, reach_len), cosine);
-							cosine = pick(_mm_castsi128_ps(_mm_cmpeq_epi32(face, face_y)), _mm_div_ps(k.dy, reach_len), cosine);
-							__m128 light = k.light;
-							if (!l.glow) {
-								light = _mm_mul_ps(light, _mm_add_ps(share_base, _mm_mul_ps(share_facing, _mm_max_ps(zero_ps, cosine))));
-							}
-							light = pick(lane_mask(k.above), _mm_mul_ps(k.light, share_above), light);
-							lighting();
+							lighting(k.px, 4);
 							float* const out = target.data() + (out_row + k.px) * 3;
-							add_light(out, light, lane_mask(written));
+							add_tinted(out, k.light, lane_mask(written), tints);
 							const int lost = blocked & k.lit;
 							if (soft && lost != 0) {
-								losing();
-								add_light(occluded.data() + (out - target.data()), light, lane_mask(lost));
+								losing(k.px, 4);
+								add_tinted(occluded.data() + (out - target.data()), k.light, lane_mask(lost), tints);
 							}
 						};
 						// Groups whose rays wait to be marched together, eight
@@ -598,6 +831,19 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						}
 						waiting = 0;
 					};
+					const auto hold = [&](const Held_group& g) {
+						held[waiting++] = g;
+						if (waiting == group_batch) {
+							settle();
+						}
+					};
+#if defined(LNTF_RELIGHT_LAMPS_WIDE)
+					if (wide_groups) {
+						const Row_lamp r{l.x, l.y, l.z, l.radius, e.reach_squared, l.intensity, e.v_covered, e.v_open, fy,
+						                 e.colour, l.flat, l.soft_falloff, l.glow, heights, roofs, faces, area_row, target.data(), out_row};
+						px = groups_wide(r, px, to, lighting, hold);
+					}
+#endif
 					for (; px + 4 <= to; px += 4) {
 							const ptrdiff_t at = area_row + px;
 							const __m128 covered = _mm_castsi128_ps(_mm_cmpeq_epi32(four(roofs + at), zero));
@@ -617,13 +863,11 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 								if (lit == 0) {
 									continue;
 								}
-								_mm_store_ps(lens, dist);
-								_mm_store_ps(vs, v);
-								for (int k = 0; k < 4; ++k) {
-									if ((lit >> k & 1) != 0) {
-										flat_pixel(px + k, vs[k], lens[k]);
-									}
-								}
+								// flat_pixel's operations on the lit lanes.
+								const __m128 fall = _mm_sub_ps(one, _mm_div_ps(dist, radius));
+								const __m128 light = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(v, vscale), intensity), fall), fall);
+								lighting(px, 4);
+								add_tinted(target.data() + (out_row + px) * 3, light, keep, tints);
 								continue;
 							}
 							const __m128 height = _mm_cvtepi32_ps(four(heights + at));
@@ -653,10 +897,8 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 								continue;
 							}
 							const int above = _mm_movemask_ps(_mm_cmpgt_ps(height, lz_above)) & lit;
-							held[waiting++] = Held_group{px, lit, above, fx, height, dx, dy, dz, len, light};
-							if (waiting == group_batch) {
-								settle();
-							}
+							hold(Held_group{px, lit, above, fx, height, dx, dy, dz, len,
+							                shaded(faces + at, height, dx, dy, dz, len, light)});
 						}
 						settle();
 					}
@@ -752,6 +994,7 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 			if (soft) {
 				touched[static_cast<size_t>(row)] = lost_light ? 1 : 0;
 				lit_rows[static_cast<size_t>(row)] = row_lit ? 1 : 0;
+				row_columns[static_cast<size_t>(row)] = columns;
 			}
 		}
 	};
@@ -763,36 +1006,74 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 	// The blocked light taken away again through a 5 x 5 box, never below
 	// the light the pixel had before the lamps.
 	row_sums.resize(size);
+	if (no_sums.size() < W * 3) {
+		no_sums.assign(W * 3, 0.0f);
+	}
+#if defined(LNTF_RELIGHT_LAMPS_WIDE)
+	const bool wide_box = wide_vectors();
+#else
+	const bool wide_box = false;
+#endif
+	// The columns of a row's sums the box reaches from its blocked light;
+	// the others are 0.
+	const auto box_reach = [&](const Row_columns& c, int& from, int& to) {
+		from = std::max(0, c.lost_from - 2);
+		to = std::min(w, c.lost_to + 2);
+	};
 	auto across = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
-			float* out = row_sums.data() + static_cast<size_t>(row) * W * 3;
 			if (touched[static_cast<size_t>(row)] == 0) {
-				// Nothing was blocked in the row: its sums are all 0.
-				std::fill_n(out, W * 3, 0.0f);
+				// Nothing was blocked in the row: its sums are no_sums.
 				continue;
 			}
-			box_row(occluded.data() + static_cast<size_t>(row) * W * 3, out, w);
+			float* out = row_sums.data() + static_cast<size_t>(row) * W * 3;
+			int from = 0;
+			int to = 0;
+			box_reach(row_columns[static_cast<size_t>(row)], from, to);
+			std::fill(out, out + static_cast<size_t>(from) * 3, 0.0f);
+			std::fill(out + static_cast<size_t>(to) * 3, out + W * 3, 0.0f);
+			box_columns(occluded.data() + static_cast<size_t>(row) * W * 3, out, w, from, to, wide_box);
 		}
 	};
 	pool.run_rows(h, across);
 	// A row whose box holds no blocked light loses 0: the lamps only added
 	// light to it, so it keeps what it has. A row no lamp reached is its
-	// own light before the lamps.
+	// own light before the lamps. So only the columns the five rows' boxes
+	// reach and those the row's lamps lit are worked.
 	auto down = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const float* rows[5];
-			bool any = false;
+			int from = w;
+			int to = 0;
 			for (int d = -2; d <= 2; ++d) {
-				const auto from = static_cast<size_t>(std::clamp(row + d, 0, h - 1));
-				rows[d + 2] = row_sums.data() + from * W * 3;
-				any = any || touched[from] != 0;
+				const auto at = static_cast<size_t>(std::clamp(row + d, 0, h - 1));
+				if (touched[at] == 0) {
+					rows[d + 2] = no_sums.data();
+					continue;
+				}
+				rows[d + 2] = row_sums.data() + at * W * 3;
+				int reach_from = 0;
+				int reach_to = 0;
+				box_reach(row_columns[at], reach_from, reach_to);
+				from = std::min(from, reach_from);
+				to = std::max(to, reach_to);
 			}
-			if (!any) {
+			if (from >= to) {
 				continue;
 			}
 			const size_t first = static_cast<size_t>(row) * W * 3;
-			const float* before = lit_rows[static_cast<size_t>(row)] != 0 ? snapshot.data() + first : target.data() + first;
-			take_back(rows, target.data() + first, before, W * 3);
+			const bool lit = lit_rows[static_cast<size_t>(row)] != 0;
+			if (lit) {
+				// Where a flat lamp of a negative intensity took light away,
+				// the pixel gets its light before the lamps back.
+				from = std::min(from, row_columns[static_cast<size_t>(row)].lit_from);
+				to = std::max(to, row_columns[static_cast<size_t>(row)].lit_to);
+			}
+			const size_t skip = static_cast<size_t>(from) * 3;
+			const float* const parts[5] = {rows[0] + skip, rows[1] + skip, rows[2] + skip, rows[3] + skip,
+			                               rows[4] + skip};
+			const float* before = lit ? snapshot.data() + first : target.data() + first;
+			take_back(parts, target.data() + first + skip, before + skip, static_cast<size_t>(to - from) * 3, wide_box);
 		}
 	};
 	pool.run_rows(h, down);

@@ -1110,6 +1110,108 @@ TEST(RelightLamps, ByDayAndNightAGroupOfPixelsIsLitAsEachAlone) {
 	}
 }
 
+TEST(RelightLamps, SoftShadowsAreTheSameInAnyViewWhoseBoxHoldsThePixel) {
+	// Soft shadows: a pixel's light depends on the lamps' light and blocked
+	// light within two columns and rows of it, so a view of the whole
+	// height gives the whole view's light wherever the 5 x 5 box around
+	// the pixel lies inside both views. Narrow views at every offset put
+	// the row's blocked and lit columns at every place in a group of
+	// pixels.
+	struct Case {
+		const char* name;
+		bool day;
+	};
+	const Case cases[] = {{"by night", false}, {"by day", true}};
+	const View whole{0, 0, 160, 48};
+	std::vector<Lamp> list;
+	list.push_back(test_support::lamp_at(80, 24, 10, 70, 1.2f));
+	list.push_back(test_support::lamp_at(30, 10, 6, 40, 0.9f));
+	list.back().soft_falloff = true;
+	Lamp flat = test_support::lamp_at(104, 30, 0, 30, 1.5f);
+	flat.flat = true;
+	list.push_back(flat);
+	list.push_back(test_support::lamp_at(140, 40, 20, 50, 1));
+	for (const Case& c : cases) {
+		relight_light_area(whole.w, whole.h);
+		// Walls between the lamps and much of the ground, for blocked light.
+		plane_block(60, 10, 3, 30, 40);
+		plane_block(95, 20, 4, 20, 30);
+		plane_block(45, 5, 2, 2, 25);
+		plane_block(122, 30, 5, 5, 60, true);
+		relight_light_cover(20, 0, 70, 48);
+		relight_light_cover(110, 20, 40, 28);
+		Relight::lamps() = list;
+		use(relight_light_lit(true, true));
+		const float sun = c.day ? 1.0f : -1.0f;
+		// Light before the lamps that differs from pixel to pixel.
+		const auto before = [&](int x, int w) {
+			std::vector<float> light(static_cast<size_t>(w * whole.h) * 3);
+			for (size_t i = 0; i < light.size(); ++i) {
+				const size_t col = static_cast<size_t>(x) + i / 3 % static_cast<size_t>(w);
+				light[i] = 0.2f + 0.01f * static_cast<float>((col * 7 + i / 3 / static_cast<size_t>(w) * 3 + i % 3) % 11);
+			}
+			return light;
+		};
+		std::vector<float> all = before(0, whole.w);
+		const std::vector<float> unlit = all;
+		Relight::add_lamps(nullptr, whole.x, whole.y, whole.w, whole.h, sun, c.day, true, all);
+		ASSERT_NE(all, unlit) << c.name;
+		for (const int width : {5, 9, 16, 37}) {
+			for (int x = 0; x + width <= whole.w; x += 3) {
+				std::vector<float> part = before(x, width);
+				Relight::add_lamps(nullptr, x, 0, width, whole.h, sun, c.day, true, part);
+				// Columns two in from a side of the part, or at a side both
+				// views share.
+				const int from = x == 0 ? 0 : x + 2;
+				const int to = x + width == whole.w ? whole.w : x + width - 2;
+				for (int row = 0; row < whole.h; ++row) {
+					for (int col = from; col < to; ++col) {
+						const float* got = part.data() + static_cast<size_t>(row * width + col - x) * 3;
+						const float* want = all.data() + static_cast<size_t>(row * whole.w + col) * 3;
+						ASSERT_EQ(std::memcmp(got, want, 3 * sizeof(float)), 0)
+						    << c.name << ": pixel " << col << "," << row << " in a view of " << width << " from " << x;
+					}
+				}
+			}
+		}
+	}
+}
+
+TEST(RelightLamps, SoftShadowsLeaveNoPixelBelowItsLightBeforeTheLamps) {
+	// A wall over the whole height between a lamp and one side puts blocked
+	// light in every row; a flat lamp of a negative intensity far on the
+	// lamp's side takes light away, and the box pass gives each pixel at
+	// least its light before the lamps back, there too.
+	struct Case {
+		const char* name;
+		int wall;
+		float lamp;
+		float dark;
+		int dark_from;
+	};
+	const Case cases[] = {{"the dark lamp right", 30, 45, 130, 100}, {"the dark lamp left", 127, 115, 30, 0}};
+	const View v{0, 0, 160, 40};
+	for (const Case& c : cases) {
+		relight_light_area(v.w, v.h);
+		plane_block(c.wall, 0, 3, 40, 60);
+		Relight::lamps().push_back(test_support::lamp_at(c.lamp, 20, 10, 40, 1));
+		Lamp dark = test_support::lamp_at(c.dark, 20, 0, 25, -2);
+		dark.flat = true;
+		Relight::lamps().push_back(dark);
+		use(relight_light_lit(true, true));
+		std::vector<float> light(static_cast<size_t>(v.w * v.h) * 3, 0.25f);
+		Relight::add_lamps(nullptr, v.x, v.y, v.w, v.h, -1, false, true, light);
+		const int beyond = c.wall < c.lamp ? c.wall - 10 : c.wall + 13;
+		EXPECT_LT(light_at(v, beyond, 20, light).r, light_at(v, static_cast<int>(c.lamp), 20, light).r)
+		    << c.name << ": the wall's shadow";
+		for (int y = 0; y < v.h; ++y) {
+			for (int x = c.dark_from; x < c.dark_from + 60; ++x) {
+				ASSERT_EQ(light_at(v, x, y, light).r, 0.25f) << c.name << ": pixel " << x << "," << y;
+			}
+		}
+	}
+}
+
 TEST(RelightLight, APixelsSunAndSkyAreTheSameInAOneColumnView) {
 	// With hard shadows and the view not under a roof (no daylight spilling
 	// in), a pixel's light depends on the view only through where it lies:
