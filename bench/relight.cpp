@@ -1,6 +1,7 @@
 // A lit frame of a town scene: the light computed and presented in full
 // colour, at the game's 320 x 200 and at 1280 x 800, with 0, 20 and 100
-// lamps, at 7:30, noon and 21:00, on one core and on the row pool; beside
+// lamps, at 7:30, noon and 21:00, on one core and on the row pool, and at
+// 320 x 200 on one core with the scene edited before each frame; beside
 // it the frame driver's idle path (an unchanged scene reusing its light)
 // and a plain copy of a light buffer of the same size, the floor any frame
 // costs: each frame row also shows that copy's time and the frame's ratio to
@@ -109,6 +110,52 @@ void frame(benchmark::State& state, bool pool) {
 void BM_LitFrameOneCore(benchmark::State& state) {
 	frame(state, false);
 }
+
+// A frame whose scene changed since the last one, so that nothing the light
+// keeps from the planes of an unchanged scene is reused: edit 1, one pixel
+// in the middle of the view rises and falls (an actor stepping); edit 2, a
+// pixel of every row of the area does (the view scrolled).
+void BM_LitFrameEditedOneCore(benchmark::State& state) {
+	const int w = static_cast<int>(state.range(0));
+	const int h = static_cast<int>(state.range(1));
+	const int n = static_cast<int>(state.range(2));
+	const float hour = static_cast<float>(state.range(3)) / 10;
+	const bool every_row = state.range(4) == 2;
+	make_scene(w, h, n);
+	Relight_settings set;
+	set.enabled = true;
+	Relight::settings() = set;
+	Row_pool& rows = Relight::row_pool();
+	rows.set_single(true);
+	std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 30);
+	Relight::Scene& s = Relight::scene();
+	const auto edit = [&](int flip) {
+		for (int py = every_row ? s.y0 : h / 2; py < (every_row ? s.y1 : h / 2 + 1); ++py) {
+			const size_t i = s.index(every_row ? w / 2 + (py & 7) : w / 2, py);
+			s.heights[i] = static_cast<uint8_t>(s.heights[i] ^ flip);
+			s.casters[i] = static_cast<uint8_t>(s.casters[i] ^ flip);
+		}
+	};
+	Relight::compute_light(nullptr, 0, 0, w, h, hour);
+	Relight::present(nullptr, 0, 0, w, h, pixels.data(), w, true);
+	const double anchor = copy_ms(w, h);
+	int flip = 0;
+	const auto started = std::chrono::steady_clock::now();
+	for (auto _ : state) {
+		flip ^= 8;
+		edit(8);
+		Relight::compute_light(nullptr, 0, 0, w, h, hour);
+		Relight::present(nullptr, 0, 0, w, h, pixels.data(), w, true);
+		benchmark::DoNotOptimize(Relight::light_image().data());
+	}
+	// The scene as the other rows expect it.
+	if (flip != 0) {
+		edit(8);
+	}
+	rows.set_single(false);
+	state.SetItemsProcessed(state.iterations() * w * h);
+	anchor_counters(state, started, anchor);
+}
 void BM_LitFramePool(benchmark::State& state) {
 	frame(state, true);
 }
@@ -170,7 +217,19 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 } // namespace
 
+void edited_frames(benchmark::internal::Benchmark* b) {
+	for (int edit : {1, 2}) {
+		for (int lamps : {0, 20, 100}) {
+			for (int hour : {75, 120, 210}) {
+				b->Args({320, 200, lamps, hour, edit});
+			}
+		}
+	}
+	b->ArgNames({"w", "h", "lamps", "hour10", "edit"})->Unit(benchmark::kMillisecond);
+}
+
 BENCHMARK(BM_LitFrameOneCore)->Apply(frames);
+BENCHMARK(BM_LitFrameEditedOneCore)->Apply(edited_frames);
 BENCHMARK(BM_LitFramePool)->Apply(frames)->UseRealTime();
 BENCHMARK(BM_IdleReuse)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_LightBufferCopy)->Apply(sizes);
