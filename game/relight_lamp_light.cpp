@@ -550,9 +550,11 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 
 #if defined(__SSE2__)
 	// Groups of pixels marched together: two where eight lanes can take
-	// their rays (and the area's pixels are counted in an int).
+	// their rays (and the area's pixels, at least four, are counted in an
+	// int).
+	const int64_t area_pixels = static_cast<int64_t>(sc.width) * sc.height;
 	const int group_batch =
-	    wide_vectors() && static_cast<int64_t>(sc.width) * sc.height < std::numeric_limits<int32_t>::max() ? 2 : 1;
+	    wide_vectors() && area_pixels >= 4 && area_pixels < std::numeric_limits<int32_t>::max() ? 2 : 1;
 #endif
 #if defined(LNTF_RELIGHT_LAMPS_WIDE)
 	const bool wide_cull = wide_vectors();

@@ -136,13 +136,13 @@ __attribute__((target("avx2"))) int rays_blocked_wide(const Relight::Scene& sc, 
 	const __m256 limit = _mm256_sub_ps(len, _mm256_set1_ps(6.0f));
 	const __m256 ground_x = _mm256_add_ps(_mm256_set_m128(b.fx, a.fx), height);
 	const __m256 ground_y = _mm256_add_ps(_mm256_set1_ps(row), height);
-	const __m256i low_x = _mm256_set1_epi32(sc.x0 - 1);
-	const __m256i high_x = _mm256_set1_epi32(sc.x1);
-	const __m256i low_y = _mm256_set1_epi32(sc.y0 - 1);
-	const __m256i high_y = _mm256_set1_epi32(sc.y1);
 	const __m256i origin_x = _mm256_set1_epi32(sc.x0);
 	const __m256i origin_y = _mm256_set1_epi32(sc.y0);
 	const __m256i width = _mm256_set1_epi32(sc.width);
+	const __m256i last_x = _mm256_set1_epi32(sc.width - 1);
+	const __m256i last_y = _mm256_set1_epi32(sc.height - 1);
+	const __m256i three = _mm256_set1_epi32(3);
+	const __m256i byte_mask = _mm256_set1_epi32(255);
 	const __m256 nine = _mm256_set1_ps(9.0f);
 	const uint8_t* const heights = sc.heights.data();
 	__m256 t = _mm256_set1_ps(4.0f);
@@ -154,23 +154,25 @@ __attribute__((target("avx2"))) int rays_blocked_wide(const Relight::Scene& sc, 
 		    _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_add_ps(ground_x, _mm256_div_ps(_mm256_mul_ps(t, dx), len)), q));
 		const __m256i sy =
 		    _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_add_ps(ground_y, _mm256_div_ps(_mm256_mul_ps(t, dy), len)), q));
-		const __m256i in =
-		    _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(sx, low_x), _mm256_cmpgt_epi32(high_x, sx)),
-		                     _mm256_and_si256(_mm256_cmpgt_epi32(sy, low_y), _mm256_cmpgt_epi32(high_y, sy)));
+		// Inside the area: from its origin, at most its last column and
+		// row, counted without sign (a negative one is beyond every other).
+		const __m256i rx = _mm256_sub_epi32(sx, origin_x);
+		const __m256i ry = _mm256_sub_epi32(sy, origin_y);
+		const __m256i in = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(rx, last_x), rx),
+		                                    _mm256_cmpeq_epi32(_mm256_min_epu32(ry, last_y), ry));
 		const int inside = _mm256_movemask_ps(_mm256_castsi256_ps(in)) & active;
-		if (inside != 0) {
-			// Lanes outside the area read the area's first pixel, unused.
-			const __m256i rx = _mm256_and_si256(_mm256_sub_epi32(sx, origin_x), in);
-			const __m256i ry = _mm256_and_si256(_mm256_sub_epi32(sy, origin_y), in);
-			alignas(32) int at[8];
-			_mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(_mm256_mullo_epi32(ry, width), rx));
-			const __m256 under = _mm256_cvtepi32_ps(_mm256_setr_epi32(
-			    heights[static_cast<size_t>(at[0])], heights[static_cast<size_t>(at[1])], heights[static_cast<size_t>(at[2])],
-			    heights[static_cast<size_t>(at[3])], heights[static_cast<size_t>(at[4])], heights[static_cast<size_t>(at[5])],
-			    heights[static_cast<size_t>(at[6])], heights[static_cast<size_t>(at[7])]));
-			blocked |= _mm256_movemask_ps(_mm256_cmp_ps(_mm256_add_ps(q, nine), under, _CMP_LT_OQ)) & inside;
-			active &= ~blocked;
-		}
+		// Read even where no lane is inside: a branch on it is hard to
+		// foresee. Lanes outside the area read its first pixels, unused.
+		const __m256i at = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(ry, width), rx), in);
+		// One gather of the four bytes from three before each pixel (from
+		// the area's first where there are not three: it has at least
+		// four), the pixel's shifted down to the lowest.
+		const __m256i from = _mm256_sub_epi32(_mm256_max_epi32(at, three), three);
+		const __m256i four = _mm256_i32gather_epi32(reinterpret_cast<const int*>(heights), from, 1);
+		const __m256i shift = _mm256_slli_epi32(_mm256_sub_epi32(at, from), 3);
+		const __m256 under = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srlv_epi32(four, shift), byte_mask));
+		blocked |= _mm256_movemask_ps(_mm256_cmp_ps(_mm256_add_ps(q, nine), under, _CMP_LT_OQ)) & inside;
+		active &= ~blocked;
 		t = _mm256_add_ps(t, step);
 		active &= _mm256_movemask_ps(_mm256_cmp_ps(t, limit, _CMP_LT_OQ));
 	}

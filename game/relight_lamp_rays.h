@@ -34,7 +34,8 @@ struct Held_group {
 #define LNTF_RELIGHT_LAMPS_WIDE 1
 // rays_blocked for the rays of two groups (the lanes lit and not above the
 // lamp), eight lanes at once on a processor with AVX2; the second group's
-// lanes are the high four bits of the answer.
+// lanes are the high four bits of the answer. The area has at least four
+// pixels, counted in an int.
 __attribute__((target("avx2"))) int rays_blocked_wide(const Scene& sc, const Held_group& a, const Held_group& b,
                                                       float row);
 #endif

@@ -982,6 +982,43 @@ TEST(RelightLight, WideAndNarrowVectorsGiveTheSameLight) {
 	Relight::use_wide_vectors(true);
 }
 
+TEST(RelightLight, WideAndNarrowLampRaysMeetTheAreasEndsAlike) {
+	if (!Relight::use_wide_vectors(true)) {
+		GTEST_SKIP() << "the processor has no AVX2";
+	}
+	// Walls on the area's first three pixels, its last three and the last
+	// three of a row in the middle only; a lamp on the ground beyond each
+	// of those corners, and one beyond the left side a row below the
+	// middle walls: the lamps' rays cross the walls and leave the area
+	// there, on the left where the row before ends in walls.
+	const auto lamp_light = [](bool wide, bool walls) {
+		Relight::Scene& s = relight_light_area(48, 32);
+		if (walls) {
+			const size_t n = s.heights.size();
+			for (const size_t i : {size_t{0}, size_t{1}, size_t{2}, n - 3, n - 2, n - 1}) {
+				s.heights[i] = 200;
+			}
+			for (int x = 45; x < 48; ++x) {
+				s.heights[s.index(x, 15)] = 200;
+			}
+		}
+		Relight::lamps().push_back(relight_light_lamp(-6, -6, 0, 40, 1));
+		Relight::lamps().push_back(relight_light_lamp(54, 38, 0, 40, 1));
+		Relight::lamps().push_back(relight_light_lamp(-8, 16, 0, 40, 1));
+		use(relight_light_lit(true));
+		Relight::use_wide_vectors(wide);
+		Relight::compute_light(nullptr, 0, 0, 48, 32, 21.0f);
+		return Relight::lamp_light_buffer();
+	};
+	const std::vector<float> narrow = lamp_light(false, true);
+	const std::vector<float> wide = lamp_light(true, true);
+	ASSERT_EQ(wide.size(), narrow.size());
+	EXPECT_EQ(std::memcmp(wide.data(), narrow.data(), wide.size() * sizeof(float)), 0);
+	// The walls do shade some pixels.
+	EXPECT_NE(lamp_light(false, false), narrow);
+	Relight::use_wide_vectors(true);
+}
+
 TEST(RelightLamps, APixelsLightIsTheSameInAnyViewAroundIt) {
 	// Hard shadows: a pixel's lamp light is its own, whatever else the view
 	// holds, so narrow views of every width and offset give the whole
