@@ -21,8 +21,9 @@ bool ray_blocked(const Scene& sc, float fx, float fy, float height, float dx, fl
 int rays_blocked(const Scene& sc, __m128 fx, __m128 fy, __m128 height, __m128 dx, __m128 dy, __m128 dz,
                  __m128 len, int lanes);
 
-// A group of four pixels of a lamp's row whose light before shading is
-// worked out: the lanes lit, those above the lamp, and what shading needs.
+// A group of four pixels of a lamp's row whose light is worked out and
+// shaded: the lanes lit, those above the lamp, the rays for the march and
+// the light each lit lane takes (or loses, if its ray is blocked).
 struct Held_group {
 	int px;
 	int lit;
