@@ -18,6 +18,8 @@ std::vector<int> offsets;
 // what the line's start adds.
 std::vector<ptrdiff_t> plane_points;
 std::vector<ptrdiff_t> view_points;
+// Per offset across the lines, the first step of a line that reaches it.
+std::vector<int> reached_at;
 
 void size_mask(int w, int h) {
 	const size_t size = static_cast<size_t>(std::max(0, w)) * static_cast<size_t>(std::max(0, h));
@@ -68,33 +70,41 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	const int first_line = -std::max(0, m);
 	const int lines = across - 1 - std::min(0, m) - first_line + 1;
 
-	// The cross coordinate moves one way along every line: the steps of a
-	// line inside a band of it are found by halving, not by walking.
-	const auto cross_at = [&](int start, int step) {
-		return start + offsets[static_cast<size_t>(sign > 0 ? step : lm - 1 - step)];
-	};
+	// The cross coordinate moves one way along every line, by the same
+	// offsets from each line's start: the step where a line first reaches
+	// (rising) or first falls below (falling) a cross coordinate is read
+	// from one table of the offsets, for every line alike.
+	const auto offset_at = [&](int step) { return offsets[static_cast<size_t>(sign > 0 ? step : lm - 1 - step)]; };
 	const bool rising = (slope >= 0) == (sign > 0);
-	const auto first_step = [lm](auto&& reached) {
-		int a = 0;
-		int b = lm;
-		while (a < b) {
-			const int mid = a + (b - a) / 2;
-			if (reached(mid)) {
-				b = mid;
-			} else {
-				a = mid + 1;
+	const int offset_lo = std::min(0, m);
+	const int offset_hi = std::max(0, m);
+	reached_at.resize(static_cast<size_t>(offset_hi - offset_lo + 2));
+	for (int v = offset_lo, step = 0; v <= offset_hi + 1; ++v) {
+		if (rising) {
+			while (step < lm && offset_at(step) < v) {
+				++step;
 			}
 		}
-		return a;
+		reached_at[static_cast<size_t>(v - offset_lo)] = step;
+	}
+	if (!rising) {
+		for (int v = offset_hi + 1, step = 0; v >= offset_lo; --v) {
+			while (step < lm && offset_at(step) >= v) {
+				++step;
+			}
+			reached_at[static_cast<size_t>(v - offset_lo)] = step;
+		}
+	}
+	// The first step whose offset is at least v (rising) or below v.
+	const auto first_step = [&](int v) {
+		return reached_at[static_cast<size_t>(std::clamp(v, offset_lo, offset_hi + 1) - offset_lo)];
 	};
 	// Steps [first, last) of the line whose cross coordinate is in [lo, hi).
 	const auto steps_within = [&](int start, int lo, int hi) {
 		if (rising) {
-			return std::pair{first_step([&](int st) { return cross_at(start, st) >= lo; }),
-			                 first_step([&](int st) { return cross_at(start, st) >= hi; })};
+			return std::pair{first_step(lo - start), first_step(hi - start)};
 		}
-		return std::pair{first_step([&](int st) { return cross_at(start, st) < hi; }),
-		                 first_step([&](int st) { return cross_at(start, st) < lo; })};
+		return std::pair{first_step(hi - start), first_step(lo - start)};
 	};
 	// The view in the area's coordinates: along the lines (i) and across them.
 	const int along_lo = x_major ? x - s.x0 : y - s.y0;
