@@ -1,5 +1,6 @@
 #include "game/relight.h"
 
+#include "game/relight_vectors.h"
 #include "game/row_pool.h"
 
 #include <algorithm>
@@ -9,6 +10,10 @@
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define LNTF_SWEEP_WIDE 1
 #endif
 
 namespace {
@@ -27,6 +32,352 @@ void size_mask(int w, int h) {
 		mask.assign(size, 0);
 	}
 }
+
+#if defined(__SSE2__)
+// Four bytes from p as four ints.
+__m128i four_bytes(const uint8_t* p) {
+	int bytes;
+	std::memcpy(&bytes, p, sizeof bytes);
+	const __m128i zero = _mm_setzero_si128();
+	return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+}
+
+__m128i load4(const int* p) {
+	return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+}
+#endif
+
+// A band of lines down the rows, one line to a lane.
+constexpr int band = 16;
+
+// The planes as the band reads them, and per lane, in steps of the whole
+// line: its first step in the area, its values [value_lo, value_hi] and its
+// marked pixels [mark_lo, mark_hi). A lane with no line or nothing to mark
+// has empty ranges.
+struct Band_planes {
+	const uint8_t* casters = nullptr;
+	const uint8_t* actors = nullptr;
+	const uint8_t* heights = nullptr;
+	uint8_t* out = nullptr;
+	const ptrdiff_t* plane_points = nullptr;
+	const ptrdiff_t* view_points = nullptr;
+	ptrdiff_t plane_size = 0;
+	ptrdiff_t plane_band = 0;
+	ptrdiff_t view_band = 0;
+	float kstep = 0;
+	float bias = 0;
+	float actor_bias = 0;
+	int lanes = 0;
+	alignas(32) int first[band] = {};
+	alignas(32) int value_lo[band] = {};
+	alignas(32) int value_hi[band] = {};
+	alignas(32) int mark_lo[band] = {};
+	alignas(32) int mark_hi[band] = {};
+
+	// Whether the band's bytes from plane index at all lie in the planes:
+	// at the area's edges some lanes point past them.
+	bool whole(ptrdiff_t at) const { return at >= 0 && at + band <= plane_size; }
+	ptrdiff_t plane_row(int step) const { return plane_band + plane_points[static_cast<size_t>(step)]; }
+	ptrdiff_t view_row(int step) const { return view_band + view_points[static_cast<size_t>(step)]; }
+	float lift(size_t at) const { return actors[at] != 0 ? actor_bias : 0.0f; }
+};
+
+// The band's steps: all values lie in [all_lo, all_hi], all marks in
+// [marks_lo, marks_hi); a window is [step + c1, step + c2], on blocks of
+// span steps from all_lo. Both buffers hold band floats a step.
+struct Band_steps {
+	float* from_start = nullptr;
+	float* to_end = nullptr;
+	int all_lo = 0;
+	int all_hi = 0;
+	int marks_lo = 0;
+	int marks_hi = 0;
+	int span = 0;
+	int c1 = 0;
+	int c2 = 0;
+
+	float* row_of(float* buffer, int step) const { return buffer + static_cast<size_t>(step - all_lo) * band; }
+	// The last step of the block of a step.
+	int block_last(int step) const { return all_lo + ((step - all_lo) / span + 1) * span - 1; }
+};
+
+const float none = -std::numeric_limits<float>::infinity();
+
+// Lane j's value at a step, one lane alone.
+float lane_value(const Band_planes& b, int step, ptrdiff_t plane_row, int j) {
+	if (step < b.value_lo[j] || step > b.value_hi[j]) {
+		return none;
+	}
+	const auto at = static_cast<size_t>(plane_row + j);
+	return static_cast<float>(b.casters[at]) + b.lift(at) - static_cast<float>(step - b.first[j]) * b.kstep;
+}
+
+// Marks lane j's pixel at a step, one lane alone, from the highest values
+// to its block's end and (if not null) from the next block's start.
+void mark_lane(const Band_planes& b, int step, ptrdiff_t plane_row, ptrdiff_t view_row, int j, const float* to_end_row,
+               const float* from_start_row) {
+	if (step < b.mark_lo[j] || step >= b.mark_hi[j]) {
+		return;
+	}
+	const float highest = from_start_row == nullptr ? to_end_row[j] : std::max(to_end_row[j], from_start_row[j]);
+	const auto at = static_cast<size_t>(plane_row + j);
+	const float caster = static_cast<float>(step - b.first[j]) * b.kstep + highest;
+	if (caster > static_cast<float>(b.heights[at]) + b.bias + b.lift(at)) {
+		b.out[static_cast<size_t>(view_row + j)] = 1;
+	}
+}
+
+// The window of a step: the row of the highest values from its first step
+// to that one's block end, and that of the highest values from the next
+// block's start to its last step, or null when the window ends in the
+// first block. Every lane's window is cut where the band's values end;
+// past its own line's end a lane holds -infinity.
+std::pair<const float*, const float*> window_rows(const Band_steps& st, int step) {
+	const int a0 = step + st.c1;
+	const int a1 = std::min(step + st.c2, st.all_hi);
+	return {st.row_of(st.to_end, a0), a1 <= st.block_last(a0) ? nullptr : st.row_of(st.from_start, a1)};
+}
+
+void band_values(const Band_planes& b, const Band_steps& st) {
+#if defined(__SSE2__)
+	const __m128i zero = _mm_setzero_si128();
+	const __m128 vk = _mm_set1_ps(b.kstep);
+	const __m128 vlift = _mm_set1_ps(b.actor_bias);
+	const __m128 vnone = _mm_set1_ps(none);
+#endif
+	for (int step = st.all_lo; step <= st.all_hi; ++step) {
+		const ptrdiff_t plane_row = b.plane_row(step);
+		float* const values = st.row_of(st.to_end, step);
+		int j = 0;
+#if defined(__SSE2__)
+		if (b.whole(plane_row)) {
+			const __m128i at_step = _mm_set1_epi32(step);
+			for (int g = 0; g < band / 4; ++g) {
+				const __m128i caster = four_bytes(b.casters + plane_row + 4 * g);
+				const __m128 lift = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four_bytes(b.actors + plane_row + 4 * g), zero)), vlift);
+				const __m128 along = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(at_step, load4(b.first + 4 * g))), vk);
+				const __m128 value = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(caster), lift), along);
+				const __m128i below = _mm_cmpgt_epi32(load4(b.value_lo + 4 * g), at_step);
+				const __m128i above = _mm_cmpgt_epi32(at_step, load4(b.value_hi + 4 * g));
+				const __m128 outside = _mm_castsi128_ps(_mm_or_si128(below, above));
+				_mm_storeu_ps(values + 4 * g, _mm_or_ps(_mm_and_ps(outside, vnone), _mm_andnot_ps(outside, value)));
+			}
+			j = band;
+		}
+#endif
+		for (; j < band; ++j) {
+			values[j] = lane_value(b, step, plane_row, j);
+		}
+	}
+}
+
+// The highest value from each block's start and to its end, lane by lane;
+// the older value is kept where two are equal, as a walk keeps it.
+void band_blocks(const Band_steps& st) {
+	for (int block = st.all_lo; block <= st.all_hi; block += st.span) {
+		const int block_end = std::min(block + st.span - 1, st.all_hi);
+#if defined(__SSE2__)
+		// max_ps(v, m) is m unless v is greater, as std::max(m, v).
+		__m128 most[band / 4];
+		for (int g = 0; g < band / 4; ++g) {
+			most[g] = _mm_loadu_ps(st.row_of(st.to_end, block) + 4 * g);
+		}
+		for (int i = block; i <= block_end; ++i) {
+			const float* const values = st.row_of(st.to_end, i);
+			float* const highest = st.row_of(st.from_start, i);
+			for (int g = 0; g < band / 4; ++g) {
+				most[g] = _mm_max_ps(_mm_loadu_ps(values + 4 * g), most[g]);
+				_mm_storeu_ps(highest + 4 * g, most[g]);
+			}
+		}
+		for (int g = 0; g < band / 4; ++g) {
+			most[g] = _mm_loadu_ps(st.row_of(st.to_end, block_end) + 4 * g);
+		}
+		for (int i = block_end; i >= block; --i) {
+			float* const values = st.row_of(st.to_end, i);
+			for (int g = 0; g < band / 4; ++g) {
+				most[g] = _mm_max_ps(_mm_loadu_ps(values + 4 * g), most[g]);
+				_mm_storeu_ps(values + 4 * g, most[g]);
+			}
+		}
+#else
+		float most[band];
+		std::copy_n(st.row_of(st.to_end, block), band, most);
+		for (int i = block; i <= block_end; ++i) {
+			const float* const values = st.row_of(st.to_end, i);
+			float* const highest = st.row_of(st.from_start, i);
+			for (int j = 0; j < band; ++j) {
+				most[j] = std::max(most[j], values[j]);
+				highest[j] = most[j];
+			}
+		}
+		std::copy_n(st.row_of(st.to_end, block_end), band, most);
+		for (int i = block_end; i >= block; --i) {
+			float* const values = st.row_of(st.to_end, i);
+			for (int j = 0; j < band; ++j) {
+				most[j] = std::max(most[j], values[j]);
+				values[j] = most[j];
+			}
+		}
+#endif
+	}
+}
+
+// Only the band's own pixels are written: the bytes beside them are other
+// lines', perhaps other threads'.
+void mark_shaded(const Band_planes& b, ptrdiff_t view_row, unsigned shaded) {
+	for (; shaded != 0; shaded &= shaded - 1) {
+		b.out[static_cast<size_t>(view_row + __builtin_ctz(shaded))] = 1;
+	}
+}
+
+void band_marks(const Band_planes& b, const Band_steps& st) {
+#if defined(__SSE2__)
+	const __m128i zero = _mm_setzero_si128();
+	const __m128 vk = _mm_set1_ps(b.kstep);
+	const __m128 vlift = _mm_set1_ps(b.actor_bias);
+	const __m128 vbias = _mm_set1_ps(b.bias);
+#endif
+	for (int step = st.marks_lo; step < st.marks_hi; ++step) {
+		const ptrdiff_t plane_row = b.plane_row(step);
+		const ptrdiff_t view_row = b.view_row(step);
+		const auto [to_end_row, from_start_row] = window_rows(st, step);
+		int j = 0;
+#if defined(__SSE2__)
+		if (b.whole(plane_row)) {
+			const __m128i at_step = _mm_set1_epi32(step);
+			unsigned shaded = 0;
+			for (int g = 0; g < band / 4; ++g) {
+				__m128 highest = _mm_loadu_ps(to_end_row + 4 * g);
+				if (from_start_row != nullptr) {
+					highest = _mm_max_ps(_mm_loadu_ps(from_start_row + 4 * g), highest);
+				}
+				const __m128 along = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(at_step, load4(b.first + 4 * g))), vk);
+				const __m128 caster = _mm_add_ps(along, highest);
+				const __m128i height = four_bytes(b.heights + plane_row + 4 * g);
+				const __m128 lift = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four_bytes(b.actors + plane_row + 4 * g), zero)), vlift);
+				const __m128 under = _mm_add_ps(_mm_add_ps(_mm_cvtepi32_ps(height), vbias), lift);
+				const __m128i before = _mm_cmpgt_epi32(load4(b.mark_lo + 4 * g), at_step);
+				const __m128i marked = _mm_cmpgt_epi32(load4(b.mark_hi + 4 * g), at_step);
+				const __m128 taken = _mm_castsi128_ps(_mm_andnot_si128(before, marked));
+				shaded |= static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(taken, _mm_cmpgt_ps(caster, under)))) << (4 * g);
+			}
+			mark_shaded(b, view_row, shaded);
+			j = band;
+		}
+#endif
+		for (; j < b.lanes; ++j) {
+			mark_lane(b, step, plane_row, view_row, j, to_end_row, from_start_row);
+		}
+	}
+}
+
+#if defined(LNTF_SWEEP_WIDE)
+// The same three passes eight lanes to a register, by the same operations
+// lane by lane. (No lambdas here: they would not share the function's
+// instruction set.)
+__attribute__((target("avx2"))) __m256i eight_bytes(const uint8_t* p) {
+	return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+__attribute__((target("avx2"))) __m256i load8(const int* p) {
+	return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) void band_values_wide(const Band_planes& b, const Band_steps& st) {
+	const __m256i zero = _mm256_setzero_si256();
+	const __m256 vk = _mm256_set1_ps(b.kstep);
+	const __m256 vlift = _mm256_set1_ps(b.actor_bias);
+	const __m256 vnone = _mm256_set1_ps(none);
+	for (int step = st.all_lo; step <= st.all_hi; ++step) {
+		const ptrdiff_t plane_row = b.plane_row(step);
+		float* const values = st.row_of(st.to_end, step);
+		if (!b.whole(plane_row)) {
+			for (int j = 0; j < band; ++j) {
+				values[j] = lane_value(b, step, plane_row, j);
+			}
+			continue;
+		}
+		const __m256i at_step = _mm256_set1_epi32(step);
+		for (int g = 0; g < band / 8; ++g) {
+			const __m256i caster = eight_bytes(b.casters + plane_row + 8 * g);
+			const __m256 lift =
+			    _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(eight_bytes(b.actors + plane_row + 8 * g), zero)), vlift);
+			const __m256 along = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(at_step, load8(b.first + 8 * g))), vk);
+			const __m256 value = _mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(caster), lift), along);
+			const __m256i below = _mm256_cmpgt_epi32(load8(b.value_lo + 8 * g), at_step);
+			const __m256i above = _mm256_cmpgt_epi32(at_step, load8(b.value_hi + 8 * g));
+			_mm256_storeu_ps(values + 8 * g, _mm256_blendv_ps(value, vnone, _mm256_castsi256_ps(_mm256_or_si256(below, above))));
+		}
+	}
+}
+
+__attribute__((target("avx2"))) void band_blocks_wide(const Band_steps& st) {
+	for (int block = st.all_lo; block <= st.all_hi; block += st.span) {
+		const int block_end = std::min(block + st.span - 1, st.all_hi);
+		__m256 most[band / 8];
+		for (int g = 0; g < band / 8; ++g) {
+			most[g] = _mm256_loadu_ps(st.row_of(st.to_end, block) + 8 * g);
+		}
+		for (int i = block; i <= block_end; ++i) {
+			const float* const values = st.row_of(st.to_end, i);
+			float* const highest = st.row_of(st.from_start, i);
+			for (int g = 0; g < band / 8; ++g) {
+				most[g] = _mm256_max_ps(_mm256_loadu_ps(values + 8 * g), most[g]);
+				_mm256_storeu_ps(highest + 8 * g, most[g]);
+			}
+		}
+		for (int g = 0; g < band / 8; ++g) {
+			most[g] = _mm256_loadu_ps(st.row_of(st.to_end, block_end) + 8 * g);
+		}
+		for (int i = block_end; i >= block; --i) {
+			float* const values = st.row_of(st.to_end, i);
+			for (int g = 0; g < band / 8; ++g) {
+				most[g] = _mm256_max_ps(_mm256_loadu_ps(values + 8 * g), most[g]);
+				_mm256_storeu_ps(values + 8 * g, most[g]);
+			}
+		}
+	}
+}
+
+__attribute__((target("avx2"))) void band_marks_wide(const Band_planes& b, const Band_steps& st) {
+	const __m256i zero = _mm256_setzero_si256();
+	const __m256 vk = _mm256_set1_ps(b.kstep);
+	const __m256 vlift = _mm256_set1_ps(b.actor_bias);
+	const __m256 vbias = _mm256_set1_ps(b.bias);
+	for (int step = st.marks_lo; step < st.marks_hi; ++step) {
+		const ptrdiff_t plane_row = b.plane_row(step);
+		const ptrdiff_t view_row = b.view_row(step);
+		const std::pair<const float*, const float*> rows = window_rows(st, step);
+		if (!b.whole(plane_row)) {
+			for (int j = 0; j < b.lanes; ++j) {
+				mark_lane(b, step, plane_row, view_row, j, rows.first, rows.second);
+			}
+			continue;
+		}
+		const __m256i at_step = _mm256_set1_epi32(step);
+		unsigned shaded = 0;
+		for (int g = 0; g < band / 8; ++g) {
+			__m256 highest = _mm256_loadu_ps(rows.first + 8 * g);
+			if (rows.second != nullptr) {
+				highest = _mm256_max_ps(_mm256_loadu_ps(rows.second + 8 * g), highest);
+			}
+			const __m256 along = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(at_step, load8(b.first + 8 * g))), vk);
+			const __m256 caster = _mm256_add_ps(along, highest);
+			const __m256i height = eight_bytes(b.heights + plane_row + 8 * g);
+			const __m256 lift =
+			    _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(eight_bytes(b.actors + plane_row + 8 * g), zero)), vlift);
+			const __m256 under = _mm256_add_ps(_mm256_add_ps(_mm256_cvtepi32_ps(height), vbias), lift);
+			const __m256i before = _mm256_cmpgt_epi32(load8(b.mark_lo + 8 * g), at_step);
+			const __m256i marked = _mm256_cmpgt_epi32(load8(b.mark_hi + 8 * g), at_step);
+			const __m256 taken = _mm256_castsi256_ps(_mm256_andnot_si256(before, marked));
+			const __m256 over = _mm256_cmp_ps(caster, under, _CMP_GT_OQ);
+			shaded |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(taken, over))) << (8 * g);
+		}
+		mark_shaded(b, view_row, shaded);
+	}
+}
+#endif
 } // namespace
 
 namespace Relight {
@@ -231,40 +582,43 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	// every lane's window is taken to the same step: values outside a
 	// line's own range are -infinity, which no maximum takes. The rest are
 	// the per-line walk's values, by the same operations.
-	const auto plane_size = static_cast<ptrdiff_t>(s.casters.size());
-	constexpr int band = 16;
+	const bool wide = wide_vectors();
 	auto run_bands = [&](int begin, int end) {
 		// Per thread, kept between jobs: each lane's value per step.
 		thread_local std::vector<float> kept_from_start;
 		thread_local std::vector<float> kept_to_end;
 		kept_from_start.resize(static_cast<size_t>(lm) * band);
 		kept_to_end.resize(static_cast<size_t>(lm) * band);
-		float* const from_start = kept_from_start.data();
-		float* const to_end = kept_to_end.data();
-		const float none = -std::numeric_limits<float>::infinity();
-		const int span = c2 - c1 + 1;
+		Band_steps steps;
+		steps.from_start = kept_from_start.data();
+		steps.to_end = kept_to_end.data();
+		steps.span = c2 - c1 + 1;
+		steps.c1 = c1;
+		steps.c2 = c2;
+		Band_planes b;
+		b.casters = casters;
+		b.actors = actors;
+		b.heights = heights;
+		b.out = out;
+		b.plane_points = plane_points.data();
+		b.view_points = view_points.data();
+		b.plane_size = static_cast<ptrdiff_t>(s.casters.size());
+		b.kstep = kstep;
+		b.bias = bias;
+		b.actor_bias = actor_bias;
 		for (int line0 = begin; line0 < end; line0 += band) {
-			const int lanes = std::min(band, end - line0);
-			// Per lane, in steps of the whole line: its first step in the
-			// area, its values [value_lo, value_hi] and its marked pixels
-			// [mark_lo, mark_hi). A lane with no line or nothing to mark
-			// has empty ranges.
-			alignas(16) int first[band];
-			alignas(16) int value_lo[band];
-			alignas(16) int value_hi[band];
-			alignas(16) int mark_lo[band];
-			alignas(16) int mark_hi[band];
-			int all_lo = lm;
-			int all_hi = -1;
-			int marks_lo = lm;
-			int marks_hi = 0;
+			b.lanes = std::min(band, end - line0);
+			steps.all_lo = lm;
+			steps.all_hi = -1;
+			steps.marks_lo = lm;
+			steps.marks_hi = 0;
 			for (int j = 0; j < band; ++j) {
-				first[j] = 0;
-				value_lo[j] = lm;
-				value_hi[j] = -1;
-				mark_lo[j] = lm;
-				mark_hi[j] = 0;
-				if (j >= lanes) {
+				b.first[j] = 0;
+				b.value_lo[j] = lm;
+				b.value_hi[j] = -1;
+				b.mark_lo[j] = lm;
+				b.mark_hi[j] = 0;
+				if (j >= b.lanes) {
 					continue;
 				}
 				const int start = first_line + line0 + j;
@@ -282,180 +636,33 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 					continue;
 				}
 				const int f = inside.first;
-				first[j] = f;
-				value_lo[j] = f + lo_a;
-				value_hi[j] = f + hi_a;
+				b.first[j] = f;
+				b.value_lo[j] = f + lo_a;
+				b.value_hi[j] = f + hi_a;
 				// Past count - 1 - c1 a pixel's window holds no step.
-				mark_lo[j] = f + v0;
-				mark_hi[j] = f + std::min(v1, count - c1);
-				all_lo = std::min(all_lo, value_lo[j]);
-				all_hi = std::max(all_hi, value_hi[j]);
-				marks_lo = std::min(marks_lo, mark_lo[j]);
-				marks_hi = std::max(marks_hi, mark_hi[j]);
+				b.mark_lo[j] = f + v0;
+				b.mark_hi[j] = f + std::min(v1, count - c1);
+				steps.all_lo = std::min(steps.all_lo, b.value_lo[j]);
+				steps.all_hi = std::max(steps.all_hi, b.value_hi[j]);
+				steps.marks_lo = std::min(steps.marks_lo, b.mark_lo[j]);
+				steps.marks_hi = std::max(steps.marks_hi, b.mark_hi[j]);
 			}
-			if (all_lo > all_hi) {
+			if (steps.all_lo > steps.all_hi) {
 				continue;
 			}
-			const ptrdiff_t plane_band = first_line + line0;
-			const ptrdiff_t view_band = plane_band + view_origin;
-			const auto row_of = [&](float* buffer, int step) { return buffer + static_cast<size_t>(step - all_lo) * band; };
-			// Whether the band's bytes from plane index at all lie in the
-			// planes: at the area's edges some lanes point past them.
-			const auto whole = [&](ptrdiff_t at) { return at >= 0 && at + band <= plane_size; };
-#if defined(__SSE2__)
-			// Four bytes from p as four ints.
-			const auto four = [](const uint8_t* p) {
-				int bytes;
-				std::memcpy(&bytes, p, sizeof bytes);
-				const __m128i zero = _mm_setzero_si128();
-				return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
-			};
-			const __m128i zero = _mm_setzero_si128();
-			const __m128 vk = _mm_set1_ps(kstep);
-			const __m128 vlift = _mm_set1_ps(actor_bias);
-			// The lifts of the four actor bytes from p, and the four lanes
-			// from lane 4g on times kstep, their steps counted from each
-			// line's first.
-			const auto lifts_of = [&](const uint8_t* p) {
-				return _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four(p), zero)), vlift);
-			};
-			const auto along = [&](__m128i at_step, int g) {
-				const __m128i lane_first = _mm_load_si128(reinterpret_cast<const __m128i*>(first + 4 * g));
-				return _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(at_step, lane_first)), vk);
-			};
-#endif
-			for (int step = all_lo; step <= all_hi; ++step) {
-				const ptrdiff_t plane_row = plane_band + plane_points[static_cast<size_t>(step)];
-				float* const values = row_of(to_end, step);
-				int j = 0;
-#if defined(__SSE2__)
-				if (whole(plane_row)) {
-					const __m128i at_step = _mm_set1_epi32(step);
-					const __m128 vnone = _mm_set1_ps(none);
-					for (int g = 0; g < band / 4; ++g) {
-						const __m128i caster = four(casters + plane_row + 4 * g);
-						const __m128 lift = lifts_of(actors + plane_row + 4 * g);
-						const __m128 value = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(caster), lift), along(at_step, g));
-						const __m128i below = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(value_lo + 4 * g)), at_step);
-						const __m128i above = _mm_cmpgt_epi32(at_step, _mm_load_si128(reinterpret_cast<const __m128i*>(value_hi + 4 * g)));
-						const __m128 outside = _mm_castsi128_ps(_mm_or_si128(below, above));
-						_mm_storeu_ps(values + 4 * g, _mm_or_ps(_mm_and_ps(outside, vnone), _mm_andnot_ps(outside, value)));
-					}
-					j = band;
-				}
-#endif
-				for (; j < band; ++j) {
-					float value = none;
-					if (step >= value_lo[j] && step <= value_hi[j]) {
-						const auto at = static_cast<size_t>(plane_row + j);
-						const float lift = lifts[actors[at] != 0 ? 1 : 0];
-						value = static_cast<float>(casters[at]) + lift - static_cast<float>(step - first[j]) * kstep;
-					}
-					values[j] = value;
-				}
+			b.plane_band = first_line + line0;
+			b.view_band = b.plane_band + view_origin;
+#if defined(LNTF_SWEEP_WIDE)
+			if (wide) {
+				band_values_wide(b, steps);
+				band_blocks_wide(steps);
+				band_marks_wide(b, steps);
+				continue;
 			}
-			// The highest value from each block's start and to its end, lane
-			// by lane; the older value is kept where two are equal, as a walk
-			// keeps it.
-			for (int block = all_lo; block <= all_hi; block += span) {
-				const int block_end = std::min(block + span - 1, all_hi);
-#if defined(__SSE2__)
-				// max_ps(v, m) is m unless v is greater, as std::max(m, v).
-				__m128 most[band / 4];
-				for (int g = 0; g < band / 4; ++g) {
-					most[g] = _mm_loadu_ps(row_of(to_end, block) + 4 * g);
-				}
-				for (int i = block; i <= block_end; ++i) {
-					const float* const values = row_of(to_end, i);
-					float* const highest = row_of(from_start, i);
-					for (int g = 0; g < band / 4; ++g) {
-						most[g] = _mm_max_ps(_mm_loadu_ps(values + 4 * g), most[g]);
-						_mm_storeu_ps(highest + 4 * g, most[g]);
-					}
-				}
-				for (int g = 0; g < band / 4; ++g) {
-					most[g] = _mm_loadu_ps(row_of(to_end, block_end) + 4 * g);
-				}
-				for (int i = block_end; i >= block; --i) {
-					float* const values = row_of(to_end, i);
-					for (int g = 0; g < band / 4; ++g) {
-						most[g] = _mm_max_ps(_mm_loadu_ps(values + 4 * g), most[g]);
-						_mm_storeu_ps(values + 4 * g, most[g]);
-					}
-				}
-#else
-				float most[band];
-				std::copy_n(row_of(to_end, block), band, most);
-				for (int i = block; i <= block_end; ++i) {
-					const float* const values = row_of(to_end, i);
-					float* const highest = row_of(from_start, i);
-					for (int j = 0; j < band; ++j) {
-						most[j] = std::max(most[j], values[j]);
-						highest[j] = most[j];
-					}
-				}
-				std::copy_n(row_of(to_end, block_end), band, most);
-				for (int i = block_end; i >= block; --i) {
-					float* const values = row_of(to_end, i);
-					for (int j = 0; j < band; ++j) {
-						most[j] = std::max(most[j], values[j]);
-						values[j] = most[j];
-					}
-				}
 #endif
-			}
-			for (int step = marks_lo; step < marks_hi; ++step) {
-				const ptrdiff_t plane_row = plane_band + plane_points[static_cast<size_t>(step)];
-				const ptrdiff_t view_row = view_band + view_points[static_cast<size_t>(step)];
-				// Every lane's window [a0, a1], cut where the band's values
-				// end; past its own line's end a lane holds -infinity.
-				const int a0 = step + c1;
-				const int a1 = std::min(step + c2, all_hi);
-				const int block_last = all_lo + ((a0 - all_lo) / span + 1) * span - 1;
-				const float* const to_end_row = row_of(to_end, a0);
-				const float* const from_start_row = a1 <= block_last ? nullptr : row_of(from_start, a1);
-				int j = 0;
-#if defined(__SSE2__)
-				if (whole(plane_row)) {
-					const __m128i at_step = _mm_set1_epi32(step);
-					const __m128 vbias = _mm_set1_ps(bias);
-					unsigned shaded = 0;
-					for (int g = 0; g < band / 4; ++g) {
-						__m128 highest = _mm_loadu_ps(to_end_row + 4 * g);
-						if (from_start_row != nullptr) {
-							highest = _mm_max_ps(_mm_loadu_ps(from_start_row + 4 * g), highest);
-						}
-						const __m128 caster = _mm_add_ps(along(at_step, g), highest);
-						const __m128i height = four(heights + plane_row + 4 * g);
-						const __m128 lift = lifts_of(actors + plane_row + 4 * g);
-						const __m128 under = _mm_add_ps(_mm_add_ps(_mm_cvtepi32_ps(height), vbias), lift);
-						const __m128i before = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(mark_lo + 4 * g)), at_step);
-						const __m128i marked = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(mark_hi + 4 * g)), at_step);
-						const __m128 taken = _mm_castsi128_ps(_mm_andnot_si128(before, marked));
-						shaded |= static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(taken, _mm_cmpgt_ps(caster, under)))) << (4 * g);
-					}
-					// Only this band's own pixels are written: the bytes
-					// beside them are other lines', perhaps other threads'.
-					for (; shaded != 0; shaded &= shaded - 1) {
-						out[static_cast<size_t>(view_row + __builtin_ctz(shaded))] = 1;
-					}
-					j = band;
-				}
-#endif
-				for (; j < lanes; ++j) {
-					if (step < mark_lo[j] || step >= mark_hi[j]) {
-						continue;
-					}
-					const float highest =
-					    from_start_row == nullptr ? to_end_row[j] : std::max(to_end_row[j], from_start_row[j]);
-					const auto at = static_cast<size_t>(plane_row + j);
-					const float lift = lifts[actors[at] != 0 ? 1 : 0];
-					const float caster = static_cast<float>(step - first[j]) * kstep + highest;
-					if (caster > static_cast<float>(heights[at]) + bias + lift) {
-						out[static_cast<size_t>(view_row + j)] = 1;
-					}
-				}
-			}
+			band_values(b, steps);
+			band_blocks(steps);
+			band_marks(b, steps);
 		}
 	};
 	if (x_major) {
