@@ -1,4 +1,5 @@
 #include "game/relight.h"
+#include "game/relight_vectors.h"
 #include "game/row_pool.h"
 #include "support/relight_fixtures.h"
 
@@ -321,6 +322,46 @@ TEST(RelightShadowsThreads, AWallAcrossTheRowsShadesTheRowsItReaches) {
 				}
 			}
 			EXPECT_EQ(wrong, 0);
+		}
+	}
+}
+
+TEST(RelightShadowsThreads, WideAndNarrowVectorsGiveTheSameMasks) {
+	if (!Relight::use_wide_vectors(true)) {
+		GTEST_SKIP() << "the processor has no AVX2";
+	}
+	// Noise of every height, with actors, over a town: every lane of a band
+	// meets casters, receivers and lifts of its own.
+	constexpr int x0 = -30;
+	constexpr int y0 = -20;
+	constexpr int w = 141;
+	constexpr int h = 127;
+	relight_shadows_area(x0, y0, w, h);
+	test_support::plane_town(91);
+	Relight::Scene& s = Relight::scene();
+	uint32_t seed = 11;
+	for (size_t i = 0; i < s.casters.size(); i += 1 + (seed >> 29)) {
+		seed = seed * 1664525u + 1013904223u;
+		s.casters[i] = static_cast<uint8_t>(seed >> 24);
+		s.heights[i] = static_cast<uint8_t>((seed >> 16) % 90);
+		s.actors[i] = (seed >> 13) % 4 == 0 ? 1 : 0;
+	}
+	const struct {
+		float dx, dy, k;
+	} suns[] = {{0.3f, 1, 0.4f}, {-0.5f, -0.8f, 0.42f}, {-1.2f, -2.2f, 1.2f}, {0.05f, 0.6f, 0.1f}, {0.9f, -1, 0.7f}};
+	// The whole area, a middle, and views on its edges, where a band's
+	// bytes reach past the planes and its lanes are taken one by one.
+	const Shadow_view views[] = {{x0, y0, w, h}, {0, 0, 70, 50}, {x0, 3, 9, 60}, {x0 + w - 13, y0, 13, h}, {7, y0 + h - 5, 40, 5}};
+	for (const auto& sun : suns) {
+		for (const Shadow_view& v : views) {
+			SCOPED_TRACE(std::to_string(sun.dx) + " " + std::to_string(sun.dy) + " view " + std::to_string(v.x) + "," +
+			             std::to_string(v.y) + " " + std::to_string(v.w) + "x" + std::to_string(v.h));
+			Relight::use_wide_vectors(false);
+			const std::vector<uint8_t> narrow = sweep(v, sun.dx, sun.dy, sun.k);
+			Relight::use_wide_vectors(true);
+			const std::vector<uint8_t> wide = sweep(v, sun.dx, sun.dy, sun.k);
+			EXPECT_EQ(wide, narrow);
+			EXPECT_GT(std::count(wide.begin(), wide.end(), 1), 0);
 		}
 	}
 }
