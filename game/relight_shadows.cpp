@@ -99,6 +99,11 @@ struct Band_steps {
 	float* row_of(float* buffer, int step) const { return buffer + static_cast<size_t>(step - all_lo) * band; }
 	// The last step of the block of a step.
 	int block_last(int step) const { return all_lo + ((step - all_lo) / span + 1) * span - 1; }
+	// A window that leaves its first block ends in the next, so none reads
+	// the highest values from the first block's start; and none starts
+	// past the last marked step's c1 on.
+	bool from_start_read(int block) const { return block > all_lo; }
+	bool to_end_read(int block) const { return block < marks_hi + c1; }
 };
 
 const float none = -std::numeric_limits<float>::infinity();
@@ -172,51 +177,60 @@ void band_values(const Band_planes& b, const Band_steps& st) {
 }
 
 // The highest value from each block's start and to its end, lane by lane;
-// the older value is kept where two are equal, as a walk keeps it.
+// the older value is kept where two are equal, as a walk keeps it. Only
+// what a window reads is worked out (see Band_steps).
 void band_blocks(const Band_steps& st) {
 	for (int block = st.all_lo; block <= st.all_hi; block += st.span) {
 		const int block_end = std::min(block + st.span - 1, st.all_hi);
 #if defined(__SSE2__)
 		// max_ps(v, m) is m unless v is greater, as std::max(m, v).
 		__m128 most[band / 4];
-		for (int g = 0; g < band / 4; ++g) {
-			most[g] = _mm_loadu_ps(st.row_of(st.to_end, block) + 4 * g);
-		}
-		for (int i = block; i <= block_end; ++i) {
-			const float* const values = st.row_of(st.to_end, i);
-			float* const highest = st.row_of(st.from_start, i);
+		if (st.from_start_read(block)) {
 			for (int g = 0; g < band / 4; ++g) {
-				most[g] = _mm_max_ps(_mm_loadu_ps(values + 4 * g), most[g]);
-				_mm_storeu_ps(highest + 4 * g, most[g]);
+				most[g] = _mm_loadu_ps(st.row_of(st.to_end, block) + 4 * g);
+			}
+			for (int i = block; i <= block_end; ++i) {
+				const float* const values = st.row_of(st.to_end, i);
+				float* const highest = st.row_of(st.from_start, i);
+				for (int g = 0; g < band / 4; ++g) {
+					most[g] = _mm_max_ps(_mm_loadu_ps(values + 4 * g), most[g]);
+					_mm_storeu_ps(highest + 4 * g, most[g]);
+				}
 			}
 		}
-		for (int g = 0; g < band / 4; ++g) {
-			most[g] = _mm_loadu_ps(st.row_of(st.to_end, block_end) + 4 * g);
-		}
-		for (int i = block_end; i >= block; --i) {
-			float* const values = st.row_of(st.to_end, i);
+		if (st.to_end_read(block)) {
 			for (int g = 0; g < band / 4; ++g) {
-				most[g] = _mm_max_ps(_mm_loadu_ps(values + 4 * g), most[g]);
-				_mm_storeu_ps(values + 4 * g, most[g]);
+				most[g] = _mm_loadu_ps(st.row_of(st.to_end, block_end) + 4 * g);
+			}
+			for (int i = block_end; i >= block; --i) {
+				float* const values = st.row_of(st.to_end, i);
+				for (int g = 0; g < band / 4; ++g) {
+					most[g] = _mm_max_ps(_mm_loadu_ps(values + 4 * g), most[g]);
+					_mm_storeu_ps(values + 4 * g, most[g]);
+				}
 			}
 		}
 #else
 		float most[band];
-		std::copy_n(st.row_of(st.to_end, block), band, most);
-		for (int i = block; i <= block_end; ++i) {
-			const float* const values = st.row_of(st.to_end, i);
-			float* const highest = st.row_of(st.from_start, i);
-			for (int j = 0; j < band; ++j) {
-				most[j] = std::max(most[j], values[j]);
-				highest[j] = most[j];
+		if (st.from_start_read(block)) {
+			std::copy_n(st.row_of(st.to_end, block), band, most);
+			for (int i = block; i <= block_end; ++i) {
+				const float* const values = st.row_of(st.to_end, i);
+				float* const highest = st.row_of(st.from_start, i);
+				for (int j = 0; j < band; ++j) {
+					most[j] = std::max(most[j], values[j]);
+					highest[j] = most[j];
+				}
 			}
 		}
-		std::copy_n(st.row_of(st.to_end, block_end), band, most);
-		for (int i = block_end; i >= block; --i) {
-			float* const values = st.row_of(st.to_end, i);
-			for (int j = 0; j < band; ++j) {
-				most[j] = std::max(most[j], values[j]);
-				values[j] = most[j];
+		if (st.to_end_read(block)) {
+			std::copy_n(st.row_of(st.to_end, block_end), band, most);
+			for (int i = block_end; i >= block; --i) {
+				float* const values = st.row_of(st.to_end, i);
+				for (int j = 0; j < band; ++j) {
+					most[j] = std::max(most[j], values[j]);
+					values[j] = most[j];
+				}
 			}
 		}
 #endif
@@ -316,25 +330,29 @@ __attribute__((target("avx2"))) void band_blocks_wide(const Band_steps& st) {
 	for (int block = st.all_lo; block <= st.all_hi; block += st.span) {
 		const int block_end = std::min(block + st.span - 1, st.all_hi);
 		__m256 most[band / 8];
-		for (int g = 0; g < band / 8; ++g) {
-			most[g] = _mm256_loadu_ps(st.row_of(st.to_end, block) + 8 * g);
-		}
-		for (int i = block; i <= block_end; ++i) {
-			const float* const values = st.row_of(st.to_end, i);
-			float* const highest = st.row_of(st.from_start, i);
+		if (st.from_start_read(block)) {
 			for (int g = 0; g < band / 8; ++g) {
-				most[g] = _mm256_max_ps(_mm256_loadu_ps(values + 8 * g), most[g]);
-				_mm256_storeu_ps(highest + 8 * g, most[g]);
+				most[g] = _mm256_loadu_ps(st.row_of(st.to_end, block) + 8 * g);
+			}
+			for (int i = block; i <= block_end; ++i) {
+				const float* const values = st.row_of(st.to_end, i);
+				float* const highest = st.row_of(st.from_start, i);
+				for (int g = 0; g < band / 8; ++g) {
+					most[g] = _mm256_max_ps(_mm256_loadu_ps(values + 8 * g), most[g]);
+					_mm256_storeu_ps(highest + 8 * g, most[g]);
+				}
 			}
 		}
-		for (int g = 0; g < band / 8; ++g) {
-			most[g] = _mm256_loadu_ps(st.row_of(st.to_end, block_end) + 8 * g);
-		}
-		for (int i = block_end; i >= block; --i) {
-			float* const values = st.row_of(st.to_end, i);
+		if (st.to_end_read(block)) {
 			for (int g = 0; g < band / 8; ++g) {
-				most[g] = _mm256_max_ps(_mm256_loadu_ps(values + 8 * g), most[g]);
-				_mm256_storeu_ps(values + 8 * g, most[g]);
+				most[g] = _mm256_loadu_ps(st.row_of(st.to_end, block_end) + 8 * g);
+			}
+			for (int i = block_end; i >= block; --i) {
+				float* const values = st.row_of(st.to_end, i);
+				for (int g = 0; g < band / 8; ++g) {
+					most[g] = _mm256_max_ps(_mm256_loadu_ps(values + 8 * g), most[g]);
+					_mm256_storeu_ps(values + 8 * g, most[g]);
+				}
 			}
 		}
 	}
