@@ -4,6 +4,7 @@
 #include "game/row_pool.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,77 @@ __m128i load4(const int* p) {
 }
 #endif
 
+// The casters, actors and heights turned about the diagonal: a pixel's
+// byte at (x, y) of the area is at x * height + y.
+std::array<std::vector<uint8_t>, 3> turned;
+
+#if defined(__SSE2__)
+// Turns the 16 x 16 bytes from `from` (rows `stride` apart) into `to`
+// (columns `to_stride` apart), interleaving rows in ever wider units.
+void turn_tile(const uint8_t* from, ptrdiff_t stride, uint8_t* to, ptrdiff_t to_stride) {
+	__m128i r[16];
+	for (int i = 0; i < 16; ++i) {
+		r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * stride));
+	}
+	__m128i b[16];
+	for (int i = 0; i < 8; ++i) {
+		b[2 * i] = _mm_unpacklo_epi8(r[2 * i], r[2 * i + 1]);
+		b[2 * i + 1] = _mm_unpackhi_epi8(r[2 * i], r[2 * i + 1]);
+	}
+	for (int i = 0; i < 4; ++i) {
+		r[4 * i] = _mm_unpacklo_epi16(b[4 * i], b[4 * i + 2]);
+		r[4 * i + 1] = _mm_unpackhi_epi16(b[4 * i], b[4 * i + 2]);
+		r[4 * i + 2] = _mm_unpacklo_epi16(b[4 * i + 1], b[4 * i + 3]);
+		r[4 * i + 3] = _mm_unpackhi_epi16(b[4 * i + 1], b[4 * i + 3]);
+	}
+	for (int i = 0; i < 2; ++i) {
+		for (int q = 0; q < 4; ++q) {
+			b[8 * i + 2 * q] = _mm_unpacklo_epi32(r[8 * i + q], r[8 * i + 4 + q]);
+			b[8 * i + 2 * q + 1] = _mm_unpackhi_epi32(r[8 * i + q], r[8 * i + 4 + q]);
+		}
+	}
+	for (int m = 0; m < 8; ++m) {
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(to + (2 * m) * to_stride), _mm_unpacklo_epi64(b[m], b[8 + m]));
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(to + (2 * m + 1) * to_stride), _mm_unpackhi_epi64(b[m], b[8 + m]));
+	}
+}
+#endif
+
+// Bands of 16 rows on the pool; the rows of each band write their own
+// bytes of every column.
+void turn_planes(const Relight::Scene& s) {
+	const int w = s.width;
+	const int h = s.height;
+	const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
+	const std::array<const std::vector<uint8_t>*, 3> planes = {&s.casters, &s.actors, &s.heights};
+	for (std::vector<uint8_t>& plane : turned) {
+		plane.resize(size);
+	}
+	Relight::row_pool().run_rows((h + 15) / 16, [&](int begin, int end) {
+		for (size_t p = 0; p < planes.size(); ++p) {
+			const uint8_t* const from = planes[p]->data();
+			uint8_t* const to = turned[p].data();
+			for (int y0 = begin * 16; y0 < std::min(h, end * 16); y0 += 16) {
+				int x0 = 0;
+#if defined(__SSE2__)
+				if (y0 + 16 <= h) {
+					for (; x0 + 16 <= w; x0 += 16) {
+						turn_tile(from + static_cast<size_t>(y0) * static_cast<size_t>(w) + static_cast<size_t>(x0), w,
+						          to + static_cast<size_t>(x0) * static_cast<size_t>(h) + static_cast<size_t>(y0), h);
+					}
+				}
+#endif
+				for (int y = y0; y < std::min(h, y0 + 16); ++y) {
+					for (int x = x0; x < w; ++x) {
+						to[static_cast<size_t>(x) * static_cast<size_t>(h) + static_cast<size_t>(y)] =
+						    from[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+					}
+				}
+			}
+		}
+	});
+}
+
 // A band of lines down the rows, one line to a lane.
 constexpr int band = 16;
 
@@ -64,6 +136,7 @@ struct Band_planes {
 	ptrdiff_t plane_size = 0;
 	ptrdiff_t plane_band = 0;
 	ptrdiff_t view_band = 0;
+	ptrdiff_t view_lane = 1; // from one lane's pixel in the view to the next
 	float kstep = 0;
 	float bias = 0;
 	float actor_bias = 0;
@@ -128,7 +201,7 @@ void mark_lane(const Band_planes& b, int step, ptrdiff_t plane_row, ptrdiff_t vi
 	const auto at = static_cast<size_t>(plane_row + j);
 	const float caster = static_cast<float>(step - b.first[j]) * b.kstep + highest;
 	if (caster > static_cast<float>(b.heights[at]) + b.bias + b.lift(at)) {
-		b.out[static_cast<size_t>(view_row + j)] = 1;
+		b.out[static_cast<size_t>(view_row + j * b.view_lane)] = 1;
 	}
 }
 
@@ -240,8 +313,15 @@ void band_blocks(const Band_steps& st) {
 // Only the band's own pixels are written: the bytes beside them are other
 // lines', perhaps other threads'.
 void mark_shaded(const Band_planes& b, ptrdiff_t view_row, unsigned shaded) {
+	uint8_t* const row = b.out + view_row;
+	if (b.view_lane == 1) {
+		for (; shaded != 0; shaded &= shaded - 1) {
+			row[__builtin_ctz(shaded)] = 1;
+		}
+		return;
+	}
 	for (; shaded != 0; shaded &= shaded - 1) {
-		b.out[static_cast<size_t>(view_row + __builtin_ctz(shaded))] = 1;
+		row[static_cast<ptrdiff_t>(__builtin_ctz(shaded)) * b.view_lane] = 1;
 	}
 }
 
@@ -426,9 +506,6 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	const int c1 = std::max(1, reach(1.5f * amag));
 	const int c2 = std::max(c1, reach(240.0f * amag) - 1);
 	const float actor_bias = std::max(0.0f, bias - 1);
-	// An actor pixel's lift by the plane's byte being 0 or not, read without
-	// a branch: actors stand about at random.
-	const float lifts[2] = {0.0f, actor_bias};
 
 	offsets.resize(static_cast<size_t>(lm));
 	const float slope = minor / major;
@@ -484,10 +561,11 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	const int view_step_hi = std::min(lm, sign > 0 ? along_hi : lm - along_lo);
 
 	// A step's index in the planes and in the view is its line's start
-	// times the stride across the lines plus a part of the step alone.
+	// times the stride across the lines plus a part of the step alone: in
+	// the planes (turned or not) the stride is 1.
 	const auto area_w = static_cast<ptrdiff_t>(s.width);
+	const auto area_h = static_cast<ptrdiff_t>(s.height);
 	const auto view_w = static_cast<ptrdiff_t>(w);
-	const ptrdiff_t plane_across = x_major ? area_w : 1;
 	const ptrdiff_t view_across = x_major ? view_w : 1;
 	const ptrdiff_t view_origin = static_cast<ptrdiff_t>(s.y0 - y) * view_w + (s.x0 - x);
 	plane_points.resize(static_cast<size_t>(lm));
@@ -495,104 +573,21 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	for (int step = 0; step < lm; ++step) {
 		const int i = sign > 0 ? step : lm - 1 - step;
 		const ptrdiff_t off = offsets[static_cast<size_t>(i)];
-		plane_points[static_cast<size_t>(step)] = x_major ? off * area_w + i : off + i * area_w;
+		plane_points[static_cast<size_t>(step)] = off + i * (x_major ? area_h : area_w);
 		view_points[static_cast<size_t>(step)] = x_major ? off * view_w + i : off + i * view_w;
 	}
 
-	const uint8_t* const casters = s.casters.data();
-	const uint8_t* const actors = s.actors.data();
-	const auto* const heights = s.heights.data();
+	// Lines along the rows are worked as lines down the rows of the planes
+	// turned about their diagonal, where the pixels of neighbouring lines
+	// are neighbours too; a line's pixels in the view stay a row apart.
+	const bool turn = x_major;
+	if (turn) {
+		turn_planes(s);
+	}
+	const uint8_t* const casters = turn ? turned[0].data() : s.casters.data();
+	const uint8_t* const actors = turn ? turned[1].data() : s.actors.data();
+	const uint8_t* const heights = turn ? turned[2].data() : s.heights.data();
 	uint8_t* const out = mask.data();
-	auto run_lines = [&](int begin, int end) {
-		// Per thread, kept between jobs: a line is at most the area long.
-		thread_local std::vector<float> kept_values;
-		thread_local std::vector<float> kept_from_start;
-		thread_local std::vector<float> kept_to_end;
-		kept_values.resize(static_cast<size_t>(lm));
-		kept_from_start.resize(static_cast<size_t>(lm));
-		kept_to_end.resize(static_cast<size_t>(lm));
-		float* const values = kept_values.data();
-		float* const from_start = kept_from_start.data();
-		float* const to_end = kept_to_end.data();
-		for (int line = begin; line < end; ++line) {
-			const int start = first_line + line;
-			// The steps inside the area; a step's index along the line
-			// counts from the first of them.
-			// Plain names, not a structured binding: the lambda below reads
-			// them, which older compilers refuse for a binding.
-			const std::pair<int, int> inside = steps_within(start, 0, across);
-			const int first = inside.first;
-			const int last = inside.second;
-			const int count = last - first;
-			if (count <= 0) {
-				continue;
-			}
-			// Only pixels of the view are marked; their casters lie up to c2
-			// steps further on.
-			const auto [cross_first, cross_last] = steps_within(start, across_lo, across_hi);
-			const int v0 = std::max({first, cross_first, view_step_lo}) - first;
-			const int v1 = std::min({last, cross_last, view_step_hi}) - first;
-			if (v0 >= v1) {
-				continue;
-			}
-			// The plane and view indices of step p of the line.
-			const ptrdiff_t* const plane_at = plane_points.data() + first;
-			const ptrdiff_t* const view_at = view_points.data() + first;
-			const ptrdiff_t plane_start = start * plane_across;
-			const ptrdiff_t view_start = start * view_across + view_origin;
-			// A view pixel p is shadowed by the highest caster value over
-			// the steps [p + c1, p + c2] of the line (cut at its end). The
-			// windows all span c2 - c1 + 1 steps but where the line ends, so
-			// over blocks of that many steps the highest value from each
-			// block's start and to each block's end answer every window
-			// from two reads: a window starts in one block and ends in it
-			// (then at its end) or in the next. A highest value is one of
-			// the values, not a sum: the answer is the value a walk with a
-			// queue of candidates finds.
-			const int lo_a = v0 + c1;
-			const int hi_a = std::min(v1 - 1 + c2, count - 1);
-			if (lo_a > hi_a) {
-				continue;
-			}
-			for (int add = lo_a; add <= hi_a; ++add) {
-				const auto at = static_cast<size_t>(plane_start + plane_at[add]);
-				const float lift = lifts[actors[at] != 0 ? 1 : 0];
-				values[add] = static_cast<float>(casters[at]) + lift - static_cast<float>(add) * kstep;
-			}
-			const int span = c2 - c1 + 1;
-			for (int block = lo_a; block <= hi_a; block += span) {
-				const int block_end = std::min(block + span - 1, hi_a);
-				float most = values[block];
-				for (int i = block; i <= block_end; ++i) {
-					most = std::max(most, values[i]);
-					from_start[i] = most;
-				}
-				most = values[block_end];
-				for (int i = block_end; i >= block; --i) {
-					most = std::max(most, values[i]);
-					to_end[i] = most;
-				}
-			}
-			int block_last = lo_a + span - 1; // the last step of the block of p + c1
-			for (int p = v0; p < v1; ++p) {
-				const int a0 = p + c1;
-				const int a1 = std::min(p + c2, count - 1);
-				if (a0 > a1) {
-					break; // so for every later p
-				}
-				if (a0 > block_last) {
-					block_last += span;
-				}
-				const float highest = a1 <= block_last ? to_end[a0] : std::max(to_end[a0], from_start[a1]);
-				const auto at = static_cast<size_t>(plane_start + plane_at[p]);
-				const float lift = lifts[actors[at] != 0 ? 1 : 0];
-				const float caster = static_cast<float>(p) * kstep + highest;
-				if (caster > static_cast<float>(heights[at]) + bias + lift) {
-					out[static_cast<size_t>(view_start + view_at[p])] = 1;
-				}
-			}
-		}
-	};
 	// Lines across the rows: at each step the pixels of neighbouring lines
 	// are neighbours in the planes, so a band of lines is taken a step at a
 	// time, one line to a lane, not one line down the rows at a time. The
@@ -618,6 +613,7 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 		b.actors = actors;
 		b.heights = heights;
 		b.out = out;
+		b.view_lane = view_across;
 		b.plane_points = plane_points.data();
 		b.view_points = view_points.data();
 		b.plane_size = static_cast<ptrdiff_t>(s.casters.size());
@@ -669,7 +665,7 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 				continue;
 			}
 			b.plane_band = first_line + line0;
-			b.view_band = b.plane_band + view_origin;
+			b.view_band = b.plane_band * view_across + view_origin;
 #if defined(LNTF_SWEEP_WIDE)
 			if (wide) {
 				band_values_wide(b, steps);
@@ -683,14 +679,10 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 			band_marks(b, steps);
 		}
 	};
-	if (x_major) {
-		row_pool().run_rows(lines, run_lines);
-	} else {
-		// The pool hands out whole bands.
-		row_pool().run_rows((lines + band - 1) / band, [&](int begin, int end) {
-			run_bands(begin * band, std::min(end * band, lines));
-		});
-	}
+	// The pool hands out whole bands.
+	row_pool().run_rows((lines + band - 1) / band, [&](int begin, int end) {
+		run_bands(begin * band, std::min(end * band, lines));
+	});
 }
 
 void march_shadows(int x, int y, int w, int h, float dx, float dy, float k, float bias, int highest_caster) {

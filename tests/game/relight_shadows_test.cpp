@@ -215,10 +215,11 @@ TEST(RelightShadowsThreads, SunTermsThatAreNoNumberCastNothing) {
 }
 
 TEST(RelightShadowsThreads, LinesDownTheRowsShadeAsTheSameLinesAlongThem) {
-	// Lines down the rows are worked a band of them at a time, lines along
-	// the rows one at a time. In the same scene mirrored about its
-	// diagonal the one are the other, step for step: the masks must be
-	// each other's mirror, bit for bit.
+	// Lines down the rows are worked a band of them at a time on the
+	// planes, lines along the rows on the planes turned about their
+	// diagonal. In the same scene mirrored about its diagonal the one are
+	// the other, step for step: the masks must be each other's mirror, bit
+	// for bit.
 	constexpr int x0 = -40;
 	constexpr int y0 = -30;
 	constexpr int w = 150;
@@ -348,7 +349,8 @@ TEST(RelightShadowsThreads, WideAndNarrowVectorsGiveTheSameMasks) {
 	}
 	const struct {
 		float dx, dy, k;
-	} suns[] = {{0.3f, 1, 0.4f}, {-0.5f, -0.8f, 0.42f}, {-1.2f, -2.2f, 1.2f}, {0.05f, 0.6f, 0.1f}, {0.9f, -1, 0.7f}};
+	} suns[] = {{0.3f, 1, 0.4f},     {-0.5f, -0.8f, 0.42f}, {-1.2f, -2.2f, 1.2f}, {0.05f, 0.6f, 0.1f},
+	            {0.9f, -1, 0.7f},     {1, 0.3f, 0.4f},       {-1.34f, -0.8f, 0.42f}, {0.86f, -0.19f, 0.14f}};
 	// The whole area, a middle, and views on its edges, where a band's
 	// bytes reach past the planes and its lanes are taken one by one.
 	const Shadow_view views[] = {{x0, y0, w, h}, {0, 0, 70, 50}, {x0, 3, 9, 60}, {x0 + w - 13, y0, 13, h}, {7, y0 + h - 5, 40, 5}};
