@@ -43,6 +43,20 @@ std::vector<uint8_t> march(const Shadow_view& v, float dx, float dy, float k) {
 	return mask;
 }
 
+// A town over the area, with single pixels of every height, and actors,
+// between the blocks.
+void town_with_noise(int x0, int y0, int w, int h, uint32_t town, uint32_t seed) {
+	relight_shadows_area(x0, y0, w, h);
+	test_support::plane_town(town);
+	Relight::Scene& s = Relight::scene();
+	for (size_t i = 0; i < s.casters.size(); i += 1 + (seed >> 28)) {
+		seed = seed * 1664525u + 1013904223u;
+		s.casters[i] = static_cast<uint8_t>(seed >> 24);
+		s.heights[i] = static_cast<uint8_t>(seed >> 16);
+		s.actors[i] = (seed >> 13) % 5 == 0 ? 1 : 0;
+	}
+}
+
 uint8_t shade(const std::vector<uint8_t>& mask, const Shadow_view& v, int x, int y) {
 	return mask[static_cast<size_t>(y - v.y) * static_cast<size_t>(v.w) + static_cast<size_t>(x - v.x)];
 }
@@ -224,19 +238,7 @@ TEST(RelightShadowsThreads, LinesDownTheRowsShadeAsTheSameLinesAlongThem) {
 	constexpr int y0 = -30;
 	constexpr int w = 150;
 	constexpr int h = 133;
-	relight_shadows_area(x0, y0, w, h);
-	test_support::plane_town(77);
-	{
-		// Single pixels of every height, and actors, between the blocks.
-		Relight::Scene& s = Relight::scene();
-		uint32_t seed = 5;
-		for (size_t i = 0; i < s.casters.size(); i += 1 + (seed >> 28)) {
-			seed = seed * 1664525u + 1013904223u;
-			s.casters[i] = static_cast<uint8_t>(seed >> 24);
-			s.heights[i] = static_cast<uint8_t>(seed >> 16);
-			s.actors[i] = (seed >> 13) % 5 == 0 ? 1 : 0;
-		}
-	}
+	town_with_noise(x0, y0, w, h, 77, 5);
 	const Relight::Scene source = Relight::scene();
 	const auto mirrored = [&] {
 		relight_shadows_area(y0, x0, h, w);
@@ -331,22 +333,12 @@ TEST(RelightShadowsThreads, WideAndNarrowVectorsGiveTheSameMasks) {
 	if (!Relight::use_wide_vectors(true)) {
 		GTEST_SKIP() << "the processor has no AVX2";
 	}
-	// Noise of every height, with actors, over a town: every lane of a band
-	// meets casters, receivers and lifts of its own.
+	// Every lane of a band meets casters, receivers and lifts of its own.
 	constexpr int x0 = -30;
 	constexpr int y0 = -20;
 	constexpr int w = 141;
 	constexpr int h = 127;
-	relight_shadows_area(x0, y0, w, h);
-	test_support::plane_town(91);
-	Relight::Scene& s = Relight::scene();
-	uint32_t seed = 11;
-	for (size_t i = 0; i < s.casters.size(); i += 1 + (seed >> 29)) {
-		seed = seed * 1664525u + 1013904223u;
-		s.casters[i] = static_cast<uint8_t>(seed >> 24);
-		s.heights[i] = static_cast<uint8_t>((seed >> 16) % 90);
-		s.actors[i] = (seed >> 13) % 4 == 0 ? 1 : 0;
-	}
+	town_with_noise(x0, y0, w, h, 91, 11);
 	const struct {
 		float dx, dy, k;
 	} suns[] = {{0.3f, 1, 0.4f},     {-0.5f, -0.8f, 0.42f}, {-1.2f, -2.2f, 1.2f}, {0.05f, 0.6f, 0.1f},
