@@ -210,7 +210,7 @@ void mark_lane(const Band_planes& b, int step, ptrdiff_t plane_row, ptrdiff_t vi
 // block's start to its last step, or null when the window ends in the
 // first block. Every lane's window is cut where the band's values end;
 // past its own line's end a lane holds -infinity.
-std::pair<const float*, const float*> window_rows(const Band_steps& st, int step) {
+inline std::pair<const float*, const float*> window_rows(const Band_steps& st, int step) {
 	const int a0 = step + st.c1;
 	const int a1 = std::min(step + st.c2, st.all_hi);
 	return {st.row_of(st.to_end, a0), a1 <= st.block_last(a0) ? nullptr : st.row_of(st.from_start, a1)};
@@ -311,9 +311,23 @@ void band_blocks(const Band_steps& st) {
 }
 
 // Only the band's own pixels are written: the bytes beside them are other
-// lines', perhaps other threads'.
-void mark_shaded(const Band_planes& b, ptrdiff_t view_row, unsigned shaded) {
+// lines', perhaps other threads'. Where every lane marks a pixel of the
+// view (taken holds all lanes) and the lanes lie side by side in its row,
+// the band's sixteen bytes are its own, and are written at once.
+void mark_shaded(const Band_planes& b, ptrdiff_t view_row, unsigned shaded, unsigned taken) {
 	uint8_t* const row = b.out + view_row;
+#if defined(__SSE2__)
+	static_assert(band == 16, "one register of bytes a band");
+	if (b.view_lane == 1 && taken == 0xFFFFu) {
+		const __m128i bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+		const auto spread = [](unsigned byte) { return static_cast<long long>(byte * 0x0101010101010101ull); };
+		const __m128i each = _mm_set_epi64x(spread((shaded >> 8) & 0xFFu), spread(shaded & 0xFFu));
+		const __m128i ones = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(each, bits), bits), _mm_set1_epi8(1));
+		__m128i* const at = reinterpret_cast<__m128i*>(row);
+		_mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), ones));
+		return;
+	}
+#endif
 	if (b.view_lane == 1) {
 		for (; shaded != 0; shaded &= shaded - 1) {
 			row[__builtin_ctz(shaded)] = 1;
@@ -341,6 +355,7 @@ void band_marks(const Band_planes& b, const Band_steps& st) {
 		if (b.whole(plane_row)) {
 			const __m128i at_step = _mm_set1_epi32(step);
 			unsigned shaded = 0;
+			unsigned taken_lanes = 0;
 			for (int g = 0; g < band / 4; ++g) {
 				__m128 highest = _mm_loadu_ps(to_end_row + 4 * g);
 				if (from_start_row != nullptr) {
@@ -355,8 +370,9 @@ void band_marks(const Band_planes& b, const Band_steps& st) {
 				const __m128i marked = _mm_cmpgt_epi32(load4(b.mark_hi + 4 * g), at_step);
 				const __m128 taken = _mm_castsi128_ps(_mm_andnot_si128(before, marked));
 				shaded |= static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(taken, _mm_cmpgt_ps(caster, under)))) << (4 * g);
+				taken_lanes |= static_cast<unsigned>(_mm_movemask_ps(taken)) << (4 * g);
 			}
-			mark_shaded(b, view_row, shaded);
+			mark_shaded(b, view_row, shaded, taken_lanes);
 			j = band;
 		}
 #endif
@@ -455,6 +471,7 @@ __attribute__((target("avx2"))) void band_marks_wide(const Band_planes& b, const
 		}
 		const __m256i at_step = _mm256_set1_epi32(step);
 		unsigned shaded = 0;
+		unsigned taken_lanes = 0;
 		for (int g = 0; g < band / 8; ++g) {
 			__m256 highest = _mm256_loadu_ps(rows.first + 8 * g);
 			if (rows.second != nullptr) {
@@ -471,8 +488,9 @@ __attribute__((target("avx2"))) void band_marks_wide(const Band_planes& b, const
 			const __m256 taken = _mm256_castsi256_ps(_mm256_andnot_si256(before, marked));
 			const __m256 over = _mm256_cmp_ps(caster, under, _CMP_GT_OQ);
 			shaded |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(taken, over))) << (8 * g);
+			taken_lanes |= static_cast<unsigned>(_mm256_movemask_ps(taken)) << (8 * g);
 		}
-		mark_shaded(b, view_row, shaded);
+		mark_shaded(b, view_row, shaded, taken_lanes);
 	}
 }
 #endif
