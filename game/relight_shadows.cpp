@@ -310,11 +310,12 @@ void band_blocks(const Band_steps& st) {
 	}
 }
 
+#if defined(__SSE2__) || defined(LNTF_SWEEP_WIDE)
 // Only the band's own pixels are written: the bytes beside them are other
 // lines', perhaps other threads'. Where every lane marks a pixel of the
 // view (taken holds all lanes) and the lanes lie side by side in its row,
 // the band's sixteen bytes are its own, and are written at once.
-void mark_shaded(const Band_planes& b, ptrdiff_t view_row, unsigned shaded, unsigned taken) {
+void mark_shaded(const Band_planes& b, ptrdiff_t view_row, unsigned shaded, [[maybe_unused]] unsigned taken) {
 	uint8_t* const row = b.out + view_row;
 #if defined(__SSE2__)
 	static_assert(band == 16, "one register of bytes a band");
@@ -338,6 +339,7 @@ void mark_shaded(const Band_planes& b, ptrdiff_t view_row, unsigned shaded, unsi
 		row[static_cast<ptrdiff_t>(__builtin_ctz(shaded)) * b.view_lane] = 1;
 	}
 }
+#endif
 
 void band_marks(const Band_planes& b, const Band_steps& st) {
 #if defined(__SSE2__)
@@ -606,14 +608,22 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	const uint8_t* const actors = turn ? turned[1].data() : s.actors.data();
 	const uint8_t* const heights = turn ? turned[2].data() : s.heights.data();
 	uint8_t* const out = mask.data();
-	// Lines across the rows: at each step the pixels of neighbouring lines
-	// are neighbours in the planes, so a band of lines is taken a step at a
-	// time, one line to a lane, not one line down the rows at a time. The
-	// highest value of a window is found on blocks shared by the band, and
-	// every lane's window is taken to the same step: values outside a
-	// line's own range are -infinity, which no maximum takes. The rest are
-	// the per-line walk's values, by the same operations.
-	const bool wide = wide_vectors();
+	// A view pixel p is shadowed by the highest caster value over the steps
+	// [p + c1, p + c2] of its line (cut at its end), a step's value being
+	// its caster (lifted on actors) less kstep for each step from the
+	// line's first in the area. The windows all span c2 - c1 + 1 steps but
+	// where the line ends, so over blocks of that many steps the highest
+	// value from each block's start and to each block's end answer every
+	// window from two reads: a window starts in one block and ends in it
+	// (then at its end) or in the next. A highest value is one of the
+	// values, not a sum: the answer is the value a walk with a queue of
+	// candidates finds.
+	// At each step the pixels of neighbouring lines are neighbours in the
+	// planes, so a band of lines is taken a step at a time, one line to a
+	// lane. The blocks are shared by the band, and every lane's window is
+	// taken to the same step: values outside a line's own range are
+	// -infinity, which no maximum takes.
+	[[maybe_unused]] const bool wide = wide_vectors();
 	auto run_bands = [&](int begin, int end) {
 		// Per thread, kept between jobs: each lane's value per step.
 		thread_local std::vector<float> kept_from_start;
