@@ -3,6 +3,7 @@
 #include "files/ticks.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
+#include "game/relight_vectors.h"
 #include "game/row_pool.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
@@ -22,6 +23,10 @@
 #include <thread>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define LNTF_PRESENT_WIDE 1
 #endif
 
 namespace {
@@ -276,6 +281,125 @@ int channel(float v) {
 	return t >= 255 ? 255 : static_cast<int>(t);
 }
 
+#if defined(LNTF_PRESENT_WIDE)
+// The colour images of a row's first columns, eight pixels at a time, each
+// channel by the same operations as the four-lane loop and channel(); the
+// columns done. The eight pixels' 24 channels are taken as two halves of
+// four pixels (one to each 128-bit half), so the four-lane shuffles apply
+// half by half. (No lambdas here: they would not share the function's
+// instruction set.)
+__attribute__((target("avx2"))) __m256 halves(const float* from) {
+	return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(from)), _mm_loadu_ps(from + 12), 1);
+}
+
+__attribute__((target("avx2"))) __m256i channels8(__m256 v) {
+	const __m256 t = _mm256_add_ps(v, _mm256_set1_ps(0.5f));
+	const __m256i whole = _mm256_cvttps_epi32(_mm256_min_ps(t, _mm256_set1_ps(255.0f)));
+	return _mm256_and_si256(whole, _mm256_castps_si256(_mm256_cmp_ps(t, _mm256_setzero_ps(), _CMP_GT_OQ)));
+}
+
+struct Rgb8 {
+	__m256 r;
+	__m256 g;
+	__m256 b;
+};
+
+// Eight pixels' channels (R G B R, G B R G, B R G B in each half) as their
+// reds, greens and blues.
+__attribute__((target("avx2"))) Rgb8 planar8(const float* from) {
+	const __m256 a = halves(from);
+	const __m256 b = halves(from + 4);
+	const __m256 c = halves(from + 8);
+	Rgb8 out;
+	out.r = _mm256_shuffle_ps(a, _mm256_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+	out.g = _mm256_shuffle_ps(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)), _mm256_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)),
+	                          _MM_SHUFFLE(2, 0, 2, 0));
+	out.b = _mm256_shuffle_ps(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)), _mm256_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)),
+	                          _MM_SHUFFLE(2, 0, 2, 0));
+	return out;
+}
+
+__attribute__((target("avx2"))) void store_argb8(__m256i r, __m256i g, __m256i b, uint32_t* out) {
+	const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+	const __m256i v =
+	    _mm256_or_si256(_mm256_or_si256(opaque, _mm256_slli_epi32(r, 16)), _mm256_or_si256(_mm256_slli_epi32(g, 8), b));
+	_mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+}
+
+// packed[c] holds colour c's red, green and blue in its low three bytes.
+__attribute__((target("avx2"))) int image_row_wide(const float* light, const float* lamp, const unsigned char* in,
+                                                   const int32_t* packed, float scale, int w, uint32_t* light_out,
+                                                   uint32_t* lamp_out) {
+	const __m256 half_scale = _mm256_set1_ps(128.0f);
+	const __m256 lamp_scale = _mm256_set1_ps(scale);
+	const __m256i byte = _mm256_set1_epi32(0xFF);
+	int col = 0;
+	for (; col + 8 <= w; col += 8) {
+		const Rgb8 l = planar8(light + static_cast<size_t>(col) * 3);
+		store_argb8(channels8(_mm256_mul_ps(half_scale, l.r)), channels8(_mm256_mul_ps(half_scale, l.g)),
+		            channels8(_mm256_mul_ps(half_scale, l.b)), light_out + col);
+		if (lamp == nullptr) {
+			_mm256_storeu_si256(reinterpret_cast<__m256i*>(lamp_out + col), _mm256_set1_epi32(static_cast<int>(no_lamp)));
+			continue;
+		}
+		const Rgb8 a = planar8(lamp + static_cast<size_t>(col) * 3);
+		const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + col)));
+		const __m256i rgb = _mm256_i32gather_epi32(packed, index, 4);
+		const __m256 r = _mm256_cvtepi32_ps(_mm256_and_si256(rgb, byte));
+		const __m256 g = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(rgb, 8), byte));
+		const __m256 b = _mm256_cvtepi32_ps(_mm256_srli_epi32(rgb, 16));
+		store_argb8(channels8(_mm256_mul_ps(_mm256_mul_ps(r, a.r), lamp_scale)),
+		            channels8(_mm256_mul_ps(_mm256_mul_ps(g, a.g), lamp_scale)),
+		            channels8(_mm256_mul_ps(_mm256_mul_ps(b, a.b), lamp_scale)), lamp_out + col);
+	}
+	return col;
+}
+#endif
+
+#if defined(LNTF_PRESENT_WIDE)
+// floor_ints and light_levels4 with eight lanes, by the same operations.
+__attribute__((target("avx2"))) __m256i floor_ints8(__m256 v) {
+	const __m256i whole = _mm256_cvttps_epi32(v);
+	const __m256i outside = _mm256_cmpeq_epi32(whole, _mm256_set1_epi32(std::numeric_limits<int>::min()));
+	const __m256i down =
+	    _mm256_andnot_si256(outside, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(whole), v, _CMP_GT_OQ)));
+	return _mm256_add_epi32(whole, down);
+}
+
+__attribute__((target("avx2"))) void light_levels8(const float* l, int (&out)[8]) {
+	const Rgb8 c = planar8(l);
+	const __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.3f), c.r), _mm256_mul_ps(_mm256_set1_ps(0.59f), c.g)),
+	                               _mm256_mul_ps(_mm256_set1_ps(0.11f), c.b));
+	const __m256 half = _mm256_set1_ps(0.5f);
+	const __m256i low = floor_ints8(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(15.0f), y), half));
+	const __m256i above =
+	    floor_ints8(_mm256_add_ps(_mm256_div_ps(_mm256_sub_ps(y, _mm256_set1_ps(1.0f)), _mm256_set1_ps(0.075f)), half));
+	const __m256i near_top = _mm256_cmpgt_epi32(above, _mm256_set1_epi32(std::numeric_limits<int>::max() - 15));
+	const __m256i high = _mm256_add_epi32(above, _mm256_andnot_si256(near_top, _mm256_set1_epi32(15)));
+	const __m256i dim = _mm256_castps_si256(_mm256_cmp_ps(y, _mm256_set1_ps(1.0f), _CMP_LE_OQ));
+	__m256i level = _mm256_blendv_epi8(high, low, dim);
+	level = _mm256_max_epi32(level, _mm256_setzero_si256());
+	level = _mm256_min_epi32(level, _mm256_set1_epi32(levels_top));
+	_mm256_storeu_si256(reinterpret_cast<__m256i*>(out), level);
+}
+
+// The light burnt into a row's first columns, eight pixels at a time; the
+// columns done.
+__attribute__((target("avx2"))) int burn_row_wide(const float* light, const uint8_t* remap, const uint8_t* grey,
+                                                  bool light_view, int w, unsigned char* out) {
+	int col = 0;
+	for (; col + 8 <= w; col += 8) {
+		int level[8];
+		light_levels8(light + static_cast<size_t>(col) * 3, level);
+		for (int k = 0; k < 8; ++k) {
+			const auto lv = static_cast<size_t>(level[k]);
+			out[col + k] = light_view ? grey[lv] : remap[lv * 256 + out[col + k]];
+		}
+	}
+	return col;
+}
+#endif
+
 // The window buffer and the address of its window pixel (0, 0).
 Image_buffer8* window_buffer(Game_window* gwin, unsigned char*& origin) {
 	Image_window8* win = gwin ? gwin->get_win() : nullptr;
@@ -411,11 +535,19 @@ void present(Game_window* gwin, int x, int y, int w, int h, unsigned char* pixel
 			return;
 		}
 		const bool light_view = debug_view() == 2;
+#if defined(LNTF_PRESENT_WIDE)
+		const bool wide = wide_vectors();
+#endif
 		auto burn = [&](int begin, int end) {
 			for (int row = begin; row < end; ++row) {
 				unsigned char* out = frame_row(row);
 				const float* in = l.data() + static_cast<size_t>(row) * W * 3;
 				int col = 0;
+#if defined(LNTF_PRESENT_WIDE)
+				if (wide) {
+					col = burn_row_wide(in, tables.remap.data(), tables.grey.data(), light_view, w, out);
+				}
+#endif
 #if defined(__SSE2__)
 				for (; col + 4 <= w; col += 4) {
 					alignas(16) int level[4];
@@ -449,12 +581,25 @@ void present(Game_window* gwin, int x, int y, int w, int h, unsigned char* pixel
 	for (size_t i = 0; i < 768; ++i) {
 		palette_floats[i] = static_cast<float>(p[i]);
 	}
+#if defined(LNTF_PRESENT_WIDE)
+	const bool wide = wide_vectors();
+	int32_t packed[256];
+	for (size_t c = 0; c < 256; ++c) {
+		packed[c] = static_cast<int32_t>(p[3 * c] | (p[3 * c + 1] << 8) | (p[3 * c + 2] << 16));
+	}
+#endif
 	auto images = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const unsigned char* in = frame_row(row);
 			const size_t first = static_cast<size_t>(row) * W;
 			std::memcpy(presented_indices.data() + first, in, W);
 			int col = 0;
+#if defined(LNTF_PRESENT_WIDE)
+			if (wide) {
+				col = image_row_wide(l.data() + first * 3, with_lamps ? lamp.data() + first * 3 : nullptr, in, packed, scale, w,
+				                     light_img.data() + first, lamp_img.data() + first);
+			}
+#endif
 #if defined(__SSE2__)
 			// Four pixels (twelve channels) at a time, each channel as
 			// channel() rounds and clamps it.

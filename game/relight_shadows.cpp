@@ -1,14 +1,20 @@
 #include "game/relight.h"
 
+#include "game/relight_vectors.h"
 #include "game/row_pool.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define LNTF_SWEEP_WIDE 1
 #endif
 
 namespace {
@@ -18,6 +24,8 @@ std::vector<int> offsets;
 // what the line's start adds.
 std::vector<ptrdiff_t> plane_points;
 std::vector<ptrdiff_t> view_points;
+// Per offset across the lines, the first step of a line that reaches it.
+std::vector<int> reached_at;
 
 void size_mask(int w, int h) {
 	const size_t size = static_cast<size_t>(std::max(0, w)) * static_cast<size_t>(std::max(0, h));
@@ -25,6 +33,469 @@ void size_mask(int w, int h) {
 		mask.assign(size, 0);
 	}
 }
+
+#if defined(__SSE2__)
+// Four bytes from p as four ints.
+__m128i four_bytes(const uint8_t* p) {
+	int bytes;
+	std::memcpy(&bytes, p, sizeof bytes);
+	const __m128i zero = _mm_setzero_si128();
+	return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+}
+
+__m128i load4(const int* p) {
+	return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+}
+#endif
+
+// The casters, actors and heights turned about the diagonal: a pixel's
+// byte at (x, y) of the area is at x * height + y.
+std::array<std::vector<uint8_t>, 3> turned;
+
+#if defined(__SSE2__)
+// Turns the 16 x 16 bytes from `from` (rows `stride` apart) into `to`
+// (columns `to_stride` apart), interleaving rows in ever wider units.
+void turn_tile(const uint8_t* from, ptrdiff_t stride, uint8_t* to, ptrdiff_t to_stride) {
+	__m128i r[16];
+	for (int i = 0; i < 16; ++i) {
+		r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * stride));
+	}
+	__m128i b[16];
+	for (int i = 0; i < 8; ++i) {
+		b[2 * i] = _mm_unpacklo_epi8(r[2 * i], r[2 * i + 1]);
+		b[2 * i + 1] = _mm_unpackhi_epi8(r[2 * i], r[2 * i + 1]);
+	}
+	for (int i = 0; i < 4; ++i) {
+		r[4 * i] = _mm_unpacklo_epi16(b[4 * i], b[4 * i + 2]);
+		r[4 * i + 1] = _mm_unpackhi_epi16(b[4 * i], b[4 * i + 2]);
+		r[4 * i + 2] = _mm_unpacklo_epi16(b[4 * i + 1], b[4 * i + 3]);
+		r[4 * i + 3] = _mm_unpackhi_epi16(b[4 * i + 1], b[4 * i + 3]);
+	}
+	for (int i = 0; i < 2; ++i) {
+		for (int q = 0; q < 4; ++q) {
+			b[8 * i + 2 * q] = _mm_unpacklo_epi32(r[8 * i + q], r[8 * i + 4 + q]);
+			b[8 * i + 2 * q + 1] = _mm_unpackhi_epi32(r[8 * i + q], r[8 * i + 4 + q]);
+		}
+	}
+	for (int m = 0; m < 8; ++m) {
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(to + (2 * m) * to_stride), _mm_unpacklo_epi64(b[m], b[8 + m]));
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(to + (2 * m + 1) * to_stride), _mm_unpackhi_epi64(b[m], b[8 + m]));
+	}
+}
+#endif
+
+// Bands of 16 rows on the pool; the rows of each band write their own
+// bytes of every column.
+void turn_planes(const Relight::Scene& s) {
+	const int w = s.width;
+	const int h = s.height;
+	const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
+	const std::array<const std::vector<uint8_t>*, 3> planes = {&s.casters, &s.actors, &s.heights};
+	for (std::vector<uint8_t>& plane : turned) {
+		plane.resize(size);
+	}
+	Relight::row_pool().run_rows((h + 15) / 16, [&](int begin, int end) {
+		for (size_t p = 0; p < planes.size(); ++p) {
+			const uint8_t* const from = planes[p]->data();
+			uint8_t* const to = turned[p].data();
+			for (int y0 = begin * 16; y0 < std::min(h, end * 16); y0 += 16) {
+				int x0 = 0;
+#if defined(__SSE2__)
+				if (y0 + 16 <= h) {
+					for (; x0 + 16 <= w; x0 += 16) {
+						turn_tile(from + static_cast<size_t>(y0) * static_cast<size_t>(w) + static_cast<size_t>(x0), w,
+						          to + static_cast<size_t>(x0) * static_cast<size_t>(h) + static_cast<size_t>(y0), h);
+					}
+				}
+#endif
+				for (int y = y0; y < std::min(h, y0 + 16); ++y) {
+					for (int x = x0; x < w; ++x) {
+						to[static_cast<size_t>(x) * static_cast<size_t>(h) + static_cast<size_t>(y)] =
+						    from[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+					}
+				}
+			}
+		}
+	});
+}
+
+// A band of lines down the rows, one line to a lane.
+constexpr int band = 16;
+
+// The planes as the band reads them, and per lane, in steps of the whole
+// line: its first step in the area, its values [value_lo, value_hi] and its
+// marked pixels [mark_lo, mark_hi). A lane with no line or nothing to mark
+// has empty ranges.
+struct Band_planes {
+	const uint8_t* casters = nullptr;
+	const uint8_t* actors = nullptr;
+	const uint8_t* heights = nullptr;
+	uint8_t* out = nullptr;
+	const ptrdiff_t* plane_points = nullptr;
+	const ptrdiff_t* view_points = nullptr;
+	ptrdiff_t plane_size = 0;
+	ptrdiff_t plane_band = 0;
+	ptrdiff_t view_band = 0;
+	ptrdiff_t view_lane = 1; // from one lane's pixel in the view to the next
+	float kstep = 0;
+	float bias = 0;
+	float actor_bias = 0;
+	int lanes = 0;
+	alignas(32) int first[band] = {};
+	alignas(32) int value_lo[band] = {};
+	alignas(32) int value_hi[band] = {};
+	alignas(32) int mark_lo[band] = {};
+	alignas(32) int mark_hi[band] = {};
+
+	// Whether the band's bytes from plane index at all lie in the planes:
+	// at the area's edges some lanes point past them.
+	bool whole(ptrdiff_t at) const { return at >= 0 && at + band <= plane_size; }
+	ptrdiff_t plane_row(int step) const { return plane_band + plane_points[static_cast<size_t>(step)]; }
+	ptrdiff_t view_row(int step) const { return view_band + view_points[static_cast<size_t>(step)]; }
+	float lift(size_t at) const { return actors[at] != 0 ? actor_bias : 0.0f; }
+};
+
+// The band's steps: all values lie in [all_lo, all_hi], all marks in
+// [marks_lo, marks_hi); a window is [step + c1, step + c2], on blocks of
+// span steps from all_lo. Both buffers hold band floats a step.
+struct Band_steps {
+	float* from_start = nullptr;
+	float* to_end = nullptr;
+	int all_lo = 0;
+	int all_hi = 0;
+	int marks_lo = 0;
+	int marks_hi = 0;
+	int span = 0;
+	int c1 = 0;
+	int c2 = 0;
+
+	float* row_of(float* buffer, int step) const { return buffer + static_cast<size_t>(step - all_lo) * band; }
+	// The last step of the block of a step.
+	int block_last(int step) const { return all_lo + ((step - all_lo) / span + 1) * span - 1; }
+	// A window that leaves its first block ends in the next, so none reads
+	// the highest values from the first block's start; and none starts
+	// past the last marked step's c1 on.
+	bool from_start_read(int block) const { return block > all_lo; }
+	bool to_end_read(int block) const { return block < marks_hi + c1; }
+};
+
+const float none = -std::numeric_limits<float>::infinity();
+
+// Lane j's value at a step, one lane alone.
+float lane_value(const Band_planes& b, int step, ptrdiff_t plane_row, int j) {
+	if (step < b.value_lo[j] || step > b.value_hi[j]) {
+		return none;
+	}
+	const auto at = static_cast<size_t>(plane_row + j);
+	return static_cast<float>(b.casters[at]) + b.lift(at) - static_cast<float>(step - b.first[j]) * b.kstep;
+}
+
+// Marks lane j's pixel at a step, one lane alone, from the highest values
+// to its block's end and (if not null) from the next block's start.
+void mark_lane(const Band_planes& b, int step, ptrdiff_t plane_row, ptrdiff_t view_row, int j, const float* to_end_row,
+               const float* from_start_row) {
+	if (step < b.mark_lo[j] || step >= b.mark_hi[j]) {
+		return;
+	}
+	const float highest = from_start_row == nullptr ? to_end_row[j] : std::max(to_end_row[j], from_start_row[j]);
+	const auto at = static_cast<size_t>(plane_row + j);
+	const float caster = static_cast<float>(step - b.first[j]) * b.kstep + highest;
+	if (caster > static_cast<float>(b.heights[at]) + b.bias + b.lift(at)) {
+		b.out[static_cast<size_t>(view_row + j * b.view_lane)] = 1;
+	}
+}
+
+// The window of a step: the row of the highest values from its first step
+// to that one's block end, and that of the highest values from the next
+// block's start to its last step, or null when the window ends in the
+// first block. Every lane's window is cut where the band's values end;
+// past its own line's end a lane holds -infinity.
+inline std::pair<const float*, const float*> window_rows(const Band_steps& st, int step) {
+	const int a0 = step + st.c1;
+	const int a1 = std::min(step + st.c2, st.all_hi);
+	return {st.row_of(st.to_end, a0), a1 <= st.block_last(a0) ? nullptr : st.row_of(st.from_start, a1)};
+}
+
+void band_values(const Band_planes& b, const Band_steps& st) {
+#if defined(__SSE2__)
+	const __m128i zero = _mm_setzero_si128();
+	const __m128 vk = _mm_set1_ps(b.kstep);
+	const __m128 vlift = _mm_set1_ps(b.actor_bias);
+	const __m128 vnone = _mm_set1_ps(none);
+#endif
+	for (int step = st.all_lo; step <= st.all_hi; ++step) {
+		const ptrdiff_t plane_row = b.plane_row(step);
+		float* const values = st.row_of(st.to_end, step);
+		int j = 0;
+#if defined(__SSE2__)
+		if (b.whole(plane_row)) {
+			const __m128i at_step = _mm_set1_epi32(step);
+			for (int g = 0; g < band / 4; ++g) {
+				const __m128i caster = four_bytes(b.casters + plane_row + 4 * g);
+				const __m128 lift = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four_bytes(b.actors + plane_row + 4 * g), zero)), vlift);
+				const __m128 along = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(at_step, load4(b.first + 4 * g))), vk);
+				const __m128 value = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(caster), lift), along);
+				const __m128i below = _mm_cmpgt_epi32(load4(b.value_lo + 4 * g), at_step);
+				const __m128i above = _mm_cmpgt_epi32(at_step, load4(b.value_hi + 4 * g));
+				const __m128 outside = _mm_castsi128_ps(_mm_or_si128(below, above));
+				_mm_storeu_ps(values + 4 * g, _mm_or_ps(_mm_and_ps(outside, vnone), _mm_andnot_ps(outside, value)));
+			}
+			j = band;
+		}
+#endif
+		for (; j < band; ++j) {
+			values[j] = lane_value(b, step, plane_row, j);
+		}
+	}
+}
+
+// The highest value from each block's start and to its end, lane by lane;
+// the older value is kept where two are equal, as a walk keeps it. Only
+// what a window reads is worked out (see Band_steps).
+void band_blocks(const Band_steps& st) {
+	for (int block = st.all_lo; block <= st.all_hi; block += st.span) {
+		const int block_end = std::min(block + st.span - 1, st.all_hi);
+#if defined(__SSE2__)
+		// max_ps(v, m) is m unless v is greater, as std::max(m, v).
+		__m128 most[band / 4];
+		if (st.from_start_read(block)) {
+			for (int g = 0; g < band / 4; ++g) {
+				most[g] = _mm_loadu_ps(st.row_of(st.to_end, block) + 4 * g);
+			}
+			for (int i = block; i <= block_end; ++i) {
+				const float* const values = st.row_of(st.to_end, i);
+				float* const highest = st.row_of(st.from_start, i);
+				for (int g = 0; g < band / 4; ++g) {
+					most[g] = _mm_max_ps(_mm_loadu_ps(values + 4 * g), most[g]);
+					_mm_storeu_ps(highest + 4 * g, most[g]);
+				}
+			}
+		}
+		if (st.to_end_read(block)) {
+			for (int g = 0; g < band / 4; ++g) {
+				most[g] = _mm_loadu_ps(st.row_of(st.to_end, block_end) + 4 * g);
+			}
+			for (int i = block_end; i >= block; --i) {
+				float* const values = st.row_of(st.to_end, i);
+				for (int g = 0; g < band / 4; ++g) {
+					most[g] = _mm_max_ps(_mm_loadu_ps(values + 4 * g), most[g]);
+					_mm_storeu_ps(values + 4 * g, most[g]);
+				}
+			}
+		}
+#else
+		float most[band];
+		if (st.from_start_read(block)) {
+			std::copy_n(st.row_of(st.to_end, block), band, most);
+			for (int i = block; i <= block_end; ++i) {
+				const float* const values = st.row_of(st.to_end, i);
+				float* const highest = st.row_of(st.from_start, i);
+				for (int j = 0; j < band; ++j) {
+					most[j] = std::max(most[j], values[j]);
+					highest[j] = most[j];
+				}
+			}
+		}
+		if (st.to_end_read(block)) {
+			std::copy_n(st.row_of(st.to_end, block_end), band, most);
+			for (int i = block_end; i >= block; --i) {
+				float* const values = st.row_of(st.to_end, i);
+				for (int j = 0; j < band; ++j) {
+					most[j] = std::max(most[j], values[j]);
+					values[j] = most[j];
+				}
+			}
+		}
+#endif
+	}
+}
+
+#if defined(__SSE2__) || defined(LNTF_SWEEP_WIDE)
+// Only the band's own pixels are written: the bytes beside them are other
+// lines', perhaps other threads'. Where every lane marks a pixel of the
+// view (taken holds all lanes) and the lanes lie side by side in its row,
+// the band's sixteen bytes are its own, and are written at once.
+void mark_shaded(const Band_planes& b, ptrdiff_t view_row, unsigned shaded, [[maybe_unused]] unsigned taken) {
+	uint8_t* const row = b.out + view_row;
+#if defined(__SSE2__)
+	static_assert(band == 16, "one register of bytes a band");
+	if (b.view_lane == 1 && taken == 0xFFFFu) {
+		const __m128i bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+		const auto spread = [](unsigned byte) { return static_cast<long long>(byte * 0x0101010101010101ull); };
+		const __m128i each = _mm_set_epi64x(spread((shaded >> 8) & 0xFFu), spread(shaded & 0xFFu));
+		const __m128i ones = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(each, bits), bits), _mm_set1_epi8(1));
+		__m128i* const at = reinterpret_cast<__m128i*>(row);
+		_mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), ones));
+		return;
+	}
+#endif
+	if (b.view_lane == 1) {
+		for (; shaded != 0; shaded &= shaded - 1) {
+			row[__builtin_ctz(shaded)] = 1;
+		}
+		return;
+	}
+	for (; shaded != 0; shaded &= shaded - 1) {
+		row[static_cast<ptrdiff_t>(__builtin_ctz(shaded)) * b.view_lane] = 1;
+	}
+}
+#endif
+
+void band_marks(const Band_planes& b, const Band_steps& st) {
+#if defined(__SSE2__)
+	const __m128i zero = _mm_setzero_si128();
+	const __m128 vk = _mm_set1_ps(b.kstep);
+	const __m128 vlift = _mm_set1_ps(b.actor_bias);
+	const __m128 vbias = _mm_set1_ps(b.bias);
+#endif
+	for (int step = st.marks_lo; step < st.marks_hi; ++step) {
+		const ptrdiff_t plane_row = b.plane_row(step);
+		const ptrdiff_t view_row = b.view_row(step);
+		const auto [to_end_row, from_start_row] = window_rows(st, step);
+		int j = 0;
+#if defined(__SSE2__)
+		if (b.whole(plane_row)) {
+			const __m128i at_step = _mm_set1_epi32(step);
+			unsigned shaded = 0;
+			unsigned taken_lanes = 0;
+			for (int g = 0; g < band / 4; ++g) {
+				__m128 highest = _mm_loadu_ps(to_end_row + 4 * g);
+				if (from_start_row != nullptr) {
+					highest = _mm_max_ps(_mm_loadu_ps(from_start_row + 4 * g), highest);
+				}
+				const __m128 along = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(at_step, load4(b.first + 4 * g))), vk);
+				const __m128 caster = _mm_add_ps(along, highest);
+				const __m128i height = four_bytes(b.heights + plane_row + 4 * g);
+				const __m128 lift = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four_bytes(b.actors + plane_row + 4 * g), zero)), vlift);
+				const __m128 under = _mm_add_ps(_mm_add_ps(_mm_cvtepi32_ps(height), vbias), lift);
+				const __m128i before = _mm_cmpgt_epi32(load4(b.mark_lo + 4 * g), at_step);
+				const __m128i marked = _mm_cmpgt_epi32(load4(b.mark_hi + 4 * g), at_step);
+				const __m128 taken = _mm_castsi128_ps(_mm_andnot_si128(before, marked));
+				shaded |= static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(taken, _mm_cmpgt_ps(caster, under)))) << (4 * g);
+				taken_lanes |= static_cast<unsigned>(_mm_movemask_ps(taken)) << (4 * g);
+			}
+			mark_shaded(b, view_row, shaded, taken_lanes);
+			j = band;
+		}
+#endif
+		for (; j < b.lanes; ++j) {
+			mark_lane(b, step, plane_row, view_row, j, to_end_row, from_start_row);
+		}
+	}
+}
+
+#if defined(LNTF_SWEEP_WIDE)
+// The same three passes eight lanes to a register, by the same operations
+// lane by lane. (No lambdas here: they would not share the function's
+// instruction set.)
+__attribute__((target("avx2"))) __m256i eight_bytes(const uint8_t* p) {
+	return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+__attribute__((target("avx2"))) __m256i load8(const int* p) {
+	return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) void band_values_wide(const Band_planes& b, const Band_steps& st) {
+	const __m256i zero = _mm256_setzero_si256();
+	const __m256 vk = _mm256_set1_ps(b.kstep);
+	const __m256 vlift = _mm256_set1_ps(b.actor_bias);
+	const __m256 vnone = _mm256_set1_ps(none);
+	for (int step = st.all_lo; step <= st.all_hi; ++step) {
+		const ptrdiff_t plane_row = b.plane_row(step);
+		float* const values = st.row_of(st.to_end, step);
+		if (!b.whole(plane_row)) {
+			for (int j = 0; j < band; ++j) {
+				values[j] = lane_value(b, step, plane_row, j);
+			}
+			continue;
+		}
+		const __m256i at_step = _mm256_set1_epi32(step);
+		for (int g = 0; g < band / 8; ++g) {
+			const __m256i caster = eight_bytes(b.casters + plane_row + 8 * g);
+			const __m256 lift =
+			    _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(eight_bytes(b.actors + plane_row + 8 * g), zero)), vlift);
+			const __m256 along = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(at_step, load8(b.first + 8 * g))), vk);
+			const __m256 value = _mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(caster), lift), along);
+			const __m256i below = _mm256_cmpgt_epi32(load8(b.value_lo + 8 * g), at_step);
+			const __m256i above = _mm256_cmpgt_epi32(at_step, load8(b.value_hi + 8 * g));
+			_mm256_storeu_ps(values + 8 * g, _mm256_blendv_ps(value, vnone, _mm256_castsi256_ps(_mm256_or_si256(below, above))));
+		}
+	}
+}
+
+__attribute__((target("avx2"))) void band_blocks_wide(const Band_steps& st) {
+	for (int block = st.all_lo; block <= st.all_hi; block += st.span) {
+		const int block_end = std::min(block + st.span - 1, st.all_hi);
+		__m256 most[band / 8];
+		if (st.from_start_read(block)) {
+			for (int g = 0; g < band / 8; ++g) {
+				most[g] = _mm256_loadu_ps(st.row_of(st.to_end, block) + 8 * g);
+			}
+			for (int i = block; i <= block_end; ++i) {
+				const float* const values = st.row_of(st.to_end, i);
+				float* const highest = st.row_of(st.from_start, i);
+				for (int g = 0; g < band / 8; ++g) {
+					most[g] = _mm256_max_ps(_mm256_loadu_ps(values + 8 * g), most[g]);
+					_mm256_storeu_ps(highest + 8 * g, most[g]);
+				}
+			}
+		}
+		if (st.to_end_read(block)) {
+			for (int g = 0; g < band / 8; ++g) {
+				most[g] = _mm256_loadu_ps(st.row_of(st.to_end, block_end) + 8 * g);
+			}
+			for (int i = block_end; i >= block; --i) {
+				float* const values = st.row_of(st.to_end, i);
+				for (int g = 0; g < band / 8; ++g) {
+					most[g] = _mm256_max_ps(_mm256_loadu_ps(values + 8 * g), most[g]);
+					_mm256_storeu_ps(values + 8 * g, most[g]);
+				}
+			}
+		}
+	}
+}
+
+__attribute__((target("avx2"))) void band_marks_wide(const Band_planes& b, const Band_steps& st) {
+	const __m256i zero = _mm256_setzero_si256();
+	const __m256 vk = _mm256_set1_ps(b.kstep);
+	const __m256 vlift = _mm256_set1_ps(b.actor_bias);
+	const __m256 vbias = _mm256_set1_ps(b.bias);
+	for (int step = st.marks_lo; step < st.marks_hi; ++step) {
+		const ptrdiff_t plane_row = b.plane_row(step);
+		const ptrdiff_t view_row = b.view_row(step);
+		const std::pair<const float*, const float*> rows = window_rows(st, step);
+		if (!b.whole(plane_row)) {
+			for (int j = 0; j < b.lanes; ++j) {
+				mark_lane(b, step, plane_row, view_row, j, rows.first, rows.second);
+			}
+			continue;
+		}
+		const __m256i at_step = _mm256_set1_epi32(step);
+		unsigned shaded = 0;
+		unsigned taken_lanes = 0;
+		for (int g = 0; g < band / 8; ++g) {
+			__m256 highest = _mm256_loadu_ps(rows.first + 8 * g);
+			if (rows.second != nullptr) {
+				highest = _mm256_max_ps(_mm256_loadu_ps(rows.second + 8 * g), highest);
+			}
+			const __m256 along = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(at_step, load8(b.first + 8 * g))), vk);
+			const __m256 caster = _mm256_add_ps(along, highest);
+			const __m256i height = eight_bytes(b.heights + plane_row + 8 * g);
+			const __m256 lift =
+			    _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(eight_bytes(b.actors + plane_row + 8 * g), zero)), vlift);
+			const __m256 under = _mm256_add_ps(_mm256_add_ps(_mm256_cvtepi32_ps(height), vbias), lift);
+			const __m256i before = _mm256_cmpgt_epi32(load8(b.mark_lo + 8 * g), at_step);
+			const __m256i marked = _mm256_cmpgt_epi32(load8(b.mark_hi + 8 * g), at_step);
+			const __m256 taken = _mm256_castsi256_ps(_mm256_andnot_si256(before, marked));
+			const __m256 over = _mm256_cmp_ps(caster, under, _CMP_GT_OQ);
+			shaded |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(taken, over))) << (8 * g);
+			taken_lanes |= static_cast<unsigned>(_mm256_movemask_ps(taken)) << (8 * g);
+		}
+		mark_shaded(b, view_row, shaded, taken_lanes);
+	}
+}
+#endif
 } // namespace
 
 namespace Relight {
@@ -55,9 +526,6 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	const int c1 = std::max(1, reach(1.5f * amag));
 	const int c2 = std::max(c1, reach(240.0f * amag) - 1);
 	const float actor_bias = std::max(0.0f, bias - 1);
-	// An actor pixel's lift by the plane's byte being 0 or not, read without
-	// a branch: actors stand about at random.
-	const float lifts[2] = {0.0f, actor_bias};
 
 	offsets.resize(static_cast<size_t>(lm));
 	const float slope = minor / major;
@@ -68,33 +536,41 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	const int first_line = -std::max(0, m);
 	const int lines = across - 1 - std::min(0, m) - first_line + 1;
 
-	// The cross coordinate moves one way along every line: the steps of a
-	// line inside a band of it are found by halving, not by walking.
-	const auto cross_at = [&](int start, int step) {
-		return start + offsets[static_cast<size_t>(sign > 0 ? step : lm - 1 - step)];
-	};
+	// The cross coordinate moves one way along every line, by the same
+	// offsets from each line's start: the step where a line first reaches
+	// (rising) or first falls below (falling) a cross coordinate is read
+	// from one table of the offsets, for every line alike.
+	const auto offset_at = [&](int step) { return offsets[static_cast<size_t>(sign > 0 ? step : lm - 1 - step)]; };
 	const bool rising = (slope >= 0) == (sign > 0);
-	const auto first_step = [lm](auto&& reached) {
-		int a = 0;
-		int b = lm;
-		while (a < b) {
-			const int mid = a + (b - a) / 2;
-			if (reached(mid)) {
-				b = mid;
-			} else {
-				a = mid + 1;
+	const int offset_lo = std::min(0, m);
+	const int offset_hi = std::max(0, m);
+	reached_at.resize(static_cast<size_t>(offset_hi - offset_lo + 2));
+	for (int v = offset_lo, step = 0; v <= offset_hi + 1; ++v) {
+		if (rising) {
+			while (step < lm && offset_at(step) < v) {
+				++step;
 			}
 		}
-		return a;
+		reached_at[static_cast<size_t>(v - offset_lo)] = step;
+	}
+	if (!rising) {
+		for (int v = offset_hi + 1, step = 0; v >= offset_lo; --v) {
+			while (step < lm && offset_at(step) >= v) {
+				++step;
+			}
+			reached_at[static_cast<size_t>(v - offset_lo)] = step;
+		}
+	}
+	// The first step whose offset is at least v (rising) or below v.
+	const auto first_step = [&](int v) {
+		return reached_at[static_cast<size_t>(std::clamp(v, offset_lo, offset_hi + 1) - offset_lo)];
 	};
 	// Steps [first, last) of the line whose cross coordinate is in [lo, hi).
 	const auto steps_within = [&](int start, int lo, int hi) {
 		if (rising) {
-			return std::pair{first_step([&](int st) { return cross_at(start, st) >= lo; }),
-			                 first_step([&](int st) { return cross_at(start, st) >= hi; })};
+			return std::pair{first_step(lo - start), first_step(hi - start)};
 		}
-		return std::pair{first_step([&](int st) { return cross_at(start, st) < hi; }),
-		                 first_step([&](int st) { return cross_at(start, st) < lo; })};
+		return std::pair{first_step(hi - start), first_step(lo - start)};
 	};
 	// The view in the area's coordinates: along the lines (i) and across them.
 	const int along_lo = x_major ? x - s.x0 : y - s.y0;
@@ -105,10 +581,11 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	const int view_step_hi = std::min(lm, sign > 0 ? along_hi : lm - along_lo);
 
 	// A step's index in the planes and in the view is its line's start
-	// times the stride across the lines plus a part of the step alone.
+	// times the stride across the lines plus a part of the step alone: in
+	// the planes (turned or not) the stride is 1.
 	const auto area_w = static_cast<ptrdiff_t>(s.width);
+	const auto area_h = static_cast<ptrdiff_t>(s.height);
 	const auto view_w = static_cast<ptrdiff_t>(w);
-	const ptrdiff_t plane_across = x_major ? area_w : 1;
 	const ptrdiff_t view_across = x_major ? view_w : 1;
 	const ptrdiff_t view_origin = static_cast<ptrdiff_t>(s.y0 - y) * view_w + (s.x0 - x);
 	plane_points.resize(static_cast<size_t>(lm));
@@ -116,145 +593,74 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 	for (int step = 0; step < lm; ++step) {
 		const int i = sign > 0 ? step : lm - 1 - step;
 		const ptrdiff_t off = offsets[static_cast<size_t>(i)];
-		plane_points[static_cast<size_t>(step)] = x_major ? off * area_w + i : off + i * area_w;
+		plane_points[static_cast<size_t>(step)] = off + i * (x_major ? area_h : area_w);
 		view_points[static_cast<size_t>(step)] = x_major ? off * view_w + i : off + i * view_w;
 	}
 
-	const uint8_t* const casters = s.casters.data();
-	const uint8_t* const actors = s.actors.data();
-	const auto* const heights = s.heights.data();
+	// Lines along the rows are worked as lines down the rows of the planes
+	// turned about their diagonal, where the pixels of neighbouring lines
+	// are neighbours too; a line's pixels in the view stay a row apart.
+	const bool turn = x_major;
+	if (turn) {
+		turn_planes(s);
+	}
+	const uint8_t* const casters = turn ? turned[0].data() : s.casters.data();
+	const uint8_t* const actors = turn ? turned[1].data() : s.actors.data();
+	const uint8_t* const heights = turn ? turned[2].data() : s.heights.data();
 	uint8_t* const out = mask.data();
-	auto run_lines = [&](int begin, int end) {
-		// Per thread, kept between jobs: a line is at most the area long.
-		thread_local std::vector<float> kept_values;
-		thread_local std::vector<float> kept_from_start;
-		thread_local std::vector<float> kept_to_end;
-		kept_values.resize(static_cast<size_t>(lm));
-		kept_from_start.resize(static_cast<size_t>(lm));
-		kept_to_end.resize(static_cast<size_t>(lm));
-		float* const values = kept_values.data();
-		float* const from_start = kept_from_start.data();
-		float* const to_end = kept_to_end.data();
-		for (int line = begin; line < end; ++line) {
-			const int start = first_line + line;
-			// The steps inside the area; a step's index along the line
-			// counts from the first of them.
-			// Plain names, not a structured binding: the lambda below reads
-			// them, which older compilers refuse for a binding.
-			const std::pair<int, int> inside = steps_within(start, 0, across);
-			const int first = inside.first;
-			const int last = inside.second;
-			const int count = last - first;
-			if (count <= 0) {
-				continue;
-			}
-			// Only pixels of the view are marked; their casters lie up to c2
-			// steps further on.
-			const auto [cross_first, cross_last] = steps_within(start, across_lo, across_hi);
-			const int v0 = std::max({first, cross_first, view_step_lo}) - first;
-			const int v1 = std::min({last, cross_last, view_step_hi}) - first;
-			if (v0 >= v1) {
-				continue;
-			}
-			// The plane and view indices of step p of the line.
-			const ptrdiff_t* const plane_at = plane_points.data() + first;
-			const ptrdiff_t* const view_at = view_points.data() + first;
-			const ptrdiff_t plane_start = start * plane_across;
-			const ptrdiff_t view_start = start * view_across + view_origin;
-			// A view pixel p is shadowed by the highest caster value over
-			// the steps [p + c1, p + c2] of the line (cut at its end). The
-			// windows all span c2 - c1 + 1 steps but where the line ends, so
-			// over blocks of that many steps the highest value from each
-			// block's start and to each block's end answer every window
-			// from two reads: a window starts in one block and ends in it
-			// (then at its end) or in the next. A highest value is one of
-			// the values, not a sum: the answer is the value a walk with a
-			// queue of candidates finds.
-			const int lo_a = v0 + c1;
-			const int hi_a = std::min(v1 - 1 + c2, count - 1);
-			if (lo_a > hi_a) {
-				continue;
-			}
-			for (int add = lo_a; add <= hi_a; ++add) {
-				const auto at = static_cast<size_t>(plane_start + plane_at[add]);
-				const float lift = lifts[actors[at] != 0 ? 1 : 0];
-				values[add] = static_cast<float>(casters[at]) + lift - static_cast<float>(add) * kstep;
-			}
-			const int span = c2 - c1 + 1;
-			for (int block = lo_a; block <= hi_a; block += span) {
-				const int block_end = std::min(block + span - 1, hi_a);
-				float most = values[block];
-				for (int i = block; i <= block_end; ++i) {
-					most = std::max(most, values[i]);
-					from_start[i] = most;
-				}
-				most = values[block_end];
-				for (int i = block_end; i >= block; --i) {
-					most = std::max(most, values[i]);
-					to_end[i] = most;
-				}
-			}
-			int block_last = lo_a + span - 1; // the last step of the block of p + c1
-			for (int p = v0; p < v1; ++p) {
-				const int a0 = p + c1;
-				const int a1 = std::min(p + c2, count - 1);
-				if (a0 > a1) {
-					break; // so for every later p
-				}
-				if (a0 > block_last) {
-					block_last += span;
-				}
-				const float highest = a1 <= block_last ? to_end[a0] : std::max(to_end[a0], from_start[a1]);
-				const auto at = static_cast<size_t>(plane_start + plane_at[p]);
-				const float lift = lifts[actors[at] != 0 ? 1 : 0];
-				const float caster = static_cast<float>(p) * kstep + highest;
-				if (caster > static_cast<float>(heights[at]) + bias + lift) {
-					out[static_cast<size_t>(view_start + view_at[p])] = 1;
-				}
-			}
-		}
-	};
-	// Lines across the rows: at each step the pixels of neighbouring lines
-	// are neighbours in the planes, so a band of lines is taken a step at a
-	// time, one line to a lane, not one line down the rows at a time. The
-	// highest value of a window is found on blocks shared by the band, and
-	// every lane's window is taken to the same step: values outside a
-	// line's own range are -infinity, which no maximum takes. The rest are
-	// the per-line walk's values, by the same operations.
-	const auto plane_size = static_cast<ptrdiff_t>(s.casters.size());
-	constexpr int band = 16;
+	// A view pixel p is shadowed by the highest caster value over the steps
+	// [p + c1, p + c2] of its line (cut at its end), a step's value being
+	// its caster (lifted on actors) less kstep for each step from the
+	// line's first in the area. The windows all span c2 - c1 + 1 steps but
+	// where the line ends, so over blocks of that many steps the highest
+	// value from each block's start and to each block's end answer every
+	// window from two reads: a window starts in one block and ends in it
+	// (then at its end) or in the next. A highest value is one of the
+	// values, not a sum: the answer is the value a walk with a queue of
+	// candidates finds.
+	// At each step the pixels of neighbouring lines are neighbours in the
+	// planes, so a band of lines is taken a step at a time, one line to a
+	// lane. The blocks are shared by the band, and every lane's window is
+	// taken to the same step: values outside a line's own range are
+	// -infinity, which no maximum takes.
+	[[maybe_unused]] const bool wide = wide_vectors();
 	auto run_bands = [&](int begin, int end) {
 		// Per thread, kept between jobs: each lane's value per step.
 		thread_local std::vector<float> kept_from_start;
 		thread_local std::vector<float> kept_to_end;
 		kept_from_start.resize(static_cast<size_t>(lm) * band);
 		kept_to_end.resize(static_cast<size_t>(lm) * band);
-		float* const from_start = kept_from_start.data();
-		float* const to_end = kept_to_end.data();
-		const float none = -std::numeric_limits<float>::infinity();
-		const int span = c2 - c1 + 1;
+		Band_steps steps;
+		steps.from_start = kept_from_start.data();
+		steps.to_end = kept_to_end.data();
+		steps.span = c2 - c1 + 1;
+		steps.c1 = c1;
+		steps.c2 = c2;
+		Band_planes b;
+		b.casters = casters;
+		b.actors = actors;
+		b.heights = heights;
+		b.out = out;
+		b.view_lane = view_across;
+		b.plane_points = plane_points.data();
+		b.view_points = view_points.data();
+		b.plane_size = static_cast<ptrdiff_t>(s.casters.size());
+		b.kstep = kstep;
+		b.bias = bias;
+		b.actor_bias = actor_bias;
 		for (int line0 = begin; line0 < end; line0 += band) {
-			const int lanes = std::min(band, end - line0);
-			// Per lane, in steps of the whole line: its first step in the
-			// area, its values [value_lo, value_hi] and its marked pixels
-			// [mark_lo, mark_hi). A lane with no line or nothing to mark
-			// has empty ranges.
-			alignas(16) int first[band];
-			alignas(16) int value_lo[band];
-			alignas(16) int value_hi[band];
-			alignas(16) int mark_lo[band];
-			alignas(16) int mark_hi[band];
-			int all_lo = lm;
-			int all_hi = -1;
-			int marks_lo = lm;
-			int marks_hi = 0;
+			b.lanes = std::min(band, end - line0);
+			steps.all_lo = lm;
+			steps.all_hi = -1;
+			steps.marks_lo = lm;
+			steps.marks_hi = 0;
 			for (int j = 0; j < band; ++j) {
-				first[j] = 0;
-				value_lo[j] = lm;
-				value_hi[j] = -1;
-				mark_lo[j] = lm;
-				mark_hi[j] = 0;
-				if (j >= lanes) {
+				b.first[j] = 0;
+				b.value_lo[j] = lm;
+				b.value_hi[j] = -1;
+				b.mark_lo[j] = lm;
+				b.mark_hi[j] = 0;
+				if (j >= b.lanes) {
 					continue;
 				}
 				const int start = first_line + line0 + j;
@@ -272,190 +678,39 @@ void sweep_shadows(int x, int y, int w, int h, float dx, float dy, float k, floa
 					continue;
 				}
 				const int f = inside.first;
-				first[j] = f;
-				value_lo[j] = f + lo_a;
-				value_hi[j] = f + hi_a;
+				b.first[j] = f;
+				b.value_lo[j] = f + lo_a;
+				b.value_hi[j] = f + hi_a;
 				// Past count - 1 - c1 a pixel's window holds no step.
-				mark_lo[j] = f + v0;
-				mark_hi[j] = f + std::min(v1, count - c1);
-				all_lo = std::min(all_lo, value_lo[j]);
-				all_hi = std::max(all_hi, value_hi[j]);
-				marks_lo = std::min(marks_lo, mark_lo[j]);
-				marks_hi = std::max(marks_hi, mark_hi[j]);
+				b.mark_lo[j] = f + v0;
+				b.mark_hi[j] = f + std::min(v1, count - c1);
+				steps.all_lo = std::min(steps.all_lo, b.value_lo[j]);
+				steps.all_hi = std::max(steps.all_hi, b.value_hi[j]);
+				steps.marks_lo = std::min(steps.marks_lo, b.mark_lo[j]);
+				steps.marks_hi = std::max(steps.marks_hi, b.mark_hi[j]);
 			}
-			if (all_lo > all_hi) {
+			if (steps.all_lo > steps.all_hi) {
 				continue;
 			}
-			const ptrdiff_t plane_band = first_line + line0;
-			const ptrdiff_t view_band = plane_band + view_origin;
-			const auto row_of = [&](float* buffer, int step) { return buffer + static_cast<size_t>(step - all_lo) * band; };
-			// Whether the band's bytes from plane index at all lie in the
-			// planes: at the area's edges some lanes point past them.
-			const auto whole = [&](ptrdiff_t at) { return at >= 0 && at + band <= plane_size; };
-#if defined(__SSE2__)
-			// Four bytes from p as four ints.
-			const auto four = [](const uint8_t* p) {
-				int bytes;
-				std::memcpy(&bytes, p, sizeof bytes);
-				const __m128i zero = _mm_setzero_si128();
-				return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
-			};
-			const __m128i zero = _mm_setzero_si128();
-			const __m128 vk = _mm_set1_ps(kstep);
-			const __m128 vlift = _mm_set1_ps(actor_bias);
-			// The lifts of the four actor bytes from p, and the four lanes
-			// from lane 4g on times kstep, their steps counted from each
-			// line's first.
-			const auto lifts_of = [&](const uint8_t* p) {
-				return _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four(p), zero)), vlift);
-			};
-			const auto along = [&](__m128i at_step, int g) {
-				const __m128i lane_first = _mm_load_si128(reinterpret_cast<const __m128i*>(first + 4 * g));
-				return _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(at_step, lane_first)), vk);
-			};
-#endif
-			for (int step = all_lo; step <= all_hi; ++step) {
-				const ptrdiff_t plane_row = plane_band + plane_points[static_cast<size_t>(step)];
-				float* const values = row_of(to_end, step);
-				int j = 0;
-#if defined(__SSE2__)
-				if (whole(plane_row)) {
-					const __m128i at_step = _mm_set1_epi32(step);
-					const __m128 vnone = _mm_set1_ps(none);
-					for (int g = 0; g < band / 4; ++g) {
-						const __m128i caster = four(casters + plane_row + 4 * g);
-						const __m128 lift = lifts_of(actors + plane_row + 4 * g);
-						const __m128 value = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(caster), lift), along(at_step, g));
-						const __m128i below = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(value_lo + 4 * g)), at_step);
-						const __m128i above = _mm_cmpgt_epi32(at_step, _mm_load_si128(reinterpret_cast<const __m128i*>(value_hi + 4 * g)));
-						const __m128 outside = _mm_castsi128_ps(_mm_or_si128(below, above));
-						_mm_storeu_ps(values + 4 * g, _mm_or_ps(_mm_and_ps(outside, vnone), _mm_andnot_ps(outside, value)));
-					}
-					j = band;
-				}
-#endif
-				for (; j < band; ++j) {
-					float value = none;
-					if (step >= value_lo[j] && step <= value_hi[j]) {
-						const auto at = static_cast<size_t>(plane_row + j);
-						const float lift = lifts[actors[at] != 0 ? 1 : 0];
-						value = static_cast<float>(casters[at]) + lift - static_cast<float>(step - first[j]) * kstep;
-					}
-					values[j] = value;
-				}
+			b.plane_band = first_line + line0;
+			b.view_band = b.plane_band * view_across + view_origin;
+#if defined(LNTF_SWEEP_WIDE)
+			if (wide) {
+				band_values_wide(b, steps);
+				band_blocks_wide(steps);
+				band_marks_wide(b, steps);
+				continue;
 			}
-			// The highest value from each block's start and to its end, lane
-			// by lane; the older value is kept where two are equal, as a walk
-			// keeps it.
-			for (int block = all_lo; block <= all_hi; block += span) {
-				const int block_end = std::min(block + span - 1, all_hi);
-#if defined(__SSE2__)
-				// max_ps(v, m) is m unless v is greater, as std::max(m, v).
-				__m128 most[band / 4];
-				for (int g = 0; g < band / 4; ++g) {
-					most[g] = _mm_loadu_ps(row_of(to_end, block) + 4 * g);
-				}
-				for (int i = block; i <= block_end; ++i) {
-					const float* const values = row_of(to_end, i);
-					float* const highest = row_of(from_start, i);
-					for (int g = 0; g < band / 4; ++g) {
-						most[g] = _mm_max_ps(_mm_loadu_ps(values + 4 * g), most[g]);
-						_mm_storeu_ps(highest + 4 * g, most[g]);
-					}
-				}
-				for (int g = 0; g < band / 4; ++g) {
-					most[g] = _mm_loadu_ps(row_of(to_end, block_end) + 4 * g);
-				}
-				for (int i = block_end; i >= block; --i) {
-					float* const values = row_of(to_end, i);
-					for (int g = 0; g < band / 4; ++g) {
-						most[g] = _mm_max_ps(_mm_loadu_ps(values + 4 * g), most[g]);
-						_mm_storeu_ps(values + 4 * g, most[g]);
-					}
-				}
-#else
-				float most[band];
-				std::copy_n(row_of(to_end, block), band, most);
-				for (int i = block; i <= block_end; ++i) {
-					const float* const values = row_of(to_end, i);
-					float* const highest = row_of(from_start, i);
-					for (int j = 0; j < band; ++j) {
-						most[j] = std::max(most[j], values[j]);
-						highest[j] = most[j];
-					}
-				}
-				std::copy_n(row_of(to_end, block_end), band, most);
-				for (int i = block_end; i >= block; --i) {
-					float* const values = row_of(to_end, i);
-					for (int j = 0; j < band; ++j) {
-						most[j] = std::max(most[j], values[j]);
-						values[j] = most[j];
-					}
-				}
 #endif
-			}
-			for (int step = marks_lo; step < marks_hi; ++step) {
-				const ptrdiff_t plane_row = plane_band + plane_points[static_cast<size_t>(step)];
-				const ptrdiff_t view_row = view_band + view_points[static_cast<size_t>(step)];
-				// Every lane's window [a0, a1], cut where the band's values
-				// end; past its own line's end a lane holds -infinity.
-				const int a0 = step + c1;
-				const int a1 = std::min(step + c2, all_hi);
-				const int block_last = all_lo + ((a0 - all_lo) / span + 1) * span - 1;
-				const float* const to_end_row = row_of(to_end, a0);
-				const float* const from_start_row = a1 <= block_last ? nullptr : row_of(from_start, a1);
-				int j = 0;
-#if defined(__SSE2__)
-				if (whole(plane_row)) {
-					const __m128i at_step = _mm_set1_epi32(step);
-					const __m128 vbias = _mm_set1_ps(bias);
-					unsigned shaded = 0;
-					for (int g = 0; g < band / 4; ++g) {
-						__m128 highest = _mm_loadu_ps(to_end_row + 4 * g);
-						if (from_start_row != nullptr) {
-							highest = _mm_max_ps(_mm_loadu_ps(from_start_row + 4 * g), highest);
-						}
-						const __m128 caster = _mm_add_ps(along(at_step, g), highest);
-						const __m128i height = four(heights + plane_row + 4 * g);
-						const __m128 lift = lifts_of(actors + plane_row + 4 * g);
-						const __m128 under = _mm_add_ps(_mm_add_ps(_mm_cvtepi32_ps(height), vbias), lift);
-						const __m128i before = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(mark_lo + 4 * g)), at_step);
-						const __m128i marked = _mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(mark_hi + 4 * g)), at_step);
-						const __m128 taken = _mm_castsi128_ps(_mm_andnot_si128(before, marked));
-						shaded |= static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(taken, _mm_cmpgt_ps(caster, under)))) << (4 * g);
-					}
-					// Only this band's own pixels are written: the bytes
-					// beside them are other lines', perhaps other threads'.
-					for (; shaded != 0; shaded &= shaded - 1) {
-						out[static_cast<size_t>(view_row + __builtin_ctz(shaded))] = 1;
-					}
-					j = band;
-				}
-#endif
-				for (; j < lanes; ++j) {
-					if (step < mark_lo[j] || step >= mark_hi[j]) {
-						continue;
-					}
-					const float highest =
-					    from_start_row == nullptr ? to_end_row[j] : std::max(to_end_row[j], from_start_row[j]);
-					const auto at = static_cast<size_t>(plane_row + j);
-					const float lift = lifts[actors[at] != 0 ? 1 : 0];
-					const float caster = static_cast<float>(step - first[j]) * kstep + highest;
-					if (caster > static_cast<float>(heights[at]) + bias + lift) {
-						out[static_cast<size_t>(view_row + j)] = 1;
-					}
-				}
-			}
+			band_values(b, steps);
+			band_blocks(steps);
+			band_marks(b, steps);
 		}
 	};
-	if (x_major) {
-		row_pool().run_rows(lines, run_lines);
-	} else {
-		// The pool hands out whole bands.
-		row_pool().run_rows((lines + band - 1) / band, [&](int begin, int end) {
-			run_bands(begin * band, std::min(end * band, lines));
-		});
-	}
+	// The pool hands out whole bands.
+	row_pool().run_rows((lines + band - 1) / band, [&](int begin, int end) {
+		run_bands(begin * band, std::min(end * band, lines));
+	});
 }
 
 void march_shadows(int x, int y, int w, int h, float dx, float dy, float k, float bias, int highest_caster) {

@@ -3,6 +3,7 @@
 #include "game/effects.h"
 #include "game/gamewin.h"
 #include "game/relight.h"
+#include "game/relight_vectors.h"
 #include "game/row_pool.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
@@ -276,6 +277,81 @@ TEST(RelightPresent, ColumnsTogetherEqualAColumnAlone) {
 		Relight::present(nullptr, 0, 0, 1, 1, frame.data(), 1, false);
 		EXPECT_EQ(frame[0], Relight::remap_table()[end.level * 256 + 30]) << end.v;
 	}
+}
+
+// The eight-lane present against the four-lane one: every value that
+// needs a cut (NaN, infinities, beyond the int range, past a byte) in every
+// channel of every lane of a group of eight, over colours of every kind,
+// on rows that end past a group and in a frame wider than the view.
+TEST(RelightPresent, WideAndNarrowVectorsGiveTheSameFrameAndImages) {
+	if (!Relight::use_wide_vectors(true)) {
+		GTEST_SKIP() << "the processor has no AVX2";
+	}
+	const Palette p = test_palette();
+	Relight::use_palette(p.data());
+	normal_view();
+	const float inf = std::numeric_limits<float>::infinity();
+	const float values[] = {0.0f, -0.0f, 1.0f, 0.5f, 1.0f / 30, 1.0375f, 1.3375f, 1.3f, 2.0f, -0.01f, -1.0f, -3e9f,
+	                        -2147483648.0f, 3e9f, 9e6f, -9e6f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
+	                        1.9921875f, 254.5f / 128, 255.5f / 128, 1e-30f, 0.8f, 1.13f};
+	constexpr size_t count = std::size(values);
+	constexpr int w = 8 * 4 + 3;
+	constexpr int h = 3;
+	constexpr int pitch = w + 6;
+	constexpr int x = 2;
+	const size_t n = static_cast<size_t>(w) * h;
+	std::vector<float>& light = Relight::light_buffer();
+	std::vector<float>& lamp = Relight::lamp_light_buffer();
+	// Red, green and blue of each pixel from values apart, so that a
+	// channel taken for another shows.
+	const auto fill = [&](size_t shift) {
+		light.assign(n * 3, 1.0f);
+		lamp.assign(n * 3, 0.0f);
+		for (size_t i = 0; i < n * 3; ++i) {
+			light[i] = values[(i + shift) % count];
+			lamp[i] = values[(i * 7 + shift) % count] * 0.75f;
+		}
+	};
+	std::vector<uint8_t> colours(static_cast<size_t>(pitch) * h);
+	for (size_t i = 0; i < colours.size(); ++i) {
+		colours[i] = static_cast<uint8_t>(i * 37 + 11);
+	}
+	for (size_t shift = 0; shift < count; shift += 4) {
+		for (const int view : {0, 2}) {
+			std::vector<std::vector<uint8_t>> frames;
+			std::vector<std::vector<uint32_t>> images;
+			for (const bool wide : {false, true}) {
+				Relight::use_wide_vectors(wide);
+				fill(shift);
+				std::vector<uint8_t> frame = colours;
+				Relight::present(nullptr, x, 0, w, h, frame.data(), pitch, false);
+				frames.push_back(frame);
+				if (view == 0) {
+					frame = colours;
+					Relight::present(nullptr, x, 0, w, h, frame.data(), pitch, true);
+					images.push_back(Relight::light_image());
+					images.push_back(Relight::lamp_image());
+					Relight::finish(nullptr);
+				}
+			}
+			const std::string what = "shift " + std::to_string(shift) + " view " + std::to_string(view);
+			EXPECT_EQ(frames[1], frames[0]) << what;
+			if (view == 0) {
+				EXPECT_EQ(images[2], images[0]) << what << ": light image";
+				EXPECT_EQ(images[3], images[1]) << what << ": lamp image";
+			}
+			Relight::next_debug_view();
+			Relight::next_debug_view();
+		}
+		normal_view();
+	}
+	Relight::use_wide_vectors(true);
+	// Without a lamp buffer the lamp image is no lamp in every lane.
+	lamp.clear();
+	std::vector<uint8_t> frame = colours;
+	Relight::present(nullptr, x, 0, w, h, frame.data(), pitch, true);
+	EXPECT_EQ(Relight::lamp_image(), std::vector<uint32_t>(n, 0xFF000000u));
+	Relight::finish(nullptr);
 }
 
 TEST(RelightPresent, LightAndLampChannels) {

@@ -1,4 +1,5 @@
 #include "game/relight.h"
+#include "game/relight_vectors.h"
 #include "game/row_pool.h"
 #include "support/relight_fixtures.h"
 
@@ -40,6 +41,20 @@ std::vector<uint8_t> march(const Shadow_view& v, float dx, float dy, float k) {
 	mask.assign(static_cast<size_t>(v.w) * static_cast<size_t>(v.h), 0);
 	Relight::march_shadows(v.x, v.y, v.w, v.h, dx, dy, k, 5, highest);
 	return mask;
+}
+
+// A town over the area, with single pixels of every height, and actors,
+// between the blocks.
+void town_with_noise(int x0, int y0, int w, int h, uint32_t town, uint32_t seed) {
+	relight_shadows_area(x0, y0, w, h);
+	test_support::plane_town(town);
+	Relight::Scene& s = Relight::scene();
+	for (size_t i = 0; i < s.casters.size(); i += 1 + (seed >> 28)) {
+		seed = seed * 1664525u + 1013904223u;
+		s.casters[i] = static_cast<uint8_t>(seed >> 24);
+		s.heights[i] = static_cast<uint8_t>(seed >> 16);
+		s.actors[i] = (seed >> 13) % 5 == 0 ? 1 : 0;
+	}
 }
 
 uint8_t shade(const std::vector<uint8_t>& mask, const Shadow_view& v, int x, int y) {
@@ -214,27 +229,16 @@ TEST(RelightShadowsThreads, SunTermsThatAreNoNumberCastNothing) {
 }
 
 TEST(RelightShadowsThreads, LinesDownTheRowsShadeAsTheSameLinesAlongThem) {
-	// Lines down the rows are worked a band of them at a time, lines along
-	// the rows one at a time. In the same scene mirrored about its
-	// diagonal the one are the other, step for step: the masks must be
-	// each other's mirror, bit for bit.
+	// Lines down the rows are worked a band of them at a time on the
+	// planes, lines along the rows on the planes turned about their
+	// diagonal. In the same scene mirrored about its diagonal the one are
+	// the other, step for step: the masks must be each other's mirror, bit
+	// for bit.
 	constexpr int x0 = -40;
 	constexpr int y0 = -30;
 	constexpr int w = 150;
 	constexpr int h = 133;
-	relight_shadows_area(x0, y0, w, h);
-	test_support::plane_town(77);
-	{
-		// Single pixels of every height, and actors, between the blocks.
-		Relight::Scene& s = Relight::scene();
-		uint32_t seed = 5;
-		for (size_t i = 0; i < s.casters.size(); i += 1 + (seed >> 28)) {
-			seed = seed * 1664525u + 1013904223u;
-			s.casters[i] = static_cast<uint8_t>(seed >> 24);
-			s.heights[i] = static_cast<uint8_t>(seed >> 16);
-			s.actors[i] = (seed >> 13) % 5 == 0 ? 1 : 0;
-		}
-	}
+	town_with_noise(x0, y0, w, h, 77, 5);
 	const Relight::Scene source = Relight::scene();
 	const auto mirrored = [&] {
 		relight_shadows_area(y0, x0, h, w);
@@ -321,6 +325,37 @@ TEST(RelightShadowsThreads, AWallAcrossTheRowsShadesTheRowsItReaches) {
 				}
 			}
 			EXPECT_EQ(wrong, 0);
+		}
+	}
+}
+
+TEST(RelightShadowsThreads, WideAndNarrowVectorsGiveTheSameMasks) {
+	if (!Relight::use_wide_vectors(true)) {
+		GTEST_SKIP() << "the processor has no AVX2";
+	}
+	// Every lane of a band meets casters, receivers and lifts of its own.
+	constexpr int x0 = -30;
+	constexpr int y0 = -20;
+	constexpr int w = 141;
+	constexpr int h = 127;
+	town_with_noise(x0, y0, w, h, 91, 11);
+	const struct {
+		float dx, dy, k;
+	} suns[] = {{0.3f, 1, 0.4f},     {-0.5f, -0.8f, 0.42f}, {-1.2f, -2.2f, 1.2f}, {0.05f, 0.6f, 0.1f},
+	            {0.9f, -1, 0.7f},     {1, 0.3f, 0.4f},       {-1.34f, -0.8f, 0.42f}, {0.86f, -0.19f, 0.14f}};
+	// The whole area, a middle, and views on its edges, where a band's
+	// bytes reach past the planes and its lanes are taken one by one.
+	const Shadow_view views[] = {{x0, y0, w, h}, {0, 0, 70, 50}, {x0, 3, 9, 60}, {x0 + w - 13, y0, 13, h}, {7, y0 + h - 5, 40, 5}};
+	for (const auto& sun : suns) {
+		for (const Shadow_view& v : views) {
+			SCOPED_TRACE(std::to_string(sun.dx) + " " + std::to_string(sun.dy) + " view " + std::to_string(v.x) + "," +
+			             std::to_string(v.y) + " " + std::to_string(v.w) + "x" + std::to_string(v.h));
+			Relight::use_wide_vectors(false);
+			const std::vector<uint8_t> narrow = sweep(v, sun.dx, sun.dy, sun.k);
+			Relight::use_wide_vectors(true);
+			const std::vector<uint8_t> wide = sweep(v, sun.dx, sun.dy, sun.k);
+			EXPECT_EQ(wide, narrow);
+			EXPECT_GT(std::count(wide.begin(), wide.end(), 1), 0);
 		}
 	}
 }
