@@ -17,6 +17,10 @@
 #include <immintrin.h>
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+using Relight::eight_bytes;
+#endif
+
 namespace {
 // One lamp that may light part of the view.
 struct Entry {
@@ -158,13 +162,6 @@ __attribute__((target("avx2"))) int blocks_lit_wide(const Row_block* k, const in
 		kinds |= (k[i].kinds & c.kinds) != 0 ? 1 << i : 0;
 	}
 	return _mm256_movemask_pd(_mm256_cmp_pd(least, _mm256_set1_pd(c.squared), _CMP_LT_OQ)) & kinds;
-}
-
-// Eight bytes from p as eight ints.
-__attribute__((target("avx2"), always_inline)) inline __m256i eight_bytes(const uint8_t* p) {
-	int64_t bytes;
-	std::memcpy(&bytes, p, 8);
-	return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(bytes));
 }
 
 // The left and right four lanes.

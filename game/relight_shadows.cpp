@@ -17,6 +17,10 @@
 #define LNTF_SWEEP_WIDE 1
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+using Relight::eight_bytes;
+#endif
+
 namespace {
 std::vector<uint8_t> mask;
 std::vector<int> offsets;
@@ -388,10 +392,6 @@ void band_marks(const Band_planes& b, const Band_steps& st) {
 // The same three passes eight lanes to a register, by the same operations
 // lane by lane. (No lambdas here: they would not share the function's
 // instruction set.)
-__attribute__((target("avx2"))) __m256i eight_bytes(const uint8_t* p) {
-	return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-}
-
 __attribute__((target("avx2"))) __m256i load8(const int* p) {
 	return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
 }
