@@ -159,8 +159,9 @@ void Timer_object_table::grow(const Timer_value* store, uint32_t used) {
 	Slot* const old = slots;
 	const size_t old_capacity = capacity;
 	const bool check = unsure;
+	// A slot never claimed is zero bytes: no object, first 0.
 	const auto holds = [store, used, check](const Slot& slot) {
-		return slot.first != timer_no_entry &&
+		return slot.object != nullptr && slot.first != timer_no_entry &&
 		       (!check || (slot.first < used && store[slot.first].second.live &&
 		                   store[slot.first].second.object == slot.object));
 	};

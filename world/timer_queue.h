@@ -131,6 +131,8 @@ public:
 	void clear();
 	// Some slot may name an entry gone: the next growth checks them all.
 	void mark_unsure() { unsure = true; }
+	// The slots the table has room for.
+	size_t slot_count() const { return capacity; }
 
 private:
 	size_t home(const Time_sensitive* object) const {

@@ -1044,3 +1044,25 @@ TEST_F(Queue, ManyEntriesDueTogetherRunInOrderWithThoseTheirEventsAdd) {
 		EXPECT_EQ(runs, expected);
 	}
 }
+
+// Growing keeps the objects that hold entries and nothing else: the table
+// stays within a few slots of each such object however often it grows.
+TEST(TimerObjectTable, GrowingKeepsOnlyTheObjectsThatHoldEntries) {
+	std::vector<Fired> log;
+	std::vector<std::unique_ptr<Probe>> objects;
+	Timer_object_table table;
+	constexpr uint32_t count = 3000;
+	for (uint32_t i = 0; i < count; ++i) {
+		objects.push_back(std::make_unique<Probe>("p", log));
+		table.claim(objects.back().get(), nullptr, 0).first = i;
+	}
+	// Half the slots at most are claimed, a table of a power of two
+	// grown from 1024: 3000 objects fit in 8192 slots.
+	EXPECT_EQ(table.slot_count(), 8192u);
+	for (uint32_t i = 0; i < count; ++i) {
+		const Timer_object_table::Slot* slot = table.find(objects[i].get());
+		ASSERT_NE(slot, nullptr);
+		EXPECT_EQ(slot->first, i);
+	}
+	table.clear();
+}
