@@ -129,28 +129,29 @@ void BM_LitFrameEditedOneCore(benchmark::State& state) {
 	rows.set_single(true);
 	std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 30);
 	Relight::Scene& s = Relight::scene();
-	const auto edit = [&](int flip) {
+	// Each edit raises the pixels by 8 or lowers them again.
+	const auto edit = [&] {
 		for (int py = every_row ? s.y0 : h / 2; py < (every_row ? s.y1 : h / 2 + 1); ++py) {
 			const size_t i = s.index(every_row ? w / 2 + (py & 7) : w / 2, py);
-			s.heights[i] = static_cast<uint8_t>(s.heights[i] ^ flip);
-			s.casters[i] = static_cast<uint8_t>(s.casters[i] ^ flip);
+			s.heights[i] = static_cast<uint8_t>(s.heights[i] ^ 8);
+			s.casters[i] = static_cast<uint8_t>(s.casters[i] ^ 8);
 		}
 	};
 	Relight::compute_light(nullptr, 0, 0, w, h, hour);
 	Relight::present(nullptr, 0, 0, w, h, pixels.data(), w, true);
 	const double anchor = copy_ms(w, h);
-	int flip = 0;
+	bool edited = false;
 	const auto started = std::chrono::steady_clock::now();
 	for (auto _ : state) {
-		flip ^= 8;
-		edit(8);
+		edited = !edited;
+		edit();
 		Relight::compute_light(nullptr, 0, 0, w, h, hour);
 		Relight::present(nullptr, 0, 0, w, h, pixels.data(), w, true);
 		benchmark::DoNotOptimize(Relight::light_image().data());
 	}
 	// The scene as the other rows expect it.
-	if (flip != 0) {
-		edit(8);
+	if (edited) {
+		edit();
 	}
 	rows.set_single(false);
 	state.SetItemsProcessed(state.iterations() * w * h);

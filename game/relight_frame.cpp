@@ -29,6 +29,10 @@
 #define LNTF_PRESENT_WIDE 1
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+using Relight::eight_bytes;
+#endif
+
 namespace {
 constexpr int levels = 20;
 constexpr int levels_top = levels - 1;
@@ -343,7 +347,7 @@ __attribute__((target("avx2"))) int image_row_wide(const float* light, const flo
 			continue;
 		}
 		const Rgb8 a = planar8(lamp + static_cast<size_t>(col) * 3);
-		const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + col)));
+		const __m256i index = eight_bytes(in + col);
 		const __m256i rgb = _mm256_i32gather_epi32(packed, index, 4);
 		const __m256 r = _mm256_cvtepi32_ps(_mm256_and_si256(rgb, byte));
 		const __m256 g = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(rgb, 8), byte));

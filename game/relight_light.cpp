@@ -25,6 +25,10 @@
 #define LNTF_RELIGHT_WIDE 1
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+using Relight::eight_bytes;
+#endif
+
 namespace {
 std::vector<float> light;
 std::vector<float> lamp_light;
@@ -537,17 +541,17 @@ __attribute__((target("avx2"))) int sunlit_row_wide(const Sunlit_terms& t, const
 			const __m256i count = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + col)));
 			share = _mm256_div_ps(_mm256_cvtepi32_ps(count), box);
 		}
-		const __m256i face = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(faces + col)));
+		const __m256i face = eight_bytes(faces + col);
 		const __m256 face_is0 = _mm256_castsi256_ps(_mm256_cmpeq_epi32(face, zero));
 		const __m256 face_is1 = _mm256_castsi256_ps(_mm256_cmpeq_epi32(face, face_one));
 		const __m256 lean = _mm256_blendv_ps(_mm256_blendv_ps(face2, face1, face_is1), face0, face_is0);
 		const __m256 sun = _mm256_mul_ps(_mm256_mul_ps(lean, _mm256_sub_ps(one, share)), sun_light);
 		const __m256 roofed = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
-		    _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(roofs + col))), zero));
+		    eight_bytes(roofs + col), zero));
 		__m256 dark = _mm256_blendv_ps(open_dark, roof_dark, roofed);
 		if (daylit != nullptr) {
 			const __m256 lit = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
-			    _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(daylit + col))), zero));
+			    eight_bytes(daylit + col), zero));
 			dark = _mm256_blendv_ps(dark, lit_dark, _mm256_and_ps(roofed, lit));
 		}
 		const __m256 sky = _mm256_mul_ps(share, _mm256_sub_ps(one, dark));

@@ -7,7 +7,6 @@
 // same bits.
 #if defined(__x86_64__) || defined(__i386__)
 #include <cstdint>
-#include <cstring>
 #include <immintrin.h>
 #endif
 
@@ -21,9 +20,7 @@ bool use_wide_vectors(bool on);
 #if defined(__x86_64__) || defined(__i386__)
 // Eight bytes from p as eight ints, for the eight-lane build.
 __attribute__((target("avx2"), always_inline)) inline __m256i eight_bytes(const uint8_t* p) {
-	int64_t bytes;
-	std::memcpy(&bytes, p, 8);
-	return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(bytes));
+	return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 #endif
 } // namespace Relight
