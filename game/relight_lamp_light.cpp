@@ -172,6 +172,31 @@ __attribute__((target("avx2"), always_inline)) inline __m128 high_lanes(__m256 v
 	return _mm256_extractf128_ps(v, 1);
 }
 
+// add_tinted on the 24 channels of the eight pixels of two groups side by
+// side (a and then b): lane i of the eight is bit i of lanes, and takes the
+// light of its group's lane, the same product added as add_tinted adds.
+__attribute__((target("avx2"))) void add_tinted_pair(float* to, const Relight::Held_group& a, const Relight::Held_group& b,
+                                                     int lanes, const float (&colour)[3]) {
+	const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+	const __m256 mask = _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(lanes), bits), bits));
+	const __m256 light = _mm256_set_m128(b.light, a.light);
+	const __m256 lit = _mm256_blendv_ps(_mm256_set1_ps(-0.0f), light, mask);
+	// Pixel i's channel c is float 3 i + c of the 24: each register of 8
+	// takes its lanes' light through a permutation.
+	const __m256i spread[3] = {_mm256_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2), _mm256_setr_epi32(2, 3, 3, 3, 4, 4, 4, 5),
+	                           _mm256_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7)};
+	// The colour's channel of each of the 24 floats.
+	const __m256 rgb = _mm256_castps128_ps256(_mm_setr_ps(colour[0], colour[1], colour[2], 0.0f));
+	const __m256i channels[3] = {_mm256_setr_epi32(0, 1, 2, 0, 1, 2, 0, 1), _mm256_setr_epi32(2, 0, 1, 2, 0, 1, 2, 0),
+	                             _mm256_setr_epi32(1, 2, 0, 1, 2, 0, 1, 2)};
+	for (int k = 0; k < 3; ++k) {
+		const __m256 tint = _mm256_permutevar8x32_ps(rgb, channels[k]);
+		const __m256 sum =
+		    _mm256_add_ps(_mm256_loadu_ps(to + 8 * k), _mm256_mul_ps(_mm256_permutevar8x32_ps(lit, spread[k]), tint));
+		_mm256_storeu_ps(to + 8 * k, sum);
+	}
+}
+
 // A lamp as the eight-lane group loop meets one row of the view.
 struct Row_lamp {
 	float x, y, z, radius, reach_squared, intensity;
@@ -192,11 +217,13 @@ struct Row_lamp {
 // The group loop of a lamp's span eight pixels at a time, from px while
 // eight are left: each lane with the operations one pixel alone takes, and
 // the same tests (NaN kept as the scalar tests keep it). A flat lamp's light
-// goes onto the view here; another lamp's lit pixels are handed to hold as
-// the two groups of four the march takes, the left one first. lighting is
-// called before the view first changes. Returns the first pixel not taken.
-template <typename Lighting, typename Hold>
-__attribute__((target("avx2"))) int groups_wide(const Row_lamp& r, int px, int to, Lighting& lighting, Hold& hold) {
+// goes onto the view here; another lamp's lit pixels are handed on as the
+// two groups of four the march takes: both to hold_both where both are lit
+// (the left one first), else the lit one to hold_one. lighting is called
+// before the view first changes. Returns the first pixel not taken.
+template <typename Lighting, typename Hold_one, typename Hold_both>
+__attribute__((target("avx2"))) int groups_wide(const Row_lamp& r, int px, int to, Lighting& lighting, Hold_one& hold_one,
+                                                Hold_both& hold_both) {
 	const __m256 v_covered = _mm256_set1_ps(r.v_covered);
 	const __m256 v_open = _mm256_set1_ps(r.v_open);
 	const __m256 least_v = _mm256_set1_ps(0.01f);
@@ -297,13 +324,17 @@ __attribute__((target("avx2"))) int groups_wide(const Row_lamp& r, int px, int t
 			    light, _mm256_add_ps(share_base, _mm256_mul_ps(share_facing, _mm256_max_ps(_mm256_setzero_ps(), cosine))));
 		}
 		shaded = _mm256_blendv_ps(shaded, _mm256_mul_ps(light, share_above), over);
-		if ((lit & 15) != 0) {
-			hold(Relight::Held_group{px, lit & 15, above & 15, low_lanes(fx), low_lanes(height), low_lanes(dx), low_lanes(dy), low_lanes(dz),
-			                         low_lanes(len), low_lanes(shaded)});
-		}
-		if ((lit >> 4) != 0) {
-			hold(Relight::Held_group{px + 4, lit >> 4, above >> 4, high_lanes(fx), high_lanes(height), high_lanes(dx), high_lanes(dy),
-			                         high_lanes(dz), high_lanes(len), high_lanes(shaded)});
+		if ((lit & 15) != 0 && (lit >> 4) != 0) {
+			hold_both(Relight::Held_group{px, lit & 15, above & 15, low_lanes(fx), low_lanes(height), low_lanes(dx), low_lanes(dy),
+			                              low_lanes(dz), low_lanes(len), low_lanes(shaded)},
+			          Relight::Held_group{px + 4, lit >> 4, above >> 4, high_lanes(fx), high_lanes(height), high_lanes(dx),
+			                              high_lanes(dy), high_lanes(dz), high_lanes(len), high_lanes(shaded)});
+		} else if ((lit & 15) != 0) {
+			hold_one(Relight::Held_group{px, lit & 15, above & 15, low_lanes(fx), low_lanes(height), low_lanes(dx), low_lanes(dy),
+			                             low_lanes(dz), low_lanes(len), low_lanes(shaded)});
+		} else {
+			hold_one(Relight::Held_group{px + 4, lit >> 4, above >> 4, high_lanes(fx), high_lanes(height), high_lanes(dx),
+			                             high_lanes(dy), high_lanes(dz), high_lanes(len), high_lanes(shaded)});
 		}
 	}
 	return px;
@@ -810,6 +841,32 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 					// in their order.
 					Held_group held[2];
 					int waiting = 0;
+#if defined(LNTF_RELIGHT_LAMPS_WIDE)
+					// shade_group for the two held groups side by side, as
+					// eight pixels (blocked: the second group's in the high
+					// four bits): the same light added to each channel.
+					const auto shade_both = [&](int blocked) {
+						const Held_group& a = held[0];
+						const int lit = a.lit | held[1].lit << 4;
+						const int written = soft ? lit : lit & ~blocked;
+						if (written == 0) {
+							return;
+						}
+						// The columns of the groups written.
+						const int first = (written & 15) != 0 ? 0 : 4;
+						const int end = (written >> 4) != 0 ? 8 : 4;
+						lighting(a.px + first, end - first);
+						float* const out = target.data() + (out_row + a.px) * 3;
+						add_tinted_pair(out, a, held[1], written, e.colour);
+						const int lost = blocked & lit;
+						if (soft && lost != 0) {
+							const int lost_first = (lost & 15) != 0 ? 0 : 4;
+							const int lost_end = (lost >> 4) != 0 ? 8 : 4;
+							losing(a.px + lost_first, lost_end - lost_first);
+							add_tinted_pair(occluded.data() + (out - target.data()), a, held[1], lost, e.colour);
+						}
+					};
+#endif
 					const auto settle = [&] {
 						int blocked[2] = {0, 0};
 #if defined(LNTF_RELIGHT_LAMPS_WIDE)
@@ -825,8 +882,15 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 								blocked[g] = rays_blocked(sc, k.fx, vfy, k.height, k.dx, k.dy, k.dz, k.len, k.lit & ~k.above);
 							}
 						}
-						for (int g = 0; g < waiting; ++g) {
-							shade_group(held[g], blocked[g]);
+#if defined(LNTF_RELIGHT_LAMPS_WIDE)
+						if (waiting == 2 && held[1].px == held[0].px + 4) {
+							shade_both(blocked[0] | blocked[1] << 4);
+						} else
+#endif
+						{
+							for (int g = 0; g < waiting; ++g) {
+								shade_group(held[g], blocked[g]);
+							}
 						}
 						waiting = 0;
 					};
@@ -840,7 +904,42 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 					if (wide_groups) {
 						const Row_lamp r{l.x, l.y, l.z, l.radius, e.reach_squared, l.intensity, e.v_covered, e.v_open, fy,
 						                 e.colour, l.flat, l.soft_falloff, l.glow, heights, roofs, faces, area_row, target.data(), out_row};
-						px = groups_wide(r, px, to, lighting, hold);
+						// A group whose neighbour is not lit waits for another
+						// such, to be marched with it; both groups of eight lit
+						// are marched and shaded together.
+						Held_group odd;
+						bool odd_waiting = false;
+						const auto hold_one = [&](const Held_group& g) {
+							if (group_batch != 2) {
+								hold(g);
+								return;
+							}
+							if (!odd_waiting) {
+								odd = g;
+								odd_waiting = true;
+								return;
+							}
+							odd_waiting = false;
+							held[0] = odd;
+							held[1] = g;
+							waiting = 2;
+							settle();
+						};
+						const auto hold_both = [&](const Held_group& a, const Held_group& b) {
+							if (group_batch != 2) {
+								hold(a);
+								hold(b);
+								return;
+							}
+							held[0] = a;
+							held[1] = b;
+							waiting = 2;
+							settle();
+						};
+						px = groups_wide(r, px, to, lighting, hold_one, hold_both);
+						if (odd_waiting) {
+							hold(odd);
+						}
 					}
 #endif
 					for (; px + 4 <= to; px += 4) {
