@@ -217,13 +217,14 @@ struct Row_lamp {
 // The group loop of a lamp's span eight pixels at a time, from px while
 // eight are left: each lane with the operations one pixel alone takes, and
 // the same tests (NaN kept as the scalar tests keep it). A flat lamp's light
-// goes onto the view here; another lamp's lit pixels are handed on as the
-// two groups of four the march takes: both to hold_both where both are lit
-// (the left one first), else the lit one to hold_one. lighting is called
-// before the view first changes. Returns the first pixel not taken.
-template <typename Lighting, typename Hold_one, typename Hold_both>
-__attribute__((target("avx2"))) int groups_wide(const Row_lamp& r, int px, int to, Lighting& lighting, Hold_one& hold_one,
-                                                Hold_both& hold_both) {
+// goes onto the view here; another lamp's lit pixels are kept as the two
+// groups of four the march takes, found[2 k] and found[2 k + 1] (the one
+// without lit lanes has lit 0), k counting from found_count, until room
+// groups of eight are kept. lighting is called before the view first
+// changes. Returns the first pixel not taken.
+template <typename Lighting>
+__attribute__((target("avx2"))) int groups_wide(const Row_lamp& r, int px, int to, Lighting& lighting,
+                                                Relight::Held_group* found, int& found_count, int room) {
 	const __m256 v_covered = _mm256_set1_ps(r.v_covered);
 	const __m256 v_open = _mm256_set1_ps(r.v_open);
 	const __m256 least_v = _mm256_set1_ps(0.01f);
@@ -250,7 +251,7 @@ __attribute__((target("avx2"))) int groups_wide(const Row_lamp& r, int px, int t
 	const __m256 tints[3] = {_mm256_setr_ps(c[0], c[1], c[2], c[0], c[1], c[2], c[0], c[1]),
 	                         _mm256_setr_ps(c[2], c[0], c[1], c[2], c[0], c[1], c[2], c[0]),
 	                         _mm256_setr_ps(c[1], c[2], c[0], c[1], c[2], c[0], c[1], c[2])};
-	for (; px + 8 <= to; px += 8) {
+	for (; px + 8 <= to && found_count < room; px += 8) {
 		const ptrdiff_t at = r.area_row + px;
 		const __m256 open = _mm256_castsi256_ps(_mm256_cmpeq_epi32(eight_bytes(r.roofs + at), _mm256_setzero_si256()));
 		const __m256 v = _mm256_blendv_ps(v_covered, v_open, open);
@@ -324,18 +325,11 @@ __attribute__((target("avx2"))) int groups_wide(const Row_lamp& r, int px, int t
 			    light, _mm256_add_ps(share_base, _mm256_mul_ps(share_facing, _mm256_max_ps(_mm256_setzero_ps(), cosine))));
 		}
 		shaded = _mm256_blendv_ps(shaded, _mm256_mul_ps(light, share_above), over);
-		if ((lit & 15) != 0 && (lit >> 4) != 0) {
-			hold_both(Relight::Held_group{px, lit & 15, above & 15, low_lanes(fx), low_lanes(height), low_lanes(dx), low_lanes(dy),
-			                              low_lanes(dz), low_lanes(len), low_lanes(shaded)},
-			          Relight::Held_group{px + 4, lit >> 4, above >> 4, high_lanes(fx), high_lanes(height), high_lanes(dx),
-			                              high_lanes(dy), high_lanes(dz), high_lanes(len), high_lanes(shaded)});
-		} else if ((lit & 15) != 0) {
-			hold_one(Relight::Held_group{px, lit & 15, above & 15, low_lanes(fx), low_lanes(height), low_lanes(dx), low_lanes(dy),
-			                             low_lanes(dz), low_lanes(len), low_lanes(shaded)});
-		} else {
-			hold_one(Relight::Held_group{px + 4, lit >> 4, above >> 4, high_lanes(fx), high_lanes(height), high_lanes(dx),
-			                             high_lanes(dy), high_lanes(dz), high_lanes(len), high_lanes(shaded)});
-		}
+		Relight::Held_group* const two = found + 2 * found_count++;
+		two[0] = Relight::Held_group{px, lit & 15, above & 15, low_lanes(fx), low_lanes(height), low_lanes(dx), low_lanes(dy),
+		                             low_lanes(dz), low_lanes(len), low_lanes(shaded)};
+		two[1] = Relight::Held_group{px + 4, lit >> 4, above >> 4, high_lanes(fx), high_lanes(height), high_lanes(dx),
+		                             high_lanes(dy), high_lanes(dz), high_lanes(len), high_lanes(shaded)};
 	}
 	return px;
 }
@@ -839,7 +833,8 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						// Groups whose rays wait to be marched together, eight
 					// rays at once where the processor has AVX2; then shaded
 					// in their order.
-					Held_group held[2];
+					Held_group waiting_groups[2];
+					Held_group* held = waiting_groups;
 					int waiting = 0;
 #if defined(LNTF_RELIGHT_LAMPS_WIDE)
 					// shade_group for the two held groups side by side, as
@@ -904,39 +899,41 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 					if (wide_groups) {
 						const Row_lamp r{l.x, l.y, l.z, l.radius, e.reach_squared, l.intensity, e.v_covered, e.v_open, fy,
 						                 e.colour, l.flat, l.soft_falloff, l.glow, heights, roofs, faces, area_row, target.data(), out_row};
-						// A group whose neighbour is not lit waits for another
-						// such, to be marched with it; both groups of eight lit
-						// are marched and shaded together.
+						// The lit groups of eight are found first, some at a
+						// time, and then marched: both groups of four of one
+						// are marched and shaded together, and a group whose
+						// neighbour is not lit waits for another such.
+						Held_group found[2 * 16];
 						Held_group odd;
 						bool odd_waiting = false;
-						const auto hold_one = [&](const Held_group& g) {
-							if (group_batch != 2) {
-								hold(g);
-								return;
+						while (px + 8 <= to) {
+							int found_count = 0;
+							px = groups_wide(r, px, to, lighting, found, found_count, 16);
+							for (int k = 0; k < found_count; ++k) {
+								Held_group* const two = found + 2 * k;
+								if (group_batch != 2) {
+									for (int g = 0; g < 2; ++g) {
+										if (two[g].lit != 0) {
+											hold(two[g]);
+										}
+									}
+								} else if (two[0].lit != 0 && two[1].lit != 0) {
+									held = two;
+									waiting = 2;
+									settle();
+									held = waiting_groups;
+								} else if (!odd_waiting) {
+									odd = two[0].lit != 0 ? two[0] : two[1];
+									odd_waiting = true;
+								} else {
+									odd_waiting = false;
+									held[0] = odd;
+									held[1] = two[0].lit != 0 ? two[0] : two[1];
+									waiting = 2;
+									settle();
+								}
 							}
-							if (!odd_waiting) {
-								odd = g;
-								odd_waiting = true;
-								return;
-							}
-							odd_waiting = false;
-							held[0] = odd;
-							held[1] = g;
-							waiting = 2;
-							settle();
-						};
-						const auto hold_both = [&](const Held_group& a, const Held_group& b) {
-							if (group_batch != 2) {
-								hold(a);
-								hold(b);
-								return;
-							}
-							held[0] = a;
-							held[1] = b;
-							waiting = 2;
-							settle();
-						};
-						px = groups_wide(r, px, to, lighting, hold_one, hold_both);
+						}
 						if (odd_waiting) {
 							hold(odd);
 						}
