@@ -76,7 +76,6 @@ __attribute__((target("avx2"), always_inline)) inline int wide_blocked_samples(
 	const __m256i ry = _mm256_sub_epi32(sy, w.origin_y);
 	const __m256i in = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(rx, w.last_x), rx),
 	                                    _mm256_cmpeq_epi32(_mm256_min_epu32(ry, w.last_y), ry));
-	const int inside = _mm256_movemask_ps(_mm256_castsi256_ps(in)) & active;
 	// Read even where no lane is inside: a branch on it is hard to foresee.
 	// Lanes outside the area read its first pixel, unused.
 	const __m256i at = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(ry, w.width), rx), in);
@@ -105,8 +104,13 @@ __attribute__((target("avx2"), always_inline)) inline int wide_blocked_samples(
 	const __m256i shift = _mm256_slli_epi32(_mm256_sub_epi32(at, from), 3);
 	const __m256i under_bytes = _mm256_and_si256(_mm256_srlv_epi32(four, shift), _mm256_set1_epi32(255));
 #endif
-	const __m256 under = _mm256_cvtepi32_ps(under_bytes);
-	return _mm256_movemask_ps(_mm256_cmp_ps(_mm256_add_ps(q, _mm256_set1_ps(9.0f)), under, _CMP_LT_OQ)) & inside;
+	// q + 9 < under, for the byte under, in whole numbers: under > q + 9
+	// just where under > floor(q + 9), taken at most 255, where no byte is
+	// over it (as for NaN, which the minimum makes 255); below the ints'
+	// range the conversion gives the least int, which every byte is over.
+	const __m256 over = _mm256_floor_ps(_mm256_min_ps(_mm256_add_ps(q, _mm256_set1_ps(9.0f)), _mm256_set1_ps(255.0f)));
+	const __m256i blocked = _mm256_and_si256(in, _mm256_cmpgt_epi32(under_bytes, _mm256_cvttps_epi32(over)));
+	return _mm256_movemask_ps(_mm256_castsi256_ps(blocked)) & active;
 }
 #endif
 } // namespace

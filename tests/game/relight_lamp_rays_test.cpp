@@ -86,7 +86,9 @@ TEST(RelightLampRays, EightLanesAnswerAsOneRayAtATime) {
 	// An area away from the origin, clear but for one wall pixel that goes
 	// to every pixel in turn: for each batch of rays the wall stands on
 	// every sample of each ray, its first and its last, between samples,
-	// and just beyond the last, where the march must not look.
+	// and just beyond the last, where the march must not look. The wall is
+	// the highest there is, then of a height near the rays' own, where a
+	// sample is blocked by a height of 9 and a fraction above it or more.
 	Relight::Scene sc;
 	sc.x0 = -7;
 	sc.y0 = 5;
@@ -96,21 +98,24 @@ TEST(RelightLampRays, EightLanesAnswerAsOneRayAtATime) {
 	sc.y1 = sc.y0 + sc.height;
 	sc.heights.assign(static_cast<size_t>(sc.width) * static_cast<size_t>(sc.height), 0);
 	std::mt19937 random(41);
+	std::uniform_int_distribution<int> near_height(9, 110);
 	int blocked_lanes = 0;
 	int clear_lanes = 0;
 	for (int batch = 0; batch < 200; ++batch) {
 		const March_rays r = march_rays(random, sc);
 		const int lanes = (r.a.lit & ~r.a.above) | (r.b.lit & ~r.b.above) << 4;
 		for (size_t wall = 0; wall <= sc.heights.size(); ++wall) {
-			// The last turn has no wall at all.
-			if (wall < sc.heights.size()) {
-				sc.heights[wall] = 255;
+			for (const int height : {255, near_height(random)}) {
+				// The last turn has no wall at all.
+				if (wall < sc.heights.size()) {
+					sc.heights[wall] = static_cast<uint8_t>(height);
+				}
+				const int wide = Relight::rays_blocked_wide(sc, r.a, r.b, r.row);
+				const int one = march_one_at_a_time(sc, r);
+				ASSERT_EQ(wide, one) << "batch " << batch << ", wall of " << height << " at " << wall;
+				blocked_lanes += __builtin_popcount(static_cast<unsigned>(wide));
+				clear_lanes += __builtin_popcount(static_cast<unsigned>(lanes & ~wide));
 			}
-			const int wide = Relight::rays_blocked_wide(sc, r.a, r.b, r.row);
-			const int one = march_one_at_a_time(sc, r);
-			ASSERT_EQ(wide, one) << "batch " << batch << ", wall at " << wall;
-			blocked_lanes += __builtin_popcount(static_cast<unsigned>(wide));
-			clear_lanes += __builtin_popcount(static_cast<unsigned>(lanes & ~wide));
 			if (wall < sc.heights.size()) {
 				sc.heights[wall] = 0;
 			}
