@@ -47,7 +47,7 @@ int blocked_samples(const Sample_area& a, __m128 t, __m128 height, __m128 ground
 	return _mm_movemask_ps(_mm_cmplt_ps(_mm_add_ps(q, _mm_set1_ps(9.0f)), under)) & inside;
 }
 #endif
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(LNTF_RELIGHT_LAMPS_WIDE)
 // The lighting area as the eight-lane march meets it.
 struct Wide_march_area {
 	__m256i origin_x, origin_y, width, last_x, last_y;
@@ -108,7 +108,8 @@ __attribute__((target("avx2"), always_inline)) inline int wide_blocked_samples(
 	// just where under > floor(q + 9), taken at most 255, where no byte is
 	// over it (as for NaN, which the minimum makes 255); below the ints'
 	// range the conversion gives the least int, which every byte is over.
-	const __m256 over = _mm256_floor_ps(_mm256_min_ps(_mm256_add_ps(q, _mm256_set1_ps(9.0f)), _mm256_set1_ps(255.0f)));
+	const __m256 over =
+	    _mm256_floor_ps(_mm256_min_ps(_mm256_add_ps(q, _mm256_set1_ps(9.0f)), _mm256_set1_ps(255.0f)));
 	const __m256i blocked = _mm256_and_si256(in, _mm256_cmpgt_epi32(under_bytes, _mm256_cvttps_epi32(over)));
 	return _mm256_movemask_ps(_mm256_castsi256_ps(blocked)) & active;
 }
