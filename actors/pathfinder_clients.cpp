@@ -419,9 +419,12 @@ struct Actor_pathfinder_client::Actor_calls {
 namespace {
 // A tile of the window with its node: what the world answered for a step
 // onto it, and the cost, total and links of the node the search made for it.
+// The key and the stamp fill the first eight bytes, which the search reads
+// in one look and which are written once, in one store, when the tile is
+// met: a look that spans several stores still in flight waits for them all.
 struct Window_node {
 	uint32_t key = 0;
-	uint16_t stamp = 0;
+	uint32_t stamp = 0;
 	int16_t lift_or_door = 0;
 	int16_t gate = astar_detail::Cell::no_gate;
 	int16_t step = astar_detail::Cell::not_asked;
@@ -429,14 +432,34 @@ struct Window_node {
 	int16_t estimate = 0;
 	// Below 0 while the tile has no node.
 	int16_t total = -1;
-	// 1 while in its bucket's list.
-	int16_t open = 0;
 	int32_t parent = astar_detail::none;
-	// The list of its bucket, both ways, while open.
+	// The list of its bucket, both ways, while open: prev is none for the
+	// first of the list, and closed while the node is in no list.
 	int32_t next = astar_detail::none;
-	int32_t prev = astar_detail::none;
+	int32_t prev = closed;
+	static constexpr int32_t closed = -2;
 };
-static_assert(sizeof(Window_node) == 32);
+static_assert(sizeof(Window_node) == 32 && offsetof(Window_node, stamp) == 4);
+
+// What the first eight bytes of a node hold while it is key's node in the
+// search of that stamp.
+inline uint64_t node_head(uint32_t key, uint32_t stamp) {
+	return (uint64_t{stamp} << 32) | key;
+}
+inline uint64_t node_head(const Window_node& c) {
+	uint64_t h = 0;
+	std::memcpy(&h, &c, sizeof h);
+	return h;
+}
+// Makes c key's node, fresh (no node, not asked), in the search of stamp:
+// the head in one store, the rest as a blank node's.
+inline void make_fresh(Window_node& c, uint32_t key, uint32_t stamp) {
+	static constexpr Window_node blank{};
+	const uint64_t head = node_head(key, stamp);
+	std::memcpy(static_cast<void*>(&c), &head, sizeof head);
+	std::memcpy(reinterpret_cast<char*>(&c) + sizeof head, reinterpret_cast<const char*>(&blank) + sizeof head,
+	            sizeof(Window_node) - sizeof head);
+}
 
 constexpr int window_bits = 9;
 constexpr int window_mask = (1 << window_bits) - 1;
@@ -457,7 +480,7 @@ struct Window {
 	astar_detail::Cell_table spares;
 	std::vector<int32_t> slots = std::vector<int32_t>(256, astar_detail::none);
 	size_t spares_used = 0;
-	uint16_t stamp = 0;
+	uint32_t stamp = 0;
 	bool busy = false;
 	void start() {
 		spares_used = 0;
@@ -484,10 +507,7 @@ thread_local Window shared_window;
 			return astar_detail::none;
 		}
 		kept.node = static_cast<int32_t>(window_places + window.spares_used++);
-		Window_node& c = window.nodes[static_cast<size_t>(kept.node)];
-		c = Window_node{};
-		c.stamp = window.stamp;
-		c.key = key;
+		make_fresh(window.nodes[static_cast<size_t>(kept.node)], key, window.stamp);
 	}
 	return kept.node;
 }
@@ -507,7 +527,7 @@ struct Window_search {
 	Calls& calls;
 	Window& window;
 	Window_node* const base;
-	const uint16_t stamp;
+	const uint32_t stamp;
 	std::vector<int32_t>& slots;
 	const Tile_pos& goal;
 	size_t lowest = 0;
@@ -525,14 +545,8 @@ struct Window_search {
 		return Tile_pos(static_cast<int>(key & 4095u), static_cast<int>((key >> 12) & 4095u),
 		                static_cast<int>(key >> 24));
 	}
-	// What the first eight bytes of a node hold while it is key's node in
-	// this search.
-	uint64_t head_of(uint32_t key) const { return (uint64_t{stamp} << 32) | key; }
-	static uint64_t head(const Window_node& c) {
-		uint64_t h = 0;
-		std::memcpy(&h, &c, sizeof h);
-		return h & 0xffffffffffffu;
-	}
+	uint64_t head_of(uint32_t key) const { return node_head(key, stamp); }
+	static uint64_t head(const Window_node& c) { return node_head(c); }
 
 	// The node of a tile whose window place is i, made fresh when absent;
 	// none when the window can hold no more.
@@ -544,9 +558,7 @@ struct Window_search {
 		if (c.stamp == stamp) [[unlikely]] {
 			return spare_node(window, key);
 		}
-		c = Window_node{};
-		c.stamp = stamp;
-		c.key = key;
+		make_fresh(c, key, stamp);
 		return i;
 	}
 	void insert(int32_t index) {
@@ -558,7 +570,6 @@ struct Window_search {
 		int32_t& first = slots[t];
 		node.next = first;
 		node.prev = astar_detail::none;
-		node.open = 1;
 		if (first != astar_detail::none) {
 			base[first].prev = index;
 		}
@@ -576,7 +587,7 @@ struct Window_search {
 		if (node.next != astar_detail::none) {
 			base[node.next].prev = node.prev;
 		}
-		node.open = 0;
+		node.prev = Window_node::closed;
 	}
 	int32_t pop() {
 		while (lowest <= highest && slots[lowest] == astar_detail::none) {
@@ -592,7 +603,7 @@ struct Window_search {
 		if (node.next != astar_detail::none) {
 			base[node.next].prev = astar_detail::none;
 		}
-		node.open = 0;
+		node.prev = Window_node::closed;
 		return index;
 	}
 	void empty_slots() {
@@ -628,9 +639,7 @@ bool Window_search::step(int32_t from_index, const Tile_pos& from, int from_cost
 			}
 			cell = &base[target];
 		} else {
-			*cell = Window_node{};
-			cell->stamp = stamp;
-			cell->key = key;
+			make_fresh(*cell, key, stamp);
 			met = false;
 		}
 	}
@@ -679,7 +688,7 @@ bool Window_search::step(int32_t from_index, const Tile_pos& from, int from_cost
 	if (total >= limit || total > astar_detail::max_total) {
 		return true;
 	}
-	if (has_node && cell->open) {
+	if (has_node && cell->prev != Window_node::closed) {
 		remove(target);
 	}
 	cell->cost = static_cast<int16_t>(cost);
