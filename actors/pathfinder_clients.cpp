@@ -615,7 +615,9 @@ struct Window_search {
 	// gains nothing: told at once by the head and gate of the tile's place.
 	bool gains_nothing(int from_cost, uint32_t key, int32_t place) const {
 		const Window_node& c = base[place];
-		return head(c) == head_of(key) && from_cost >= c.gate;
+		// Both looks made, for one branch: which tiles were met is hard to
+		// foretell.
+		return (head(c) == head_of(key)) & (from_cost >= c.gate);
 	}
 	// The step from node from_index (at from, reached for from_cost) onto
 	// the tile of key at window place, for the steps the test above leaves:
