@@ -474,7 +474,9 @@ constexpr size_t window_places = window_row << window_bits;
 constexpr size_t window_spares = 8192;
 
 struct Window {
-	// The places of the window, then the spares.
+	// A node that takes the links written to none, so that the open lists
+	// link and unlink without a branch; then the places of the window, then
+	// the spares.
 	std::vector<Window_node> nodes;
 	// Which spare holds a tile, by its key.
 	astar_detail::Cell_table spares;
@@ -485,7 +487,7 @@ struct Window {
 	void start() {
 		spares_used = 0;
 		if (nodes.empty()) {
-			nodes.assign(window_places + window_spares, Window_node{});
+			nodes.assign(1 + window_places + window_spares, Window_node{});
 		}
 		if (++stamp == 0) {
 			for (Window_node& n : nodes) {
@@ -494,6 +496,16 @@ struct Window {
 			stamp = 1;
 		}
 		spares.start();
+	}
+	// Node 0 of the places; none is the node before it.
+	Window_node* base() { return nodes.data() + 1; }
+	// The open lists' heads for a search whose totals stay below limit.
+	int32_t* buckets_below(int limit) {
+		const size_t needed = static_cast<size_t>(std::clamp(limit, 1, astar_detail::max_total + 1));
+		if (slots.size() < needed) {
+			slots.resize(needed, astar_detail::none);
+		}
+		return slots.data();
 	}
 };
 thread_local Window shared_window;
@@ -507,7 +519,7 @@ thread_local Window shared_window;
 			return astar_detail::none;
 		}
 		kept.node = static_cast<int32_t>(window_places + window.spares_used++);
-		make_fresh(window.nodes[static_cast<size_t>(kept.node)], key, window.stamp);
+		make_fresh(window.base()[kept.node], key, window.stamp);
 	}
 	return kept.node;
 }
@@ -525,17 +537,22 @@ namespace {
 struct Window_search {
 	using Calls = Actor_pathfinder_client::Actor_calls;
 	Calls& calls;
+	Actor_pathfinder_client::Walk& walk;
+	Actor_pathfinder_client& client;
 	Window& window;
 	Window_node* const base;
 	const uint32_t stamp;
-	std::vector<int32_t>& slots;
-	const Tile_pos& goal;
+	const Tile_pos goal;
+	// Totals at limit or above are not opened; slots has a list for each
+	// total below it and for the first node's.
+	const int limit;
+	int32_t* const slots;
 	size_t lowest = 0;
 	size_t highest = 0;
-	int limit = 0;
 
-	Window_search(Calls& c, Window& w, const Tile_pos& g)
-	    : calls(c), window(w), base(w.nodes.data()), stamp(w.stamp), slots(w.slots), goal(g) {}
+	Window_search(Calls& c, Window& w, const Tile_pos& g, int total_limit, int first_total)
+	    : calls(c), walk(c.walk), client(c.client), window(w), base(w.base()), stamp(w.stamp), goal(g),
+	      limit(total_limit), slots(w.buckets_below(std::max(total_limit, first_total + 1))) {}
 
 	static int32_t place_of(int x, int y) {
 		return static_cast<int32_t>(static_cast<size_t>(y & window_mask) * window_row +
@@ -564,15 +581,10 @@ struct Window_search {
 	void insert(int32_t index) {
 		Window_node& node = base[index];
 		const size_t t = static_cast<size_t>(node.total);
-		if (t >= slots.size()) {
-			slots.resize(t + 2, astar_detail::none);
-		}
 		int32_t& first = slots[t];
 		node.next = first;
 		node.prev = astar_detail::none;
-		if (first != astar_detail::none) {
-			base[first].prev = index;
-		}
+		base[first].prev = index;
 		first = index;
 		lowest = std::min(lowest, t);
 		highest = std::max(highest, t);
@@ -584,9 +596,7 @@ struct Window_search {
 		} else {
 			base[node.prev].next = node.next;
 		}
-		if (node.next != astar_detail::none) {
-			base[node.next].prev = node.prev;
-		}
+		base[node.next].prev = node.prev;
 		node.prev = Window_node::closed;
 	}
 	int32_t pop() {
@@ -600,15 +610,12 @@ struct Window_search {
 		const int32_t index = first;
 		Window_node& node = base[index];
 		first = node.next;
-		if (node.next != astar_detail::none) {
-			base[node.next].prev = astar_detail::none;
-		}
+		base[node.next].prev = astar_detail::none;
 		node.prev = Window_node::closed;
 		return index;
 	}
 	void empty_slots() {
-		std::fill(slots.begin() + static_cast<std::ptrdiff_t>(std::min(lowest, highest + 1)),
-		          slots.begin() + static_cast<std::ptrdiff_t>(highest + 1), astar_detail::none);
+		std::fill(slots + std::min(lowest, highest + 1), slots + highest + 1, astar_detail::none);
 	}
 
 	// Most steps of a search land on a tile met already that the step
@@ -651,7 +658,7 @@ bool Window_search::step(int32_t from_index, const Tile_pos& from, int from_cost
 	const int nx = static_cast<int>(key & 4095u);
 	const int ny = static_cast<int>((key >> 12) & 4095u);
 	if (!met || cell->step == Cell::not_asked) {
-		calls.walk.answer(calls.client, *cell, nx, ny, from.z);
+		walk.answer(client, *cell, nx, ny, from.z);
 	}
 	const int price = cell->step;
 	if (price < 0) {
@@ -663,7 +670,7 @@ bool Window_search::step(int32_t from_index, const Tile_pos& from, int from_cost
 	// there from every side (no door), so that the tile's gate holds.
 	int gate_price = price;
 	if (landing < 0) {
-		if (calls.walk.doors[static_cast<size_t>(-1 - landing)].has_world_point(from.x, from.y)) {
+		if (walk.doors[static_cast<size_t>(-1 - landing)].has_world_point(from.x, from.y)) {
 			return true;
 		}
 		gate_price = -1;
@@ -720,20 +727,19 @@ Actor_pathfinder_client::Actor_calls::grid_search(std::vector<Tile_pos>& path, c
 		Window& w;
 		~Release() { w.busy = false; }
 	} release{window};
-	Window_search search(*this, window, goal_tile);
+	const int first_estimate = std::clamp(estimate_cost(start, goal_tile), 0, astar_detail::max_total);
+	Window_search search(*this, window, goal_tile, cost_limit(first_estimate), first_estimate);
 	Window_node* const base = search.base;
 	bool overflowed = false;
 
 	int64_t expanded = 0;
 	Outcome outcome = not_found;
-	const int first_estimate = std::clamp(estimate_cost(start, goal_tile), 0, astar_detail::max_total);
 	const int32_t first =
 	    search.at(astar_detail::tile_key(start.x, start.y, start.z), Window_search::place_of(start.x, start.y));
 	base[first].cost = 0;
 	base[first].estimate = static_cast<int16_t>(first_estimate);
 	base[first].total = static_cast<int16_t>(first_estimate);
 	search.insert(first);
-	search.limit = cost_limit(first_estimate);
 
 	for (int32_t index = search.pop(); index != none; index = search.pop()) {
 		expanded++;
