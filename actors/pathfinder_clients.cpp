@@ -244,6 +244,14 @@ struct Actor_pathfinder_client::Walk {
 	// else by asking.
 	template <class Cell_kind>
 	void answer(Actor_pathfinder_client& client, Cell_kind& cell, int x, int y, int lift) {
+		if (!answer_at_once(client, cell, x, y, lift)) {
+			ask(client, cell, x, y, lift);
+		}
+	}
+	// The first part of answer: false, with nothing written, where the
+	// world must be asked.
+	template <class Cell_kind>
+	bool answer_at_once(const Actor_pathfinder_client& client, Cell_kind& cell, int x, int y, int lift) const {
 		// x and y are in the world's range: no signs to mind.
 		const unsigned cx = static_cast<unsigned>(x) / c_tiles_per_chunk;
 		const unsigned cy = static_cast<unsigned>(y) / c_tiles_per_chunk;
@@ -262,16 +270,16 @@ struct Actor_pathfinder_client::Walk {
 					if (known.road && static_cast<unsigned>(flat->get_framenum()) <= 1u) {
 						cell.step--;
 					}
-					return;
+					return true;
 				}
 				if (!client.ignore_npcs && here.doors_near == 0) {
 					cell.step = astar_detail::Cell::blocked;
 					cell.gate = astar_detail::Cell::shut_gate;
-					return;
+					return true;
 				}
 			}
 		}
-		ask(client, cell, x, y, lift);
+		return false;
 	}
 	template <class Cell_kind>
 	[[gnu::noinline]] void ask(Actor_pathfinder_client& client, Cell_kind& cell, int x, int y, int lift);
@@ -629,35 +637,89 @@ struct Window_search {
 	// The step from node from_index (at from, reached for from_cost) onto
 	// the tile of key at window place, for the steps the test above leaves:
 	// false when the window can hold no more. Out of line, so that the loop
-	// over the neighbours stays small.
+	// over the neighbours stays small; it makes the common step, onto a
+	// tile at the same lift whose answer is known without asking, and
+	// leaves the others to step_on.
 	[[gnu::noinline]] bool step(int32_t from_index, const Tile_pos& from, int from_cost, uint32_t key, int32_t place);
+	// The rest of the step onto the tile of key, whose node is target and
+	// whose window place is place; met when the tile was met before this
+	// step. Out of line, so that the common step keeps its values in
+	// registers.
+	[[gnu::noinline]] bool step_on(int32_t from_index, const Tile_pos& from, int from_cost, uint32_t key,
+	                               int32_t place, int32_t target, bool met);
+	// Opens, or opens again, the node of target for cost from node
+	// from_index, unless that gains nothing; gate_price is the price of a
+	// step onto the tile that holds from every side, or below 0.
+	bool reach(int32_t from_index, int32_t target, bool has_node, int cost, int gate_price, int nx, int ny,
+	           int lift) {
+		Window_node* const cell = &base[target];
+		if (has_node && cost >= cell->cost) {
+			return true;
+		}
+		const int estimate = std::max(0, calls.estimate_cost(Tile_pos(nx, ny, lift), goal));
+		const int total = cost + estimate;
+		if (total >= limit || total > astar_detail::max_total) {
+			return true;
+		}
+		if (has_node && cell->prev != Window_node::closed) {
+			remove(target);
+		}
+		cell->cost = static_cast<int16_t>(cost);
+		if (gate_price >= 0) {
+			cell->gate = static_cast<int16_t>(cost - gate_price);
+		}
+		cell->estimate = static_cast<int16_t>(estimate);
+		cell->total = static_cast<int16_t>(total);
+		cell->parent = from_index;
+		insert(target);
+		return true;
+	}
 };
 
 bool Window_search::step(int32_t from_index, const Tile_pos& from, int from_cost, uint32_t key, int32_t place) {
 	using astar_detail::Cell;
-	Window_node* cell = &base[place];
-	int32_t target = place;
+	Window_node* const cell = &base[place];
 	// Whether the tile was met before in this search; a tile met for the
 	// first time is not read back from what was just written into it.
 	bool met = true;
 	if (head(*cell) != head_of(key)) {
 		if (cell->stamp == stamp) [[unlikely]] {
-			target = spare_node(window, key);
-			if (target == astar_detail::none) {
+			const int32_t spare = spare_node(window, key);
+			if (spare == astar_detail::none) {
 				return false;
 			}
-			cell = &base[target];
-		} else {
-			make_fresh(*cell, key, stamp);
-			met = false;
+			return step_on(from_index, from, from_cost, key, place, spare, true);
 		}
+		make_fresh(*cell, key, stamp);
+		met = false;
+	} else if (from_cost >= cell->gate) {
+		return true;
 	}
+	const int nx = static_cast<int>(key & 4095u);
+	const int ny = static_cast<int>((key >> 12) & 4095u);
+	if (cell->step == Cell::not_asked && !walk.answer_at_once(client, *cell, nx, ny, from.z)) {
+		return step_on(from_index, from, from_cost, key, place, place, met);
+	}
+	const int price = cell->step;
+	if (price < 0 && price != Cell::ask_always) {
+		return true;
+	}
+	if (price < 0 || cell->lift_or_door != from.z) {
+		return step_on(from_index, from, from_cost, key, place, place, met);
+	}
+	return reach(from_index, place, met && cell->total >= 0, from_cost + price, price, nx, ny, from.z);
+}
+
+bool Window_search::step_on(int32_t from_index, const Tile_pos& from, int from_cost, uint32_t key, int32_t place,
+                            int32_t target, bool met) {
+	using astar_detail::Cell;
+	Window_node* cell = &base[target];
 	if (met && from_cost >= cell->gate) {
 		return true;
 	}
 	const int nx = static_cast<int>(key & 4095u);
 	const int ny = static_cast<int>((key >> 12) & 4095u);
-	if (!met || cell->step == Cell::not_asked) {
+	if (cell->step == Cell::not_asked) {
 		walk.answer(client, *cell, nx, ny, from.z);
 	}
 	const int price = cell->step;
@@ -687,28 +749,7 @@ bool Window_search::step(int32_t from_index, const Tile_pos& from, int from_cost
 		met = true;
 		gate_price = cell->lift_or_door == lift ? cell->step : -1;
 	}
-	const int cost = from_cost + price;
-	const bool has_node = met && cell->total >= 0;
-	if (has_node && cost >= cell->cost) {
-		return true;
-	}
-	const int estimate = std::max(0, calls.estimate_cost(Tile_pos(nx, ny, lift), goal));
-	const int total = cost + estimate;
-	if (total >= limit || total > astar_detail::max_total) {
-		return true;
-	}
-	if (has_node && cell->prev != Window_node::closed) {
-		remove(target);
-	}
-	cell->cost = static_cast<int16_t>(cost);
-	if (gate_price >= 0) {
-		cell->gate = static_cast<int16_t>(cost - gate_price);
-	}
-	cell->estimate = static_cast<int16_t>(estimate);
-	cell->total = static_cast<int16_t>(total);
-	cell->parent = from_index;
-	insert(target);
-	return true;
+	return reach(from_index, target, met && cell->total >= 0, from_cost + price, gate_price, nx, ny, lift);
 }
 } // namespace
 
