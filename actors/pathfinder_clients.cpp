@@ -176,6 +176,11 @@ bool doors_may_cover(World_map& map, const World_chunk& chunk) {
 // a b already in 0 .. 3071: what axis_distance gives, without its divisions.
 int near_axis_distance(int a, int b) {
 	int d = a - b;
+	// Less than the world's width apart, as a search's tiles always are.
+	if (static_cast<unsigned>(d + (c_num_tiles - 1)) <= 2u * (c_num_tiles - 1)) [[likely]] {
+		d = std::abs(d);
+		return std::min(d, c_num_tiles - d);
+	}
 	if (d < 0) {
 		d += c_num_tiles;
 	}
@@ -208,6 +213,9 @@ struct Actor_pathfinder_client::Walk {
 		// Whether a door may stand on the chunk's tiles: 1, 0, or -1 not
 		// yet asked.
 		int doors_near = -1;
+		// ground_key_of(cx, cy, 0) while answers_by_ground hold for the
+		// chunk's tiles at lift 0, else a key no tile has.
+		uint32_t ground_key = no_ground_key;
 
 		int counters(int tx, int ty) const { return low ? (*low)[static_cast<size_t>(ty * 16 + tx)] : 0; }
 	};
@@ -237,6 +245,12 @@ struct Actor_pathfinder_client::Walk {
 		return static_cast<size_t>((counters ^ (counters >> 5) ^ (counters >> 10) ^ shape) & 15);
 	}
 	bool answers_by_ground_hold(int lift) const { return lift == 0 && static_cast<unsigned>(height) <= 7u; }
+	// A tile's chunk and lift in one word, for one look at whether its
+	// chunk was seen and answers_by_ground hold.
+	static uint32_t ground_key_of(unsigned cx, unsigned cy, int lift) {
+		return cx | (cy << 8) | (static_cast<uint32_t>(lift) << 16);
+	}
+	static constexpr uint32_t no_ground_key = ~uint32_t{0};
 
 	// Fills in a cell's answer for a step onto a tile (in the world's
 	// range) at its lift, asked once per search: at once for a tile of a
@@ -256,7 +270,7 @@ struct Actor_pathfinder_client::Walk {
 		const unsigned cx = static_cast<unsigned>(x) / c_tiles_per_chunk;
 		const unsigned cy = static_cast<unsigned>(y) / c_tiles_per_chunk;
 		const Chunk_seen& here = seen[(cx & 1) | ((cy & 1) << 1)];
-		if (answers_by_ground_hold(lift) && here.cx == static_cast<int>(cx) && here.cy == static_cast<int>(cy)) {
+		if (here.ground_key == ground_key_of(cx, cy, lift)) {
 			const size_t t =
 			    (static_cast<unsigned>(y) % c_tiles_per_chunk) * 16 + static_cast<unsigned>(x) % c_tiles_per_chunk;
 			const ShapeID* flat = here.ground ? here.ground + t : nullptr;
@@ -341,6 +355,8 @@ struct Actor_pathfinder_client::Walk {
 			c.cx = cx;
 			c.cy = cy;
 			c.doors_near = -1;
+			c.ground_key = answers_by_ground_hold(0) ? ground_key_of(static_cast<unsigned>(cx), static_cast<unsigned>(cy), 0)
+			                                        : no_ground_key;
 		}
 		return c;
 	}
@@ -629,10 +645,14 @@ struct Window_search {
 	// Most steps of a search land on a tile met already that the step
 	// gains nothing: told at once by the head and gate of the tile's place.
 	bool gains_nothing(int from_cost, uint32_t key, int32_t place) const {
+		return gains_nothing_for(from_cost, head_of(key), place);
+	}
+	// The same for the head the tile's node has, wanted.
+	bool gains_nothing_for(int from_cost, uint64_t wanted, int32_t place) const {
 		const Window_node& c = base[place];
 		// Both looks made, for one branch: which tiles were met is hard to
 		// foretell.
-		return (head(c) == head_of(key)) & (from_cost >= c.gate);
+		return (head(c) == wanted) & (from_cost >= c.gate);
 	}
 	// The step from node from_index (at from, reached for from_cost) onto
 	// the tile of key at window place, for the steps the test above leaves:
@@ -803,13 +823,17 @@ Actor_pathfinder_client::Actor_calls::grid_search(std::vector<Tile_pos>& path, c
 		const unsigned row = static_cast<unsigned>(from.y & window_mask);
 		if (index < static_cast<int32_t>(window_places) && column - 1 < window_mask - 1u && row - 1 < window_mask - 1u)
 		    [[likely]] {
+			// The head a neighbour's node has in this search is this node's
+			// moved by the same amount as the key.
+			const uint64_t here_head = Window_search::head(here);
 #pragma GCC unroll 8
 			for (int i = 0; i < 8; i++) {
 				const int dx = astar_detail::neighbour_dx[i];
 				const int dy = astar_detail::neighbour_dy[i];
 				const int32_t place = index + dy * static_cast<int32_t>(window_row) + dx;
 				const uint32_t key = here_key + static_cast<uint32_t>(dy * 4096 + dx);
-				if (search.gains_nothing(from_cost, key, place)) [[likely]] {
+				const uint64_t wanted = here_head + static_cast<uint64_t>(static_cast<int64_t>(dy * 4096 + dx));
+				if (search.gains_nothing_for(from_cost, wanted, place)) [[likely]] {
 					continue;
 				}
 				if (!search.step(index, from, from_cost, key, place)) {
