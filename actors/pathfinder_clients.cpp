@@ -206,9 +206,9 @@ struct Actor_pathfinder_client::Walk {
 		World_chunk* chunk = nullptr;
 		const Chunk_cache* cache = nullptr;
 		const Chunk_flats* flats = nullptr;
-		// The counters of the lowest lifts and the flats of the chunk's
-		// tiles, or null.
-		const Chunk_cache::Level* low = nullptr;
+		// The counters of the lowest lifts (all 0 where the chunk's cache
+		// keeps none) and the flats of the chunk's tiles, or null.
+		const Chunk_cache::Level* low = &no_counters;
 		const ShapeID* ground = nullptr;
 		// Whether a door may stand on the chunk's tiles: 1, 0, or -1 not
 		// yet asked.
@@ -217,7 +217,8 @@ struct Actor_pathfinder_client::Walk {
 		// chunk's tiles at lift 0, else a key no tile has.
 		uint32_t ground_key = no_ground_key;
 
-		int counters(int tx, int ty) const { return low ? (*low)[static_cast<size_t>(ty * 16 + tx)] : 0; }
+		int counters(int tx, int ty) const { return (*low)[static_cast<size_t>(ty * 16 + tx)]; }
+		static constexpr Chunk_cache::Level no_counters{};
 	};
 	// The last chunks seen, by the low bits of their place: a walk along a
 	// chunk edge goes back and forth between neighbours.
@@ -275,7 +276,7 @@ struct Actor_pathfinder_client::Walk {
 			    (static_cast<unsigned>(y) % c_tiles_per_chunk) * 16 + static_cast<unsigned>(x) % c_tiles_per_chunk;
 			const ShapeID* flat = here.ground ? here.ground + t : nullptr;
 			const int shape = flat ? std::max(flat->get_shapenum(), -1) : -1;
-			const int counters = here.low ? (*here.low)[t] : 0;
+			const int counters = (*here.low)[t];
 			const Ground_answer& known = answers_by_ground[ground_slot(counters, shape)];
 			if (known.counters == counters && known.shape == shape) {
 				if (!known.blocked) {
@@ -351,6 +352,9 @@ struct Actor_pathfinder_client::Walk {
 			c.cache = &c.chunk->need_cache();
 			c.flats = c.chunk->get_terrain();
 			c.low = c.cache->lowest_level();
+			if (!c.low) {
+				c.low = &Chunk_seen::no_counters;
+			}
 			c.ground = c.flats ? &c.flats->get_flat(0, 0) : nullptr;
 			c.cx = cx;
 			c.cy = cy;
@@ -790,6 +794,8 @@ Actor_pathfinder_client::Actor_calls::grid_search(std::vector<Tile_pos>& path, c
 	} release{window};
 	const int first_estimate = std::clamp(estimate_cost(start, goal_tile), 0, astar_detail::max_total);
 	Window_search search(*this, window, goal_tile, cost_limit(first_estimate), first_estimate);
+	// No tile with a larger estimate is at the goal (at_goal's first test).
+	const int64_t near_goal = 3 * static_cast<int64_t>(client.dist);
 	Window_node* const base = search.base;
 	bool overflowed = false;
 
@@ -808,7 +814,7 @@ Actor_pathfinder_client::Actor_calls::grid_search(std::vector<Tile_pos>& path, c
 		const uint32_t here_key = here.key;
 		const Tile_pos from = Window_search::tile_of(here_key);
 		const int from_cost = here.cost;
-		if (at_goal(from, goal_tile, here.estimate)) {
+		if (here.estimate <= near_goal && at_goal(from, goal_tile, here.estimate)) {
 			for (int32_t n = index; base[n].parent != none; n = base[n].parent) {
 				path.push_back(Window_search::tile_of(base[n].key));
 			}
