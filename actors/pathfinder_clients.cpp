@@ -571,6 +571,9 @@ struct Window_search {
 	Window_node* const base;
 	const uint32_t stamp;
 	const Tile_pos goal;
+	// The goal the estimates aim at, in the world's range.
+	const int goal_x;
+	const int goal_y;
 	// Totals at limit or above are not opened; slots has a list for each
 	// total below it and for the first node's.
 	const int limit;
@@ -580,8 +583,18 @@ struct Window_search {
 
 	Window_search(Calls& c, Window& w, const Tile_pos& g, int total_limit, int first_total)
 	    : calls(c), walk(c.walk), client(c.client), window(w), base(w.base()), stamp(w.stamp), goal(g),
-	      limit(total_limit), slots(w.buckets_below(std::max(total_limit, first_total + 1))) {}
+	      goal_x(c.goal.x), goal_y(c.goal.y), limit(total_limit), slots(w.buckets_below(std::max(total_limit, first_total + 1))) {}
 
+	// The estimate of the actor calls for a tile of the window: both the
+	// tile and the goal lie in the world's range, so each axis's distance
+	// the short way round needs no wrapping.
+	int estimate_of(int x, int y) const {
+		const int ax = std::abs(x - goal_x);
+		const int ay = std::abs(y - goal_y);
+		const int dx = std::min(ax, c_num_tiles - ax);
+		const int dy = std::min(ay, c_num_tiles - ay);
+		return 2 * std::max(dx, dy) + std::min(dx, dy);
+	}
 	static int32_t place_of(int x, int y) {
 		return static_cast<int32_t>(static_cast<size_t>(y & window_mask) * window_row +
 		                            static_cast<size_t>(x & window_mask));
@@ -674,13 +687,12 @@ struct Window_search {
 	// Opens, or opens again, the node of target for cost from node
 	// from_index, unless that gains nothing; gate_price is the price of a
 	// step onto the tile that holds from every side, or below 0.
-	bool reach(int32_t from_index, int32_t target, bool has_node, int cost, int gate_price, int nx, int ny,
-	           int lift) {
+	bool reach(int32_t from_index, int32_t target, bool has_node, int cost, int gate_price, int nx, int ny) {
 		Window_node* const cell = &base[target];
 		if (has_node && cost >= cell->cost) {
 			return true;
 		}
-		const int estimate = std::max(0, calls.estimate_cost(Tile_pos(nx, ny, lift), goal));
+		const int estimate = estimate_of(nx, ny);
 		const int total = cost + estimate;
 		if (total >= limit || total > astar_detail::max_total) {
 			return true;
@@ -731,7 +743,7 @@ bool Window_search::step(int32_t from_index, const Tile_pos& from, int from_cost
 	if (price < 0 || cell->lift_or_door != from.z) {
 		return step_on(from_index, from, from_cost, key, place, place, met);
 	}
-	return reach(from_index, place, met && cell->total >= 0, from_cost + price, price, nx, ny, from.z);
+	return reach(from_index, place, met && cell->total >= 0, from_cost + price, price, nx, ny);
 }
 
 bool Window_search::step_on(int32_t from_index, const Tile_pos& from, int from_cost, uint32_t key, int32_t place,
@@ -773,7 +785,7 @@ bool Window_search::step_on(int32_t from_index, const Tile_pos& from, int from_c
 		met = true;
 		gate_price = cell->lift_or_door == lift ? cell->step : -1;
 	}
-	return reach(from_index, target, met && cell->total >= 0, from_cost + price, gate_price, nx, ny, lift);
+	return reach(from_index, target, met && cell->total >= 0, from_cost + price, gate_price, nx, ny);
 }
 } // namespace
 
