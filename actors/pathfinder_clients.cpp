@@ -667,8 +667,9 @@ struct Window_search {
 	// The same for the head the tile's node has, wanted.
 	bool gains_nothing_for(int from_cost, uint64_t wanted, int32_t place) const {
 		const Window_node& c = base[place];
-		// Both looks made, for one branch: which tiles were met is hard to
-		// foretell.
+		// Both looks made, whatever the first finds: the gate lies in the
+		// same line of the cache as the head, and the search measures
+		// faster so.
 		return (head(c) == wanted) & (from_cost >= c.gate);
 	}
 	// The step from node from_index (at from, reached for from_cost) onto
