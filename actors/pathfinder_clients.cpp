@@ -744,7 +744,11 @@ bool Window_search::step(int32_t from_index, const Tile_pos& from, int from_cost
 	if (price < 0 || cell->lift_or_door != from.z) {
 		return step_on(from_index, from, from_cost, key, place, place, met);
 	}
-	return reach(from_index, place, met && cell->total >= 0, from_cost + price, price, nx, ny);
+	// Apart for a tile met just now, which has no node to weigh.
+	if (!met) {
+		return reach(from_index, place, false, from_cost + price, price, nx, ny);
+	}
+	return reach(from_index, place, cell->total >= 0, from_cost + price, price, nx, ny);
 }
 
 bool Window_search::step_on(int32_t from_index, const Tile_pos& from, int from_cost, uint32_t key, int32_t place,
