@@ -199,8 +199,9 @@ struct Actor_pathfinder_client::Walk {
 	int ytiles = 1;
 	int height = 1;
 	int flags = 0;
-	// A chunk stepped into, with what the walk asks of it.
-	struct Chunk_seen {
+	// A chunk stepped into, with what the walk asks of it; one line of the
+	// cache each, so that finding a tile's takes a shift.
+	struct alignas(64) Chunk_seen {
 		int cx = -1;
 		int cy = -1;
 		World_chunk* chunk = nullptr;
