@@ -360,8 +360,9 @@ struct Actor_pathfinder_client::Walk {
 			c.cx = cx;
 			c.cy = cy;
 			c.doors_near = -1;
-			c.ground_key = answers_by_ground_hold(0) ? ground_key_of(static_cast<unsigned>(cx), static_cast<unsigned>(cy), 0)
-			                                        : no_ground_key;
+			c.ground_key = answers_by_ground_hold(0)
+			                   ? ground_key_of(static_cast<unsigned>(cx), static_cast<unsigned>(cy), 0)
+			                   : no_ground_key;
 		}
 		return c;
 	}
@@ -571,7 +572,6 @@ struct Window_search {
 	Window& window;
 	Window_node* const base;
 	const uint32_t stamp;
-	const Tile_pos goal;
 	// The goal the estimates aim at, in the world's range.
 	const int goal_x;
 	const int goal_y;
@@ -582,9 +582,9 @@ struct Window_search {
 	size_t lowest = 0;
 	size_t highest = 0;
 
-	Window_search(Calls& c, Window& w, const Tile_pos& g, int total_limit, int first_total)
-	    : calls(c), walk(c.walk), client(c.client), window(w), base(w.base()), stamp(w.stamp), goal(g),
-	      goal_x(c.goal.x), goal_y(c.goal.y), limit(total_limit), slots(w.buckets_below(std::max(total_limit, first_total + 1))) {}
+	Window_search(Calls& c, Window& w, int total_limit, int first_total)
+	    : calls(c), walk(c.walk), client(c.client), window(w), base(w.base()), stamp(w.stamp), goal_x(c.goal.x),
+	      goal_y(c.goal.y), limit(total_limit), slots(w.buckets_below(std::max(total_limit, first_total + 1))) {}
 
 	// The estimate of the actor calls for a tile of the window: both the
 	// tile and the goal lie in the world's range, so each axis's distance
@@ -656,9 +656,7 @@ struct Window_search {
 		node.prev = Window_node::closed;
 		return index;
 	}
-	void empty_slots() {
-		std::fill(slots + std::min(lowest, highest + 1), slots + highest + 1, astar_detail::none);
-	}
+	void empty_slots() { std::fill(slots + std::min(lowest, highest + 1), slots + highest + 1, astar_detail::none); }
 
 	// Most steps of a search land on a tile met already that the step
 	// gains nothing: told at once by the head and gate of the tile's place.
@@ -684,8 +682,8 @@ struct Window_search {
 	// whose window place is place; met when the tile was met before this
 	// step. Out of line, so that the common step keeps its values in
 	// registers.
-	[[gnu::noinline]] bool step_on(int32_t from_index, const Tile_pos& from, int from_cost, uint32_t key,
-	                               int32_t place, int32_t target, bool met);
+	[[gnu::noinline]] bool step_on(int32_t from_index, const Tile_pos& from, int from_cost, uint32_t key, int32_t place,
+	                               int32_t target, bool met);
 	// Opens, or opens again, the node of target for cost from node
 	// from_index, unless that gains nothing; gate_price is the price of a
 	// step onto the tile that holds from every side, or below 0.
@@ -811,7 +809,7 @@ Actor_pathfinder_client::Actor_calls::grid_search(std::vector<Tile_pos>& path, c
 		~Release() { w.busy = false; }
 	} release{window};
 	const int first_estimate = std::clamp(estimate_cost(start, goal_tile), 0, astar_detail::max_total);
-	Window_search search(*this, window, goal_tile, cost_limit(first_estimate), first_estimate);
+	Window_search search(*this, window, cost_limit(first_estimate), first_estimate);
 	// No tile with a larger estimate is at the goal (at_goal's first test).
 	const int64_t near_goal = 3 * static_cast<int64_t>(client.dist);
 	Window_node* const base = search.base;
