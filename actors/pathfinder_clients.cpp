@@ -176,6 +176,11 @@ bool doors_may_cover(World_map& map, const World_chunk& chunk) {
 // a b already in 0 .. 3071: what axis_distance gives, without its divisions.
 int near_axis_distance(int a, int b) {
 	int d = a - b;
+	// Less than the world's width apart, as a search's tiles always are.
+	if (static_cast<unsigned>(d + (c_num_tiles - 1)) <= 2u * (c_num_tiles - 1)) [[likely]] {
+		d = std::abs(d);
+		return std::min(d, c_num_tiles - d);
+	}
 	if (d < 0) {
 		d += c_num_tiles;
 	}
@@ -194,22 +199,27 @@ struct Actor_pathfinder_client::Walk {
 	int ytiles = 1;
 	int height = 1;
 	int flags = 0;
-	// A chunk stepped into, with what the walk asks of it.
-	struct Chunk_seen {
+	// A chunk stepped into, with what the walk asks of it; one line of the
+	// cache each, so that finding a tile's takes a shift.
+	struct alignas(64) Chunk_seen {
 		int cx = -1;
 		int cy = -1;
 		World_chunk* chunk = nullptr;
 		const Chunk_cache* cache = nullptr;
 		const Chunk_flats* flats = nullptr;
-		// The counters of the lowest lifts and the flats of the chunk's
-		// tiles, or null.
-		const Chunk_cache::Level* low = nullptr;
+		// The counters of the lowest lifts (all 0 where the chunk's cache
+		// keeps none) and the flats of the chunk's tiles, or null.
+		const Chunk_cache::Level* low = &no_counters;
 		const ShapeID* ground = nullptr;
 		// Whether a door may stand on the chunk's tiles: 1, 0, or -1 not
 		// yet asked.
 		int doors_near = -1;
+		// ground_key_of(cx, cy, 0) while answers_by_ground hold for the
+		// chunk's tiles at lift 0, else a key no tile has.
+		uint32_t ground_key = no_ground_key;
 
-		int counters(int tx, int ty) const { return low ? (*low)[static_cast<size_t>(ty * 16 + tx)] : 0; }
+		int counters(int tx, int ty) const { return (*low)[static_cast<size_t>(ty * 16 + tx)]; }
+		static constexpr Chunk_cache::Level no_counters{};
 	};
 	// The last chunks seen, by the low bits of their place: a walk along a
 	// chunk edge goes back and forth between neighbours.
@@ -237,6 +247,12 @@ struct Actor_pathfinder_client::Walk {
 		return static_cast<size_t>((counters ^ (counters >> 5) ^ (counters >> 10) ^ shape) & 15);
 	}
 	bool answers_by_ground_hold(int lift) const { return lift == 0 && static_cast<unsigned>(height) <= 7u; }
+	// A tile's chunk and lift in one word, for one look at whether its
+	// chunk was seen and answers_by_ground hold.
+	static uint32_t ground_key_of(unsigned cx, unsigned cy, int lift) {
+		return cx | (cy << 8) | (static_cast<uint32_t>(lift) << 16);
+	}
+	static constexpr uint32_t no_ground_key = ~uint32_t{0};
 
 	// Fills in a cell's answer for a step onto a tile (in the world's
 	// range) at its lift, asked once per search: at once for a tile of a
@@ -244,16 +260,24 @@ struct Actor_pathfinder_client::Walk {
 	// else by asking.
 	template <class Cell_kind>
 	void answer(Actor_pathfinder_client& client, Cell_kind& cell, int x, int y, int lift) {
+		if (!answer_at_once(client, cell, x, y, lift)) {
+			ask(client, cell, x, y, lift);
+		}
+	}
+	// The first part of answer: false, with nothing written, where the
+	// world must be asked.
+	template <class Cell_kind>
+	bool answer_at_once(const Actor_pathfinder_client& client, Cell_kind& cell, int x, int y, int lift) const {
 		// x and y are in the world's range: no signs to mind.
 		const unsigned cx = static_cast<unsigned>(x) / c_tiles_per_chunk;
 		const unsigned cy = static_cast<unsigned>(y) / c_tiles_per_chunk;
 		const Chunk_seen& here = seen[(cx & 1) | ((cy & 1) << 1)];
-		if (answers_by_ground_hold(lift) && here.cx == static_cast<int>(cx) && here.cy == static_cast<int>(cy)) {
+		if (here.ground_key == ground_key_of(cx, cy, lift)) {
 			const size_t t =
 			    (static_cast<unsigned>(y) % c_tiles_per_chunk) * 16 + static_cast<unsigned>(x) % c_tiles_per_chunk;
 			const ShapeID* flat = here.ground ? here.ground + t : nullptr;
 			const int shape = flat ? std::max(flat->get_shapenum(), -1) : -1;
-			const int counters = here.low ? (*here.low)[t] : 0;
+			const int counters = (*here.low)[t];
 			const Ground_answer& known = answers_by_ground[ground_slot(counters, shape)];
 			if (known.counters == counters && known.shape == shape) {
 				if (!known.blocked) {
@@ -262,16 +286,16 @@ struct Actor_pathfinder_client::Walk {
 					if (known.road && static_cast<unsigned>(flat->get_framenum()) <= 1u) {
 						cell.step--;
 					}
-					return;
+					return true;
 				}
 				if (!client.ignore_npcs && here.doors_near == 0) {
 					cell.step = astar_detail::Cell::blocked;
 					cell.gate = astar_detail::Cell::shut_gate;
-					return;
+					return true;
 				}
 			}
 		}
-		ask(client, cell, x, y, lift);
+		return false;
 	}
 	template <class Cell_kind>
 	[[gnu::noinline]] void ask(Actor_pathfinder_client& client, Cell_kind& cell, int x, int y, int lift);
@@ -329,10 +353,16 @@ struct Actor_pathfinder_client::Walk {
 			c.cache = &c.chunk->need_cache();
 			c.flats = c.chunk->get_terrain();
 			c.low = c.cache->lowest_level();
+			if (!c.low) {
+				c.low = &Chunk_seen::no_counters;
+			}
 			c.ground = c.flats ? &c.flats->get_flat(0, 0) : nullptr;
 			c.cx = cx;
 			c.cy = cy;
 			c.doors_near = -1;
+			c.ground_key = answers_by_ground_hold(0)
+			                   ? ground_key_of(static_cast<unsigned>(cx), static_cast<unsigned>(cy), 0)
+			                   : no_ground_key;
 		}
 		return c;
 	}
@@ -419,9 +449,12 @@ struct Actor_pathfinder_client::Actor_calls {
 namespace {
 // A tile of the window with its node: what the world answered for a step
 // onto it, and the cost, total and links of the node the search made for it.
+// The key and the stamp fill the first eight bytes, which the search reads
+// in one look and which are written once, in one store, when the tile is
+// met: a look that spans several stores still in flight waits for them all.
 struct Window_node {
 	uint32_t key = 0;
-	uint16_t stamp = 0;
+	uint32_t stamp = 0;
 	int16_t lift_or_door = 0;
 	int16_t gate = astar_detail::Cell::no_gate;
 	int16_t step = astar_detail::Cell::not_asked;
@@ -429,14 +462,34 @@ struct Window_node {
 	int16_t estimate = 0;
 	// Below 0 while the tile has no node.
 	int16_t total = -1;
-	// 1 while in its bucket's list.
-	int16_t open = 0;
 	int32_t parent = astar_detail::none;
-	// The list of its bucket, both ways, while open.
+	// The list of its bucket, both ways, while open: prev is none for the
+	// first of the list, and closed while the node is in no list.
 	int32_t next = astar_detail::none;
-	int32_t prev = astar_detail::none;
+	int32_t prev = closed;
+	static constexpr int32_t closed = -2;
 };
-static_assert(sizeof(Window_node) == 32);
+static_assert(sizeof(Window_node) == 32 && offsetof(Window_node, stamp) == 4);
+
+// What the first eight bytes of a node hold while it is key's node in the
+// search of that stamp.
+inline uint64_t node_head(uint32_t key, uint32_t stamp) {
+	return (uint64_t{stamp} << 32) | key;
+}
+inline uint64_t node_head(const Window_node& c) {
+	uint64_t h = 0;
+	std::memcpy(&h, &c, sizeof h);
+	return h;
+}
+// Makes c key's node, fresh (no node, not asked), in the search of stamp:
+// the head in one store, the rest as a blank node's.
+inline void make_fresh(Window_node& c, uint32_t key, uint32_t stamp) {
+	static constexpr Window_node blank{};
+	const uint64_t head = node_head(key, stamp);
+	std::memcpy(static_cast<void*>(&c), &head, sizeof head);
+	std::memcpy(reinterpret_cast<char*>(&c) + sizeof head, reinterpret_cast<const char*>(&blank) + sizeof head,
+	            sizeof(Window_node) - sizeof head);
+}
 
 constexpr int window_bits = 9;
 constexpr int window_mask = (1 << window_bits) - 1;
@@ -451,18 +504,20 @@ constexpr size_t window_places = window_row << window_bits;
 constexpr size_t window_spares = 8192;
 
 struct Window {
-	// The places of the window, then the spares.
+	// A node that takes the links written to none, so that the open lists
+	// link and unlink without a branch; then the places of the window, then
+	// the spares.
 	std::vector<Window_node> nodes;
 	// Which spare holds a tile, by its key.
 	astar_detail::Cell_table spares;
 	std::vector<int32_t> slots = std::vector<int32_t>(256, astar_detail::none);
 	size_t spares_used = 0;
-	uint16_t stamp = 0;
+	uint32_t stamp = 0;
 	bool busy = false;
 	void start() {
 		spares_used = 0;
 		if (nodes.empty()) {
-			nodes.assign(window_places + window_spares, Window_node{});
+			nodes.assign(1 + window_places + window_spares, Window_node{});
 		}
 		if (++stamp == 0) {
 			for (Window_node& n : nodes) {
@@ -471,6 +526,16 @@ struct Window {
 			stamp = 1;
 		}
 		spares.start();
+	}
+	// Node 0 of the places; none is the node before it.
+	Window_node* base() { return nodes.data() + 1; }
+	// The open lists' heads for a search whose totals stay below limit.
+	int32_t* buckets_below(int limit) {
+		const size_t needed = static_cast<size_t>(std::clamp(limit, 1, astar_detail::max_total + 1));
+		if (slots.size() < needed) {
+			slots.resize(needed, astar_detail::none);
+		}
+		return slots.data();
 	}
 };
 thread_local Window shared_window;
@@ -484,10 +549,7 @@ thread_local Window shared_window;
 			return astar_detail::none;
 		}
 		kept.node = static_cast<int32_t>(window_places + window.spares_used++);
-		Window_node& c = window.nodes[static_cast<size_t>(kept.node)];
-		c = Window_node{};
-		c.stamp = window.stamp;
-		c.key = key;
+		make_fresh(window.base()[kept.node], key, window.stamp);
 	}
 	return kept.node;
 }
@@ -505,18 +567,35 @@ namespace {
 struct Window_search {
 	using Calls = Actor_pathfinder_client::Actor_calls;
 	Calls& calls;
+	Actor_pathfinder_client::Walk& walk;
+	Actor_pathfinder_client& client;
 	Window& window;
 	Window_node* const base;
-	const uint16_t stamp;
-	std::vector<int32_t>& slots;
-	const Tile_pos& goal;
+	const uint32_t stamp;
+	// The goal the estimates aim at, in the world's range.
+	const int goal_x;
+	const int goal_y;
+	// Totals at limit or above are not opened; slots has a list for each
+	// total below it and for the first node's.
+	const int limit;
+	int32_t* const slots;
 	size_t lowest = 0;
 	size_t highest = 0;
-	int limit = 0;
 
-	Window_search(Calls& c, Window& w, const Tile_pos& g)
-	    : calls(c), window(w), base(w.nodes.data()), stamp(w.stamp), slots(w.slots), goal(g) {}
+	Window_search(Calls& c, Window& w, int total_limit, int first_total)
+	    : calls(c), walk(c.walk), client(c.client), window(w), base(w.base()), stamp(w.stamp), goal_x(c.goal.x),
+	      goal_y(c.goal.y), limit(total_limit), slots(w.buckets_below(std::max(total_limit, first_total + 1))) {}
 
+	// The estimate of the actor calls for a tile of the window: both the
+	// tile and the goal lie in the world's range, so each axis's distance
+	// the short way round needs no wrapping.
+	int estimate_of(int x, int y) const {
+		const int ax = std::abs(x - goal_x);
+		const int ay = std::abs(y - goal_y);
+		const int dx = std::min(ax, c_num_tiles - ax);
+		const int dy = std::min(ay, c_num_tiles - ay);
+		return 2 * std::max(dx, dy) + std::min(dx, dy);
+	}
 	static int32_t place_of(int x, int y) {
 		return static_cast<int32_t>(static_cast<size_t>(y & window_mask) * window_row +
 		                            static_cast<size_t>(x & window_mask));
@@ -525,14 +604,8 @@ struct Window_search {
 		return Tile_pos(static_cast<int>(key & 4095u), static_cast<int>((key >> 12) & 4095u),
 		                static_cast<int>(key >> 24));
 	}
-	// What the first eight bytes of a node hold while it is key's node in
-	// this search.
-	uint64_t head_of(uint32_t key) const { return (uint64_t{stamp} << 32) | key; }
-	static uint64_t head(const Window_node& c) {
-		uint64_t h = 0;
-		std::memcpy(&h, &c, sizeof h);
-		return h & 0xffffffffffffu;
-	}
+	uint64_t head_of(uint32_t key) const { return node_head(key, stamp); }
+	static uint64_t head(const Window_node& c) { return node_head(c); }
 
 	// The node of a tile whose window place is i, made fresh when absent;
 	// none when the window can hold no more.
@@ -544,24 +617,16 @@ struct Window_search {
 		if (c.stamp == stamp) [[unlikely]] {
 			return spare_node(window, key);
 		}
-		c = Window_node{};
-		c.stamp = stamp;
-		c.key = key;
+		make_fresh(c, key, stamp);
 		return i;
 	}
 	void insert(int32_t index) {
 		Window_node& node = base[index];
 		const size_t t = static_cast<size_t>(node.total);
-		if (t >= slots.size()) {
-			slots.resize(t + 2, astar_detail::none);
-		}
 		int32_t& first = slots[t];
 		node.next = first;
 		node.prev = astar_detail::none;
-		node.open = 1;
-		if (first != astar_detail::none) {
-			base[first].prev = index;
-		}
+		base[first].prev = index;
 		first = index;
 		lowest = std::min(lowest, t);
 		highest = std::max(highest, t);
@@ -573,10 +638,8 @@ struct Window_search {
 		} else {
 			base[node.prev].next = node.next;
 		}
-		if (node.next != astar_detail::none) {
-			base[node.next].prev = node.prev;
-		}
-		node.open = 0;
+		base[node.next].prev = node.prev;
+		node.prev = Window_node::closed;
 	}
 	int32_t pop() {
 		while (lowest <= highest && slots[lowest] == astar_detail::none) {
@@ -589,58 +652,115 @@ struct Window_search {
 		const int32_t index = first;
 		Window_node& node = base[index];
 		first = node.next;
-		if (node.next != astar_detail::none) {
-			base[node.next].prev = astar_detail::none;
-		}
-		node.open = 0;
+		base[node.next].prev = astar_detail::none;
+		node.prev = Window_node::closed;
 		return index;
 	}
-	void empty_slots() {
-		std::fill(slots.begin() + static_cast<std::ptrdiff_t>(std::min(lowest, highest + 1)),
-		          slots.begin() + static_cast<std::ptrdiff_t>(highest + 1), astar_detail::none);
-	}
+	void empty_slots() { std::fill(slots + std::min(lowest, highest + 1), slots + highest + 1, astar_detail::none); }
 
 	// Most steps of a search land on a tile met already that the step
 	// gains nothing: told at once by the head and gate of the tile's place.
 	bool gains_nothing(int from_cost, uint32_t key, int32_t place) const {
+		return gains_nothing_for(from_cost, head_of(key), place);
+	}
+	// The same for the head the tile's node has, wanted.
+	bool gains_nothing_for(int from_cost, uint64_t wanted, int32_t place) const {
 		const Window_node& c = base[place];
-		return head(c) == head_of(key) && from_cost >= c.gate;
+		// Both looks made, whatever the first finds: the gate lies in the
+		// same line of the cache as the head, and the search measures
+		// faster so.
+		return (head(c) == wanted) & (from_cost >= c.gate);
 	}
 	// The step from node from_index (at from, reached for from_cost) onto
 	// the tile of key at window place, for the steps the test above leaves:
 	// false when the window can hold no more. Out of line, so that the loop
-	// over the neighbours stays small.
+	// over the neighbours stays small; it makes the common step, onto a
+	// tile at the same lift whose answer is known without asking, and
+	// leaves the others to step_on.
 	[[gnu::noinline]] bool step(int32_t from_index, const Tile_pos& from, int from_cost, uint32_t key, int32_t place);
+	// The rest of the step onto the tile of key, whose node is target and
+	// whose window place is place; met when the tile was met before this
+	// step. Out of line, so that the common step keeps its values in
+	// registers.
+	[[gnu::noinline]] bool step_on(int32_t from_index, const Tile_pos& from, int from_cost, uint32_t key, int32_t place,
+	                               int32_t target, bool met);
+	// Opens, or opens again, the node of target for cost from node
+	// from_index, unless that gains nothing; gate_price is the price of a
+	// step onto the tile that holds from every side, or below 0.
+	bool reach(int32_t from_index, int32_t target, bool has_node, int cost, int gate_price, int nx, int ny) {
+		Window_node* const cell = &base[target];
+		if (has_node && cost >= cell->cost) {
+			return true;
+		}
+		const int estimate = estimate_of(nx, ny);
+		const int total = cost + estimate;
+		if (total >= limit || total > astar_detail::max_total) {
+			return true;
+		}
+		if (has_node && cell->prev != Window_node::closed) {
+			remove(target);
+		}
+		cell->cost = static_cast<int16_t>(cost);
+		if (gate_price >= 0) {
+			cell->gate = static_cast<int16_t>(cost - gate_price);
+		}
+		cell->estimate = static_cast<int16_t>(estimate);
+		cell->total = static_cast<int16_t>(total);
+		cell->parent = from_index;
+		insert(target);
+		return true;
+	}
 };
 
 bool Window_search::step(int32_t from_index, const Tile_pos& from, int from_cost, uint32_t key, int32_t place) {
 	using astar_detail::Cell;
-	Window_node* cell = &base[place];
-	int32_t target = place;
+	Window_node* const cell = &base[place];
 	// Whether the tile was met before in this search; a tile met for the
 	// first time is not read back from what was just written into it.
 	bool met = true;
 	if (head(*cell) != head_of(key)) {
 		if (cell->stamp == stamp) [[unlikely]] {
-			target = spare_node(window, key);
-			if (target == astar_detail::none) {
+			const int32_t spare = spare_node(window, key);
+			if (spare == astar_detail::none) {
 				return false;
 			}
-			cell = &base[target];
-		} else {
-			*cell = Window_node{};
-			cell->stamp = stamp;
-			cell->key = key;
-			met = false;
+			return step_on(from_index, from, from_cost, key, place, spare, true);
 		}
+		make_fresh(*cell, key, stamp);
+		met = false;
+	} else if (from_cost >= cell->gate) {
+		return true;
 	}
+	const int nx = static_cast<int>(key & 4095u);
+	const int ny = static_cast<int>((key >> 12) & 4095u);
+	if (cell->step == Cell::not_asked && !walk.answer_at_once(client, *cell, nx, ny, from.z)) {
+		return step_on(from_index, from, from_cost, key, place, place, met);
+	}
+	const int price = cell->step;
+	if (price < 0 && price != Cell::ask_always) {
+		return true;
+	}
+	if (price < 0 || cell->lift_or_door != from.z) {
+		return step_on(from_index, from, from_cost, key, place, place, met);
+	}
+	// Apart for a tile met just now, which has no node to weigh.
+	if (!met) {
+		return reach(from_index, place, false, from_cost + price, price, nx, ny);
+	}
+	return reach(from_index, place, cell->total >= 0, from_cost + price, price, nx, ny);
+}
+
+bool Window_search::step_on(int32_t from_index, const Tile_pos& from, int from_cost, uint32_t key, int32_t place,
+                            int32_t target, bool met) {
+	using astar_detail::Cell;
+	Window_node* cell = &base[target];
 	if (met && from_cost >= cell->gate) {
 		return true;
 	}
 	const int nx = static_cast<int>(key & 4095u);
 	const int ny = static_cast<int>((key >> 12) & 4095u);
-	if (!met || cell->step == Cell::not_asked) {
-		calls.walk.answer(calls.client, *cell, nx, ny, from.z);
+	if (cell->step == Cell::not_asked) {
+		walk.answer(client, *cell, nx, ny, from.z);
 	}
 	const int price = cell->step;
 	if (price < 0) {
@@ -652,7 +772,7 @@ bool Window_search::step(int32_t from_index, const Tile_pos& from, int from_cost
 	// there from every side (no door), so that the tile's gate holds.
 	int gate_price = price;
 	if (landing < 0) {
-		if (calls.walk.doors[static_cast<size_t>(-1 - landing)].has_world_point(from.x, from.y)) {
+		if (walk.doors[static_cast<size_t>(-1 - landing)].has_world_point(from.x, from.y)) {
 			return true;
 		}
 		gate_price = -1;
@@ -669,28 +789,7 @@ bool Window_search::step(int32_t from_index, const Tile_pos& from, int from_cost
 		met = true;
 		gate_price = cell->lift_or_door == lift ? cell->step : -1;
 	}
-	const int cost = from_cost + price;
-	const bool has_node = met && cell->total >= 0;
-	if (has_node && cost >= cell->cost) {
-		return true;
-	}
-	const int estimate = std::max(0, calls.estimate_cost(Tile_pos(nx, ny, lift), goal));
-	const int total = cost + estimate;
-	if (total >= limit || total > astar_detail::max_total) {
-		return true;
-	}
-	if (has_node && cell->open) {
-		remove(target);
-	}
-	cell->cost = static_cast<int16_t>(cost);
-	if (gate_price >= 0) {
-		cell->gate = static_cast<int16_t>(cost - gate_price);
-	}
-	cell->estimate = static_cast<int16_t>(estimate);
-	cell->total = static_cast<int16_t>(total);
-	cell->parent = from_index;
-	insert(target);
-	return true;
+	return reach(from_index, target, met && cell->total >= 0, from_cost + price, gate_price, nx, ny);
 }
 } // namespace
 
@@ -709,20 +808,21 @@ Actor_pathfinder_client::Actor_calls::grid_search(std::vector<Tile_pos>& path, c
 		Window& w;
 		~Release() { w.busy = false; }
 	} release{window};
-	Window_search search(*this, window, goal_tile);
+	const int first_estimate = std::clamp(estimate_cost(start, goal_tile), 0, astar_detail::max_total);
+	Window_search search(*this, window, cost_limit(first_estimate), first_estimate);
+	// No tile with a larger estimate is at the goal (at_goal's first test).
+	const int64_t near_goal = 3 * static_cast<int64_t>(client.dist);
 	Window_node* const base = search.base;
 	bool overflowed = false;
 
 	int64_t expanded = 0;
 	Outcome outcome = not_found;
-	const int first_estimate = std::clamp(estimate_cost(start, goal_tile), 0, astar_detail::max_total);
 	const int32_t first =
 	    search.at(astar_detail::tile_key(start.x, start.y, start.z), Window_search::place_of(start.x, start.y));
 	base[first].cost = 0;
 	base[first].estimate = static_cast<int16_t>(first_estimate);
 	base[first].total = static_cast<int16_t>(first_estimate);
 	search.insert(first);
-	search.limit = cost_limit(first_estimate);
 
 	for (int32_t index = search.pop(); index != none; index = search.pop()) {
 		expanded++;
@@ -730,7 +830,7 @@ Actor_pathfinder_client::Actor_calls::grid_search(std::vector<Tile_pos>& path, c
 		const uint32_t here_key = here.key;
 		const Tile_pos from = Window_search::tile_of(here_key);
 		const int from_cost = here.cost;
-		if (at_goal(from, goal_tile, here.estimate)) {
+		if (here.estimate <= near_goal && at_goal(from, goal_tile, here.estimate)) {
 			for (int32_t n = index; base[n].parent != none; n = base[n].parent) {
 				path.push_back(Window_search::tile_of(base[n].key));
 			}
@@ -745,13 +845,17 @@ Actor_pathfinder_client::Actor_calls::grid_search(std::vector<Tile_pos>& path, c
 		const unsigned row = static_cast<unsigned>(from.y & window_mask);
 		if (index < static_cast<int32_t>(window_places) && column - 1 < window_mask - 1u && row - 1 < window_mask - 1u)
 		    [[likely]] {
+			// The head a neighbour's node has in this search is this node's
+			// moved by the same amount as the key.
+			const uint64_t here_head = Window_search::head(here);
 #pragma GCC unroll 8
 			for (int i = 0; i < 8; i++) {
 				const int dx = astar_detail::neighbour_dx[i];
 				const int dy = astar_detail::neighbour_dy[i];
 				const int32_t place = index + dy * static_cast<int32_t>(window_row) + dx;
 				const uint32_t key = here_key + static_cast<uint32_t>(dy * 4096 + dx);
-				if (search.gains_nothing(from_cost, key, place)) [[likely]] {
+				const uint64_t wanted = here_head + static_cast<uint64_t>(static_cast<int64_t>(dy * 4096 + dx));
+				if (search.gains_nothing_for(from_cost, wanted, place)) [[likely]] {
 					continue;
 				}
 				if (!search.step(index, from, from_cost, key, place)) {
