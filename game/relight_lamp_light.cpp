@@ -41,6 +41,16 @@ struct Entry {
 	double cull_squared;
 	// The kinds of pixel (open, covered) whose strength lets them be lit.
 	int lit_kinds;
+	// No light reaches a pixel whose distance along any one axis is reach
+	// (the radius and a margin for rounding) or more. The lamp's place less
+	// and plus reach, on the heights' range [0, 255] for z.
+	float reach;
+	float x_low, x_high;
+	float y_low, y_high;
+	float z_low, z_high;
+	// The columns of the view and area the lamp may light in any row (a
+	// flat lamp's within reach).
+	int from, to;
 };
 
 // Columns of a row whose heights are summed up by their least and greatest
@@ -594,6 +604,19 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 		// Pixels of a strength of 0.01 or less are passed over one by one
 		// (NaN is not).
 		e.lit_kinds = (e.v_open <= 0.01f ? 0 : open_pixels) | (e.v_covered <= 0.01f ? 0 : covered_pixels);
+		e.reach = l.radius + 2;
+		e.x_low = l.x - e.reach;
+		e.x_high = l.x + e.reach;
+		e.y_low = l.y - e.reach;
+		e.y_high = l.y + e.reach;
+		e.z_low = std::max(0.0f, l.z - e.reach);
+		e.z_high = std::min(255.0f, l.z + e.reach);
+		e.from = std::max(e.x0, sc.x0);
+		e.to = std::min(e.x1, sc.x1);
+		if (l.flat) {
+			e.from = std::max(e.from, column_at(std::floor(e.x_low)));
+			e.to = std::min(e.to, column_at(std::ceil(e.x_high)) + 1);
+		}
 	}
 	const uint8_t* const heights = sc.heights.data();
 	const uint8_t* const faces = sc.faces.data();
@@ -723,28 +746,25 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 				}
 				const Lamp& l = *e.lamp;
 				const bool cull = e.cull;
-				int x0 = std::max(e.x0, sc.x0);
-				int x1 = std::min(e.x1, sc.x1);
+				int x0 = e.from;
+				int x1 = e.to;
 				// No light reaches a pixel whose distance along any one axis
 				// is the radius or more: the columns and rows beyond that
 				// (with a margin for rounding) are not visited.
-				const float reach = l.radius + 2;
 				if (l.flat) {
-					if (std::fabs(fy - l.y) >= reach) {
+					if (std::fabs(fy - l.y) >= e.reach) {
 						continue;
 					}
-					x0 = std::max(x0, column_at(std::floor(l.x - reach)));
-					x1 = std::min(x1, column_at(std::ceil(l.x + reach)) + 1);
 				} else {
 					// The height K of a lit pixel: |z - K| and |y - (py + K)|
 					// both below the radius.
-					const float k_low = std::max({0.0f, l.z - reach, l.y - reach - fy});
-					const float k_high = std::min({255.0f, l.z + reach, l.y + reach - fy});
+					const float k_low = std::max(e.z_low, e.y_low - fy);
+					const float k_high = std::min(e.z_high, e.y_high - fy);
 					if (k_low > k_high) {
 						continue;
 					}
-					x0 = std::max(x0, column_at(std::floor(l.x - reach - k_high)));
-					x1 = std::min(x1, column_at(std::ceil(l.x + reach - k_low)) + 1);
+					x0 = std::max(x0, column_at(std::floor(e.x_low - k_high)));
+					x1 = std::min(x1, column_at(std::ceil(e.x_high - k_low)) + 1);
 				}
 				// The light of a lit pixel of a flat lamp, at a distance short
 				// of its radius.
@@ -1036,8 +1056,8 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 				// span works each pixel alone, so the light stays the same,
 				// and the pixels the groups of four and the scalar loop would
 				// take are fewer.
-				int span_end = std::max(e.x0, sc.x0);
-				const int right_end = std::min(e.x1, sc.x1);
+				int span_end = e.from;
+				const int right_end = e.to;
 				const auto run = [&](int from, int to) {
 					const int extra = (8 - (to - from) % 8) % 8;
 					if (extra != 0) {
