@@ -692,6 +692,8 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 			                        block_kinds.data() + static_cast<size_t>(row) * 2 * block_words,
 			                        block_kinds.data() + (static_cast<size_t>(row) * 2 + 1) * block_words};
 			bool blocks_found = false;
+			// The kinds of pixel of the whole row.
+			int row_kinds = 0;
 			const auto row_blocks = [&] {
 				if (blocks_found) {
 					return;
@@ -733,6 +735,7 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						const auto covered = std::count_if(roof_line + from, roof_line + to, [](uint8_t r) { return r != 0; });
 						kinds = (covered > 0 ? covered_pixels : 0) | (covered < to - from ? open_pixels : 0);
 					}
+					row_kinds |= kinds;
 					blocks.low[b] = low;
 					blocks.high[b] = high;
 					const uint64_t bit = uint64_t{1} << (b % 64);
@@ -741,7 +744,13 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 				}
 			};
 			for (const Entry& e : entries) {
-				if (py < e.y0 || py >= e.y1 || e.lit_kinds == 0) {
+				if (py < e.y0 || py >= e.y1) {
+					continue;
+				}
+				// A row none of whose pixels' strength counts is passed over:
+				// each pixel would be.
+				row_blocks();
+				if ((row_kinds & e.lit_kinds) == 0) {
 					continue;
 				}
 				const Lamp& l = *e.lamp;
@@ -1047,7 +1056,6 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 				if (x0 >= x1) {
 					continue;
 				}
-				row_blocks();
 				const Cull_lamp c{l.x, static_cast<double>(l.y) - py, l.z, e.cull_squared, e.lit_kinds};
 				// The runs of blocks left go to span. A run of a length not a
 				// whole number of groups of eight takes up to seven columns more
