@@ -49,8 +49,9 @@ struct Entry {
 	float y_low, y_high;
 	float z_low, z_high;
 	// The columns of the view and area the lamp may light in any row (a
-	// flat lamp's within reach).
+	// flat lamp's within reach), and those of the view and area.
 	int from, to;
+	int area_from, area_to;
 };
 
 // Columns of a row whose heights are summed up by their least and greatest
@@ -611,8 +612,10 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 		e.y_high = l.y + e.reach;
 		e.z_low = std::max(0.0f, l.z - e.reach);
 		e.z_high = std::min(255.0f, l.z + e.reach);
-		e.from = std::max(e.x0, sc.x0);
-		e.to = std::min(e.x1, sc.x1);
+		e.area_from = std::max(e.x0, sc.x0);
+		e.area_to = std::min(e.x1, sc.x1);
+		e.from = e.area_from;
+		e.to = e.area_to;
 		if (l.flat) {
 			e.from = std::max(e.from, column_at(std::floor(e.x_low)));
 			e.to = std::min(e.to, column_at(std::ceil(e.x_high)) + 1);
@@ -1044,28 +1047,16 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						lit_pixel(px, height, dx, dy, dz, len, light);
 					}
 				};
-				if (l.flat || !cull) {
-					span(x0, x1);
-					continue;
-				}
-				// Blocks of the row that no light of the lamp can reach: the
-				// least distance from the lamp to any of their pixels, at any
-				// of their heights, lies beyond the radius (with a margin far
-				// above the rounding of a pixel's own distance).
-				// So are blocks none of whose pixels' strength counts.
-				if (x0 >= x1) {
-					continue;
-				}
-				const Cull_lamp c{l.x, static_cast<double>(l.y) - py, l.z, e.cull_squared, e.lit_kinds};
 				// The runs of blocks left go to span. A run of a length not a
 				// whole number of groups of eight takes up to seven columns more
 				// of the blocks or columns beside it, where no pixel is lit
-				// (those blocks' margin, the columns' reach, see above):
+				// (those blocks' margin, the columns' reach, see above and
+				// below):
 				// span works each pixel alone, so the light stays the same,
 				// and the pixels the groups of four and the scalar loop would
 				// take are fewer.
-				int span_end = e.from;
-				const int right_end = e.to;
+				int span_end = e.area_from;
+				const int right_end = e.area_to;
 				const auto run = [&](int from, int to) {
 					const int extra = (8 - (to - from) % 8) % 8;
 					if (extra != 0) {
@@ -1078,6 +1069,23 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 					span(from, to);
 					span_end = to;
 				};
+				if (x0 >= x1) {
+					continue;
+				}
+				if (!cull) {
+					span(x0, x1);
+					continue;
+				}
+				if (l.flat) {
+					run(x0, x1);
+					continue;
+				}
+				// Blocks of the row that no light of the lamp can reach: the
+				// least distance from the lamp to any of their pixels, at any
+				// of their heights, lies beyond the radius (with a margin far
+				// above the rounding of a pixel's own distance).
+				// So are blocks none of whose pixels' strength counts.
+				const Cull_lamp c{l.x, static_cast<double>(l.y) - py, l.z, e.cull_squared, e.lit_kinds};
 				// x0 is at x or right of it.
 				const int first_block = (x0 - x) / height_block;
 				const int end_block = (x1 - 1 - x) / height_block + 1;
