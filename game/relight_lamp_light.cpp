@@ -1047,14 +1047,14 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						lit_pixel(px, height, dx, dy, dz, len, light);
 					}
 				};
-				// The runs of blocks left go to span. A run of a length not a
-				// whole number of groups of eight takes up to seven columns more
-				// of the blocks or columns beside it, where no pixel is lit
-				// (those blocks' margin, the columns' reach, see above and
-				// below):
-				// span works each pixel alone, so the light stays the same,
-				// and the pixels the groups of four and the scalar loop would
-				// take are fewer.
+				// The columns go to span in runs: a flat lamp's row in one,
+				// another lamp's in the runs of blocks the cull below leaves. A
+				// run whose length is no whole number of groups of eight takes
+				// up to seven columns more of the view and area beside it, where
+				// no pixel is lit: beyond the reach above, or in a block the
+				// cull passes over. span works each pixel alone, so the light is
+				// the same, and fewer pixels are left to the groups of four and
+				// the scalar loop.
 				int span_end = e.area_from;
 				const int right_end = e.area_to;
 				const auto run = [&](int from, int to) {
