@@ -6,6 +6,7 @@
 #include "game/row_pool.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -40,6 +41,17 @@ struct Entry {
 	double cull_squared;
 	// The kinds of pixel (open, covered) whose strength lets them be lit.
 	int lit_kinds;
+	// No light reaches a pixel whose distance along any one axis is reach
+	// (the radius and a margin for rounding) or more. The lamp's place less
+	// and plus reach, on the heights' range [0, 255] for z.
+	float reach;
+	float x_low, x_high;
+	float y_low, y_high;
+	float z_low, z_high;
+	// The columns of the view and area the lamp may light in any row (a
+	// flat lamp's within reach), and those of the view and area.
+	int from, to;
+	int area_from, area_to;
 };
 
 // Columns of a row whose heights are summed up by their least and greatest
@@ -66,10 +78,6 @@ double least_square(double low, double high) {
 // and their least and greatest height.
 constexpr int open_pixels = 1;
 constexpr int covered_pixels = 2;
-struct Row_block {
-	double low, high;
-	int kinds;
-};
 
 // A lamp as the blocks of a row meet it: its place against the row, the
 // squared distance beyond which nothing is lit and the kinds it lights.
@@ -79,13 +87,60 @@ struct Cull_lamp {
 	int kinds;
 };
 
-// Whether a lamp may light the columns [col, end) of block k: the least
-// distance to any of its pixels, at any of its heights, is short of the
-// lamp's margin, and it holds a kind of pixel the lamp lights.
-bool block_lit(const Row_block& k, int col, int end, const Cull_lamp& c) {
-	const double least = least_square(c.x - (end - 1) - k.high, c.x - col - k.low) +
-	                     least_square(c.y - k.high, c.y - k.low) + least_square(c.z - k.high, c.z - k.low);
-	return (k.kinds & c.kinds) != 0 && least < c.squared;
+// The blocks of one row: block b's least and greatest height, and bit b % 64
+// of word b / 64 of open (covered) set where it holds an open (a covered)
+// pixel. The height arrays run on past the last block (as 0) to a whole
+// number of four.
+struct Row_blocks {
+	double* low;
+	double* high;
+	uint64_t* open;
+	uint64_t* covered;
+};
+
+// Whether a lamp may light the columns [col, last] of a block of heights
+// [low, high]: the least distance to any of its pixels, at any of its
+// heights, is short of the lamp's margin.
+bool block_near(double low, double high, int col, int last, const Cull_lamp& c) {
+	const double least = least_square(c.x - last - high, c.x - col - low) + least_square(c.y - high, c.y - low) +
+	                     least_square(c.z - high, c.z - low);
+	return least < c.squared;
+}
+
+// The blocks [first, first + count) of a row (count at most 64) near the
+// lamp, bit i for block first + i; block b holds the columns
+// [max(origin + b * height_block, x0), min(origin + (b + 1) * height_block, x1)).
+uint64_t blocks_near(const Row_blocks& k, int first, int count, int origin, int x0, int x1, const Cull_lamp& c) {
+	uint64_t near = 0;
+	for (int i = 0; i < count; ++i) {
+		const int b = first + i;
+		const int col = std::max(origin + b * height_block, x0);
+		const int last = std::min(origin + (b + 1) * height_block, x1) - 1;
+		near |= block_near(k.low[b], k.high[b], col, last, c) ? uint64_t{1} << i : 0;
+	}
+	return near;
+}
+
+// The kinds of pixel of the blocks [first, first + count) that the lamp
+// lights, bit i for block first + i.
+uint64_t blocks_of_kinds(const Row_blocks& k, int first, int count, int kinds) {
+	const auto bits = [&](const uint64_t* words) {
+		const int word = first / 64;
+		const int shift = first % 64;
+		uint64_t v = words[word] >> shift;
+		if (shift != 0 && shift + count > 64) {
+			v |= words[word + 1] << (64 - shift);
+		}
+		return v;
+	};
+	uint64_t v = 0;
+	if ((kinds & open_pixels) != 0) {
+		v |= bits(k.open);
+	}
+	if ((kinds & covered_pixels) != 0) {
+		v |= bits(k.covered);
+	}
+	return count == 64 ? v : v & ((uint64_t{1} << count) - 1);
 }
 
 #if defined(__SSE2__)
@@ -128,6 +183,10 @@ struct Row_columns {
 std::vector<Row_columns> row_columns;
 // The box sums of a row with no blocked light.
 std::vector<float> no_sums;
+// Per row of the view: its blocks' heights (Row_blocks' low and high) and
+// kinds of pixel, found when a lamp first needs them.
+std::vector<double> block_heights;
+std::vector<uint64_t> block_kinds;
 
 // A column of the window, kept far inside the int range.
 int column_at(float v) {
@@ -141,27 +200,34 @@ __attribute__((target("avx2"))) __m256d least_squares_wide(__m256d low, __m256d 
 	return _mm256_mul_pd(nearest, nearest);
 }
 
-// block_lit for the four blocks from k, of columns [cols[i], ends[i]), with
-// the same operations in the same order; block i is bit i of the answer.
-__attribute__((target("avx2"))) int blocks_lit_wide(const Row_block* k, const int (&cols)[4], const int (&ends)[4],
-                                                    const Cull_lamp& c) {
-	const __m256d low = _mm256_setr_pd(k[0].low, k[1].low, k[2].low, k[3].low);
-	const __m256d high = _mm256_setr_pd(k[0].high, k[1].high, k[2].high, k[3].high);
-	const __m128i col = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols));
-	const __m128i last = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends)), _mm_set1_epi32(1));
+// blocks_near four blocks at a time, with the same operations in the same
+// order.
+__attribute__((target("avx2"))) uint64_t blocks_near_wide(const Row_blocks& k, int first, int count, int origin, int x0,
+                                                          int x1, const Cull_lamp& c) {
 	const __m256d x = _mm256_set1_pd(c.x);
 	const __m256d y = _mm256_set1_pd(c.y);
 	const __m256d z = _mm256_set1_pd(c.z);
-	const __m256d across = least_squares_wide(_mm256_sub_pd(_mm256_sub_pd(x, _mm256_cvtepi32_pd(last)), high),
-	                                          _mm256_sub_pd(_mm256_sub_pd(x, _mm256_cvtepi32_pd(col)), low));
-	const __m256d least =
-	    _mm256_add_pd(_mm256_add_pd(across, least_squares_wide(_mm256_sub_pd(y, high), _mm256_sub_pd(y, low))),
-	                  least_squares_wide(_mm256_sub_pd(z, high), _mm256_sub_pd(z, low)));
-	int kinds = 0;
-	for (int i = 0; i < 4; ++i) {
-		kinds |= (k[i].kinds & c.kinds) != 0 ? 1 << i : 0;
+	const __m256d squared = _mm256_set1_pd(c.squared);
+	const __m256d from = _mm256_set1_pd(x0);
+	const __m256d last_col = _mm256_set1_pd(x1 - 1);
+	const __m256d step = _mm256_set1_pd(4 * height_block);
+	const __m256d width = _mm256_set1_pd(height_block - 1);
+	const double start = static_cast<double>(origin) + static_cast<double>(first) * height_block;
+	__m256d starts = _mm256_setr_pd(start, start + height_block, start + 2 * height_block, start + 3 * height_block);
+	uint64_t near = 0;
+	for (int i = 0; i < count; i += 4) {
+		const __m256d low = _mm256_loadu_pd(k.low + first + i);
+		const __m256d high = _mm256_loadu_pd(k.high + first + i);
+		const __m256d col = _mm256_max_pd(starts, from);
+		const __m256d last = _mm256_min_pd(_mm256_add_pd(starts, width), last_col);
+		const __m256d across = least_squares_wide(_mm256_sub_pd(_mm256_sub_pd(x, last), high), _mm256_sub_pd(_mm256_sub_pd(x, col), low));
+		const __m256d least =
+		    _mm256_add_pd(_mm256_add_pd(across, least_squares_wide(_mm256_sub_pd(y, high), _mm256_sub_pd(y, low))),
+		                  least_squares_wide(_mm256_sub_pd(z, high), _mm256_sub_pd(z, low)));
+		near |= static_cast<uint64_t>(_mm256_movemask_pd(_mm256_cmp_pd(least, squared, _CMP_LT_OQ))) << i;
+		starts = _mm256_add_pd(starts, step);
 	}
-	return _mm256_movemask_pd(_mm256_cmp_pd(least, _mm256_set1_pd(c.squared), _CMP_LT_OQ)) & kinds;
+	return count == 64 ? near : near & ((uint64_t{1} << count) - 1);
 }
 
 // The left and right four lanes.
@@ -564,6 +630,21 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 		// Pixels of a strength of 0.01 or less are passed over one by one
 		// (NaN is not).
 		e.lit_kinds = (e.v_open <= 0.01f ? 0 : open_pixels) | (e.v_covered <= 0.01f ? 0 : covered_pixels);
+		e.reach = l.radius + 2;
+		e.x_low = l.x - e.reach;
+		e.x_high = l.x + e.reach;
+		e.y_low = l.y - e.reach;
+		e.y_high = l.y + e.reach;
+		e.z_low = std::max(0.0f, l.z - e.reach);
+		e.z_high = std::min(255.0f, l.z + e.reach);
+		e.area_from = std::max(e.x0, sc.x0);
+		e.area_to = std::min(e.x1, sc.x1);
+		e.from = e.area_from;
+		e.to = e.area_to;
+		if (l.flat) {
+			e.from = std::max(e.from, column_at(std::floor(e.x_low)));
+			e.to = std::min(e.to, column_at(std::ceil(e.x_high)) + 1);
+		}
 	}
 	const uint8_t* const heights = sc.heights.data();
 	const uint8_t* const faces = sc.faces.data();
@@ -582,6 +663,17 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 	const bool wide_cull = wide_vectors();
 	const bool wide_groups = wide_vectors();
 #endif
+	// The blocks of each row of the view, from the view's left edge.
+	const int block_count = static_cast<int>((W + height_block - 1) / height_block);
+	const size_t block_stride = (static_cast<size_t>(block_count) + 3) / 4 * 4 + 4;
+	const size_t block_words = (static_cast<size_t>(block_count) + 63) / 64 + 1;
+	if (block_heights.size() < static_cast<size_t>(h) * 2 * block_stride) {
+		// The heights past the last block are only read, never used.
+		block_heights.assign(static_cast<size_t>(h) * 2 * block_stride, 0.0);
+	}
+	if (block_kinds.size() < static_cast<size_t>(h) * 2 * block_words) {
+		block_kinds.resize(static_cast<size_t>(h) * 2 * block_words);
+	}
 	auto accumulate = [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const int py = y + row;
@@ -623,21 +715,28 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 			const float fy = static_cast<float>(py);
 			// The heights and kinds of pixel of each block of the row's view
 			// columns inside the area, found when a lamp first needs them.
-			thread_local std::vector<Row_block> blocks;
+			const Row_blocks blocks{block_heights.data() + static_cast<size_t>(row) * 2 * block_stride,
+			                        block_heights.data() + (static_cast<size_t>(row) * 2 + 1) * block_stride,
+			                        block_kinds.data() + static_cast<size_t>(row) * 2 * block_words,
+			                        block_kinds.data() + (static_cast<size_t>(row) * 2 + 1) * block_words};
 			bool blocks_found = false;
+			// The kinds of pixel of the whole row.
+			int row_kinds = 0;
 			const auto row_blocks = [&] {
 				if (blocks_found) {
 					return;
 				}
 				blocks_found = true;
-				blocks.resize((W + height_block - 1) / height_block);
-				for (size_t b = 0; b < blocks.size(); ++b) {
-					const int from = std::max(x + static_cast<int>(b) * height_block, sc.x0);
-					const int to = std::min({x + static_cast<int>(b + 1) * height_block, x + w, sc.x1});
-					Row_block& k = blocks[b];
-					k = Row_block{0, 0, 0};
-					const uint8_t* const line = heights + area_row;
-					const uint8_t* const roof_line = roofs + area_row;
+				std::fill_n(blocks.open, block_words, uint64_t{0});
+				std::fill_n(blocks.covered, block_words, uint64_t{0});
+				const uint8_t* const line = heights + area_row;
+				const uint8_t* const roof_line = roofs + area_row;
+				for (int b = 0; b < block_count; ++b) {
+					const int from = std::max(x + b * height_block, sc.x0);
+					const int to = std::min({x + (b + 1) * height_block, x + w, sc.x1});
+					int low = 0;
+					int high = 0;
+					int kinds = 0;
 #if defined(__SSE2__)
 					// A whole block is one register of heights and one of roofs.
 					if (to - from == height_block) {
@@ -650,51 +749,59 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						most = _mm_max_epu8(most, _mm_srli_si128(most, 2));
 						least = _mm_min_epu8(least, _mm_srli_si128(least, 1));
 						most = _mm_max_epu8(most, _mm_srli_si128(most, 1));
-						k.low = _mm_cvtsi128_si32(least) & 0xff;
-						k.high = _mm_cvtsi128_si32(most) & 0xff;
+						low = _mm_cvtsi128_si32(least) & 0xff;
+						high = _mm_cvtsi128_si32(most) & 0xff;
 						const int open = _mm_movemask_epi8(_mm_cmpeq_epi8(
 						    _mm_loadu_si128(reinterpret_cast<const __m128i*>(roof_line + from)), _mm_setzero_si128()));
-						k.kinds = (open != 0xffff ? covered_pixels : 0) | (open != 0 ? open_pixels : 0);
-						continue;
-					}
+						kinds = (open != 0xffff ? covered_pixels : 0) | (open != 0 ? open_pixels : 0);
+					} else
 #endif
 					if (from < to) {
 						const auto [least, most] = std::minmax_element(line + from, line + to);
-						k.low = *least;
-						k.high = *most;
+						low = *least;
+						high = *most;
 						const auto covered = std::count_if(roof_line + from, roof_line + to, [](uint8_t r) { return r != 0; });
-						k.kinds = (covered > 0 ? covered_pixels : 0) | (covered < to - from ? open_pixels : 0);
+						kinds = (covered > 0 ? covered_pixels : 0) | (covered < to - from ? open_pixels : 0);
 					}
+					row_kinds |= kinds;
+					blocks.low[b] = low;
+					blocks.high[b] = high;
+					const uint64_t bit = uint64_t{1} << (b % 64);
+					blocks.open[b / 64] |= (kinds & open_pixels) != 0 ? bit : 0;
+					blocks.covered[b / 64] |= (kinds & covered_pixels) != 0 ? bit : 0;
 				}
 			};
 			for (const Entry& e : entries) {
-				if (py < e.y0 || py >= e.y1 || e.lit_kinds == 0) {
+				if (py < e.y0 || py >= e.y1) {
+					continue;
+				}
+				// A row none of whose pixels' strength counts is passed over:
+				// each pixel would be.
+				row_blocks();
+				if ((row_kinds & e.lit_kinds) == 0) {
 					continue;
 				}
 				const Lamp& l = *e.lamp;
 				const bool cull = e.cull;
-				int x0 = std::max(e.x0, sc.x0);
-				int x1 = std::min(e.x1, sc.x1);
+				int x0 = e.from;
+				int x1 = e.to;
 				// No light reaches a pixel whose distance along any one axis
 				// is the radius or more: the columns and rows beyond that
 				// (with a margin for rounding) are not visited.
-				const float reach = l.radius + 2;
 				if (l.flat) {
-					if (std::fabs(fy - l.y) >= reach) {
+					if (std::fabs(fy - l.y) >= e.reach) {
 						continue;
 					}
-					x0 = std::max(x0, column_at(std::floor(l.x - reach)));
-					x1 = std::min(x1, column_at(std::ceil(l.x + reach)) + 1);
 				} else {
 					// The height K of a lit pixel: |z - K| and |y - (py + K)|
 					// both below the radius.
-					const float k_low = std::max({0.0f, l.z - reach, l.y - reach - fy});
-					const float k_high = std::min({255.0f, l.z + reach, l.y + reach - fy});
+					const float k_low = std::max(e.z_low, e.y_low - fy);
+					const float k_high = std::min(e.z_high, e.y_high - fy);
 					if (k_low > k_high) {
 						continue;
 					}
-					x0 = std::max(x0, column_at(std::floor(l.x - reach - k_high)));
-					x1 = std::min(x1, column_at(std::ceil(l.x + reach - k_low)) + 1);
+					x0 = std::max(x0, column_at(std::floor(e.x_low - k_high)));
+					x1 = std::min(x1, column_at(std::ceil(e.x_high - k_low)) + 1);
 				}
 				// The light of a lit pixel of a flat lamp, at a distance short
 				// of its radius.
@@ -1036,8 +1143,37 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						lit_pixel(px, height, dx, dy, dz, len, light);
 					}
 				};
-				if (l.flat || !cull) {
+				// The columns go to span in runs: a flat lamp's row in one,
+				// another lamp's in the runs of blocks the cull below leaves. A
+				// run whose length is no whole number of groups of eight takes
+				// up to seven columns more of the view and area beside it, where
+				// no pixel is lit: beyond the reach above, or in a block the
+				// cull passes over. span works each pixel alone, so the light is
+				// the same, and fewer pixels are left to the groups of four and
+				// the scalar loop.
+				int span_end = e.area_from;
+				const int right_end = e.area_to;
+				const auto run = [&](int from, int to) {
+					const int extra = (8 - (to - from) % 8) % 8;
+					if (extra != 0) {
+						if (to + extra <= right_end) {
+							to += extra;
+						} else if (from - extra >= span_end) {
+							from -= extra;
+						}
+					}
+					span(from, to);
+					span_end = to;
+				};
+				if (x0 >= x1) {
+					continue;
+				}
+				if (!cull) {
 					span(x0, x1);
+					continue;
+				}
+				if (l.flat) {
+					run(x0, x1);
 					continue;
 				}
 				// Blocks of the row that no light of the lamp can reach: the
@@ -1045,45 +1181,42 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 				// of their heights, lies beyond the radius (with a margin far
 				// above the rounding of a pixel's own distance).
 				// So are blocks none of whose pixels' strength counts.
-				row_blocks();
 				const Cull_lamp c{l.x, static_cast<double>(l.y) - py, l.z, e.cull_squared, e.lit_kinds};
-				int run_from = -1;
-				// x0 is at x or right of it. Up to four blocks at a time.
-				for (int col = x0, block = (x0 - x) / height_block; col < x1;) {
-					int cols[4] = {0, 0, 0, 0};
-					int ends[4] = {0, 0, 0, 0};
-					int n = 0;
-					for (; n < 4 && col < x1; ++n) {
-						cols[n] = col;
-						ends[n] = std::min(x + (block + n + 1) * height_block, x1);
-						col = ends[n];
+				// x0 is at x or right of it.
+				const int first_block = (x0 - x) / height_block;
+				const int end_block = (x1 - 1 - x) / height_block + 1;
+				int open_from = -1;
+				int open_to = -1;
+				for (int first = first_block; first < end_block; first += 64) {
+					const int count = std::min(64, end_block - first);
+					uint64_t lit = blocks_of_kinds(blocks, first, count, c.kinds);
+					if (lit == 0) {
+						continue;
 					}
-					const Row_block* const k = blocks.data() + block;
-					int lit = 0;
 #if defined(LNTF_RELIGHT_LAMPS_WIDE)
-					if (n == 4 && wide_cull) {
-						lit = blocks_lit_wide(k, cols, ends, c);
+					if (wide_cull) {
+						lit &= blocks_near_wide(blocks, first, count, x, x0, x1, c);
 					} else
 #endif
 					{
-						for (int i = 0; i < n; ++i) {
-							lit |= block_lit(k[i], cols[i], ends[i], c) ? 1 << i : 0;
-						}
+						lit &= blocks_near(blocks, first, count, x, x0, x1, c);
 					}
-					for (int i = 0; i < n; ++i) {
-						if ((lit >> i & 1) != 0) {
-							if (run_from < 0) {
-								run_from = cols[i];
+					while (lit != 0) {
+						const int at = std::countr_zero(lit);
+						const uint64_t rest = ~(lit >> at);
+						const int n = rest == 0 ? 64 - at : std::countr_zero(rest);
+						lit = at + n >= 64 ? 0 : lit & (~uint64_t{0} << (at + n));
+						if (open_to != first + at) {
+							if (open_from >= 0) {
+								run(std::max(x + open_from * height_block, x0), std::min(x + open_to * height_block, x1));
 							}
-						} else if (run_from >= 0) {
-							span(run_from, cols[i]);
-							run_from = -1;
+							open_from = first + at;
 						}
+						open_to = first + at + n;
 					}
-					block += n;
 				}
-				if (run_from >= 0) {
-					span(run_from, x1);
+				if (open_from >= 0) {
+					run(std::max(x + open_from * height_block, x0), std::min(x + open_to * height_block, x1));
 				}
 			}
 			if (soft) {

@@ -1152,6 +1152,62 @@ TEST(RelightLamps, ByDayAndNightAGroupOfPixelsIsLitAsEachAlone) {
 	}
 }
 
+TEST(RelightLamps, ARowOfMoreThanSixtyFourBlocksIsLitAsEachColumnAlone) {
+	// Hard shadows: the blocks of a row are passed over 64 at a time, so a
+	// lamp whose blocks lie on both sides of the 64th (and a view whose
+	// lamp's first block is not the row's first) is lit as each column
+	// alone is.
+	struct Case {
+		const char* name;
+		Lamp lamp;
+		bool day;
+	};
+	const auto lamp = [](float x, float y, float z, float radius) { return test_support::lamp_at(x, y, z, radius, 1.2f); };
+	const Case cases[] = {
+	    {"across the 64th block", lamp(1030, 4, 20, 200), false},
+	    {"its first block the 61st", lamp(1100, 6, 10, 60), false},
+	    {"by day, on roofs on both sides of the 64th block", lamp(1040, 3, 30, 150), true},
+	    {"reaching past the view's right edge", lamp(1190, 2, 5, 90), false},
+	};
+	const View whole{0, 0, 1200, 8};
+	for (const Case& c : cases) {
+		relight_light_area(whole.w, whole.h);
+		test_support::plane_town(17);
+		for (int x = 980; x < 1120; x += 23) {
+			relight_light_cover(x, 0, 9, whole.h);
+		}
+		Relight::lamps().push_back(c.lamp);
+		use(relight_light_lit(true));
+		const float sun = c.day ? 1.0f : -1.0f;
+		std::vector<float> all(static_cast<size_t>(whole.w * whole.h) * 3, 0.25f);
+		Relight::add_lamps(nullptr, whole.x, whole.y, whole.w, whole.h, sun, c.day, true, all);
+		size_t lit = 0;
+		for (const float v : all) {
+			lit += v != 0.25f ? 1 : 0;
+		}
+		EXPECT_GT(lit, 0U) << c.name;
+		for (int x = 900; x < whole.w; ++x) {
+			std::vector<float> column(static_cast<size_t>(whole.h) * 3, 0.25f);
+			Relight::add_lamps(nullptr, x, 0, 1, whole.h, sun, c.day, true, column);
+			for (int row = 0; row < whole.h; ++row) {
+				const float* want = all.data() + static_cast<size_t>(row * whole.w + x) * 3;
+				ASSERT_EQ(std::memcmp(column.data() + static_cast<size_t>(row) * 3, want, 3 * sizeof(float)), 0)
+				    << c.name << ": pixel " << x << "," << row;
+			}
+		}
+		// Blocks that start five columns further on.
+		const int offset = 5;
+		std::vector<float> shifted(static_cast<size_t>((whole.w - offset) * whole.h) * 3, 0.25f);
+		Relight::add_lamps(nullptr, offset, 0, whole.w - offset, whole.h, sun, c.day, true, shifted);
+		for (int row = 0; row < whole.h; ++row) {
+			const float* got = shifted.data() + static_cast<size_t>(row * (whole.w - offset)) * 3;
+			const float* want = all.data() + static_cast<size_t>(row * whole.w + offset) * 3;
+			ASSERT_EQ(std::memcmp(got, want, static_cast<size_t>(whole.w - offset) * 3 * sizeof(float)), 0)
+			    << c.name << ": row " << row << " of the view from column " << offset;
+		}
+	}
+}
+
 TEST(RelightLamps, SoftShadowsAreTheSameInAnyViewWhoseBoxHoldsThePixel) {
 	// Soft shadows: a pixel's light depends on the lamps' light and blocked
 	// light within two columns and rows of it, so a view of the whole
