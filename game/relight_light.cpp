@@ -524,7 +524,9 @@ __attribute__((target("avx2"))) int sunlit_row_wide(const Sunlit_terms& t, const
                                                     int w, float* out_row) {
 	const __m256 one = _mm256_set1_ps(1.0f);
 	const __m256 strength = _mm256_set1_ps(t.strength);
-	const __m256 sixteen = _mm256_set1_ps(16.0f);
+	// A sixteenth is a power of two: multiplying by it gives the bits
+	// dividing by 16 gives, at a fraction of the cost.
+	const __m256 sixteenth = _mm256_set1_ps(0.0625f);
 	const __m256 box = _mm256_set1_ps(t.box);
 	const __m256 sun_light = _mm256_set1_ps(t.sun_light);
 	const __m256i zero = _mm256_setzero_si256();
@@ -543,7 +545,7 @@ __attribute__((target("avx2"))) int sunlit_row_wide(const Sunlit_terms& t, const
 	const __m256 tint2 = _mm256_set1_ps(t.tint[2]);
 	int col = 0;
 	for (; col + 8 <= w; col += 8) {
-		const __m256 ao = _mm256_sub_ps(one, _mm256_div_ps(_mm256_mul_ps(_mm256_loadu_ps(totals + col), strength), sixteen));
+		const __m256 ao = _mm256_sub_ps(one, _mm256_mul_ps(_mm256_mul_ps(_mm256_loadu_ps(totals + col), strength), sixteenth));
 		__m256 share = _mm256_setzero_ps();
 		if (counts != nullptr) {
 			const __m256i count = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts + col)));
