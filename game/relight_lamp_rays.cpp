@@ -47,6 +47,73 @@ int blocked_samples(const Sample_area& a, __m128 t, __m128 height, __m128 ground
 	return _mm_movemask_ps(_mm_cmplt_ps(_mm_add_ps(q, _mm_set1_ps(9.0f)), under)) & inside;
 }
 #endif
+#if defined(LNTF_RELIGHT_LAMPS_WIDE)
+// The lighting area as the eight-lane march meets it.
+struct Wide_march_area {
+	__m256i origin_x, origin_y, width, last_x, last_y;
+	const uint8_t* heights;
+};
+
+// The height at offset, moved up to the lane's byte of a 64-bit word.
+inline uint64_t height_byte(const uint8_t* heights, uint64_t offset, int lane) {
+	return static_cast<uint64_t>(heights[offset]) << (8 * lane);
+}
+
+// The lanes of active whose sample at t along the ray lies inside the area,
+// over something higher than 9 above the ray there: blocked_samples for
+// eight lanes.
+__attribute__((target("avx2"), always_inline)) inline int wide_blocked_samples(
+    const Wide_march_area& w, __m256 t, __m256 height, __m256 ground_x, __m256 ground_y, __m256 dx, __m256 dy,
+    __m256 dz, __m256 len, int active) {
+	const __m256 q = _mm256_add_ps(height, _mm256_div_ps(_mm256_mul_ps(t, dz), len));
+	const __m256i sx =
+	    _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_add_ps(ground_x, _mm256_div_ps(_mm256_mul_ps(t, dx), len)), q));
+	const __m256i sy =
+	    _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_add_ps(ground_y, _mm256_div_ps(_mm256_mul_ps(t, dy), len)), q));
+	// Inside the area: from its origin, at most its last column and row,
+	// counted without sign (a negative one is beyond every other).
+	const __m256i rx = _mm256_sub_epi32(sx, w.origin_x);
+	const __m256i ry = _mm256_sub_epi32(sy, w.origin_y);
+	const __m256i in = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(rx, w.last_x), rx),
+	                                    _mm256_cmpeq_epi32(_mm256_min_epu32(ry, w.last_y), ry));
+	// Read even where no lane is inside: a branch on it is hard to foresee.
+	// Lanes outside the area read its first pixel, unused.
+	const __m256i at = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(ry, w.width), rx), in);
+	const uint8_t* const heights = w.heights;
+#if defined(__x86_64__)
+	// Eight byte loads, their offsets taken out two to a 64-bit move and
+	// the bytes packed into one: cheaper on AMD Zen than a gather.
+	const __m128i low = _mm256_castsi256_si128(at);
+	const __m128i high = _mm256_extracti128_si256(at, 1);
+	const auto p0 = static_cast<uint64_t>(_mm_cvtsi128_si64(low));
+	const auto p1 = static_cast<uint64_t>(_mm_extract_epi64(low, 1));
+	const auto p2 = static_cast<uint64_t>(_mm_cvtsi128_si64(high));
+	const auto p3 = static_cast<uint64_t>(_mm_extract_epi64(high, 1));
+	const uint64_t bytes = height_byte(heights, p0 & 0xffffffffu, 0) | height_byte(heights, p0 >> 32, 1) |
+	                       height_byte(heights, p1 & 0xffffffffu, 2) | height_byte(heights, p1 >> 32, 3) |
+	                       height_byte(heights, p2 & 0xffffffffu, 4) | height_byte(heights, p2 >> 32, 5) |
+	                       height_byte(heights, p3 & 0xffffffffu, 6) | height_byte(heights, p3 >> 32, 7);
+	const __m256i under_bytes = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(bytes)));
+#else
+	// One gather of the four bytes from three before each pixel (from the
+	// area's first where there are not three: it has at least four), the
+	// pixel's shifted down to the lowest.
+	const __m256i three = _mm256_set1_epi32(3);
+	const __m256i from = _mm256_sub_epi32(_mm256_max_epi32(at, three), three);
+	const __m256i four = _mm256_i32gather_epi32(reinterpret_cast<const int*>(heights), from, 1);
+	const __m256i shift = _mm256_slli_epi32(_mm256_sub_epi32(at, from), 3);
+	const __m256i under_bytes = _mm256_and_si256(_mm256_srlv_epi32(four, shift), _mm256_set1_epi32(255));
+#endif
+	// q + 9 < under, for the byte under, in whole numbers: under > q + 9
+	// just where under > floor(q + 9), taken at most 255, where no byte is
+	// over it (as for NaN, which the minimum makes 255); below the ints'
+	// range the conversion gives the least int, which every byte is over.
+	const __m256 over =
+	    _mm256_floor_ps(_mm256_min_ps(_mm256_add_ps(q, _mm256_set1_ps(9.0f)), _mm256_set1_ps(255.0f)));
+	const __m256i blocked = _mm256_and_si256(in, _mm256_cmpgt_epi32(under_bytes, _mm256_cvttps_epi32(over)));
+	return _mm256_movemask_ps(_mm256_castsi256_ps(blocked)) & active;
+}
+#endif
 } // namespace
 
 namespace Relight {
@@ -136,45 +203,24 @@ __attribute__((target("avx2"))) int rays_blocked_wide(const Relight::Scene& sc, 
 	const __m256 limit = _mm256_sub_ps(len, _mm256_set1_ps(6.0f));
 	const __m256 ground_x = _mm256_add_ps(_mm256_set_m128(b.fx, a.fx), height);
 	const __m256 ground_y = _mm256_add_ps(_mm256_set1_ps(row), height);
-	const __m256i origin_x = _mm256_set1_epi32(sc.x0);
-	const __m256i origin_y = _mm256_set1_epi32(sc.y0);
-	const __m256i width = _mm256_set1_epi32(sc.width);
-	const __m256i last_x = _mm256_set1_epi32(sc.width - 1);
-	const __m256i last_y = _mm256_set1_epi32(sc.height - 1);
-	const __m256i three = _mm256_set1_epi32(3);
-	const __m256i byte_mask = _mm256_set1_epi32(255);
-	const __m256 nine = _mm256_set1_ps(9.0f);
-	const uint8_t* const heights = sc.heights.data();
+	const Wide_march_area area{_mm256_set1_epi32(sc.x0),        _mm256_set1_epi32(sc.y0),
+	                           _mm256_set1_epi32(sc.width),     _mm256_set1_epi32(sc.width - 1),
+	                           _mm256_set1_epi32(sc.height - 1), sc.heights.data()};
 	__m256 t = _mm256_set1_ps(4.0f);
 	int active = lanes & _mm256_movemask_ps(_mm256_cmp_ps(t, limit, _CMP_LT_OQ));
 	int blocked = 0;
+	// Two samples a pass, at t and the next distance: the second only in
+	// the lanes still short of the limit there. A ray is blocked if any of
+	// its samples is, so taking one more before looking changes no answer;
+	// it halves the passes and their hard-to-foresee exits, and the two
+	// samples' long chains of latency overlap.
 	while (active != 0) {
-		const __m256 q = _mm256_add_ps(height, _mm256_div_ps(_mm256_mul_ps(t, dz), len));
-		const __m256i sx =
-		    _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_add_ps(ground_x, _mm256_div_ps(_mm256_mul_ps(t, dx), len)), q));
-		const __m256i sy =
-		    _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_add_ps(ground_y, _mm256_div_ps(_mm256_mul_ps(t, dy), len)), q));
-		// Inside the area: from its origin, at most its last column and
-		// row, counted without sign (a negative one is beyond every other).
-		const __m256i rx = _mm256_sub_epi32(sx, origin_x);
-		const __m256i ry = _mm256_sub_epi32(sy, origin_y);
-		const __m256i in = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(rx, last_x), rx),
-		                                    _mm256_cmpeq_epi32(_mm256_min_epu32(ry, last_y), ry));
-		const int inside = _mm256_movemask_ps(_mm256_castsi256_ps(in)) & active;
-		// Read even where no lane is inside: a branch on it is hard to
-		// foresee. Lanes outside the area read its first pixels, unused.
-		const __m256i at = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(ry, width), rx), in);
-		// One gather of the four bytes from three before each pixel (from
-		// the area's first where there are not three: it has at least
-		// four), the pixel's shifted down to the lowest.
-		const __m256i from = _mm256_sub_epi32(_mm256_max_epi32(at, three), three);
-		const __m256i four = _mm256_i32gather_epi32(reinterpret_cast<const int*>(heights), from, 1);
-		const __m256i shift = _mm256_slli_epi32(_mm256_sub_epi32(at, from), 3);
-		const __m256 under = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srlv_epi32(four, shift), byte_mask));
-		blocked |= _mm256_movemask_ps(_mm256_cmp_ps(_mm256_add_ps(q, nine), under, _CMP_LT_OQ)) & inside;
-		active &= ~blocked;
-		t = _mm256_add_ps(t, step);
-		active &= _mm256_movemask_ps(_mm256_cmp_ps(t, limit, _CMP_LT_OQ));
+		const __m256 next = _mm256_add_ps(t, step);
+		const int second = active & _mm256_movemask_ps(_mm256_cmp_ps(next, limit, _CMP_LT_OQ));
+		blocked |= wide_blocked_samples(area, t, height, ground_x, ground_y, dx, dy, dz, len, active);
+		blocked |= wide_blocked_samples(area, next, height, ground_x, ground_y, dx, dy, dz, len, second);
+		t = _mm256_add_ps(next, step);
+		active = second & ~blocked & _mm256_movemask_ps(_mm256_cmp_ps(t, limit, _CMP_LT_OQ));
 	}
 	return blocked;
 }
