@@ -199,10 +199,14 @@ __attribute__((target("avx2"))) void add_tinted_pair(float* to, const Relight::H
                                                      int lanes, const float (&colour)[3]) {
 	add_tinted_pair(to, _mm256_set_m128(b.light, a.light), lanes, colour);
 }
-// The same for the eight pixels of a Held_pair.
-__attribute__((target("avx2"))) void add_tinted_pair(float* to, const Relight::Held_pair& p, int lanes,
-                                                     const float (&colour)[3]) {
+// The same for the eight pixels of a Held_pair: their light onto to where
+// lanes has a bit, and then onto lost_to where lost has one (if any).
+__attribute__((target("avx2"))) void add_tinted_pair(float* to, float* lost_to, const Relight::Held_pair& p,
+                                                     int lanes, int lost, const float (&colour)[3]) {
 	add_tinted_pair(to, p.light, lanes, colour);
+	if (lost != 0) {
+		add_tinted_pair(lost_to, p.light, lost, colour);
+	}
 }
 
 // A lamp as the eight-lane group loop meets one row of the view.
@@ -874,15 +878,17 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						const int first = (written & 15) != 0 ? 0 : 4;
 						const int end = (written >> 4) != 0 ? 8 : 4;
 						lighting(p.px + first, end - first);
-						float* const out = target.data() + (out_row + p.px) * 3;
-						add_tinted_pair(out, p, written, e.colour);
-						const int lost = blocked & p.lit;
-						if (soft && lost != 0) {
+						const int lost = soft ? blocked & p.lit : 0;
+						if (lost != 0) {
 							const int lost_first = (lost & 15) != 0 ? 0 : 4;
 							const int lost_end = (lost >> 4) != 0 ? 8 : 4;
 							losing(p.px + lost_first, lost_end - lost_first);
-							add_tinted_pair(occluded.data() + (out - target.data()), p, lost, e.colour);
 						}
+						// The view's and the blocked light's rows are
+						// apart: both are ready before either is written.
+						const ptrdiff_t at = (out_row + p.px) * 3;
+						add_tinted_pair(target.data() + at, lost != 0 ? occluded.data() + at : nullptr, p, written, lost,
+						                e.colour);
 					};
 					// Half h of a Held_pair (its pixels from px + 4 h) as a
 					// group of four.
