@@ -238,14 +238,13 @@ __attribute__((target("avx2"), always_inline)) inline __m128 high_lanes(__m256 v
 	return _mm256_extractf128_ps(v, 1);
 }
 
-// add_tinted on the 24 channels of the eight pixels of two groups side by
-// side (a and then b): lane i of the eight is bit i of lanes, and takes the
-// light of its group's lane, the same product added as add_tinted adds.
-__attribute__((target("avx2"))) void add_tinted_pair(float* to, const Relight::Held_group& a, const Relight::Held_group& b,
-                                                     int lanes, const float (&colour)[3]) {
+// add_tinted on the 24 channels of eight pixels side by side: lane i of
+// light is pixel i's, added where bit i of lanes is set, the same product
+// added as add_tinted adds. For two groups (a and then b) or a Held_pair.
+__attribute__((target("avx2"), always_inline)) inline void add_tinted_pair(float* to, __m256 light, int lanes,
+                                                                           const float (&colour)[3]) {
 	const __m256i bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
 	const __m256 mask = _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(lanes), bits), bits));
-	const __m256 light = _mm256_set_m128(b.light, a.light);
 	const __m256 lit = _mm256_blendv_ps(_mm256_set1_ps(-0.0f), light, mask);
 	// Pixel i's channel c is float 3 i + c of the 24: each register of 8
 	// takes its lanes' light through a permutation.
@@ -260,6 +259,19 @@ __attribute__((target("avx2"))) void add_tinted_pair(float* to, const Relight::H
 		const __m256 sum =
 		    _mm256_add_ps(_mm256_loadu_ps(to + 8 * k), _mm256_mul_ps(_mm256_permutevar8x32_ps(lit, spread[k]), tint));
 		_mm256_storeu_ps(to + 8 * k, sum);
+	}
+}
+__attribute__((target("avx2"))) void add_tinted_pair(float* to, const Relight::Held_group& a, const Relight::Held_group& b,
+                                                     int lanes, const float (&colour)[3]) {
+	add_tinted_pair(to, _mm256_set_m128(b.light, a.light), lanes, colour);
+}
+// The same for the eight pixels of a Held_pair: their light onto to where
+// lanes has a bit, and then onto lost_to where lost has one (if any).
+__attribute__((target("avx2"))) void add_tinted_pair(float* to, float* lost_to, const Relight::Held_pair& p,
+                                                     int lanes, int lost, const float (&colour)[3]) {
+	add_tinted_pair(to, p.light, lanes, colour);
+	if (lost != 0) {
+		add_tinted_pair(lost_to, p.light, lost, colour);
 	}
 }
 
@@ -283,14 +295,13 @@ struct Row_lamp {
 // The group loop of a lamp's span eight pixels at a time, from px while
 // eight are left: each lane with the operations one pixel alone takes, and
 // the same tests (NaN kept as the scalar tests keep it). A flat lamp's light
-// goes onto the view here; another lamp's lit pixels are kept as the two
-// groups of four the march takes, found[2 k] and found[2 k + 1] (the one
-// without lit lanes has lit 0), k counting from found_count, until room
-// groups of eight are kept. lighting is called before the view first
+// goes onto the view here; another lamp's lit groups are kept as the
+// Held_pairs the march takes, found[k], k counting from found_count, until
+// room are kept. lighting is called before the view first
 // changes. Returns the first pixel not taken.
 template <typename Lighting>
 __attribute__((target("avx2"))) int groups_wide(const Row_lamp& r, int px, int to, Lighting& lighting,
-                                                Relight::Held_group* found, int& found_count, int room) {
+                                                Relight::Held_pair* found, int& found_count, int room) {
 	const __m256 v_covered = _mm256_set1_ps(r.v_covered);
 	const __m256 v_open = _mm256_set1_ps(r.v_open);
 	const __m256 least_v = _mm256_set1_ps(0.01f);
@@ -391,11 +402,7 @@ __attribute__((target("avx2"))) int groups_wide(const Row_lamp& r, int px, int t
 			    light, _mm256_add_ps(share_base, _mm256_mul_ps(share_facing, _mm256_max_ps(_mm256_setzero_ps(), cosine))));
 		}
 		shaded = _mm256_blendv_ps(shaded, _mm256_mul_ps(light, share_above), over);
-		Relight::Held_group* const two = found + 2 * found_count++;
-		two[0] = Relight::Held_group{px, lit & 15, above & 15, low_lanes(fx), low_lanes(height), low_lanes(dx), low_lanes(dy),
-		                             low_lanes(dz), low_lanes(len), low_lanes(shaded)};
-		two[1] = Relight::Held_group{px + 4, lit >> 4, above >> 4, high_lanes(fx), high_lanes(height), high_lanes(dx),
-		                             high_lanes(dy), high_lanes(dz), high_lanes(len), high_lanes(shaded)};
+		found[found_count++] = Relight::Held_pair{px, lit, above, fx, height, dx, dy, dz, len, shaded};
 	}
 	return px;
 }
@@ -968,6 +975,39 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 							add_tinted_pair(occluded.data() + (out - target.data()), a, held[1], lost, e.colour);
 						}
 					};
+					// shade_both for the eight pixels of a Held_pair (blocked:
+					// lane i bit i).
+					const auto shade_pair = [&](const Held_pair& p, int blocked) {
+						const int written = soft ? p.lit : p.lit & ~blocked;
+						if (written == 0) {
+							return;
+						}
+						const int first = (written & 15) != 0 ? 0 : 4;
+						const int end = (written >> 4) != 0 ? 8 : 4;
+						lighting(p.px + first, end - first);
+						const int lost = soft ? blocked & p.lit : 0;
+						if (lost != 0) {
+							const int lost_first = (lost & 15) != 0 ? 0 : 4;
+							const int lost_end = (lost >> 4) != 0 ? 8 : 4;
+							losing(p.px + lost_first, lost_end - lost_first);
+						}
+						// The view's and the blocked light's rows are
+						// apart: both are ready before either is written.
+						const ptrdiff_t at = (out_row + p.px) * 3;
+						add_tinted_pair(target.data() + at, lost != 0 ? occluded.data() + at : nullptr, p, written, lost,
+						                e.colour);
+					};
+					// Half h of a Held_pair (its pixels from px + 4 h) as a
+					// group of four.
+					const auto half_group = [](const Held_pair& p, int h) {
+						const auto four_lanes = [h](const __m256& v) {
+							return _mm_loadu_ps(reinterpret_cast<const float*>(&v) + 4 * h);
+						};
+						return Held_group{p.px + 4 * h,          (p.lit >> 4 * h) & 15, (p.above >> 4 * h) & 15,
+						                  four_lanes(p.fx),      four_lanes(p.height),  four_lanes(p.dx),
+						                  four_lanes(p.dy),      four_lanes(p.dz),      four_lanes(p.len),
+						                  four_lanes(p.light)};
+					};
 #endif
 					const auto settle = [&] {
 						int blocked[2] = {0, 0};
@@ -1010,32 +1050,29 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						// time, and then marched: both groups of four of one
 						// are marched and shaded together, and a group whose
 						// neighbour is not lit waits for another such.
-						Held_group found[2 * 16];
+						Held_pair found[16];
 						Held_group odd;
 						bool odd_waiting = false;
 						while (px + 8 <= to) {
 							int found_count = 0;
 							px = groups_wide(r, px, to, lighting, found, found_count, 16);
 							for (int k = 0; k < found_count; ++k) {
-								Held_group* const two = found + 2 * k;
+								const Held_pair& p = found[k];
 								if (group_batch != 2) {
 									for (int g = 0; g < 2; ++g) {
-										if (two[g].lit != 0) {
-											hold(two[g]);
+										if ((p.lit >> 4 * g & 15) != 0) {
+											hold(half_group(p, g));
 										}
 									}
-								} else if (two[0].lit != 0 && two[1].lit != 0) {
-									held = two;
-									waiting = 2;
-									settle();
-									held = waiting_groups;
+								} else if ((p.lit & 15) != 0 && (p.lit >> 4) != 0) {
+									shade_pair(p, rays_blocked_wide(sc, p, fy));
 								} else if (!odd_waiting) {
-									odd = two[0].lit != 0 ? two[0] : two[1];
+									odd = half_group(p, (p.lit & 15) != 0 ? 0 : 1);
 									odd_waiting = true;
 								} else {
 									odd_waiting = false;
 									held[0] = odd;
-									held[1] = two[0].lit != 0 ? two[0] : two[1];
+									held[1] = half_group(p, (p.lit & 15) != 0 ? 0 : 1);
 									waiting = 2;
 									settle();
 								}

@@ -190,18 +190,18 @@ int rays_blocked(const Relight::Scene& sc, __m128 fx, __m128 fy, __m128 height, 
 #endif
 
 #if defined(LNTF_RELIGHT_LAMPS_WIDE)
-// (No lambdas here: they would not share the function's instruction set.)
-__attribute__((target("avx2"))) int rays_blocked_wide(const Relight::Scene& sc, const Held_group& a,
-                                                      const Held_group& b, float row) {
-	const __m256 height = _mm256_set_m128(b.height, a.height);
-	const __m256 dx = _mm256_set_m128(b.dx, a.dx);
-	const __m256 dy = _mm256_set_m128(b.dy, a.dy);
-	const __m256 dz = _mm256_set_m128(b.dz, a.dz);
-	const __m256 len = _mm256_set_m128(b.len, a.len);
-	const int lanes = (a.lit & ~a.above) | (b.lit & ~b.above) << 4;
+} // namespace Relight
+
+namespace {
+// The eight-lane march of the rays of lanes, each lane with the operations
+// one ray alone takes. (No lambdas here: they would not share the
+// function's instruction set.)
+__attribute__((target("avx2"), always_inline)) inline int march_wide(const Relight::Scene& sc, __m256 fx,
+                                                                    __m256 height, __m256 dx, __m256 dy, __m256 dz,
+                                                                    __m256 len, int lanes, float row) {
 	const __m256 step = _mm256_max_ps(_mm256_div_ps(len, _mm256_set1_ps(16.0f)), _mm256_set1_ps(3.0f));
 	const __m256 limit = _mm256_sub_ps(len, _mm256_set1_ps(6.0f));
-	const __m256 ground_x = _mm256_add_ps(_mm256_set_m128(b.fx, a.fx), height);
+	const __m256 ground_x = _mm256_add_ps(fx, height);
 	const __m256 ground_y = _mm256_add_ps(_mm256_set1_ps(row), height);
 	const Wide_march_area area{_mm256_set1_epi32(sc.x0),        _mm256_set1_epi32(sc.y0),
 	                           _mm256_set1_epi32(sc.width),     _mm256_set1_epi32(sc.width - 1),
@@ -223,6 +223,19 @@ __attribute__((target("avx2"))) int rays_blocked_wide(const Relight::Scene& sc, 
 		active = second & ~blocked & _mm256_movemask_ps(_mm256_cmp_ps(t, limit, _CMP_LT_OQ));
 	}
 	return blocked;
+}
+} // namespace
+
+namespace Relight {
+__attribute__((target("avx2"))) int rays_blocked_wide(const Relight::Scene& sc, const Held_group& a,
+                                                      const Held_group& b, float row) {
+	return march_wide(sc, _mm256_set_m128(b.fx, a.fx), _mm256_set_m128(b.height, a.height),
+	                  _mm256_set_m128(b.dx, a.dx), _mm256_set_m128(b.dy, a.dy), _mm256_set_m128(b.dz, a.dz),
+	                  _mm256_set_m128(b.len, a.len), (a.lit & ~a.above) | (b.lit & ~b.above) << 4, row);
+}
+
+__attribute__((target("avx2"))) int rays_blocked_wide(const Relight::Scene& sc, const Held_pair& p, float row) {
+	return march_wide(sc, p.fx, p.height, p.dx, p.dy, p.dz, p.len, p.lit & ~p.above, row);
 }
 #endif
 } // namespace Relight

@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace Relight {
 // Whether something taller stands between the pixel (at height K, its
@@ -39,6 +42,20 @@ struct Held_group {
 // pixels, counted in an int.
 __attribute__((target("avx2"))) int rays_blocked_wide(const Scene& sc, const Held_group& a, const Held_group& b,
                                                       float row);
+
+// Eight pixels of a lamp's row side by side (px to px + 7), kept as the
+// eight-lane registers the group loop works them out in: the lanes lit and
+// those above the lamp (lane i bit i), the rays and the light, as two
+// Held_groups would hold them.
+struct Held_pair {
+	int px;
+	int lit;
+	int above;
+	__m256 fx, height, dx, dy, dz, len, light;
+};
+
+// rays_blocked_wide for the eight rays of a Held_pair; lane i is bit i.
+__attribute__((target("avx2"))) int rays_blocked_wide(const Scene& sc, const Held_pair& p, float row);
 #endif
 #endif
 } // namespace Relight

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -52,6 +53,24 @@ March_rays march_rays(std::mt19937& random, const Relight::Scene& sc) {
 	};
 	const Relight::Held_group a = group();
 	return March_rays{a, group(), row};
+}
+
+// The two groups of r as the eight lanes of one Held_pair (a's lanes low).
+void fill_pair(const March_rays& r, Relight::Held_pair& p) {
+	p.px = r.a.px;
+	p.lit = r.a.lit | r.b.lit << 4;
+	p.above = r.a.above | r.b.above << 4;
+	const auto both = [](__m256& to, const __m128& low, const __m128& high) {
+		std::memcpy(reinterpret_cast<char*>(&to), &low, sizeof low);
+		std::memcpy(reinterpret_cast<char*>(&to) + sizeof low, &high, sizeof high);
+	};
+	both(p.fx, r.a.fx, r.b.fx);
+	both(p.height, r.a.height, r.b.height);
+	both(p.dx, r.a.dx, r.b.dx);
+	both(p.dy, r.a.dy, r.b.dy);
+	both(p.dz, r.a.dz, r.b.dz);
+	both(p.len, r.a.len, r.b.len);
+	both(p.light, r.a.light, r.b.light);
 }
 
 // The lanes ray_blocked, one ray at a time, finds blocked (the lanes lit
@@ -103,6 +122,8 @@ TEST(RelightLampRays, EightLanesAnswerAsOneRayAtATime) {
 	int clear_lanes = 0;
 	for (int batch = 0; batch < 200; ++batch) {
 		const March_rays r = march_rays(random, sc);
+		Relight::Held_pair pair;
+		fill_pair(r, pair);
 		const int lanes = (r.a.lit & ~r.a.above) | (r.b.lit & ~r.b.above) << 4;
 		for (size_t wall = 0; wall <= sc.heights.size(); ++wall) {
 			for (const int height : {255, near_height(random)}) {
@@ -113,6 +134,9 @@ TEST(RelightLampRays, EightLanesAnswerAsOneRayAtATime) {
 				const int wide = Relight::rays_blocked_wide(sc, r.a, r.b, r.row);
 				const int one = march_one_at_a_time(sc, r);
 				ASSERT_EQ(wide, one) << "batch " << batch << ", wall of " << height << " at " << wall;
+				// The same rays kept as eight lanes answer the same.
+				ASSERT_EQ(Relight::rays_blocked_wide(sc, pair, r.row), one)
+				    << "pair, batch " << batch << ", wall of " << height << " at " << wall;
 				blocked_lanes += __builtin_popcount(static_cast<unsigned>(wide));
 				clear_lanes += __builtin_popcount(static_cast<unsigned>(lanes & ~wide));
 			}
