@@ -230,14 +230,6 @@ __attribute__((target("avx2"))) uint64_t blocks_near_wide(const Row_blocks& k, i
 	return count == 64 ? near : near & ((uint64_t{1} << count) - 1);
 }
 
-// The left and right four lanes.
-__attribute__((target("avx2"), always_inline)) inline __m128 low_lanes(__m256 v) {
-	return _mm256_castps256_ps128(v);
-}
-__attribute__((target("avx2"), always_inline)) inline __m128 high_lanes(__m256 v) {
-	return _mm256_extractf128_ps(v, 1);
-}
-
 // add_tinted on the 24 channels of eight pixels side by side: lane i of
 // light is pixel i's, added where bit i of lanes is set, the same product
 // added as add_tinted adds. For two groups (a and then b) or a Held_pair.
