@@ -464,14 +464,6 @@ bool processor_has_avx2() {
 	return has;
 }
 
-// The processor runs the AVX-512 subsets the sixteen-lane build uses; asked
-// once.
-bool processor_has_avx512() {
-	static const bool has = __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0 &&
-	                        __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512dq") != 0;
-	return has;
-}
-
 // occlusion_totals with the eight pixels in one register: each lane takes
 // the same operations in the same order. (No lambdas here: they would not
 // share the function's instruction set.)
@@ -578,7 +570,6 @@ __attribute__((target("avx2"))) int sunlit_row_wide(const Sunlit_terms& t, const
 #endif
 
 bool wide_in_use = true;
-bool widest_in_use = true;
 
 // A view's occlusion sums depend on the heights and bases around it alone:
 // they are kept with a copy of the planes' rectangle they read (the view and
@@ -782,19 +773,6 @@ bool wide_vectors() {
 bool use_wide_vectors(bool on) {
 	wide_in_use = on;
 	return wide_vectors();
-}
-
-bool widest_vectors() {
-#if defined(LNTF_RELIGHT_WIDE)
-	return widest_in_use && wide_vectors() && processor_has_avx512();
-#else
-	return false;
-#endif
-}
-
-bool use_widest_vectors(bool on) {
-	widest_in_use = on;
-	return widest_vectors();
 }
 
 std::vector<float>& light_buffer() {

@@ -4,8 +4,7 @@
 // The lighting engine's busiest per-pixel loops come in two builds: one of
 // eight lanes for processors with AVX2, chosen when the program first asks,
 // and the SSE2 one of four lanes every x86-64 processor runs. Both give the
-// same bits. A few have a third, of sixteen lanes, for processors with
-// AVX-512 (F, VL, BW and DQ), again with the same bits.
+// same bits.
 #if defined(__x86_64__) || defined(__i386__)
 #include <cstdint>
 #include <immintrin.h>
@@ -17,13 +16,6 @@ bool wide_vectors();
 // Off: the four-lane build from now on; on: the eight-lane one again where
 // the processor has it. Returns whether the eight-lane build is now in use.
 bool use_wide_vectors(bool on);
-// The sixteen-lane build is in use: the eight-lane one is, the processor
-// has AVX-512 and it has not been turned off.
-bool widest_vectors();
-// Off: at most the eight-lane build from now on; on: the sixteen-lane one
-// again where the processor has it and the eight-lane build is on. Returns
-// whether the sixteen-lane build is now in use.
-bool use_widest_vectors(bool on);
 
 #if defined(__x86_64__) || defined(__i386__)
 // Eight bytes from p as eight ints, for the eight-lane build.

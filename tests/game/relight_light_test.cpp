@@ -962,29 +962,24 @@ TEST(RelightLight, WideAndNarrowVectorsGiveTheSameLight) {
 				Relight::lamps().push_back(relight_light_lamp(x, y, z, radius, 1));
 			}
 			use(relight_light_lit(c.colour, c.soft));
-			// Four lanes, eight, and sixteen where the processor has them
-			// (eight again where it has not).
 			std::vector<std::vector<float>> lights;
-			for (const int lanes : {4, 8, 16}) {
-				Relight::use_wide_vectors(lanes > 4);
-				Relight::use_widest_vectors(lanes > 8);
+			for (const bool wide : {false, true}) {
+				Relight::use_wide_vectors(wide);
 				Relight::compute_light(nullptr, v.x, v.y, v.w, v.h, c.hour);
 				lights.push_back(Relight::light_buffer());
 				lights.push_back(c.colour ? Relight::lamp_light_buffer() : std::vector<float>{});
 			}
 			const std::string what = std::to_string(c.hour) + " at " + std::to_string(v.x) + "," + std::to_string(v.y);
-			for (size_t i = 2; i < lights.size(); ++i) {
-				const std::vector<float>& four = lights[i % 2];
-				ASSERT_EQ(four.size(), lights[i].size()) << what;
-				if (!four.empty()) {
-					EXPECT_EQ(std::memcmp(four.data(), lights[i].data(), four.size() * sizeof(float)), 0)
-					    << what << (i % 2 == 0 ? ": light" : ": lamp light") << " in " << (i < 4 ? 8 : 16) << " lanes";
+			for (size_t i = 0; i < 2; ++i) {
+				ASSERT_EQ(lights[i].size(), lights[i + 2].size()) << what;
+				if (!lights[i].empty()) {
+					EXPECT_EQ(std::memcmp(lights[i].data(), lights[i + 2].data(), lights[i].size() * sizeof(float)), 0)
+					    << what << (i == 0 ? ": light" : ": lamp light");
 				}
 			}
 		}
 	}
 	Relight::use_wide_vectors(true);
-	Relight::use_widest_vectors(true);
 }
 
 TEST(RelightLight, WideAndNarrowLampRaysMeetTheAreasEndsAlike) {
