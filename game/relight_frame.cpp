@@ -346,7 +346,18 @@ __attribute__((target("avx2"))) int image_row_wide(const float* light, const flo
 			_mm256_storeu_si256(reinterpret_cast<__m256i*>(lamp_out + col), _mm256_set1_epi32(static_cast<int>(no_lamp)));
 			continue;
 		}
-		const Rgb8 a = planar8(lamp + static_cast<size_t>(col) * 3);
+		// Where no lamp reaches, all 24 channels are 0 (or -0): every lamp
+		// channel then rounds to 0, which is the image without lamps.
+		const float* lamp_at = lamp + static_cast<size_t>(col) * 3;
+		const __m256i any = _mm256_or_si256(
+		    _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lamp_at)),
+		                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lamp_at + 8))),
+		    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lamp_at + 16)));
+		if (_mm256_testz_si256(any, _mm256_set1_epi32(0x7FFFFFFF))) {
+			_mm256_storeu_si256(reinterpret_cast<__m256i*>(lamp_out + col), _mm256_set1_epi32(static_cast<int>(no_lamp)));
+			continue;
+		}
+		const Rgb8 a = planar8(lamp_at);
 		const __m256i index = eight_bytes(in + col);
 		const __m256i rgb = _mm256_i32gather_epi32(packed, index, 4);
 		const __m256 r = _mm256_cvtepi32_ps(_mm256_and_si256(rgb, byte));
