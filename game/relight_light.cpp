@@ -122,6 +122,43 @@ uint8_t floor_kind(const Relight::Scene& s, size_t i) {
 	return floor ? covered_floor : covered_wall;
 }
 
+#if defined(LNTF_RELIGHT_WIDE)
+// classify_floors' sixteen-pixel step 32 pixels at a time, from i on while
+// 32 fit before to, by the same byte operations; the pixel reached, or
+// SIZE_MAX when checking found a kind that differs. (No lambdas here: they
+// would not share the function's instruction set.)
+template <bool checking>
+__attribute__((target("avx2"))) size_t classify_floors_wide(const Relight::Scene& s, size_t i, size_t to, int limit,
+                                                            uint8_t* kinds) {
+	const __m256i highest = _mm256_set1_epi8(static_cast<char>(limit));
+	const __m256i zero = _mm256_setzero_si256();
+	const __m256i one = _mm256_set1_epi8(1);
+	const uint8_t* const actors = s.actors.data();
+	const uint8_t* const heights = s.heights.data();
+	const uint8_t* const ground = s.ground_save.data();
+	const uint8_t* const roofs = s.roofs.data();
+	for (; i + 32 <= to; i += 32) {
+		const __m256i no_actor =
+		    _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(actors + i)), zero);
+		const __m256i height = _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ground + i)),
+		                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(heights + i)), no_actor);
+		const __m256i floor = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(height, highest), height), one);
+		const __m256i roof = _mm256_andnot_si256(
+		    _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(roofs + i)), zero), one);
+		const __m256i kind = _mm256_add_epi8(_mm256_add_epi8(roof, roof), _mm256_xor_si256(floor, roof));
+		__m256i* const at = reinterpret_cast<__m256i*>(kinds + i);
+		if constexpr (checking) {
+			if (static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(at), kind))) != 0xFFFFFFFFu) {
+				return SIZE_MAX;
+			}
+		} else {
+			_mm256_storeu_si256(at, kind);
+		}
+	}
+	return i;
+}
+#endif
+
 // floor_kind of the pixels [from, to) of the planes into kinds; or, when
 // checking, whether kinds holds them already.
 template <bool checking>
@@ -136,6 +173,14 @@ bool classify_floors(const Relight::Scene& s, size_t from, size_t to, uint8_t* k
 		const auto load = [](const std::vector<uint8_t>& plane, size_t at) {
 			return _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane.data() + at));
 		};
+#if defined(LNTF_RELIGHT_WIDE)
+		if (Relight::wide_vectors()) {
+			i = classify_floors_wide<checking>(s, i, to, limit, kinds);
+			if (i == SIZE_MAX) {
+				return false;
+			}
+		}
+#endif
 		for (; i + 16 <= to; i += 16) {
 			const __m128i no_actor = _mm_cmpeq_epi8(load(s.actors, i), zero);
 			const __m128i height =
@@ -174,6 +219,40 @@ std::vector<uint16_t> relight_light_row_sums;
 #if defined(__SSE2__)
 std::vector<uint8_t> relight_light_row_bytes;
 
+#if defined(LNTF_RELIGHT_WIDE)
+// box_counts_in_bytes' row sums 32 columns at a time, from col on while the
+// 32 boxes end by inner_end; the column reached.
+__attribute__((target("avx2"))) int row_bytes_wide(const uint8_t* line, int r, int col, int inner_end, uint8_t* out) {
+	const __m256i zero = _mm256_setzero_si256();
+	const __m256i one = _mm256_set1_epi8(1);
+	for (; col + 32 <= inner_end; col += 32) {
+		__m256i sum = zero;
+		for (int dx = -r; dx <= r; ++dx) {
+			const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + col + dx));
+			sum = _mm256_add_epi8(sum, _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, zero), one));
+		}
+		_mm256_storeu_si256(reinterpret_cast<__m256i*>(out + col), sum);
+	}
+	return col;
+}
+
+// box_counts_in_bytes' sums of a box's taller rows 32 columns at a time,
+// widened to counts; the column reached.
+__attribute__((target("avx2"))) size_t column_counts_wide(const uint8_t* const* lines, size_t taller, size_t w,
+                                                          uint16_t* out) {
+	size_t col = 0;
+	for (; col + 32 <= w; col += 32) {
+		__m256i sum = _mm256_setzero_si256();
+		for (size_t k = 0; k < taller; ++k) {
+			sum = _mm256_add_epi8(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines[k] + col)));
+		}
+		_mm256_storeu_si256(reinterpret_cast<__m256i*>(out + col), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(sum)));
+		_mm256_storeu_si256(reinterpret_cast<__m256i*>(out + col + 16), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(sum, 1)));
+	}
+	return col;
+}
+#endif
+
 // box_counts for a box of at most 255 pixels: every sum fits a byte, so
 // both the row sums and the sums of 2r + 1 of them go sixteen pixels at a
 // time, and only the counts are widened.
@@ -185,6 +264,9 @@ void box_counts_in_bytes(Row_pool& pool, const std::vector<uint8_t>& buffer, int
 	const auto clamp_col = [w](int c) { return static_cast<size_t>(std::clamp(c, 0, w - 1)); };
 	const __m128i zero = _mm_setzero_si128();
 	const __m128i one = _mm_set1_epi8(1);
+#if defined(LNTF_RELIGHT_WIDE)
+	const bool wide = Relight::wide_vectors();
+#endif
 	pool.run_rows(h, [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const uint8_t* line = buffer.data() + static_cast<size_t>(row) * W;
@@ -209,6 +291,11 @@ void box_counts_in_bytes(Row_pool& pool, const std::vector<uint8_t>& buffer, int
 				}
 				_mm_storeu_si128(reinterpret_cast<__m128i*>(out + from), sum);
 			};
+#if defined(LNTF_RELIGHT_WIDE)
+			if (wide) {
+				col = row_bytes_wide(line, r, col, inner_end, out);
+			}
+#endif
 			for (; col + 16 <= inner_end; col += 16) {
 				sixteen(col);
 			}
@@ -242,6 +329,11 @@ void box_counts_in_bytes(Row_pool& pool, const std::vector<uint8_t>& buffer, int
 				_mm_storeu_si128(reinterpret_cast<__m128i*>(out + from + 8), _mm_unpackhi_epi8(sum, zero));
 			};
 			size_t col = 0;
+#if defined(LNTF_RELIGHT_WIDE)
+			if (wide) {
+				col = column_counts_wide(lines.data(), taller, W, out);
+			}
+#endif
 			for (; col + 16 <= W; col += 16) {
 				sixteen(col);
 			}
