@@ -860,6 +860,79 @@ void spill_waves(Row_pool& pool, int w, int h) {
 	};
 	in_wave(pool, h, w, true, backward);
 }
+#if defined(LNTF_RELIGHT_WIDE)
+// What the window-light rays share, for the 32-pixel groups below.
+struct Window_rays {
+	const uint8_t* heights;
+	const uint8_t* roofs;
+	const uint8_t* mask;
+	uint8_t* window_light;
+	uint8_t* lit_rows;
+	const int* step_x;
+	const int* step_y;
+	const ptrdiff_t* step_at;
+	const uint8_t (*dark_from)[16];
+	const uint8_t (*wall_rise)[16];
+	// The steps before the first one the floor heights do not share.
+	int shared_steps;
+	int y;
+	int w;
+	int h;
+	size_t width;
+	int area_y0;
+	int area_y1;
+	int top;
+};
+
+// The rays of 32 neighbouring pixels of a row (col on, the planes' index at)
+// by the sixteen-pixel group's tests on 32 bytes, through the shared steps
+// only; the caller has seen that every sample of those steps lies in the
+// area's columns. The rays still going; step is the step reached.
+__attribute__((target("avx2"))) uint32_t window_rays_wide(const Window_rays& t, int row, int col, size_t at, int& step) {
+	const __m256i zero = _mm256_setzero_si256();
+	const __m256i h0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.heights + at));
+	const __m256i on_floor = _mm256_cmpeq_epi8(_mm256_min_epu8(h0, _mm256_set1_epi8(static_cast<char>(t.top))), h0);
+	const __m256i going =
+	    _mm256_andnot_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.roofs + at)), zero), on_floor);
+	auto left = static_cast<uint32_t>(_mm256_movemask_epi8(going));
+	const int py = t.y + row;
+	step = 0;
+	for (; left != 0 && step < t.shared_steps; ++step) {
+		const int qy = py + t.step_y[step];
+		if (qy < t.area_y0 || qy >= t.area_y1) {
+			// Off the area for every ray: dark alike.
+			left = 0;
+			break;
+		}
+		const size_t q = at + static_cast<size_t>(t.step_at[step]);
+		const __m256i met = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.heights + q));
+		const __m256i risen = _mm256_subs_epu8(met, h0);
+		const __m256i rise = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.wall_rise[step])));
+		const __m256i from = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.dark_from[step])));
+		const __m256i dark = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(h0, from), h0),
+		                                     _mm256_cmpeq_epi8(_mm256_max_epu8(risen, rise), risen));
+		const __m256i open =
+		    _mm256_andnot_si256(dark, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.roofs + q)), zero));
+		const uint32_t ended = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(dark, open))) & left;
+		if (ended == 0) {
+			continue;
+		}
+		left &= ~ended;
+		const int qr = qy - t.y;
+		for (uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(open)) & ended; bits != 0; bits &= bits - 1) {
+			const int lane = std::countr_zero(bits);
+			const int qc = col + t.step_x[step] + lane;
+			const bool outside = qc < 0 || qc >= t.w || qr < 0 || qr >= t.h;
+			if (outside || t.mask[static_cast<size_t>(qr) * t.width + static_cast<size_t>(qc)] == 0) {
+				t.window_light[static_cast<size_t>(row) * t.width + static_cast<size_t>(col + lane)] = 1;
+				t.lit_rows[row] = 1;
+			}
+		}
+	}
+	return left;
+}
+#endif
+
 } // namespace
 
 namespace Relight {
@@ -1558,6 +1631,22 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 			step_at[step] = static_cast<ptrdiff_t>(step_y[step]) * s.width + step_x[step];
 		}
 #endif
+#if defined(__SSE2__) && defined(LNTF_RELIGHT_WIDE)
+		const bool wide_rays = wide_vectors();
+		int shared_steps = 0;
+		while (shared_steps < most_steps && shared[shared_steps]) {
+			++shared_steps;
+		}
+		int shared_least_x = 0;
+		int shared_most_x = 0;
+		for (int step = 0; step < shared_steps; ++step) {
+			shared_least_x = std::min(shared_least_x, step_x[step]);
+			shared_most_x = std::max(shared_most_x, step_x[step]);
+		}
+		const Window_rays wide_rays_terms{s.heights.data(), s.roofs.data(), mask.data(), window_light.data(), lit_rows.data(),
+		                                  step_x, step_y, step_at, dark_from, wall_rise, shared_steps, y, w, h, W, s.y0, s.y1,
+		                                  top};
+#endif
 		auto rays = [&](int begin, int end) {
 			for (int row = begin; row < end; ++row) {
 				const int py = y + row;
@@ -1579,14 +1668,17 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 				const int last_x = s.x1 - 16;
 				const int area_y0 = s.y0;
 				const int area_y1 = s.y1;
-				for (; top >= 0 && col + 16 <= w; col += 16) {
+				// A group of sixteen from the step first on, the rays in left
+				// still going (all that start when first is 0).
+				const auto sixteen = [&](int col, int first, int left) {
 					const size_t at = row_at + static_cast<size_t>(col);
 					const __m128i h0 = load(heights_at + at);
-					const __m128i on_floor = _mm_cmpeq_epi8(_mm_min_epu8(h0, highest_floor), h0);
-					const __m128i going = _mm_andnot_si128(_mm_cmpeq_epi8(load(roofs_at + at), zero), on_floor);
-					int left = _mm_movemask_epi8(going);
+					if (first == 0) {
+						const __m128i on_floor = _mm_cmpeq_epi8(_mm_min_epu8(h0, highest_floor), h0);
+						left = _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(load(roofs_at + at), zero), on_floor));
+					}
 					const int px = x + col;
-					for (int step = 0; left != 0 && step < most_steps; ++step) {
+					for (int step = first; left != 0 && step < most_steps; ++step) {
 						const int qy = py + step_y[step];
 						const int qx = px + step_x[step];
 						if (qy < area_y0 || qy >= area_y1) {
@@ -1630,6 +1722,30 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 							}
 						}
 					}
+				};
+#if defined(LNTF_RELIGHT_WIDE)
+				// Thirty-two at a time through the shared steps where all
+				// their samples lie in the area's columns; the rays left go
+				// on as two sixteens.
+				if (wide_rays) {
+					for (; top >= 0 && col + 32 <= w; col += 32) {
+						const int px = x + col;
+						if (px + shared_least_x < area_x0 || px + shared_most_x > s.x1 - 32) {
+							sixteen(col, 0, 0);
+							sixteen(col + 16, 0, 0);
+							continue;
+						}
+						int step = 0;
+						const uint32_t left = window_rays_wide(wide_rays_terms, row, col, row_at + static_cast<size_t>(col), step);
+						if (left != 0) {
+							sixteen(col, step, static_cast<int>(left & 0xFFFFu));
+							sixteen(col + 16, step, static_cast<int>(left >> 16));
+						}
+					}
+				}
+#endif
+				for (; top >= 0 && col + 16 <= w; col += 16) {
+					sixteen(col, 0, 0);
 				}
 #endif
 				for (; col < w; ++col) {
