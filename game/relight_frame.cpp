@@ -337,16 +337,41 @@ __attribute__((target("avx2"))) int image_row_wide(const float* light, const flo
 	const __m256 half_scale = _mm256_set1_ps(128.0f);
 	const __m256 lamp_scale = _mm256_set1_ps(scale);
 	const __m256i byte = _mm256_set1_epi32(0xFF);
+	// The light image's channels are taken in the buffer's order and packed
+	// to bytes (each is 0 to 255 already); the twelve bytes of each four
+	// pixels go to one 128-bit half and are shuffled into B G R there.
+	const __m256i twelve_each = _mm256_setr_epi32(0, 4, 1, 0, 5, 2, 6, 0);
+	const __m256i to_bgr = _mm256_setr_epi8(2, 1, 0, -128, 5, 4, 3, -128, 8, 7, 6, -128, 11, 10, 9, -128, 2, 1, 0, -128, 5, 4,
+	                                        3, -128, 8, 7, 6, -128, 11, 10, 9, -128);
+	const __m256i opaque = _mm256_set1_epi32(static_cast<int>(no_lamp));
 	int col = 0;
 	for (; col + 8 <= w; col += 8) {
-		const Rgb8 l = planar8(light + static_cast<size_t>(col) * 3);
-		store_argb8(channels8(_mm256_mul_ps(half_scale, l.r)), channels8(_mm256_mul_ps(half_scale, l.g)),
-		            channels8(_mm256_mul_ps(half_scale, l.b)), light_out + col);
+		const float* light_at = light + static_cast<size_t>(col) * 3;
+		const __m256i c0 = channels8(_mm256_mul_ps(half_scale, _mm256_loadu_ps(light_at)));
+		const __m256i c1 = channels8(_mm256_mul_ps(half_scale, _mm256_loadu_ps(light_at + 8)));
+		const __m256i c2 = channels8(_mm256_mul_ps(half_scale, _mm256_loadu_ps(light_at + 16)));
+		// Per half: c0's four, c1's four, c2's four, c2's four again, as
+		// bytes; the permute puts channels 0-11 low and 12-23 high.
+		const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(c0, c1), _mm256_packs_epi32(c2, c2));
+		const __m256i ordered = _mm256_permutevar8x32_epi32(bytes, twelve_each);
+		_mm256_storeu_si256(reinterpret_cast<__m256i*>(light_out + col),
+		                    _mm256_or_si256(_mm256_shuffle_epi8(ordered, to_bgr), opaque));
 		if (lamp == nullptr) {
 			_mm256_storeu_si256(reinterpret_cast<__m256i*>(lamp_out + col), _mm256_set1_epi32(static_cast<int>(no_lamp)));
 			continue;
 		}
-		const Rgb8 a = planar8(lamp + static_cast<size_t>(col) * 3);
+		// Where no lamp reaches, all 24 channels are 0 (or -0): every lamp
+		// channel then rounds to 0, which is the image without lamps.
+		const float* lamp_at = lamp + static_cast<size_t>(col) * 3;
+		const __m256i any = _mm256_or_si256(
+		    _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lamp_at)),
+		                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lamp_at + 8))),
+		    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lamp_at + 16)));
+		if (_mm256_testz_si256(any, _mm256_set1_epi32(0x7FFFFFFF))) {
+			_mm256_storeu_si256(reinterpret_cast<__m256i*>(lamp_out + col), _mm256_set1_epi32(static_cast<int>(no_lamp)));
+			continue;
+		}
+		const Rgb8 a = planar8(lamp_at);
 		const __m256i index = eight_bytes(in + col);
 		const __m256i rgb = _mm256_i32gather_epi32(packed, index, 4);
 		const __m256 r = _mm256_cvtepi32_ps(_mm256_and_si256(rgb, byte));

@@ -122,6 +122,43 @@ uint8_t floor_kind(const Relight::Scene& s, size_t i) {
 	return floor ? covered_floor : covered_wall;
 }
 
+#if defined(LNTF_RELIGHT_WIDE)
+// classify_floors' sixteen-pixel step 32 pixels at a time, from i on while
+// 32 fit before to, by the same byte operations; the pixel reached, or
+// SIZE_MAX when checking found a kind that differs. (No lambdas here: they
+// would not share the function's instruction set.)
+template <bool checking>
+__attribute__((target("avx2"))) size_t classify_floors_wide(const Relight::Scene& s, size_t i, size_t to, int limit,
+                                                            uint8_t* kinds) {
+	const __m256i highest = _mm256_set1_epi8(static_cast<char>(limit));
+	const __m256i zero = _mm256_setzero_si256();
+	const __m256i one = _mm256_set1_epi8(1);
+	const uint8_t* const actors = s.actors.data();
+	const uint8_t* const heights = s.heights.data();
+	const uint8_t* const ground = s.ground_save.data();
+	const uint8_t* const roofs = s.roofs.data();
+	for (; i + 32 <= to; i += 32) {
+		const __m256i no_actor =
+		    _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(actors + i)), zero);
+		const __m256i height = _mm256_blendv_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ground + i)),
+		                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(heights + i)), no_actor);
+		const __m256i floor = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(height, highest), height), one);
+		const __m256i roof = _mm256_andnot_si256(
+		    _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(roofs + i)), zero), one);
+		const __m256i kind = _mm256_add_epi8(_mm256_add_epi8(roof, roof), _mm256_xor_si256(floor, roof));
+		__m256i* const at = reinterpret_cast<__m256i*>(kinds + i);
+		if constexpr (checking) {
+			if (static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(at), kind))) != 0xFFFFFFFFu) {
+				return SIZE_MAX;
+			}
+		} else {
+			_mm256_storeu_si256(at, kind);
+		}
+	}
+	return i;
+}
+#endif
+
 // floor_kind of the pixels [from, to) of the planes into kinds; or, when
 // checking, whether kinds holds them already.
 template <bool checking>
@@ -136,6 +173,14 @@ bool classify_floors(const Relight::Scene& s, size_t from, size_t to, uint8_t* k
 		const auto load = [](const std::vector<uint8_t>& plane, size_t at) {
 			return _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane.data() + at));
 		};
+#if defined(LNTF_RELIGHT_WIDE)
+		if (Relight::wide_vectors()) {
+			i = classify_floors_wide<checking>(s, i, to, limit, kinds);
+			if (i == SIZE_MAX) {
+				return false;
+			}
+		}
+#endif
 		for (; i + 16 <= to; i += 16) {
 			const __m128i no_actor = _mm_cmpeq_epi8(load(s.actors, i), zero);
 			const __m128i height =
@@ -174,6 +219,40 @@ std::vector<uint16_t> relight_light_row_sums;
 #if defined(__SSE2__)
 std::vector<uint8_t> relight_light_row_bytes;
 
+#if defined(LNTF_RELIGHT_WIDE)
+// box_counts_in_bytes' row sums 32 columns at a time, from col on while the
+// 32 boxes end by inner_end; the column reached.
+__attribute__((target("avx2"))) int row_bytes_wide(const uint8_t* line, int r, int col, int inner_end, uint8_t* out) {
+	const __m256i zero = _mm256_setzero_si256();
+	const __m256i one = _mm256_set1_epi8(1);
+	for (; col + 32 <= inner_end; col += 32) {
+		__m256i sum = zero;
+		for (int dx = -r; dx <= r; ++dx) {
+			const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + col + dx));
+			sum = _mm256_add_epi8(sum, _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, zero), one));
+		}
+		_mm256_storeu_si256(reinterpret_cast<__m256i*>(out + col), sum);
+	}
+	return col;
+}
+
+// box_counts_in_bytes' sums of a box's taller rows 32 columns at a time,
+// widened to counts; the column reached.
+__attribute__((target("avx2"))) size_t column_counts_wide(const uint8_t* const* lines, size_t taller, size_t w,
+                                                          uint16_t* out) {
+	size_t col = 0;
+	for (; col + 32 <= w; col += 32) {
+		__m256i sum = _mm256_setzero_si256();
+		for (size_t k = 0; k < taller; ++k) {
+			sum = _mm256_add_epi8(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines[k] + col)));
+		}
+		_mm256_storeu_si256(reinterpret_cast<__m256i*>(out + col), _mm256_cvtepu8_epi16(_mm256_castsi256_si128(sum)));
+		_mm256_storeu_si256(reinterpret_cast<__m256i*>(out + col + 16), _mm256_cvtepu8_epi16(_mm256_extracti128_si256(sum, 1)));
+	}
+	return col;
+}
+#endif
+
 // box_counts for a box of at most 255 pixels: every sum fits a byte, so
 // both the row sums and the sums of 2r + 1 of them go sixteen pixels at a
 // time, and only the counts are widened.
@@ -185,6 +264,9 @@ void box_counts_in_bytes(Row_pool& pool, const std::vector<uint8_t>& buffer, int
 	const auto clamp_col = [w](int c) { return static_cast<size_t>(std::clamp(c, 0, w - 1)); };
 	const __m128i zero = _mm_setzero_si128();
 	const __m128i one = _mm_set1_epi8(1);
+#if defined(LNTF_RELIGHT_WIDE)
+	const bool wide = Relight::wide_vectors();
+#endif
 	pool.run_rows(h, [&](int begin, int end) {
 		for (int row = begin; row < end; ++row) {
 			const uint8_t* line = buffer.data() + static_cast<size_t>(row) * W;
@@ -209,6 +291,11 @@ void box_counts_in_bytes(Row_pool& pool, const std::vector<uint8_t>& buffer, int
 				}
 				_mm_storeu_si128(reinterpret_cast<__m128i*>(out + from), sum);
 			};
+#if defined(LNTF_RELIGHT_WIDE)
+			if (wide) {
+				col = row_bytes_wide(line, r, col, inner_end, out);
+			}
+#endif
 			for (; col + 16 <= inner_end; col += 16) {
 				sixteen(col);
 			}
@@ -242,6 +329,11 @@ void box_counts_in_bytes(Row_pool& pool, const std::vector<uint8_t>& buffer, int
 				_mm_storeu_si128(reinterpret_cast<__m128i*>(out + from + 8), _mm_unpackhi_epi8(sum, zero));
 			};
 			size_t col = 0;
+#if defined(LNTF_RELIGHT_WIDE)
+			if (wide) {
+				col = column_counts_wide(lines.data(), taller, W, out);
+			}
+#endif
 			for (; col + 16 <= W; col += 16) {
 				sixteen(col);
 			}
@@ -759,6 +851,79 @@ void spill_waves(Row_pool& pool, int w, int h) {
 	};
 	in_wave(pool, h, w, true, backward);
 }
+#if defined(LNTF_RELIGHT_WIDE)
+// What the window-light rays share, for the 32-pixel groups below.
+struct Window_rays {
+	const uint8_t* heights;
+	const uint8_t* roofs;
+	const uint8_t* mask;
+	uint8_t* window_light;
+	uint8_t* lit_rows;
+	const int* step_x;
+	const int* step_y;
+	const ptrdiff_t* step_at;
+	const uint8_t (*dark_from)[16];
+	const uint8_t (*wall_rise)[16];
+	// The steps before the first one the floor heights do not share.
+	int shared_steps;
+	int y;
+	int w;
+	int h;
+	size_t width;
+	int area_y0;
+	int area_y1;
+	int top;
+};
+
+// The rays of 32 neighbouring pixels of a row (col on, the planes' index at)
+// by the sixteen-pixel group's tests on 32 bytes, through the shared steps
+// only; the caller has seen that every sample of those steps lies in the
+// area's columns. The rays still going; step is the step reached.
+__attribute__((target("avx2"))) uint32_t window_rays_wide(const Window_rays& t, int row, int col, size_t at, int& step) {
+	const __m256i zero = _mm256_setzero_si256();
+	const __m256i h0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.heights + at));
+	const __m256i on_floor = _mm256_cmpeq_epi8(_mm256_min_epu8(h0, _mm256_set1_epi8(static_cast<char>(t.top))), h0);
+	const __m256i going =
+	    _mm256_andnot_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.roofs + at)), zero), on_floor);
+	auto left = static_cast<uint32_t>(_mm256_movemask_epi8(going));
+	const int py = t.y + row;
+	step = 0;
+	for (; left != 0 && step < t.shared_steps; ++step) {
+		const int qy = py + t.step_y[step];
+		if (qy < t.area_y0 || qy >= t.area_y1) {
+			// Off the area for every ray: dark alike.
+			left = 0;
+			break;
+		}
+		const size_t q = at + static_cast<size_t>(t.step_at[step]);
+		const __m256i met = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.heights + q));
+		const __m256i risen = _mm256_subs_epu8(met, h0);
+		const __m256i rise = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.wall_rise[step])));
+		const __m256i from = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(t.dark_from[step])));
+		const __m256i dark = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(h0, from), h0),
+		                                     _mm256_cmpeq_epi8(_mm256_max_epu8(risen, rise), risen));
+		const __m256i open =
+		    _mm256_andnot_si256(dark, _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.roofs + q)), zero));
+		const uint32_t ended = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(dark, open))) & left;
+		if (ended == 0) {
+			continue;
+		}
+		left &= ~ended;
+		const int qr = qy - t.y;
+		for (uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(open)) & ended; bits != 0; bits &= bits - 1) {
+			const int lane = std::countr_zero(bits);
+			const int qc = col + t.step_x[step] + lane;
+			const bool outside = qc < 0 || qc >= t.w || qr < 0 || qr >= t.h;
+			if (outside || t.mask[static_cast<size_t>(qr) * t.width + static_cast<size_t>(qc)] == 0) {
+				t.window_light[static_cast<size_t>(row) * t.width + static_cast<size_t>(col + lane)] = 1;
+				t.lit_rows[row] = 1;
+			}
+		}
+	}
+	return left;
+}
+#endif
+
 } // namespace
 
 namespace Relight {
@@ -1444,6 +1609,22 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 			step_at[step] = static_cast<ptrdiff_t>(step_y[step]) * s.width + step_x[step];
 		}
 #endif
+#if defined(__SSE2__) && defined(LNTF_RELIGHT_WIDE)
+		const bool wide_rays = wide_vectors();
+		int shared_steps = 0;
+		while (shared_steps < most_steps && shared[shared_steps]) {
+			++shared_steps;
+		}
+		int shared_least_x = 0;
+		int shared_most_x = 0;
+		for (int step = 0; step < shared_steps; ++step) {
+			shared_least_x = std::min(shared_least_x, step_x[step]);
+			shared_most_x = std::max(shared_most_x, step_x[step]);
+		}
+		const Window_rays wide_rays_terms{s.heights.data(), s.roofs.data(), mask.data(), window_light.data(), lit_rows.data(),
+		                                  step_x, step_y, step_at, dark_from, wall_rise, shared_steps, y, w, h, W, s.y0, s.y1,
+		                                  top};
+#endif
 		auto rays = [&](int begin, int end) {
 			for (int row = begin; row < end; ++row) {
 				const int py = y + row;
@@ -1465,14 +1646,17 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 				const int last_x = s.x1 - 16;
 				const int area_y0 = s.y0;
 				const int area_y1 = s.y1;
-				for (; top >= 0 && col + 16 <= w; col += 16) {
+				// A group of sixteen from the step first on, the rays in left
+				// still going (all that start when first is 0).
+				const auto sixteen = [&](int col, int first, int left) {
 					const size_t at = row_at + static_cast<size_t>(col);
 					const __m128i h0 = load(heights_at + at);
-					const __m128i on_floor = _mm_cmpeq_epi8(_mm_min_epu8(h0, highest_floor), h0);
-					const __m128i going = _mm_andnot_si128(_mm_cmpeq_epi8(load(roofs_at + at), zero), on_floor);
-					int left = _mm_movemask_epi8(going);
+					if (first == 0) {
+						const __m128i on_floor = _mm_cmpeq_epi8(_mm_min_epu8(h0, highest_floor), h0);
+						left = _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(load(roofs_at + at), zero), on_floor));
+					}
 					const int px = x + col;
-					for (int step = 0; left != 0 && step < most_steps; ++step) {
+					for (int step = first; left != 0 && step < most_steps; ++step) {
 						const int qy = py + step_y[step];
 						const int qx = px + step_x[step];
 						if (qy < area_y0 || qy >= area_y1) {
@@ -1516,6 +1700,30 @@ void compute_light(Game_window* gwin, int x, int y, int w, int h, float hour) {
 							}
 						}
 					}
+				};
+#if defined(LNTF_RELIGHT_WIDE)
+				// Thirty-two at a time through the shared steps where all
+				// their samples lie in the area's columns; the rays left go
+				// on as two sixteens.
+				if (wide_rays) {
+					for (; top >= 0 && col + 32 <= w; col += 32) {
+						const int px = x + col;
+						if (px + shared_least_x < area_x0 || px + shared_most_x > s.x1 - 32) {
+							sixteen(col, 0, 0);
+							sixteen(col + 16, 0, 0);
+							continue;
+						}
+						int step = 0;
+						const uint32_t left = window_rays_wide(wide_rays_terms, row, col, row_at + static_cast<size_t>(col), step);
+						if (left != 0) {
+							sixteen(col, step, static_cast<int>(left & 0xFFFFu));
+							sixteen(col + 16, step, static_cast<int>(left >> 16));
+						}
+					}
+				}
+#endif
+				for (; top >= 0 && col + 16 <= w; col += 16) {
+					sixteen(col, 0, 0);
 				}
 #endif
 				for (; col < w; ++col) {

@@ -354,6 +354,63 @@ TEST(RelightPresent, WideAndNarrowVectorsGiveTheSameFrameAndImages) {
 	Relight::finish(nullptr);
 }
 
+// The eight-lane present passes over groups of eight pixels that no lamp
+// reaches: such a group (zeros of either sign) takes the no-lamp colour, and
+// a group with one lit channel anywhere in its 24 does not, in both builds
+// alike.
+TEST(RelightPresent, LampFreeGroupsOfEightTakeTheNoLampColour) {
+	if (!Relight::use_wide_vectors(true)) {
+		GTEST_SKIP() << "the processor has no AVX2";
+	}
+	const Palette p = test_palette();
+	Relight::use_palette(p.data());
+	normal_view();
+	constexpr int w = 8 * 4 + 3;
+	constexpr int h = 2;
+	constexpr size_t n = static_cast<size_t>(w) * h;
+	// Per group of eight (and the tail): the one channel of its 24 that is
+	// lit, or -1 for none.
+	const int lit_channel[] = {-1, 23, 0, 12, -1};
+	std::vector<float>& light = Relight::light_buffer();
+	std::vector<float>& lamp = Relight::lamp_light_buffer();
+	std::vector<std::vector<uint32_t>> images;
+	for (const bool wide : {false, true}) {
+		Relight::use_wide_vectors(wide);
+		light.assign(n * 3, 0.75f);
+		lamp.assign(n * 3, 0.0f);
+		for (size_t i = 0; i < n * 3; i += 2) {
+			lamp[i] = -0.0f;
+		}
+		for (int row = 0; row < h; ++row) {
+			for (int group = 0; group < 4; ++group) {
+				if (lit_channel[group] >= 0) {
+					lamp[(static_cast<size_t>(row) * w + static_cast<size_t>(group) * 8) * 3 +
+					     static_cast<size_t>(lit_channel[group])] = 1.0f;
+				}
+			}
+		}
+		std::vector<uint8_t> frame(n, 30);
+		Relight::present(nullptr, 0, 0, w, h, frame.data(), w, true);
+		images.push_back(Relight::light_image());
+		images.push_back(Relight::lamp_image());
+		Relight::finish(nullptr);
+	}
+	Relight::use_wide_vectors(true);
+	EXPECT_EQ(images[2], images[0]) << "light image";
+	EXPECT_EQ(images[3], images[1]) << "lamp image";
+	const std::vector<uint32_t>& lamp_image = images[3];
+	ASSERT_EQ(lamp_image.size(), n);
+	for (int row = 0; row < h; ++row) {
+		for (int group = 0; group < 5; ++group) {
+			int lit_pixels = 0;
+			for (int col = group * 8; col < std::min(w, group * 8 + 8); ++col) {
+				lit_pixels += lamp_image[static_cast<size_t>(row) * w + static_cast<size_t>(col)] != 0xFF000000u ? 1 : 0;
+			}
+			EXPECT_EQ(lit_pixels, lit_channel[group] >= 0 ? 1 : 0) << "row " << row << " group " << group;
+		}
+	}
+}
+
 TEST(RelightPresent, LightAndLampChannels) {
 	const Palette p = test_palette();
 	Relight::use_palette(p.data());
