@@ -314,12 +314,15 @@ void band_blocks(const Band_steps& st) {
 	}
 }
 
-#if defined(__SSE2__)
 // Only the band's own pixels are written: the bytes beside them are other
 // lines', perhaps other threads'. Where every lane marks a pixel of the
 // view (taken holds all lanes) and the lanes lie side by side in its row,
-// the band's sixteen bytes are its own, and are written at once.
-void mark_shaded(const Band_planes& b, ptrdiff_t view_row, unsigned shaded, [[maybe_unused]] unsigned taken) {
+// the band's sixteen bytes are its own, and are written at once. Always
+// inlined, so that the eight-lane build takes it in its own instructions: a
+// call into the four-lane build's code would run that with the wide
+// registers' upper halves still in use, which costs far more than the marks.
+__attribute__((always_inline)) inline void mark_shaded(const Band_planes& b, ptrdiff_t view_row, unsigned shaded,
+                                                       [[maybe_unused]] unsigned taken) {
 	uint8_t* const row = b.out + view_row;
 #if defined(__SSE2__)
 	static_assert(band == 16, "one register of bytes a band");
@@ -343,7 +346,6 @@ void mark_shaded(const Band_planes& b, ptrdiff_t view_row, unsigned shaded, [[ma
 		row[static_cast<ptrdiff_t>(__builtin_ctz(shaded)) * b.view_lane] = 1;
 	}
 }
-#endif
 
 void band_marks(const Band_planes& b, const Band_steps& st) {
 #if defined(__SSE2__)
@@ -394,27 +396,6 @@ void band_marks(const Band_planes& b, const Band_steps& st) {
 // instruction set.)
 __attribute__((target("avx2"))) __m256i load8(const int* p) {
 	return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
-}
-
-// mark_shaded in the eight-lane build's own instructions: a call from it
-// into the four-lane build's would run those with the wide registers' upper
-// halves still in use, which costs far more than the marks.
-__attribute__((target("avx2"), always_inline)) inline void mark_shaded_wide(const Band_planes& b, ptrdiff_t view_row,
-                                                                           unsigned shaded, unsigned taken) {
-	uint8_t* const row = b.out + view_row;
-	if (b.view_lane == 1 && taken == 0xFFFFu) {
-		const __m128i bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-		const auto spread = [](unsigned byte) { return static_cast<long long>(byte * 0x0101010101010101ull); };
-		const __m128i each = _mm_set_epi64x(spread((shaded >> 8) & 0xFFu), spread(shaded & 0xFFu));
-		const __m128i ones = _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(each, bits), bits), _mm_set1_epi8(1));
-		__m128i* const at = reinterpret_cast<__m128i*>(row);
-		_mm_storeu_si128(at, _mm_or_si128(_mm_loadu_si128(at), ones));
-		return;
-	}
-	const ptrdiff_t lane = b.view_lane;
-	for (; shaded != 0; shaded &= shaded - 1) {
-		row[static_cast<ptrdiff_t>(__builtin_ctz(shaded)) * lane] = 1;
-	}
 }
 
 __attribute__((target("avx2"))) void band_values_wide(const Band_planes& b, const Band_steps& st) {
@@ -513,7 +494,7 @@ __attribute__((target("avx2"))) void band_marks_wide(const Band_planes& b, const
 			shaded |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(taken, over))) << (8 * g);
 			taken_lanes |= static_cast<unsigned>(_mm256_movemask_ps(taken)) << (8 * g);
 		}
-		mark_shaded_wide(b, view_row, shaded, taken_lanes);
+		mark_shaded(b, view_row, shaded, taken_lanes);
 	}
 }
 #endif

@@ -1074,6 +1074,34 @@ TEST(RelightLamps, APixelsLightIsTheSameInAnyViewAroundIt) {
 	}
 }
 
+namespace {
+// Lights the whole view (hard shadows, the lamps of the list, by day or by
+// night) and expects some light and, from column first on, each column lit
+// alone to be lit as it is in the whole view; returns the whole view's light.
+std::vector<float> expect_lit_as_each_column_alone(const View& whole, int first, bool day, const char* name) {
+	const float sun = day ? 1.0f : -1.0f;
+	std::vector<float> all(static_cast<size_t>(whole.w * whole.h) * 3, 0.25f);
+	Relight::add_lamps(nullptr, whole.x, whole.y, whole.w, whole.h, sun, day, true, all);
+	size_t lit = 0;
+	for (const float v : all) {
+		lit += v != 0.25f ? 1 : 0;
+	}
+	EXPECT_GT(lit, 0U) << name;
+	for (int x = first; x < whole.w; ++x) {
+		std::vector<float> column(static_cast<size_t>(whole.h) * 3, 0.25f);
+		Relight::add_lamps(nullptr, x, 0, 1, whole.h, sun, day, true, column);
+		for (int row = 0; row < whole.h; ++row) {
+			const float* want = all.data() + static_cast<size_t>(row * whole.w + x) * 3;
+			if (std::memcmp(column.data() + static_cast<size_t>(row) * 3, want, 3 * sizeof(float)) != 0) {
+				ADD_FAILURE() << name << ": pixel " << x << "," << row;
+				return all;
+			}
+		}
+	}
+	return all;
+}
+} // namespace
+
 TEST(RelightLamps, ByDayAndNightAGroupOfPixelsIsLitAsEachAlone) {
 	// Hard shadows: a lone column is worked out one pixel at a time, with no
 	// block of its row passed over but for its own pixel. The whole view's
@@ -1127,23 +1155,7 @@ TEST(RelightLamps, ByDayAndNightAGroupOfPixelsIsLitAsEachAlone) {
 		}
 		Relight::lamps().push_back(c.lamp);
 		use(relight_light_lit(true));
-		const float sun = c.day ? 1.0f : -1.0f;
-		std::vector<float> all(static_cast<size_t>(whole.w * whole.h) * 3, 0.25f);
-		Relight::add_lamps(nullptr, whole.x, whole.y, whole.w, whole.h, sun, c.day, true, all);
-		size_t lit = 0;
-		for (const float v : all) {
-			lit += v != 0.25f ? 1 : 0;
-		}
-		EXPECT_GT(lit, 0U) << c.name;
-		for (int x = 0; x < whole.w; ++x) {
-			std::vector<float> column(static_cast<size_t>(whole.h) * 3, 0.25f);
-			Relight::add_lamps(nullptr, x, 0, 1, whole.h, sun, c.day, true, column);
-			for (int row = 0; row < whole.h; ++row) {
-				const float* want = all.data() + static_cast<size_t>(row * whole.w + x) * 3;
-				ASSERT_EQ(std::memcmp(column.data() + static_cast<size_t>(row) * 3, want, 3 * sizeof(float)), 0)
-				    << c.name << ": pixel " << x << "," << row;
-			}
-		}
+		expect_lit_as_each_column_alone(whole, 0, c.day, c.name);
 	}
 }
 
@@ -1174,22 +1186,7 @@ TEST(RelightLamps, ARowOfMoreThanSixtyFourBlocksIsLitAsEachColumnAlone) {
 		Relight::lamps().push_back(c.lamp);
 		use(relight_light_lit(true));
 		const float sun = c.day ? 1.0f : -1.0f;
-		std::vector<float> all(static_cast<size_t>(whole.w * whole.h) * 3, 0.25f);
-		Relight::add_lamps(nullptr, whole.x, whole.y, whole.w, whole.h, sun, c.day, true, all);
-		size_t lit = 0;
-		for (const float v : all) {
-			lit += v != 0.25f ? 1 : 0;
-		}
-		EXPECT_GT(lit, 0U) << c.name;
-		for (int x = 900; x < whole.w; ++x) {
-			std::vector<float> column(static_cast<size_t>(whole.h) * 3, 0.25f);
-			Relight::add_lamps(nullptr, x, 0, 1, whole.h, sun, c.day, true, column);
-			for (int row = 0; row < whole.h; ++row) {
-				const float* want = all.data() + static_cast<size_t>(row * whole.w + x) * 3;
-				ASSERT_EQ(std::memcmp(column.data() + static_cast<size_t>(row) * 3, want, 3 * sizeof(float)), 0)
-				    << c.name << ": pixel " << x << "," << row;
-			}
-		}
+		const std::vector<float> all = expect_lit_as_each_column_alone(whole, 900, c.day, c.name);
 		// Blocks that start five columns further on.
 		const int offset = 5;
 		std::vector<float> shifted(static_cast<size_t>((whole.w - offset) * whole.h) * 3, 0.25f);
