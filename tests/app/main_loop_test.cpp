@@ -3,6 +3,7 @@
 // focus loss or a drag, the movement keys, the right button, idle time,
 // deferred names and the pass's smooth scrolling.
 #include "actors/actor.h"
+#include "app/chat_lines.h"
 #include "app/drag_state.h"
 #include "app/event_handler.h"
 #include "app/input_state.h"
@@ -87,6 +88,9 @@ protected:
 		input_state().clear();
 		pointer.reset();
 		game.reset();
+		// The notices and the hint line a test's passes left are the
+		// screen's, not the game's: the next test's frames must not show them.
+		clear_notices();
 		SDL_QuitSubSystem(SDL_INIT_EVENTS);
 	}
 	Game_window& gwin() { return game->window(); }
