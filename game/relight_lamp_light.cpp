@@ -253,18 +253,24 @@ __attribute__((target("avx2"), always_inline)) inline void add_tinted_pair(float
 		_mm256_storeu_ps(to + 8 * k, sum);
 	}
 }
-__attribute__((target("avx2"))) void add_tinted_pair(float* to, const Relight::Held_group& a, const Relight::Held_group& b,
-                                                     int lanes, const float (&colour)[3]) {
-	add_tinted_pair(to, _mm256_set_m128(b.light, a.light), lanes, colour);
+// The same onto to where lanes has a bit, and then onto lost_to where lost
+// has one (if any): for two groups side by side, or the eight pixels of a
+// Held_pair.
+__attribute__((target("avx2"), always_inline)) inline void add_tinted_pair(float* to, float* lost_to, __m256 light,
+                                                                           int lanes, int lost, const float (&colour)[3]) {
+	add_tinted_pair(to, light, lanes, colour);
+	if (lost != 0) {
+		add_tinted_pair(lost_to, light, lost, colour);
+	}
 }
-// The same for the eight pixels of a Held_pair: their light onto to where
-// lanes has a bit, and then onto lost_to where lost has one (if any).
+__attribute__((target("avx2"))) void add_tinted_pair(float* to, float* lost_to, const Relight::Held_group& a,
+                                                     const Relight::Held_group& b, int lanes, int lost,
+                                                     const float (&colour)[3]) {
+	add_tinted_pair(to, lost_to, _mm256_set_m128(b.light, a.light), lanes, lost, colour);
+}
 __attribute__((target("avx2"))) void add_tinted_pair(float* to, float* lost_to, const Relight::Held_pair& p,
                                                      int lanes, int lost, const float (&colour)[3]) {
-	add_tinted_pair(to, p.light, lanes, colour);
-	if (lost != 0) {
-		add_tinted_pair(lost_to, p.light, lost, colour);
-	}
+	add_tinted_pair(to, lost_to, p.light, lanes, lost, colour);
 }
 
 // A lamp as the eight-lane group loop meets one row of the view.
@@ -943,51 +949,45 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 					Held_group* held = waiting_groups;
 					int waiting = 0;
 #if defined(LNTF_RELIGHT_LAMPS_WIDE)
-					// shade_group for the two held groups side by side, as
-					// eight pixels (blocked: the second group's in the high
-					// four bits): the same light added to each channel.
-					const auto shade_both = [&](int blocked) {
-						const Held_group& a = held[0];
-						const int lit = a.lit | held[1].lit << 4;
+					// The light of the eight pixels from px whose lanes are in
+					// lit (those blocked in blocked, lane i bit i): onto the
+					// view, and with soft shadows the blocked lanes' onto the
+					// blocked light too. add(to, lost_to, lanes, lost) adds
+					// the pixels' light; the view's and the blocked light's
+					// rows are apart, so both are ready before either is
+					// written.
+					const auto shade_eight = [&](int px, int lit, int blocked, const auto& add) {
 						const int written = soft ? lit : lit & ~blocked;
 						if (written == 0) {
 							return;
 						}
-						// The columns of the groups written.
+						// The columns of the groups of four written.
 						const int first = (written & 15) != 0 ? 0 : 4;
 						const int end = (written >> 4) != 0 ? 8 : 4;
-						lighting(a.px + first, end - first);
-						float* const out = target.data() + (out_row + a.px) * 3;
-						add_tinted_pair(out, a, held[1], written, e.colour);
-						const int lost = blocked & lit;
-						if (soft && lost != 0) {
-							const int lost_first = (lost & 15) != 0 ? 0 : 4;
-							const int lost_end = (lost >> 4) != 0 ? 8 : 4;
-							losing(a.px + lost_first, lost_end - lost_first);
-							add_tinted_pair(occluded.data() + (out - target.data()), a, held[1], lost, e.colour);
-						}
-					};
-					// shade_both for the eight pixels of a Held_pair (blocked:
-					// lane i bit i).
-					const auto shade_pair = [&](const Held_pair& p, int blocked) {
-						const int written = soft ? p.lit : p.lit & ~blocked;
-						if (written == 0) {
-							return;
-						}
-						const int first = (written & 15) != 0 ? 0 : 4;
-						const int end = (written >> 4) != 0 ? 8 : 4;
-						lighting(p.px + first, end - first);
-						const int lost = soft ? blocked & p.lit : 0;
+						lighting(px + first, end - first);
+						const int lost = soft ? blocked & lit : 0;
 						if (lost != 0) {
 							const int lost_first = (lost & 15) != 0 ? 0 : 4;
 							const int lost_end = (lost >> 4) != 0 ? 8 : 4;
-							losing(p.px + lost_first, lost_end - lost_first);
+							losing(px + lost_first, lost_end - lost_first);
 						}
-						// The view's and the blocked light's rows are
-						// apart: both are ready before either is written.
-						const ptrdiff_t at = (out_row + p.px) * 3;
-						add_tinted_pair(target.data() + at, lost != 0 ? occluded.data() + at : nullptr, p, written, lost,
-						                e.colour);
+						const ptrdiff_t at = (out_row + px) * 3;
+						add(target.data() + at, lost != 0 ? occluded.data() + at : nullptr, written, lost);
+					};
+					// shade_group for the two held groups side by side
+					// (blocked: the second group's in the high four bits).
+					const auto shade_both = [&](int blocked) {
+						const Held_group& a = held[0];
+						const Held_group& b = held[1];
+						shade_eight(a.px, a.lit | b.lit << 4, blocked, [&](float* to, float* lost_to, int lanes, int lost) {
+							add_tinted_pair(to, lost_to, a, b, lanes, lost, e.colour);
+						});
+					};
+					// The same for the eight pixels of a Held_pair.
+					const auto shade_pair = [&](const Held_pair& p, int blocked) {
+						shade_eight(p.px, p.lit, blocked, [&](float* to, float* lost_to, int lanes, int lost) {
+							add_tinted_pair(to, lost_to, p, lanes, lost, e.colour);
+						});
 					};
 					// Half h of a Held_pair (its pixels from px + 4 h) as a
 					// group of four.
