@@ -1,6 +1,7 @@
 #include "game/relight.h"
 
 #include "game/gamewin.h"
+#include "game/relight_lamp_kept.h"
 #include "game/relight_lamp_rays.h"
 #include "game/relight_vectors.h"
 #include "game/row_pool.h"
@@ -52,6 +53,9 @@ struct Entry {
 	// flat lamp's within reach), and those of the view and area.
 	int from, to;
 	int area_from, area_to;
+	// The shadow answers kept for the lamp between frames (none: marched
+	// every frame).
+	Relight::Ray_answers* kept;
 };
 
 // Columns of a row whose heights are summed up by their least and greatest
@@ -165,6 +169,9 @@ inline void add_tinted(float* to, __m128 light, __m128 mask, const __m128 (&tint
 #endif
 
 std::vector<Entry> entries;
+// The boxes of the lamps whose answers are kept, and their answers.
+std::vector<Relight::Lamp_box> kept_boxes;
+std::vector<Relight::Ray_answers*> kept_answers;
 // The soft shadows' buffers: the light of blocked rays, its row sums and
 // the target as it was before the lamps.
 std::vector<float> occluded;
@@ -651,6 +658,22 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 			e.to = std::min(e.to, column_at(std::ceil(e.x_high)) + 1);
 		}
 	}
+	// The rays marched are those of the pixels of the rows [y0, y1) and the
+	// columns [area_from, area_to) of a lamp that is not flat.
+	kept_boxes.clear();
+	for (const Entry& e : entries) {
+		const Lamp& l = *e.lamp;
+		if (!l.flat) {
+			kept_boxes.push_back(Lamp_box{l.x, l.y, l.z, e.area_from, e.area_to, e.y0, e.y1});
+		}
+	}
+	kept_rays().match(sc, kept_boxes, kept_answers);
+	{
+		size_t k = 0;
+		for (Entry& e : entries) {
+			e.kept = e.lamp->flat ? nullptr : kept_answers[k++];
+		}
+	}
 	const uint8_t* const heights = sc.heights.data();
 	const uint8_t* const faces = sc.faces.data();
 	const uint8_t* const roofs = sc.roofs.data();
@@ -857,7 +880,9 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 				const auto lit_pixel = [&](int px, float height, float dx, float dy, float dz, float len, float light) {
 					const bool above = height > l.z + 4;
 					const bool blocked =
-					    !above && ray_blocked(sc, static_cast<float>(px), fy, height, dx, dy, dz, len);
+					    !above && kept_answer(e.kept, px, py, 1, [&](int) {
+						    return ray_blocked(sc, static_cast<float>(px), fy, height, dx, dy, dz, len) ? 1 : 0;
+					    }) != 0;
 					shade_pixel(px, above, blocked, dx, dy, dz, len, light);
 				};
 #if defined(__SSE2__)
@@ -1005,15 +1030,29 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 						int blocked[2] = {0, 0};
 #if defined(LNTF_RELIGHT_LAMPS_WIDE)
 						if (waiting == 2) {
-							const int both = rays_blocked_wide(sc, held[0], held[1], fy);
-							blocked[0] = both & 15;
-							blocked[1] = both >> 4;
+							// The answers kept, and both groups' others marched
+							// together.
+							const Held_group& a = held[0];
+							const Held_group& b = held[1];
+							const int todo_a = e.kept ? e.kept->look(a.px, py, a.lit & ~a.above, blocked[0]) : a.lit & ~a.above;
+							const int todo_b = e.kept ? e.kept->look(b.px, py, b.lit & ~b.above, blocked[1]) : b.lit & ~b.above;
+							if ((todo_a | todo_b) != 0) {
+								const int both = rays_blocked_wide(sc, a, b, fy, todo_a | todo_b << 4);
+								if (e.kept) {
+									e.kept->keep(a.px, py, todo_a, both & 15);
+									e.kept->keep(b.px, py, todo_b, both >> 4);
+								}
+								blocked[0] |= both & 15;
+								blocked[1] |= both >> 4;
+							}
 						} else
 #endif
 						{
 							for (int g = 0; g < waiting; ++g) {
 								const Held_group& k = held[g];
-								blocked[g] = rays_blocked(sc, k.fx, vfy, k.height, k.dx, k.dy, k.dz, k.len, k.lit & ~k.above);
+								blocked[g] = kept_answer(e.kept, k.px, py, k.lit & ~k.above, [&](int lanes) {
+									return rays_blocked(sc, k.fx, vfy, k.height, k.dx, k.dy, k.dz, k.len, lanes);
+								});
 							}
 						}
 #if defined(LNTF_RELIGHT_LAMPS_WIDE)
@@ -1057,7 +1096,8 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 										}
 									}
 								} else if ((p.lit & 15) != 0 && (p.lit >> 4) != 0) {
-									shade_pair(p, rays_blocked_wide(sc, p, fy));
+									shade_pair(p, kept_answer(e.kept, p.px, py, p.lit & ~p.above,
+									                          [&](int lanes) { return rays_blocked_wide(sc, p, fy, lanes); }));
 								} else if (!odd_waiting) {
 									odd = half_group(p, (p.lit & 15) != 0 ? 0 : 1);
 									odd_waiting = true;

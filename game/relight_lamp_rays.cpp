@@ -228,14 +228,24 @@ __attribute__((target("avx2"), always_inline)) inline int march_wide(const Relig
 
 namespace Relight {
 __attribute__((target("avx2"))) int rays_blocked_wide(const Relight::Scene& sc, const Held_group& a,
-                                                      const Held_group& b, float row) {
+                                                      const Held_group& b, float row, int lanes) {
 	return march_wide(sc, _mm256_set_m128(b.fx, a.fx), _mm256_set_m128(b.height, a.height),
 	                  _mm256_set_m128(b.dx, a.dx), _mm256_set_m128(b.dy, a.dy), _mm256_set_m128(b.dz, a.dz),
-	                  _mm256_set_m128(b.len, a.len), (a.lit & ~a.above) | (b.lit & ~b.above) << 4, row);
+	                  _mm256_set_m128(b.len, a.len), lanes & 0xff, row);
+}
+
+__attribute__((target("avx2"))) int rays_blocked_wide(const Relight::Scene& sc, const Held_group& a,
+                                                      const Held_group& b, float row) {
+	return rays_blocked_wide(sc, a, b, row, (a.lit & ~a.above) | (b.lit & ~b.above) << 4);
+}
+
+__attribute__((target("avx2"))) int rays_blocked_wide(const Relight::Scene& sc, const Held_pair& p, float row,
+                                                      int lanes) {
+	return march_wide(sc, p.fx, p.height, p.dx, p.dy, p.dz, p.len, lanes & 0xff, row);
 }
 
 __attribute__((target("avx2"))) int rays_blocked_wide(const Relight::Scene& sc, const Held_pair& p, float row) {
-	return march_wide(sc, p.fx, p.height, p.dx, p.dy, p.dz, p.len, p.lit & ~p.above, row);
+	return rays_blocked_wide(sc, p, row, p.lit & ~p.above);
 }
 #endif
 } // namespace Relight

@@ -42,6 +42,10 @@ struct Held_group {
 // pixels, counted in an int.
 __attribute__((target("avx2"))) int rays_blocked_wide(const Scene& sc, const Held_group& a, const Held_group& b,
                                                       float row);
+// The same for the lanes of lanes only (a's in the low four bits, b's in
+// the high four), lit or not.
+__attribute__((target("avx2"))) int rays_blocked_wide(const Scene& sc, const Held_group& a, const Held_group& b,
+                                                      float row, int lanes);
 
 // Eight pixels of a lamp's row side by side (px to px + 7), kept as the
 // eight-lane registers the group loop works them out in: the lanes lit and
@@ -56,6 +60,8 @@ struct Held_pair {
 
 // rays_blocked_wide for the eight rays of a Held_pair; lane i is bit i.
 __attribute__((target("avx2"))) int rays_blocked_wide(const Scene& sc, const Held_pair& p, float row);
+// The same for the lanes of lanes only, lit or not.
+__attribute__((target("avx2"))) int rays_blocked_wide(const Scene& sc, const Held_pair& p, float row, int lanes);
 #endif
 #endif
 } // namespace Relight

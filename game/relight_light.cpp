@@ -3,6 +3,7 @@
 #include "game/gamewin.h"
 #include "game/relight_divisor.h"
 #include "game/relight_kept.h"
+#include "game/relight_lamp_kept.h"
 #include "game/relight_vectors.h"
 #include "game/row_pool.h"
 
@@ -953,6 +954,7 @@ std::vector<uint8_t>& daylit_rooms() {
 }
 
 void forget_kept_light() {
+	kept_rays().forget();
 	kept_occlusion.valid = false;
 	rooms_kept = false;
 	spill_kept = false;

@@ -1,0 +1,224 @@
+#include "game/relight_lamp_kept.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+// A ray's samples lie on the way from its pixel to the lamp's ground point
+// (x - z, y - z), within a few ten-thousandths of a pixel while every
+// number is this small; their columns and rows are cut towards zero. This
+// margin takes all of that in.
+constexpr int way_margin = 3;
+constexpr float largest_kept = 65536.0f;
+
+// More rectangles of change than this are taken as the one around them all.
+constexpr size_t most_changes = 16;
+
+int whole(double v) {
+	return static_cast<int>(std::clamp(v, -1e8, 1e8));
+}
+} // namespace
+
+namespace Relight {
+Kept_rays& kept_rays() {
+	static Kept_rays kept;
+	return kept;
+}
+
+void Kept_rays::forget() {
+	for (auto& r : records) {
+		r->valid = false;
+	}
+	all_changed = true;
+	area_width = -1;
+	area_height = -1;
+	heights.clear();
+}
+
+void Kept_rays::find_changes(const Scene& sc) {
+	changes.clear();
+	const size_t size = sc.heights.size();
+	const bool same_area = sc.x0 == area_x0 && sc.y0 == area_y0 && sc.width == area_width &&
+	                       sc.height == area_height && sc.x1 == area_x1 && sc.y1 == area_y1 && heights.size() == size && sc.width >= 0 && sc.height >= 0 &&
+	                       size == static_cast<size_t>(sc.width) * static_cast<size_t>(sc.height);
+	if (!same_area) {
+		all_changed = true;
+		area_x0 = sc.x0;
+		area_y0 = sc.y0;
+		area_width = sc.width;
+		area_height = sc.height;
+		area_x1 = sc.x1;
+		area_y1 = sc.y1;
+		heights.assign(sc.heights.begin(), sc.heights.end());
+		return;
+	}
+	all_changed = false;
+	const auto w = static_cast<size_t>(sc.width);
+	for (int row = 0; row < sc.height; ++row) {
+		const uint8_t* now = sc.heights.data() + static_cast<size_t>(row) * w;
+		uint8_t* was = heights.data() + static_cast<size_t>(row) * w;
+		if (std::memcmp(now, was, w) == 0) {
+			continue;
+		}
+		size_t first = 0;
+		while (now[first] == was[first]) {
+			++first;
+		}
+		size_t last = w - 1;
+		while (now[last] == was[last]) {
+			--last;
+		}
+		std::memcpy(was + first, now + first, last - first + 1);
+		const Changed c{sc.x0 + static_cast<int>(first), sc.x0 + static_cast<int>(last), sc.y0 + row, sc.y0 + row};
+		// A change in the row below the last one's widens it.
+		if (!changes.empty() && changes.back().y1 == c.y0 - 1) {
+			Changed& b = changes.back();
+			b.x0 = std::min(b.x0, c.x0);
+			b.x1 = std::max(b.x1, c.x1);
+			b.y1 = c.y1;
+		} else {
+			changes.push_back(c);
+		}
+	}
+	if (changes.size() > most_changes) {
+		Changed all = changes.front();
+		for (const Changed& c : changes) {
+			all.x0 = std::min(all.x0, c.x0);
+			all.x1 = std::max(all.x1, c.x1);
+			all.y0 = std::min(all.y0, c.y0);
+			all.y1 = std::max(all.y1, c.y1);
+		}
+		changes.assign(1, all);
+	}
+}
+
+// A pixel (px, py)'s ray meets the change only if its way, the columns
+// [min(px, gx) - margin, max(px, gx) + margin] and likewise the rows, meets
+// the changed rectangle. Along each axis that holds for every pixel when
+// the lamp's ground point is near the change, else for the pixels on the
+// change's side beyond it; the answers of those are forgotten.
+void Kept_rays::forget_changed(Ray_answers& a) const {
+	const double gx = static_cast<double>(a.x) - a.z;
+	const double gy = static_cast<double>(a.y) - a.z;
+	const int gx_low = whole(std::floor(gx)) - way_margin;
+	const int gx_high = whole(std::ceil(gx)) + way_margin;
+	const int gy_low = whole(std::floor(gy)) - way_margin;
+	const int gy_high = whole(std::ceil(gy)) + way_margin;
+	// The whole rows, their spare bits too.
+	const int row_end = a.x0 + static_cast<int>(a.stride) * 64;
+	for (const Changed& c : changes) {
+		const int from_x = std::max(a.x0, gx_high >= c.x0 ? a.x0 : c.x0 - way_margin);
+		const int to_x = std::min(row_end - 1, gx_low <= c.x1 ? row_end - 1 : c.x1 + way_margin);
+		const int from_y = std::max(a.y0, gy_high >= c.y0 ? a.y0 : c.y0 - way_margin);
+		const int to_y = std::min(a.y1 - 1, gy_low <= c.y1 ? a.y1 - 1 : c.y1 + way_margin);
+		if (from_x > to_x || from_y > to_y) {
+			continue;
+		}
+		const int first = from_x - a.x0;
+		const int last = to_x - a.x0;
+		for (int py = from_y; py <= to_y; ++py) {
+			uint64_t* row = a.known.data() + static_cast<size_t>(py - a.y0) * a.stride;
+			for (int word = first >> 6; word <= last >> 6; ++word) {
+				const int low = std::max(first - word * 64, 0);
+				const int high = std::min(last - word * 64, 63);
+				const uint64_t bits = (~uint64_t{0} >> (63 - high)) & (~uint64_t{0} << low);
+				row[word] &= ~bits;
+			}
+		}
+	}
+}
+
+void Kept_rays::make_fresh(Ray_answers& a, const Lamp_box& b) const {
+	a.x = b.x;
+	a.y = b.y;
+	a.z = b.z;
+	a.x0 = b.x0;
+	a.x1 = b.x1;
+	a.y0 = b.y0;
+	a.y1 = b.y1;
+	a.stride = static_cast<size_t>(b.x1 - b.x0 + 63) / 64 + 1;
+	const size_t words = a.stride * static_cast<size_t>(b.y1 - b.y0);
+	// Only the known answers need clearing: keep sets the others.
+	a.known.assign(words, 0);
+	a.blocked.resize(words);
+	a.valid = true;
+}
+
+void Kept_rays::match(const Scene& sc, const std::vector<Lamp_box>& boxes, std::vector<Ray_answers*>& out) {
+	find_changes(sc);
+	++frame;
+	out.assign(boxes.size(), nullptr);
+	const auto same = [](const Ray_answers& a, const Lamp_box& b) {
+		return std::memcmp(&a.x, &b.x, sizeof(float)) == 0 && std::memcmp(&a.y, &b.y, sizeof(float)) == 0 &&
+		       std::memcmp(&a.z, &b.z, sizeof(float)) == 0 && a.x0 == b.x0 && a.x1 == b.x1 && a.y0 == b.y0 &&
+		       a.y1 == b.y1;
+	};
+	const auto keepable = [](const Lamp_box& b) {
+		const auto small = [](float v) { return std::fabs(v) <= largest_kept; };
+		return small(b.x) && small(b.y) && small(b.z) && b.x0 < b.x1 && b.y0 < b.y1 &&
+		       std::abs(static_cast<double>(b.x0)) <= largest_kept && std::abs(static_cast<double>(b.x1)) <= largest_kept &&
+		       std::abs(static_cast<double>(b.y0)) <= largest_kept && std::abs(static_cast<double>(b.y1)) <= largest_kept;
+	};
+	// First the answers kept from the last call, for the lamps that stayed.
+	if (!all_changed) {
+		for (size_t i = 0; i < boxes.size(); ++i) {
+			const Lamp_box& b = boxes[i];
+			if (!keepable(b)) {
+				continue;
+			}
+			Ray_answers* found = nullptr;
+			if (i < records.size() && records[i]->valid && same(*records[i], b)) {
+				found = records[i].get();
+			} else {
+				for (auto& r : records) {
+					if (r->valid && same(*r, b)) {
+						found = r.get();
+						break;
+					}
+				}
+			}
+			if (found == nullptr) {
+				continue;
+			}
+			if (found->stamp != frame) {
+				found->stamp = frame;
+				forget_changed(*found);
+			}
+			out[i] = found;
+		}
+	}
+	// Then fresh answers for the others, on answers no lamp took.
+	size_t next_free = 0;
+	for (size_t i = 0; i < boxes.size(); ++i) {
+		const Lamp_box& b = boxes[i];
+		if (out[i] != nullptr || !keepable(b)) {
+			continue;
+		}
+		Ray_answers* shared = nullptr;
+		for (size_t j = 0; j < i && shared == nullptr; ++j) {
+			if (out[j] != nullptr && out[j]->stamp == frame && same(*out[j], b)) {
+				shared = out[j];
+			}
+		}
+		if (shared == nullptr) {
+			while (next_free < records.size() && records[next_free]->stamp == frame) {
+				++next_free;
+			}
+			if (next_free == records.size()) {
+				records.push_back(std::make_unique<Ray_answers>());
+			}
+			shared = records[next_free].get();
+			make_fresh(*shared, b);
+			shared->stamp = frame;
+		}
+		out[i] = shared;
+	}
+	// Answers no lamp of this call took are not kept up with the heights.
+	for (auto& r : records) {
+		if (r->stamp != frame) {
+			r->valid = false;
+		}
+	}
+}
+} // namespace Relight
