@@ -97,7 +97,11 @@ void Kept_rays::find_changes(const Scene& sc) {
 // [min(px, gx) - margin, max(px, gx) + margin] and likewise the rows, meets
 // the changed rectangle. Along each axis that holds for every pixel when
 // the lamp's ground point is near the change, else for the pixels on the
-// change's side beyond it; the answers of those are forgotten.
+// change's side beyond it. Where the change, with the margin, lies wholly
+// above or below the ground point, a pixel's way meets it only if the
+// pixel lies in the change's shadow from the ground point: in each row on
+// the change's side, the columns between the rays from the ground point
+// through the change's corners. The answers of those pixels are forgotten.
 void Kept_rays::forget_changed(Ray_answers& a) const {
 	const double gx = static_cast<double>(a.x) - a.z;
 	const double gy = static_cast<double>(a.y) - a.z;
@@ -115,10 +119,31 @@ void Kept_rays::forget_changed(Ray_answers& a) const {
 		if (from_x > to_x || from_y > to_y) {
 			continue;
 		}
-		const int first = from_x - a.x0;
-		const int last = to_x - a.x0;
+		// The corners of the change and its margin, and whether the shadow
+		// narrows the rows.
+		const double qx[2] = {static_cast<double>(c.x0) - way_margin, static_cast<double>(c.x1) + way_margin};
+		const double qy[2] = {static_cast<double>(c.y0) - way_margin, static_cast<double>(c.y1) + way_margin};
+		const bool shadow = gy < qy[0] || gy > qy[1];
 		for (int py = from_y; py <= to_y; ++py) {
-			uint64_t* row = a.known.data() + static_cast<size_t>(py - a.y0) * a.stride;
+			int row_from = from_x;
+			int row_to = to_x;
+			if (shadow) {
+				double low = 0;
+				double high = 0;
+				for (int k = 0; k < 4; ++k) {
+					const double x = gx + (qx[k & 1] - gx) * (static_cast<double>(py) - gy) / (qy[k >> 1] - gy);
+					low = k == 0 ? x : std::min(low, x);
+					high = k == 0 ? x : std::max(high, x);
+				}
+				row_from = std::max(row_from, whole(std::floor(low)) - 1);
+				row_to = std::min(row_to, whole(std::ceil(high)) + 1);
+				if (row_from > row_to) {
+					continue;
+				}
+			}
+			const int first = row_from - a.x0;
+			const int last = row_to - a.x0;
+			uint64_t* row = a.bits.data() + static_cast<size_t>(py - a.y0) * 2 * a.stride;
 			for (int word = first >> 6; word <= last >> 6; ++word) {
 				const int low = std::max(first - word * 64, 0);
 				const int high = std::min(last - word * 64, 63);
@@ -138,10 +163,9 @@ void Kept_rays::make_fresh(Ray_answers& a, const Lamp_box& b) const {
 	a.y0 = b.y0;
 	a.y1 = b.y1;
 	a.stride = static_cast<size_t>(b.x1 - b.x0 + 63) / 64 + 1;
-	const size_t words = a.stride * static_cast<size_t>(b.y1 - b.y0);
-	// Only the known answers need clearing: keep sets the others.
-	a.known.assign(words, 0);
-	a.blocked.resize(words);
+	// Only the known answers need clearing (keep sets the others), but
+	// the words are few.
+	a.bits.assign(2 * a.stride * static_cast<size_t>(b.y1 - b.y0), 0);
 	a.valid = true;
 }
 

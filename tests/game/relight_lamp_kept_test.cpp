@@ -94,16 +94,19 @@ TEST(RelightLampKept, KeptAnswersAreTheRaysMarchedAfreshAfterEveryEdit) {
 		     const auto [x, y] = spot(s, random);
 		     raise(s, x, y, 90);
 	     }},
-	    {"a pixel on a ray's way, near its lamp, raised",
+	    {"pixels on rays' ways, near their lamp, raised",
 	     [&](Relight::Scene& s, std::mt19937& random, std::vector<Relight::Lamp_box>& boxes) {
-		     const Relight::Lamp_box& b = boxes[0];
-		     const int px = std::uniform_int_distribution<int>(b.x0, b.x1 - 1)(random);
-		     const int py = std::uniform_int_distribution<int>(b.y0, b.y1 - 1)(random);
-		     const float f = std::uniform_real_distribution<float>(0.6f, 0.95f)(random);
-		     const int x = static_cast<int>(static_cast<float>(px) + f * (b.x - b.z - static_cast<float>(px)));
-		     const int y = static_cast<int>(static_cast<float>(py) + f * (b.y - b.z - static_cast<float>(py)));
-		     if (s.inside(x, y)) {
-			     raise(s, x, y, 200);
+		     // Apart by rows, so that each is a change of its own.
+		     for (int k = 0; k < 3; ++k) {
+			     const Relight::Lamp_box& b = boxes[static_cast<size_t>(k) * 2 % boxes.size()];
+			     const int px = std::uniform_int_distribution<int>(b.x0, b.x1 - 1)(random);
+			     const int py = std::uniform_int_distribution<int>(b.y0, b.y1 - 1)(random);
+			     const float f = std::uniform_real_distribution<float>(0.6f, 0.95f)(random);
+			     const int x = static_cast<int>(static_cast<float>(px) + f * (b.x - b.z - static_cast<float>(px)));
+			     const int y = static_cast<int>(static_cast<float>(py) + f * (b.y - b.z - static_cast<float>(py)));
+			     if (s.inside(x, y)) {
+				     raise(s, x, y, 255);
+			     }
 		     }
 	     }},
 	    {"a wall lowered",
@@ -145,7 +148,7 @@ TEST(RelightLampKept, KeptAnswersAreTheRaysMarchedAfreshAfterEveryEdit) {
 	for (const bool wide : {true, false}) {
 		Relight::use_wide_vectors(wide);
 		for (const Edit& edit : edits) {
-			for (int trial = 0; trial < 12; ++trial) {
+			for (int trial = 0; trial < 24; ++trial) {
 				const std::string what = std::string(edit.name) + ", trial " + std::to_string(trial);
 				const int x0 = std::uniform_int_distribution<int>(-20, 20)(random);
 				const int y0 = std::uniform_int_distribution<int>(-20, 20)(random);
