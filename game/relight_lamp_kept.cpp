@@ -124,16 +124,24 @@ void Kept_rays::forget_changed(Ray_answers& a) const {
 		const double qx[2] = {static_cast<double>(c.x0) - way_margin, static_cast<double>(c.x1) + way_margin};
 		const double qy[2] = {static_cast<double>(c.y0) - way_margin, static_cast<double>(c.y1) + way_margin};
 		const bool shadow = gy < qy[0] || gy > qy[1];
+		// The columns the rays through the corners move by a row.
+		double slopes[4] = {0, 0, 0, 0};
+		if (shadow) {
+			for (int k = 0; k < 4; ++k) {
+				slopes[k] = (qx[k & 1] - gx) / (qy[k >> 1] - gy);
+			}
+		}
 		for (int py = from_y; py <= to_y; ++py) {
 			int row_from = from_x;
 			int row_to = to_x;
 			if (shadow) {
-				double low = 0;
-				double high = 0;
-				for (int k = 0; k < 4; ++k) {
-					const double x = gx + (qx[k & 1] - gx) * (static_cast<double>(py) - gy) / (qy[k >> 1] - gy);
-					low = k == 0 ? x : std::min(low, x);
-					high = k == 0 ? x : std::max(high, x);
+				const double rows = static_cast<double>(py) - gy;
+				double low = gx + slopes[0] * rows;
+				double high = low;
+				for (int k = 1; k < 4; ++k) {
+					const double x = gx + slopes[k] * rows;
+					low = std::min(low, x);
+					high = std::max(high, x);
 				}
 				row_from = std::max(row_from, whole(std::floor(low)) - 1);
 				row_to = std::min(row_to, whole(std::ceil(high)) + 1);
@@ -238,11 +246,16 @@ void Kept_rays::match(const Scene& sc, const std::vector<Lamp_box>& boxes, std::
 		}
 		out[i] = shared;
 	}
-	// Answers no lamp of this call took are not kept up with the heights.
+	// Answers no lamp of this call took are not kept up with the heights;
+	// after a frame of many more lamps than this one their room is given
+	// back.
 	for (auto& r : records) {
 		if (r->stamp != frame) {
 			r->valid = false;
 		}
+	}
+	if (records.size() > 2 * boxes.size() + 16) {
+		std::erase_if(records, [this](const std::unique_ptr<Ray_answers>& r) { return r->stamp != frame; });
 	}
 }
 } // namespace Relight

@@ -30,7 +30,7 @@ struct Ray_answers {
 	// The lanes of lanes (bit i: the pixel px + i of row py, at most 8
 	// lanes) whose answers are not kept; blocked_out gets the kept
 	// answers of the others. Outside the box nothing is kept.
-	int look(int px, int py, int lanes, int& blocked_out) const {
+	__attribute__((always_inline)) int look(int px, int py, int lanes, int& blocked_out) const {
 		blocked_out = 0;
 		const int o = px - x0;
 		if (o < 0 || px >= x1 || py < y0 || py >= y1) {
@@ -43,7 +43,7 @@ struct Ray_answers {
 	}
 
 	// Keeps the answers found (the blocked lanes) for the lanes of lanes.
-	void keep(int px, int py, int lanes, int found) {
+	__attribute__((always_inline)) void keep(int px, int py, int lanes, int found) {
 		const int o = px - x0;
 		if (o < 0 || px >= x1 || py < y0 || py >= y1) {
 			return;

@@ -803,18 +803,6 @@ void add_lamps(Game_window* gwin, int x, int y, int w, int h, float s, bool sun_
 				if (py < e.y0 || py >= e.y1) {
 					continue;
 				}
-				// The next row's kept answers come in while this row is worked:
-				// the lamps' answers are met a row of each at a time, too far
-				// apart for the processor to foresee.
-				if (e.kept != nullptr) {
-					if (const uint64_t* next = e.kept->row_words(py + 1)) {
-						const char* const first = reinterpret_cast<const char*>(next);
-						for (size_t b = 0; b < e.kept->row_bytes(); b += 64) {
-							__builtin_prefetch(first + b);
-						}
-						__builtin_prefetch(first + e.kept->row_bytes() - 1);
-					}
-				}
 				// A row none of whose pixels' strength counts is passed over:
 				// each pixel would be.
 				row_blocks();

@@ -227,7 +227,8 @@ TEST(RelightLampKept, AnswersAreNotKeptForLampsFarOutOrNotFinite) {
 	EXPECT_EQ(answers[4]->look(-1, 3, 0xff, blocked), 0xff);
 }
 
-TEST(RelightLampKept, AFrameAfterAnEditIsTheFrameMadeAfresh) {
+// The kept frame on the row pool, the fresh one on one thread.
+TEST(RelightLampKeptThreads, AFrameAfterAnEditIsTheFrameMadeAfresh) {
 	struct Edit {
 		const char* name;
 		std::function<void(Relight::Scene&, float&, int&)> apply;
@@ -276,6 +277,7 @@ TEST(RelightLampKept, AFrameAfterAnEditIsTheFrameMadeAfresh) {
 				Relight::settings() = set;
 				float hour = 12.0f;
 				int dx = 0;
+				Relight::row_pool().set_single(false);
 				Relight::forget_kept_light();
 				Relight::compute_light(nullptr, 0, 0, 160, 100, hour);
 				const std::vector<float> before = Relight::lamp_light_buffer();
@@ -284,7 +286,9 @@ TEST(RelightLampKept, AFrameAfterAnEditIsTheFrameMadeAfresh) {
 				const std::vector<float> kept_light = Relight::light_buffer();
 				const std::vector<float> kept_lamps = Relight::lamp_light_buffer();
 				Relight::forget_kept_light();
+				Relight::row_pool().set_single(true);
 				Relight::compute_light(nullptr, dx, 0, 160, 100, hour);
+				Relight::row_pool().set_single(false);
 				ASSERT_EQ(kept_light.size(), Relight::light_buffer().size()) << what;
 				ASSERT_EQ(kept_lamps.size(), Relight::lamp_light_buffer().size()) << what;
 				EXPECT_EQ(std::memcmp(kept_light.data(), Relight::light_buffer().data(), kept_light.size() * sizeof(float)), 0)
@@ -297,4 +301,29 @@ TEST(RelightLampKept, AFrameAfterAnEditIsTheFrameMadeAfresh) {
 		}
 	}
 	Relight::use_wide_vectors(true);
+}
+
+TEST(RelightLampKept, AFrameOfFewLampsAfterOneOfManyKeepsTheAnswersOfThoseThatStayed) {
+	test_support::clear_lighting_area(0, 0, 64, 48);
+	test_support::plane_block(20, 20, 4, 4, 90);
+	const Relight::Scene& s = Relight::scene();
+	std::vector<Relight::Lamp_box> many;
+	for (int k = 0; k < 40; ++k) {
+		many.push_back(Relight::Lamp_box{static_cast<float>(k), 30, 10, 0, 64, 0, 48});
+	}
+	Relight::Kept_rays kept;
+	std::vector<Relight::Ray_answers*> answers;
+	kept.match(s, many, answers);
+	std::mt19937 random(3);
+	for (size_t k = 0; k < many.size(); ++k) {
+		ASSERT_EQ(ask(s, answers[k], many[k], 0, false, random).wrong, 0);
+	}
+	const std::vector<Relight::Lamp_box> few = {many[30], many[3]};
+	kept.match(s, few, answers);
+	ASSERT_EQ(answers.size(), 2u);
+	for (size_t k = 0; k < few.size(); ++k) {
+		const Asked asked = ask(s, answers[k], few[k], 5, false, random);
+		EXPECT_EQ(asked.wrong, 0) << k;
+		EXPECT_EQ(asked.marches, 0) << k;
+	}
 }
