@@ -7,6 +7,7 @@
 // costs: each frame row also shows that copy's time and the frame's ratio to
 // it.
 #include "game/relight.h"
+#include "game/relight_kept.h"
 #include "game/row_pool.h"
 #include "support/relight_fixtures.h"
 
@@ -114,13 +115,16 @@ void BM_LitFrameOneCore(benchmark::State& state) {
 // A frame whose scene changed since the last one, so that nothing the light
 // keeps from the planes of an unchanged scene is reused: edit 1, one pixel
 // in the middle of the view rises and falls (an actor stepping); edit 2, a
-// pixel of every row of the area does (the view scrolled).
+// pixel of every row of the area does; edit 3, all the light keeps is
+// forgotten, as when every plane changed (the view scrolled, or the first
+// frame).
 void BM_LitFrameEditedOneCore(benchmark::State& state) {
 	const int w = static_cast<int>(state.range(0));
 	const int h = static_cast<int>(state.range(1));
 	const int n = static_cast<int>(state.range(2));
 	const float hour = static_cast<float>(state.range(3)) / 10;
 	const bool every_row = state.range(4) == 2;
+	const bool forget = state.range(4) == 3;
 	make_scene(w, h, n);
 	Relight_settings set;
 	set.enabled = true;
@@ -143,8 +147,12 @@ void BM_LitFrameEditedOneCore(benchmark::State& state) {
 	bool edited = false;
 	const auto started = std::chrono::steady_clock::now();
 	for (auto _ : state) {
-		edited = !edited;
-		edit();
+		if (forget) {
+			Relight::forget_kept_light();
+		} else {
+			edited = !edited;
+			edit();
+		}
 		Relight::compute_light(nullptr, 0, 0, w, h, hour);
 		Relight::present(nullptr, 0, 0, w, h, pixels.data(), w, true);
 		benchmark::DoNotOptimize(Relight::light_image().data());
@@ -219,7 +227,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 } // namespace
 
 void edited_frames(benchmark::internal::Benchmark* b) {
-	for (int edit : {1, 2}) {
+	for (int edit : {1, 2, 3}) {
 		for (int lamps : {0, 20, 100}) {
 			for (int hour : {75, 120, 210}) {
 				b->Args({320, 200, lamps, hour, edit});

@@ -91,6 +91,16 @@ void Kept_rays::find_changes(const Scene& sc) {
 		}
 		changes.assign(1, all);
 	}
+	// A change over half the area or more (the view scrolled) is taken as
+	// one of everything: little would be kept, at the cost of keeping.
+	int64_t changed = 0;
+	for (const Changed& c : changes) {
+		changed += static_cast<int64_t>(c.x1 - c.x0 + 1) * (c.y1 - c.y0 + 1);
+	}
+	if (2 * changed >= static_cast<int64_t>(sc.width) * sc.height && !changes.empty()) {
+		all_changed = true;
+		changes.clear();
+	}
 }
 
 // A pixel (px, py)'s ray meets the change only if its way, the columns
@@ -162,7 +172,7 @@ void Kept_rays::forget_changed(Ray_answers& a) const {
 	}
 }
 
-void Kept_rays::make_fresh(Ray_answers& a, const Lamp_box& b) const {
+void Kept_rays::note(Ray_answers& a, const Lamp_box& b) {
 	a.x = b.x;
 	a.y = b.y;
 	a.z = b.z;
@@ -170,17 +180,23 @@ void Kept_rays::make_fresh(Ray_answers& a, const Lamp_box& b) const {
 	a.x1 = b.x1;
 	a.y0 = b.y0;
 	a.y1 = b.y1;
-	a.stride = static_cast<size_t>(b.x1 - b.x0 + 63) / 64 + 1;
+	a.valid = true;
+	a.ready = false;
+}
+
+void Kept_rays::make_ready(Ray_answers& a) {
+	a.stride = static_cast<size_t>(a.x1 - a.x0 + 63) / 64 + 1;
 	// Only the known answers need clearing (keep sets the others), but
 	// the words are few.
-	a.bits.assign(2 * a.stride * static_cast<size_t>(b.y1 - b.y0), 0);
-	a.valid = true;
+	a.bits.assign(2 * a.stride * static_cast<size_t>(a.y1 - a.y0), 0);
+	a.ready = true;
 }
 
 void Kept_rays::match(const Scene& sc, const std::vector<Lamp_box>& boxes, std::vector<Ray_answers*>& out) {
 	find_changes(sc);
 	++frame;
 	out.assign(boxes.size(), nullptr);
+	taken.assign(boxes.size(), nullptr);
 	const auto same = [](const Ray_answers& a, const Lamp_box& b) {
 		return std::memcmp(&a.x, &b.x, sizeof(float)) == 0 && std::memcmp(&a.y, &b.y, sizeof(float)) == 0 &&
 		       std::memcmp(&a.z, &b.z, sizeof(float)) == 0 && a.x0 == b.x0 && a.x1 == b.x1 && a.y0 == b.y0 &&
@@ -215,22 +231,29 @@ void Kept_rays::match(const Scene& sc, const std::vector<Lamp_box>& boxes, std::
 			}
 			if (found->stamp != frame) {
 				found->stamp = frame;
-				forget_changed(*found);
+				if (found->ready) {
+					forget_changed(*found);
+				} else {
+					make_ready(*found);
+				}
 			}
-			out[i] = found;
+			taken[i] = out[i] = found;
 		}
 	}
-	// Then fresh answers for the others, on answers no lamp took.
+	// Then the lamps that are new, or whose answers went with a change of
+	// everything: their place and box are noted, on answers no lamp took,
+	// but nothing is kept for them this frame (a lamp carried about would
+	// only pay for keeping). If they stay, the next frame keeps them.
 	size_t next_free = 0;
 	for (size_t i = 0; i < boxes.size(); ++i) {
 		const Lamp_box& b = boxes[i];
-		if (out[i] != nullptr || !keepable(b)) {
+		if (taken[i] != nullptr || !keepable(b)) {
 			continue;
 		}
 		Ray_answers* shared = nullptr;
 		for (size_t j = 0; j < i && shared == nullptr; ++j) {
-			if (out[j] != nullptr && out[j]->stamp == frame && same(*out[j], b)) {
-				shared = out[j];
+			if (taken[j] != nullptr && taken[j]->stamp == frame && same(*taken[j], b)) {
+				shared = taken[j];
 			}
 		}
 		if (shared == nullptr) {
@@ -241,10 +264,10 @@ void Kept_rays::match(const Scene& sc, const std::vector<Lamp_box>& boxes, std::
 				records.push_back(std::make_unique<Ray_answers>());
 			}
 			shared = records[next_free].get();
-			make_fresh(*shared, b);
+			note(*shared, b);
 			shared->stamp = frame;
 		}
-		out[i] = shared;
+		taken[i] = shared;
 	}
 	// Answers no lamp of this call took are not kept up with the heights;
 	// after a frame of many more lamps than this one their room is given

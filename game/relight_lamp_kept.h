@@ -24,7 +24,10 @@ struct Ray_answers {
 	int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
 	size_t stride = 0;
 	std::vector<uint64_t> bits;
+	// The place and box are a lamp's of the last call; its answers are kept
+	// (ready) from the second call on that has it.
 	bool valid = false;
+	bool ready = false;
 	unsigned stamp = 0;
 
 	// The lanes of lanes (bit i: the pixel px + i of row py, at most 8
@@ -101,10 +104,10 @@ struct Lamp_box {
 class Kept_rays {
 public:
 	// Before a frame's rows: the answers kept for each lamp of boxes (in
-	// out, by index; null where none are kept), made afresh where there are
-	// none for the lamp's place and box, and forgotten where the heights
-	// changed on their rays' way since the last call. Boxes of equal place
-	// and box share their answers.
+	// out, by index; null where none are kept), forgotten where the heights
+	// changed on their rays' way since the last call. A lamp the last call
+	// did not have at that place and box keeps answers from the next call
+	// on. Boxes of equal place and box share their answers.
 	void match(const Scene& sc, const std::vector<Lamp_box>& boxes, std::vector<Ray_answers*>& out);
 	// Keeps nothing from before: the next call makes every answer afresh.
 	void forget();
@@ -117,9 +120,12 @@ public:
 private:
 	void find_changes(const Scene& sc);
 	void forget_changed(Ray_answers& a) const;
-	void make_fresh(Ray_answers& a, const Lamp_box& b) const;
+	static void note(Ray_answers& a, const Lamp_box& b);
+	static void make_ready(Ray_answers& a);
 
 	std::vector<std::unique_ptr<Ray_answers>> records;
+	// Per box of a call, the answers that stand for its lamp.
+	std::vector<Ray_answers*> taken;
 	std::vector<uint8_t> heights;
 	int area_x0 = 0, area_y0 = 0, area_x1 = 0, area_y1 = 0, area_width = -1, area_height = -1;
 	// The heights differ everywhere (or the area does): no answer is kept.

@@ -179,8 +179,12 @@ TEST(RelightLampKept, KeptAnswersAreTheRaysMarchedAfreshAfterEveryEdit) {
 				boxes[1] = boxes[0];
 				Relight::Kept_rays kept;
 				std::vector<Relight::Ray_answers*> answers;
+				// A lamp keeps its answers from its second frame on.
+				kept.match(s, boxes, answers);
+				ASSERT_EQ(answers, std::vector<Relight::Ray_answers*>(boxes.size(), nullptr)) << what;
 				kept.match(s, boxes, answers);
 				ASSERT_EQ(answers.size(), boxes.size());
+				ASSERT_NE(answers[0], nullptr) << what;
 				ASSERT_EQ(answers[0], answers[1]) << what << ": one place, one box, one set of answers";
 				const int start = trial % 8;
 				for (size_t k = 0; k < boxes.size(); ++k) {
@@ -214,6 +218,7 @@ TEST(RelightLampKept, AnswersAreNotKeptForLampsFarOutOrNotFinite) {
 	                                              {5, 5, 5, 0, 40, 0, 30}};
 	Relight::Kept_rays kept;
 	std::vector<Relight::Ray_answers*> answers;
+	kept.match(s, boxes, answers);
 	kept.match(s, boxes, answers);
 	ASSERT_EQ(answers.size(), boxes.size());
 	for (size_t k = 0; k < 4; ++k) {
@@ -279,6 +284,8 @@ TEST(RelightLampKeptThreads, AFrameAfterAnEditIsTheFrameMadeAfresh) {
 				int dx = 0;
 				Relight::row_pool().set_single(false);
 				Relight::forget_kept_light();
+				// The lamps keep their answers from the second frame on.
+				Relight::compute_light(nullptr, 0, 0, 160, 100, hour);
 				Relight::compute_light(nullptr, 0, 0, 160, 100, hour);
 				const std::vector<float> before = Relight::lamp_light_buffer();
 				edit.apply(s, hour, dx);
@@ -313,6 +320,7 @@ TEST(RelightLampKept, AFrameOfFewLampsAfterOneOfManyKeepsTheAnswersOfThoseThatSt
 	}
 	Relight::Kept_rays kept;
 	std::vector<Relight::Ray_answers*> answers;
+	kept.match(s, many, answers);
 	kept.match(s, many, answers);
 	std::mt19937 random(3);
 	for (size_t k = 0; k < many.size(); ++k) {
