@@ -166,7 +166,7 @@ void Kept_rays::forget_changed(Ray_answers& a) const {
 				const int low = std::max(first - word * 64, 0);
 				const int high = std::min(last - word * 64, 63);
 				const uint64_t bits = (~uint64_t{0} >> (63 - high)) & (~uint64_t{0} << low);
-				row[word] &= ~bits;
+				row[2 * word] &= ~bits;
 			}
 		}
 	}

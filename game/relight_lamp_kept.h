@@ -15,10 +15,10 @@
 
 namespace Relight {
 // One lamp's answers over the pixels of its box: per pixel whether it is
-// known, and if so whether the ray is blocked. A row is stride words of
-// known answers, a word to spare, and as many of blocked ones; bit i of
-// either is the pixel of column x0 + i. A row's two lie side by side: the
-// lamps' rows are met one after another, a row of each lamp at a time.
+// known, and if so whether the ray is blocked. A row is stride pairs of
+// words, the last to spare: word 2 w has the known answers of the pixels
+// of columns x0 + 64 w to x0 + 64 w + 63, a bit each, word 2 w + 1 whether
+// they are blocked; a look-up meets one stretch of memory.
 struct Ray_answers {
 	float x = 0, y = 0, z = 0;
 	int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
@@ -39,9 +39,9 @@ struct Ray_answers {
 		if (o < 0 || px >= x1 || py < y0 || py >= y1) {
 			return lanes;
 		}
-		const uint64_t* const at = bits.data() + static_cast<size_t>(py - y0) * 2 * stride + static_cast<size_t>(o >> 6);
+		const uint64_t* const at = bits.data() + (static_cast<size_t>(py - y0) * stride + static_cast<size_t>(o >> 6)) * 2;
 		const int known_lanes = static_cast<int>(eight(at, o & 63)) & lanes;
-		blocked_out = static_cast<int>(eight(at + stride, o & 63)) & known_lanes;
+		blocked_out = static_cast<int>(eight(at + 1, o & 63)) & known_lanes;
 		return lanes & ~known_lanes;
 	}
 
@@ -51,26 +51,20 @@ struct Ray_answers {
 		if (o < 0 || px >= x1 || py < y0 || py >= y1) {
 			return;
 		}
-		uint64_t* const known = bits.data() + static_cast<size_t>(py - y0) * 2 * stride + static_cast<size_t>(o >> 6);
-		uint64_t* const blocked = known + stride;
+		uint64_t* const known = bits.data() + (static_cast<size_t>(py - y0) * stride + static_cast<size_t>(o >> 6)) * 2;
+		uint64_t* const blocked = known + 1;
 		const int s = o & 63;
 		const auto l = static_cast<uint64_t>(lanes & 0xff);
 		const auto f = static_cast<uint64_t>(found & lanes & 0xff);
 		known[0] |= l << s;
-		known[1] |= (l >> 1) >> (63 - s);
+		known[2] |= (l >> 1) >> (63 - s);
 		blocked[0] = (blocked[0] & ~(l << s)) | (f << s);
-		blocked[1] = (blocked[1] & ~((l >> 1) >> (63 - s))) | ((f >> 1) >> (63 - s));
+		blocked[2] = (blocked[2] & ~((l >> 1) >> (63 - s))) | ((f >> 1) >> (63 - s));
 	}
 
-	// The words of row py, if it is one of the box's (the row after the
-	// one worked on comes in while that is).
-	const uint64_t* row_words(int py) const {
-		return py >= y0 && py < y1 ? bits.data() + static_cast<size_t>(py - y0) * 2 * stride : nullptr;
-	}
-	size_t row_bytes() const { return 2 * stride * sizeof(uint64_t); }
 
 	// The eight bits from bit s of the word at w on.
-	static uint64_t eight(const uint64_t* w, int s) { return ((w[0] >> s) | ((w[1] << 1) << (63 - s))) & 0xff; }
+	static uint64_t eight(const uint64_t* w, int s) { return ((w[0] >> s) | ((w[2] << 1) << (63 - s))) & 0xff; }
 };
 
 // The blocked lanes of lanes (bit i: the pixel px + i of row py, at most 8
