@@ -6,10 +6,11 @@
 
 namespace {
 // A ray's samples lie on the way from its pixel to the lamp's ground point
-// (x - z, y - z), within a few ten-thousandths of a pixel while every
-// number is this small; their columns and rows are cut towards zero. This
-// margin takes all of that in.
-constexpr int way_margin = 3;
+// (x - z, y - z), within a few hundredths of a pixel while every number is
+// this small (far less for the area's own); their columns and rows are cut
+// towards zero, so a pixel is read only by a way that passes less than a
+// pixel and that from it. This margin takes all of that in.
+constexpr int way_margin = 2;
 constexpr float largest_kept = 65536.0f;
 
 // More rectangles of change than this are taken as the one around them all.

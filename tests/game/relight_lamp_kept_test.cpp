@@ -150,8 +150,10 @@ TEST(RelightLampKept, KeptAnswersAreTheRaysMarchedAfreshAfterEveryEdit) {
 		for (const Edit& edit : edits) {
 			for (int trial = 0; trial < 24; ++trial) {
 				const std::string what = std::string(edit.name) + ", trial " + std::to_string(trial);
-				const int x0 = std::uniform_int_distribution<int>(-20, 20)(random);
-				const int y0 = std::uniform_int_distribution<int>(-20, 20)(random);
+				// Some areas far out, where a float's steps are coarse.
+				const bool far = trial % 4 == 3;
+				const int x0 = std::uniform_int_distribution<int>(-20, 20)(random) + (far ? 65300 : 0);
+				const int y0 = std::uniform_int_distribution<int>(-20, 20)(random) - (far ? 65300 : 0);
 				test_support::clear_lighting_area(x0, y0, 100, 70);
 				Relight::Scene& s = Relight::scene();
 				std::uniform_int_distribution<int> height(0, 60);
