@@ -194,7 +194,14 @@ void Kept_rays::make_ready(Ray_answers& a) {
 }
 
 void Kept_rays::match(const Scene& sc, const std::vector<Lamp_box>& boxes, std::vector<Ray_answers*>& out) {
-	find_changes(sc);
+	// With no lamp to keep answers for, no answer outlives this call, and
+	// the heights need no comparing: the next call compares them with the
+	// copy it has.
+	if (boxes.empty()) {
+		all_changed = true;
+	} else {
+		find_changes(sc);
+	}
 	++frame;
 	out.assign(boxes.size(), nullptr);
 	taken.assign(boxes.size(), nullptr);

@@ -234,18 +234,9 @@ __attribute__((target("avx2"))) int rays_blocked_wide(const Relight::Scene& sc, 
 	                  _mm256_set_m128(b.len, a.len), lanes & 0xff, row);
 }
 
-__attribute__((target("avx2"))) int rays_blocked_wide(const Relight::Scene& sc, const Held_group& a,
-                                                      const Held_group& b, float row) {
-	return rays_blocked_wide(sc, a, b, row, (a.lit & ~a.above) | (b.lit & ~b.above) << 4);
-}
-
 __attribute__((target("avx2"))) int rays_blocked_wide(const Relight::Scene& sc, const Held_pair& p, float row,
                                                       int lanes) {
 	return march_wide(sc, p.fx, p.height, p.dx, p.dy, p.dz, p.len, lanes & 0xff, row);
-}
-
-__attribute__((target("avx2"))) int rays_blocked_wide(const Relight::Scene& sc, const Held_pair& p, float row) {
-	return rays_blocked_wide(sc, p, row, p.lit & ~p.above);
 }
 #endif
 } // namespace Relight

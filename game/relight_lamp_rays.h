@@ -36,14 +36,11 @@ struct Held_group {
 
 #if defined(__x86_64__) || defined(__i386__)
 #define LNTF_RELIGHT_LAMPS_WIDE 1
-// rays_blocked for the rays of two groups (the lanes lit and not above the
-// lamp), eight lanes at once on a processor with AVX2; the second group's
-// lanes are the high four bits of the answer. The area has at least four
+// rays_blocked for the rays of two groups, eight lanes at once on a
+// processor with AVX2: the lanes of lanes, a's in the low four bits and b's
+// in the high four (the lanes the march needs are those lit and not above
+// the lamp); the answer's bits are the lanes'. The area has at least four
 // pixels, counted in an int.
-__attribute__((target("avx2"))) int rays_blocked_wide(const Scene& sc, const Held_group& a, const Held_group& b,
-                                                      float row);
-// The same for the lanes of lanes only (a's in the low four bits, b's in
-// the high four), lit or not.
 __attribute__((target("avx2"))) int rays_blocked_wide(const Scene& sc, const Held_group& a, const Held_group& b,
                                                       float row, int lanes);
 
@@ -58,9 +55,8 @@ struct Held_pair {
 	__m256 fx, height, dx, dy, dz, len, light;
 };
 
-// rays_blocked_wide for the eight rays of a Held_pair; lane i is bit i.
-__attribute__((target("avx2"))) int rays_blocked_wide(const Scene& sc, const Held_pair& p, float row);
-// The same for the lanes of lanes only, lit or not.
+// rays_blocked_wide for the rays of the lanes of lanes of a Held_pair; lane
+// i is bit i.
 __attribute__((target("avx2"))) int rays_blocked_wide(const Scene& sc, const Held_pair& p, float row, int lanes);
 #endif
 #endif

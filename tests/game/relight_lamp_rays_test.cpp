@@ -131,11 +131,11 @@ TEST(RelightLampRays, EightLanesAnswerAsOneRayAtATime) {
 				if (wall < sc.heights.size()) {
 					sc.heights[wall] = static_cast<uint8_t>(height);
 				}
-				const int wide = Relight::rays_blocked_wide(sc, r.a, r.b, r.row);
+				const int wide = Relight::rays_blocked_wide(sc, r.a, r.b, r.row, lanes);
 				const int one = march_one_at_a_time(sc, r);
 				ASSERT_EQ(wide, one) << "batch " << batch << ", wall of " << height << " at " << wall;
 				// The same rays kept as eight lanes answer the same.
-				ASSERT_EQ(Relight::rays_blocked_wide(sc, pair, r.row), one)
+				ASSERT_EQ(Relight::rays_blocked_wide(sc, pair, r.row, pair.lit & ~pair.above), one)
 				    << "pair, batch " << batch << ", wall of " << height << " at " << wall;
 				blocked_lanes += __builtin_popcount(static_cast<unsigned>(wide));
 				clear_lanes += __builtin_popcount(static_cast<unsigned>(lanes & ~wide));

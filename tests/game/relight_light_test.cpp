@@ -1075,6 +1075,17 @@ TEST(RelightLamps, APixelsLightIsTheSameInAnyViewAroundIt) {
 }
 
 namespace {
+// A lamp of the column-by-column tests, by day or night.
+struct Lit_case {
+	const char* name;
+	Lamp lamp;
+	bool day;
+};
+
+Lamp bright_lamp(float x, float y, float z, float radius) {
+	return test_support::lamp_at(x, y, z, radius, 1.2f);
+}
+
 // Lights the whole view (hard shadows, the lamps of the list, by day or by
 // night) and expects some light and, from column first on, each column lit
 // alone to be lit as it is in the whole view; returns the whole view's light.
@@ -1107,30 +1118,24 @@ TEST(RelightLamps, ByDayAndNightAGroupOfPixelsIsLitAsEachAlone) {
 	// block of its row passed over but for its own pixel. The whole view's
 	// lamp light, taken four pixels at a time with blocks passed over
 	// where no pixel can be lit, is the same light.
-	struct Case {
-		const char* name;
-		Lamp lamp;
-		bool day;
-	};
-	const auto lamp = [](float x, float y, float z, float radius) { return test_support::lamp_at(x, y, z, radius, 1.2f); };
 	const auto kind = [](Lamp l, bool window, bool glow, bool soft_falloff) {
 		l.window = window;
 		l.glow = glow;
 		l.soft_falloff = soft_falloff;
 		return l;
 	};
-	const Case cases[] = {
-	    {"by day, only covered pixels", lamp(80, 30, 10, 60), true},
-	    {"by day, a window", kind(lamp(50, 20, 12, 70), true, false, false), true},
-	    {"by day, a glow on open ground too", kind(lamp(110, 40, 6, 55), false, true, true), true},
-	    {"by night", lamp(80, 30, 10, 60), false},
-	    {"a whole reach met exactly on the ground", lamp(80, 32, 0, 50), false},
-	    {"a reach whose square is no float", lamp(80.5f, 30.25f, 7, 45.3f), false},
-	    {"high above, every face", lamp(90, 10, 90, 120), false},
-	    {"a reach too small for its square to be a float, on its pixel", lamp(45, 25, 5, 1e-30f), false},
+	const Lit_case cases[] = {
+	    {"by day, only covered pixels", bright_lamp(80, 30, 10, 60), true},
+	    {"by day, a window", kind(bright_lamp(50, 20, 12, 70), true, false, false), true},
+	    {"by day, a glow on open ground too", kind(bright_lamp(110, 40, 6, 55), false, true, true), true},
+	    {"by night", bright_lamp(80, 30, 10, 60), false},
+	    {"a whole reach met exactly on the ground", bright_lamp(80, 32, 0, 50), false},
+	    {"a reach whose square is no float", bright_lamp(80.5f, 30.25f, 7, 45.3f), false},
+	    {"high above, every face", bright_lamp(90, 10, 90, 120), false},
+	    {"a reach too small for its square to be a float, on its pixel", bright_lamp(45, 25, 5, 1e-30f), false},
 	};
 	const View whole{0, 0, 160, 64};
-	for (const Case& c : cases) {
+	for (const Lit_case& c : cases) {
 		Relight::Scene& s = relight_light_area(whole.w, whole.h);
 		// Walls and an actor clear of the lamps' feet, to block rays.
 		plane_block(20, 40, 12, 10, 40);
@@ -1164,20 +1169,14 @@ TEST(RelightLamps, ARowOfMoreThanSixtyFourBlocksIsLitAsEachColumnAlone) {
 	// lamp whose blocks lie on both sides of the 64th (and a view whose
 	// lamp's first block is not the row's first) is lit as each column
 	// alone is.
-	struct Case {
-		const char* name;
-		Lamp lamp;
-		bool day;
-	};
-	const auto lamp = [](float x, float y, float z, float radius) { return test_support::lamp_at(x, y, z, radius, 1.2f); };
-	const Case cases[] = {
-	    {"across the 64th block", lamp(1030, 4, 20, 200), false},
-	    {"its first block the 61st", lamp(1100, 6, 10, 60), false},
-	    {"by day, on roofs on both sides of the 64th block", lamp(1040, 3, 30, 150), true},
-	    {"reaching past the view's right edge", lamp(1190, 2, 5, 90), false},
+	const Lit_case cases[] = {
+	    {"across the 64th block", bright_lamp(1030, 4, 20, 200), false},
+	    {"its first block the 61st", bright_lamp(1100, 6, 10, 60), false},
+	    {"by day, on roofs on both sides of the 64th block", bright_lamp(1040, 3, 30, 150), true},
+	    {"reaching past the view's right edge", bright_lamp(1190, 2, 5, 90), false},
 	};
 	const View whole{0, 0, 1200, 8};
-	for (const Case& c : cases) {
+	for (const Lit_case& c : cases) {
 		relight_light_area(whole.w, whole.h);
 		test_support::plane_town(17);
 		for (int x = 980; x < 1120; x += 23) {
