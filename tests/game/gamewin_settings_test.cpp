@@ -147,6 +147,50 @@ TEST_F(Window_settings, StoredTextGivesValueAndTextWrittenBack) {
 	}
 }
 
+// The numbers are held to the ranges their dialogs offer (the text
+// background's 18 choices from -1, combat difficulty -3 to 3, smooth
+// scrolling 0 to 100 percent) and the step delta to 1 .. 3072 tiles, so
+// that no sum or product on them leaves the int range.
+TEST_F(Window_settings, NumbersAreHeldToTheirRangesWhereRead) {
+	using Read = std::function<int(const Game_window&)>;
+	struct Case {
+		const char* key;
+		const char* text;
+		int value;
+		const char* written;
+		Read read;
+	};
+	const Read background = [](const Game_window& g) { return g.get_text_bg(); };
+	const Read difficulty = [](const Game_window&) { return combat_difficulty; };
+	const Read scrolling = [](const Game_window& g) { return g.get_smooth_scrolling(); };
+	const Read step = [](const Game_window& g) { return g.get_step_tile_delta(); };
+	const Case cases[] = {
+	    // The text background is kept in the file as it stands.
+	    {"config/gameplay/textbackground", "2147483647", 16, "2147483647", background},
+	    {"config/gameplay/textbackground", "-2147483648", -1, "-2147483648", background},
+	    {"config/gameplay/textbackground", "16", 16, "16", background},
+	    {"config/gameplay/textbackground", "3", 3, "3", background},
+	    {"config/gameplay/combat/difficulty", "2147483647", 3, "3", difficulty},
+	    {"config/gameplay/combat/difficulty", "-2147483648", -3, "-3", difficulty},
+	    {"config/gameplay/combat/difficulty", "-2", -2, "-2", difficulty},
+	    {"config/gameplay/smooth_scrolling", "2147483647", 100, "100", scrolling},
+	    {"config/gameplay/smooth_scrolling", "-2147483648", 0, "0", scrolling},
+	    {"config/gameplay/smooth_scrolling", "2147483648", 100, "100", scrolling},
+	    {"config/gameplay/smooth_scrolling", "60", 60, "60", scrolling},
+	    {"config/gameplay/step_tile_delta", "2147483647", 3072, "3072", step},
+	    {"config/gameplay/step_tile_delta", "-2147483648", 1, "1", step},
+	};
+	for (const Case& c : cases) {
+		auto store = store_with("<config>" + config_with(std::string(c.key).substr(7), c.text) + "</config>\n");
+		auto gwin = make_window();
+		EXPECT_EQ(c.read(*gwin), c.value) << c.key << " = " << c.text;
+		EXPECT_EQ(stored(*store, c.key), c.written) << c.key << " = " << c.text;
+		gwin.reset();
+		config = saved;
+	}
+	combat_difficulty = 0;
+}
+
 TEST_F(Window_settings, FreshFileGetsEveryKeyButTwo) {
 	auto store = store_with("");
 	auto gwin = make_window();
