@@ -675,16 +675,10 @@ TEST(Event_handler, AComboDroppedAboveTheGroundMakesSelectedObjectsOnItsTiles) {
 	ASSERT_EQ(at_second.size(), 1u);
 	EXPECT_EQ(at_second.front()->get_lift(), 1);
 	EXPECT_EQ(cheat.selected.size(), 2u) << "both are selected";
-}
 
-// A combo's member offsets come from the editor's drop text: offsets near
-// the ends of the int range land where they would on an endless world
-// wrapped at 3072 tiles, and lifts beyond the world's stop at its ends.
-TEST(Event_handler, AComboMemberFarOffsetLandsWrappedAndItsLiftClamped) {
-	Handler_game h;
-	cheat.enabled = true;
-	Game_window& gwin = h.gwin();
-	gwin.set_skip_lift(255);
+	// The member offsets come from the editor's drop text: offsets near the
+	// ends of the int range land where they would on an endless world
+	// wrapped at 3072 tiles, and lifts beyond the world's stop at its ends.
 	cheat.edit_lift = 4;
 	struct Case {
 		int32_t tx, ty, tz;

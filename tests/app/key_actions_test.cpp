@@ -475,6 +475,10 @@ TEST_F(Key_actions, GuestsMayNotSaveOrLoad) {
 // memory) limit, so that a count of 2^31 shows as a failure rather than a
 // run that never ends.
 TEST_F(Key_actions, CheatNumbersFromTheKeyFileAreCutToWhatTheGameHolds) {
+	// Earlier tests may have left threads running; a child forked beside
+	// them could wait on a lock one of them held. It starts afresh instead.
+	const std::string style = testing::FLAGS_gtest_death_test_style;
+	testing::FLAGS_gtest_death_test_style = "threadsafe";
 	const auto create_most = [&] {
 		alarm(20);
 #if !defined(__SANITIZE_ADDRESS__)
@@ -497,6 +501,7 @@ TEST_F(Key_actions, CheatNumbersFromTheKeyFileAreCutToWhatTheGameHolds) {
 		std::_Exit(0);
 	};
 	EXPECT_EXIT(raise_most(), testing::ExitedWithCode(0), "");
+	testing::FLAGS_gtest_death_test_style = style;
 
 	testing::internal::CaptureStdout();
 	Audio::start_up();

@@ -213,20 +213,23 @@ TEST_F(Video_settings, ScalerNamesFillModesAndTheScaleTheScalerNeeds) {
 	}
 }
 
+// A width and a height as the file holds them, and the size they give
+// packed as width x 65536 + height.
+struct Packed_size_case {
+	const char* width;
+	const char* height;
+	uint32_t packed;
+};
+
 TEST_F(Video_settings, GameSizesAndTheOldBaseSizeAtStartUp) {
-	struct Case {
-		const char* width;
-		const char* height;
-		uint32_t game_size;
-	};
-	const Case cases[] = {
+	const Packed_size_case cases[] = {
 	    {"400", "250", 400u * 65536u + 250u}, {"0", "250", 320u * 65536u + 200u},
 	    {"400", "-3", 320u * 65536u + 200u},  {"100000", "200", 320u * 65536u + 200u},
 	};
-	for (const Case& c : cases) {
+	for (const Packed_size_case& c : cases) {
 		set("config/video/game/width", c.width);
 		set("config/video/game/height", c.height);
-		EXPECT_EQ(fill_dialog().game_size, c.game_size) << c.width << " x " << c.height;
+		EXPECT_EQ(fill_dialog().game_size, c.packed) << c.width << " x " << c.height;
 	}
 
 	// The old keys give the base of the default display size, once.
@@ -251,22 +254,17 @@ TEST_F(Video_settings, SizesNoWindowCanHaveFallBackToTheDisplay) {
 	desktop.h = 720;
 	desktop.format = SDL_PIXELFORMAT_XRGB8888;
 	Image_window::set_display_modes_for_test(Display_modes{desktop, {desktop}});
-	struct Display_case {
-		const char* width;
-		const char* height;
-		uint32_t display_size;
-	};
-	const Display_case displays[] = {
+	const Packed_size_case displays[] = {
 	    {"800", "600", 800u * 65536u + 600u},   {"0", "768", 1280u * 65536u + 720u},
 	    {"1024", "0", 1280u * 65536u + 720u},   {"-1024", "768", 1280u * 65536u + 720u},
 	    {"1024", "-5", 1280u * 65536u + 720u},  {"100000", "768", 1280u * 65536u + 720u},
 	    {"-2147483648", "2147483647", 1280u * 65536u + 720u},
 	};
-	for (const Display_case& c : displays) {
+	for (const Packed_size_case& c : displays) {
 		store->reset_root();
 		set("config/video/display/width", c.width);
 		set("config/video/display/height", c.height);
-		EXPECT_EQ(fill_dialog().display_size, c.display_size) << c.width << " x " << c.height;
+		EXPECT_EQ(fill_dialog().display_size, c.packed) << c.width << " x " << c.height;
 	}
 	struct Game_case {
 		const char* width;

@@ -104,6 +104,9 @@ TEST_F(Window_settings, StoredTextGivesValueAndTextWrittenBack) {
 	const Read enh = [](const Game_window&) { return int(gameplay_enhancements); };
 	const Read walking = [](const Game_window& g) { return int(g.is_smooth_walking()); };
 	const Read hide = [](const Game_window& g) { return int(g.get_hide_missing_items()); };
+	const Read background = [](const Game_window& g) { return g.get_text_bg(); };
+	const Read difficulty = [](const Game_window&) { return combat_difficulty; };
+	const Read scrolling = [](const Game_window& g) { return g.get_smooth_scrolling(); };
 	const Case cases[] = {
 	    {"config/gameplay/mouse3rd", "yes", 1, "yes", mouse3rd},
 	    // Exact comparison: a capital letter is not "yes"; kept as read.
@@ -132,40 +135,11 @@ TEST_F(Window_settings, StoredTextGivesValueAndTextWrittenBack) {
 	    {"config/gameplay/enhancements", "on", 0, "no", enh},
 	    {"config/gameplay/smooth_walking", "", 1, "yes", walking},
 	    {"config/shortcutbar/hide_missing_items", "no", 0, "no", hide},
-	};
-	for (const Case& c : cases) {
-		auto store = store_with("<config>" + config_with(std::string(c.key).substr(7), c.text) + "</config>\n");
-		auto gwin = make_window();
-		EXPECT_EQ(c.read(*gwin), c.value) << c.key << " = " << c.text;
-		EXPECT_EQ(stored(*store, c.key), c.written) << c.key << " = " << c.text;
-		// What went back into the tree also reached the file.
-		Config_store back;
-		ASSERT_TRUE(back.read_file(path));
-		EXPECT_EQ(stored(back, c.key), c.written) << c.key;
-		gwin.reset();
-		config = saved;
-	}
-}
-
-// The numbers are held to the ranges their dialogs offer (the text
-// background's 18 choices from -1, combat difficulty -3 to 3, smooth
-// scrolling 0 to 100 percent) and the step delta to 1 .. 3072 tiles, so
-// that no sum or product on them leaves the int range.
-TEST_F(Window_settings, NumbersAreHeldToTheirRangesWhereRead) {
-	using Read = std::function<int(const Game_window&)>;
-	struct Case {
-		const char* key;
-		const char* text;
-		int value;
-		const char* written;
-		Read read;
-	};
-	const Read background = [](const Game_window& g) { return g.get_text_bg(); };
-	const Read difficulty = [](const Game_window&) { return combat_difficulty; };
-	const Read scrolling = [](const Game_window& g) { return g.get_smooth_scrolling(); };
-	const Read step = [](const Game_window& g) { return g.get_step_tile_delta(); };
-	const Case cases[] = {
-	    // The text background is kept in the file as it stands.
+	    // The numbers are held to the ranges their dialogs offer (the text
+	    // background's 18 choices from -1, difficulty -3 to 3, smooth
+	    // scrolling 0 to 100 percent) and the step delta to 1 .. 3072 tiles,
+	    // so that no sum or product on them leaves the int range. The text
+	    // background is kept in the file as it stands.
 	    {"config/gameplay/textbackground", "2147483647", 16, "2147483647", background},
 	    {"config/gameplay/textbackground", "-2147483648", -1, "-2147483648", background},
 	    {"config/gameplay/textbackground", "16", 16, "16", background},
@@ -185,6 +159,10 @@ TEST_F(Window_settings, NumbersAreHeldToTheirRangesWhereRead) {
 		auto gwin = make_window();
 		EXPECT_EQ(c.read(*gwin), c.value) << c.key << " = " << c.text;
 		EXPECT_EQ(stored(*store, c.key), c.written) << c.key << " = " << c.text;
+		// What went back into the tree also reached the file.
+		Config_store back;
+		ASSERT_TRUE(back.read_file(path));
+		EXPECT_EQ(stored(back, c.key), c.written) << c.key;
 		gwin.reset();
 		config = saved;
 	}
