@@ -1,5 +1,6 @@
 #include "friend/player_orders.h"
 
+#include "app/program_init.h"
 #include "app/targeting_settings.h"
 #include "conf/config_store.h"
 #include "friend/player_records.h"
@@ -103,12 +104,10 @@ bool send_answer_at_point(int, int) {
 
 void toggle_running() {
 	note("toggle_running");
-	if (config == nullptr) {
-		return;
+	run_pace_flag = !run_pace_flag;
+	if (config != nullptr) {
+		config->set_string("config/gameplay/running", run_pace_flag ? "yes" : "no", true);
 	}
-	std::string text;
-	config->get_string("config/gameplay/running", text, "yes");
-	config->set_string("config/gameplay/running", text == "yes" ? "no" : "yes", true);
 }
 
 std::vector<std::string>& friend_notices() {

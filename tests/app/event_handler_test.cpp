@@ -44,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -674,6 +675,33 @@ TEST(Event_handler, AComboDroppedAboveTheGroundMakesSelectedObjectsOnItsTiles) {
 	ASSERT_EQ(at_second.size(), 1u);
 	EXPECT_EQ(at_second.front()->get_lift(), 1);
 	EXPECT_EQ(cheat.selected.size(), 2u) << "both are selected";
+
+	// The member offsets come from the editor's drop text: offsets near the
+	// ends of the int range land where they would on an endless world
+	// wrapped at 3072 tiles, and lifts beyond the world's stop at its ends.
+	cheat.edit_lift = 4;
+	struct Case {
+		int32_t tx, ty, tz;
+		int lift;
+	};
+	const Case cases[] = {
+	    {INT32_MAX, INT32_MAX - 1, INT32_MAX, 255},
+	    {INT32_MIN, INT32_MIN + 1, INT32_MIN, 0},
+	    {INT32_MAX - 3071, -3073, 251, 255},
+	};
+	const int base_x = combo_drop_tile(24) + gwin.get_scrolltx();
+	const int base_y = combo_drop_tile(24) + gwin.get_scrollty();
+	const auto wrapped = [](int64_t v) { return static_cast<int>(((v % 3072) + 3072) % 3072); };
+	for (const Case& c : cases) {
+		const std::string what = std::to_string(c.tx) + ", " + std::to_string(c.ty) + ", " + std::to_string(c.tz);
+		drop(make_combo_drag_uri(1, 1, 0, 0, {{c.tx, c.ty, c.tz, ws::stone, 0}}), 48, 48);
+		ASSERT_EQ(cheat.selected.size(), 1u) << what;
+		const Game_object* made = cheat.first_selected();
+		ASSERT_NE(made, nullptr) << what;
+		EXPECT_EQ(made->get_tile_pos().x, wrapped(int64_t{base_x} + c.tx)) << what;
+		EXPECT_EQ(made->get_tile_pos().y, wrapped(int64_t{base_y} + c.ty)) << what;
+		EXPECT_EQ(made->get_lift(), c.lift) << what;
+	}
 }
 
 TEST(Event_handler, DropCompleteEndsThePreviewAtNoPoint) {
