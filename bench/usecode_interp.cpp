@@ -8,6 +8,7 @@
 #include "usecode/ucinternal.h"
 
 #include <benchmark/benchmark.h>
+
 #include <cstring>
 #include <string>
 #include <vector>

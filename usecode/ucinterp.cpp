@@ -531,16 +531,19 @@ void Usecode_internal::run_integer_lane(Usecode_frame* f) {
 #define LNTF_LANE_ONE_INT                                                                                              \
 	if (top == bottom || !top[-1].is_int()) {                                                                          \
 		goto leave;                                                                                                    \
-	}
+	}                                                                                                                  \
+	static_cast<void>(0)
 // A push needs a free slot; those above the top hold unset ints.
 #define LNTF_LANE_ROOM                                                                                                 \
 	if (top == ceiling) {                                                                                              \
 		goto leave;                                                                                                    \
-	}
+	}                                                                                                                  \
+	static_cast<void>(0)
 #define LNTF_LANE_OPERANDS(bytes)                                                                                      \
 	if (end - pc <= (bytes)) {                                                                                         \
 		goto leave;                                                                                                    \
-	}
+	}                                                                                                                  \
+	static_cast<void>(0)
 
 	if (pc - code >= span) {
 		goto leave;
@@ -557,22 +560,22 @@ next:
 	LNTF_LANE_CASE(lane_leave)
 	goto leave;
 	LNTF_LANE_CASE(lane_jne)
-	LNTF_LANE_OPERANDS(2)
-	LNTF_LANE_ONE_INT
+	LNTF_LANE_OPERANDS(2);
+	LNTF_LANE_ONE_INT;
 	truth = top[-1].int_number() != 0;
 	(--top)->drop_int();
 	LNTF_LANE_JUMP(3, truth ? 0 : s16_at(b + pc + 1));
 	LNTF_LANE_CASE(lane_jne32)
-	LNTF_LANE_OPERANDS(4)
-	LNTF_LANE_ONE_INT
+	LNTF_LANE_OPERANDS(4);
+	LNTF_LANE_ONE_INT;
 	truth = top[-1].int_number() != 0;
 	(--top)->drop_int();
 	LNTF_LANE_JUMP(5, truth ? 0 : s32_at(b + pc + 1));
 	LNTF_LANE_CASE(lane_jmp)
-	LNTF_LANE_OPERANDS(2)
+	LNTF_LANE_OPERANDS(2);
 	LNTF_LANE_JUMP(3, s16_at(b + pc + 1));
 	LNTF_LANE_CASE(lane_jmp32)
-	LNTF_LANE_OPERANDS(4)
+	LNTF_LANE_OPERANDS(4);
 	LNTF_LANE_JUMP(5, s32_at(b + pc + 1));
 	LNTF_LANE_CASE(lane_add)
 	LNTF_LANE_TWO_INTS;
@@ -612,11 +615,11 @@ next:
 	(--top)->drop_int();
 	LNTF_LANE_STEP(1);
 	LNTF_LANE_CASE(lane_not)
-	LNTF_LANE_ONE_INT
+	LNTF_LANE_ONE_INT;
 	top[-1].store_int(top[-1].int_number() != 0 ? 0 : 1);
 	LNTF_LANE_STEP(1);
 	LNTF_LANE_CASE(lane_pop)
-	LNTF_LANE_OPERANDS(2)
+	LNTF_LANE_OPERANDS(2);
 	n = u16_at(b + pc + 1);
 	if (n >= var_count || top == bottom || (vars[n].get_type() | top[-1].get_type()) != 0) {
 		goto leave;
@@ -625,10 +628,12 @@ next:
 	(--top)->drop_int();
 	LNTF_LANE_STEP(3);
 	LNTF_LANE_CASE(lane_push_true)
-	LNTF_LANE_ROOM(top++)->store_int(1);
+	LNTF_LANE_ROOM;
+	(top++)->store_int(1);
 	LNTF_LANE_STEP(1);
 	LNTF_LANE_CASE(lane_push_false)
-	LNTF_LANE_ROOM(top++)->store_int(0);
+	LNTF_LANE_ROOM;
+	(top++)->store_int(0);
 	LNTF_LANE_STEP(1);
 	LNTF_LANE_CASE(lane_cmpgt)
 	LNTF_LANE_TWO_INTS;
@@ -662,16 +667,18 @@ next:
 	(--top)->drop_int();
 	LNTF_LANE_STEP(1);
 	LNTF_LANE_CASE(lane_pushi)
-	LNTF_LANE_OPERANDS(2)
-	LNTF_LANE_ROOM(top++)->store_int(s16_at(b + pc + 1));
+	LNTF_LANE_OPERANDS(2);
+	LNTF_LANE_ROOM;
+	(top++)->store_int(s16_at(b + pc + 1));
 	LNTF_LANE_STEP(3);
 	LNTF_LANE_CASE(lane_pushi32)
-	LNTF_LANE_OPERANDS(4)
-	LNTF_LANE_ROOM(top++)->store_int(s32_at(b + pc + 1));
+	LNTF_LANE_OPERANDS(4);
+	LNTF_LANE_ROOM;
+	(top++)->store_int(s32_at(b + pc + 1));
 	LNTF_LANE_STEP(5);
 	LNTF_LANE_CASE(lane_push)
-	LNTF_LANE_OPERANDS(2)
-	LNTF_LANE_ROOM
+	LNTF_LANE_OPERANDS(2);
+	LNTF_LANE_ROOM;
 	n = u16_at(b + pc + 1);
 	if (n >= var_count || !vars[n].is_int()) {
 		goto leave;
@@ -679,14 +686,16 @@ next:
 	(top++)->take_int(vars[n]);
 	LNTF_LANE_STEP(3);
 	LNTF_LANE_CASE(lane_pushb)
-	LNTF_LANE_OPERANDS(1)
-	LNTF_LANE_ROOM(top++)->store_int(b[pc + 1]);
+	LNTF_LANE_OPERANDS(1);
+	LNTF_LANE_ROOM;
+	(top++)->store_int(b[pc + 1]);
 	LNTF_LANE_STEP(2);
 	LNTF_LANE_CASE(lane_push_eventid)
-	LNTF_LANE_ROOM(top++)->store_int(f->event);
+	LNTF_LANE_ROOM;
+	(top++)->store_int(f->event);
 	LNTF_LANE_STEP(1);
 	LNTF_LANE_CASE(lane_dbgline)
-	LNTF_LANE_OPERANDS(2)
+	LNTF_LANE_OPERANDS(2);
 	f->line = static_cast<int32_t>(u16_at(b + pc + 1));
 	LNTF_LANE_STEP(3);
 #if !LNTF_LANE_THREADED

@@ -12,9 +12,10 @@
 #include "support/usecode_assembler.h"
 #include "usecode/ucinternal.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <climits>
-#include <gtest/gtest.h>
 #include <sstream>
 
 namespace {
