@@ -521,6 +521,13 @@ void Usecode_internal::run_integer_lane(Usecode_frame* f) {
 		goto leave;                                                                                                    \
 	}                                                                                                                  \
 	LNTF_LANE_NEXT
+// A jump unless the int on top, which it takes, is true.
+#define LNTF_LANE_JNE(length, offset_at)                                                                               \
+	LNTF_LANE_OPERANDS((length) - 1);                                                                                  \
+	LNTF_LANE_ONE_INT;                                                                                                 \
+	truth = top[-1].int_number() != 0;                                                                                 \
+	(--top)->drop_int();                                                                                               \
+	LNTF_LANE_JUMP(length, truth ? 0 : offset_at(b + pc + 1))
 // Two ints on top of the stack, or the general loop takes the instruction.
 #define LNTF_LANE_TWO_INTS                                                                                             \
 	if (top - bottom < 2 || (top[-1].get_type() | top[-2].get_type()) != 0) {                                          \
@@ -560,17 +567,9 @@ next:
 	LNTF_LANE_CASE(lane_leave)
 	goto leave;
 	LNTF_LANE_CASE(lane_jne)
-	LNTF_LANE_OPERANDS(2);
-	LNTF_LANE_ONE_INT;
-	truth = top[-1].int_number() != 0;
-	(--top)->drop_int();
-	LNTF_LANE_JUMP(3, truth ? 0 : s16_at(b + pc + 1));
+	LNTF_LANE_JNE(3, s16_at);
 	LNTF_LANE_CASE(lane_jne32)
-	LNTF_LANE_OPERANDS(4);
-	LNTF_LANE_ONE_INT;
-	truth = top[-1].int_number() != 0;
-	(--top)->drop_int();
-	LNTF_LANE_JUMP(5, truth ? 0 : s32_at(b + pc + 1));
+	LNTF_LANE_JNE(5, s32_at);
 	LNTF_LANE_CASE(lane_jmp)
 	LNTF_LANE_OPERANDS(2);
 	LNTF_LANE_JUMP(3, s16_at(b + pc + 1));
@@ -712,6 +711,7 @@ steps_left = fuel + 1;
 #undef LNTF_LANE_NEXT
 #undef LNTF_LANE_STEP
 #undef LNTF_LANE_JUMP
+#undef LNTF_LANE_JNE
 #undef LNTF_LANE_TWO_INTS
 #undef LNTF_LANE_ONE_INT
 #undef LNTF_LANE_ROOM
