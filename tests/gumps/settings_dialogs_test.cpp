@@ -31,6 +31,8 @@
 #include "tools/cheat.h"
 
 #include <SDL3/SDL.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +84,49 @@ std::string settings_dialogs_shown_text(const Gump_widget* w) {
 	const auto* b = dynamic_cast<const Text_button*>(w);
 	return b != nullptr ? b->get_text() : "(none)";
 }
+
+// Counts the times a file is replaced (a new text renamed onto its name),
+// as the system tells of it, while alive.
+class File_replacements {
+public:
+	explicit File_replacements(const fs::path& file) : name(file.filename().string()) {
+		fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+		if (fd >= 0) {
+			// The moves from the temporary too: two like events in a row, one
+			// unread, would be told as one.
+			inotify_add_watch(fd, file.parent_path().c_str(), IN_MOVED_FROM | IN_MOVED_TO);
+		}
+	}
+	~File_replacements() {
+		if (fd >= 0) {
+			close(fd);
+		}
+	}
+	File_replacements(const File_replacements&) = delete;
+	File_replacements& operator=(const File_replacements&) = delete;
+	bool watching() const { return fd >= 0; }
+	int count() {
+		alignas(inotify_event) char buffer[4096];
+		for (;;) {
+			const ssize_t got = read(fd, buffer, sizeof buffer);
+			if (got <= 0) {
+				return seen;
+			}
+			for (ssize_t at = 0; at < got;) {
+				const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+				if ((e->mask & IN_MOVED_TO) != 0 && e->len > 0 && name == e->name) {
+					++seen;
+				}
+				at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+			}
+		}
+	}
+
+private:
+	std::string name;
+	int fd = -1;
+	int seen = 0;
+};
 
 class Settings_dialogs : public Replay_dialog_test {
 protected:
@@ -376,6 +421,33 @@ TEST_F(Settings_dialogs, OkWritesTheFileOnceTheWindowTakingTheSettingsWritesNoth
 	fs::remove(cfg());
 	gwin().read_settings();
 	EXPECT_TRUE(fs::exists(cfg()));
+}
+
+// The cheats row changed: OK writes orvan.cfg once, with every key, never
+// a file with some of the dialog's keys and not the others.
+TEST_F(Settings_dialogs, OkWithTheCheatsRowChangedWritesTheFileOnce) {
+	// The first modal gump writes its drag policy; that is not the dialog's.
+	Modal_gump::get_drag_policy();
+	for (const bool before : {false, true}) {
+		SCOPED_TRACE(before ? "cheats on to off" : "cheats off to on");
+		cheat.enabled = before;
+		store().set_string("config/gameplay/cheat", before ? "yes" : "no", false);
+		write_now();
+		File_replacements writes(cfg());
+		ASSERT_TRUE(writes.watching());
+		GameEngineOptions_gump dialog;
+		dynamic_cast<Gump_button*>(dialog.slot(GameEngineOptions_gump::cheats_slot))->activate(1);
+		// The pause row too, whose key comes after the cheats' own.
+		dynamic_cast<Gump_button*>(dialog.slot(GameEngineOptions_gump::first_row_slot + 1))->activate(1);
+		dynamic_cast<Gump_button*>(dialog.slot(GameEngineOptions_gump::first_row_slot + 3))->activate(1);
+		const bool pause_before = gwin().get_gump_handler()->gumps_dont_pause_game();
+		dynamic_cast<Gump_button*>(dialog.slot(GameEngineOptions_gump::ok_slot))->activate(1);
+		EXPECT_TRUE(dialog.is_done());
+		EXPECT_EQ(cheat.enabled, !before);
+		EXPECT_NE(gwin().get_gump_handler()->gumps_dont_pause_game(), pause_before);
+		EXPECT_EQ(writes.count(), 1);
+		EXPECT_EQ(file_keys(cfg(), {"config/gameplay/cheat"}).at("config/gameplay/cheat"), before ? "no" : "yes");
+	}
 }
 
 TEST_F(Settings_dialogs, TheFeedingRowComesAndGoesAndAGuestHasNoCheats) {
