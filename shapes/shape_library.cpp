@@ -1,6 +1,5 @@
 #include "shapes/shape_library.h"
 
-#include "conf/config_store.h"
 #include "files/archive_registry.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
@@ -17,7 +16,6 @@
 #include "shapes/shapeinf/data_files.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>

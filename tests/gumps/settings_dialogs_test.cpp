@@ -27,12 +27,11 @@
 #include "support/key_events.h"
 #include "support/input_replay.h"
 #include "support/replay_dialog_test.h"
+#include "support/save_counter.h"
 #include "support/temp_dir.h"
 #include "tools/cheat.h"
 
 #include <SDL3/SDL.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -84,49 +83,6 @@ std::string settings_dialogs_shown_text(const Gump_widget* w) {
 	const auto* b = dynamic_cast<const Text_button*>(w);
 	return b != nullptr ? b->get_text() : "(none)";
 }
-
-// Counts the times a file is replaced (a new text renamed onto its name),
-// as the system tells of it, while alive.
-class File_replacements {
-public:
-	explicit File_replacements(const fs::path& file) : name(file.filename().string()) {
-		fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-		if (fd >= 0) {
-			// The moves from the temporary too: two like events in a row, one
-			// unread, would be told as one.
-			inotify_add_watch(fd, file.parent_path().c_str(), IN_MOVED_FROM | IN_MOVED_TO);
-		}
-	}
-	~File_replacements() {
-		if (fd >= 0) {
-			close(fd);
-		}
-	}
-	File_replacements(const File_replacements&) = delete;
-	File_replacements& operator=(const File_replacements&) = delete;
-	bool watching() const { return fd >= 0; }
-	int count() {
-		alignas(inotify_event) char buffer[4096];
-		for (;;) {
-			const ssize_t got = read(fd, buffer, sizeof buffer);
-			if (got <= 0) {
-				return seen;
-			}
-			for (ssize_t at = 0; at < got;) {
-				const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-				if ((e->mask & IN_MOVED_TO) != 0 && e->len > 0 && name == e->name) {
-					++seen;
-				}
-				at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-			}
-		}
-	}
-
-private:
-	std::string name;
-	int fd = -1;
-	int seen = 0;
-};
 
 class Settings_dialogs : public Replay_dialog_test {
 protected:
@@ -433,8 +389,8 @@ TEST_F(Settings_dialogs, OkWithTheCheatsRowChangedWritesTheFileOnce) {
 		cheat.enabled = before;
 		store().set_string("config/gameplay/cheat", before ? "yes" : "no", false);
 		write_now();
-		File_replacements writes(cfg());
-		ASSERT_TRUE(writes.watching());
+		Save_counter writes(cfg().parent_path().string(), cfg().filename().string());
+		ASSERT_TRUE(writes.ok());
 		GameEngineOptions_gump dialog;
 		dynamic_cast<Gump_button*>(dialog.slot(GameEngineOptions_gump::cheats_slot))->activate(1);
 		// The pause row too, whose key comes after the cheats' own.
