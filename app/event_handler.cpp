@@ -808,12 +808,11 @@ void handle_sdl_event(const SDL_Event& polled) {
 	Event_handler_state& s = event_handler_state();
 	switch (event.type) {
 	case SDL_EVENT_QUIT:
-		// A quit from outside (the system's end signal, an installer that
-		// must replace the program) ends the game at once.
-		quit_state = 1;
-		return;
 	case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
-		// The player closing the window is asked first, as by the quit key.
+		// A quit from outside (the system's end signal, an installer that
+		// must replace the program) and the player closing the window are
+		// both asked first, as by the quit key: play not saved is never
+		// thrown away unasked.
 		if (gwin != nullptr && gwin->get_gump_handler() != nullptr) {
 			gwin->get_gump_handler()->okay_to_quit();
 		} else {

@@ -3,6 +3,7 @@
 #include "app/program_init.h"
 #include "app/targeting_settings.h"
 #include "conf/config_store.h"
+#include "friend/coop_interface.h"
 #include "friend/player_records.h"
 
 #include <iostream>
@@ -118,6 +119,7 @@ std::vector<std::string>& friend_notices() {
 void show_friend_notice(const std::string& text) {
 	std::cout << "Friend Mode: " << text << std::endl;
 	friend_notices().push_back(text);
+	queue_notice(text, false, "");
 }
 
 void take_ctrl_space(bool taken) {

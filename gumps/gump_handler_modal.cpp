@@ -328,6 +328,14 @@ bool Gump_handler::handle_modal_event(Modal_gump* gump, const SDL_Event& origina
 
 	switch (event.type) {
 	case SDL_EVENT_QUIT:
+		if (quit_prompt_open) {
+			// The system asks again while its question stands: it insists
+			// (a shutdown, a supervisor), and the program ends in order
+			// rather than being killed in the middle of the question.
+			quit_state = 1;
+			return false;
+		}
+		return !ask_quit(nullptr);
 	case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
 		if (quit_prompt_open) {
 			return true;

@@ -526,29 +526,48 @@ TEST(Event_handler, TwoFingersScrollOnlyWithCheatsAndScrollWithMouse) {
 	touch_finger_count = kept;
 }
 
-TEST(Event_handler, AQuitFromOutsideEndsAtOnceClosingTheWindowAsks) {
-	Handler_game h;
-	h.play("10 quit\n");
-	EXPECT_EQ(quit_state, 1);
-
-	// The answers wait in the queue for the question's own loop.
-	quit_state = 0;
-	const auto answer = [](SDL_Keycode key) {
-		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-		SDL_Event e{};
-		e.type = SDL_EVENT_KEY_DOWN;
-		e.key.key = key;
-		e.key.down = true;
-		e.key.windowID = SDL_GetWindowID(Game_window::get_instance()->get_win()->get_window());
-		SDL_PushEvent(&e);
+// A quit from outside (the system's end signal, an installer's request)
+// and the window's close button both ask first; the answers wait in the
+// queue for the question's own loop. The system asking again while the
+// question stands insists: the program ends in order rather than being
+// killed.
+TEST(Event_handler, AQuitFromOutsideAndTheCloseButtonAskFirst) {
+	struct Case {
+		const char* steps;
+		SDL_Keycode answer; // queued before the steps; 0 none
+		int quit;
+		const char* what;
 	};
-	answer(SDLK_N);
-	h.play("20 close\n");
-	EXPECT_EQ(quit_state, 0) << "no: the game goes on";
-	EXPECT_TRUE(h.gwin().get_gump_handler()->get_open_gumps().empty());
-	answer(SDLK_Y);
-	h.play("30 close\n");
-	EXPECT_EQ(quit_state, 1) << "yes: the program ends";
+	const Case cases[] = {
+	    {"10 quit\n", SDLK_N, 0, "a quit from outside, no: the game goes on"},
+	    {"10 quit\n", SDLK_Y, 1, "a quit from outside, yes: the program ends"},
+	    {"10 close\n", SDLK_N, 0, "the close button, no"},
+	    {"10 close\n", SDLK_Y, 1, "the close button, yes"},
+	    {"10 quit\n20 quit\n", 0, 1, "the system's second quit while it is asked"},
+	};
+	Handler_game h;
+	for (const Case& c : cases) {
+		quit_state = 0;
+		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+		const std::vector<ts::Replay_step> steps = ts::parse_replay(c.steps);
+		if (c.answer != 0) {
+			SDL_Event e{};
+			e.type = SDL_EVENT_KEY_DOWN;
+			e.key.key = c.answer;
+			e.key.down = true;
+			e.key.windowID = SDL_GetWindowID(Game_window::get_instance()->get_win()->get_window());
+			SDL_PushEvent(&e);
+		} else {
+			// The later quits reach the question's loop from the queue.
+			for (size_t i = 1; i < steps.size(); ++i) {
+				SDL_Event e = steps[i].event;
+				SDL_PushEvent(&e);
+			}
+		}
+		handle_sdl_event(steps.front().event);
+		EXPECT_EQ(quit_state, c.quit) << c.what;
+		EXPECT_TRUE(h.gwin().get_gump_handler()->get_open_gumps().empty()) << c.what;
+	}
 }
 
 // ---- Drops from the map editor ----

@@ -165,6 +165,7 @@ TEST(Input_replay, TheRecorderWritesWhatReachesTheWindow) {
 			SDL_Event e{};
 			e.type = type;
 			e.key.scancode = code;
+			e.key.key = SDL_GetKeyFromScancode(code, SDL_KMOD_NONE, false);
 			e.key.repeat = repeat;
 			e.key.down = type == SDL_EVENT_KEY_DOWN;
 			SDL_PushEvent(&e);
@@ -183,6 +184,8 @@ TEST(Input_replay, TheRecorderWritesWhatReachesTheWindow) {
 		SDL_Event quit{};
 		quit.type = SDL_EVENT_QUIT;
 		SDL_PushEvent(&quit);
+		// The quit question's answer.
+		key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_Y);
 		for (int i = 0; i < 200 && quit_state == 0; i++) {
 			main_loop_pass(true);
 		}
@@ -198,7 +201,7 @@ TEST(Input_replay, TheRecorderWritesWhatReachesTheWindow) {
 		return quit_state == 1 ? 0 : 4;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_EQ(r.out, "key down W\nkey repeat W\nshot shot1\nkey up W\nmotion 100 50\nquit\n");
+	EXPECT_EQ(r.out, "key down W\nkey repeat W\nshot shot1\nkey up W\nmotion 100 50\nquit\nkey down Y\n");
 }
 
 Child_result run_replay_program(const std::vector<std::string>& args, const Temp_dir& dir) {

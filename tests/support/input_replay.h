@@ -48,7 +48,7 @@ class Pointer_cursor;
 //   SDL itself makes the pad's events, which reach the game as a real
 //   pad's do.
 //   T focus lost|gained
-//   T quit                            a quit from outside (ends at once)
+//   T quit                            a quit from outside (asks)
 //   T close                           the window's close button (asks)
 //   T shot NAME                       the frame as NAME.png
 namespace test_support {
