@@ -98,8 +98,6 @@ public:
 		target_gone = false;
 		into_target = into;
 	}
-	// Whether the object dragged has left the world meanwhile.
-	bool object_left() const { return object_gone; }
 
 private:
 	void object_leaving(const Game_object* obj) override;

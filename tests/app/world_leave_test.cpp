@@ -159,6 +159,44 @@ public:
 		for (auto f = link->receive(); f.first != -1; f = link->receive()) {
 		}
 	}
+	// The editor opens the coins, the world lets go of them, then the editor
+	// sends their record (moved): the record must find nothing being edited
+	// and leave coins_left coins about the start.
+	std::string editor_record_after(const std::function<void()>& leave, int coins_left, const char* fault) {
+		Game_object* coins = find_near(world_shape::coins, base(-2, -2));
+		if (coins == nullptr) {
+			return "no coins";
+		}
+		editor_opens(coins);
+		const uint64_t handle = editor_object_handle(coins);
+		leave();
+		pass();
+		const std::string said = send(editor_msg_object_record,
+		                              ts::editor_object_record({handle, base(3, 3).x, base(3, 3).y, 0,
+		                                                        world_shape::coins, 0, 1, ""}));
+		if (count_near(world_shape::coins, base(), 12) != coins_left) {
+			return fault;
+		}
+		return said == "Obj from OrvanStudio is not being edited\n" ? "" : "the record said: " + said;
+	}
+	// The bag's gump, open.
+	Gump* open_bag_gump() {
+		Game_object* bag = find_near(world_shape::bag, base(-4, 4));
+		return bag != nullptr && bag->open_gump() ? gumps().find_gump(bag, c_any_shapenum) : nullptr;
+	}
+	// The bag's gump opened and dragged by the mouse, still held: the drop
+	// point, or the fault.
+	std::string drag_bag_gump(Gump*& gump, int& x, int& y) {
+		gump = open_bag_gump();
+		if (gump == nullptr || !point_on(gump, x, y)) {
+			return "no point on the bag's gump";
+		}
+		gwin().start_drag(x, y);
+		x += 20;
+		y += 10;
+		gwin().drag_move(x, y);
+		return gwin().dragged_gump() == gump ? "" : "the gump is not dragged";
+	}
 	std::string send(int type, const std::vector<uint8_t>& payload) {
 		link->send(type, payload);
 		testing::internal::CaptureStdout();
@@ -241,81 +279,42 @@ const Holder_case holder_cases[] = {
 	     }},
 	    {"GumpHeldByADrag", "a bag's gump held by a drag, the bag leaves the world",
 	     [](World_leave& t) -> std::string {
-		     Game_object* bag = t.find_near(ws::bag, t.base(-4, 4));
-		     if (bag == nullptr || !bag->open_gump()) {
-			     return "no bag gump";
-		     }
-		     Gump* gump = t.gumps().find_gump(bag, c_any_shapenum);
+		     Gump* gump = nullptr;
 		     int x = 0;
 		     int y = 0;
-		     if (gump == nullptr || !t.point_on(gump, x, y)) {
-			     return "no point on the bag's gump";
+		     if (std::string fault = t.drag_bag_gump(gump, x, y); !fault.empty()) {
+			     return fault;
 		     }
-		     t.gwin().start_drag(x, y);
-		     t.gwin().drag_move(x + 20, y + 10);
-		     if (t.gwin().dragged_gump() != gump) {
-			     return "the gump is not dragged";
-		     }
-		     const Game_object* gone = bag;
+		     Game_object* bag = gump->get_container();
 		     t.usecode_removes(bag);
-		     t.gwin().end_drag(x + 20, y + 10, true);
+		     t.gwin().end_drag(x, y, true);
 		     t.pass();
-		     return t.gumps().find_gump(gone, c_any_shapenum) != nullptr ? "the bag's gump came back at the drop" : "";
+		     return t.gumps().find_gump(bag, c_any_shapenum) != nullptr ? "the bag's gump came back at the drop" : "";
 	     }},
 	    {"ButtonHeldDown", "a gump button held down, its bag leaves the world",
 	     [](World_leave& t) -> std::string {
-		     Game_object* bag = t.find_near(ws::bag, t.base(-4, 4));
-		     if (bag == nullptr || !bag->open_gump()) {
-			     return "no bag gump";
-		     }
-		     Gump* gump = t.gumps().find_gump(bag, c_any_shapenum);
+		     Gump* gump = t.open_bag_gump();
 		     int x = 0;
 		     int y = 0;
 		     if (gump == nullptr || !t.point_on_a_button(gump, x, y)) {
 			     return "no button on the bag's gump";
 		     }
 		     t.gwin().start_drag(x, y);
-		     const Game_object* gone = bag;
+		     Game_object* bag = gump->get_container();
 		     t.usecode_removes(bag);
 		     t.gwin().end_drag(x, y, false);
 		     t.pass();
-		     return t.gumps().find_gump(gone, c_any_shapenum) != nullptr ? "the bag's gump is still open" : "";
+		     return t.gumps().find_gump(bag, c_any_shapenum) != nullptr ? "the bag's gump is still open" : "";
 	     }},
 	    {"EditorObjectDeleted", "the map editor's open object, the map editor deletes it",
-	     [](World_leave& t) -> std::string {
-		     Game_object* coins = t.find_near(ws::coins, t.base(-2, -2));
-		     if (coins == nullptr) {
-			     return "no coins";
-		     }
-		     t.editor_opens(coins);
-		     const uint64_t handle = editor_object_handle(coins);
-		     cheat.delete_selected();
-		     t.pass();
-		     const std::string said = t.send(editor_msg_object_record,
-		                                     ts::editor_object_record({handle, t.base(3, 3).x, t.base(3, 3).y, 0,
-		                                                               ws::coins, 0, 1, ""}));
-		     if (t.count_near(ws::coins, t.base(), 12) != 0) {
-			     return "the record brought the deleted coins back";
-		     }
-		     return said == "Obj from OrvanStudio is not being edited\n" ? "" : "the record said: " + said;
+	     [](World_leave& t) {
+		     return t.editor_record_after([] { cheat.delete_selected(); }, 0,
+		                                  "the record brought the deleted coins back");
 	     }},
 	    {"EditorObjectReloaded", "the map editor's open object, the map editor reloads the world",
-	     [](World_leave& t) -> std::string {
-		     Game_object* coins = t.find_near(ws::coins, t.base(-2, -2));
-		     if (coins == nullptr) {
-			     return "no coins";
-		     }
-		     t.editor_opens(coins);
-		     const uint64_t handle = editor_object_handle(coins);
-		     t.send(editor_msg_reload_game, {});
-		     t.pass();
-		     const std::string said = t.send(editor_msg_object_record,
-		                                     ts::editor_object_record({handle, t.base(3, 3).x, t.base(3, 3).y, 0,
-		                                                               ws::coins, 0, 1, ""}));
-		     if (t.count_near(ws::coins, t.base(), 12) != 1) {
-			     return "the old world's coins were put into the new one";
-		     }
-		     return said == "Obj from OrvanStudio is not being edited\n" ? "" : "the record said: " + said;
+	     [](World_leave& t) {
+		     return t.editor_record_after([&t] { t.send(editor_msg_reload_game, {}); }, 1,
+		                                  "the old world's coins were put into the new one");
 	     }},
 	    {"HintLineWarning", "the hint line's two-press warning, usecode removes its object while another holder keeps it",
 	     [](World_leave& t) -> std::string {
@@ -360,18 +359,13 @@ INSTANTIATE_TEST_SUITE_P(Every_holder, World_leave_holders, testing::ValuesIn(ho
 // A gump held by a drag is off the handler's list: closing every gump closes
 // it too, rather than leave it to come back at the drop.
 TEST_F(World_leave, AGumpHeldByADragClosesWithAllTheOthers) {
-	Game_object* bag = find_near(ws::bag, base(-4, 4));
-	ASSERT_NE(bag, nullptr);
-	ASSERT_TRUE(bag->open_gump());
-	Gump* gump = gumps().find_gump(bag, c_any_shapenum);
+	Gump* gump = nullptr;
 	int x = 0;
 	int y = 0;
-	ASSERT_TRUE(gump != nullptr && point_on(gump, x, y));
-	gwin().start_drag(x, y);
-	gwin().drag_move(x + 20, y + 10);
-	ASSERT_EQ(gwin().dragged_gump(), gump);
+	ASSERT_EQ(drag_bag_gump(gump, x, y), "");
+	const Game_object* bag = gump->get_container();
 	gumps().close_all_gumps(false);
-	gwin().end_drag(x + 20, y + 10, true);
+	gwin().end_drag(x, y, true);
 	pass();
 	EXPECT_EQ(gumps().find_gump(bag, c_any_shapenum), nullptr) << "the closed gump came back at the drop";
 	EXPECT_FALSE(gumps().gumps_open(true));

@@ -254,7 +254,7 @@ TEST_F(EditorServer, AnotherUsersEditorIsClosedAtOnce) {
 	EXPECT_EQ(pass(), "Connected to client\n");
 }
 
-TEST_F(EditorServer, EveryWaitingFrameIsHandledInOnePass) {
+TEST_F(EditorServer, TheFramesWaitingWithinAPasssShareAreHandledInThatPass) {
 	open();
 	const int editor = connect();
 	EXPECT_EQ(pass(), "Connected to client\n");
