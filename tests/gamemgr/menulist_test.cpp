@@ -9,6 +9,7 @@
 #include "files/path_aliases.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
+#include "gamemgr/scene_wait.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
@@ -97,6 +98,8 @@ protected:
 		pointer_touch_mode = 0;
 	}
 	void TearDown() override {
+		// A quit a test asked for ends no later test's menus.
+		reset_wait_with_input();
 		pointer_touch_mode = 0;
 		clock.reset();
 		gwin.reset();
@@ -456,6 +459,23 @@ TEST_F(Menu_widgets, the_close_button_quits_any_menu) {
 	quit.type = SDL_EVENT_QUIT;
 	ASSERT_TRUE(SDL_PushEvent(&quit));
 	EXPECT_EQ(menu->run(gwin.get()), -1);
+}
+
+TEST_F(Menu_widgets, the_window_closed_quits_this_menu_and_every_later_one) {
+	auto menu = three_entries();
+	menu->set_selection(0);
+	menu->set_cancel_value(-4);
+	SDL_Event close{};
+	close.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED;
+	ASSERT_TRUE(SDL_PushEvent(&close));
+	// Should the close go unseen, this key gives the entry instead.
+	push_key(SDLK_RETURN);
+	EXPECT_EQ(menu->run(gwin.get()), -1);
+	// A menu after it (a page back, say) is no way out of the program's end.
+	auto again = three_entries();
+	again->set_selection(0);
+	push_key(SDLK_RETURN);
+	EXPECT_EQ(again->run(gwin.get()), -1);
 }
 
 TEST_F(Menu_widgets, ctrl_alt_s_writes_a_screenshot_and_goes_on) {

@@ -307,6 +307,36 @@ TEST_F(Scene_player, fades_frames_and_hold_take_their_time_and_return_ends_each_
 	}
 }
 
+TEST_F(Scene_player, fades_are_read_in_short_steps_and_an_absurd_one_is_cut_to_five_seconds) {
+	start_audio();
+	Scene_writer w;
+	w.entry(scene_flic(3, 32, 20, 100));
+	w.section("scene", {":flic/0/0/2147483647/2147483647"});
+	w.write("intro");
+	struct Case {
+		int key_at; // -1: none
+		SDL_Keycode key;
+		uint64_t end;
+		const char* phase;
+	};
+	// Each fade 21 steps of 250 ms, read every 50 ms; the frames 200 ms
+	// between them; the scene's closing 500 ms.
+	for (const Case c : {Case{-1, SDLK_UNKNOWN, 5250 + 200 + 5250 + 500, "none: both cut to 5 s"},
+	                     Case{120, SDLK_RETURN, 150 + 500, "return in the fade-in ends the section"},
+	                     Case{120, SDLK_ESCAPE, 150, "escape in the fade-in ends the scene"},
+	                     Case{5250 + 200 + 130, SDLK_RETURN, 5250 + 200 + 150 + 500, "return in the fade-out"}}) {
+		SCOPED_TRACE(c.phase);
+		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+		Play_Scene scene("intro");
+		Timeline timeline;
+		if (c.key_at >= 0) {
+			timeline.key_at(static_cast<uint64_t>(c.key_at), c.key);
+		}
+		scene.play();
+		EXPECT_EQ(timeline.elapsed(), c.end);
+	}
+}
+
 // Colour 172 (a subtitle's default) in the rows of a top subtitle.
 bool subtitle_ink_at_top() {
 	const Image_buffer8* buffer = current_paint_buffer();
