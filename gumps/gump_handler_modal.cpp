@@ -1,6 +1,7 @@
 // The modal loop of the gump handler: one gump run to its end in an event
 // loop of its own, the quit question, and right-aligned numbers.
 #include "app/key_translation.h"
+#include "app/quit_request.h"
 #include "app/main_loop.h"
 #include "app/pointer_cursor.h"
 #include "app/run_program.h"
@@ -276,6 +277,9 @@ bool Gump_handler::do_modal_gump(Modal_gump* gump, int pointer_shape, Paintable*
 		} else if (pointer_moved && pointer != nullptr && win != nullptr) {
 			win->show(pointer->get_x() - pointer->get_hot_x() - 1, pointer->get_y() - pointer->get_hot_y() - 1,
 			          pointer->get_image_width() + 2, pointer->get_image_height() + 2);
+		}
+		if (quit_requested()) {
+			quit_state = 1;
 		}
 		if (gump->is_done() || quit_state != 0) {
 			break;

@@ -6,6 +6,7 @@
 #include "app/run_program.h"
 #include "audio/audio.h"
 #include "audio/music_player.h"
+#include "files/exceptions.h"
 #include "files/utils.h"
 #include "friend/friend_play.h"
 #include "friend/purchase_changes.h"
@@ -427,7 +428,7 @@ Uc_value Usecode_internal::play_scene(Uc_value* parms, int num_parms) {
 	if (fade_out && pal != nullptr) {
 		pal->fade_out(scene_fade_steps);
 	}
-	run_scene(*name);
+	run_scene_or_report(*name);
 	repaint();
 	if (pal != nullptr) {
 		// The game's palette comes back and the screen no longer counts as
@@ -447,7 +448,20 @@ Uc_value Usecode_internal::run_endgame(Uc_value* parms, int) {
 		audio->flush_sound_effects();
 	}
 	if (current_game != nullptr) {
-		current_game->end_game(success, true);
+		try {
+			current_game->end_game(success, true);
+		} catch (const quit_exception&) {
+			throw;
+		} catch (const std::exception& e) {
+			// An ending whose files fail leaves the game as it was, to be
+			// played on.
+			std::cerr << "The ending could not be played: " << e.what() << std::endl;
+			repaint();
+			if (Game_window* gwin = window(); gwin != nullptr && gwin->get_pal() != nullptr) {
+				gwin->get_pal()->fade(0, true, -1);
+			}
+			return Uc_value();
+		}
 	}
 	if (success) {
 		try {

@@ -81,6 +81,24 @@ TEST(Input_replay, EveryKindOfStepReadsAndWritesTheSameLine) {
 	EXPECT_EQ(parse_replay(format_replay(steps)).size(), steps.size());
 }
 
+// The close button asks whether to quit; a replay whose last step it is
+// leaves the question open with nothing more to come, and ends within its
+// limit rather than wait for an answer.
+TEST(Input_replay, AReplayEndingOnTheCloseButtonEndsWithinItsLimit) {
+	Temp_dir shots;
+	const Child_result r = run_in_child(
+	    [&] {
+		    return play_replay(parse_replay("100 close\n"), shots.str(), {}, [](Game_window&) {
+			    std::cout << "quit_state " << quit_state << std::endl;
+			    return 0;
+		    });
+	    },
+	    std::chrono::seconds(60));
+	EXPECT_FALSE(r.killed_at_limit) << "the question waited for ever";
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_NE(r.out.find("quit_state 1"), std::string::npos) << r.out;
+}
+
 TEST(Input_replay, ABadLineIsNamed) {
 	struct Case {
 		const char* text;
