@@ -64,6 +64,8 @@ Replay_options quest_options() {
 	Replay_options options;
 	options.game = BLACK_GATE;
 	options.grow = [](Synthetic_game& game) { grow_dev_game(game, Dev_game_content::quest); };
+	// As make_dev_game's orvan.cfg has them.
+	options.settings = dev_game_settings();
 	options.before_init = [](const fs::path& game) {
 		// The engine's own archives, as make_dev_game names them: its
 		// messages, menus and the start menu's art.
@@ -245,7 +247,7 @@ TEST(Dev_quest_replay, TheQuestIsPlayedToItsSaveAndTheSaveComesBack) {
 	options.menu_shots_dir = shots;
 	options.title_menu = true;
 	// Night falls by the cheat that moves the clock on.
-	options.settings = {{"config/gameplay/cheat", "yes"}};
+	options.settings.emplace_back("config/gameplay/cheat", "yes");
 	// The menus draw on the random numbers: the world starts from the seed.
 	const auto look = options.prepare;
 	options.prepare = [look, seed = options.seed](Game_window& gwin) {

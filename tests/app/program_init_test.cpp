@@ -354,6 +354,8 @@ TEST_F(Program_init, TheDevelopmentGameIsSetUpWithTheAvatarAndTheParty) {
 			    people += gwin->npc_by_number(n) != nullptr ? 1 : 0;
 		    }
 		    std::cout << "people=" << people << std::endl;
+		    // Conversations show their texts and answers on a backdrop.
+		    std::cout << "text backdrop=" << (gwin->get_text_bg() >= 0 ? "yes" : "no") << std::endl;
 		    // The first pass of the main loop paints and presents the start.
 		    main_loop_pass(true);
 		    test_support::write_png(test_support::composed_frame(*gwin->get_win()), shot);
@@ -367,6 +369,7 @@ TEST_F(Program_init, TheDevelopmentGameIsSetUpWithTheAvatarAndTheParty) {
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 	EXPECT_TRUE(has(r.out, "Creating 'gamedat' files.\n")) << r.out;
 	EXPECT_TRUE(has(r.out, "people=4\n")) << r.out;
+	EXPECT_TRUE(has(r.out, "text backdrop=yes\n")) << r.out;
 	EXPECT_FALSE(has(r.out, "played intro")) << r.out;
 	// The start view: the Avatar and the party on the grass, the pond, the
 	// hut, the trees and the camp fire round them.
