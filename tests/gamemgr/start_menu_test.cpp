@@ -473,6 +473,80 @@ TEST_F(Start_menu_test, the_game_entries_stand_clear_of_the_backdrops_logo) {
 	}
 }
 
+void push_motion(float x, float y) {
+	SDL_Event e{};
+	e.type = SDL_EVENT_MOUSE_MOTION;
+	e.motion.x = x;
+	e.motion.y = y;
+	SDL_PushEvent(&e);
+}
+
+// A page that nothing changes is not presented again and again: with the
+// pointer shown and no input, a second of the games page presents at most
+// a few frames; a moved pointer is presented at once.
+TEST_F(Start_menu_test, a_still_page_presents_no_frame_it_already_showed) {
+	add_games(1);
+	make_list();
+	make_window(200);
+	auto menu = make_menu();
+	Image_window8* win = gwin->get_win();
+	struct Counts {
+		uint64_t still_from = 0;
+		uint64_t still_to = 0;
+		uint64_t moved_to = 0;
+	};
+	static Counts counts;
+	static Image_window8* window = nullptr;
+	counts = Counts{};
+	window = win;
+	const uint64_t start = Ticks::now_ms();
+	static uint64_t started = 0;
+	started = start;
+	// The menu's steps: a motion shows the pointer, then a second of
+	// nothing, then the pointer moves, then Alt+Q.
+	Ticks::set_sleep_hook([](uint64_t) {
+		const uint64_t t = Ticks::now_ms() - started;
+		static int step = 0;
+		if (t < 2500) {
+			step = 0;
+			return;
+		}
+		if (step == 0) {
+			push_motion(100, 100);
+			step = 1;
+		} else if (step == 1 && t >= 3000) {
+			counts.still_from = window->get_show_count();
+			step = 2;
+		} else if (step == 2 && t >= 4000) {
+			counts.still_to = window->get_show_count();
+			push_motion(140, 120);
+			step = 3;
+		} else if (step == 3 && t >= 4100) {
+			counts.moved_to = window->get_show_count();
+			SDL_Event e{};
+			e.type = SDL_EVENT_KEY_DOWN;
+			e.key.key = SDLK_Q;
+			e.key.scancode = SDL_SCANCODE_Q;
+			e.key.mod = SDL_KMOD_LALT;
+			e.key.down = true;
+			SDL_PushEvent(&e);
+			step = 4;
+		}
+	});
+	testing::internal::CaptureStdout();
+	int code = -100;
+	try {
+		menu->run();
+	} catch (const quit_exception& e) {
+		code = e.get_exit_code();
+	}
+	testing::internal::GetCapturedStdout();
+	Ticks::set_sleep_hook(nullptr);
+	EXPECT_EQ(code, 0);
+	EXPECT_LE(counts.still_to - counts.still_from, 3u) << "frames presented in a second of a still page";
+	EXPECT_GT(counts.moved_to, counts.still_to) << "the moved pointer was not presented";
+}
+
 // Alt+Q on the page of games ends the start in the quit with code 0.
 TEST_F(Start_menu_test, alt_q_on_the_games_page_quits_with_zero) {
 	home->add_game("blackgate", initgame_flex("ULTIMA7"), crc_black_gate);
