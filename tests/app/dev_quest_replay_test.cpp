@@ -33,6 +33,7 @@
 #include "support/dev_quest.h"
 #include "support/engine_data_folder.h"
 #include "support/failing_writes.h"
+#include "support/golden_picture.h"
 #include "support/golden_trace.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
@@ -390,5 +391,46 @@ TEST(Dev_quest_replay, ASaveWhoseWritingFailsSaysSoAndKeepsTheEarlierSave) {
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 	expect_replay_golden(steps, shots, root + "/tests/app/golden");
+}
+// The idle village presents a frame only when its picture changed (the
+// camp fire's flames, the palette's cycle, the pointer): over two seconds
+// with the pointer still, the frames the window presented between two
+// looks at the picture that found it the same are at most a few (the
+// pointer's arrow was shown again ten times a second).
+TEST(Dev_quest_replay, TheIdleVillagePresentsOnlyChangedPictures) {
+	std::string text = "100 motion 320 200\n";
+	constexpr int looks = 100;
+	for (int k = 0; k <= looks; ++k) {
+		text += std::to_string(1000 + 20 * k) + " shot idle_" + std::to_string(k) + "\n";
+	}
+	const std::vector<Replay_step> steps = parse_replay(text);
+	Temp_dir dir;
+	Replay_options options = quest_options();
+	struct Look {
+		uint64_t shows;
+		uint32_t picture;
+	};
+	std::vector<Look> seen;
+	options.at_mark = [&seen](Game_window& gwin, const std::string&) {
+		Image_window8* win = gwin.get_win();
+		seen.push_back({win->get_show_count(), picture_checksum(composed_frame(*win))});
+	};
+	const Child_result r = play_replay_in_child(steps, dir.str() + "/shots", options, [&](Game_window&) {
+		uint64_t same = 0;
+		uint64_t changed = 0;
+		for (size_t k = 1; k < seen.size(); ++k) {
+			const uint64_t shown = seen[k].shows - seen[k - 1].shows;
+			(seen[k].picture == seen[k - 1].picture ? same : changed) += shown;
+		}
+		std::cout << "same=" << same << " changed=" << changed << std::endl;
+		return 0;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+	const size_t at = r.out.find("same=");
+	ASSERT_NE(at, std::string::npos) << r.out;
+	const uint64_t same = std::stoull(r.out.substr(at + 5));
+	// A palette cycle of colours the view does not show may still be
+	// presented: at most two such frames a second.
+	EXPECT_LE(same, 4u) << r.out.substr(at, r.out.find('\n', at) - at);
 }
 } // namespace
