@@ -11,7 +11,8 @@
 // starts a new game, loads that slot through the same dialog and finds the quest's flags, the open door, the gold in the
 // pack, the wolf's body and the Avatar where the first run left them. The
 // frames at the marks, the miller's replies and the fight's trace match the
-// files kept beside this test (LNTF_UPDATE_GOLDEN=1 writes them anew).
+// files kept beside this test (LNTF_UPDATE_GOLDEN=1 writes them anew), and
+// the remarks people make in the fight have words.
 #include "actors/actor.h"
 #include "app/run_program.h"
 #include "engine_data_paths.h"
@@ -25,6 +26,7 @@
 #include "objs/chunks.h"
 #include "objs/game_object.h"
 #include "objs/ireg_game_object.h"
+#include "shapes/message_table.h"
 #include "shapes/palette.h"
 #include "usecode/conversation.h"
 #include "usecode/ucmachine.h"
@@ -283,7 +285,19 @@ TEST(Dev_quest_replay, TheQuestIsPlayedToItsSaveAndTheSaveComesBack) {
 		const Tile_pos b = body != nullptr ? body->get_tile_pos() : Tile_pos();
 		std::ofstream(places_file) << a.x << " " << a.y << " " << a.z << " " << b.x << " " << b.y << " " << b.z;
 		std::cout << log.days;
-		return expect_quest_saved_state(gwin, nullptr, nullptr) == 0 && log.days.empty() ? 0 : 3;
+		// The remarks people make in the fight and when hungry have words in
+		// the game's messages (they were said as empty texts).
+		int silent = 0;
+		const std::pair<int, int> remarks[] = {{41, 44}, {48, 55}, {57, 59}, {72, 89}, {119, 127}, {155, 157}, {205, 206}};
+		for (const auto& [first, last] : remarks) {
+			for (int n = first; n <= last; ++n) {
+				if (*Message_table::message_text(static_cast<uint32_t>(n)) == '\0') {
+					std::cout << "remark " << n << " has no words" << std::endl;
+					++silent;
+				}
+			}
+		}
+		return expect_quest_saved_state(gwin, nullptr, nullptr) == 0 && log.days.empty() && silent == 0 ? 0 : 3;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 	expect_replay_golden(parse_replay(options.menu_steps), shots, golden);

@@ -933,6 +933,32 @@ void write_dev_names(const std::filesystem::path& folder) {
 	for (const auto& [shape, name] : names) {
 		entries[static_cast<size_t>(shape)] = text(name);
 	}
+	// What people say over their heads (the game's own messages, entry
+	// 1024 + the message's number): in a fight, when hungry, when woken.
+	constexpr size_t first_message = 1024;
+	const std::pair<int, std::vector<const char*>> remarks[] = {
+	    {0, {"Excuse me.", "Pardon.", "Let me by."}},
+	    {41, {"Ouch!", "Help!", "Stop that!", "Why me?"}},
+	    {48, {"Help!", "Leave them be!", "Stop this!", "Somebody help!", "Have at thee!", "Come on, then!",
+	          "Stand and fight!", "Aargh!"}},
+	    {57, {"Come back!", "Thou canst not flee!", "After it!"}},
+	    {72, {"Take that!", "And that!", "Ha!", "Yield!", "Die, beast!", "For the village!", "Hold fast!", "There!",
+	          "Again!", "Strike!", "Now!", "Hyah!", "Take this!", "Back, beast!", "Down with thee!", "Have at it!",
+	          "Ha ha!", "For Bram!"}},
+	    {105, {"Look out!", "A fight!", "Careful!", "Stop it!", "Oh no!"}},
+	    {119, {"I could eat.", "A meal would be welcome.", "My stomach rumbles.", "I am hungry.", "We must eat soon.",
+	           "I need food.", "I am starving!", "Food, please!", "I can go no further without food."}},
+	    {149, {"What? Who is there?", "Let me sleep.", "Go away!", "It is the middle of the night!", "Hmm?", "Mmph.",
+	           "Ow!", "Ugh!", "Oof!"}},
+	    {198, {"Stop!", "Enough!"}},
+	    {202, {"Grr?", "Thief!", "Ow!", "Grrr!", "Awoo!"}},
+	    {210, {"Guards!", "Flee!", "I yield!", "Mercy!", "Run!", "Away!", "I am hurt!", "Help me!", "It got away."}},
+	};
+	for (const auto& [first, said] : remarks) {
+		for (size_t k = 0; k < said.size(); k++) {
+			entries[first_message + static_cast<size_t>(first) + k] = text(said[k]);
+		}
+	}
 	entries[first_misc_name + avatar_name] = text("Avatar");
 	entries[first_misc_name + save_remark] = text("My deeds are written down.");
 	write_bytes(folder / "static" / "text.flx", flex_file(entries));
