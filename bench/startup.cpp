@@ -78,23 +78,14 @@ double ms_since(int64_t start, int64_t then) {
 	return static_cast<double>(then - start) / 1e6;
 }
 
-// Runs the program with the probe preloaded, its output to nowhere, and
-// times it until it is reaped. close_window: the child is sent SIGTERM once
-// it catches it (and again every 20 ms until it ends), as a player closes
-// the window. The set-up empties the event queue on its way, so an early
-// close can be lost; the next one, at most 20 ms later, reaches the first
-// pass.
-Child_run time_program(const std::vector<std::string>& args, const std::string& home, bool close_window) {
-	static test_support::Temp_dir logs;
-	const std::string log = (logs.path() / "presents").string();
-	fs::remove(log);
+// Starts the program under the dummy drivers with the probe preloaded,
+// writing to log, its output to nowhere, the data home given when not empty.
+pid_t start_probed(const std::vector<std::string>& args, const std::string& log, const std::string& home) {
 	std::vector<char*> argv;
 	for (const std::string& a : args) {
 		argv.push_back(const_cast<char*>(a.c_str()));
 	}
 	argv.push_back(nullptr);
-
-	const int64_t start = monotonic_ns();
 	const pid_t pid = fork();
 	if (pid == 0) {
 		setenv("SDL_VIDEO_DRIVER", "dummy", 1);
@@ -110,6 +101,21 @@ Child_run time_program(const std::vector<std::string>& args, const std::string& 
 		execv(argv[0], argv.data());
 		_exit(97);
 	}
+	return pid;
+}
+
+// Runs the program with the probe preloaded, its output to nowhere, and
+// times it until it is reaped. close_window: the child is sent SIGTERM once
+// it catches it (and again every 20 ms until it ends), as a player closes
+// the window. The set-up empties the event queue on its way, so an early
+// close can be lost; the next one, at most 20 ms later, reaches the first
+// pass.
+Child_run time_program(const std::vector<std::string>& args, const std::string& home, bool close_window) {
+	static test_support::Temp_dir logs;
+	const std::string log = (logs.path() / "presents").string();
+	fs::remove(log);
+	const int64_t start = monotonic_ns();
+	const pid_t pid = start_probed(args, log, home);
 	int status = 0;
 	rusage usage{};
 	if (close_window) {
@@ -336,26 +342,7 @@ Idle_run idle_program(const std::vector<std::string>& args, const std::string& h
 	static test_support::Temp_dir logs;
 	const std::string log = (logs.path() / "idle_presents").string();
 	fs::remove(log);
-	std::vector<char*> argv;
-	for (const std::string& a : args) {
-		argv.push_back(const_cast<char*>(a.c_str()));
-	}
-	argv.push_back(nullptr);
-	const pid_t pid = fork();
-	if (pid == 0) {
-		setenv("SDL_VIDEO_DRIVER", "dummy", 1);
-		setenv("SDL_AUDIO_DRIVER", "dummy", 1);
-		setenv("LD_PRELOAD", present_probe_file, 1);
-		setenv("LNTF_PRESENT_LOG", log.c_str(), 1);
-		if (!home.empty()) {
-			setenv("XDG_DATA_HOME", home.c_str(), 1);
-		}
-		const int null_fd = open("/dev/null", O_WRONLY);
-		dup2(null_fd, 1);
-		dup2(null_fd, 2);
-		execv(argv[0], argv.data());
-		_exit(97);
-	}
+	const pid_t pid = start_probed(args, log, home);
 	Idle_run run;
 	int status = 0;
 	const auto wait_ms = [&](int ms) {

@@ -523,13 +523,7 @@ TEST_F(Start_menu_test, a_still_page_presents_no_frame_it_already_showed) {
 			step = 3;
 		} else if (step == 3 && t >= 4100) {
 			counts.moved_to = window->get_show_count();
-			SDL_Event e{};
-			e.type = SDL_EVENT_KEY_DOWN;
-			e.key.key = SDLK_Q;
-			e.key.scancode = SDL_SCANCODE_Q;
-			e.key.mod = SDL_KMOD_LALT;
-			e.key.down = true;
-			SDL_PushEvent(&e);
+			test_support::push_key_down(SDLK_Q, SDL_SCANCODE_Q, 0, SDL_KMOD_LALT);
 			step = 4;
 		}
 	});

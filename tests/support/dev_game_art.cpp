@@ -1289,6 +1289,18 @@ void write_dev_gumps(const std::filesystem::path& folder) {
 	write_bytes(folder / "static" / "gumps.vga", archive);
 	write_bytes(folder / "patch" / "gumps.vga", archive);
 }
+// Puts the lines into the section of that name of an orvan.cfg's text (one
+// level under config), made at the end when the file has none: a second
+// section of the same name would not be read.
+void insert_into_section(std::string& text, const std::string& name, const std::string& lines) {
+	const std::string section = "  <" + name + ">\n";
+	const size_t open = text.find(section);
+	if (open != std::string::npos) {
+		text.insert(open + section.size(), lines);
+	} else {
+		text.insert(text.rfind("</config>"), section + lines + "  </" + name + ">\n");
+	}
+}
 } // namespace
 
 void apply_dev_game_art(const std::filesystem::path& folder) {
@@ -1345,15 +1357,7 @@ void write_dev_game(const std::filesystem::path& folder, const std::string& data
 		const std::string name = key.substr(key.rfind('/') + 1);
 		settings += "    <" + name + ">" + value + "</" + name + ">\n";
 	}
-	// Into the gameplay section the file has, if it has one: a second
-	// section of the same name would not be read.
-	const std::string section = "  <gameplay>\n";
-	const size_t open = text.find(section);
-	if (open != std::string::npos) {
-		text.insert(open + section.size(), settings);
-	} else {
-		text.insert(text.rfind("</config>"), section + settings + "  </gameplay>\n");
-	}
+	insert_into_section(text, "gameplay", settings);
 	std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
 }
 
@@ -1370,15 +1374,7 @@ std::string dev_game_config_with_window(const std::filesystem::path& folder) {
 	                          "    </display>\n    <game>\n      <width>320</width>\n      <height>200</height>\n"
 	                          "    </game>\n    <scale>2</scale>\n    <scale_method>point</scale_method>\n"
 	                          "    <disable_fades>yes</disable_fades>\n";
-	// Into the video section the folder's file has, if it has one: a second
-	// section of the same name would not be read.
-	const std::string section = "  <video>\n";
-	const size_t open = text.find(section);
-	if (open != std::string::npos) {
-		text.insert(open + section.size(), video);
-	} else {
-		text.insert(text.rfind("</config>"), section + video + "  </video>\n");
-	}
+	insert_into_section(text, "video", video);
 	std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
 	return cfg.string();
 }
