@@ -417,10 +417,11 @@ void main_loop_pass(bool full) {
 	Pointer_cursor* pointer = Pointer_cursor::current();
 	if (full && now - s.speed_cursor_ticks > speed_cursor_interval && !drag_in_progress()) {
 		s.speed_cursor_ticks = now;
-		if (pointer != nullptr) {
-			pointer->set_speed_cursor();
+		// Shown again only when the arrow changed: a still pointer over a
+		// still view presents nothing.
+		if (pointer != nullptr && pointer->set_speed_cursor()) {
+			s.pointer_changed = true;
 		}
-		s.pointer_changed = true;
 	}
 	if (pointer != nullptr) {
 		pointer->show();

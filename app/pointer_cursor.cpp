@@ -377,9 +377,9 @@ int Pointer_cursor::speed_arrow(int& delay) const {
 	return long_arrows + dir;
 }
 
-void Pointer_cursor::set_speed_cursor() {
+bool Pointer_cursor::set_speed_cursor() {
 	if (gwin == nullptr) {
-		return;
+		return false;
 	}
 	int chosen = -1;
 	const Gump_handler* gumps = gwin->get_gump_handler();
@@ -420,9 +420,11 @@ void Pointer_cursor::set_speed_cursor() {
 		chosen = speed_arrow(delay);
 		walking_delay = delay;
 	}
-	if (chosen != shape) {
-		set_shape(chosen);
+	if (chosen == shape) {
+		return false;
 	}
+	set_shape(chosen);
+	return true;
 }
 
 // ---- The target arrow ----

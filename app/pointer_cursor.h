@@ -70,7 +70,8 @@ public:
 	void flash_shape(int n);
 	// The pointer for what lies under the mouse: plain over gumps and while
 	// the Avatar cannot move, the speed arrows toward the mouse otherwise.
-	void set_speed_cursor();
+	// True when the shape changed.
+	bool set_speed_cursor();
 	// The render scale of layer group 2 (the pointer's group).
 	void get_scale(float& fx, float& fy) const;
 

@@ -21,6 +21,7 @@
 #include "gamemgr/game.h"
 #include "gamemgr/game_fonts.h"
 #include "gamemgr/modmgr.h"
+#include "gamemgr/playscene.h"
 #include "gamemgr/start_menu.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
@@ -356,7 +357,15 @@ bool choose_and_open_game() {
 	if (play_intro) {
 		select_timbres(music, Music_player::timbres_intro);
 		try {
-			current_game->play_intro();
+			// A scene of the game's own replaces its built-in intro, as the
+			// title menu's entry has it: a game that brings one (the
+			// development game) need not have the built-in intro's pictures.
+			if (scene_available("intro")) {
+				run_scene("intro");
+				std::cout << "played intro scene" << std::endl;
+			} else {
+				current_game->play_intro();
+			}
 			std::cout << "played intro" << std::endl;
 		} catch (const quit_exception&) {
 			throw;

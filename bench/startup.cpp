@@ -12,6 +12,11 @@
 // program of its own started and measured the same way. All report the
 // child's processor time and its peak resident memory.
 // Goal: the first game frame at most 500 ms after the start, at most 256 MB.
+// The idle cost: the program left alone for 5 s at the start menu, at the
+// game's title menu and in the village (the pointer still), the frames it
+// presents in that time and the processor time it takes (all its threads),
+// beside the bare SDL program waiting for events. Goal: at a still menu a
+// few frames a second and under 5% of a core.
 #include "engine_data_paths.h"
 #include "present_probe/probe_paths.h"
 #include "support/build_paths.h"
@@ -28,6 +33,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
@@ -72,23 +78,14 @@ double ms_since(int64_t start, int64_t then) {
 	return static_cast<double>(then - start) / 1e6;
 }
 
-// Runs the program with the probe preloaded, its output to nowhere, and
-// times it until it is reaped. close_window: the child is sent SIGTERM once
-// it catches it (and again every 20 ms until it ends), as a player closes
-// the window. The set-up empties the event queue on its way, so an early
-// close can be lost; the next one, at most 20 ms later, reaches the first
-// pass.
-Child_run time_program(const std::vector<std::string>& args, const std::string& home, bool close_window) {
-	static test_support::Temp_dir logs;
-	const std::string log = (logs.path() / "presents").string();
-	fs::remove(log);
+// Starts the program under the dummy drivers with the probe preloaded,
+// writing to log, its output to nowhere, the data home given when not empty.
+pid_t start_probed(const std::vector<std::string>& args, const std::string& log, const std::string& home) {
 	std::vector<char*> argv;
 	for (const std::string& a : args) {
 		argv.push_back(const_cast<char*>(a.c_str()));
 	}
 	argv.push_back(nullptr);
-
-	const int64_t start = monotonic_ns();
 	const pid_t pid = fork();
 	if (pid == 0) {
 		setenv("SDL_VIDEO_DRIVER", "dummy", 1);
@@ -104,6 +101,21 @@ Child_run time_program(const std::vector<std::string>& args, const std::string& 
 		execv(argv[0], argv.data());
 		_exit(97);
 	}
+	return pid;
+}
+
+// Runs the program with the probe preloaded, its output to nowhere, and
+// times it until it is reaped. close_window: the child is sent SIGTERM once
+// it catches it (and again every 20 ms until it ends), as a player closes
+// the window. The set-up empties the event queue on its way, so an early
+// close can be lost; the next one, at most 20 ms later, reaches the first
+// pass.
+Child_run time_program(const std::vector<std::string>& args, const std::string& home, bool close_window) {
+	static test_support::Temp_dir logs;
+	const std::string log = (logs.path() / "presents").string();
+	fs::remove(log);
+	const int64_t start = monotonic_ns();
+	const pid_t pid = start_probed(args, log, home);
 	int status = 0;
 	rusage usage{};
 	if (close_window) {
@@ -295,5 +307,138 @@ void BM_BareSdlStart(benchmark::State& state) {
 	report(state, runs, false);
 }
 BENCHMARK(BM_BareSdlStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The child's processor time so far (user and system, all its threads), ms.
+double child_cpu_ms(pid_t pid) {
+	std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+	std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	// The name in parentheses may hold spaces: the fields follow its ')'.
+	const size_t close = text.rfind(')');
+	if (close == std::string::npos) {
+		return NAN;
+	}
+	std::istringstream fields(text.substr(close + 2));
+	std::string field;
+	double ticks = 0;
+	// State is field 3; utime and stime are fields 14 and 15.
+	for (int n = 3; n <= 15 && fields >> field; ++n) {
+		if (n >= 14) {
+			ticks += std::strtod(field.c_str(), nullptr);
+		}
+	}
+	return 1000.0 * ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+struct Idle_run {
+	int presents = 0;
+	double cpu_ms = NAN;
+	bool ended_early = false;
+};
+
+// Starts the program with the probe, leaves it alone for settle_ms, then
+// counts over idle_ms the frames it presents and the processor time it
+// takes; then closes its window (SIGTERM) and reaps it.
+Idle_run idle_program(const std::vector<std::string>& args, const std::string& home, int settle_ms, int idle_ms) {
+	static test_support::Temp_dir logs;
+	const std::string log = (logs.path() / "idle_presents").string();
+	fs::remove(log);
+	const pid_t pid = start_probed(args, log, home);
+	Idle_run run;
+	int status = 0;
+	const auto wait_ms = [&](int ms) {
+		const int64_t until = monotonic_ns() + static_cast<int64_t>(ms) * 1000000;
+		while (monotonic_ns() < until) {
+			if (waitpid(pid, &status, WNOHANG) != 0) {
+				return false;
+			}
+			usleep(1000);
+		}
+		return true;
+	};
+	if (!wait_ms(settle_ms)) {
+		run.ended_early = true;
+		return run;
+	}
+	const int64_t from = monotonic_ns();
+	const double cpu_from = child_cpu_ms(pid);
+	if (!wait_ms(idle_ms)) {
+		run.ended_early = true;
+		return run;
+	}
+	const int64_t to = monotonic_ns();
+	run.cpu_ms = child_cpu_ms(pid) - cpu_from;
+	int64_t last_sent = 0;
+	while (waitpid(pid, &status, WNOHANG) == 0) {
+		const int64_t now = monotonic_ns();
+		if (now - last_sent > 20'000'000) {
+			kill(pid, SIGTERM);
+			last_sent = now;
+		}
+		usleep(200);
+	}
+	std::ifstream in(log);
+	std::string kind;
+	long long ns = 0;
+	while (in >> kind >> ns) {
+		if (kind == "present" && ns >= from && ns < to) {
+			++run.presents;
+		}
+	}
+	return run;
+}
+
+constexpr int idle_ms = 5000;
+
+// Each run's figures over its 5 s: frames a second and the share of a core.
+void run_idle(benchmark::State& state, const std::vector<std::string>& args, const std::string& home, int settle_ms) {
+	std::vector<double> presents;
+	std::vector<double> cpu;
+	for (auto _ : state) {
+		const Idle_run run = idle_program(args, home, settle_ms, idle_ms);
+		if (run.ended_early) {
+			state.SkipWithError("the program ended before its idle time was over");
+			return;
+		}
+		presents.push_back(1000.0 * run.presents / idle_ms);
+		cpu.push_back(100.0 * run.cpu_ms / idle_ms);
+		state.SetIterationTime(idle_ms / 1000.0);
+	}
+	state.counters["presents_per_s"] = median(presents);
+	state.counters["cpu_percent_of_a_core"] = median(cpu);
+}
+
+std::vector<std::string> program_args(std::vector<std::string> extra) {
+	std::vector<std::string> args = {test_support::program_file, "-c", dev_game_config_without_fades()};
+	args.insert(args.end(), extra.begin(), extra.end());
+	return args;
+}
+
+std::string idle_home() {
+	return (fs::path(dev_game_config_without_fades()).parent_path() / "home").string();
+}
+
+// The engine's start menu after its splash (2 s), the pointer still.
+void BM_IdleAtTheStartMenu(benchmark::State& state) {
+	run_idle(state, program_args({"--skip-intro"}), idle_home(), 3500);
+}
+BENCHMARK(BM_IdleAtTheStartMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The development game's title menu.
+void BM_IdleAtTheTitleMenu(benchmark::State& state) {
+	run_idle(state, program_args({"--bg", "--skip-intro"}), idle_home(), 2500);
+}
+BENCHMARK(BM_IdleAtTheTitleMenu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The village at the start, nobody moved (the camp fire burns, the palette cycles).
+void BM_IdleInTheVillage(benchmark::State& state) {
+	run_idle(state, program_args({"--bg", "--skip-intro", "--nomenu"}), idle_home(), 2500);
+}
+BENCHMARK(BM_IdleInTheVillage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The bare SDL program with its window open, waiting for events.
+void BM_IdleBareSdl(benchmark::State& state) {
+	run_idle(state, {bare_sdl_start_file, "--idle"}, "", 500);
+}
+BENCHMARK(BM_IdleBareSdl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -319,13 +319,17 @@ int Menu_list::run(Game_window* gwin) {
 		}
 		pointer = Pointer_cursor::current();
 		const bool pointer_was_visible = pointer != nullptr && pointer->is_visible();
-		if (pointer_was_visible) {
+		// Only a changed entry is painted and shown again: a still page
+		// presents no frame it already showed.
+		const bool repaint =
+		    std::any_of(entries.begin(), entries.end(), [](const auto& entry) { return entry->is_dirty(); });
+		if (repaint && pointer_was_visible) {
 			pointer->hide();
 		}
 		for (const auto& entry : entries) {
 			entry->paint(gwin);
 		}
-		if (pointer_was_visible) {
+		if (repaint && pointer_was_visible) {
 			pointer->show();
 			show_pointer_area(gwin, pointer);
 		}

@@ -11,7 +11,8 @@
 // starts a new game, loads that slot through the same dialog and finds the quest's flags, the open door, the gold in the
 // pack, the wolf's body and the Avatar where the first run left them. The
 // frames at the marks, the miller's replies and the fight's trace match the
-// files kept beside this test (LNTF_UPDATE_GOLDEN=1 writes them anew).
+// files kept beside this test (LNTF_UPDATE_GOLDEN=1 writes them anew), and
+// the remarks people make in the fight have words.
 #include "actors/actor.h"
 #include "app/run_program.h"
 #include "engine_data_paths.h"
@@ -25,6 +26,7 @@
 #include "objs/chunks.h"
 #include "objs/game_object.h"
 #include "objs/ireg_game_object.h"
+#include "shapes/message_table.h"
 #include "shapes/palette.h"
 #include "usecode/conversation.h"
 #include "usecode/ucmachine.h"
@@ -33,6 +35,7 @@
 #include "support/dev_quest.h"
 #include "support/engine_data_folder.h"
 #include "support/failing_writes.h"
+#include "support/golden_picture.h"
 #include "support/golden_trace.h"
 #include "support/input_replay.h"
 #include "support/synthetic_game.h"
@@ -66,6 +69,8 @@ Replay_options quest_options() {
 	Replay_options options;
 	options.game = BLACK_GATE;
 	options.grow = [](Synthetic_game& game) { grow_dev_game(game, Dev_game_content::quest); };
+	// As make_dev_game's orvan.cfg has them.
+	options.settings = dev_game_settings();
 	options.before_init = [](const fs::path& game) {
 		// The engine's own archives, as make_dev_game names them: its
 		// messages, menus and the start menu's art.
@@ -247,7 +252,7 @@ TEST(Dev_quest_replay, TheQuestIsPlayedToItsSaveAndTheSaveComesBack) {
 	options.menu_shots_dir = shots;
 	options.title_menu = true;
 	// Night falls by the cheat that moves the clock on.
-	options.settings = {{"config/gameplay/cheat", "yes"}};
+	options.settings.emplace_back("config/gameplay/cheat", "yes");
 	// The menus draw on the random numbers: the world starts from the seed.
 	const auto look = options.prepare;
 	options.prepare = [look, seed = options.seed](Game_window& gwin) {
@@ -282,7 +287,19 @@ TEST(Dev_quest_replay, TheQuestIsPlayedToItsSaveAndTheSaveComesBack) {
 		const Tile_pos b = body != nullptr ? body->get_tile_pos() : Tile_pos();
 		std::ofstream(places_file) << a.x << " " << a.y << " " << a.z << " " << b.x << " " << b.y << " " << b.z;
 		std::cout << log.days;
-		return expect_quest_saved_state(gwin, nullptr, nullptr) == 0 && log.days.empty() ? 0 : 3;
+		// The remarks people make in the fight and when hungry have words in
+		// the game's messages (they were said as empty texts).
+		int silent = 0;
+		const std::pair<int, int> remarks[] = {{41, 44}, {48, 55}, {57, 59}, {72, 89}, {119, 127}, {155, 157}, {205, 206}};
+		for (const auto& [first, last] : remarks) {
+			for (int n = first; n <= last; ++n) {
+				if (*Message_table::message_text(static_cast<uint32_t>(n)) == '\0') {
+					std::cout << "remark " << n << " has no words" << std::endl;
+					++silent;
+				}
+			}
+		}
+		return expect_quest_saved_state(gwin, nullptr, nullptr) == 0 && log.days.empty() && silent == 0 ? 0 : 3;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 	expect_replay_golden(parse_replay(options.menu_steps), shots, golden);
@@ -438,5 +455,46 @@ TEST(Dev_quest_replay, ASaveWhoseWritingFailsSaysSoAndKeepsTheEarlierSave) {
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 	expect_replay_golden(steps, shots, root + "/tests/app/golden");
+}
+// The idle village presents a frame only when its picture changed (the
+// camp fire's flames, the palette's cycle, the pointer): over two seconds
+// with the pointer still, the frames the window presented between two
+// looks at the picture that found it the same are at most a few (the
+// pointer's arrow was shown again ten times a second).
+TEST(Dev_quest_replay, TheIdleVillagePresentsOnlyChangedPictures) {
+	std::string text = "100 motion 320 200\n";
+	constexpr int looks = 100;
+	for (int k = 0; k <= looks; ++k) {
+		text += std::to_string(1000 + 20 * k) + " shot idle_" + std::to_string(k) + "\n";
+	}
+	const std::vector<Replay_step> steps = parse_replay(text);
+	Temp_dir dir;
+	Replay_options options = quest_options();
+	struct Look {
+		uint64_t shows;
+		uint32_t picture;
+	};
+	std::vector<Look> seen;
+	options.at_mark = [&seen](Game_window& gwin, const std::string&) {
+		Image_window8* win = gwin.get_win();
+		seen.push_back({win->get_show_count(), picture_checksum(composed_frame(*win))});
+	};
+	const Child_result r = play_replay_in_child(steps, dir.str() + "/shots", options, [&](Game_window&) {
+		uint64_t same = 0;
+		uint64_t changed = 0;
+		for (size_t k = 1; k < seen.size(); ++k) {
+			const uint64_t shown = seen[k].shows - seen[k - 1].shows;
+			(seen[k].picture == seen[k - 1].picture ? same : changed) += shown;
+		}
+		std::cout << "same=" << same << " changed=" << changed << std::endl;
+		return 0;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+	const size_t at = r.out.find("same=");
+	ASSERT_NE(at, std::string::npos) << r.out;
+	const uint64_t same = std::stoull(r.out.substr(at + 5));
+	// A palette cycle of colours the view does not show may still be
+	// presented: at most two such frames a second.
+	EXPECT_LE(same, 4u) << r.out.substr(at, r.out.find('\n', at) - at);
 }
 } // namespace

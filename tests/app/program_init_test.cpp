@@ -27,6 +27,7 @@
 #include "support/child_process.h"
 #include "support/dev_game_art.h"
 #include "support/engine_data_folder.h"
+#include "support/scene_fixtures.h"
 #include "support/game_list_fixtures.h"
 #include "support/golden_picture.h"
 #include "support/synthetic_game.h"
@@ -353,6 +354,8 @@ TEST_F(Program_init, TheDevelopmentGameIsSetUpWithTheAvatarAndTheParty) {
 			    people += gwin->npc_by_number(n) != nullptr ? 1 : 0;
 		    }
 		    std::cout << "people=" << people << std::endl;
+		    // Conversations show their texts and answers on a backdrop.
+		    std::cout << "text backdrop=" << (gwin->get_text_bg() >= 0 ? "yes" : "no") << std::endl;
 		    // The first pass of the main loop paints and presents the start.
 		    main_loop_pass(true);
 		    test_support::write_png(test_support::composed_frame(*gwin->get_win()), shot);
@@ -366,6 +369,7 @@ TEST_F(Program_init, TheDevelopmentGameIsSetUpWithTheAvatarAndTheParty) {
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 	EXPECT_TRUE(has(r.out, "Creating 'gamedat' files.\n")) << r.out;
 	EXPECT_TRUE(has(r.out, "people=4\n")) << r.out;
+	EXPECT_TRUE(has(r.out, "text backdrop=yes\n")) << r.out;
 	EXPECT_FALSE(has(r.out, "played intro")) << r.out;
 	// The start view: the Avatar and the party on the grass, the pond, the
 	// hut, the trees and the camp fire round them.
@@ -418,6 +422,9 @@ TEST_F(Program_init, TheIntroPlaysUnlessSkippedOrADevelopmentGameHasNone) {
 		const char* settings;
 		bool intro_dat;
 		bool plays;
+		// The game carries a scene "intro" (the development game's), which
+		// replaces the game's own intro as the title menu's entry does.
+		bool scene = false;
 	};
 	const std::vector<Case> cases = {
 	    {"Black Gate", BLACK_GATE, "blackgate", {"--bg"}, "", false, true},
@@ -426,12 +433,16 @@ TEST_F(Program_init, TheIntroPlaysUnlessSkippedOrADevelopmentGameHasNone) {
 	     "  <gameplay>\n    <skip_splash>yes</skip_splash>\n  </gameplay>\n", false, false},
 	    {"development game without intro.dat", DEV_GAME, "demo", {"--game", "demo"}, "", false, false},
 	    {"development game with intro.dat", DEV_GAME, "demo", {"--game", "demo"}, "", true, true},
+	    {"Black Gate with an intro scene", BLACK_GATE, "blackgate", {"--bg"}, "", false, true, true},
 	};
 	for (const Case& c : cases) {
 		games.clear();
 		const Game_folder g = add_game(c.game, c.key);
 		if (c.intro_dat) {
 			root.write(fs::relative(g.dir / "static" / "intro.dat", root.path()).string(), "intro");
+		}
+		if (c.scene) {
+			test_support::dev_intro_scene().write_in(g.dir / "static", "intro");
 		}
 		write_config(c.settings);
 		// Black Gate's intro runs its scenes in real time: Escape at its
@@ -444,6 +455,10 @@ TEST_F(Program_init, TheIntroPlaysUnlessSkippedOrADevelopmentGameHasNone) {
 		// tried, says why it cannot play, and the game goes on.
 		const bool tried = has(r.out, "played intro\n") || has(r.err, "The intro could not be played");
 		EXPECT_EQ(tried, c.plays) << c.what << "\n" << r.out;
+		// The scene, not the game's own pictures (which a game that brings a
+		// scene of its own need not have: the development game shows one
+		// flat colour for seconds in them).
+		EXPECT_EQ(has(r.out, "played intro scene\n"), c.scene) << c.what << "\n" << r.out;
 		fs::remove_all(g.dir);
 	}
 }

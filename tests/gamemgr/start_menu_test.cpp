@@ -15,6 +15,7 @@
 #include "gumps/gump_handler.h"
 #include "gamemgr/menulist.h"
 #include "gamemgr/modmgr.h"
+#include "gamemgr/scene_screen.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
@@ -23,7 +24,9 @@
 #include "shapes/font_registry.h"
 #include "shapes/message_table.h"
 #include "shapes/palette.h"
+#include "shapes/shape_frame.h"
 #include "shapes/shape_library.h"
+#include "shapes/vga_file.h"
 #include "support/archive_fixtures.h"
 #include "support/engine_data_folder.h"
 #include "support/game_list_fixtures.h"
@@ -409,6 +412,137 @@ TEST_F(Start_menu_test, a_recorded_start_shows_its_screens_and_chooses_the_devel
 	ASSERT_TRUE(read_png(shots.str() + "/credits_early.png", early));
 	ASSERT_TRUE(read_png(shots.str() + "/credits_late.png", late));
 	EXPECT_NE(picture_checksum(early), picture_checksum(late)) << "the credits scroll";
+}
+
+// The games' entries go where the layout puts them (rows of two from the
+// top), and the engine's logo on the backdrop stands clear of them: with
+// one game and with a full page. The logo is whatever the backdrop shows
+// inside its frame beside its ramp of colours.
+TEST_F(Start_menu_test, the_game_entries_stand_clear_of_the_backdrops_logo) {
+	add_games(1);
+	for (const int count : {1, 6}) {
+		SCOPED_TRACE(count);
+		for (int k = list != nullptr ? list->get_game_count() : 1; k < count; ++k) {
+			const std::string name = "g" + std::to_string(k);
+			home->add_game(name, initgame_flex("ULTIMA7"), crc_black_gate);
+			home->settings().set_string_for_key("config/disk/game/" + name + "/title", "Game " + std::to_string(k),
+			                                    false);
+			home->forget_prefix(to_upper(name));
+		}
+		make_list();
+		ASSERT_EQ(list->get_game_count(), count);
+		make_window(200);
+		auto menu = make_menu();
+		// The page's layer, as the menu opens it.
+		int ox = 0;
+		int oy = 0;
+		int cx = 0;
+		int cy = 0;
+		Image_buffer8* layer_buffer = nullptr;
+		Scene_screen layer(ox, oy, cx, cy, layer_buffer, false, 360, 225);
+		ASSERT_NE(layer_buffer, nullptr);
+		menu->compute_layout();
+		const std::unique_ptr<Menu_list> games = menu->create_games_menu(0);
+		Vga_file shapes(File_spec(Start_menu::engine_flex()));
+		Shape_frame* backdrop = shapes.get_frame(2, 1);
+		ASSERT_NE(backdrop, nullptr);
+		const int w = layer.get_width();
+		const int h = layer.get_height();
+		Image_buffer8 picture(w, h);
+		picture.fill8(255);
+		const int bx = menu->get_centre_x() - backdrop->get_width() / 2 + ox;
+		const int by = menu->get_centre_y() - backdrop->get_height() / 2 + oy;
+		backdrop->draw_rle(&picture, bx + backdrop->get_xleft(), by + backdrop->get_yabove());
+		int logo = 0;
+		int covered = 0;
+		for (int y = 12; y < h - 12; ++y) {
+			for (int x = 12; x < w - 12; ++x) {
+				const int c = picture.get_pixel8(x, y);
+				if (c >= 224 && c <= 237) {
+					continue;
+				}
+				++logo;
+				for (int i = 0; i < games->get_count(); ++i) {
+					const MenuObject* e = games->get_entry(i);
+					if (e->get_has_id() && e->get_id() >= 0 && x >= e->get_x1() + ox && x <= e->get_x2() + ox &&
+					    y >= e->get_y1() + oy && y <= e->get_y2() + oy) {
+						++covered;
+						break;
+					}
+				}
+			}
+		}
+		EXPECT_GT(logo, 100) << "the backdrop shows the logo";
+		EXPECT_EQ(covered, 0) << "pixels of the logo under a game's entry";
+	}
+}
+
+void push_motion(float x, float y) {
+	SDL_Event e{};
+	e.type = SDL_EVENT_MOUSE_MOTION;
+	e.motion.x = x;
+	e.motion.y = y;
+	SDL_PushEvent(&e);
+}
+
+// A page that nothing changes is not presented again and again: with the
+// pointer shown and no input, a second of the games page presents at most
+// a few frames; a moved pointer is presented at once.
+TEST_F(Start_menu_test, a_still_page_presents_no_frame_it_already_showed) {
+	add_games(1);
+	make_list();
+	make_window(200);
+	auto menu = make_menu();
+	Image_window8* win = gwin->get_win();
+	struct Counts {
+		uint64_t still_from = 0;
+		uint64_t still_to = 0;
+		uint64_t moved_to = 0;
+	};
+	static Counts counts;
+	static Image_window8* window = nullptr;
+	counts = Counts{};
+	window = win;
+	const uint64_t start = Ticks::now_ms();
+	static uint64_t started = 0;
+	started = start;
+	// The menu's steps: a motion shows the pointer, then a second of
+	// nothing, then the pointer moves, then Alt+Q.
+	Ticks::set_sleep_hook([](uint64_t) {
+		const uint64_t t = Ticks::now_ms() - started;
+		static int step = 0;
+		if (t < 2500) {
+			step = 0;
+			return;
+		}
+		if (step == 0) {
+			push_motion(100, 100);
+			step = 1;
+		} else if (step == 1 && t >= 3000) {
+			counts.still_from = window->get_show_count();
+			step = 2;
+		} else if (step == 2 && t >= 4000) {
+			counts.still_to = window->get_show_count();
+			push_motion(140, 120);
+			step = 3;
+		} else if (step == 3 && t >= 4100) {
+			counts.moved_to = window->get_show_count();
+			test_support::push_key_down(SDLK_Q, SDL_SCANCODE_Q, 0, SDL_KMOD_LALT);
+			step = 4;
+		}
+	});
+	testing::internal::CaptureStdout();
+	int code = -100;
+	try {
+		menu->run();
+	} catch (const quit_exception& e) {
+		code = e.get_exit_code();
+	}
+	testing::internal::GetCapturedStdout();
+	Ticks::set_sleep_hook(nullptr);
+	EXPECT_EQ(code, 0);
+	EXPECT_LE(counts.still_to - counts.still_from, 3u) << "frames presented in a second of a still page";
+	EXPECT_GT(counts.moved_to, counts.still_to) << "the moved pointer was not presented";
 }
 
 // Alt+Q on the page of games ends the start in the quit with code 0.

@@ -933,6 +933,32 @@ void write_dev_names(const std::filesystem::path& folder) {
 	for (const auto& [shape, name] : names) {
 		entries[static_cast<size_t>(shape)] = text(name);
 	}
+	// What people say over their heads (the game's own messages, entry
+	// 1024 + the message's number): in a fight, when hungry, when woken.
+	constexpr size_t first_message = 1024;
+	const std::pair<int, std::vector<const char*>> remarks[] = {
+	    {0, {"Excuse me.", "Pardon.", "Let me by."}},
+	    {41, {"Ouch!", "Help!", "Stop that!", "Why me?"}},
+	    {48, {"Help!", "Leave them be!", "Stop this!", "Somebody help!", "Have at thee!", "Come on, then!",
+	          "Stand and fight!", "Aargh!"}},
+	    {57, {"Come back!", "Thou canst not flee!", "After it!"}},
+	    {72, {"Take that!", "And that!", "Ha!", "Yield!", "Die, beast!", "For the village!", "Hold fast!", "There!",
+	          "Again!", "Strike!", "Now!", "Hyah!", "Take this!", "Back, beast!", "Down with thee!", "Have at it!",
+	          "Ha ha!", "For Bram!"}},
+	    {105, {"Look out!", "A fight!", "Careful!", "Stop it!", "Oh no!"}},
+	    {119, {"I could eat.", "A meal would be welcome.", "My stomach rumbles.", "I am hungry.", "We must eat soon.",
+	           "I need food.", "I am starving!", "Food, please!", "I can go no further without food."}},
+	    {149, {"What? Who is there?", "Let me sleep.", "Go away!", "It is the middle of the night!", "Hmm?", "Mmph.",
+	           "Ow!", "Ugh!", "Oof!"}},
+	    {198, {"Stop!", "Enough!"}},
+	    {202, {"Grr?", "Thief!", "Ow!", "Grrr!", "Awoo!"}},
+	    {210, {"Guards!", "Flee!", "I yield!", "Mercy!", "Run!", "Away!", "I am hurt!", "Help me!", "It got away."}},
+	};
+	for (const auto& [first, said] : remarks) {
+		for (size_t k = 0; k < said.size(); k++) {
+			entries[first_message + static_cast<size_t>(first) + k] = text(said[k]);
+		}
+	}
 	entries[first_misc_name + avatar_name] = text("Avatar");
 	entries[first_misc_name + save_remark] = text("My deeds are written down.");
 	write_bytes(folder / "static" / "text.flx", flex_file(entries));
@@ -1096,11 +1122,161 @@ Bytes dev_gump_entry(int n) {
 		insides.push_back(g.inside - 6);
 	}
 	for (const int inside : insides) {
-		const Picture pic = dev_gump_box(g, inside, n);
+		Picture pic = dev_gump_box(g, inside, n);
+		if (sg::is_yesno_button(n)) {
+			// The button's word, in gold across its middle.
+			const Picture word = text_picture(n == sg::yes_button ? "Yes" : "No", shade(gold_ramp, 15), -1);
+			const size_t left = static_cast<size_t>(std::max(1, (g.w - static_cast<int>(word.front().size()) + 1) / 2));
+			for (size_t y = 0; y < word.size() && y + 1 < pic.size(); y++) {
+				for (size_t x = 0; x < word[y].size() && left + x < pic[y].size(); x++) {
+					if (word[y][x] >= 0) {
+						pic[y + 1][left + x] = word[y][x];
+					}
+				}
+			}
+		}
 		// The slider's arrows stand on their hot spot, as the game's do.
 		frames.push_back(frame_of(pic, 0, sg::is_slider_arrow(n) ? g.h - 1 : 0));
 	}
 	return rle_shape_entry(frames);
+}
+
+
+// The portraits of faces.vga: a head and shoulders, lit from the left, with
+// each person's own hair and clothes.
+struct Face_look {
+	Ramp hair;
+	int hair_level;
+	Ramp clothes;
+	bool long_hair;
+	bool beard;
+};
+
+Picture face_picture(const Face_look& look, bool talking) {
+	constexpr int w = 48;
+	constexpr int h = 56;
+	constexpr int cx = 24;
+	constexpr int cy = 24;
+	constexpr int rx = 12;
+	constexpr int ry = 15;
+	Picture pic(h, std::vector<int>(w, -1));
+	const auto put = [&pic](int x, int y, int colour) {
+		if (x >= 0 && x < w && y >= 0 && y < h) {
+			pic[static_cast<size_t>(y)][static_cast<size_t>(x)] = colour;
+		}
+	};
+	const auto inside = [](int x, int y, int ox, int oy, int ax, int ay) {
+		const double dx = static_cast<double>(x - ox) / ax;
+		const double dy = static_cast<double>(y - oy) / ay;
+		return dx * dx + dy * dy <= 1.0;
+	};
+	const int hair = shade(look.hair, look.hair_level);
+	// Long hair falls behind the shoulders.
+	for (int y = cy; look.long_hair && y < 48; y++) {
+		for (int x = cx - rx - 3; x <= cx + rx + 3; x++) {
+			put(x, y, shade(look.hair, look.hair_level - 1 + ((x + y) & 1)));
+		}
+	}
+	// Shoulders and clothes, wider further down, a collar of skin in a V.
+	for (int y = 42; y < h; y++) {
+		const int half = std::min(23, 12 + 2 * (y - 42));
+		for (int x = cx - half; x <= cx + half; x++) {
+			put(x, y, shade(look.clothes, 9 - (x - cx + half) / 8 + (grain(x, y, 7) & 1)));
+		}
+		const int v = std::max(0, 6 - (y - 42));
+		for (int x = cx - v; x <= cx + v && y < 48; x++) {
+			put(x, y, shade(skin_ramp, 8));
+		}
+	}
+	// The neck.
+	for (int y = cy + ry - 3; y < 44; y++) {
+		for (int x = cx - 5; x <= cx + 4; x++) {
+			put(x, y, shade(skin_ramp, 7 - (x > cx + 1 ? 1 : 0)));
+		}
+	}
+	// Hair behind and above the head.
+	for (int y = 0; y < cy + 2; y++) {
+		for (int x = 0; x < w; x++) {
+			if (inside(x, y, cx, cy - 1, rx + 2, ry + 3)) {
+				put(x, y, shade(look.hair, look.hair_level + (grain(x, y, 3) % 3) - 1));
+			}
+		}
+	}
+	// Ears, then the face, lighter on the left.
+	for (int y = cy - 2; y <= cy + 3; y++) {
+		put(cx - rx - 1, y, shade(skin_ramp, 9));
+		put(cx + rx + 1, y, shade(skin_ramp, 6));
+	}
+	for (int y = 0; y < h; y++) {
+		for (int x = 0; x < w; x++) {
+			if (inside(x, y, cx, cy, rx, ry) && (y > cy - 8 || std::abs(x - cx) < rx - 9 + (y - (cy - ry)) / 2)) {
+				put(x, y, shade(skin_ramp, 12 - (x - cx + rx) / 5));
+			}
+		}
+	}
+	// A fringe over the forehead.
+	for (int x = cx - rx + 1; x <= cx + rx - 1; x++) {
+		for (int y = cy - ry; y <= cy - 10 + ((x * 7) % 3); y++) {
+			if (inside(x, y, cx, cy, rx, ry)) {
+				put(x, y, hair);
+			}
+		}
+	}
+	// Brows, eyes (white round a dark pupil), the nose's shadow.
+	for (const int side : {-1, 1}) {
+		const int ex = cx + side * 5;
+		for (int x = ex - 2; x <= ex + 2; x++) {
+			put(x, cy - 4, hair);
+		}
+		put(ex - 1, cy - 1, shade(stone_ramp, 15));
+		put(ex + 1, cy - 1, shade(stone_ramp, 15));
+		put(ex, cy - 1, shade(cloth_ramp, 1));
+		put(ex, cy - 2, shade(skin_ramp, 6));
+	}
+	for (int y = cy; y <= cy + 4; y++) {
+		put(cx + 1, y, shade(skin_ramp, 6));
+	}
+	put(cx, cy + 5, shade(skin_ramp, 5));
+	// A beard from the cheeks down, then the mouth.
+	for (int y = cy + 5; look.beard && y < cy + ry + 4; y++) {
+		for (int x = cx - rx; x <= cx + rx; x++) {
+			if (inside(x, y, cx, cy + 4, rx, ry)) {
+				put(x, y, shade(look.hair, look.hair_level + (grain(x, y, 5) % 3) - 1));
+			}
+		}
+	}
+	for (int x = cx - 3; x <= cx + 3; x++) {
+		put(x, cy + 8, shade(red_ramp, 5));
+		if (talking && std::abs(x - cx) < 2) {
+			put(x, cy + 9, shade(red_ramp, 2));
+		}
+	}
+	return pic;
+}
+
+// Faces 0 and 1 are the Avatar's (the man's and the woman's skins) and, as
+// the synthetic game numbers them, those of NPCs 1 to 4: the companions
+// and the miller, grey of hair and beard and in his brown smock.
+void write_dev_faces(const std::filesystem::path& folder) {
+	const Face_look looks[] = {
+	    {hair_ramp, 7, red_ramp, false, false},  {hair_ramp, 13, gold_ramp, true, false},
+	    {stone_ramp, 3, cloth_ramp, false, false}, {red_ramp, 8, cloth_ramp, true, false},
+	    {stone_ramp, 12, wood_ramp, false, true}, {hair_ramp, 4, leaf_ramp, false, false},
+	    {gold_ramp, 9, leaf_ramp, false, true},
+	};
+	std::vector<Bytes> shapes;
+	for (size_t n = 0; n < std::size(looks); n++) {
+		std::vector<Bytes> frames;
+		// Face 1 has a second frame, as the synthetic game's has.
+		for (int f = 0; f < (n == 1 ? 2 : 1); f++) {
+			// The hot spot at the bottom right, as character creation sets a
+			// portrait in the corner by it.
+			const Picture pic = face_picture(looks[n], f == 1);
+			frames.push_back(frame_of(pic, static_cast<int>(pic.front().size()) - 1, static_cast<int>(pic.size()) - 1));
+		}
+		shapes.push_back(rle_shape_entry(frames));
+	}
+	write_bytes(folder / "patch" / "faces.vga", shape_archive(shapes));
 }
 
 void write_dev_gumps(const std::filesystem::path& folder) {
@@ -1112,6 +1288,18 @@ void write_dev_gumps(const std::filesystem::path& folder) {
 	std::filesystem::create_directories(folder / "patch");
 	write_bytes(folder / "static" / "gumps.vga", archive);
 	write_bytes(folder / "patch" / "gumps.vga", archive);
+}
+// Puts the lines into the section of that name of an orvan.cfg's text (one
+// level under config), made at the end when the file has none: a second
+// section of the same name would not be read.
+void insert_into_section(std::string& text, const std::string& name, const std::string& lines) {
+	const std::string section = "  <" + name + ">\n";
+	const size_t open = text.find(section);
+	if (open != std::string::npos) {
+		text.insert(open + section.size(), lines);
+	} else {
+		text.insert(text.rfind("</config>"), section + lines + "  </" + name + ">\n");
+	}
 }
 } // namespace
 
@@ -1143,6 +1331,7 @@ void apply_dev_game_art(const std::filesystem::path& folder) {
 	write_dev_menus(folder);
 	write_dev_names(folder);
 	write_dev_gumps(folder);
+	write_dev_faces(folder);
 }
 
 void grow_dev_game(Synthetic_game& game, Dev_game_content content) {
@@ -1160,6 +1349,22 @@ void write_dev_game(const std::filesystem::path& folder, const std::string& data
 		write_dev_quest_bodies(folder.string());
 	}
 	dev_intro_scene().write_in(folder / "static", "intro");
+	// The game's own settings, into its orvan.cfg.
+	const std::filesystem::path cfg = folder / "orvan.cfg";
+	std::string text = read_text(cfg.string());
+	std::string settings;
+	for (const auto& [key, value] : dev_game_settings()) {
+		const std::string name = key.substr(key.rfind('/') + 1);
+		settings += "    <" + name + ">" + value + "</" + name + ">\n";
+	}
+	insert_into_section(text, "gameplay", settings);
+	std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::vector<std::pair<std::string, std::string>> dev_game_settings() {
+	// Conversations' texts and answers on a dark backdrop (translucency
+	// table 0 of the game's, over colour 0) rather than over the world.
+	return {{"config/gameplay/textbackground", "0"}};
 }
 
 std::string dev_game_config_with_window(const std::filesystem::path& folder) {
@@ -1169,15 +1374,7 @@ std::string dev_game_config_with_window(const std::filesystem::path& folder) {
 	                          "    </display>\n    <game>\n      <width>320</width>\n      <height>200</height>\n"
 	                          "    </game>\n    <scale>2</scale>\n    <scale_method>point</scale_method>\n"
 	                          "    <disable_fades>yes</disable_fades>\n";
-	// Into the video section the folder's file has, if it has one: a second
-	// section of the same name would not be read.
-	const std::string section = "  <video>\n";
-	const size_t open = text.find(section);
-	if (open != std::string::npos) {
-		text.insert(open + section.size(), video);
-	} else {
-		text.insert(text.rfind("</config>"), section + video + "  </video>\n");
-	}
+	insert_into_section(text, "video", video);
 	std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
 	return cfg.string();
 }

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The development game: the synthetic Black Gate game (synthetic_game.h)
 // with a look of its own, drawn from code, for a newcomer to start the
@@ -73,6 +75,10 @@ void apply_dev_game_art(const std::filesystem::path& folder);
 enum class Dev_game_content { plain, quest };
 void write_dev_game(const std::filesystem::path& folder, const std::string& data_path,
                     Dev_game_content content = Dev_game_content::plain);
+// The settings of the development game's orvan.cfg beyond its folders
+// (each under config/gameplay): conversations show their texts and answers
+// on the backdrop of a text background.
+std::vector<std::pair<std::string, std::string>> dev_game_settings();
 // The land of write_dev_game (and its quest) grown on a synthetic Black
 // Gate game, for a game written another way (a recorded run's); its look is
 // apply_dev_game_art's.

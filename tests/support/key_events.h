@@ -4,13 +4,14 @@
 #include <SDL3/SDL_events.h>
 
 namespace test_support {
-// A key press pushed as SDL delivers it, to the window given (0: none), for
-// a loop that polls events to take.
-inline void push_key_down(SDL_Keycode key, SDL_Scancode scancode, SDL_WindowID window = 0) {
+// A key press pushed as SDL delivers it, to the window given (0: none),
+// with the modifiers given, for a loop that polls events to take.
+inline void push_key_down(SDL_Keycode key, SDL_Scancode scancode, SDL_WindowID window = 0, SDL_Keymod mod = 0) {
 	SDL_Event e{};
 	e.type = SDL_EVENT_KEY_DOWN;
 	e.key.key = key;
 	e.key.scancode = scancode;
+	e.key.mod = mod;
 	e.key.down = true;
 	e.key.windowID = window;
 	SDL_PushEvent(&e);
