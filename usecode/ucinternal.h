@@ -78,9 +78,12 @@ public:
 	static constexpr size_t most_frames = 4096;
 	static constexpr size_t most_frame_variables = size_t{1} << 20;
 	// Runs inside runs (an intrinsic that runs usecode, called by usecode
-	// the intrinsic runs) nest the C++ frames of the run loop: this many fit
-	// a 1 MB stack many times over, whatever thread runs them.
-	static constexpr int most_nested_runs = 48;
+	// the intrinsic runs) nest the C++ frames of the run loop, with whatever
+	// the intrinsics run in between (a wait that paints the game): this many
+	// take under 40 KB of stack in a release build and under half of 1 MB
+	// in the sanitizers' debug build, whatever thread runs them. The games
+	// nest a few.
+	static constexpr int most_nested_runs = 16;
 
 	int run_function(int fun, Game_object* item, int event) override;
 	// Speech entry n, and its subtitles through usecode function 0x614
