@@ -159,12 +159,16 @@ void Usecode_internal::fault(const std::string& text) const {
 	std::cerr << std::endl;
 }
 
+void Usecode_internal::stop_with(const std::string& text) {
+	fault(text);
+	stop_run();
+}
+
 bool Usecode_internal::stack_full() {
 	if (sp < stack_size) {
 		return false;
 	}
-	fault("Usecode stack overflow: a run holds more than " + std::to_string(stack_size) + " values");
-	stop_run();
+	stop_with("Usecode stack overflow: a run holds more than " + std::to_string(stack_size) + " values");
 	return true;
 }
 
@@ -208,9 +212,8 @@ const Uc_value& Usecode_internal::peek() const {
 }
 
 void Usecode_internal::array_full() {
-	fault("Usecode array would hold more than " + std::to_string(Uc_value::max_elements) +
-	      " elements; the run is stopped");
-	stop_run();
+	stop_with("Usecode array would hold more than " + std::to_string(Uc_value::max_elements) +
+	          " elements; the run is stopped");
 }
 
 void Usecode_internal::refuse_arguments(int fun_id, int count, size_t variables) {
@@ -229,12 +232,11 @@ void Usecode_internal::refuse_arguments(int fun_id, int count, size_t variables)
 }
 
 bool Usecode_internal::nesting_too_deep() {
-	if (run_depth < most_nested_runs) {
-		return false;
+	const bool too_deep = run_depth >= most_nested_runs;
+	if (too_deep) {
+		stop_with("Usecode runs nest more than " + std::to_string(most_nested_runs) + " deep; the run is stopped");
 	}
-	fault("Usecode runs nest more than " + std::to_string(most_nested_runs) + " deep; the run is stopped");
-	stop_run();
-	return true;
+	return too_deep;
 }
 
 void Usecode_internal::stop_run() {

@@ -244,6 +244,8 @@ private:
 	bool stack_full();
 	// Ends the running chain as an abort, at the next instruction.
 	void stop_run();
+	// The fault's line, then stop_run.
+	void stop_with(const std::string& text);
 	// An array would pass its ceiling: the line is written and the run
 	// stopped.
 	void array_full();
