@@ -73,6 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			}
 		}
 	}
+	// What the runs left behind (timed scripts, bodies) goes, so that the
+	// memory a run may take is measured afresh for every input.
+	test_support::fuzz_reset_world();
 	game_type = saved_type;
 	game_is_beta = saved_beta;
 	std::cerr.rdbuf(err);
