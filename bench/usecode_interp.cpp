@@ -275,3 +275,68 @@ void BM_usecode_calls(benchmark::State& state) {
 }
 BENCHMARK(BM_usecode_calls)->Unit(benchmark::kMicrosecond);
 } // namespace
+
+namespace {
+// arra growth alone: 1,000 one-element appends to a local, each step the
+// usual "a = a & x", beside a std::vector pushing the same values one by one.
+// Items are elements.
+const char* growth_program = R"(
+function 0x810
+  locals 2
+  code
+    arrc 0
+    pop 0
+    pushi 0
+    pop 1
+  grow:
+    push 0
+    push 1
+    arra
+    pop 0
+    push 1
+    pushi 1
+    add
+    pop 1
+    push 1
+    pushi 1000
+    cmplt
+    jne grown
+    jmp grow
+  grown:
+    push 0
+    pop static 0
+    ret
+end
+)";
+
+void BM_usecode_arra_growth(benchmark::State& state) {
+	static Usecode_internal m{Usecode_internal::Empty_table{}};
+	static const bool loaded = [] {
+		const test_support::Bytes bytes = test_support::assemble_usecode(growth_program);
+		IBufferDataView in(bytes.data(), bytes.size());
+		m.read_usecode_stream(in, false, "bench growth");
+		return true;
+	}();
+	benchmark::DoNotOptimize(loaded);
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(m.run_function(0x810, nullptr, 1));
+	}
+	if (m.find_function(0x810)->statics.at(0).count() != 1000) {
+		state.SkipWithError("the array did not grow to 1000 elements");
+	}
+	state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_usecode_arra_growth)->Unit(benchmark::kMicrosecond);
+
+void BM_vector_push_growth(benchmark::State& state) {
+	for (auto _ : state) {
+		std::vector<Uc_value> v;
+		for (int i = 0; i < 1000; i++) {
+			v.push_back(Uc_value(i));
+		}
+		benchmark::DoNotOptimize(v.data());
+	}
+	state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_vector_push_growth)->Unit(benchmark::kMicrosecond);
+} // namespace

@@ -159,12 +159,16 @@ void Usecode_internal::fault(const std::string& text) const {
 	std::cerr << std::endl;
 }
 
+void Usecode_internal::stop_with(const std::string& text) {
+	fault(text);
+	stop_run();
+}
+
 bool Usecode_internal::stack_full() {
 	if (sp < stack_size) {
 		return false;
 	}
-	fault("Usecode stack overflow: a run holds more than " + std::to_string(stack_size) + " values");
-	stop_run();
+	stop_with("Usecode stack overflow: a run holds more than " + std::to_string(stack_size) + " values");
 	return true;
 }
 
@@ -205,6 +209,34 @@ Uc_value Usecode_internal::pop() {
 
 const Uc_value& Usecode_internal::peek() const {
 	return sp > 0 ? stack[sp - 1] : Uc_value::shared_zero();
+}
+
+void Usecode_internal::array_full() {
+	stop_with("Usecode array would hold more than " + std::to_string(Uc_value::max_elements) +
+	          " elements; the run is stopped");
+}
+
+void Usecode_internal::refuse_arguments(int fun_id, int count, size_t variables) {
+	std::cerr << "Usecode call of function ";
+	hex4(std::cerr, static_cast<uint32_t>(fun_id));
+	std::cerr << " with " << count << " arguments refused: the stack holds " << stack_size << " values and the function "
+	          << variables << " variables";
+	if (frame != nullptr) {
+		location(std::cerr);
+	}
+	std::cerr << std::endl;
+	call_refused = true;
+	if (run_depth > 0) {
+		stop_run();
+	}
+}
+
+bool Usecode_internal::nesting_too_deep() {
+	const bool too_deep = run_depth >= most_nested_runs;
+	if (too_deep) {
+		stop_with("Usecode runs nest more than " + std::to_string(most_nested_runs) + " deep; the run is stopped");
+	}
+	return too_deep;
 }
 
 void Usecode_internal::stop_run() {
@@ -278,6 +310,14 @@ bool Usecode_internal::push_call(int fun_id, int event, Game_object_shared item,
 		} else {
 			k--;
 		}
+	}
+	// A count past what the stack can make up or the function's variables
+	// can take is refused whole: pushing and popping value by value would
+	// write a line for each.
+	const size_t missing = static_cast<size_t>(k) > available ? static_cast<size_t>(k) - available : 0;
+	if (static_cast<size_t>(k) > f->locals.size() || missing > stack_size - std::min(sp, stack_size)) {
+		refuse_arguments(fun_id, k, f->locals.size());
+		return false;
 	}
 	for (size_t i = available; i < static_cast<size_t>(k); i++) {
 		push(Uc_value(0));
@@ -356,8 +396,13 @@ int Usecode_internal::run_function(int fun, Game_object* item, int event) {
 	}
 	int result = -1;
 	const size_t base = sp;
-	if (push_call(fun, event, shared_of(item), true, false, 0)) {
+	call_refused = false;
+	if (nesting_too_deep()) {
+		result = 0;
+	} else if (push_call(fun, event, shared_of(item), true, false, 0)) {
 		result = run_frames();
+	} else if (call_refused) {
+		result = 0;
 	}
 	drop_values_above(base);
 	if (outermost) {
@@ -419,8 +464,12 @@ int Usecode_internal::call_function_with_args(int fun, std::vector<Uc_value>& ar
 		return -1;
 	}
 	const size_t base = sp;
+	call_refused = false;
+	if (nesting_too_deep()) {
+		return 0;
+	}
 	if (!push_call(fun, 0, shared_of(item), true, false, 0)) {
-		return -1;
+		return call_refused ? 0 : -1;
 	}
 	// The arguments go into the frame's variables in order, as a caller's
 	// stack would have handed them.

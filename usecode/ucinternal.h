@@ -77,6 +77,13 @@ public:
 	static constexpr size_t stack_size = 1024;
 	static constexpr size_t most_frames = 4096;
 	static constexpr size_t most_frame_variables = size_t{1} << 20;
+	// Runs inside runs (an intrinsic that runs usecode, called by usecode
+	// the intrinsic runs) nest the C++ frames of the run loop, with whatever
+	// the intrinsics run in between (a wait that paints the game): this many
+	// take under 40 KB of stack in a release build and under half of 1 MB
+	// in the sanitizers' debug build, whatever thread runs them. The games
+	// nest a few.
+	static constexpr int most_nested_runs = 16;
 
 	int run_function(int fun, Game_object* item, int event) override;
 	// Speech entry n, and its subtitles through usecode function 0x614
@@ -102,6 +109,9 @@ public:
 
 	// The value stack, for tests that look at what a run left.
 	size_t stack_depth() const { return sp; }
+	// The deepest runs have nested inside one another since the machine was
+	// made, for checks from outside.
+	int deepest_nesting() const { return deepest_run; }
 	Usecode_frame* get_current_frame() const { return frame; }
 	bool get_map_changed() const { return map_changed; }
 	void set_map_changed() { map_changed = true; }
@@ -234,6 +244,16 @@ private:
 	bool stack_full();
 	// Ends the running chain as an abort, at the next instruction.
 	void stop_run();
+	// The fault's line, then stop_run.
+	void stop_with(const std::string& text);
+	// An array would pass its ceiling: the line is written and the run
+	// stopped.
+	void array_full();
+	// A call's arguments are more than the stack can give or the function
+	// can take: the line is written, and the run, if any, stopped.
+	void refuse_arguments(int fun_id, int count, size_t variables);
+	// A run would nest past most_nested_runs: the same.
+	bool nesting_too_deep();
 	// Drops every frame of the running chain.
 	void drop_chain();
 	void drop_values_above(size_t base);
@@ -272,6 +292,9 @@ private:
 	uint64_t steps_left = 0;
 	uint64_t steps_before_stop = 0;
 	int run_depth = 0;
+	int deepest_run = 0;
+	// Set when push_call refused a call as a fault of the usecode.
+	bool call_refused = false;
 	void place(std::unique_ptr<Usecode_function> fun, bool patch);
 
 	std::vector<std::vector<std::unique_ptr<Usecode_function>>> pages;

@@ -220,7 +220,7 @@ void Usecode_internal::array_store(Uc_value& var) {
 	if (!var.is_array() || var.count() < i + 1) {
 		var.resize(i + 1);
 	}
-	var.get_elements()[static_cast<size_t>(i)] = std::move(val);
+	*var.element_slot(i) = std::move(val);
 }
 
 Uc_value* Usecode_internal::class_instance(Usecode_frame* f) {
@@ -728,6 +728,7 @@ int Usecode_internal::run_frames() {
 		explicit Nesting(int& d) : depth(d) { ++depth; }
 		~Nesting() { --depth; }
 	} nesting(run_depth);
+	deepest_run = std::max(deepest_run, run_depth);
 	if (run_depth == 1) {
 		steps_left = stop_requested ? 1 : (budget > 0 ? budget : UINT64_MAX);
 	}
@@ -1003,8 +1004,12 @@ int Usecode_internal::run_frames() {
 				const size_t count = u16_at(p);
 				const size_t present = std::min(count, sp);
 				Uc_value arr = Uc_value::make_array({});
+				bool full = false;
 				for (size_t i = 0; i < present; i++) {
-					arr.concat(pop());
+					full = !arr.append(pop()) || full;
+				}
+				if (full) {
+					array_full();
 				}
 				// The values the stack lacks are int 0, as a pop from the empty
 				// stack gives, with one line for the instruction instead of one
@@ -1222,7 +1227,14 @@ int Usecode_internal::run_frames() {
 			case 0x4a: {
 				const Uc_value right = pop();
 				Uc_value left = pop();
-				left.concat(right);
+				// The usual "a = a & x" finds a's elements unshared but by a
+				// itself, and grows them in place; what is copied is paid for.
+				uint64_t copies = 0;
+				if (left.append(right, &copies)) {
+					spend_steps(copies);
+				} else {
+					array_full();
+				}
 				push(std::move(left));
 				break;
 			}

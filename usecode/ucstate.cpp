@@ -52,24 +52,30 @@ bool read_whole(const char* name, std::vector<uint8_t>& bytes) {
 }
 
 // count values into list; false at the first that will not read. The count
-// is measured against the bytes left first: every value takes one at least.
+// is measured against the bytes left first: every value takes three at
+// least. The list grows as the values are read, so that a count the bytes
+// cannot fill takes no memory ahead.
 bool read_values(IDataSource& in, uint64_t count, std::vector<Uc_value>* list, Usecode_machine* machine) {
-	if (count > in.remaining()) {
+	if (count * 3 > in.remaining()) {
 		std::cerr << "usecode.var: " << count << " values cannot fit in the " << in.remaining() << " bytes left"
 		          << std::endl;
 		return false;
 	}
 	if (list != nullptr) {
-		list->assign(static_cast<size_t>(count), Uc_value());
+		list->clear();
 	}
 	for (uint64_t i = 0; i < count; i++) {
 		Uc_value v;
 		if (!v.read(in, machine)) {
 			std::cerr << "usecode.var: a static value does not read" << std::endl;
+			// The statics keep their numbers: the ones not read are unset.
+			if (list != nullptr) {
+				list->resize(static_cast<size_t>(count));
+			}
 			return false;
 		}
 		if (list != nullptr) {
-			(*list)[static_cast<size_t>(i)] = std::move(v);
+			list->push_back(std::move(v));
 		} else {
 			v.delete_class_instances();
 		}

@@ -52,6 +52,10 @@ int operate(int a, int b, int op) {
 }
 
 const std::string empty_text;
+
+// The least bytes a value of the stream form takes (a code and a 16-bit
+// count or length).
+constexpr uint64_t least_value_bytes = 3;
 } // namespace
 
 Uc_value::Uc_value(Game_object* obj) : type(pointer_type), unset(false) {
@@ -62,10 +66,44 @@ Uc_value::Uc_value(Game_object* obj) : type(pointer_type), unset(false) {
 
 Uc_value Uc_value::make_array(std::vector<Uc_value> values) {
 	Uc_value v;
-	v.type = array_type;
-	v.elements = std::move(values);
-	v.unset = false;
+	v.become_array(std::move(values));
 	return v;
+}
+
+void Uc_value::become_array(std::vector<Uc_value> values) {
+	release();
+	type = array_type;
+	item_count = static_cast<uint32_t>(values.size());
+	if (!values.empty()) {
+		items = std::make_shared<std::vector<Uc_value>>(std::move(values));
+	}
+	unset = false;
+}
+
+std::vector<Uc_value>& Uc_value::own_items() {
+	if (!items) {
+		items = std::make_shared<std::vector<Uc_value>>();
+	} else if (items.use_count() > 1) {
+		const auto seen = items->begin() + item_count;
+		items = std::make_shared<std::vector<Uc_value>>(items->begin(), seen);
+	} else if (items->size() != item_count) {
+		items->resize(item_count);
+	}
+	return *items;
+}
+
+std::span<const Uc_value> Uc_value::get_elements() const {
+	if (type != array_type || !items) {
+		return {};
+	}
+	return {items->data(), item_count};
+}
+
+Uc_value* Uc_value::element_slot(int i) {
+	if (type != array_type || i < 0 || static_cast<uint32_t>(i) >= item_count) {
+		return nullptr;
+	}
+	return &own_items()[static_cast<size_t>(i)];
 }
 
 Uc_value Uc_value::make_ints(std::initializer_list<int> values) {
@@ -87,7 +125,8 @@ void Uc_value::release() noexcept {
 		return;
 	}
 	std::string().swap(text);
-	std::vector<Uc_value>().swap(elements);
+	items.reset();
+	item_count = 0;
 	object.reset();
 	symbol = nullptr;
 	instance.reset();
@@ -109,7 +148,8 @@ Uc_value& Uc_value::assign(const Uc_value& other) {
 	// The other may live inside this value (one of its elements): its
 	// payload is copied before this value's own is let go.
 	std::string new_text = other.text;
-	std::vector<Uc_value> new_elements = other.elements;
+	std::shared_ptr<std::vector<Uc_value>> new_items = other.items;
+	const uint32_t new_count = other.item_count;
 	Game_object_shared new_object = other.object;
 	const int32_t new_type = other.type;
 	const int32_t new_number = other.number;
@@ -120,7 +160,8 @@ Uc_value& Uc_value::assign(const Uc_value& other) {
 	type = new_type;
 	number = new_number;
 	text.swap(new_text);
-	elements.swap(new_elements);
+	items.swap(new_items);
+	item_count = new_count;
 	object.swap(new_object);
 	symbol = new_symbol;
 	instance.swap(new_instance);
@@ -141,7 +182,9 @@ Uc_value& Uc_value::assign_move(Uc_value& other) noexcept {
 	taken.type = other.type;
 	taken.number = other.number;
 	taken.text.swap(other.text);
-	taken.elements.swap(other.elements);
+	taken.items.swap(other.items);
+	taken.item_count = other.item_count;
+	other.item_count = 0;
 	taken.object.swap(other.object);
 	taken.symbol = other.symbol;
 	taken.instance.swap(other.instance);
@@ -152,7 +195,8 @@ Uc_value& Uc_value::assign_move(Uc_value& other) noexcept {
 	type = taken.type;
 	number = taken.number;
 	text.swap(taken.text);
-	elements.swap(taken.elements);
+	items.swap(taken.items);
+	item_count = taken.item_count;
 	object.swap(taken.object);
 	symbol = taken.symbol;
 	instance.swap(taken.instance);
@@ -175,7 +219,7 @@ int Uc_value::to_int() const {
 	}
 	switch (type) {
 	case array_type:
-		return elements.empty() ? 0 : elements.front().to_int();
+		return item_count == 0 ? 0 : items->front().to_int();
 	case int_type:
 		return number;
 	case pointer_type:
@@ -189,7 +233,7 @@ const std::string* Uc_value::text_or_null() const {
 	if (type == string_type) {
 		return &text;
 	}
-	if (unset || (type == array_type && elements.empty())) {
+	if (unset || (type == array_type && item_count == 0)) {
 		return &empty_text;
 	}
 	return nullptr;
@@ -198,7 +242,7 @@ const std::string* Uc_value::text_or_null() const {
 bool Uc_value::truth() const {
 	switch (type) {
 	case array_type:
-		return !elements.empty();
+		return item_count != 0;
 	case pointer_type:
 		return object != nullptr;
 	case int_type:
@@ -216,14 +260,14 @@ const Uc_value& Uc_value::first_or_self() const {
 	if (type != array_type) {
 		return *this;
 	}
-	return elements.empty() ? shared_zero() : elements.front();
+	return item_count == 0 ? shared_zero() : items->front();
 }
 
 const Uc_value& Uc_value::element(int i) const {
-	if (type != array_type || i < 0 || static_cast<size_t>(i) >= elements.size()) {
+	if (type != array_type || i < 0 || static_cast<uint32_t>(i) >= item_count) {
 		return shared_zero();
 	}
-	return elements[static_cast<size_t>(i)];
+	return (*items)[static_cast<size_t>(i)];
 }
 
 const Uc_value& Uc_value::member(int i) const {
@@ -274,21 +318,24 @@ bool Uc_value::equals(const Uc_value& other) const {
 			return b->type == string_type && a->text == b->text;
 		case array_type:
 			if (b->type == array_type) {
-				if (a->elements.size() != b->elements.size()) {
+				if (a->item_count != b->item_count) {
 					return false;
 				}
-				for (size_t i = 0; i < a->elements.size(); i++) {
-					if (!a->elements[i].equals(b->elements[i])) {
+				if (a->items == b->items) {
+					return true;
+				}
+				for (uint32_t i = 0; i < a->item_count; i++) {
+					if (!(*a->items)[i].equals((*b->items)[i])) {
 						return false;
 					}
 				}
 				return true;
 			}
 			if (b->type == pointer_type) {
-				if (a->elements.empty()) {
+				if (a->item_count == 0) {
 					return false;
 				}
-				a = &a->elements.front();
+				a = &a->items->front();
 				continue;
 			}
 			if (b->type == int_type) {
@@ -301,10 +348,10 @@ bool Uc_value::equals(const Uc_value& other) const {
 				return a->object == b->object;
 			}
 			if (b->type == array_type) {
-				if (b->elements.empty()) {
+				if (b->item_count == 0) {
 					return false;
 				}
-				b = &b->elements.front();
+				b = &b->items->front();
 				continue;
 			}
 			if (b->type == int_type) {
@@ -325,8 +372,8 @@ int Uc_value::find(const Uc_value& v) const {
 	if (type != array_type) {
 		return -1;
 	}
-	for (size_t i = 0; i < elements.size(); i++) {
-		if (elements[i].equals(v)) {
+	for (uint32_t i = 0; i < item_count; i++) {
+		if ((*items)[i].equals(v)) {
 			return static_cast<int>(i);
 		}
 	}
@@ -414,85 +461,134 @@ Uc_value& Uc_value::remainder(const Uc_value& other) {
 bool Uc_value::resize(int n) {
 	n = std::max(n, 0);
 	if (type == array_type) {
-		elements.resize(static_cast<size_t>(n));
+		own_items().resize(static_cast<size_t>(n));
+		item_count = static_cast<uint32_t>(n);
 		return true;
 	}
 	std::vector<Uc_value> made(static_cast<size_t>(n));
 	if (n > 0) {
 		made.front().assign_move(*this);
 	}
-	release();
-	type = array_type;
-	elements = std::move(made);
-	unset = false;
+	become_array(std::move(made));
 	return true;
 }
 
 int Uc_value::put_values(int start, const Uc_value& v) {
+	if (type != array_type) {
+		// Only an array has places to put values in.
+		return v.type == array_type ? v.count() : 1;
+	}
 	start = std::max(start, 0);
-	if (v.type == array_type) {
-		const Uc_value source = v;
-		const size_t c = source.elements.size();
-		if (elements.size() < static_cast<size_t>(start) + c) {
-			resize(start + static_cast<int>(c));
+	// The source may share this array's block (or be this array): it keeps
+	// what it sees while this array takes a block of its own.
+	const Uc_value source = v;
+	std::vector<Uc_value>& own = own_items();
+	int put = 1;
+	if (source.type == array_type) {
+		const size_t c = source.item_count;
+		if (own.size() < static_cast<size_t>(start) + c) {
+			own.resize(static_cast<size_t>(start) + c);
 		}
 		for (size_t i = 0; i < c; i++) {
-			elements[static_cast<size_t>(start) + i] = source.elements[i];
+			own[static_cast<size_t>(start) + i] = (*source.items)[i];
 		}
-		return static_cast<int>(c);
-	}
-	if (static_cast<size_t>(start) < elements.size()) {
-		elements[static_cast<size_t>(start)] = Uc_value(v);
+		put = static_cast<int>(c);
+	} else if (static_cast<size_t>(start) < own.size()) {
+		own[static_cast<size_t>(start)] = source;
 	} else {
-		elements.push_back(v);
+		own.push_back(source);
 	}
-	return 1;
+	item_count = static_cast<uint32_t>(own.size());
+	return put;
+}
+
+bool Uc_value::append(const Uc_value& v, uint64_t* copies) {
+	// What v adds is fixed before this value changes: v may live inside it.
+	Uc_value source = v;
+	const size_t adding = source.type == array_type ? source.item_count : 1;
+	const size_t had = type == array_type ? item_count : 1;
+	if (had + adding > static_cast<size_t>(max_elements)) {
+		return false;
+	}
+	if (type != array_type) {
+		std::vector<Uc_value> one(1);
+		one.front().assign_move(*this);
+		become_array(std::move(one));
+	}
+	const size_t want = item_count + adding;
+	uint64_t copied = adding;
+	if (!items) {
+		items = std::make_shared<std::vector<Uc_value>>();
+	} else if (items.use_count() == 1 && items->size() != item_count) {
+		items->resize(item_count);
+	}
+	if (items->size() != item_count || (items.use_count() > 1 && items->capacity() < want)) {
+		// Others see more of the block, or the block is full and others
+		// hold it: the new elements go into a block of this value's own,
+		// with room to grow again.
+		auto block = std::make_shared<std::vector<Uc_value>>();
+		block->reserve(std::max(want, 2 * static_cast<size_t>(item_count)));
+		block->assign(items->begin(), items->begin() + item_count);
+		copied += item_count;
+		items = std::move(block);
+	} else if (items->capacity() < want) {
+		// This value's block alone: it may move, as a vector does.
+		items->reserve(std::max(want, 2 * items->capacity()));
+	}
+	// No reallocation from here on: a source that shares the block reads
+	// from elements that stay where they are.
+	if (source.type == array_type) {
+		for (size_t i = 0; i < adding; i++) {
+			items->push_back((*source.items)[i]);
+		}
+	} else {
+		items->push_back(std::move(source));
+	}
+	item_count = static_cast<uint32_t>(want);
+	if (copies != nullptr) {
+		*copies += copied;
+	}
+	return true;
 }
 
 Uc_value& Uc_value::concat(const Uc_value& v) {
-	const Uc_value source = v;
-	if (type != array_type) {
-		std::vector<Uc_value> one;
-		one.emplace_back();
-		one.front().assign_move(*this);
-		release();
-		type = array_type;
-		elements = std::move(one);
-		unset = false;
-	}
-	if (source.type == array_type) {
-		elements.insert(elements.end(), source.elements.begin(), source.elements.end());
-	} else {
-		elements.push_back(source);
-	}
+	append(v);
 	return *this;
 }
 
 void Uc_value::take_as_array(Uc_value& v) {
-	std::vector<Uc_value> taken;
+	std::shared_ptr<std::vector<Uc_value>> taken;
+	uint32_t n = 1;
 	if (v.type == array_type) {
-		taken.swap(v.elements);
+		taken.swap(v.items);
+		n = v.item_count;
+		v.item_count = 0;
 	} else {
-		taken.push_back(v);
+		taken = std::make_shared<std::vector<Uc_value>>(1, v);
 	}
 	release();
 	type = array_type;
-	elements = std::move(taken);
+	items = std::move(taken);
+	item_count = n;
 	unset = false;
 }
 
 void Uc_value::append_ints(std::initializer_list<int> values) {
 	LNTF_ASSERT(type == array_type, "ucval.cpp");
+	std::vector<Uc_value>& own = own_items();
 	for (const int v : values) {
-		elements.emplace_back(v);
+		own.emplace_back(v);
 	}
+	item_count = static_cast<uint32_t>(own.size());
 }
 
 void Uc_value::append_ints(const std::vector<int>& values) {
 	LNTF_ASSERT(type == array_type, "ucval.cpp");
+	std::vector<Uc_value>& own = own_items();
 	for (const int v : values) {
-		elements.emplace_back(v);
+		own.emplace_back(v);
 	}
+	item_count = static_cast<uint32_t>(own.size());
 }
 
 Uc_value* Uc_value::make_class_object(Usecode_class_symbol* cls, int n) {
@@ -524,8 +620,10 @@ void Uc_value::delete_class_object() {
 
 void Uc_value::delete_class_instances() {
 	if (type == array_type) {
-		for (Uc_value& e : elements) {
-			e.delete_class_instances();
+		if (item_count > 0) {
+			for (Uc_value& e : own_items()) {
+				e.delete_class_instances();
+			}
 		}
 	} else if (type == class_obj_type) {
 		std::vector<Uc_value> members;
@@ -557,8 +655,8 @@ bool Uc_value::write(ODataSource& out) const {
 	}
 	case array_type:
 	case class_obj_type: {
-		const Uc_value* first = type == array_type ? elements.data() : (instance ? instance->data() : nullptr);
-		const size_t n = type == array_type ? elements.size() : static_cast<size_t>(get_slot_count());
+		const Uc_value* first = type == array_type ? (items ? items->data() : nullptr) : (instance ? instance->data() : nullptr);
+		const size_t n = type == array_type ? item_count : static_cast<size_t>(get_slot_count());
 		if (n > 0xffff) {
 			return false;
 		}
@@ -621,27 +719,30 @@ bool Uc_value::read_nested(IDataSource& in, Usecode_machine* classes, int depth)
 	case array_type:
 	case class_obj_type: {
 		const uint32_t n = in.read_u16();
-		// Every element takes at least one byte: a count beyond what is left
-		// cannot be real.
-		if (in.has_failed() || n > in.remaining() || depth >= max_read_depth) {
+		// A count beyond what the bytes left could fill cannot be real. The
+		// elements are made as they are read, never ahead: counts inside
+		// counts would otherwise each take their whole count's memory, however
+		// few bytes follow.
+		if (in.has_failed() || n * least_value_bytes > in.remaining() || depth >= max_read_depth) {
 			return false;
 		}
+		std::vector<Uc_value> read;
+		bool whole = true;
+		for (uint32_t i = 0; i < n && whole; i++) {
+			read.emplace_back();
+			whole = read.back().read_nested(in, classes, depth + 1);
+		}
+		// Kept also when a part failed, so that the instances read so far can
+		// be freed.
 		if (type == array_type) {
-			elements.resize(n);
-			for (Uc_value& e : elements) {
-				if (!e.read_nested(in, classes, depth + 1)) {
-					return false;
-				}
+			item_count = static_cast<uint32_t>(read.size());
+			if (!read.empty()) {
+				items = std::make_shared<std::vector<Uc_value>>(std::move(read));
 			}
-			return true;
+		} else {
+			instance = std::make_shared<std::vector<Uc_value>>(std::move(read));
 		}
-		instance = std::make_shared<std::vector<Uc_value>>(n);
-		for (Uc_value& slot : *instance) {
-			if (!slot.read_nested(in, classes, depth + 1)) {
-				return false;
-			}
-		}
-		return true;
+		return whole;
 	}
 	case pointer_type:
 		in.read_u32();
@@ -677,7 +778,7 @@ void Uc_value::print(std::ostream& out, bool shorten) const {
 		out << '"' << text << '"';
 		break;
 	case array_type:
-		list(elements.data(), elements.size());
+		list(items ? items->data() : nullptr, item_count);
 		break;
 	case pointer_type:
 		out << std::hex << std::setfill('0') << std::setw(8) << reinterpret_cast<uintptr_t>(object.get());

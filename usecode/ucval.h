@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
 	// What a stream that had no byte left for the kind code leaves: a value
 	// without payload.
 	static constexpr int32_t no_type = -1;
+
+	// No array holds more elements than a 16-bit index reaches (nor than the
+	// stream form can count).
+	static constexpr int max_elements = 0xffff;
 
 	// An unset int 0.
 	Uc_value() = default;
@@ -101,7 +106,7 @@ public:
 	const std::string* text_or_null() const;
 	bool truth() const;
 	// 1 for a value that is not an array.
-	int count() const { return type == array_type ? static_cast<int>(elements.size()) : 1; }
+	int count() const { return type == array_type ? static_cast<int>(item_count) : 1; }
 	const Uc_value& first_or_self() const;
 	// Element i of an array (0 <= i < count, or the shared zero when out of
 	// range); the shared zero for any other value.
@@ -124,6 +129,10 @@ public:
 
 	bool resize(int n);
 	int put_values(int start, const Uc_value& v);
+	// The concat rule, refused (false, nothing changed) when the array would
+	// pass max_elements; copies counts the elements copied, for a budget.
+	bool append(const Uc_value& v, uint64_t* copies = nullptr);
+	// append, without a word when the array is full.
 	Uc_value& concat(const Uc_value& v);
 	void take_as_array(Uc_value& v);
 	void append_ints(std::initializer_list<int> values);
@@ -148,8 +157,10 @@ public:
 	int get_slot_count() const {
 		return type == class_obj_type && instance ? static_cast<int>(instance->size()) : 0;
 	}
-	std::vector<Uc_value>& get_elements() { return elements; }
-	const std::vector<Uc_value>& get_elements() const { return elements; }
+	std::span<const Uc_value> get_elements() const;
+	// Element i to store into (the array's own from now on), or null when
+	// there is none.
+	Uc_value* element_slot(int i);
 
 	// The value stream form; false for a kind it cannot hold (and for texts
 	// and arrays too long for its 16-bit counts).
@@ -168,11 +179,21 @@ private:
 	enum class Arith { minus, times, quotient, rest };
 	Uc_value& arith(const Uc_value& other, Arith op);
 	void become_int(int v);
+	// The elements become this array's alone, exactly its count of them.
+	std::vector<Uc_value>& own_items();
+	void become_array(std::vector<Uc_value> values);
 
 	int32_t type = int_type;
 	int32_t number = 0;
 	std::string text;
-	std::vector<Uc_value> elements;
+	// An array's elements: a block that copies share, of which this value
+	// sees the first item_count. Appending to a value that sees the whole
+	// block fills the block's spare room in place, so that "a = a & x" does
+	// not copy a on every step; outgrowing the room, or any other change,
+	// gives the value a block of its own, so that what the others see (and
+	// any reference into it) stays as it was.
+	std::shared_ptr<std::vector<Uc_value>> items;
+	uint32_t item_count = 0;
 	Game_object_shared object;
 	Usecode_class_symbol* symbol = nullptr;
 	std::shared_ptr<std::vector<Uc_value>> instance;

@@ -82,7 +82,7 @@ void Usecode_script::unlink() {
 }
 
 void Usecode_script::append_value(int v) {
-	code.get_elements().emplace_back(v);
+	code.concat(Uc_value(v));
 }
 
 void Usecode_script::append_pair(int op, int operand) {
@@ -98,7 +98,7 @@ void Usecode_script::append_values(std::initializer_list<int> values) {
 
 void Usecode_script::append_string(int op, std::string text) {
 	append_value(op);
-	code.get_elements().emplace_back(std::move(text));
+	code.concat(Uc_value(std::move(text)));
 }
 
 void Usecode_script::queue_start(int d) {
@@ -233,14 +233,18 @@ int Usecode_script::save(ODataSource& out) const {
 Usecode_script* Usecode_script::restore(Game_object* o, IDataSource& in) {
 	const uint32_t cnt = in.read_u16();
 	const uint32_t pos = in.read_u16();
-	if (in.has_failed()) {
+	// Every value takes three bytes at least; the values are made as they
+	// are read, so that a count the bytes cannot fill takes no memory.
+	if (in.has_failed() || uint64_t{cnt} * 3 > in.remaining()) {
 		return nullptr;
 	}
-	std::vector<Uc_value> values(cnt);
-	for (Uc_value& v : values) {
+	std::vector<Uc_value> values;
+	for (uint32_t i = 0; i < cnt; i++) {
+		Uc_value v;
 		if (!v.read(in)) {
 			return nullptr;
 		}
+		values.push_back(std::move(v));
 	}
 	if (in.remaining() < 8) {
 		return nullptr;
@@ -388,7 +392,7 @@ int Usecode_script::run_steps(bool finish) {
 			const Uc_value& count = operand(2);
 			if (count.is_int() && count.to_int() >= 1) {
 				if (count.to_int() != 255) {
-					code.get_elements()[static_cast<size_t>(count_at)] = Uc_value(count.to_int() - 1);
+					*code.element_slot(count_at) = Uc_value(count.to_int() - 1);
 				}
 				// The increment below lands on the target; a jump past either
 				// end of the code (however far) ends the script or starts it
@@ -397,7 +401,8 @@ int Usecode_script::run_steps(bool finish) {
 				position = static_cast<int>(target) - 1;
 			} else {
 				if (op == repeat2 && count_at < code.count()) {
-					code.get_elements()[static_cast<size_t>(count_at)] = operand(3);
+					const Uc_value restart = operand(3);
+					*code.element_slot(count_at) = restart;
 				}
 				position += op == repeat2 ? 3 : 2;
 			}

@@ -2,6 +2,9 @@
 // under each game's intrinsic table: the first byte picks the table, the
 // rest is the stream. The player answers every wait with the first answer,
 // and a run stops after a budget of instructions, so that endless loops end.
+// No run may take longer than its budget allows (element copies and the
+// like count as instructions), nor nest runs deeper than the machine's
+// bound, whatever the code does.
 #include "files/data_source.h"
 #include "files/exceptions.h"
 #include "actors/actor.h"
@@ -11,6 +14,7 @@
 #include "support/world_fuzz.h"
 #include "usecode/ucinternal.h"
 
+#include <chrono>
 #include <iostream>
 
 namespace {
@@ -24,6 +28,11 @@ protected:
 
 constexpr uint64_t budget = 20000;
 constexpr int most_runs = 64;
+// A budget step is far below a microsecond, a copied element too: a run
+// of 20,000 that takes seconds does work the budget does not see. (Ten
+// seconds lies far above what the sanitizers' builds on a loaded machine
+// take, and below the fuzzer's own timeout, so that such a run is named.)
+constexpr auto longest_run = std::chrono::seconds(10);
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,12 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 				continue;
 			}
 			runs++;
+			const auto start = std::chrono::steady_clock::now();
 			const int result = machine.run_function(id, runs % 2 == 0 ? avatar : nullptr, 1);
 			if (result < -1 || result > 1 || machine.has_active_frames() || machine.stack_depth() != 0) {
 				__builtin_trap();
 			}
+			if (machine.deepest_nesting() > Usecode_internal::most_nested_runs ||
+			    std::chrono::steady_clock::now() - start > longest_run) {
+				__builtin_trap();
+			}
 		}
 	}
+	// What the runs left behind (timed scripts, bodies) goes, so that the
+	// memory a run may take is measured afresh for every input.
+	test_support::fuzz_reset_world();
 	game_type = saved_type;
 	game_is_beta = saved_beta;
 	std::cerr.rdbuf(err);

@@ -245,8 +245,70 @@ TEST(UcValueArrays, AssigningAnElementToItsArrayKeepsTheElement) {
 	a = a.element(0);
 	EXPECT_TRUE(a.equals(ints({1, 2})));
 	Uc_value b = Uc_value::make_array({text("keep")});
-	b.assign_move(b.get_elements()[0]);
+	b.assign_move(*b.element_slot(0));
 	EXPECT_TRUE(b.equals(text("keep")));
+}
+
+TEST(UcValueArrays, CopiesKeepTheirElementsWhateverTheOthersDo) {
+	// Copies of an array may share its elements until one of them changes;
+	// each copy sees only its own.
+	struct Case {
+		const char* what;
+		std::function<void(Uc_value& a, Uc_value& b)> change;
+		Uc_value a;
+		Uc_value b;
+	};
+	const Case cases[] = {
+	    {"the copy grows", [](Uc_value&, Uc_value& b) { b.concat(num(3)); }, ints({1, 2}), ints({1, 2, 3})},
+	    {"both grow", [](Uc_value& a, Uc_value& b) { b.concat(num(3)); a.concat(num(4)); }, ints({1, 2, 4}),
+	     ints({1, 2, 3})},
+	    {"the first grows, then the copy", [](Uc_value& a, Uc_value& b) { a.concat(num(4)); b.concat(ints({5, 6})); },
+	     ints({1, 2, 4}), ints({1, 2, 5, 6})},
+	    {"the copy grows by itself", [](Uc_value&, Uc_value& b) { b.concat(b); }, ints({1, 2}), ints({1, 2, 1, 2})},
+	    {"the copy grows by the first", [](Uc_value& a, Uc_value& b) { b.concat(a); a.concat(b); },
+	     ints({1, 2, 1, 2, 1, 2}), ints({1, 2, 1, 2})},
+	    {"an element is put", [](Uc_value&, Uc_value& b) { b.put_values(0, num(9)); }, ints({1, 2}), ints({9, 2})},
+	    {"values are put past the end", [](Uc_value&, Uc_value& b) { b.put_values(1, ints({7, 8})); }, ints({1, 2}),
+	     ints({1, 7, 8})},
+	    {"the copy shrinks and grows", [](Uc_value&, Uc_value& b) { b.resize(1); b.concat(num(5)); }, ints({1, 2}),
+	     ints({1, 5})},
+	    {"the copy is taken", [](Uc_value& a, Uc_value& b) { Uc_value c; c.take_as_array(b); c.concat(num(3)); a.concat(c); },
+	     ints({1, 2, 1, 2, 3}), ints({})},
+	    {"the copy grows, is dropped, the first grows", [](Uc_value& a, Uc_value& b) { b.concat(num(3)); b = num(0); a.concat(num(4)); },
+	     ints({1, 2, 4}), num(0)},
+	};
+	for (const Case& c : cases) {
+		Uc_value a = ints({1, 2});
+		Uc_value b = a;
+		c.change(a, b);
+		EXPECT_TRUE(a.equals(c.a)) << c.what << ": " << printed(a);
+		EXPECT_TRUE(b.equals(c.b)) << c.what << ": " << printed(b);
+		EXPECT_EQ(a.count(), c.a.count()) << c.what;
+	}
+	// An element held while a copy of its array grows stays where it is.
+	Uc_value held = Uc_value::make_array({text("first")});
+	const Uc_value& first = held.element(0);
+	Uc_value grown = held;
+	for (int i = 0; i < 1000; i++) {
+		grown.concat(num(i));
+	}
+	EXPECT_EQ(first.get_text(), "first");
+	EXPECT_EQ(held.count(), 1);
+	EXPECT_EQ(grown.count(), 1001);
+}
+
+TEST(UcValueArrays, NoArrayGrowsPastWhatItsIndexesReach) {
+	Uc_value a = ints({});
+	a.resize(Uc_value::max_elements - 1);
+	EXPECT_TRUE(a.append(num(1)));
+	EXPECT_EQ(a.count(), Uc_value::max_elements);
+	EXPECT_FALSE(a.append(num(2)));
+	EXPECT_FALSE(a.append(ints({})) && a.count() > Uc_value::max_elements);
+	Uc_value b = a;
+	EXPECT_FALSE(b.append(b));
+	EXPECT_EQ(b.count(), Uc_value::max_elements);
+	a.concat(num(3));
+	EXPECT_EQ(a.count(), Uc_value::max_elements);
 }
 
 TEST(UcValueObjects, ReferencesHoldTheirObjectAlive) {

@@ -7,6 +7,7 @@
 #include "gumps/face_stats.h"
 #include "gumps/shortcut_bar_gump.h"
 #include "support/captured_output.h"
+#include "support/child_process.h"
 #include "support/hud_bars.h"
 #include "support/object_rules.h"
 #include "support/usecode_assembler.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <pthread.h>
 #include <sstream>
 
 namespace {
@@ -814,6 +816,120 @@ end
 	          "Usecode calls hold more than 1048576 variables; the run is stopped (at function = 0800, ip = 0)\n");
 	EXPECT_FALSE(m().has_active_frames());
 	EXPECT_EQ(m().stack_depth(), 0U);
+}
+
+// Calls whose argument counts no stack holds, arrays that would grow past
+// what a 16-bit index reaches, and growth that copies: each ends with one
+// line, or not at all, within the budget.
+TEST_F(Interp, HostileCallsAndGrowthEndWithOneLine) {
+	struct Case {
+		const char* what;
+		std::string functions;
+		int run;
+		uint64_t budget;
+		int result;
+		const char* message; // the one error line holds it; "" for none
+		int most_elements;   // static 0 of 0x800 afterwards, -1: not looked at
+	};
+	const std::string callee = "function 0x801\n args 2\n code\n ret\nend\n";
+	// count, target, function: the call pops them in the other order.
+	const auto call_with = [&](const char* count) {
+		return std::string("function 0x800\n code\n pushi32 ") + count + "\n pushi 0\n pushi 0x801\n bytes d3\n ret\nend\n" +
+		       callee;
+	};
+	const std::string wide_object = "function 0x401\n args 65535\n code\n ret\nend\n";
+	// Static 0 grows by the 500 elements of local 1 on every pass.
+	const std::string by_500 = "function 0x800\n locals 2\n code\n pushi 9\n pushi 500\n setarrayelem 1\n"
+	                           " push 1\n pop static 0\n top:\n push static 0\n push 1\n arra\n pop static 0\n"
+	                           " jmp top\nend\n";
+	// Static 0 doubles on every pass.
+	const std::string doubling = "function 0x800\n code\n pushi 1\n pop static 0\n top:\n push static 0\n"
+	                             " push static 0\n arra\n pop static 0\n jmp top\nend\n";
+	// A thousand one-element appends to a local, then kept in static 0.
+	const std::string thousand = "function 0x800\n locals 2\n code\n arrc 0\n pop 0\n pushi 1000\n pop 1\n top:\n"
+	                             " push 0\n push 1\n arra\n pop 0\n push 1\n pushi 1\n sub\n pop 1\n push 1\n"
+	                             " pushi 0\n cmpeq\n jne top\n push 0\n pop static 0\n ret\nend\n";
+	const Case cases[] = {
+	    {"a call with 200000 arguments", call_with("200000"), 0x800, 0, 0, "function 0801 with 200000 arguments", -1},
+	    {"a call with more arguments than the callee's variables", call_with("5"), 0x800, 0, 0,
+	     "function 0801 with 5 arguments", -1},
+	    {"an object function of 65535 arguments run", wide_object, 0x401, 0, 0, "function 0401 with 65534 arguments", -1},
+	    {"an object function of 65535 arguments called", "function 0x800\n code\n pushi 0\n pushi 0x401\n callind\n ret\nend\n" + wide_object,
+	     0x800, 0, 0, "function 0401 with 65534 arguments", -1},
+	    {"the copies of growth spend the budget", by_500, 0x800, 1000, 0, "budget of 1000 instructions is spent", 1500},
+	    {"a thousand appends to an unshared array", thousand, 0x800, 16000, 1, "", 1000},
+	    {"gathering arrays past the ceiling",
+	     "function 0x800\n locals 1\n code\n pushi 1\n pushi 32767\n setarrayelem 0\n push 0\n push 0\n push 0\n"
+	     " arrc 3\n pop static 0\n ret\nend\n",
+	     0x800, 0, 0, "more than 65535 elements", -1},
+	    {"doubling up to the ceiling", doubling, 0x800, 10000000, 0, "more than 65535 elements", 32768},
+	    {"a call with 0x7fffffff arguments", call_with("0x7fffffff"), 0x800, 0, 0,
+	     "function 0801 with 2147483647 arguments", -1},
+	};
+	for (const Case& c : cases) {
+		fresh();
+		load(c.functions);
+		m().set_instruction_budget(c.budget);
+		Captured_stream err(std::cerr);
+		EXPECT_EQ(m().run_function(c.run, nullptr, 1), c.result) << c.what;
+		const std::string text = err.text();
+		if (c.message[0] == '\0') {
+			EXPECT_EQ(text, "") << c.what;
+		} else {
+			EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << c.what << ": " << text.substr(0, 300);
+			EXPECT_NE(text.find(c.message), std::string::npos) << c.what << ": " << text.substr(0, 300);
+		}
+		if (c.most_elements >= 0) {
+			const Usecode_function* f = m().find_function(0x800);
+			ASSERT_TRUE(f != nullptr && !f->statics.empty()) << c.what;
+			EXPECT_LE(f->statics[0].count(), c.most_elements) << c.what;
+			EXPECT_GE(f->statics[0].count(), c.result == 1 ? c.most_elements : 1) << c.what;
+		}
+		EXPECT_FALSE(m().has_active_frames()) << c.what;
+		EXPECT_EQ(m().stack_depth(), 0U) << c.what;
+		// A refused call leaves the next run alone.
+		load("function 0x7ff\n code\n pushi 3\n pop static 0\n ret\nend\n");
+		m().set_instruction_budget(0);
+		EXPECT_EQ(m().run_function(0x7ff, nullptr, 1), 1) << c.what;
+	}
+}
+
+TEST_F(Interp, RunsNestedOverAndOverEndWithinASmallStack) {
+	// The subtitles of a speech line are usecode, here usecode that starts
+	// the speech again: every turn is one more run inside the last. A thread
+	// of 1 MB stack runs it, in a child, so that an overflow ends the child
+	// alone.
+	fresh();
+	load("function 0x614\n args 1\n code\n pushi 1\n callis 0x74 1\n pop static 0\n ret\nend\n");
+	const test_support::Child_result r = test_support::run_in_child([&] {
+		struct Run {
+			Test_machine* machine = nullptr;
+			int result = -2;
+			std::string text;
+		};
+		Run run;
+		run.machine = &m();
+		pthread_attr_t attr;
+		pthread_attr_init(&attr);
+		pthread_attr_setstacksize(&attr, size_t{1} << 20);
+		pthread_t thread;
+		const auto body = [](void* arg) -> void* {
+			auto* run = static_cast<Run*>(arg);
+			Captured_stream err(std::cerr);
+			run->result = run->machine->run_function(0x614, nullptr, 1);
+			run->text = err.text();
+			return nullptr;
+		};
+		if (pthread_create(&thread, &attr, body, &run) != 0) {
+			return 98;
+		}
+		pthread_join(thread, nullptr);
+		std::cout << run.text;
+		return run.machine->has_active_frames() || run.machine->stack_depth() != 0 ? 97 : run.result + 10;
+	});
+	EXPECT_EQ(r.exit_code, 11);
+	EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out.substr(0, 300);
+	EXPECT_NE(r.out.find("Usecode runs nest more than"), std::string::npos) << r.out.substr(0, 300);
 }
 
 TEST_F(Interp, ABodyTooShortForItsHeaderIsNotCalled) {

@@ -7,14 +7,21 @@
 #include "files/path_aliases.h"
 #include "gamemgr/game.h"
 #include "support/captured_output.h"
+#include "support/child_process.h"
 #include "support/failing_writes.h"
 #include "support/party_world.h"
 #include "support/temp_dir.h"
 #include "support/usecode_assembler.h"
 #include "actors/party_roster.h"
 #include "usecode/ucinternal.h"
+#include "usecode/usecode_script.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <functional>
 
 namespace {
 using test_support::assemble_usecode;
@@ -326,6 +333,59 @@ TEST_F(Usecode_state, HostileStaticFilesStopReadingWithoutHarm) {
 		EXPECT_NO_THROW(m->read_state()) << c.what;
 		EXPECT_EQ(m->get_statics().size(), c.globals) << c.what;
 		EXPECT_EQ(m->find_function(0x10)->statics.size(), c.function_statics) << c.what;
+	}
+}
+
+TEST_F(Usecode_state, NestedCountsTakeNoMoreMemoryThanTheBytesLeftCanFill) {
+	// Arrays in arrays, each declaring 65535 elements, then enough numbers
+	// to fill the innermost array a fifth of the way: 65,796 bytes. Each
+	// count fits in the bytes left; all of them together do not.
+	Bytes nested;
+	for (int i = 0; i < 64; i++) {
+		nested.insert(nested.end(), {2, 0xff, 0xff});
+	}
+	nested.resize(nested.size() + 65600, 0);
+	Bytes var;
+	put_u32_le(var, 1);
+	var.insert(var.end(), nested.begin(), nested.end());
+	Bytes script;
+	put_u16_le(script, 1);
+	put_u16_le(script, 0);
+	script.insert(script.end(), nested.begin(), nested.end());
+	struct Case {
+		const char* what;
+		std::function<bool()> read; // whether it read
+	};
+	const Case cases[] = {
+	    {"usecode.var",
+	     [&] {
+		     write("usecode.var", var);
+		     auto m = machine("function 0x10\n  code\n    ret\nend\n");
+		     m->read_state();
+		     return !m->get_statics().empty() && m->get_statics()[0].is_array();
+	     }},
+	    {"a timed script",
+	     [&] {
+		     IBufferDataView in(script.data(), script.size());
+		     Usecode_script* s = Usecode_script::restore(nullptr, in);
+		     delete s;
+		     return s != nullptr;
+	     }},
+	};
+	for (const Case& c : cases) {
+		const test_support::Child_result r = test_support::run_in_child([&] {
+			rusage before{};
+			getrusage(RUSAGE_SELF, &before);
+			const bool read = c.read();
+			rusage after{};
+			getrusage(RUSAGE_SELF, &after);
+			std::cout << (after.ru_maxrss - before.ru_maxrss) / 1024 << " MB more";
+			return read ? 1 : 0;
+		});
+		EXPECT_EQ(r.exit_code, 0) << c.what;
+		// The bytes could fill 22,000 values at most.
+		const long grown = std::atol(r.out.c_str());
+		EXPECT_LT(grown, 64) << c.what << ": " << r.out;
 	}
 }
 
