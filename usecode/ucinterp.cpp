@@ -196,7 +196,8 @@ void Usecode_internal::set_flag(int n, const Uc_value& val) {
 }
 
 void Usecode_internal::array_read(Uc_value* var, const Uc_value& index) {
-	const int i = index.to_int() - 1;
+	// Indexes count from 1; any int may come, INT_MIN too.
+	const int64_t i = static_cast<int64_t>(index.to_int()) - 1;
 	if (i < 0) {
 		std::cerr << "AIDX: Negative array index: " << i << std::endl;
 		push(Uc_value(0));
@@ -205,14 +206,14 @@ void Usecode_internal::array_read(Uc_value* var, const Uc_value& index) {
 	if (var == nullptr) {
 		push(Uc_value(0));
 	} else if (var->is_array()) {
-		push(i < var->count() ? var->element(i) : Uc_value(0));
+		push(i < var->count() ? var->element(static_cast<int>(i)) : Uc_value(0));
 	} else {
 		push(i == 0 ? *var : Uc_value(0));
 	}
 }
 
 void Usecode_internal::array_store(Uc_value& var) {
-	const int i = static_cast<int16_t>(pop().to_int() - 1);
+	const int i = static_cast<int16_t>(static_cast<int64_t>(pop().to_int()) - 1);
 	Uc_value val = pop();
 	if (i < 0) {
 		return;

@@ -93,7 +93,7 @@ std::vector<std::string> file_names(const std::string& dir) {
 	return names;
 }
 
-int count_coins(Game_window& gwin, const Tile_pos& at) {
+int count_coins(Game_window&, const Tile_pos& at) {
 	Game_object_vector found;
 	Game_object::search_nearby_at(found, at, world_shape::coins, 0, 0);
 	return static_cast<int>(found.size());

@@ -276,6 +276,8 @@ TEST_F(Interp, ElementReadsAndStores) {
 	    {"pushi 7\n pop 0\n pushi 1\n aidx 0", "0007", ""},
 	    {"pushi 7\n pop 0\n pushi 2\n aidx 0", "0000", ""},
 	    {"pushi 7\n pop 0\n pushi 0\n aidx 0", "0000", "AIDX: Negative array index: -1\n"},
+	    {"pushi 7\n pop 0\n pushi32 -2147483648\n aidx 0", "0000", "AIDX: Negative array index: -2147483649\n"},
+	    {"pushi 5\n pushi32 -2147483648\n setarrayelem 0\n push 0", "0000", ""},
 	    {"pushi 1\n pushi 2\n arrc 2\n pop 0\n pushi 2\n aidx 0", "0001", ""},
 	    {"pushi 1\n pushi 2\n arrc 2\n pop 0\n pushi 9\n aidx 0", "0000", ""},
 	    {"pushi 5\n pushi 3\n setarrayelem 0\n push 0", "[ 0000, 0000, 0005 ]", ""},
