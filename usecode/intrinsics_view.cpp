@@ -446,8 +446,13 @@ Uc_value Usecode_internal::run_endgame(Uc_value* parms, int) {
 	if (Audio* audio = Audio::get_ptr()) {
 		audio->flush_sound_effects();
 	}
-	if (current_game != nullptr) {
-		current_game->end_game(success, true);
+	// A damaged ending or credits file ends the game without its scene.
+	try {
+		if (current_game != nullptr) {
+			current_game->end_game(success, true);
+		}
+	} catch (const std::exception& e) {
+		std::cerr << "run_endgame: " << e.what() << std::endl;
 	}
 	if (success) {
 		try {
@@ -456,8 +461,12 @@ Uc_value Usecode_internal::run_endgame(Uc_value* parms, int) {
 		} catch (const std::exception& e) {
 			std::cerr << "run_endgame: " << e.what() << std::endl;
 		}
-		if (current_game != nullptr) {
-			current_game->show_credits();
+		try {
+			if (current_game != nullptr) {
+				current_game->show_credits();
+			}
+		} catch (const std::exception& e) {
+			std::cerr << "run_endgame: " << e.what() << std::endl;
 		}
 	}
 	quit_state = 1;
