@@ -1,7 +1,8 @@
 // Every intrinsic of both games' tables called with hostile arguments (the
 // integer limits, -1 and 0, huge arrays and texts, objects taken out of the
 // world just before, null references, the party's and any-shape numbers) on
-// the synthetic game. Each intrinsic runs in a child process of its own,
+// the synthetic game, and then a second of the game that follows them. Each
+// intrinsic runs in a child process of its own,
 // forked from the started game, so that a crash, a hang or a sanitizer's
 // report in one is seen by the parent and names the intrinsic; the
 // sanitizers of that build stop the child at their first report.
@@ -13,6 +14,7 @@
 #include "objs/game_object.h"
 #include "support/synthetic_game.h"
 #include "usecode/ucinternal.h"
+#include "world/timer_queue.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -212,10 +214,14 @@ int sweep_one(Game_window& gwin, const Sweep_slot& slot) {
 	const auto run = [&](std::vector<Uc_value> parms, int count) {
 		parms.resize(parms_per_call);
 		if (tracing) {
+			const Uc_value& first = parms[0];
+			const std::string shown = first.is_array()                            ? "an array"
+			                          : first.get_type() == Uc_value::string_type ? "a text"
+			                          : first.get_type() == Uc_value::pointer_type ? "an object"
+			                                                                       : std::to_string(first.to_int());
+			const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
 			std::fprintf(stderr, "sweep: call %d at %lld ms, %d arguments, the first %s\n", ++calls,
-			             static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-			                     std::chrono::steady_clock::now() - t0).count()), count,
-			             parms[0].is_array() ? "an array" : parms[0].get_type() == Uc_value::string_type ? "a text" : std::to_string(parms[0].to_int()).c_str());
+			             static_cast<long long>(ms.count()), count, shown.c_str());
 		}
 		sweep_queue_ending_events();
 		try {
@@ -259,6 +265,18 @@ int sweep_one(Game_window& gwin, const Sweep_slot& slot) {
 			all.push_back(values.object(machine, (kind + i) % Hostile_values::object_kinds));
 		}
 		run(all, parms_per_call);
+	}
+	// What the calls left behind (effects, timed scripts, schedules, walks)
+	// takes its steps: a second of the game, painted.
+	constexpr int steps = 20;
+	constexpr uint64_t step_ms = 50;
+	for (int i = 0; i < steps; ++i) {
+		clock.advance(step_ms);
+		if (Timer_queue* queue = gwin.get_tqueue()) {
+			queue->activate(clock.now());
+		}
+		gwin.set_all_dirty();
+		gwin.paint_dirty();
 	}
 	return 0;
 }
@@ -392,6 +410,7 @@ TEST_P(Intrinsic_sweep, NoIntrinsicCrashesHangsOrOverflowsOnHostileArguments) {
 	Hostile_values::huge();
 	const std::map<std::string, std::string> faults = sweep_table(g.window(), log_dir);
 	std::filesystem::remove_all(log_dir);
+	SDL_QuitSubSystem(SDL_INIT_EVENTS);
 	for (const auto& [name, what] : faults) {
 		ADD_FAILURE() << name << ": " << what;
 	}
