@@ -6,6 +6,7 @@
 #include "app/run_program.h"
 #include "audio/audio.h"
 #include "audio/music_player.h"
+#include "files/exceptions.h"
 #include "files/utils.h"
 #include "friend/friend_play.h"
 #include "friend/purchase_changes.h"
@@ -449,11 +450,14 @@ Uc_value Usecode_internal::run_endgame(Uc_value* parms, int) {
 	if (Audio* audio = Audio::get_ptr()) {
 		audio->flush_sound_effects();
 	}
-	// A damaged ending or credits file ends the game without its scene.
+	// A damaged ending or credits file ends the game without its scene; the
+	// program's own quit goes on out.
 	try {
 		if (current_game != nullptr) {
 			current_game->end_game(success, true);
 		}
+	} catch (const quit_exception&) {
+		throw;
 	} catch (const std::exception& e) {
 		std::cerr << "run_endgame: " << e.what() << std::endl;
 	}
@@ -468,6 +472,8 @@ Uc_value Usecode_internal::run_endgame(Uc_value* parms, int) {
 			if (current_game != nullptr) {
 				current_game->show_credits();
 			}
+		} catch (const quit_exception&) {
+			throw;
 		} catch (const std::exception& e) {
 			std::cerr << "run_endgame: " << e.what() << std::endl;
 		}

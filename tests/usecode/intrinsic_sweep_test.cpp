@@ -42,9 +42,9 @@ using Handler = Uc_value (Usecode_internal::*)(Uc_value*, int);
 using test_support::Synthetic_game;
 
 constexpr int parms_per_call = 13;
-// What a child may take before it counts as hung; the sanitizer build's
-// slowest intrinsic takes well under a second.
-constexpr auto child_time_limit = std::chrono::seconds(20);
+// What a child may take before it counts as hung; the slowest, the path
+// planners' on far tiles, take a few seconds in the sanitizer build.
+constexpr auto child_time_limit = std::chrono::seconds(60);
 
 struct Sweep_slot {
 	int number;
