@@ -70,7 +70,7 @@ bool Actor::edit_in_studio() {
 		return true;
 	}
 	std::cout << "Sent npc data to OrvanStudio" << std::endl;
-	studio_edit_object = weak_from_this().lock();
+	studio_edit_object = weak_from_this();
 	return true;
 }
 
@@ -121,13 +121,14 @@ void Actor::update_from_studio(const unsigned char* data, int length) {
 		gwin->set_npc(npc.get(), d.npc_num);
 		tell_editor(editor_msg_placed);
 	} else {
-		Game_object* edited = studio_edit_object.get();
+		const Game_object_shared edited_object = studio_edit_object.lock();
+		Game_object* edited = edited_object.get();
 		Actor* actor = edited != nullptr ? edited->to_actor() : nullptr;
 		if (actor == nullptr || d.handle != editor_object_handle(edited)) {
 			std::cout << "Npc from OrvanStudio is not being edited" << std::endl;
 			return;
 		}
-		npc = std::static_pointer_cast<Actor>(studio_edit_object);
+		npc = std::static_pointer_cast<Actor>(edited_object);
 		studio_edit_object.reset();
 		npc->add_dirty();
 		npc->usecode_name = d.usecode_name;

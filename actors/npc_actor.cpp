@@ -1,6 +1,7 @@
 #include "actors/npc_actor.h"
 
 #include "game/gamewin.h"
+#include "objs/world_leave_watch.h"
 #include "objs/chunks.h"
 #include "schedules/schedule.h"
 #include "shapes/shapeinf/shape_info.h"
@@ -63,6 +64,10 @@ void Npc_actor::activate(int event) {
 }
 
 void Npc_actor::remove_self(Game_object_shared* keep) {
+	if (keep == nullptr && (get_chunk() != nullptr || get_owner() != nullptr)) {
+		// Its belongings go along, so only the NPC itself leaves here.
+		tell_object_leaving(this);
+	}
 	assign_action(nullptr);
 	Game_window* gwin = Game_window::get_instance();
 	if (Timer_queue* queue = gwin != nullptr ? gwin->get_tqueue() : nullptr) {

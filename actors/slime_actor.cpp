@@ -1,6 +1,7 @@
 #include "actors/slime_actor.h"
 
 #include "files/random.h"
+#include "objs/world_leave_watch.h"
 #include "objs/game_object.h"
 
 #include <algorithm>
@@ -94,6 +95,9 @@ bool Slime_actor::step(Tile_pos dest, int, bool force) {
 }
 
 void Slime_actor::remove_self(Game_object_shared* keep) {
+	if (keep == nullptr && get_chunk() != nullptr) {
+		tell_object_leaving(this);
+	}
 	const Tile_pos old = get_tile_pos();
 	Game_object_shared held;
 	Npc_actor::remove_self(&held);

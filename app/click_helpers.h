@@ -25,13 +25,19 @@ void set_guest_pending_click(Game_object* clicked, Game_object* item);
 Game_object* take_clicked_item(Game_object* item, bool& may_ask);
 
 // An object as a guest's world sync describes it: shape, frame, quality,
-// flag bits (bit 0 okay to take, bit 1 invisible) and what it holds.
+// flag bits (bit 0 okay to take, bit 1 invisible) and what it holds; a
+// chunk snapshot's top-level records also name the tile in the chunk and
+// the lift. raw keeps the record's bytes as received, its contents included.
 struct Sync_object_record {
 	uint32_t shape = 0;
 	uint32_t frame = 0;
 	uint32_t quality = 0;
 	uint32_t flags = 0;
 	std::vector<Sync_object_record> contents;
+	int tile_x = 0;
+	int tile_y = 0;
+	int lift = 0;
+	std::vector<uint8_t> raw;
 };
 // The object with its contents, out of the world; none for a shape or a
 // frame the game lacks (its contents are then not read).

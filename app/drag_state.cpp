@@ -320,6 +320,25 @@ std::unique_ptr<Drag_state> Drag_state::Drag_state_for_move(Game_object* obj, Gu
 	return d;
 }
 
+void Drag_state::object_leaving(const Game_object* obj) {
+	const auto leaving = [obj](const Game_object* kept) { return kept != nullptr && (obj == nullptr || kept == obj); };
+	if (leaving(object.get())) {
+		object_gone = true;
+	}
+	if (leaving(old_owner)) {
+		old_owner = nullptr;
+		old_owner_gone = true;
+	}
+	if (leaving(target)) {
+		target = nullptr;
+		target_gone = true;
+	}
+	if (held_gump != nullptr && held_gump->shows_object(obj)) {
+		held_gump->forget_objects();
+		held_gump_gone = true;
+	}
+}
+
 void Drag_state::empty() {
 	object.reset();
 	gump = nullptr;
@@ -452,6 +471,10 @@ bool Drag_state::start(int x, int y) {
 	if (std::abs(x - down_x) < start_distance && std::abs(y - down_y) < start_distance) {
 		return false;
 	}
+	if (object_gone) {
+		empty();
+		return false;
+	}
 	if (object) {
 		const bool cheating = cheat_movement();
 		if (!cheating && !object->is_movable() && object->get_owner() == nullptr) {
@@ -538,7 +561,7 @@ bool Drag_state::start(int x, int y) {
 }
 
 bool Drag_state::take_for_move() {
-	if (!object) {
+	if (!object || object_gone) {
 		return false;
 	}
 	Game_object* owner = gump != nullptr && gump->get_owner() != nullptr ? gump->get_owner() : object.get();
@@ -589,11 +612,15 @@ void Drag_state::paint() {
 		return;
 	}
 	if (!object) {
-		if (gump != nullptr && held_gump != nullptr) {
+		if (gump != nullptr && held_gump != nullptr && !held_gump_gone) {
 			if (Gump_handler* handler = gumps()) {
 				handler->paint_gump_layers(gump, 0x80000);
 			}
 		}
+		return;
+	}
+	if (object_gone) {
+		remove_layer();
 		return;
 	}
 	if (cheat.map_edit_mode || dropped || gwin->get_win() == nullptr) {
@@ -752,8 +779,10 @@ bool Drag_state::drop(int x, int y, bool was_moved) {
 		remove_layer();
 		gwin->paint_all();
 	};
-	if (widget != nullptr && !widget_gump_open()) {
+	if ((widget != nullptr || button != nullptr) && !widget_gump_open()) {
+		// The press closed its gump: its widgets went with it.
 		widget = nullptr;
+		button = nullptr;
 		widget_gump = nullptr;
 	}
 	if (widget != nullptr) {
@@ -798,7 +827,10 @@ bool Drag_state::drop(int x, int y, bool was_moved) {
 	}
 	if (!object) {
 		Gump_handler* handler = gumps();
-		if (handler != nullptr) {
+		if (held_gump_gone) {
+			// What it showed has left the world: it does not come back.
+			held_gump.reset();
+		} else if (handler != nullptr) {
 			if (!held_gump) {
 				held_gump = handler->remove_gump(gump);
 			}
@@ -808,6 +840,11 @@ bool Drag_state::drop(int x, int y, bool was_moved) {
 		}
 		finish();
 		return was_moved;
+	}
+	if (object_gone) {
+		// Gone while in the hand: there is nothing to put down.
+		finish();
+		return true;
 	}
 	if (!was_moved || rect_w == 0) {
 		return false;
@@ -821,7 +858,7 @@ bool Drag_state::drop(int x, int y, bool was_moved) {
 
 bool Drag_state::drop_at(int x, int y) {
 	Game_window* gwin = drag_state_window();
-	if (gwin == nullptr || !object) {
+	if (gwin == nullptr || !object || object_gone || target_gone) {
 		return false;
 	}
 	Gump* on = nullptr;
@@ -1177,12 +1214,17 @@ void Drag_state::put_back() {
 	if (!object) {
 		return;
 	}
+	if (object_gone) {
+		object.reset();
+		return;
+	}
 	if (object->get_chunk() != nullptr || object->get_owner() != nullptr) {
 		object.reset();
 		return;  // it never left (a refused programmatic move)
 	}
-	if (gump_at_start != nullptr && !start_gump_open()) {
-		// The gump it came from has closed: it is kept beside the Avatar.
+	if ((gump_at_start != nullptr && !start_gump_open()) || old_owner_gone) {
+		// The gump or the owner it came from has gone: it is kept beside
+		// the Avatar.
 		Actor* a = avatar();
 		const Tile_pos spot = a != nullptr ? World_chunk::find_free_spot(a->get_tile_pos(), 3, object->get_shapenum(),
 		                                                                 object->get_framenum(), 5)
@@ -1209,7 +1251,8 @@ void Drag_state::put_back() {
 		}
 	} else if (no_home) {
 		if (object->get_chunk() != nullptr) {
-			object->remove_self();
+			const Game_object_shared going = object;
+			going->remove_self();
 		}
 	} else if (old_x >= 0) {
 		object->move(old_x, old_y, std::max(old_lift, 0));

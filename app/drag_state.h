@@ -4,6 +4,7 @@
 #include "objs/game_object.h"
 #include "gumps/gump.h"
 #include "objs/tile_pos.h"
+#include "objs/world_leave_watch.h"
 
 #include <memory>
 #include <vector>
@@ -18,7 +19,13 @@ class Shape_frame;
 // same record moves objects without the mouse (the action menus, the
 // controller, the map editor's drops); every rule of taking and placing is
 // applied here. The game window owns at most one; the paint pass paints it.
-class Drag_state {
+//
+// An object that leaves the world meanwhile (the dragged one, its old
+// owner, the target, or what a dragged gump shows) is marked gone rather
+// than let go at once, since the drag's own code may be running on it: a
+// gone object is never put anywhere, a gump of a gone object never comes
+// back.
+class Drag_state : private World_leave_watch {
 public:
 	// An empty drag: nothing in it, nothing to drop.
 	Drag_state() = default;
@@ -88,10 +95,12 @@ public:
 	}
 	void set_target(Game_object* t, bool into) {
 		target = t;
+		target_gone = false;
 		into_target = into;
 	}
 
 private:
+	void object_leaving(const Game_object* obj) override;
 	// Lets go of what is dragged: the object, the gump and the okay mark.
 	void empty();
 	// The source of an object dragged out of a gump: the actor shown at the
@@ -144,6 +153,10 @@ private:
 	bool quantity_given = false;
 	Game_object* target = nullptr;
 	bool into_target = false;
+	bool object_gone = false;
+	bool target_gone = false;
+	bool old_owner_gone = false;
+	bool held_gump_gone = false;
 
 	static inline Drag_state* current = nullptr;
 };

@@ -652,8 +652,10 @@ void drop_combo(Game_window& gwin, const std::vector<Drag_combo_element>& member
 			std::cout << "(ORVAN) The game has no shape " << e.shape << ", frame " << e.frame << "." << std::endl;
 			continue;
 		}
-		const int tx = wrap_tile(base_x + e.tx);
-		const int ty = wrap_tile(base_y + e.ty);
+		// The offsets come from the editor's drop text: each is wrapped (and
+		// the lift offset cut to the world's lifts) before it is added.
+		const int tx = wrap_tile(base_x + wrap_tile(e.tx));
+		const int ty = wrap_tile(base_y + wrap_tile(e.ty));
 		if (gwin.get_skip_lift() == 0) {
 			if (map == nullptr) {
 				continue;
@@ -668,7 +670,8 @@ void drop_combo(Game_window& gwin, const std::vector<Drag_combo_element>& member
 			// A new object on the member's tile, selected with the others.
 			bool movable = false;
 			if (Game_object_shared made = editor_create_object(e.shape, e.frame, movable)) {
-				made->move(tx, ty, std::clamp(cheat.edit_lift + e.tz, 0, 255));
+				const int lift = std::clamp(cheat.edit_lift, 0, 255) + std::clamp(e.tz, -255, 255);
+				made->move(tx, ty, std::clamp(lift, 0, 255));
 				cheat.append_selected(made.get());
 			}
 		}
@@ -805,12 +808,11 @@ void handle_sdl_event(const SDL_Event& polled) {
 	Event_handler_state& s = event_handler_state();
 	switch (event.type) {
 	case SDL_EVENT_QUIT:
-		// A quit from outside (the system's end signal, an installer that
-		// must replace the program) ends the game at once.
-		quit_state = 1;
-		return;
 	case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
-		// The player closing the window is asked first, as by the quit key.
+		// A quit from outside (the system's end signal, an installer that
+		// must replace the program) and the player closing the window are
+		// both asked first, as by the quit key: play not saved is never
+		// thrown away unasked.
 		if (gwin != nullptr && gwin->get_gump_handler() != nullptr) {
 			gwin->get_gump_handler()->okay_to_quit();
 		} else {

@@ -2,6 +2,7 @@
 
 #include "actors/actor.h"
 #include "app/pointer_cursor.h"
+#include "app/program_init.h"
 #include "app/run_program.h"
 #include "app/screenshots.h"
 #include "app/version_info.h"
@@ -63,6 +64,14 @@ constexpr int bandage_shape = 340;
 constexpr int serpent_food_function = 1557;
 constexpr int walk_offset = 50;
 constexpr int scroll_tiles = 16;
+
+// Numbers from the key file are cut to what the game holds before they
+// count anything: a hundred full stacks of a hundred, the levels a member
+// can still gain (level 10 is the last), the music tracks 0 to 254 (255
+// stands for no track).
+constexpr int most_created = 100 * 100;
+constexpr int most_level_raises = 10;
+constexpr int last_music_track = 254;
 
 int music_counter = 0;
 int inventory_index = -1;
@@ -601,7 +610,8 @@ void action_create_item(const int32_t* args) {
 	if (avatar == nullptr) {
 		return;
 	}
-	avatar->add_amount(arg_or(args[2], 1), args[0], arg_or(args[2], c_any_qual), arg_or(args[1], 0), false, false);
+	const int amount = std::min(arg_or(args[2], 1), most_created);
+	avatar->add_amount(amount, args[0], arg_or(args[2], c_any_qual), arg_or(args[1], 0), false, false);
 	show_text(text_item_created);
 }
 
@@ -672,7 +682,7 @@ void action_party_heal(const int32_t*) {
 }
 
 void action_party_increase_level(const int32_t* args) {
-	const int times = args[0] == -1 ? 1 : args[0];
+	const int times = args[0] == -1 ? 1 : std::min(args[0], most_level_raises);
 	for (int i = 0; i < times; ++i) {
 		cheat.party_increase_level();
 	}
@@ -704,14 +714,14 @@ void action_play_music(const int32_t* args) {
 	const int a = args[0];
 	if (a == -1) {
 		play_track(music_counter);
-		++music_counter;
+		music_counter = std::min(music_counter + 1, last_music_track);
 	} else if (a == -2) {
 		if (music_counter > 0) {
 			--music_counter;
 			play_track(music_counter);
 		}
 	} else {
-		music_counter = a;
+		music_counter = std::clamp(a, 0, last_music_track);
 		play_track(music_counter);
 	}
 }
@@ -876,13 +886,7 @@ int walk_key_delay(const int32_t* args) {
 	if (a == 1) {
 		return s * 200 / 200;
 	}
-	bool running = true;
-	if (config != nullptr) {
-		std::string text;
-		config->get_string("config/gameplay/running", text, "yes");
-		running = text == "yes";
-	}
-	return running ? s * 200 / 400 : s * 200 / 200;
+	return run_pace_flag ? s * 200 / 400 : s * 200 / 200;
 }
 
 void stop_walking_key(const int32_t*) {

@@ -8,7 +8,9 @@ bool continuation(unsigned char c) {
 	return (c & 0xC0) == 0x80;
 }
 
-// The first character of a UTF-8 text; 0 for a broken sequence.
+// The first character of a UTF-8 text; 0 for a broken sequence, for a
+// longer form than the character needs, for a UTF-16 surrogate and for a
+// value past U+10FFFF: none of those is a character a text field may take.
 int first_character(const char* text) {
 	if (text == nullptr) {
 		return 0;
@@ -17,16 +19,20 @@ int first_character(const char* text) {
 	if (s[0] < 0x80) {
 		return s[0];
 	}
+	int value = -1;
+	int least = 0;
 	if ((s[0] & 0xE0) == 0xC0 && continuation(s[1])) {
-		return ((s[0] & 0x1F) << 6) | (s[1] & 0x3F);
+		value = ((s[0] & 0x1F) << 6) | (s[1] & 0x3F);
+		least = 0x80;
+	} else if ((s[0] & 0xF0) == 0xE0 && continuation(s[1]) && continuation(s[2])) {
+		value = ((s[0] & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+		least = 0x800;
+	} else if ((s[0] & 0xF8) == 0xF0 && continuation(s[1]) && continuation(s[2]) && continuation(s[3])) {
+		value = ((s[0] & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
+		least = 0x10000;
 	}
-	if ((s[0] & 0xF0) == 0xE0 && continuation(s[1]) && continuation(s[2])) {
-		return ((s[0] & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
-	}
-	if ((s[0] & 0xF8) == 0xF0 && continuation(s[1]) && continuation(s[2]) && continuation(s[3])) {
-		return ((s[0] & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
-	}
-	return 0;
+	const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
+	return value >= least && value <= 0x10FFFF && !surrogate ? value : 0;
 }
 
 // The keypad's keys: with Num Lock their digits, without it where they

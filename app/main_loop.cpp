@@ -8,6 +8,7 @@
 #include "app/key_actions.h"
 #include "app/pointer_cursor.h"
 #include "app/program_init.h"
+#include "app/quit_request.h"
 #include "app/run_program.h"
 #include "app/screen_points.h"
 #include "files/ticks.h"
@@ -342,6 +343,10 @@ void main_loop_pass(bool full) {
 			return;
 		}
 		s.last_poll_ticks = now;
+		// The system's end signal, or a quit a scene or menu saw.
+		if (quit_requested()) {
+			quit_state = 1;
+		}
 		SDL_Event event;
 		while (quit_state == 0 && SDL_PollEvent(&event)) {
 			note_input_event(event);

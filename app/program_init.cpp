@@ -28,6 +28,7 @@
 #include "input/game_controller.h"
 #include "input/key_actions.h"
 #include "input/party_order.h"
+#include "platform/end_signal.h"
 #include "shapes/font_registry.h"
 #include "shapes/message_table.h"
 #include "shapes/palette.h"
@@ -68,6 +69,11 @@ void start_sdl() {
 	// Closing the window gives only its close request, which asks whether
 	// to quit; SDL would otherwise follow it with a quit event of its own.
 	SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+	// SDL would make the system's end signal a quit event, which the first
+	// wait to poll takes whether it heeds it or not; noted here, every wait
+	// sees it.
+	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+	platform::note_end_signals();
 	if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
 		std::cerr << "Unable to initialize SDL: " << SDL_GetError() << std::endl;
 		std::exit(-1);

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
+#include <utility>
 
 int window_scale_step = 1;
 
@@ -73,6 +75,25 @@ bool side_fits(int side) {
 	return side >= 1 && side <= largest_side;
 }
 
+// The size of the display the window opens on, when it tells one that a
+// window can have; otherwise the given size.
+std::pair<int, int> own_display_size(int width, int height) {
+	Image_window::probe_display_modes();
+	const SDL_DisplayMode& desktop = Image_window::display_data().desktop_mode;
+	if (side_fits(desktop.w) && side_fits(desktop.h)) {
+		return {desktop.w, desktop.h};
+	}
+	return {width, height};
+}
+
+// A display size no window can have (a side below 1 or past the largest)
+// gives way to the display's own.
+void check_display_size(int& width, int& height, int default_width, int default_height) {
+	if (!side_fits(width) || !side_fits(height)) {
+		std::tie(width, height) = own_display_size(default_width, default_height);
+	}
+}
+
 std::string scaler_name(int index) {
 	const Scaler_entry* entry = Scaler_registry::entry(index);
 	return entry != nullptr ? entry->name : "point";
@@ -128,13 +149,24 @@ Video_values read_video_settings(const std::string& prefix, bool start_up) {
 		v.game_width = default_game_width;
 		v.game_height = default_game_height;
 	}
+	// The largest scale at which the game view stays within the renderer's
+	// bound; the default scale too must be checked against it.
+	const int fitting_scale = std::max(1, largest_side / std::max(v.game_width, v.game_height));
 	v.scale = read_int(prefix + "/scale", default_scale);
-	if (v.scale < 1 || v.scale > largest_side / std::max(v.game_width, v.game_height)) {
-		v.scale = default_scale;
+	if (v.scale < 1 || v.scale > fitting_scale) {
+		v.scale = std::min(default_scale, fitting_scale);
+	}
+	if (scale_of_scaler(v.scaler, v.scale) > fitting_scale) {
+		// A scaler of a fixed factor that the view cannot take gives way to
+		// Point at the scale that fits.
+		v.scaler = Scalers::point;
 	}
 	v.scale = scale_of_scaler(v.scaler, v.scale);
-	v.display_width = read_int(prefix + "/display/width", std::max(1024, base_width * v.scale));
-	v.display_height = read_int(prefix + "/display/height", std::max(768, base_height * v.scale));
+	const int default_display_width = std::max(1024, base_width * v.scale);
+	const int default_display_height = std::max(768, base_height * v.scale);
+	v.display_width = read_int(prefix + "/display/width", default_display_width);
+	v.display_height = read_int(prefix + "/display/height", default_display_height);
+	check_display_size(v.display_width, v.display_height, default_display_width, default_display_height);
 	v.fill_mode = Image_window::text_to_fill_mode(read_text(prefix + "/fill_mode", "Fit").c_str());
 	if (v.fill_mode == 0) {
 		v.fill_mode = 3;
@@ -318,8 +350,11 @@ void set_window_scale(int factor) {
 	}
 	window_scale_step = factor;
 	const std::string prefix = share_video_settings() ? "config/video" : "config/video/window";
-	const int width = read_int(prefix + "/display/width", 0);
-	const int height = read_int(prefix + "/display/height", 0);
+	int width = read_int(prefix + "/display/width", 0);
+	int height = read_int(prefix + "/display/height", 0);
+	// After a fullscreen start with the windowed settings apart, the
+	// windowed keys were never written.
+	check_display_size(width, height, win->get_width(), win->get_height());
 	gwin->resize_window(width, height, false, 0, 0, factor, win->get_scaler(), 1, Scalers::point);
 }
 

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <unzip.h>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 // Entries are copied through this much memory at a time, whatever size their
@@ -115,6 +116,51 @@ Zip_read_end read_zip_entry(void* zip, uint64_t stated_size, std::vector<char>& 
 			return Zip_read_end::sink_refused;
 		}
 	}
+}
+
+bool zip_entry_runs_past_stated(void* zip, uint64_t stated_size) {
+	int method = 0;
+	int level = 0;
+	if (unzOpenCurrentFile2(zip, &method, &level, 1) != UNZ_OK) {
+		return false;
+	}
+	const bool deflated = method == Z_DEFLATED;
+	z_stream stream{};
+	if (deflated && inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+		unzCloseCurrentFile(zip);
+		return false;
+	}
+	std::vector<char> raw(copy_chunk);
+	std::vector<Bytef> inflated(copy_chunk);
+	uint64_t total = 0;
+	bool past = false;
+	bool ended = false;
+	while (!past && !ended) {
+		const int count = unzReadCurrentFile(zip, raw.data(), static_cast<unsigned>(raw.size()));
+		if (count <= 0) {
+			break;
+		}
+		if (!deflated) {
+			total += static_cast<uint64_t>(count);
+			past = total > stated_size;
+			continue;
+		}
+		stream.next_in = reinterpret_cast<Bytef*>(raw.data());
+		stream.avail_in = static_cast<uInt>(count);
+		do {
+			stream.next_out = inflated.data();
+			stream.avail_out = static_cast<uInt>(inflated.size());
+			const int rc = inflate(&stream, Z_NO_FLUSH);
+			total += inflated.size() - stream.avail_out;
+			past = total > stated_size;
+			ended = rc != Z_OK;
+		} while (!past && !ended && stream.avail_out == 0);
+	}
+	if (deflated) {
+		inflateEnd(&stream);
+	}
+	unzCloseCurrentFile(zip);
+	return past;
 }
 
 bool zip_entry_is_link(unsigned long external_attributes) {

@@ -34,6 +34,12 @@ enum class Zip_read_end {
 // read error `code` is minizip's.
 Zip_read_end read_zip_entry(void* zip, uint64_t stated_size, std::vector<char>& buffer, uint64_t& budget, int& code,
                             const std::function<bool(const char*, size_t)>& sink);
+// Whether the zip's current entry (closed) holds more data than it states.
+// minizip hands out no more than the stated size and then reports only a CRC
+// that does not match; the entry's raw bytes are inflated again here, at
+// most one piece past the stated size, to tell such an entry from a damaged
+// one.
+bool zip_entry_runs_past_stated(void* zip, uint64_t stated_size);
 // The piece entries are copied in.
 inline constexpr size_t zip_copy_piece = 64 * 1024;
 

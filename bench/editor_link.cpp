@@ -2,7 +2,10 @@
 // and the polled server (a request frame, the dispatcher's 19-byte record
 // back), beside a plain TCP echo of the same sizes in the same thread; and
 // one idle poll, with map-edit mode on and no editor, and with an editor
-// connected that sends nothing. The link's output lines go nowhere.
+// connected that sends nothing; and the worst main-loop pass under an
+// editor that floods the link with frames (reading its replies, or leaving
+// them unread), beside the worst pass of a plain TCP echo under the same
+// flood. The link's output lines go nowhere.
 #include "files/path_aliases.h"
 #include "platform/local_socket.h"
 #include "support/paired_rate.h"
@@ -12,8 +15,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <iostream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 constexpr unsigned char status_request[5] = {0x81, 0xf3, 0, 0, 6};
@@ -156,4 +164,97 @@ void BM_idle_poll_with_editor(benchmark::State& state) {
 	state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_idle_poll_with_editor);
+// A thread writing status requests as fast as the socket takes them, and
+// reading what comes back unless it stalls, until stopped.
+struct Flood {
+	std::atomic<bool> stop{false};
+	std::thread writer;
+	Flood(int socket, bool reads) {
+		writer = std::thread([this, socket, reads] {
+			std::vector<unsigned char> burst;
+			for (int i = 0; i < 64; i++) {
+				burst.insert(burst.end(), status_request, status_request + sizeof status_request);
+			}
+			unsigned char drain[4096];
+			while (!stop) {
+				platform::socket_send_all(socket, burst.data(), burst.size(), 1);
+				while (reads && platform::socket_peek(socket, drain, 1) > 0) {
+					platform::socket_receive(socket, drain, sizeof drain);
+				}
+			}
+		});
+	}
+	~Flood() {
+		stop = true;
+		writer.join();
+	}
+};
+
+using Pass_clock = std::chrono::steady_clock;
+
+double ms_since(Pass_clock::time_point start) {
+	return std::chrono::duration<double, std::milli>(Pass_clock::now() - start).count();
+}
+
+// The worst of the passes, in ms, each pass timed by the steady clock.
+template <class Pass>
+double worst_pass_ms(int passes, Pass pass) {
+	double worst = 0;
+	for (int i = 0; i < passes; i++) {
+		const Pass_clock::time_point start = Pass_clock::now();
+		pass();
+		worst = std::max(worst, ms_since(start));
+	}
+	return worst;
+}
+
+// The same flood into a plain echo: each pass reads what the socket holds
+// (at most the link's frames a pass) and writes it back.
+double echo_worst_pass_ms(int passes, bool reads) {
+	Echo echo;
+	Flood flood(echo.client, reads);
+	unsigned char buffer[sizeof status_request * editor_frames_per_pass];
+	return worst_pass_ms(passes, [&] {
+		if (platform::socket_wait_readable(echo.server, 0) <= 0) {
+			return;
+		}
+		const long got = platform::socket_receive(echo.server, buffer, sizeof buffer);
+		if (got > 0 && platform::socket_writable(echo.server) > 0) {
+			platform::socket_send(echo.server, buffer, static_cast<size_t>(got));
+		}
+	});
+}
+
+// The worst pass of the main loop's link service while the editor floods it;
+// the goal is that none passes 5 ms.
+void flooded_passes(benchmark::State& state, bool reads) {
+	constexpr int passes = 3000;
+	double worst = 0;
+	double echo_worst = 0;
+	bool kept = true;
+	for (auto _ : state) {
+		Link link(true);
+		{
+			Flood flood(link.editor, reads);
+			worst = worst_pass_ms(passes, [] { editor_server_poll(); });
+			kept = editor_client_state >= 0;
+		}
+		echo_worst = echo_worst_pass_ms(passes, reads);
+	}
+	state.counters["worst_pass_ms"] = worst;
+	state.counters["echo_worst_pass_ms"] = echo_worst;
+	state.counters["editor_kept"] = kept ? 1 : 0;
+}
+
+void BM_worst_pass_under_a_flooding_editor(benchmark::State& state) {
+	flooded_passes(state, true);
+}
+BENCHMARK(BM_worst_pass_under_a_flooding_editor)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The editor floods and never reads its replies: it is dropped once the
+// send limit has passed, and no pass waits for it meanwhile.
+void BM_worst_pass_under_an_editor_that_never_reads(benchmark::State& state) {
+	flooded_passes(state, false);
+}
+BENCHMARK(BM_worst_pass_under_an_editor_that_never_reads)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -99,18 +99,11 @@ struct Town {
 	Actor* avatar() { return &party.avatar(); }
 };
 
-std::unique_ptr<Town>& town_holder() {
-	static std::unique_ptr<Town> town;
-	return town;
-}
-
-Town& town(int objects, int people) {
-	std::unique_ptr<Town>& held = town_holder();
-	if (!held || held->objects != objects || held->people != people) {
-		held.reset();
-		held = std::make_unique<Town>(objects, people);
-	}
-	return *held;
+// Each benchmark makes its own town and lets it go before it returns: a
+// town kept in a static would outlive the engine's own statics it was made
+// with (made after it), and its end at exit would use them destroyed.
+std::unique_ptr<Town> make_town(int objects, int people) {
+	return std::make_unique<Town>(objects, people);
 }
 
 // The anchor: the nearest of the objects within 40 tiles (for people: the
@@ -144,7 +137,8 @@ double cpu_us_per_run(int n, F work) {
 }
 
 void BM_cycle_target(benchmark::State& state) {
-	Town& t = town(static_cast<int>(state.range(0)), 0);
+	const std::unique_ptr<Town> held = make_town(static_cast<int>(state.range(0)), 0);
+	Town& t = *held;
 	t.party.window().set_in_combat(false);
 	int offered = 0;
 	Paired_spread spread;
@@ -164,7 +158,8 @@ void BM_cycle_target(benchmark::State& state) {
 }
 
 void BM_cycle_person_target_in_combat(benchmark::State& state) {
-	Town& t = town(0, static_cast<int>(state.range(0)));
+	const std::unique_ptr<Town> held = make_town(0, static_cast<int>(state.range(0)));
+	Town& t = *held;
 	t.party.window().set_in_combat(true);
 	Paired_spread spread;
 	for (auto _ : state) {

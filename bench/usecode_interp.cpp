@@ -1,8 +1,9 @@
 // The usecode interpreter's speed: an assembled arithmetic loop of about
 // 10^7 instructions, beside a plain switch loop over the same bytes and Lua
-// 5.4 running the same loop; loops over a 1,000-element array, arra growth
-// and calls.
+// 5.4 running the same loop, with the ratios to both; loops over a
+// 1,000-element array, arra growth and calls.
 #include "files/data_source.h"
+#include "support/paired_rate.h"
 #include "support/usecode_assembler.h"
 #include "usecode/ucinternal.h"
 
@@ -203,24 +204,56 @@ void BM_plain_switch_loop(benchmark::State& state) {
 BENCHMARK(BM_plain_switch_loop)->Unit(benchmark::kMillisecond);
 
 #if LNTF_HAVE_LUA
+const std::string& lua_chunk() {
+	static const std::string chunk =
+	    "local i = " + std::to_string(passes) +
+	    " local acc = 0 while true do i = i - 1 acc = acc + i if not (i > 0) then break end end return acc";
+	return chunk;
+}
+
+void run_lua_loop(lua_State* lua) {
+	luaL_loadstring(lua, lua_chunk().c_str());
+	lua_call(lua, 0, 1);
+	benchmark::DoNotOptimize(lua_tointeger(lua, -1));
+	lua_pop(lua, 1);
+}
+
 // Lua's loop does the same passes; its items count the usecode
 // instructions those passes stand for.
 void BM_lua_loop(benchmark::State& state) {
 	lua_State* lua = luaL_newstate();
-	const std::string chunk = "local i = " + std::to_string(passes) +
-	                          " local acc = 0 while true do i = i - 1 acc = acc + i if not (i > 0) then break end end "
-	                          "return acc";
 	for (auto _ : state) {
-		luaL_loadstring(lua, chunk.c_str());
-		lua_call(lua, 0, 1);
-		benchmark::DoNotOptimize(lua_tointeger(lua, -1));
-		lua_pop(lua, 1);
+		run_lua_loop(lua);
 	}
 	lua_close(lua);
 	state.SetItemsProcessed(state.iterations() * passes * pass_instructions);
 }
 BENCHMARK(BM_lua_loop)->Unit(benchmark::kMillisecond);
 #endif
+
+// The arithmetic loop against the plain switch loop (x_switch) and Lua
+// (x_lua), in turns on this process's processor time: the ratios stand
+// however busy the machine is.
+void BM_usecode_loop_ratios(benchmark::State& state) {
+	Usecode_internal& m = machine();
+	const Usecode_function* f = m.find_function(0x800);
+	const auto ours = [&m] { benchmark::DoNotOptimize(m.run_function(0x800, nullptr, 1)); };
+	const double items = double(passes * pass_instructions);
+	Paired_spread against_switch;
+	for (auto _ : state) {
+		against_switch = paired_cpu_rate(
+		    ours, items, [f] { benchmark::DoNotOptimize(plain_switch_loop(*f)); }, items, 15);
+	}
+	report_spread(state, "x_switch", against_switch);
+#if LNTF_HAVE_LUA
+	lua_State* lua = luaL_newstate();
+	report_spread(state, "x_lua",
+	              paired_cpu_rate(
+	                  ours, items, [lua] { run_lua_loop(lua); }, items, 15));
+	lua_close(lua);
+#endif
+}
+BENCHMARK(BM_usecode_loop_ratios)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // 1,000 arra steps build the array, then a loop sums it: items are elements.
 void BM_usecode_array_growth_and_loop(benchmark::State& state) {

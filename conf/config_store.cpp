@@ -6,6 +6,7 @@
 #include "platform/error_text.h"
 #include "platform/file_write.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -367,6 +368,13 @@ void Config_store::get_int(const std::string& key, int32_t& out, int32_t default
 
 void Config_store::get_int_cstr(const char* key, int32_t& out, int32_t default_value) const {
 	get_int(key, out, default_value);
+}
+
+int32_t Config_store::get_int_in_range(const std::string& key, int32_t default_value, int32_t low,
+                                       int32_t high) const {
+	int32_t value = default_value;
+	get_int(key, value, default_value);
+	return std::clamp(value, low, high);
 }
 
 bool Config_store::has_key(const std::string& key) const {

@@ -47,6 +47,10 @@ public:
 	void get_bool_cstr(const char* key, bool& out, bool default_value) const;
 	void get_int(const std::string& key, int32_t& out, int32_t default_value) const;
 	void get_int_cstr(const char* key, int32_t& out, int32_t default_value) const;
+	// The number at the key held to low .. high (the default when the key is
+	// missing, which must lie in the range): the one read of a numeric
+	// setting that later sums and products rely on.
+	int32_t get_int_in_range(const std::string& key, int32_t default_value, int32_t low, int32_t high) const;
 	bool has_key(const std::string& key) const;
 
 	void set_string_for_key(const std::string& key, const std::string& value, bool write_out);

@@ -1,7 +1,9 @@
 #include "friend/player_orders.h"
 
+#include "app/program_init.h"
 #include "app/targeting_settings.h"
 #include "conf/config_store.h"
+#include "friend/coop_interface.h"
 #include "friend/player_records.h"
 
 #include <iostream>
@@ -103,12 +105,10 @@ bool send_answer_at_point(int, int) {
 
 void toggle_running() {
 	note("toggle_running");
-	if (config == nullptr) {
-		return;
+	run_pace_flag = !run_pace_flag;
+	if (config != nullptr) {
+		config->set_string("config/gameplay/running", run_pace_flag ? "yes" : "no", true);
 	}
-	std::string text;
-	config->get_string("config/gameplay/running", text, "yes");
-	config->set_string("config/gameplay/running", text == "yes" ? "no" : "yes", true);
 }
 
 std::vector<std::string>& friend_notices() {
@@ -119,6 +119,7 @@ std::vector<std::string>& friend_notices() {
 void show_friend_notice(const std::string& text) {
 	std::cout << "Friend Mode: " << text << std::endl;
 	friend_notices().push_back(text);
+	queue_notice(text, false, "");
 }
 
 void take_ctrl_space(bool taken) {

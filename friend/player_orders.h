@@ -63,8 +63,8 @@ bool send_answer_at_point(int x, int y);
 // Walking or running: flips config/gameplay/running and writes the file
 // back.
 void toggle_running();
-// A Friend Mode notice: printed as "Friend Mode: " and the text, and kept
-// for the screen (friend_notices(), oldest first).
+// A Friend Mode notice: printed as "Friend Mode: " and the text, queued on
+// the hint line's notices, and kept (friend_notices(), oldest first).
 void show_friend_notice(const std::string& text);
 std::vector<std::string>& friend_notices();
 // The system turned out to take Ctrl+Space (or not): recorded in

@@ -5,8 +5,10 @@
 #include "friend/friend_session.h"
 #include "game/gamewin.h"
 #include "game/savegame.h"
+#include "gumps/notebook_gump.h"
 #include "platform/directory.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -121,9 +123,17 @@ void save_through_copy(Game_window& gwin, const std::string& name, int slot) {
 		}
 		title += incomplete_mark;
 	}
+	// The notebook is written from memory only once the game has read it; a
+	// notebook file never read that would not copy would come back as an
+	// empty notebook, passing for the notes it lost.
+	const bool notebook_missing = !Notebook_gump::is_loaded() &&
+	                              std::find(failed.begin(), failed.end(), "notebook.xml") != failed.end();
 	Gamedat_redirected redirect(old_dir, copy.path());
 	std::cerr << " attempting to save current gamestate to gamedat" << std::endl;
 	gwin.write_gamedat(true);
+	if (notebook_missing) {
+		platform::delete_file(copy.path() + "/notebook.xml");
+	}
 	std::cerr << " attempting to save gamedat as \"" << title << "\"" << std::endl;
 	gwin.save_to_slot(slot, title);
 }

@@ -68,10 +68,18 @@ bool not_no_flag(const char* key, const char* default_value) {
 	return on;
 }
 
-int read_number(const char* key, int default_value) {
-	int32_t value = default_value;
-	config->get_int(key, value, default_value);
-	return value;
+// The ranges of the numbers: the display and engine dialogs' own choices
+// (18 text backgrounds from -1, difficulty -3 to 3, scrolling 0 to 100
+// percent); a step delta past the world's 3072 tiles would walk round it.
+constexpr int lowest_text_background = -1;
+constexpr int highest_text_background = 16;
+constexpr int lowest_difficulty = -3;
+constexpr int highest_difficulty = 3;
+constexpr int highest_scroll_percent = 100;
+constexpr int highest_step_tile_delta = 3072;
+
+int read_number(const char* key, int default_value, int low, int high) {
+	return config->get_int_in_range(key, default_value, low, high);
 }
 
 // A text from the list gives its index; any other is replaced by the
@@ -130,11 +138,13 @@ void Game_window::read_settings() {
 	if (config == nullptr) {
 		return;
 	}
-	text_background = read_number("config/gameplay/textbackground", -1);
+	text_background =
+	    read_number("config/gameplay/textbackground", -1, lowest_text_background, highest_text_background);
 	mouse3rd = exact_flag("config/gameplay/mouse3rd", "no", "yes");
 	fastmouse = exact_flag("config/gameplay/fastmouse", "no", "yes");
 	double_click_closes_gumps = exact_flag("config/gameplay/double_click_closes_gumps", "no", "yes");
-	combat_difficulty = read_number("config/gameplay/combat/difficulty", 0);
+	combat_difficulty =
+	    read_number("config/gameplay/combat/difficulty", 0, lowest_difficulty, highest_difficulty);
 	config->set_int("config/gameplay/combat/difficulty", combat_difficulty, false);
 	charm_hard = exact_flag("config/gameplay/combat/charmDifficulty", "normal", "hard");
 	combat_mode = exact_flag("config/gameplay/combat/mode", "original", "keypause") ? 1 : 0;
@@ -145,7 +155,7 @@ void Game_window::read_settings() {
 	minimap_large = exact_flag("config/gameplay/minimap_size", "small", "large");
 	// Read by the pause; only put in the file here.
 	exact_flag("config/audio/disablepause", "no", "yes");
-	step_tile_delta = std::max(1, read_number("config/gameplay/step_tile_delta", 8));
+	step_tile_delta = read_number("config/gameplay/step_tile_delta", 8, 1, highest_step_tile_delta);
 	config->set_int("config/gameplay/step_tile_delta", step_tile_delta, false);
 	{
 		const std::string text = read_text("config/gameplay/allow_right_pathfind", "double");
@@ -153,7 +163,7 @@ void Game_window::read_settings() {
 		allow_right_pathfind = text == "no" ? 0 : text == "single" ? 1 : 2;
 	}
 	formation = not_no_flag("config/gameplay/formation", "yes");
-	smooth_scrolling = read_number("config/gameplay/smooth_scrolling", 0);
+	smooth_scrolling = read_number("config/gameplay/smooth_scrolling", 0, 0, highest_scroll_percent);
 	config->set_int("config/gameplay/smooth_scrolling", smooth_scrolling, false);
 	smooth_walking = not_no_flag("config/gameplay/smooth_walking", "yes");
 	alternate_drop = yes_flag("config/gameplay/alternate_drop", "no");

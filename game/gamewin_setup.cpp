@@ -12,6 +12,7 @@
 #include "game/layer_groups.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
+#include "objs/world_leave_watch.h"
 #include "objs/chunk_cache.h"
 #include "objs/chunks.h"
 #include "shapes/game_singletons.h"
@@ -536,6 +537,8 @@ uint32_t world_generation() {
 
 void advance_world_generation() {
 	live_world_generation++;
+	// Whatever is kept from the world going now lets go before it goes.
+	tell_world_replaced();
 }
 
 void reload_patch_usecode() {

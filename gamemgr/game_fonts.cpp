@@ -5,6 +5,7 @@
 #include "shapes/engine_archive.h"
 #include "shapes/font_map.h"
 #include "shapes/font_registry.h"
+#include "shapes/fonts_vga_file.h"
 #include "shapes/message_table.h"
 #include "shapes/shape_library.h"
 
@@ -147,12 +148,12 @@ int language_of(const std::string& value, int current) {
 } // namespace
 
 void register_game_fonts(int which) {
-	const std::string setting = lower_setting("config/gameplay/fonts", "original");
+	const std::string setting = font_setting_in_use();
 	register_rows(which, setting, font_files(setting, which));
 }
 
 void load_named_fonts() {
-	const std::string setting = lower_setting("config/gameplay/fonts", "original");
+	const std::string setting = font_setting_in_use();
 	const Font_files files = font_files(setting, game_type);
 	if (Shape_library* library = Shape_library::get_instance()) {
 		library->reload_fonts(files.base, files.patch);
@@ -161,7 +162,7 @@ void load_named_fonts() {
 }
 
 void load_game_fonts() {
-	const std::string setting = lower_setting("config/gameplay/fonts", "original");
+	const std::string setting = font_setting_in_use();
 	const bool font_map = setting == "original" || setting == "serif";
 	set_font_map_choice(font_map);
 	const int language = get_game_language();

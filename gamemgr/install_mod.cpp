@@ -29,6 +29,9 @@ namespace fs = std::filesystem;
 constexpr const char* temporary_suffix = ".lntf-unzip";
 // The fresh folder a mod is unpacked into, inside the mods folder.
 constexpr const char* staging_prefix = ".lntf-install-";
+// A description is a few settings; a larger one is no description but a
+// way to make the installer hold it whole.
+constexpr uint64_t description_bound = uint64_t{4} << 20;
 
 void error_line(const std::string& text) {
 	std::cerr << text << std::endl;
@@ -72,6 +75,25 @@ bool is_description_name(const std::string& name) {
 // A mod name names one folder of the mods folder, nothing above or beside it.
 bool is_plain_folder_name(const std::string& name) {
 	return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+}
+
+// The patch folder is emptied on every install, so it must be the mod's own
+// folder or one inside it, every step of the way a plain folder name.
+bool is_inside_mod_folder(const std::string& patch, const std::string& mod) {
+	if (patch != mod && patch.rfind(mod + "/", 0) != 0) {
+		return false;
+	}
+	size_t start = 0;
+	for (;;) {
+		const size_t end = patch.find('/', start);
+		if (!is_plain_folder_name(patch.substr(start, end == std::string::npos ? std::string::npos : end - start))) {
+			return false;
+		}
+		if (end == std::string::npos) {
+			return true;
+		}
+		start = end + 1;
+	}
 }
 
 std::string lower(std::string text) {
@@ -129,7 +151,10 @@ Small_read read_whole(unzFile zip, uint64_t size, std::vector<char>& piece, uint
 		return end == Zip_read_end::over_budget || end == Zip_read_end::past_stated ? Small_read::over_bound
 		                                                                             : Small_read::failed;
 	}
-	return unzCloseCurrentFile(zip) == UNZ_OK ? Small_read::whole : Small_read::close_failed;
+	if (unzCloseCurrentFile(zip) != UNZ_OK) {
+		return zip_entry_runs_past_stated(zip, size) ? Small_read::over_bound : Small_read::close_failed;
+	}
+	return Small_read::whole;
 }
 
 void report_bomb(const std::string& name) {
@@ -181,7 +206,7 @@ void remove_tree(const fs::path& path) {
 // moved when a place lies behind a link or a file stands where a folder
 // must (or the other way round); false then, after its line.
 bool move_into_place(const fs::path& staging, const fs::path& mods, const std::string& mods_alias,
-                     const std::string& description, const std::string& patch, bool remove_patch) {
+                     const std::string& description, const std::string& patch) {
 	std::error_code ec;
 	std::vector<fs::path> entries;
 	for (auto it = fs::recursive_directory_iterator(staging, ec); !ec && it != fs::recursive_directory_iterator();
@@ -196,7 +221,7 @@ bool move_into_place(const fs::path& staging, const fs::path& mods, const std::s
 	if (ec) {
 		return refuse(fs::path());
 	}
-	if (remove_patch && leads_through_link(mods, patch, false)) {
+	if (leads_through_link(mods, patch, false)) {
 		return refuse(patch);
 	}
 	for (const fs::path& relative : entries) {
@@ -207,16 +232,14 @@ bool move_into_place(const fs::path& staging, const fs::path& mods, const std::s
 		const fs::file_status there = fs::symlink_status(mods / relative, ec);
 		if (fs::exists(there) && folder != fs::is_directory(there)) {
 			const std::string rel = relative.generic_string();
-			const bool in_patch = remove_patch && (rel == patch || rel.rfind(patch + "/", 0) == 0);
+			const bool in_patch = rel == patch || rel.rfind(patch + "/", 0) == 0;
 			if (!in_patch) {
 				return refuse(relative);
 			}
 		}
 	}
 	fs::remove(mods / description, ec);
-	if (remove_patch) {
-		remove_tree(mods / patch);
-	}
+	remove_tree(mods / patch);
 	for (const fs::path& relative : entries) {
 		const fs::path from = staging / relative;
 		const fs::path to = mods / relative;
@@ -306,6 +329,11 @@ private:
 			error_line("InstallMod: Didn't find patch path in mod cfg");
 			return -8;
 		}
+		if (!is_inside_mod_folder(patch, mod)) {
+			error_line("InstallMod: patch path " + in_quotes(patch) +
+			           " in mod cfg is not a folder inside the mod's own " + in_quotes(mod) + ". Unable to install");
+			return -8;
+		}
 		std::string identity = value("mod_info/game_identity", "");
 		if (int rc = read_initgame_identity(patch, identity); rc != 0) {
 			return rc;
@@ -345,6 +373,11 @@ private:
 			// Not found again: the mod goes on with an empty description.
 			return 0;
 		}
+		if (info.uncompressed_size > description_bound) {
+			error_line("InstallMod: mod cfg " + in_quotes(description) + " is larger than " +
+			           std::to_string(description_bound >> 20) + " MiB. Unable to install");
+			return -6;
+		}
 		std::string text;
 		switch (read_whole(zip_, info.uncompressed_size, piece_, budget_, text)) {
 		case Small_read::whole:
@@ -369,7 +402,8 @@ private:
 		const std::string name = patch + "/initgame.dat";
 		unz_file_info64 info{};
 		if (unzLocateFile(zip_, name.c_str(), 2) != UNZ_OK ||
-		    unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+		    unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+		    info.uncompressed_size > description_bound) {
 			return 0;
 		}
 		std::string bytes;
@@ -412,9 +446,7 @@ private:
 		}
 		const int rc = unpack_into(staging, mods_alias, destination, mod, description, patch);
 		if (rc == 0) {
-			// A patch folder outside the mod's own place is never removed.
-			const bool remove_patch = zip_entry_name_is_safe(patch);
-			const bool moved = move_into_place(staging, mods, mods_alias, description, patch, remove_patch);
+			const bool moved = move_into_place(staging, mods, mods_alias, description, patch);
 			remove_tree(staging);
 			if (!moved) {
 				return -17;
@@ -534,6 +566,10 @@ private:
 			break;
 		}
 		if (!closed) {
+			if (end == Zip_read_end::whole && zip_entry_runs_past_stated(zip_, entry.size)) {
+				report_bomb(name);
+				return -15;
+			}
 			return extract_error();
 		}
 		error_line("InstallMod: error trying to write file " + in_quotes(shown_path));

@@ -1,6 +1,7 @@
 #include "gamemgr/menulist.h"
 
 #include "app/pointer_cursor.h"
+#include "app/quit_request.h"
 #include "app/screenshots.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
@@ -300,6 +301,11 @@ int Menu_list::run(Game_window* gwin) {
 		return value;
 	};
 	for (;;) {
+		// A quit asked for before this menu (in a screen it leads back from)
+		// is its answer too.
+		if (quit_requested()) {
+			return finish(-1);
+		}
 		if (controller_tick_hook != nullptr) {
 			controller_tick_hook();
 		}
@@ -334,9 +340,10 @@ int Menu_list::run(Game_window* gwin) {
 			}
 			int gx = 0;
 			int gy = 0;
-			switch (event.type) {
-			case SDL_EVENT_QUIT:
+			if (note_quit_event(event)) {
 				return finish(-1);
+			}
+			switch (event.type) {
 			case SDL_EVENT_MOUSE_MOTION:
 				if (pointer_touch_mode != 0 && event.motion.which != SDL_TOUCH_MOUSEID) {
 					pointer_touch_mode = 0;

@@ -540,8 +540,11 @@ void Game_list::report_game(const ModManager* game, const char* data_file, const
 	const std::string n = to_upper_copy(key);
 	if (game == nullptr) {
 		if (!silent) {
-			std::cout << label << "   : not found (" << Path_aliases::expand_path(alias(n, "_STATIC") + "/") << ")"
-			          << std::endl;
+			// An alias no game defined is shown as written, not as a path.
+			const std::string folder = alias(n, "_STATIC") + "/";
+			std::cout << label << "   : not found ("
+			          << (Path_aliases::is_defined(alias(n, "_STATIC")) ? Path_aliases::expand_path(folder) : folder)
+			          << ")" << std::endl;
 		}
 		return;
 	}

@@ -2,6 +2,7 @@
 #include "gamemgr/new_game_screen.h"
 
 #include "app/pointer_cursor.h"
+#include "app/quit_request.h"
 #include "files/data_source.h"
 #include "files/exceptions.h"
 #include "files/ticks.h"
@@ -284,6 +285,7 @@ bool Game::run_character_creation(Vga_file& shapes, bool black_gate) {
 
 	try {
 		while (state.running) {
+			end_wait_on_quit_request();
 			if (controller_tick_hook != nullptr) {
 				controller_tick_hook();
 			}
@@ -305,6 +307,9 @@ bool Game::run_character_creation(Vga_file& shapes, bool black_gate) {
 			state.repaint = false;
 			SDL_Event event;
 			while (SDL_PollEvent(&event)) {
+				if (note_quit_event(event)) {
+					end_wait_on_quit_request();
+				}
 				if (renderer != nullptr) {
 					SDL_ConvertEventToRenderCoordinates(renderer, &event);
 				}

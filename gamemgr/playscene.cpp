@@ -1,5 +1,6 @@
 #include "gamemgr/playscene.h"
 
+#include "app/quit_request.h"
 #include "audio/audio.h"
 #include "files/archive_registry.h"
 #include "files/exceptions.h"
@@ -23,6 +24,7 @@
 
 #include <SDL3/SDL_events.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -164,10 +166,14 @@ bool scene_available(const std::string& name) {
 }
 
 int poll_scene_key() {
+	end_wait_on_quit_request();
 	SDL_Event event;
 	while (SDL_PollEvent(&event)) {
 		if (controller_event_hook != nullptr) {
 			controller_event_hook(event, 0);
+		}
+		if (note_quit_event(event)) {
+			end_wait_on_quit_request();
 		}
 		if (event.type != SDL_EVENT_KEY_DOWN) {
 			continue;
@@ -282,8 +288,8 @@ void Play_Scene::parse_scene_section(const std::string& content, std::vector<Sce
 			Flic_command flic;
 			flic.entry = parse_int_field(fields, 1, 0);
 			flic.speed = fields.size() >= 3 ? parse_int_field(fields, 2, 0) : 0;
-			flic.fade_in = fields.size() >= 4 ? parse_int_field(fields, 3, 0) : 0;
-			flic.fade_out = fields.size() >= 5 ? parse_int_field(fields, 4, 0) : 0;
+			flic.fade_in = std::min(fields.size() >= 4 ? parse_int_field(fields, 3, 0) : 0, max_scene_fade_ms);
+			flic.fade_out = std::min(fields.size() >= 5 ? parse_int_field(fields, 4, 0) : 0, max_scene_fade_ms);
 			flic.hold = fields.size() >= 6 ? parse_int_field(fields, 5, 0) : 0;
 			append(commands, flic);
 		} else if (keyword == "subtitle") {
@@ -452,6 +458,20 @@ std::vector<uint8_t> archive_bytes(const std::string& archive, int entry) {
 	return std::vector<uint8_t>(bytes.get(), bytes.get() + size);
 }
 
+// Waits ms in slices of at most 50 ms, reading the skip keys after each, as
+// holds and pages do: the first key seen (poll_scene_key's answer), or 0.
+int wait_reading_keys(uint64_t ms) {
+	for (;;) {
+		const uint64_t slice = std::min<uint64_t>(ms, 50);
+		Ticks::sleep_ms(slice);
+		ms -= slice;
+		const int key = poll_scene_key();
+		if (key != 0 || ms == 0) {
+			return key;
+		}
+	}
+}
+
 // Start times, in ms, of a section's commands, with their places in the list.
 using Start_schedule = std::map<uint32_t, std::vector<std::pair<const Scene_command*, int>>>;
 using Stop_schedule = std::map<int, uint32_t>;
@@ -492,6 +512,18 @@ void run_scene(const std::string& name) {
 	}
 	Play_Scene scene(name, subtitles, speech);
 	scene.play();
+}
+
+bool run_scene_or_report(const std::string& name) {
+	try {
+		run_scene(name);
+		return true;
+	} catch (const quit_exception&) {
+		throw;
+	} catch (const std::exception& e) {
+		std::cerr << "The scene '" << name << "' could not be played: " << e.what() << std::endl;
+		return false;
+	}
 }
 
 void Play_Scene::play() {
@@ -704,8 +736,7 @@ void Play_Scene::play_animation_section(const std::vector<Scene_command>& comman
 			for (int b = 0; b <= 100 && !skipped; b += 5) {
 				player.play_frames(win, 0, 0, 0, b);
 				show_scene();
-				Ticks::sleep_ms(static_cast<uint64_t>(flic->fade_in / 20));
-				const int key = poll_scene_key();
+				const int key = wait_reading_keys(static_cast<uint64_t>(flic->fade_in / 20));
 				if (key == 2) {
 					throw UserSkipException();
 				}
@@ -760,8 +791,7 @@ void Play_Scene::play_animation_section(const std::vector<Scene_command>& comman
 			for (int b = 100; b >= 0; b -= 5) {
 				player.play_frames(win, info.frames - 1, info.frames - 1, 0, b);
 				show_scene();
-				Ticks::sleep_ms(static_cast<uint64_t>(flic->fade_out / 20));
-				const int key = poll_scene_key();
+				const int key = wait_reading_keys(static_cast<uint64_t>(flic->fade_out / 20));
 				if (key == 2) {
 					throw UserSkipException();
 				}
@@ -944,6 +974,8 @@ void Play_Scene::show_scrolling_text(const std::vector<Text_line>& lines, int fo
 	try {
 		Text_scroller scroller = Text_scroller::Text_scroller_from_text(join_lines(texts), font, nullptr, false);
 		scroller.run(*gwin);
+	} catch (const quit_exception&) {
+		throw;
 	} catch (const std::exception& e) {
 		std::cerr << "Play_scene Error: showing scrolling text: " << e.what() << std::endl;
 	}

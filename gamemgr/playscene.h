@@ -13,12 +13,15 @@
 // "text" (scrolled or paged text) sections. Each is taken from the patch
 // folder when it is there, else from the static folder.
 
+// A fade longer than this is a damaged script: it is cut to this.
+inline constexpr int max_scene_fade_ms = 5000;
+
 // Plays entry `entry` of the archive.
 struct Flic_command {
 	int entry = 0;
 	int speed = 0;    // above 0: the animation's speed becomes speed / 10
-	int fade_in = 0;  // ms
-	int fade_out = 0; // ms
+	int fade_in = 0;  // ms, at most max_scene_fade_ms
+	int fade_out = 0; // ms, at most max_scene_fade_ms
 	int hold = 0;     // ms after the animation and its fade-out
 };
 
@@ -86,7 +89,8 @@ class Font;
 // Whether the scene's archive and script both exist.
 bool scene_available(const std::string& name);
 // The skip keys waiting: 1 for Return or Space, 2 for Escape, 0 for none;
-// every other event is taken and dropped.
+// every other event is taken and dropped. A request to quit (made now or
+// before) ends the scene and the program with quit_exception (0).
 int poll_scene_key();
 // The left edge of a line of that alignment (0 none, 1 centred, 2 right of
 // the centre, 3 left of it) about the centre x.
@@ -96,6 +100,11 @@ std::shared_ptr<Font> scene_font(int selector);
 // Plays the scene, subtitles and speech as the audio settings say; returns
 // when it is over or skipped.
 void run_scene(const std::string& name);
+// The same for a caller that goes on whatever the scene's files hold: a
+// scene that fails (an entry that is no animation, one past the archive's
+// end) has put the screen and the sounds back, is reported in one line, and
+// gives false. A request to quit still ends the program.
+bool run_scene_or_report(const std::string& name);
 
 class Play_Scene {
 public:

@@ -1,5 +1,6 @@
 #include "gamemgr/scene_wait.h"
 
+#include "app/quit_request.h"
 #include "app/screenshots.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
@@ -86,11 +87,15 @@ int wait_with_input(int ms, int first, int count, int period) {
 	const uint64_t rotation_period =
 	    static_cast<uint64_t>(period > 0 ? period : 1) * (win != nullptr && win->get_scale() != 1 ? 2 : 1);
 	for (int i = 0; i < steps; i++) {
+		end_wait_on_quit_request();
 		const uint64_t t0 = Ticks::now_ms();
 		SDL_Event event;
 		while (SDL_PollEvent(&event)) {
 			if (controller_event_hook != nullptr) {
 				controller_event_hook(event, 0);
+			}
+			if (note_quit_event(event)) {
+				end_wait_on_quit_request();
 			}
 			const int answer = answer_to(event, t0);
 			if (answer != 0) {
@@ -113,4 +118,5 @@ int wait_with_input(int ms, int first, int count, int period) {
 
 void reset_wait_with_input() {
 	times() = Wait_times{};
+	forget_quit_request();
 }

@@ -453,7 +453,11 @@ BaseGameInfo* Start_menu::run() {
 		if (gwin != nullptr && gwin->get_win() != nullptr) {
 			gwin->get_win()->show_all();
 		}
-		while (wait_with_input(200, 0, 0, 100) == 0) {
+		try {
+			while (wait_with_input(200, 0, 0, 100) == 0) {
+			}
+		} catch (const quit_exception&) {
+			// Closed, or ended from outside: still a start that found no game.
 		}
 		throw quit_exception(1);
 	}

@@ -1,5 +1,6 @@
 #include "gamemgr/text_scroller.h"
 
+#include "app/quit_request.h"
 #include "conf/config_store.h"
 #include "files/archive_registry.h"
 #include "files/file_spec.h"
@@ -243,10 +244,14 @@ bool Text_scroller::run(Game_window& gwin) {
 			break;
 		}
 		for (;;) {
+			end_wait_on_quit_request();
 			SDL_Event event;
 			while (!stop && SDL_PollEvent(&event)) {
 				if (controller_event_hook != nullptr) {
 					controller_event_hook(event, 0);
+				}
+				if (note_quit_event(event)) {
+					end_wait_on_quit_request();
 				}
 				if (event.type == SDL_EVENT_KEY_UP) {
 					next_step = Ticks::now_ms();

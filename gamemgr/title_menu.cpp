@@ -385,7 +385,7 @@ bool Game::run_title_menu(bool no_menu, bool joining) {
 				close_layer();
 				if (scene_available("intro")) {
 					stop_music();
-					run_scene("intro");
+					run_scene_or_report("intro");
 				} else if (game_type != DEV_GAME && game_type != DEV_GAME_ALT) {
 					play_intro();
 				}
@@ -412,12 +412,14 @@ bool Game::run_title_menu(bool no_menu, bool joining) {
 				close_layer();
 				if (scene_available("credits")) {
 					stop_music();
-					run_scene("credits");
-					std::unique_ptr<std::ostream> flag;
-					try {
-						open_ostream(flag, "<SAVEGAME>/quotes.flg");
-					} catch (const file_exception& e) {
-						std::cerr << "The credits were seen, but " << e.what() << std::endl;
+					// Credits that failed were not seen.
+					if (run_scene_or_report("credits")) {
+						std::unique_ptr<std::ostream> flag;
+						try {
+							open_ostream(flag, "<SAVEGAME>/quotes.flg");
+						} catch (const file_exception& e) {
+							std::cerr << "The credits were seen, but " << e.what() << std::endl;
+						}
 					}
 				} else {
 					show_credits();
@@ -429,7 +431,7 @@ bool Game::run_title_menu(bool no_menu, bool joining) {
 				close_layer();
 				if (scene_available("quotes")) {
 					stop_music();
-					run_scene("quotes");
+					run_scene_or_report("quotes");
 				} else {
 					show_quotes();
 				}
@@ -439,7 +441,7 @@ bool Game::run_title_menu(bool no_menu, bool joining) {
 				close_layer();
 				if (scene_available("endgame")) {
 					stop_music();
-					run_scene("endgame");
+					run_scene_or_report("endgame");
 				} else if (game_type != DEV_GAME && game_type != DEV_GAME_ALT) {
 					end_game(true, false);
 				}

@@ -118,10 +118,8 @@ void GameDisplayOptions_gump::load_settings() {
 		show_shields = gwin->shows_shields() ? 1 : 0;
 	}
 	if (gwin != nullptr && gwin->is_in_start_menu()) {
-		int stored = -1;
-		if (config != nullptr) {
-			config->get_int("config/gameplay/facestats", stored, -1);
-		}
+		// The row's five choices stand for the stored -1 (no bar) to 3.
+		const int stored = config != nullptr ? config->get_int_in_range("config/gameplay/facestats", -1, -1, 3) : -1;
 		facestats = stored + 1;
 	} else {
 		facestats = face_stats_state();

@@ -189,7 +189,8 @@ bool GameEngineOptions_gump::save_settings() {
 			config->set_int("config/video/fps", rate, false);
 		}
 	}
-	cheat.set_enabled(cheats);
+	// The file is written once, below, with every key of the dialog.
+	cheat.set_enabled(cheats, false);
 	cheat.set_feeding_mode(feeding_mode, false);
 	if (Gump_handler* gumps = gameengineoptions_gump_handler()) {
 		gumps->set_gumps_dont_pause_game(!gumps_pause);

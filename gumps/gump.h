@@ -167,6 +167,13 @@ public:
 	// The container is going away: the gump no longer shows it, nor
 	// remembers its place in it.
 	void forget_container() { container = nullptr; }
+	// Whether the gump shows or keeps the object (any object at all for
+	// null): its container, and whatever else a kind of gump keeps.
+	virtual bool shows_object(const Game_object* obj) const {
+		return container != nullptr && (obj == nullptr || container == obj);
+	}
+	// The objects of shows_object are leaving: the gump keeps none of them.
+	virtual void forget_objects() { forget_container(); }
 
 	// The position without repainting, for a paint that moves the gump for
 	// the time being.

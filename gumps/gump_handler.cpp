@@ -242,6 +242,13 @@ void Gump_handler::close_all_gumps(bool force) {
 	kbd_gump = nullptr;
 	Game_window* gwin = Game_window::get_instance();
 	if (gwin) {
+		// A gump held by a drag is off the list meanwhile; it closes as well
+		// rather than come back at the drop.
+		if (const Gump* dragged = gwin->dragged_gump();
+		    dragged != nullptr && !dragged->is_modal() && (force || !dragged->is_persistent())) {
+			gwin->free_drag();
+			any = true;
+		}
 		if (Npc_proximity_handler* proximity = gwin->get_proximity()) {
 			proximity->pause_for_seconds(4);
 		}
@@ -255,18 +262,15 @@ void Gump_handler::close_all_gumps(bool force) {
 }
 
 void Gump_handler::container_gone(const Game_object* obj) {
-	if (obj == nullptr) {
-		return;
-	}
 	for (const std::unique_ptr<Gump>& gump : closed) {
-		if (gump->get_container() == obj) {
-			gump->forget_container();
+		if (gump->shows_object(obj)) {
+			gump->forget_objects();
 		}
 	}
 	std::vector<Gump*> showing;
 	for (const Node& node : open_gumps) {
-		if (node->get_container() == obj) {
-			node->forget_container();
+		if (node->shows_object(obj)) {
+			node->forget_objects();
 			showing.push_back(node.get());
 		}
 	}

@@ -1,6 +1,8 @@
 #ifndef LNTF_GUMPS_GUMP_HANDLER_H
 #define LNTF_GUMPS_GUMP_HANDLER_H
 
+#include "objs/world_leave_watch.h"
+
 #include <SDL3/SDL_events.h>
 #include <functional>
 #include <memory>
@@ -29,7 +31,10 @@ extern bool container_sort_enabled;
 // event or pass of the handler (or an Event_scope of its caller) has
 // returned, so that the code still running on it never touches freed
 // memory.
-class Gump_handler {
+//
+// The gumps of an object close when the object leaves the world, whoever
+// still owns it (the handler watches the world's leave notice).
+class Gump_handler : private World_leave_watch {
 public:
 	// One open gump; paused tells whether adding it paused game time. A
 	// modal gump that a run shows stays its caller's (borrowed): the handler
@@ -76,8 +81,9 @@ public:
 	// Closes every gump that is not modal; persistent ones stay unless
 	// forced.
 	void close_all_gumps(bool force = false);
-	// An object is being destroyed: the gumps that show it forget it and
-	// close, so that none outlives it holding its address.
+	// An object leaves the world (null: every object does): the gumps that
+	// show it forget it and close, so that none outlives it holding its
+	// address; a closed gump not yet deleted forgets it too.
 	void container_gone(const Game_object* obj);
 	// Opens the gump of that shape for the object, or brings the open one to
 	// the front.
@@ -169,6 +175,7 @@ public:
 	static constexpr int quit_message = 413;
 
 private:
+	void object_leaving(const Game_object* obj) override { container_gone(obj); }
 	void link(std::unique_ptr<Gump> gump, bool borrowed);
 	void release_closed();
 	void paint_layer(Gump* gump, int i, int z);

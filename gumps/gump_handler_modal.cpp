@@ -1,6 +1,7 @@
 // The modal loop of the gump handler: one gump run to its end in an event
 // loop of its own, the quit question, and right-aligned numbers.
 #include "app/key_translation.h"
+#include "app/quit_request.h"
 #include "app/main_loop.h"
 #include "app/pointer_cursor.h"
 #include "app/run_program.h"
@@ -277,6 +278,9 @@ bool Gump_handler::do_modal_gump(Modal_gump* gump, int pointer_shape, Paintable*
 			win->show(pointer->get_x() - pointer->get_hot_x() - 1, pointer->get_y() - pointer->get_hot_y() - 1,
 			          pointer->get_image_width() + 2, pointer->get_image_height() + 2);
 		}
+		if (quit_requested()) {
+			quit_state = 1;
+		}
 		if (gump->is_done() || quit_state != 0) {
 			break;
 		}
@@ -328,6 +332,14 @@ bool Gump_handler::handle_modal_event(Modal_gump* gump, const SDL_Event& origina
 
 	switch (event.type) {
 	case SDL_EVENT_QUIT:
+		if (quit_prompt_open) {
+			// The system asks again while its question stands: it insists
+			// (a shutdown, a supervisor), and the program ends in order
+			// rather than being killed in the middle of the question.
+			quit_state = 1;
+			return false;
+		}
+		return !ask_quit(nullptr);
 	case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
 		if (quit_prompt_open) {
 			return true;

@@ -1,5 +1,6 @@
 #include "gumps/gump_toggle_button.h"
 
+#include <iostream>
 #include <utility>
 
 Gump_ToggleButton::Gump_ToggleButton(Gump_Base* parent, int shape, int px, int py, int states, int state, int file)
@@ -56,6 +57,13 @@ Gump_ToggleTextButton::Gump_ToggleTextButton(Gump_Base* parent, std::vector<std:
 }
 
 void Gump_ToggleTextButton::build(int index) {
+	if (choices.size() > max_choices) {
+		// The index lives in a signed byte: a choice past 127 would show
+		// while the value read -1.
+		std::cerr << "A list of " << choices.size() << " choices offers its first " << max_choices << "."
+		          << std::endl;
+		choices.resize(max_choices);
+	}
 	set_frame(index);
 	// Fitting only ever grows the box, so it ends up fitting every choice.
 	for (const std::string& choice : choices) {

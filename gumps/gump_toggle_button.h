@@ -4,6 +4,7 @@
 #include "gumps/gump_button.h"
 #include "gumps/text_button.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,11 @@ private:
 // A text button that shows one of its choices and steps through them like
 // a toggle; sized for the widest and tallest choice. The index lives in the
 // frame byte that a text button does not use, so 0 .. 127 can be chosen; -1
-// shows nothing.
+// shows nothing. A longer list keeps its first 128 choices.
 class Gump_ToggleTextButton : public Text_button {
 public:
+	static constexpr size_t max_choices = 128;
+
 	Gump_ToggleTextButton(Gump_Base* parent, const std::vector<std::string>& choices, int index, int px, int py,
 	                      int w, int h);
 	Gump_ToggleTextButton(Gump_Base* parent, std::vector<std::string>&& choices, int index, int px, int py, int w,

@@ -16,6 +16,7 @@
 #include <SDL3/SDL_keycode.h>
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <optional>
 
@@ -223,6 +224,19 @@ Spellbook_gump::~Spellbook_gump() = default;
 
 Game_object* Spellbook_gump::get_owner() const {
 	return get_container();
+}
+
+bool Spellbook_gump::shows_object(const Game_object* obj) const {
+	const Game_object* kept[] = {book, book_owner};
+	return Spelltype_gump::shows_object(obj) ||
+	       std::any_of(std::begin(kept), std::end(kept),
+	                   [obj](const Game_object* k) { return k != nullptr && (obj == nullptr || k == obj); });
+}
+
+void Spellbook_gump::forget_objects() {
+	Spelltype_gump::forget_objects();
+	book = nullptr;
+	book_owner = nullptr;
 }
 
 int Spellbook_gump::get_bookmark() const {

@@ -42,6 +42,9 @@ public:
 
 	Spellbook_gump* to_spellbook_gump() override { return this; }
 	Game_object* get_owner() const override;
+	// The book and whoever carries it.
+	bool shows_object(const Game_object* obj) const override;
+	void forget_objects() override;
 	Gump_button* on_button(int sx, int sy) override;
 	void paint() override;
 	bool handle_kbd_event(const SDL_Event& event) override;
@@ -103,6 +106,13 @@ public:
 	~Spellscroll_gump() override;
 
 	Game_object* get_owner() const override { return scroll; }
+	bool shows_object(const Game_object* obj) const override {
+		return Spelltype_gump::shows_object(obj) || (scroll != nullptr && (obj == nullptr || obj == scroll));
+	}
+	void forget_objects() override {
+		Spelltype_gump::forget_objects();
+		scroll = nullptr;
+	}
 	Gump_button* on_button(int sx, int sy) override;
 	void paint() override;
 	void cast_spell_from(int spell) override;

@@ -53,7 +53,10 @@ void on_conversation_face(int shape, int frame, int slot) {
 		Actor* controlled = gwin->get_controlled_actor();
 		const Usecode_machine* usecode = gwin->get_usecode();
 		const bool guest_shopping = usecode != nullptr && usecode->guest_purchase_actor != nullptr;
-		if (controlled != nullptr && controlled != gwin->get_main_actor() && !guest_shopping) {
+		// A companion steered under the override (an assigned one) keeps
+		// the lead through the talk.
+		if (controlled != nullptr && controlled != gwin->get_main_actor() && !gwin->companion_override() &&
+		    !guest_shopping) {
 			remember_conversation_companion(controlled);
 			hand_party_lead(nullptr);
 		}

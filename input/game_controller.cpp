@@ -445,6 +445,14 @@ void detach_controller(uint32_t joystick_id) {
 			trigger_changed(i, false);
 		}
 	}
+	// Its buttons will never be let go: a ring opened by one of them goes
+	// with it, running nothing, and no hold or repeat waits for them.
+	cancel_ring_menu();
+	s.held.fill(false);
+	s.hold_fired.fill(false);
+	s.repeat_key = 0;
+	s.repeat_button = -1;
+	s.stick_dir = {};
 	sleep_controller_pointer();
 	set_controller_active(false);
 }

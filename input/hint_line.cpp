@@ -1,5 +1,6 @@
 #include "input/hint_line.h"
 
+#include "objs/world_leave_watch.h"
 #include "input/key_actions.h"
 
 #include "app/chat_lines.h"
@@ -298,8 +299,23 @@ bool has_target() {
 }
 } // namespace
 
+namespace {
+// The two-press warning's object is let go as it leaves the world, so that
+// a repeat never confirms on an object that has gone (or one of a world
+// replaced meanwhile) while something else still owns it.
+class Hint_object_watch final : public World_leave_watch {
+	void object_leaving(const Game_object* obj) override {
+		std::weak_ptr<Game_object>& kept = hint_line().action_object;
+		if (obj == nullptr || kept.lock().get() == obj) {
+			kept.reset();
+		}
+	}
+};
+} // namespace
+
 Hint_line& hint_line() {
 	static Hint_line line;
+	static Hint_object_watch watch;
 	return line;
 }
 

@@ -34,8 +34,11 @@ constexpr int no_keys_off_text = 4161;
 constexpr int key_on_ring_text = 4162;
 constexpr int master_key_text = 4163;
 constexpr int special_key_text = 4164;
+constexpr int no_lock_number_text = 4165;
 constexpr int special_quality = 254;
 constexpr int master_quality = 255;
+// A key object's quality is a lock number of one byte.
+constexpr int highest_lock_number = 255;
 
 Key_ring* the_keyring() {
 	Game_window* gwin = Game_window::get_instance();
@@ -163,7 +166,15 @@ void take_keys_from_keyring(Game_object* receiver) {
 	Actor* actor = receiver != nullptr ? receiver->to_actor() : nullptr;
 	Game_object* dest = actor != nullptr ? backpack_or_self(actor) : receiver;
 	int moved = 0;
+	bool refused = false;
 	for (const int quality : qualities) {
+		if (quality < 0 || quality > highest_lock_number) {
+			// A number no key object can carry (a damaged ring file, a
+			// mod's usecode): it stays on the ring rather than coming off
+			// as a key of no frame or of another number.
+			refused = true;
+			continue;
+		}
 		const Game_object_shared key = make_movable_object(key_shape, quality % 32);
 		if (!key) {
 			break;
@@ -176,6 +187,9 @@ void take_keys_from_keyring(Game_object* receiver) {
 		++moved;
 	}
 	update_keyring_frames();
+	if (refused) {
+		show_hint(text_of(no_lock_number_text), false);
+	}
 	show_target_hint(
 	    keyring_actions_counted_text(moved, no_keys_off_text, one_key_off_text, keyring_actions_keys_off_text), true);
 }

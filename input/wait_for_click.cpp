@@ -178,7 +178,6 @@ private:
 	Pointer_cursor* const pointer;
 	int saved_shape = -1;
 	bool time_paused = false;
-	bool gave_up = false; // a quit from outside ended the wait
 	bool saved_runs = false;
 	bool saved_text_gump = false;
 	uint64_t last_palette_step = 0;
@@ -298,7 +297,7 @@ bool Wait::run() {
 	for (;;) {
 		const Outcome outcome = pass();
 		if (outcome != Outcome::waiting) {
-			wait_for_click_gave_up = outcome == Outcome::cancelled && (gave_up || quit_state != 0);
+			wait_for_click_gave_up = outcome == Outcome::cancelled && quit_state != 0;
 			return outcome == Outcome::answered;
 		}
 		if (wait_for_click_idle_limit_ms > 0 &&
@@ -452,16 +451,15 @@ Wait::Outcome Wait::handle(SDL_Event& event) {
 	case SDL_EVENT_KEY_DOWN:
 		return key(event.key);
 	case SDL_EVENT_QUIT:
-		// A quit from outside is the main loop's to carry out; the prompt
-		// gives up so that its caller returns there.
-		SDL_PushEvent(&event);
-		gave_up = true;
-		return Outcome::cancelled;
 	case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
-		// As in every modal loop: the player is asked, and a yes ends the
-		// wait through the quit state.
+		// A quit from outside too is asked here and now, as in every modal
+		// loop: passed on to the main loop it would end play unasked, and a
+		// no leaves the prompt waiting for its answer. A yes ends the wait
+		// through the quit state.
 		if (Gump_handler* gumps = gwin != nullptr ? gwin->get_gump_handler() : nullptr) {
 			gumps->okay_to_quit();
+		} else {
+			quit_state = 1;
 		}
 		return quit_state != 0 ? Outcome::cancelled : Outcome::waiting;
 	default:

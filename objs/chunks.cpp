@@ -501,6 +501,23 @@ World_chunk::~World_chunk() {
 	if (cache) {
 		cache->chunk = nullptr;
 	}
+	// A crowded chunk links each object to thousands of its neighbours: a
+	// link between two of its own objects goes with both, and only partners
+	// elsewhere are searched for the link to drop.
+	walk_objects([this](Game_object* obj) {
+		for (Game_object* other : obj->dependencies) {
+			if (other->chunk != this) {
+				other->dependors.erase(obj);
+			}
+		}
+		for (Game_object* other : obj->dependors) {
+			if (other->chunk != this) {
+				other->dependencies.erase(obj);
+			}
+		}
+		obj->dependencies.clear();
+		obj->dependors.clear();
+	});
 	// A long list must not be freed by a chain of destructors.
 	Game_object::ring_release(first_object, [](Game_object* obj) {
 		obj->chunk = nullptr;

@@ -5,6 +5,7 @@
 #include "gumps/gump_handler.h"
 #include "gumps/shortcut_bar_gump.h"
 #include "objs/studio_edit.h"
+#include "objs/world_leave_watch.h"
 #include "shapes/shapeinf/shape_info.h"
 #include "tools/cheat.h"
 #include "tools/editor_records.h"
@@ -33,11 +34,9 @@ void note_item_shape(int shapenum) {
 } // namespace
 
 Container_game_object::~Container_game_object() {
-	if (Game_window* gwin = Game_window::get_instance()) {
-		if (Gump_handler* gumps = gwin->get_gump_handler()) {
-			gumps->container_gone(this);
-		}
-	}
+	// Told before the contents go, so that no gump of the container is
+	// left to paint them.
+	tell_object_leaving(this);
 	// The contents that nothing else holds go with it, one by one.
 	ring_release(contents, [](Game_object* obj) { obj->set_owner(nullptr); });
 }

@@ -1,5 +1,6 @@
 #include "objs/egg_object.h"
 
+#include "objs/world_leave_watch.h"
 #include "objs/animators.h"
 
 #include "actors/actor.h"
@@ -110,6 +111,9 @@ void Egg_object::init_area() {
 void Egg_object::remove_self(Game_object_shared* keep) {
 	if (keep) {
 		*keep = shared_from_this();
+	}
+	if (!keep && (get_owner() != nullptr || get_chunk() != nullptr)) {
+		tell_object_leaving(this);
 	}
 	if (Container_game_object* holder = get_owner()) {
 		holder->remove(this);

@@ -7,6 +7,7 @@
 #include "objs/chunks.h"
 #include "objs/container_game_object.h"
 #include "objs/paint_box.h"
+#include "objs/world_leave_watch.h"
 #include "shapes/shape_frame.h"
 #include "shapes/shape_library.h"
 #include "shapes/shapeinf/shape_info.h"
@@ -15,7 +16,7 @@
 
 #include <algorithm>
 
-Game_object_shared studio_edit_object;
+Game_object_weak studio_edit_object;
 Game_object_weak service_call_object;
 
 namespace {
@@ -33,6 +34,7 @@ Game_object::Game_object(int shapenum, int framenum, int tilex, int tiley, int l
       lift(static_cast<uint8_t>(lft)) {}
 
 Game_object::~Game_object() {
+	tell_object_leaving(this);
 	// No other object may keep a pointer to one that is gone.
 	clear_dependencies();
 	// The rest of a list this object led goes one object at a time, not as a
@@ -197,6 +199,10 @@ void Game_object::remove_self(Game_object_shared* keep) {
 		*keep = shared_from_this();
 	}
 	if (chunk) {
+		if (!keep) {
+			// Told while the chunk still owns it, so that it is whole.
+			tell_object_leaving(this);
+		}
 		chunk->remove(this);
 	}
 }

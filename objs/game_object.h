@@ -377,9 +377,10 @@ constexpr bool is_quality_class(int shape_class) {
 	       shape_class == 13;
 }
 
-// The object last sent to the map editor, and the summoning object last
-// double-clicked.
-extern Game_object_shared studio_edit_object;
+// The object last sent to the map editor (let go when it leaves the world,
+// so that a later record never brings it back), and the summoning object
+// last double-clicked.
+extern Game_object_weak studio_edit_object;
 extern Game_object_weak service_call_object;
 
 #endif

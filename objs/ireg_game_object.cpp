@@ -3,6 +3,7 @@
 #include "game/gamewin.h"
 #include "objs/chunks.h"
 #include "objs/container_game_object.h"
+#include "objs/world_leave_watch.h"
 #include "shapes/shape_frame.h"
 #include "shapes/shape_library.h"
 #include "shapes/shapeinf/shape_info.h"
@@ -36,6 +37,10 @@ void Ireg_game_object::paint() {
 void Ireg_game_object::remove_self(Game_object_shared* keep) {
 	if (keep) {
 		*keep = shared_from_this();
+	}
+	if (!keep && (owner || get_chunk())) {
+		// Told while its place still owns it, so that it is whole.
+		tell_object_leaving(this);
 	}
 	if (owner) {
 		owner->remove(this);

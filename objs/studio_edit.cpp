@@ -1,11 +1,25 @@
 #include "objs/studio_edit.h"
 
+#include "objs/world_leave_watch.h"
 #include "shapes/shapeid.h"
 #include "tools/cheat.h"
 #include "tools/editor_records.h"
 #include "tools/editor_server.h"
 
 #include <iostream>
+
+namespace {
+// The editor's open object is let go as it leaves, even while another owner
+// keeps it alive: a removed object or one of a world that was replaced.
+class Studio_edit_watch final : public World_leave_watch {
+	void object_leaving(const Game_object* obj) override {
+		if (obj == nullptr || studio_edit_object.lock().get() == obj) {
+			studio_edit_object.reset();
+		}
+	}
+};
+Studio_edit_watch studio_edit_watch;
+} // namespace
 
 bool studio_edit_begins() {
 	if (!editor_link_open() || !cheat.map_edit_mode) {
@@ -21,7 +35,7 @@ void studio_record_sent(int result, Game_object* obj) {
 		return;
 	}
 	std::cout << "Sent object data to OrvanStudio" << std::endl;
-	studio_edit_object = obj->shared_from_this();
+	studio_edit_object = obj->weak_from_this();
 }
 
 Game_object_shared studio_update_target(bool decoded, uint64_t handle) {
@@ -29,11 +43,12 @@ Game_object_shared studio_update_target(bool decoded, uint64_t handle) {
 		std::cout << "Error decoding object" << std::endl;
 		return nullptr;
 	}
-	if (!studio_edit_object || handle != editor_object_handle(studio_edit_object.get())) {
+	Game_object_shared edited = studio_edit_object.lock();
+	if (!edited || handle != editor_object_handle(edited.get())) {
 		std::cout << "Obj from OrvanStudio is not being edited" << std::endl;
 		return nullptr;
 	}
-	return studio_edit_object;
+	return edited;
 }
 
 bool studio_tile_fits(const char* kind, int tx, int ty, int lift) {
@@ -44,10 +59,14 @@ bool studio_tile_fits(const char* kind, int tx, int ty, int lift) {
 	return false;
 }
 
-bool studio_shape_fits(const char* kind, int shape, int frame) {
+bool studio_shape_exists(int shape, int frame) {
 	constexpr int mirrored = 32;
 	const int frames = shape >= 0 ? ShapeID(shape, 0).count_frames() : 0;
-	if (frame >= 0 && frame < 2 * mirrored && (frame < frames || (frame & (mirrored - 1)) < frames)) {
+	return frame >= 0 && frame < 2 * mirrored && (frame < frames || (frame & (mirrored - 1)) < frames);
+}
+
+bool studio_shape_fits(const char* kind, int shape, int frame) {
+	if (studio_shape_exists(shape, frame)) {
 		return true;
 	}
 	std::cout << kind << " from OrvanStudio has a shape the game lacks" << std::endl;

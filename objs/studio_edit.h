@@ -20,6 +20,8 @@ Game_object_shared studio_update_target(bool decoded, uint64_t handle);
 // of 0-255, and a shape with that frame (a mirrored frame counts by its
 // unmirrored number). False with a line naming the record's kind.
 bool studio_tile_fits(const char* kind, int tx, int ty, int lift);
+// The same for the shape, without a line.
+bool studio_shape_exists(int shape, int frame);
 bool studio_shape_fits(const char* kind, int shape, int frame);
 // Shape, frame and quality from the editor, both screen areas repainted.
 void studio_reshape(Game_object& obj, int shape, int frame, int quality);

@@ -215,6 +215,22 @@ int socket_accept(int socket) {
 	return ::accept4(socket, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
+int socket_writable(int socket) {
+	if (socket < 0) {
+		return -1;
+	}
+	pollfd p{socket, POLLOUT, 0};
+	int n = 0;
+	do {
+		n = ::poll(&p, 1, 0);
+	} while (n < 0 && errno == EINTR);
+	if (n < 0) {
+		return -1;
+	}
+	// A hang-up or an error reads as writable: the send then tells which.
+	return n > 0 ? 1 : 0;
+}
+
 long socket_peek(int socket, void* data, size_t length) {
 	if (socket < 0) {
 		return -1;

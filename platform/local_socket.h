@@ -34,6 +34,9 @@ bool socket_connect_loopback(int socket, uint16_t port);
 // Waits at most timeout_ms (0: only looks) until the socket can be read or
 // accepted from: 1 ready, 0 not, -1 an error.
 int socket_wait_readable(int socket, int timeout_ms);
+// Whether a send could hand bytes over now without waiting: 1 yes, 0 not
+// (the peer has not read what it was sent), -1 an error. Only looks.
+int socket_writable(int socket);
 // The accepted connection, or -1.
 int socket_accept(int socket);
 // At most length bytes left in the stream; as socket_receive otherwise.

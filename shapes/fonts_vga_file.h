@@ -6,9 +6,16 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 class Font;
+
+// "config/gameplay/fonts" lower-cased ("original" when it is not set), as
+// the font files can serve it: a setting whose replacement file in the patch
+// folder is there but no font archive reads "disabled", so that the game's
+// static fonts serve, and the damaged file is named once on standard error.
+std::string font_setting_in_use();
 
 // The numbered fonts of the game's interface: entry N of a font archive (and
 // of its patch archive) is font N. The glyphs live in the fonts; the shape

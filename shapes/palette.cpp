@@ -1,6 +1,7 @@
 #include "shapes/palette.h"
 
 #include "app/game_border.h"
+#include "app/quit_request.h"
 #include "files/archive_registry.h"
 #include "files/ticks.h"
 #include "files/ticks_hook.h"
@@ -316,6 +317,10 @@ void Screen_palette::run_fade(int steps, bool in) {
 	}
 	const uint64_t start = Ticks::now_ms();
 	for (int i = 0; i <= steps; i++) {
+		// A program that is to end shows the fade's end at once.
+		if (quit_requested()) {
+			i = steps;
+		}
 		step_palette(in ? i : steps - i, steps, step);
 		window->set_palette(step, max_val, brightness);
 		const uint64_t deadline = start + fade_step_ms * static_cast<uint64_t>(i + 1);

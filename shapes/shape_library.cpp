@@ -1,6 +1,5 @@
 #include "shapes/shape_library.h"
 
-#include "conf/config_store.h"
 #include "files/archive_registry.h"
 #include "files/exceptions.h"
 #include "files/utils.h"
@@ -17,7 +16,6 @@
 #include "shapes/shapeinf/data_files.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -66,21 +64,9 @@ const uint8_t* identity_table() {
 	return table.data();
 }
 
-std::string font_setting() {
-	std::string value;
-	if (config) {
-		config->get_string("config/gameplay/fonts", value, "original");
-	} else {
-		value = "original";
-	}
-	std::transform(value.begin(), value.end(), value.begin(),
-	               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-	return value;
-}
-
 // The font archive and its patch for the "config/gameplay/fonts" setting.
 std::pair<File_spec, File_spec> font_specs() {
-	const std::string setting = font_setting();
+	const std::string setting = font_setting_in_use();
 	if (setting == "serif") {
 		return {File_spec(engine_archive_path(), serif_fonts_entry), File_spec("<PATCH>/fonts_serif.vga")};
 	}
@@ -94,7 +80,7 @@ std::pair<File_spec, File_spec> font_specs() {
 // French and German Black Gate) sit 5 pixels tighter.
 std::array<int, vertical_lead_count> vertical_leads() {
 	std::array<int, vertical_lead_count> leads{};
-	const std::string setting = font_setting();
+	const std::string setting = font_setting_in_use();
 	if (setting == "original" ||
 	    (setting == "disabled" && game_type == BLACK_GATE && (game_language == 1 || game_language == 2))) {
 		leads[0] = -5;

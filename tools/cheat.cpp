@@ -238,13 +238,13 @@ void Cheat_state::init() {
 	}
 }
 
-void Cheat_state::set_enabled(bool on) {
+void Cheat_state::set_enabled(bool on, bool write_back) {
 	if (is_friend_guest()) {
 		return;
 	}
 	enabled = on;
 	if (config != nullptr) {
-		config->set_string_value("config/gameplay/cheat", on ? "yes" : "no", true);
+		config->set_string_value("config/gameplay/cheat", on ? "yes" : "no", write_back);
 	}
 }
 

@@ -90,8 +90,9 @@ public:
 	// Once the game is set up: makes the owned objects (kept from an earlier
 	// call); says "Cheats enabled." when they are.
 	void init();
-	// Saved at once; a Friend Mode guest can change neither.
-	void set_enabled(bool on);
+	// Saved at once unless the caller writes the file itself (a dialog's
+	// one write of all its keys); a Friend Mode guest can change neither.
+	void set_enabled(bool on, bool write_back = true);
 	void set_feeding_mode(int mode, bool write_back);
 	// A guest about to load the host's world: leaves map-edit mode and turns
 	// every cheat switch off.

@@ -11,6 +11,7 @@
 #include "game/world_reload.h"
 #include "gumps/gump_handler.h"
 #include "input/wait_for_click.h"
+#include "objs/studio_edit.h"
 #include "objs/barge_object.h"
 #include "objs/chunk_flats.h"
 #include "objs/chunks.h"
@@ -652,7 +653,10 @@ void dispatch(int connection, int type, const Payload& p) {
 		terrain_edit(p);
 		break;
 	case editor_msg_set_paint_shape:
-		cheat.set_paint_shape_frame(p.s16(0), p.s16(2));
+		// A shape the shape file lacks would land in the terrain.
+		if (studio_shape_fits("Paint shape", p.s16(0), p.s16(2))) {
+			cheat.set_paint_shape_frame(p.s16(0), p.s16(2));
+		}
 		break;
 	case editor_msg_view:
 		view_message(p);

@@ -1,6 +1,7 @@
 #include "tools/editor_server.h"
 
 #include "files/path_aliases.h"
+#include "files/ticks.h"
 #include "platform/local_socket.h"
 #include "platform/program_start.h"
 #include "tools/cheat.h"
@@ -23,6 +24,19 @@ platform::Published_file port_file;
 std::vector<long> started_editors;
 
 using Clock = std::chrono::steady_clock;
+
+// A frame begun but not yet whole, as a pass saw it: since when.
+bool partial_frame = false;
+Clock::time_point partial_since;
+// That frame has outlived the frame limit: its read waits no longer.
+bool frame_overdue = false;
+// Replies the editor has left unread (the socket takes no more): since when.
+bool replies_unread = false;
+Clock::time_point unread_since;
+
+bool older_than(Clock::time_point since, int limit_ms) {
+	return Clock::now() - since >= std::chrono::milliseconds(limit_ms);
+}
 
 int ms_left(Clock::time_point deadline) {
 	const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -124,7 +138,9 @@ int editor_receive_message(int* connection, int& type, unsigned char* buffer, in
 	if (socket < 0) {
 		return -1;
 	}
-	const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(editor_link_limits().frame_ms);
+	const int limit_ms = frame_overdue ? 0 : editor_link_limits().frame_ms;
+	frame_overdue = false;
+	const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limit_ms);
 	unsigned char head[editor_frame_header];
 	platform::Read_result r = platform::socket_receive_all(socket, head, 2, ms_left(deadline));
 	if (r.got == 0 && r.end == Read_end::closed) {
@@ -292,6 +308,59 @@ int editor_started_count() {
 	return static_cast<int>(started_editors.size());
 }
 
+namespace {
+// Whether reading the next frame waits for nothing: a whole frame has
+// arrived (or bytes that cannot begin one), or a frame begun has outlived
+// the frame limit, whose read then finds it cut short at once.
+bool frame_ready() {
+	static unsigned char peeked[editor_frame_header + 0xffff];
+	const long got = platform::socket_peek(state.client_socket, peeked, editor_frame_header);
+	if (got <= 0) {
+		return got < 0;
+	}
+	size_t need = editor_frame_header;
+	if (got >= 2 && (peeked[0] | peeked[1] << 8) != frame_magic) {
+		need = 2;
+	} else if (got == editor_frame_header) {
+		need += static_cast<size_t>(peeked[2] | peeked[3] << 8);
+	}
+	if (static_cast<size_t>(got) >= need ||
+	    (got == editor_frame_header && platform::socket_peek(state.client_socket, peeked, need) >= static_cast<long>(need))) {
+		partial_frame = false;
+		return true;
+	}
+	if (!partial_frame) {
+		partial_frame = true;
+		partial_since = Clock::now();
+	}
+	if (older_than(partial_since, editor_link_limits().frame_ms)) {
+		partial_frame = false;
+		frame_overdue = true;
+		return true;
+	}
+	return false;
+}
+
+// Whether the editor has read enough of the replies for another to go
+// without waiting; one that leaves them unread past the send limit is
+// dropped.
+bool replies_taken() {
+	if (platform::socket_writable(state.client_socket) != 0) {
+		replies_unread = false;
+		return true;
+	}
+	if (!replies_unread) {
+		replies_unread = true;
+		unread_since = Clock::now();
+	}
+	if (older_than(unread_since, editor_link_limits().send_ms)) {
+		replies_unread = false;
+		drop_client(nullptr);
+	}
+	return false;
+}
+} // namespace
+
 void editor_server_service(Editor_message_handler handler) {
 	std::erase_if(started_editors, [](long pid) { return platform::reap_if_ended(pid); });
 	if (state.listen_state == -1) {
@@ -304,9 +373,22 @@ void editor_server_service(Editor_message_handler handler) {
 			return;
 		}
 		editor_client_state = 1;
+		partial_frame = false;
+		replies_unread = false;
 		std::cout << "Connected to client" << std::endl;
 	}
-	while (editor_peek_client() > 0) {
+	const uint64_t began = Ticks::now_ms();
+	for (int handled = 0; handled < editor_frames_per_pass; ++handled) {
+		if (handled > 0 && Ticks::now_ms() - began >= static_cast<uint64_t>(editor_pass_ms)) {
+			break;
+		}
+		if (editor_peek_client() <= 0) {
+			partial_frame = false;
+			break;
+		}
+		if (!replies_taken() || !frame_ready()) {
+			break;
+		}
 		handler(&editor_client_state);
 	}
 	if (editor_client_closed()) {

@@ -103,12 +103,22 @@ struct Editor_link_limits {
 };
 Editor_link_limits& editor_link_limits();
 
+// The link's share of one main-loop pass: at most this many frames, and no
+// frame begun once this many ms of the engine clock have gone since the
+// pass began. Only a whole frame that has arrived is read, and none while
+// the editor has not read the engine's replies, so that a flooding or a
+// stalled editor never holds a pass for longer than that.
+constexpr int editor_frames_per_pass = 4;
+constexpr int editor_pass_ms = 2;
+
 // Start-up: listens on the loopback address and publishes the port in
 // <GAMEDAT>/orvanserver. A failure leaves the engine without the link.
 void editor_server_open();
 // Once a pass (modal and click-wait passes too): the editor accepted in
-// map-edit mode, its frames read and dispatched, its leaving noticed. The
-// readiness checks only look; none waits.
+// map-edit mode, its frames read and dispatched within the pass's share,
+// its leaving noticed. The readiness checks only look; none waits. A frame
+// begun but not whole within the frame limit, or replies the editor leaves
+// unread for longer than the send limit, drop the editor.
 void editor_server_poll();
 // The poll with another handler of the frames; the handler reads one frame
 // per call and gets the connection value to clear.

@@ -4,6 +4,7 @@
 #include "app/screen_points.h"
 #include "files/random.h"
 #include "game/gamewin.h"
+#include "objs/studio_edit.h"
 #include "objs/chunk_flats.h"
 #include "objs/chunks.h"
 #include "objs/object_factory.h"
@@ -115,7 +116,8 @@ Game_object_shared editor_create_object(int shape, int frame, bool& movable) {
 void editor_drop_shape(int shape, int frame, int x, int y) {
 	note("editor_drop_shape", x, y);
 	Game_window* gwin = Game_window::get_instance();
-	if (gwin == nullptr || shape < 0 || frame < 0) {
+	// A shape the shape file lacks lands nowhere, the terrain least of all.
+	if (gwin == nullptr || !studio_shape_exists(shape, frame)) {
 		return;
 	}
 	if (!cheat.map_edit_mode) {

@@ -431,7 +431,7 @@ Uc_value Usecode_internal::play_scene(Uc_value* parms, int num_parms) {
 	if (fade_out && pal != nullptr) {
 		pal->fade_out(scene_fade_steps);
 	}
-	run_scene(*name);
+	run_scene_or_report(*name);
 	repaint();
 	if (pal != nullptr) {
 		// The game's palette comes back and the screen no longer counts as
@@ -450,16 +450,21 @@ Uc_value Usecode_internal::run_endgame(Uc_value* parms, int) {
 	if (Audio* audio = Audio::get_ptr()) {
 		audio->flush_sound_effects();
 	}
-	// A damaged ending or credits file ends the game without its scene; the
-	// program's own quit goes on out.
-	try {
-		if (current_game != nullptr) {
+	if (current_game != nullptr) {
+		try {
 			current_game->end_game(success, true);
+		} catch (const quit_exception&) {
+			throw;
+		} catch (const std::exception& e) {
+			// An ending whose files fail leaves the game as it was, to be
+			// played on.
+			std::cerr << "The ending could not be played: " << e.what() << std::endl;
+			repaint();
+			if (Game_window* gwin = window(); gwin != nullptr && gwin->get_pal() != nullptr) {
+				gwin->get_pal()->fade(0, true, -1);
+			}
+			return Uc_value();
 		}
-	} catch (const quit_exception&) {
-		throw;
-	} catch (const std::exception& e) {
-		std::cerr << "run_endgame: " << e.what() << std::endl;
 	}
 	if (success) {
 		try {
@@ -468,6 +473,7 @@ Uc_value Usecode_internal::run_endgame(Uc_value* parms, int) {
 		} catch (const std::exception& e) {
 			std::cerr << "run_endgame: " << e.what() << std::endl;
 		}
+		// Damaged credits end the game without them.
 		try {
 			if (current_game != nullptr) {
 				current_game->show_credits();

@@ -239,6 +239,9 @@ private:
 	void drop_values_above(size_t base);
 	void set_flag(int n, const Uc_value& val);
 	bool loop_instruction(Usecode_frame* f, int op, bool& loop_start);
+	// Runs the frame's instructions that only move and combine ints, up to
+	// the first that needs the general loop, which runs that one.
+	void run_integer_lane(Usecode_frame* f);
 	void array_read(Uc_value* var, const Uc_value& index);
 	void array_store(Uc_value& var);
 	// The members of the running method's instance (its last argument).

@@ -369,6 +369,356 @@ bool Usecode_internal::loop_instruction(Usecode_frame* f, int op, bool& loop_sta
 	return true;
 }
 
+namespace {
+// The integer lane's instructions, by opcode; 0 for those it leaves to the
+// general loop.
+enum Lane_slot : uint8_t {
+	lane_leave,
+	lane_jne,
+	lane_jne32,
+	lane_jmp,
+	lane_jmp32,
+	lane_add,
+	lane_sub,
+	lane_mul,
+	lane_and,
+	lane_or,
+	lane_not,
+	lane_pop,
+	lane_push_true,
+	lane_push_false,
+	lane_cmpgt,
+	lane_cmplt,
+	lane_cmpge,
+	lane_cmple,
+	lane_cmpne,
+	lane_cmpeq,
+	lane_pushi,
+	lane_pushi32,
+	lane_push,
+	lane_pushb,
+	lane_push_eventid,
+	lane_dbgline,
+	lane_slot_count
+};
+
+constexpr std::array<uint8_t, 256> make_lane_slots() {
+	std::array<uint8_t, 256> slots{};
+	slots[0x05] = lane_jne;
+	slots[0x85] = lane_jne32;
+	slots[0x06] = lane_jmp;
+	slots[0x86] = lane_jmp32;
+	slots[0x09] = lane_add;
+	slots[0x0a] = lane_sub;
+	slots[0x0c] = lane_mul;
+	slots[0x0e] = lane_and;
+	slots[0x0f] = lane_or;
+	slots[0x10] = lane_not;
+	slots[0x12] = lane_pop;
+	slots[0x13] = lane_push_true;
+	slots[0x14] = lane_push_false;
+	slots[0x16] = lane_cmpgt;
+	slots[0x17] = lane_cmplt;
+	slots[0x18] = lane_cmpge;
+	slots[0x19] = lane_cmple;
+	slots[0x1a] = lane_cmpne;
+	slots[0x22] = lane_cmpeq;
+	slots[0x1f] = lane_pushi;
+	slots[0x9f] = lane_pushi32;
+	slots[0x21] = lane_push;
+	slots[0x44] = lane_pushb;
+	slots[0x48] = lane_push_eventid;
+	slots[0x4c] = lane_dbgline;
+	return slots;
+}
+constexpr std::array<uint8_t, 256> lane_slots = make_lane_slots();
+
+// An unset int counts as 0, as to_int() has it.
+inline int32_t lane_int(const Uc_value& v) {
+	return v.is_unset() ? 0 : v.int_number();
+}
+inline int32_t wrapping(uint32_t v) {
+	return static_cast<int32_t>(v);
+}
+} // namespace
+
+// GCC and Clang jump from each instruction straight to the next one's code
+// (labels as values), so that each has its own guess of where the next one
+// goes; elsewhere (and with LNTF_USECODE_SWITCH_DISPATCH defined, to try
+// that road here) one switch does.
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(LNTF_USECODE_SWITCH_DISPATCH)
+#define LNTF_LANE_THREADED 1
+#define LNTF_LANE_CASE(slot) slot##_code:
+#else
+#define LNTF_LANE_THREADED 0
+#define LNTF_LANE_CASE(slot) case slot:
+#endif
+
+// Most of what a game's usecode runs moves and compares plain numbers; this
+// loop keeps the position, the stack top and the budget in registers for
+// those instructions. Whatever it cannot finish exactly as the general loop
+// would (a value of another kind, a full or empty stack, a variable out of
+// range, the budget's last step, a position outside the code, operands cut
+// off) it leaves untouched for the general loop, which also writes every
+// message.
+void Usecode_internal::run_integer_lane(Usecode_frame* f) {
+	static_assert(Uc_value::int_type == 0, "two ints are told by one test of their kinds or'ed");
+	// The last step is the general loop's: it stops the run there.
+	if (steps_left <= 1) {
+		return;
+	}
+	uint64_t fuel = steps_left - 1;
+	const uint8_t* const b = f->bytes;
+	const size_t code = f->code;
+	const size_t end = f->end;
+	const size_t span = end - code;
+	Uc_value* const bottom = stack.get();
+	Uc_value* const ceiling = bottom + stack_size;
+	Uc_value* const vars = f->locals.data();
+	const size_t var_count = f->locals.size();
+	size_t pc = f->next;
+	size_t ip = f->ip;
+	// One past the top value.
+	Uc_value* top = bottom + sp;
+	Uc_value* left = nullptr;
+	Uc_value* right = nullptr;
+	uint32_t n = 0;
+	bool truth = false;
+	int32_t result = 0;
+
+#if LNTF_LANE_THREADED
+	static const void* const codes[lane_slot_count] = {
+	    &&lane_leave_code,        &&lane_jne_code,        &&lane_jne32_code, &&lane_jmp_code,
+	    &&lane_jmp32_code,        &&lane_add_code,        &&lane_sub_code,   &&lane_mul_code,
+	    &&lane_and_code,          &&lane_or_code,         &&lane_not_code,   &&lane_pop_code,
+	    &&lane_push_true_code,    &&lane_push_false_code, &&lane_cmpgt_code, &&lane_cmplt_code,
+	    &&lane_cmpge_code,        &&lane_cmple_code,      &&lane_cmpne_code, &&lane_cmpeq_code,
+	    &&lane_pushi_code,        &&lane_pushi32_code,    &&lane_push_code,  &&lane_pushb_code,
+	    &&lane_push_eventid_code, &&lane_dbgline_code,
+	};
+// Straight on to the next instruction's code, unless the budget or the
+// code's end is reached.
+#define LNTF_LANE_NEXT                                                                                                 \
+	if (fuel == 0 || pc >= end) {                                                                                      \
+		goto leave;                                                                                                    \
+	}                                                                                                                  \
+	goto* codes[lane_slots[b[pc]]]
+#else
+#define LNTF_LANE_NEXT goto next
+#endif
+// The instruction at pc is done and spends its step; the next follows it.
+#define LNTF_LANE_STEP(length)                                                                                         \
+	ip = pc;                                                                                                           \
+	pc += (length);                                                                                                    \
+	--fuel;                                                                                                            \
+	LNTF_LANE_NEXT
+// A jump lands anywhere: the general loop reports one outside the code.
+#define LNTF_LANE_JUMP(length, offset)                                                                                 \
+	ip = pc;                                                                                                           \
+	pc = jump(pc + (length), offset);                                                                                  \
+	--fuel;                                                                                                            \
+	if (pc - code >= span) {                                                                                           \
+		goto leave;                                                                                                    \
+	}                                                                                                                  \
+	LNTF_LANE_NEXT
+// A jump unless the int on top, which it takes, is true.
+#define LNTF_LANE_JNE(length, offset_at)                                                                               \
+	LNTF_LANE_OPERANDS((length) - 1);                                                                                  \
+	LNTF_LANE_ONE_INT;                                                                                                 \
+	truth = top[-1].int_number() != 0;                                                                                 \
+	(--top)->drop_int();                                                                                               \
+	LNTF_LANE_JUMP(length, truth ? 0 : offset_at(b + pc + 1))
+// Two ints on top of the stack, or the general loop takes the instruction.
+#define LNTF_LANE_TWO_INTS                                                                                             \
+	if (top - bottom < 2 || (top[-1].get_type() | top[-2].get_type()) != 0) {                                          \
+		goto leave;                                                                                                    \
+	}                                                                                                                  \
+	right = top - 1;                                                                                                   \
+	left = top - 2
+#define LNTF_LANE_ONE_INT                                                                                              \
+	if (top == bottom || !top[-1].is_int()) {                                                                          \
+		goto leave;                                                                                                    \
+	}                                                                                                                  \
+	static_cast<void>(0)
+// A push needs a free slot; those above the top hold unset ints.
+#define LNTF_LANE_ROOM                                                                                                 \
+	if (top == ceiling) {                                                                                              \
+		goto leave;                                                                                                    \
+	}                                                                                                                  \
+	static_cast<void>(0)
+#define LNTF_LANE_OPERANDS(bytes)                                                                                      \
+	if (end - pc <= (bytes)) {                                                                                         \
+		goto leave;                                                                                                    \
+	}                                                                                                                  \
+	static_cast<void>(0)
+
+	if (pc - code >= span) {
+		goto leave;
+	}
+#if LNTF_LANE_THREADED
+	goto* codes[lane_slots[b[pc]]];
+#else
+next:
+	if (fuel == 0 || pc >= end) {
+		goto leave;
+	}
+	switch (lane_slots[b[pc]]) {
+#endif
+	LNTF_LANE_CASE(lane_leave)
+	goto leave;
+	LNTF_LANE_CASE(lane_jne)
+	LNTF_LANE_JNE(3, s16_at);
+	LNTF_LANE_CASE(lane_jne32)
+	LNTF_LANE_JNE(5, s32_at);
+	LNTF_LANE_CASE(lane_jmp)
+	LNTF_LANE_OPERANDS(2);
+	LNTF_LANE_JUMP(3, s16_at(b + pc + 1));
+	LNTF_LANE_CASE(lane_jmp32)
+	LNTF_LANE_OPERANDS(4);
+	LNTF_LANE_JUMP(5, s32_at(b + pc + 1));
+	LNTF_LANE_CASE(lane_add)
+	LNTF_LANE_TWO_INTS;
+	// An unset left takes the right as it is; an unset right adds nothing.
+	if (left->is_unset()) {
+		left->take_int(*right);
+	} else if (!right->is_unset()) {
+		left->store_int(
+		    wrapping(static_cast<uint32_t>(left->int_number()) + static_cast<uint32_t>(right->int_number())));
+	}
+	(--top)->drop_int();
+	LNTF_LANE_STEP(1);
+	LNTF_LANE_CASE(lane_sub)
+	LNTF_LANE_TWO_INTS;
+	// An unset left counts as 0; an unset right makes the result 0.
+	if (right->is_unset() && !left->is_unset()) {
+		result = 0;
+	} else {
+		result = wrapping(static_cast<uint32_t>(lane_int(*left)) - static_cast<uint32_t>(lane_int(*right)));
+	}
+	left->store_int(result);
+	(--top)->drop_int();
+	LNTF_LANE_STEP(1);
+	LNTF_LANE_CASE(lane_mul)
+	LNTF_LANE_TWO_INTS;
+	left->store_int(wrapping(static_cast<uint32_t>(lane_int(*left)) * static_cast<uint32_t>(lane_int(*right))));
+	(--top)->drop_int();
+	LNTF_LANE_STEP(1);
+	LNTF_LANE_CASE(lane_and)
+	LNTF_LANE_TWO_INTS;
+	left->store_int(left->int_number() != 0 && right->int_number() != 0 ? 1 : 0);
+	(--top)->drop_int();
+	LNTF_LANE_STEP(1);
+	LNTF_LANE_CASE(lane_or)
+	LNTF_LANE_TWO_INTS;
+	left->store_int(left->int_number() != 0 || right->int_number() != 0 ? 1 : 0);
+	(--top)->drop_int();
+	LNTF_LANE_STEP(1);
+	LNTF_LANE_CASE(lane_not)
+	LNTF_LANE_ONE_INT;
+	top[-1].store_int(top[-1].int_number() != 0 ? 0 : 1);
+	LNTF_LANE_STEP(1);
+	LNTF_LANE_CASE(lane_pop)
+	LNTF_LANE_OPERANDS(2);
+	n = u16_at(b + pc + 1);
+	if (n >= var_count || top == bottom || (vars[n].get_type() | top[-1].get_type()) != 0) {
+		goto leave;
+	}
+	vars[n].take_int(top[-1]);
+	(--top)->drop_int();
+	LNTF_LANE_STEP(3);
+	LNTF_LANE_CASE(lane_push_true)
+	LNTF_LANE_ROOM;
+	(top++)->store_int(1);
+	LNTF_LANE_STEP(1);
+	LNTF_LANE_CASE(lane_push_false)
+	LNTF_LANE_ROOM;
+	(top++)->store_int(0);
+	LNTF_LANE_STEP(1);
+	LNTF_LANE_CASE(lane_cmpgt)
+	LNTF_LANE_TWO_INTS;
+	left->store_int(lane_int(*left) > lane_int(*right) ? 1 : 0);
+	(--top)->drop_int();
+	LNTF_LANE_STEP(1);
+	LNTF_LANE_CASE(lane_cmplt)
+	LNTF_LANE_TWO_INTS;
+	left->store_int(lane_int(*left) < lane_int(*right) ? 1 : 0);
+	(--top)->drop_int();
+	LNTF_LANE_STEP(1);
+	LNTF_LANE_CASE(lane_cmpge)
+	LNTF_LANE_TWO_INTS;
+	left->store_int(lane_int(*left) >= lane_int(*right) ? 1 : 0);
+	(--top)->drop_int();
+	LNTF_LANE_STEP(1);
+	LNTF_LANE_CASE(lane_cmple)
+	LNTF_LANE_TWO_INTS;
+	left->store_int(lane_int(*left) <= lane_int(*right) ? 1 : 0);
+	(--top)->drop_int();
+	LNTF_LANE_STEP(1);
+	LNTF_LANE_CASE(lane_cmpne)
+	LNTF_LANE_TWO_INTS;
+	// Ints compare by number alone, set or not.
+	left->store_int(left->int_number() != right->int_number() ? 1 : 0);
+	(--top)->drop_int();
+	LNTF_LANE_STEP(1);
+	LNTF_LANE_CASE(lane_cmpeq)
+	LNTF_LANE_TWO_INTS;
+	left->store_int(left->int_number() == right->int_number() ? 1 : 0);
+	(--top)->drop_int();
+	LNTF_LANE_STEP(1);
+	LNTF_LANE_CASE(lane_pushi)
+	LNTF_LANE_OPERANDS(2);
+	LNTF_LANE_ROOM;
+	(top++)->store_int(s16_at(b + pc + 1));
+	LNTF_LANE_STEP(3);
+	LNTF_LANE_CASE(lane_pushi32)
+	LNTF_LANE_OPERANDS(4);
+	LNTF_LANE_ROOM;
+	(top++)->store_int(s32_at(b + pc + 1));
+	LNTF_LANE_STEP(5);
+	LNTF_LANE_CASE(lane_push)
+	LNTF_LANE_OPERANDS(2);
+	LNTF_LANE_ROOM;
+	n = u16_at(b + pc + 1);
+	if (n >= var_count || !vars[n].is_int()) {
+		goto leave;
+	}
+	(top++)->take_int(vars[n]);
+	LNTF_LANE_STEP(3);
+	LNTF_LANE_CASE(lane_pushb)
+	LNTF_LANE_OPERANDS(1);
+	LNTF_LANE_ROOM;
+	(top++)->store_int(b[pc + 1]);
+	LNTF_LANE_STEP(2);
+	LNTF_LANE_CASE(lane_push_eventid)
+	LNTF_LANE_ROOM;
+	(top++)->store_int(f->event);
+	LNTF_LANE_STEP(1);
+	LNTF_LANE_CASE(lane_dbgline)
+	LNTF_LANE_OPERANDS(2);
+	f->line = static_cast<int32_t>(u16_at(b + pc + 1));
+	LNTF_LANE_STEP(3);
+#if !LNTF_LANE_THREADED
+default:
+	goto leave;
+}
+#endif
+
+leave : f->next = pc;
+f->ip = ip;
+sp = static_cast<size_t>(top - bottom);
+steps_left = fuel + 1;
+}
+#undef LNTF_LANE_NEXT
+#undef LNTF_LANE_STEP
+#undef LNTF_LANE_JUMP
+#undef LNTF_LANE_JNE
+#undef LNTF_LANE_TWO_INTS
+#undef LNTF_LANE_ONE_INT
+#undef LNTF_LANE_ROOM
+#undef LNTF_LANE_OPERANDS
+#undef LNTF_LANE_CASE
+#undef LNTF_LANE_THREADED
+
 int Usecode_internal::run_frames() {
 	bool aborted = false;
 	bool loop_start = false;
@@ -406,6 +756,7 @@ int Usecode_internal::run_frames() {
 		const size_t end = f->end;
 		bool same_frame = true;
 		while (same_frame) {
+			run_integer_lane(f);
 			if (--steps_left == 0) {
 				if (stop_requested) {
 					stop_requested = false;

@@ -1,5 +1,7 @@
 #include "usecode/ucmachine.h"
 
+#include "actors/actor.h"
+
 #include "audio/audio.h"
 #include "gumps/text_gump.h"
 #include "objs/game_object.h"
@@ -10,6 +12,13 @@
 Usecode_machine::Usecode_machine() : usecode_global_flags(flag_block, 0) {}
 
 Usecode_machine::~Usecode_machine() = default;
+
+void Usecode_machine::object_leaving(const Game_object* obj) {
+	if (guest_purchase_actor != nullptr &&
+	    (obj == nullptr || obj == static_cast<const Game_object*>(guest_purchase_actor))) {
+		guest_purchase_actor = nullptr;
+	}
+}
 
 std::unique_ptr<Usecode_machine> make_usecode_machine() {
 	return std::make_unique<Usecode_internal>();

@@ -1,6 +1,7 @@
 #ifndef LNTF_USECODE_UCMACHINE_H
 #define LNTF_USECODE_UCMACHINE_H
 
+#include "objs/world_leave_watch.h"
 #include "objs/tile_pos.h"
 #include "usecode/keyring.h"
 
@@ -34,7 +35,10 @@ struct Click_overrides {
 // The usecode machine as the rest of the engine calls it. The machine with
 // the games' functions overrides these; the answers here are those of a
 // machine with no usecode loaded: nothing runs and no function exists.
-class Usecode_machine {
+//
+// The conversation's own hold on an object (the guest's shopping actor) is
+// let go when the object leaves the world.
+class Usecode_machine : private World_leave_watch {
 public:
 	// The flag table holds at most this many flags, and starts with (and
 	// grows in steps of) the block.
@@ -196,6 +200,8 @@ protected:
 	void write_usecode_dat();
 
 private:
+	void object_leaving(const Game_object* obj) override;
+
 	Click_overrides overrides;
 	Key_ring keyring;
 	Conversation conversation;

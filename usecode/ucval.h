@@ -67,6 +67,21 @@ public:
 			become_int(v);
 		}
 	}
+	// The interpreter's integer lane works on ints where they lie, without
+	// the general copy: each of these is for values that are both ints.
+	int32_t int_number() const { return number; }
+	void take_int(const Uc_value& other) {
+		number = other.number;
+		unset = other.unset;
+	}
+	void store_int(int v) {
+		number = v;
+		unset = false;
+	}
+	void drop_int() {
+		number = 0;
+		unset = true;
+	}
 	Uc_value& assign_move(Uc_value& other) noexcept;
 	// Frees the payload; the value is then an unset int 0.
 	void release() noexcept;

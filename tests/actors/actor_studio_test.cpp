@@ -112,13 +112,13 @@ TEST_F(Studio, TheRecordSentForEditing) {
 		test_support::Editor_link link;
 		cheat.map_edit_mode = false;
 		EXPECT_FALSE(npc->edit_in_studio());
-		EXPECT_EQ(studio_edit_object, nullptr);
+		EXPECT_EQ(studio_edit_object.lock(), nullptr);
 	}
 	test_support::Editor_link link;
 	testing::internal::CaptureStdout();
 	EXPECT_TRUE(npc->edit_in_studio());
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Sent npc data to OrvanStudio\n");
-	EXPECT_EQ(studio_edit_object, npc);
+	EXPECT_EQ(studio_edit_object.lock(), npc);
 	const auto [type, p] = link.receive();
 	EXPECT_EQ(type, 3);
 	// A 4-byte name, no usecode name and three schedule entries.
@@ -154,7 +154,7 @@ TEST_F(Studio, TheRecordSentForEditing) {
 	// The Avatar has no schedule list: no entries.
 	auto avatar = rules.make_avatar();
 	EXPECT_TRUE(edit(*avatar));
-	EXPECT_EQ(studio_edit_object, avatar);
+	EXPECT_EQ(studio_edit_object.lock(), avatar);
 	const auto [avatar_type, a] = link.receive();
 	EXPECT_EQ(avatar_type, 3);
 	const size_t name_len = std::strlen("Avatar");
@@ -166,7 +166,7 @@ TEST_F(Studio, TheRecordSentForEditing) {
 	testing::internal::CaptureStdout();
 	EXPECT_TRUE(npc->edit_in_studio());
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error sending npc data to OrvanStudio\n");
-	EXPECT_EQ(studio_edit_object, nullptr);
+	EXPECT_EQ(studio_edit_object.lock(), nullptr);
 }
 
 TEST_F(Studio, TheEditedNpcTakesTheRecord) {
@@ -179,7 +179,7 @@ TEST_F(Studio, TheEditedNpcTakesTheRecord) {
 	link.receive();
 	f.usecode_name = "bard_talk";
 	EXPECT_EQ(apply(test_support::editor_npc_record(f)), "Npc updated\n");
-	EXPECT_EQ(studio_edit_object, nullptr);
+	EXPECT_EQ(studio_edit_object.lock(), nullptr);
 	EXPECT_EQ(npc->get_shapenum(), ws::monster);
 	EXPECT_EQ(npc->get_framenum(), 4);
 	EXPECT_EQ(npc->get_tile_pos(), at); // the record's tile is not used
@@ -259,7 +259,7 @@ TEST_F(Studio, RecordsThatDoNotDecodeOrNameAnotherNpc) {
 		EXPECT_EQ(other->get_shapenum(), ws::person);
 	}
 	// None of them ended the edit.
-	EXPECT_EQ(studio_edit_object, npc);
+	EXPECT_EQ(studio_edit_object.lock(), npc);
 }
 
 class New_npcs : public Studio {
@@ -295,7 +295,7 @@ TEST_F(New_npcs, ANewNpcGoesAtTheLowestLiftThatFits) {
 	click_at(10, 12);
 	EXPECT_EQ(apply(test_support::editor_npc_record(new_npc(num))), "Npc updated\n");
 	EXPECT_EQ(link.receive().first, 4);
-	EXPECT_EQ(studio_edit_object, nullptr); // the old edit was let go
+	EXPECT_EQ(studio_edit_object.lock(), nullptr); // the old edit was let go
 	Actor* made = rules.window().npc_by_number(num);
 	ASSERT_NE(made, nullptr);
 	EXPECT_EQ(made->get_npc_name(), "Newcomer");

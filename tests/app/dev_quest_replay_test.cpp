@@ -38,6 +38,7 @@
 #include "support/synthetic_game.h"
 #include "support/synthetic_world.h"
 #include "support/temp_dir.h"
+#include "support/usecode_assembler.h"
 #include "support/world_shapes.h"
 
 #include <SDL3/SDL_render.h>
@@ -50,6 +51,7 @@
 #include <iostream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -329,6 +331,54 @@ std::map<std::string, std::string> folder_bytes(const fs::path& folder) {
 		}
 	}
 	return files;
+}
+
+// The book of the development game, whose function here also removes the
+// book once it has opened it: the recorded run double-clicks it, reads its
+// two pages with it gone from the world, then walks on east. The book is
+// nowhere, its flag is set, no window is left open, and the Avatar walked
+// (under the sanitizer build, nothing that held the book used it after).
+TEST(Dev_quest_replay, ABookThatUsecodeRemovesWhileOpenIsReadAndPlayGoesOn) {
+	const std::string root = Engine_data::source_root;
+	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/app/replays/book_removed.txt"));
+	Temp_dir dir;
+	Replay_options options = quest_options();
+	options.grow = [](Synthetic_game& game) {
+		grow_dev_game(game, Dev_game_content::quest);
+		std::string code = dev_quest_usecode();
+		// remove_item 0x6f on the book, right after book_mode 0x55.
+		const std::string opened = "    push itemref\n    calli 0x55 1\n";
+		const size_t at = code.find(opened);
+		if (at == std::string::npos) {
+			throw std::runtime_error("the book's function has no book_mode");
+		}
+		code.insert(at + opened.size(), "    push itemref\n    calli 0x6f 1\n");
+		game.world().folders().write_static("usecode", assemble_usecode(synthetic_game_usecode(BLACK_GATE) + code));
+	};
+	const Child_result r = play_replay_in_child(steps, dir.str() + "/shots", options, [](Game_window& gwin) {
+		int faults = 0;
+		const auto fault = [&](const std::string& what) {
+			std::cout << what << std::endl;
+			++faults;
+		};
+		const Synthetic_game_numbers n = synthetic_game_numbers(BLACK_GATE);
+		if (dev_quest_replay_object_at(gwin, dq::book_dx, dq::book_dy, dq::book_shape) != nullptr) {
+			fault("the book is still on the ground");
+		}
+		if (!gwin.get_usecode()->global_flag(dq::read_flag)) {
+			fault("the book's function did not run to its end");
+		}
+		if (gwin.get_gump_handler()->gumps_open(true) || gwin.get_usecode()->get_book() != nullptr) {
+			fault("a window is still open");
+		}
+		const Tile_pos a = gwin.get_main_actor()->get_tile_pos();
+		if (a.x - n.base_x < 3) {
+			fault("the Avatar did not walk on east (at " + std::to_string(a.x - n.base_x) + "," +
+			      std::to_string(a.y - n.base_y) + ")");
+		}
+		return faults == 0 ? 0 : 3;
+	});
+	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 }
 
 TEST(Dev_quest_replay, ASaveWhoseWritingFailsSaysSoAndKeepsTheEarlierSave) {

@@ -48,6 +48,17 @@ namespace ts = test_support;
 namespace ws = test_support::world_shape;
 
 namespace {
+Sync_object_record sync_record(uint32_t shape, uint32_t frame, uint32_t quality, uint32_t flags) {
+	Sync_object_record record;
+	record.shape = shape;
+	record.frame = frame;
+	record.quality = quality;
+	record.flags = flags;
+	return record;
+}
+} // namespace
+
+namespace {
 
 // The sound of a refused drop.
 constexpr int sound_refused_effect = 76;
@@ -510,9 +521,9 @@ TEST(Click_helpers, APendingClickAnswersItsOwnItemOnceWithinTenSeconds) {
 
 TEST(Click_helpers, ASyncRecordBuildsTheObjectAndItsContentsOrNothingForUnknownShapes) {
 	Drag_game h;
-	Sync_object_record bag{ws::bag, 0, 7, 1 | 2, {}};
-	bag.contents.push_back(Sync_object_record{ws::stone, 0, 3, 0, {}});
-	bag.contents.push_back(Sync_object_record{ws::coins, 0, 0, 1, {}});
+	Sync_object_record bag = sync_record(ws::bag, 0, 7, 1 | 2);
+	bag.contents.push_back(sync_record(ws::stone, 0, 3, 0));
+	bag.contents.push_back(sync_record(ws::coins, 0, 0, 1));
 	Game_object_shared made = create_object_from_sync_record(bag);
 	ASSERT_NE(made, nullptr);
 	EXPECT_EQ(made->get_shapenum(), ws::bag);
@@ -524,11 +535,11 @@ TEST(Click_helpers, ASyncRecordBuildsTheObjectAndItsContentsOrNothingForUnknownS
 	EXPECT_EQ(made->get_chunk(), nullptr) << "out of the world";
 
 	const int shapes = Shape_library::get_instance()->get_num_shapes();
-	Sync_object_record beyond{static_cast<uint32_t>(shapes), 0, 0, 0, {}};
+	Sync_object_record beyond = sync_record(static_cast<uint32_t>(shapes), 0, 0, 0);
 	EXPECT_EQ(create_object_from_sync_record(beyond), nullptr);
-	Sync_object_record no_frame{ws::stone, 40, 0, 0, {}};
+	Sync_object_record no_frame = sync_record(ws::stone, 40, 0, 0);
 	EXPECT_EQ(create_object_from_sync_record(no_frame), nullptr) << "a frame the shape lacks";
-	Sync_object_record huge{0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, {}};
+	Sync_object_record huge = sync_record(0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0);
 	EXPECT_EQ(create_object_from_sync_record(huge), nullptr);
 }
 

@@ -44,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -525,29 +526,48 @@ TEST(Event_handler, TwoFingersScrollOnlyWithCheatsAndScrollWithMouse) {
 	touch_finger_count = kept;
 }
 
-TEST(Event_handler, AQuitFromOutsideEndsAtOnceClosingTheWindowAsks) {
-	Handler_game h;
-	h.play("10 quit\n");
-	EXPECT_EQ(quit_state, 1);
-
-	// The answers wait in the queue for the question's own loop.
-	quit_state = 0;
-	const auto answer = [](SDL_Keycode key) {
-		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
-		SDL_Event e{};
-		e.type = SDL_EVENT_KEY_DOWN;
-		e.key.key = key;
-		e.key.down = true;
-		e.key.windowID = SDL_GetWindowID(Game_window::get_instance()->get_win()->get_window());
-		SDL_PushEvent(&e);
+// A quit from outside (the system's end signal, an installer's request)
+// and the window's close button both ask first; the answers wait in the
+// queue for the question's own loop. The system asking again while the
+// question stands insists: the program ends in order rather than being
+// killed.
+TEST(Event_handler, AQuitFromOutsideAndTheCloseButtonAskFirst) {
+	struct Case {
+		const char* steps;
+		SDL_Keycode answer; // queued before the steps; 0 none
+		int quit;
+		const char* what;
 	};
-	answer(SDLK_N);
-	h.play("20 close\n");
-	EXPECT_EQ(quit_state, 0) << "no: the game goes on";
-	EXPECT_TRUE(h.gwin().get_gump_handler()->get_open_gumps().empty());
-	answer(SDLK_Y);
-	h.play("30 close\n");
-	EXPECT_EQ(quit_state, 1) << "yes: the program ends";
+	const Case cases[] = {
+	    {"10 quit\n", SDLK_N, 0, "a quit from outside, no: the game goes on"},
+	    {"10 quit\n", SDLK_Y, 1, "a quit from outside, yes: the program ends"},
+	    {"10 close\n", SDLK_N, 0, "the close button, no"},
+	    {"10 close\n", SDLK_Y, 1, "the close button, yes"},
+	    {"10 quit\n20 quit\n", 0, 1, "the system's second quit while it is asked"},
+	};
+	Handler_game h;
+	for (const Case& c : cases) {
+		quit_state = 0;
+		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+		const std::vector<ts::Replay_step> steps = ts::parse_replay(c.steps);
+		if (c.answer != 0) {
+			SDL_Event e{};
+			e.type = SDL_EVENT_KEY_DOWN;
+			e.key.key = c.answer;
+			e.key.down = true;
+			e.key.windowID = SDL_GetWindowID(Game_window::get_instance()->get_win()->get_window());
+			SDL_PushEvent(&e);
+		} else {
+			// The later quits reach the question's loop from the queue.
+			for (size_t i = 1; i < steps.size(); ++i) {
+				SDL_Event e = steps[i].event;
+				SDL_PushEvent(&e);
+			}
+		}
+		handle_sdl_event(steps.front().event);
+		EXPECT_EQ(quit_state, c.quit) << c.what;
+		EXPECT_TRUE(h.gwin().get_gump_handler()->get_open_gumps().empty()) << c.what;
+	}
 }
 
 // ---- Drops from the map editor ----
@@ -674,6 +694,33 @@ TEST(Event_handler, AComboDroppedAboveTheGroundMakesSelectedObjectsOnItsTiles) {
 	ASSERT_EQ(at_second.size(), 1u);
 	EXPECT_EQ(at_second.front()->get_lift(), 1);
 	EXPECT_EQ(cheat.selected.size(), 2u) << "both are selected";
+
+	// The member offsets come from the editor's drop text: offsets near the
+	// ends of the int range land where they would on an endless world
+	// wrapped at 3072 tiles, and lifts beyond the world's stop at its ends.
+	cheat.edit_lift = 4;
+	struct Case {
+		int32_t tx, ty, tz;
+		int lift;
+	};
+	const Case cases[] = {
+	    {INT32_MAX, INT32_MAX - 1, INT32_MAX, 255},
+	    {INT32_MIN, INT32_MIN + 1, INT32_MIN, 0},
+	    {INT32_MAX - 3071, -3073, 251, 255},
+	};
+	const int base_x = combo_drop_tile(24) + gwin.get_scrolltx();
+	const int base_y = combo_drop_tile(24) + gwin.get_scrollty();
+	const auto wrapped = [](int64_t v) { return static_cast<int>(((v % 3072) + 3072) % 3072); };
+	for (const Case& c : cases) {
+		const std::string what = std::to_string(c.tx) + ", " + std::to_string(c.ty) + ", " + std::to_string(c.tz);
+		drop(make_combo_drag_uri(1, 1, 0, 0, {{c.tx, c.ty, c.tz, ws::stone, 0}}), 48, 48);
+		ASSERT_EQ(cheat.selected.size(), 1u) << what;
+		const Game_object* made = cheat.first_selected();
+		ASSERT_NE(made, nullptr) << what;
+		EXPECT_EQ(made->get_tile_pos().x, wrapped(int64_t{base_x} + c.tx)) << what;
+		EXPECT_EQ(made->get_tile_pos().y, wrapped(int64_t{base_y} + c.ty)) << what;
+		EXPECT_EQ(made->get_lift(), c.lift) << what;
+	}
 }
 
 TEST(Event_handler, DropCompleteEndsThePreviewAtNoPoint) {

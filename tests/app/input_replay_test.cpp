@@ -81,6 +81,24 @@ TEST(Input_replay, EveryKindOfStepReadsAndWritesTheSameLine) {
 	EXPECT_EQ(parse_replay(format_replay(steps)).size(), steps.size());
 }
 
+// The close button asks whether to quit; a replay whose last step it is
+// leaves the question open with nothing more to come, and ends within its
+// limit rather than wait for an answer.
+TEST(Input_replay, AReplayEndingOnTheCloseButtonEndsWithinItsLimit) {
+	Temp_dir shots;
+	const Child_result r = run_in_child(
+	    [&] {
+		    return play_replay(parse_replay("100 close\n"), shots.str(), {}, [](Game_window&) {
+			    std::cout << "quit_state " << quit_state << std::endl;
+			    return 0;
+		    });
+	    },
+	    std::chrono::seconds(60));
+	EXPECT_FALSE(r.killed_at_limit) << "the question waited for ever";
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_NE(r.out.find("quit_state 1"), std::string::npos) << r.out;
+}
+
 TEST(Input_replay, ABadLineIsNamed) {
 	struct Case {
 		const char* text;
@@ -165,6 +183,7 @@ TEST(Input_replay, TheRecorderWritesWhatReachesTheWindow) {
 			SDL_Event e{};
 			e.type = type;
 			e.key.scancode = code;
+			e.key.key = SDL_GetKeyFromScancode(code, SDL_KMOD_NONE, false);
 			e.key.repeat = repeat;
 			e.key.down = type == SDL_EVENT_KEY_DOWN;
 			SDL_PushEvent(&e);
@@ -183,6 +202,8 @@ TEST(Input_replay, TheRecorderWritesWhatReachesTheWindow) {
 		SDL_Event quit{};
 		quit.type = SDL_EVENT_QUIT;
 		SDL_PushEvent(&quit);
+		// The quit question's answer.
+		key(SDL_EVENT_KEY_DOWN, SDL_SCANCODE_Y);
 		for (int i = 0; i < 200 && quit_state == 0; i++) {
 			main_loop_pass(true);
 		}
@@ -198,7 +219,7 @@ TEST(Input_replay, TheRecorderWritesWhatReachesTheWindow) {
 		return quit_state == 1 ? 0 : 4;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_EQ(r.out, "key down W\nkey repeat W\nshot shot1\nkey up W\nmotion 100 50\nquit\n");
+	EXPECT_EQ(r.out, "key down W\nkey repeat W\nshot shot1\nkey up W\nmotion 100 50\nquit\nkey down Y\n");
 }
 
 Child_result run_replay_program(const std::vector<std::string>& args, const Temp_dir& dir) {

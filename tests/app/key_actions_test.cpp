@@ -6,6 +6,8 @@
 #include "app/keybinder.h"
 #include "friend/player_orders.h"
 #include "app/party_queries.h"
+#include "app/program_init.h"
+#include "conf/config_store.h"
 #include "audio/audio.h"
 #include "files/path_aliases.h"
 #include "friend/friend_session.h"
@@ -27,12 +29,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using test_support::Actor_world;
 
@@ -203,6 +209,8 @@ protected:
 		}
 		reset_party_cycles();
 		reset_play_music_counter();
+		// As the start reads it from a file without the key.
+		run_pace_flag = true;
 		cheat.god_mode = false;
 		cheat.map_edit_mode = false;
 	}
@@ -459,6 +467,103 @@ TEST_F(Key_actions, GuestsMayNotSaveOrLoad) {
 		EXPECT_EQ(centre_text(), "Only the host saves.") << name;
 	}
 	Message_table::clear();
+}
+
+// The numbers of a key file reach the cheat actions as they stand: each is
+// cut to what the game holds before anything counts with it. The counts of
+// CREATE_ITEM and PARTY_INCREASE_LEVEL run in children with a time (and a
+// memory) limit, so that a count of 2^31 shows as a failure rather than a
+// run that never ends.
+TEST_F(Key_actions, CheatNumbersFromTheKeyFileAreCutToWhatTheGameHolds) {
+	// Earlier tests may have left threads running; a child forked beside
+	// them could wait on a lock one of them held. It starts afresh instead.
+	const std::string style = testing::FLAGS_gtest_death_test_style;
+	testing::FLAGS_gtest_death_test_style = "threadsafe";
+	const auto create_most = [&] {
+		alarm(20);
+#if !defined(__SANITIZE_ADDRESS__)
+		const rlimit memory{size_t{4} << 30, size_t{4} << 30};
+		setrlimit(RLIMIT_AS, &memory);
+#endif
+		testing::internal::CaptureStdout();
+		press("CREATE_ITEM", key_shape, 0, INT_MAX);
+		Game_object_vector made;
+		avatar->collect_contents(made, key_shape, c_any_qual, c_any_framenum);
+		std::_Exit(made.empty() || made.size() > 10000 ? 1 : 0);
+	};
+	EXPECT_EXIT(create_most(), testing::ExitedWithCode(0), "");
+	// Levels stop at the tenth: more raises than that only repeat the text.
+	const auto raise_most = [&] {
+		alarm(10);
+		cheat.enabled = true;
+		testing::internal::CaptureStdout();
+		press("PARTY_INCREASE_LEVEL", INT_MAX);
+		std::_Exit(0);
+	};
+	EXPECT_EXIT(raise_most(), testing::ExitedWithCode(0), "");
+	testing::FLAGS_gtest_death_test_style = style;
+
+	testing::internal::CaptureStdout();
+	Audio::start_up();
+	testing::internal::GetCapturedStdout();
+	ASSERT_NE(Audio::get_ptr(), nullptr);
+	Audio::get_ptr()->set_music_relay(&record_music);
+	struct Case {
+		int32_t argument;
+		int track;   // what plays
+		int counter; // the counter after
+	};
+	// Track 255 stands for no track: the counter runs 0 to 254.
+	const Case cases[] = {
+	    {INT_MAX, 254, 254}, {-1, 254, 254}, {-2, 253, 253}, {255, 254, 254},
+	    {-3, 0, 0},          {INT_MIN, 0, 0}, {254, 254, 254}, {-1, 254, 254},
+	};
+	for (const Case& c : cases) {
+		music_tracks.clear();
+		press("PLAY_MUSIC", c.argument);
+		EXPECT_EQ(music_tracks, std::vector<int>{c.track}) << c.argument;
+		EXPECT_EQ(play_music_counter(), c.counter) << c.argument;
+	}
+	testing::internal::CaptureStdout();
+	Audio::destroy();
+	testing::internal::GetCapturedStdout();
+}
+
+// "config/gameplay/running" is a switch as every other: "yes" in any case
+// or "1" is on. Start-up reads it into run_pace_flag, the walking keys
+// follow that, and the running toggle flips it and writes it back.
+TEST_F(Key_actions, RunningIsReadAsASwitchAndTheToggleFlipsIt) {
+	test_support::Temp_dir dir;
+	dir.write("orvan.cfg", "<config>\n</config>\n");
+	Config_store store("config");
+	store.read_file(dir.str() + "/orvan.cfg");
+	Config_store* const saved = config;
+	config = &store;
+	const bool saved_flag = run_pace_flag;
+	const int s = gwin().get_std_delay();
+	const int run = s * 200 / 400;
+	const int walk = s * 200 / 200;
+	struct Case {
+		const char* text;
+		bool running;
+		const char* toggled;
+	};
+	const Case cases[] = {
+	    {"yes", true, "no"}, {"YES", true, "no"}, {"Yes", true, "no"}, {"1", true, "no"},
+	    {"no", false, "yes"}, {"0", false, "yes"}, {"NO", false, "yes"},
+	};
+	for (const Case& c : cases) {
+		store.set_string("config/gameplay/running", c.text, false);
+		store.get_bool("config/gameplay/running", run_pace_flag, true);
+		EXPECT_EQ(walk_key_delay(nullptr), c.running ? run : walk) << c.text;
+		toggle_running();
+		std::string text;
+		store.get_string("config/gameplay/running", text, "");
+		EXPECT_EQ(text, c.toggled) << c.text;
+		EXPECT_EQ(walk_key_delay(nullptr), c.running ? walk : run) << c.text << " toggled";
+	}
+	run_pace_flag = saved_flag;
+	config = saved;
 }
 
 TEST_F(Key_actions, CreateItemGivesTheAvatarItemsAndRunBindingChecksTheGame) {

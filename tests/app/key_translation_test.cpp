@@ -5,6 +5,8 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 class Key_translation : public testing::Test {
 protected:
@@ -55,6 +57,41 @@ TEST_F(Key_translation, TextGivesItsFirstCharacter) {
 		EXPECT_TRUE(translate_key_event(text_event(c.text), key, chr, false)) << c.text;
 		EXPECT_EQ(key, 0);
 		EXPECT_EQ(chr, c.chr) << c.text;
+	}
+}
+
+// Only the shortest form of a character counts, and only characters
+// Unicode has: overlong forms, the UTF-16 surrogates and values past
+// U+10FFFF give no character, while the edges of each range do.
+TEST_F(Key_translation, MalformedUtf8GivesNoCharacter) {
+	struct Case {
+		const char* text;
+		int chr;
+	};
+	const Case cases[] = {
+	    {"\xC0\x80", 0},             // NUL in two bytes
+	    {"\xC1\xBF", 0},             // U+007F in two bytes
+	    {"\xC2\x80", 0x80},          // the first two-byte character
+	    {"\xE0\x80\x80", 0},         // NUL in three bytes
+	    {"\xE0\x9F\xBF", 0},         // U+07FF in three bytes
+	    {"\xE0\xA0\x80", 0x800},     // the first three-byte character
+	    {"\xED\x9F\xBF", 0xD7FF},    // just below the surrogates
+	    {"\xED\xA0\x80", 0},         // the first surrogate
+	    {"\xED\xBF\xBF", 0},         // the last surrogate
+	    {"\xEE\x80\x80", 0xE000},    // just above them
+	    {"\xF0\x80\x80\x80", 0},     // NUL in four bytes
+	    {"\xF0\x8F\xBF\xBF", 0},     // U+FFFF in four bytes
+	    {"\xF0\x90\x80\x80", 0x10000},
+	    {"\xF4\x8F\xBF\xBF", 0x10FFFF},
+	    {"\xF4\x90\x80\x80", 0},     // U+110000
+	    {"\xF7\xBF\xBF\xBF", 0},     // U+1FFFFF
+	};
+	for (const Case& c : cases) {
+		int key = 99;
+		int chr = -1;
+		const std::string bytes = testing::PrintToString(std::string(c.text));
+		EXPECT_TRUE(translate_key_event(text_event(c.text), key, chr, false)) << bytes;
+		EXPECT_EQ(chr, c.chr) << bytes;
 	}
 }
 

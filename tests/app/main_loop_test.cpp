@@ -176,9 +176,11 @@ TEST_F(Main_loop, TheTickWrapIsNoOverrun) {
 
 TEST_F(Main_loop, AReducedPassNeitherPollsNorSleepsAndDoesNotNest) {
 	main_loop_pass(true);
+	// The quit asks first; its yes waits behind it.
 	SDL_Event quit{};
 	quit.type = SDL_EVENT_QUIT;
 	push(quit);
+	push(key_event(SDL_SCANCODE_Y, true));
 	clock.advance(2);
 	main_loop_pass(false);
 	EXPECT_EQ(clock.now(), start_ms + 2) << "no sleep";
@@ -366,9 +368,11 @@ TEST_F(Main_loop, QuitAndMotionReachTheGameThroughTheHandler) {
 	polling_pass();
 	EXPECT_EQ(pointer->get_x(), 100);
 	EXPECT_EQ(pointer->get_y(), 60);
+	// The quit asks first; the yes comes behind it.
 	SDL_Event quit{};
 	quit.type = SDL_EVENT_QUIT;
 	push(quit);
+	push(key_event(SDL_SCANCODE_Y, true));
 	push(key_event(SDL_SCANCODE_D, true));
 	polling_pass();
 	EXPECT_EQ(quit_state, 1);

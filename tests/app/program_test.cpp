@@ -173,6 +173,64 @@ TEST_F(Program, TheDevelopmentGameStartsAndEndsInOrderWhenClosed) {
 	EXPECT_EQ(r.err.find("Crashed"), std::string::npos) << r.err;
 }
 
+// The system's end signal (SIGTERM, as a desktop's log-out sends) ends the
+// program wherever its start waits, in order; a start that swallows it
+// runs on to the limit and is killed there.
+TEST_F(Program, TheEndSignalEndsEveryWaitOfTheStart) {
+	const fs::path dev = root.path() / "dev-game";
+	test_support::write_dev_game(dev, data.string());
+	const std::string no_game = root.write(
+	    "no-game.cfg", "<config>\n  <disk>\n    <data_path>" + data.string() +
+	                       "</data_path>\n    <game>\n      <blackgate>\n        <path>" +
+	                       (root.path() / "nowhere").string() +
+	                       "</path>\n      </blackgate>\n    </game>\n  </disk>\n</config>\n");
+	const std::string dev_config = (dev / "orvan.cfg").string();
+	// A working folder without the development game of the fixture, which
+	// the default game names would find.
+	fs::create_directories(root.path() / "bare");
+	struct Case {
+		const char* where;
+		std::vector<std::string> args;
+		const char* after; // the signals come once the output holds this
+		int code;
+		const char* folder;
+	};
+	const Case cases[] = {
+	    {"no game to play: its one line, then 1", {"-c", no_game}, "", 1, "bare"},
+	    {"the start menu", {"-c", dev_config}, "", 0, "work"},
+	    {"the development game's intro", {"-c", dev_config, "--bg"}, "Starting a BLACK GATE game", 0, "work"},
+	    {"the title menu", {"-c", dev_config, "--bg", "--skip-intro"}, "Starting a BLACK GATE game", 0, "work"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.where);
+		const std::string home = (root.path() / "home").string();
+		const std::string work = (root.path() / c.folder).string();
+		const Child_result r = test_support::run_game_in_child(
+		    [&] {
+			    setenv("HOME", home.c_str(), 1);
+			    setenv("XDG_DATA_HOME", (home + "/share").c_str(), 1);
+			    if (chdir(work.c_str()) != 0) {
+				    return 98;
+			    }
+			    std::vector<char*> argv{const_cast<char*>(test_support::program_file)};
+			    for (const std::string& a : c.args) {
+				    argv.push_back(const_cast<char*>(a.c_str()));
+			    }
+			    argv.push_back(nullptr);
+			    execv(test_support::program_file, argv.data());
+			    return 97;
+		    },
+		    std::chrono::seconds(40), c.after);
+		EXPECT_FALSE(r.killed_at_limit) << "the signal was swallowed";
+		EXPECT_EQ(r.exit_code, c.code) << r.out << r.err;
+		EXPECT_NE(r.out.find("Destroying AudioMixer..."), std::string::npos) << "ended in order: " << r.out;
+		EXPECT_EQ(r.err.find("Crashed"), std::string::npos) << r.err;
+		if (c.code == 1) {
+			EXPECT_NE(r.err.find("No game to play: no configured game was found"), std::string::npos) << r.err;
+		}
+	}
+}
+
 TEST_F(Program, AChangedArchiveEndsTheStartWithOne) {
 	{
 		std::fstream f(data / "orvan_si.flx", std::ios::in | std::ios::out | std::ios::binary);

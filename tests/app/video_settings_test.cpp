@@ -39,6 +39,7 @@ protected:
 	}
 	void TearDown() override {
 		delete Game_window::get_instance();
+		Image_window::set_display_modes_for_test(std::nullopt);
 		cheat.enabled = false;
 		cheat.map_edit_mode = false;
 		config = saved_config;
@@ -212,20 +213,23 @@ TEST_F(Video_settings, ScalerNamesFillModesAndTheScaleTheScalerNeeds) {
 	}
 }
 
+// A width and a height as the file holds them, and the size they give
+// packed as width x 65536 + height.
+struct Packed_size_case {
+	const char* width;
+	const char* height;
+	uint32_t packed;
+};
+
 TEST_F(Video_settings, GameSizesAndTheOldBaseSizeAtStartUp) {
-	struct Case {
-		const char* width;
-		const char* height;
-		uint32_t game_size;
-	};
-	const Case cases[] = {
+	const Packed_size_case cases[] = {
 	    {"400", "250", 400u * 65536u + 250u}, {"0", "250", 320u * 65536u + 200u},
 	    {"400", "-3", 320u * 65536u + 200u},  {"100000", "200", 320u * 65536u + 200u},
 	};
-	for (const Case& c : cases) {
+	for (const Packed_size_case& c : cases) {
 		set("config/video/game/width", c.width);
 		set("config/video/game/height", c.height);
-		EXPECT_EQ(fill_dialog().game_size, c.game_size) << c.width << " x " << c.height;
+		EXPECT_EQ(fill_dialog().game_size, c.packed) << c.width << " x " << c.height;
 	}
 
 	// The old keys give the base of the default display size, once.
@@ -238,6 +242,93 @@ TEST_F(Video_settings, GameSizesAndTheOldBaseSizeAtStartUp) {
 	EXPECT_EQ(gwin.get_win()->get_height(), 1440);
 	EXPECT_EQ(on_disk("config/video/width"), "(none)");
 	EXPECT_EQ(on_disk("config/video/display/width"), "1920");
+}
+
+// Sizes no window can have give way to the display's own (here a 1280 x 720
+// desktop); a game view whose side leaves no room for the scale at the
+// renderer's largest side (16384) gets the scale that fits, and a scaler
+// whose own factor cannot fit gives way to Point.
+TEST_F(Video_settings, SizesNoWindowCanHaveFallBackToTheDisplay) {
+	SDL_DisplayMode desktop{};
+	desktop.w = 1280;
+	desktop.h = 720;
+	desktop.format = SDL_PIXELFORMAT_XRGB8888;
+	Image_window::set_display_modes_for_test(Display_modes{desktop, {desktop}});
+	const Packed_size_case displays[] = {
+	    {"800", "600", 800u * 65536u + 600u},   {"0", "768", 1280u * 65536u + 720u},
+	    {"1024", "0", 1280u * 65536u + 720u},   {"-1024", "768", 1280u * 65536u + 720u},
+	    {"1024", "-5", 1280u * 65536u + 720u},  {"100000", "768", 1280u * 65536u + 720u},
+	    {"-2147483648", "2147483647", 1280u * 65536u + 720u},
+	};
+	for (const Packed_size_case& c : displays) {
+		store->reset_root();
+		set("config/video/display/width", c.width);
+		set("config/video/display/height", c.height);
+		EXPECT_EQ(fill_dialog().display_size, c.packed) << c.width << " x " << c.height;
+	}
+	struct Game_case {
+		const char* width;
+		const char* height;
+		const char* scale;
+		const char* scale_method;
+		int scale_choice;
+		int scaler;
+	};
+	const int point = Scalers::point;
+	const Game_case games[] = {
+	    {"8192", "200", "2", "Point", 1, point},
+	    {"8192", "200", "5", "Point", 1, point},
+	    {"8193", "200", "2", "Point", 0, point},
+	    {"200", "16384", "9", "Point", 0, point},
+	    {"16384", "16384", "2", "Point", 0, point},
+	    {"8192", "200", "2", "Hq3x", 1, point},
+	    {"4096", "200", "2", "Hq4x", 3, Scalers::hq4x},
+	    {"4097", "200", "2", "4xBR", 1, point},
+	    {"8193", "200", "2", "2xSaI", 0, point},
+	};
+	for (const Game_case& c : games) {
+		store->reset_root();
+		set("config/video/game/width", c.width);
+		set("config/video/game/height", c.height);
+		set("config/video/scale", c.scale);
+		set("config/video/scale_method", c.scale_method);
+		const Dialog_values r = fill_dialog();
+		const std::string what = std::string(c.width) + " x " + c.height + " " + c.scale_method + " " + c.scale;
+		EXPECT_EQ(r.scale_choice, c.scale_choice) << what;
+		EXPECT_EQ(r.scaler, c.scaler) << what;
+	}
+
+	// The start: the window opens at the display's size and the checked size
+	// is written back.
+	store->reset_root();
+	set("config/video/display/width", "0");
+	set("config/video/display/height", "-1");
+	Game_window& gwin = start_up();
+	EXPECT_EQ(gwin.get_win()->get_width(), 1280);
+	EXPECT_EQ(gwin.get_win()->get_height(), 720);
+	EXPECT_EQ(on_disk("config/video/display/width"), "1280");
+	EXPECT_EQ(on_disk("config/video/display/height"), "720");
+	delete Game_window::get_instance();
+
+	// Windowed after a fullscreen start, with settings apart: the windowed
+	// keys were never written, and the scale key finds no size there.
+	store->reset_root();
+	set("config/video/share_video_settings", "no");
+	Game_window& full = start_up(true);
+	testing::internal::CaptureStdout();
+	apply_video_settings(false, video_apply);
+	testing::internal::GetCapturedStdout();
+	ASSERT_FALSE(full.get_win()->is_fullscreen());
+	EXPECT_EQ(get("config/video/window/display/width"), "(none)");
+	cheat.enabled = true;
+	cheat.map_edit_mode = true;
+	testing::internal::CaptureStdout();
+	scale_up();
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(window_scale_step, 2);
+	EXPECT_EQ(full.get_win()->get_scale(), 2);
+	EXPECT_EQ(full.get_win()->get_width(), 1280);
+	EXPECT_EQ(full.get_win()->get_height(), 720);
 }
 
 TEST_F(Video_settings, UiLayerSizesPalettesAndTheUniversalSwitch) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace test_support;
 namespace fs = std::filesystem;
@@ -115,5 +116,27 @@ TEST_F(Emergency_save_test, only_a_sibling_of_a_real_gamedat_folder_is_removed) 
 	}
 	Path_aliases::set_alias("<GAMEDAT>", gamedat.string());
 	expect_gamedat_untouched();
+}
+} // namespace
+
+namespace {
+// A notebook the game never read holds the only copy of the notes: when it
+// cannot be copied (here a pipe stands in for a file the disk had no room
+// to copy), the save lacks it and says so, rather than holding an empty
+// notebook in its place.
+TEST_F(Emergency_save_test, a_notebook_that_would_not_copy_is_left_out_not_replaced) {
+	fs::remove(gamedat / "notebook.xml");
+	ASSERT_EQ(mkfifo((gamedat / "notebook.xml").c_str(), 0644), 0);
+	const std::string err = crash();
+	EXPECT_NE(err.find("could not copy 'notebook.xml' whole"), std::string::npos) << err;
+	if (fs::exists(savegame / "orvan00si.sav")) {
+		EXPECT_EQ(gwin->get_save_name(0), "Crash Save (incomplete)");
+		fs::remove_all(gamedat);
+		ASSERT_TRUE(gwin->restore_slot(0));
+		const Gamedat_tree restored = read_tree(gamedat);
+		EXPECT_FALSE(restored.contains("notebook.xml"))
+		    << "a notebook of " << restored.at("notebook.xml").size() << " bytes stands in for the one not copied";
+		EXPECT_EQ(restored.at("npc.dat").empty(), false);
+	}
 }
 } // namespace

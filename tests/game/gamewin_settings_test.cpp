@@ -104,6 +104,9 @@ TEST_F(Window_settings, StoredTextGivesValueAndTextWrittenBack) {
 	const Read enh = [](const Game_window&) { return int(gameplay_enhancements); };
 	const Read walking = [](const Game_window& g) { return int(g.is_smooth_walking()); };
 	const Read hide = [](const Game_window& g) { return int(g.get_hide_missing_items()); };
+	const Read background = [](const Game_window& g) { return g.get_text_bg(); };
+	const Read difficulty = [](const Game_window&) { return combat_difficulty; };
+	const Read scrolling = [](const Game_window& g) { return g.get_smooth_scrolling(); };
 	const Case cases[] = {
 	    {"config/gameplay/mouse3rd", "yes", 1, "yes", mouse3rd},
 	    // Exact comparison: a capital letter is not "yes"; kept as read.
@@ -132,6 +135,24 @@ TEST_F(Window_settings, StoredTextGivesValueAndTextWrittenBack) {
 	    {"config/gameplay/enhancements", "on", 0, "no", enh},
 	    {"config/gameplay/smooth_walking", "", 1, "yes", walking},
 	    {"config/shortcutbar/hide_missing_items", "no", 0, "no", hide},
+	    // The numbers are held to the ranges their dialogs offer (the text
+	    // background's 18 choices from -1, difficulty -3 to 3, smooth
+	    // scrolling 0 to 100 percent) and the step delta to 1 .. 3072 tiles,
+	    // so that no sum or product on them leaves the int range. The text
+	    // background is kept in the file as it stands.
+	    {"config/gameplay/textbackground", "2147483647", 16, "2147483647", background},
+	    {"config/gameplay/textbackground", "-2147483648", -1, "-2147483648", background},
+	    {"config/gameplay/textbackground", "16", 16, "16", background},
+	    {"config/gameplay/textbackground", "3", 3, "3", background},
+	    {"config/gameplay/combat/difficulty", "2147483647", 3, "3", difficulty},
+	    {"config/gameplay/combat/difficulty", "-2147483648", -3, "-3", difficulty},
+	    {"config/gameplay/combat/difficulty", "-2", -2, "-2", difficulty},
+	    {"config/gameplay/smooth_scrolling", "2147483647", 100, "100", scrolling},
+	    {"config/gameplay/smooth_scrolling", "-2147483648", 0, "0", scrolling},
+	    {"config/gameplay/smooth_scrolling", "2147483648", 100, "100", scrolling},
+	    {"config/gameplay/smooth_scrolling", "60", 60, "60", scrolling},
+	    {"config/gameplay/step_tile_delta", "2147483647", 3072, "3072", step},
+	    {"config/gameplay/step_tile_delta", "-2147483648", 1, "1", step},
 	};
 	for (const Case& c : cases) {
 		auto store = store_with("<config>" + config_with(std::string(c.key).substr(7), c.text) + "</config>\n");
@@ -145,6 +166,7 @@ TEST_F(Window_settings, StoredTextGivesValueAndTextWrittenBack) {
 		gwin.reset();
 		config = saved;
 	}
+	combat_difficulty = 0;
 }
 
 TEST_F(Window_settings, FreshFileGetsEveryKeyButTwo) {

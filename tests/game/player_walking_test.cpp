@@ -114,12 +114,41 @@ TEST(Player_walking, ALockedDoorFrameShowsItsMessageAndIsNotUsed) {
 	EXPECT_EQ(w.avatar().get_action(), nullptr);
 }
 
-TEST(Player_walking, AStepOfTwoLiftsIsBlockedForAWalker) {
-	Party_world w({".....", ".....", "..@..", ".....", "....."});
-	const Tile_pos at = w.avatar().get_tile_pos();
-	w.grid.world().place(ws::tall, at.x, at.y - 1, 0);
-	steer(w, 0);
-	EXPECT_EQ(walk_direction(w), 1) << "two lifts up: the walker steps aside";
+// A two-lift step ahead: a walker steps aside; a flyer or an actor that
+// keeps its lift (type flag bits 4 and 3) goes straight up onto it, and the
+// step's own test lets it stand there. A whole storey stays a wall.
+TEST(Player_walking, AStepOfTwoLiftsIsBlockedOnlyForAWalker) {
+	struct Case {
+		const char* what;
+		int type_flag; // -1: the walker as made
+		int rise;
+		int dir;
+		int lift; // at the tile ahead; -1 blocked
+	};
+	const Case cases[] = {
+	    {"walker", -1, 2, 1, -1},
+	    {"flyer", Actor::tf_fly, 2, 0, 2},
+	    {"keeps its lift", 3, 2, 0, 2},
+	    {"flyer at a storey", Actor::tf_fly, 5, 1, -1},
+	};
+	for (const Case& c : cases) {
+		Party_world w({".....", ".....", "..@..", ".....", "....."});
+		if (c.type_flag >= 0) {
+			w.avatar().set_type_flag(c.type_flag);
+		}
+		const Tile_pos at = w.avatar().get_tile_pos();
+		// A two-lift block, or a tall one and a two-lift one on it.
+		w.grid.world().place(ws::tall, at.x, at.y - 1, 0);
+		if (c.rise == 5) {
+			w.grid.world().place(ws::tall, at.x, at.y - 1, 2);
+			w.grid.world().place(ws::block, at.x, at.y - 1, 4);
+		}
+		Tile_pos ahead(at.x, at.y - 1, at.z);
+		const bool blocked = w.avatar().tile_is_blocked(ahead, &at, 0);
+		EXPECT_EQ(blocked ? -1 : ahead.z, c.lift) << c.what;
+		steer(w, 0);
+		EXPECT_EQ(walk_direction(w), c.dir) << c.what;
+	}
 }
 
 TEST(Player_walking, AStuckActorBetweenFloorsDropsToTheFloorBelow) {

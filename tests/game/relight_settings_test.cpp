@@ -4,14 +4,12 @@
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
+#include "support/save_counter.h"
 #include "support/temp_dir.h"
 #include "world/game_clock.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
-
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -41,46 +39,6 @@ protected:
 	std::string path;
 	Config_store store;
 	Config_store* saved = nullptr;
-};
-
-// Counts the times a file of the folder is saved: the configuration writes
-// a new text beside the file and renames it into place (opening the old file
-// for writing only to test that it may).
-class Save_counter {
-public:
-	Save_counter(const std::string& folder, std::string file) : name(std::move(file)) {
-		fd = inotify_init1(IN_NONBLOCK);
-		if (fd >= 0) {
-			inotify_add_watch(fd, folder.c_str(), IN_MOVED_TO);
-		}
-	}
-	~Save_counter() {
-		if (fd >= 0) {
-			close(fd);
-		}
-	}
-	bool ok() const { return fd >= 0; }
-	int count() {
-		alignas(inotify_event) char buffer[4096];
-		for (;;) {
-			const ssize_t n = read(fd, buffer, sizeof buffer);
-			if (n <= 0) {
-				return saves;
-			}
-			for (ssize_t at = 0; at < n;) {
-				const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-				if (e->len > 0 && name == e->name) {
-					++saves;
-				}
-				at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-			}
-		}
-	}
-
-private:
-	std::string name;
-	int fd = -1;
-	int saves = 0;
 };
 } // namespace
 
@@ -129,7 +87,7 @@ TEST_F(Lighting_config, SettingsAreReadOnce) {
 }
 
 TEST_F(Lighting_config, StoreWritesSixKeysInOrderAndSavesOnce) {
-	Save_counter saves(dir.str(), "orvan.cfg");
+	test_support::Save_counter saves(dir.str(), "orvan.cfg");
 	ASSERT_TRUE(saves.ok());
 	struct Case {
 		Relight_settings s;

@@ -6,10 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <cstdint>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 using test_support::plane_block;
@@ -358,4 +364,67 @@ TEST(RelightShadowsThreads, WideAndNarrowVectorsGiveTheSameMasks) {
 			EXPECT_GT(std::count(wide.begin(), wide.end(), 1), 0);
 		}
 	}
+}
+
+// Sun terms at every end the float range has, and the row counts at the end
+// of the int range: each job ends (in a child with a time limit, so that a
+// job that never ends shows as a failure) and no term that is no number
+// shades anything.
+TEST(RelightShadowsThreads, SunTermsAndRowCountsAtTheLimitsEndInTime) {
+	// The program's pool has its workers by now; a forked child would have
+	// none and wait on them for ever. The child starts afresh instead.
+	const std::string style = testing::FLAGS_gtest_death_test_style;
+	testing::FLAGS_gtest_death_test_style = "threadsafe";
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	const float big = std::numeric_limits<float>::max();
+	const float tiny = std::numeric_limits<float>::denorm_min();
+	struct Case {
+		float dx, dy, k, bias;
+	};
+	const Case cases[] = {
+	    {nan, nan, nan, nan}, {inf, inf, inf, inf}, {-inf, -inf, -inf, -inf}, {big, big, big, big},
+	    {-big, big, -big, 5},  {big, 0, tiny, 5},    {1, big, 0.1f, 5},        {1, 0, big, 5},
+	    {1, 0, -big, 5},       {1, 0, 0.1f, big},    {1, 0, 0.1f, -big},       {1, 0, 0.1f, nan},
+	    {tiny, 1, 0.1f, 5},    {1, 1, tiny, 5},      {0.0001f, 0, 0.1f, 5},   {-0.0001f, 0.0001f, -big, 5},
+	};
+	const auto sweep_all = [&](bool old) {
+		alarm(30);
+		relight_shadows_area(0, 0, 96, 80);
+		block(20, 20, 10, 10, 200);
+		block(60, 40, 3, 3, 255, true);
+		for (const Case& c : cases) {
+			for (const Shadow_view v : {Shadow_view{0, 0, 96, 80}, Shadow_view{-40, -30, 200, 150}}) {
+				std::vector<uint8_t>& mask = Relight::sun_shadow_mask();
+				mask.assign(static_cast<size_t>(v.w) * static_cast<size_t>(v.h), 0);
+				if (old) {
+					Relight::march_shadows(v.x, v.y, v.w, v.h, c.dx, c.dy, c.k, c.bias, 255);
+				} else {
+					Relight::sweep_shadows(v.x, v.y, v.w, v.h, c.dx, c.dy, c.k, c.bias);
+				}
+				const bool number = !std::isnan(c.dx) && !std::isnan(c.dy) && !std::isnan(c.k);
+				if (!number && std::count(mask.begin(), mask.end(), 1) != 0) {
+					std::_Exit(2);
+				}
+			}
+		}
+		std::_Exit(0);
+	};
+	EXPECT_EXIT(sweep_all(false), testing::ExitedWithCode(0), "");
+	EXPECT_EXIT(sweep_all(true), testing::ExitedWithCode(0), "");
+	const auto many_rows = [](int threads, bool single) {
+		alarm(30);
+		Row_pool pool(threads);
+		pool.set_single(single);
+		std::atomic<int64_t> covered{0};
+		pool.run_rows(INT_MAX, [&](int begin, int end) { covered += end - begin; });
+		// No rows at all: a call would be a fault.
+		pool.run_rows(INT_MIN, [&](int, int) { covered += int64_t{1} << 40; });
+		std::_Exit(covered == INT_MAX ? 0 : 3);
+	};
+	for (const int threads : {1, 2, 8, 64}) {
+		EXPECT_EXIT(many_rows(threads, false), testing::ExitedWithCode(0), "") << threads;
+		EXPECT_EXIT(many_rows(threads, true), testing::ExitedWithCode(0), "") << threads;
+	}
+	testing::FLAGS_gtest_death_test_style = style;
 }

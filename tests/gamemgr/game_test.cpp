@@ -14,9 +14,13 @@
 #include "support/captured_output.h"
 #include "support/font_fixtures.h"
 #include "support/game_data_fixtures.h"
+#include "support/input_replay.h"
+#include "support/synthetic_game.h"
 #include "support/synthetic_world.h"
 #include "shapes/font.h"
 #include "shapes/font_registry.h"
+#include "shapes/shape_library.h"
+#include "support/temp_dir.h"
 #include "objs/chunks.h"
 #include "objs/game_object.h"
 #include "world/map_patch.h"
@@ -28,6 +32,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <typeinfo>
 
@@ -594,4 +599,38 @@ TEST(Game_front_ends, serpent_isle_patches_mend_a_read_superchunk) {
 	EXPECT_EQ(to.x, 1013);
 	EXPECT_EQ(to.y, 873);
 	EXPECT_EQ(to.z, 1);
+}
+
+// A damaged replacement font file of the game's patch folder is named once
+// on standard error, and the game starts as the program starts it, with the
+// static fonts (the "disabled" setting's files) in its windows and texts.
+TEST(Game_fonts, a_damaged_patch_font_file_is_named_once_and_the_static_fonts_serve) {
+	for (const char* setting : {"original", "serif"}) {
+		SCOPED_TRACE(setting);
+		const std::string file = std::string(setting) == "serif" ? "fonts_serif.vga" : "fonts_original.vga";
+		Replay_options options;
+		options.settings = {{"config/gameplay/fonts", setting}};
+		// Every font set of the patch folder in printable ASCII; then the
+		// setting's own replaced by bytes that are no archive.
+		options.grow = [](Synthetic_game& game) { game.add_text_fonts(); };
+		options.patch_files = {{file, "not an archive of fonts"}};
+		Temp_dir dir;
+		const Child_result r =
+		    play_replay_in_child(parse_replay("20 shot started\n"), dir.str() + "/shots", options, [](Game_window&) {
+			    const std::shared_ptr<Font> small = Font_registry::get_font("SMALL_BLACK_FONT");
+			    const Shape_library* shapes = Shape_library::get_instance();
+			    std::cout << "small black font " << (small && small->text_width("A") > 0 ? "drawn" : "missing")
+			              << ", font 0 " << (shapes != nullptr && shapes->font_text_width(0, "A") > 0 ? "drawn" : "missing")
+			              << std::endl;
+			    return 0;
+		    });
+		ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+		EXPECT_NE(r.out.find("small black font drawn, font 0 drawn"), std::string::npos) << r.out << r.err;
+		size_t lines = 0;
+		std::istringstream err(r.err);
+		for (std::string line; std::getline(err, line);) {
+			lines += line.find(file) != std::string::npos ? 1 : 0;
+		}
+		EXPECT_EQ(lines, 1u) << r.err;
+	}
 }

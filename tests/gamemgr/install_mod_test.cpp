@@ -425,4 +425,88 @@ TEST_F(Install_mod, ASecondModFailingLeavesTheFirstInstalled) {
 	EXPECT_TRUE(fs::exists(mods("serpentisle") / "amod.cfg"));
 	EXPECT_FALSE(fs::exists(mods("serpentisle") / "bmod.cfg"));
 }
+
+// Two mods already installed beside the one a hostile zip brings.
+class Install_beside_two_mods : public Install_mod {
+protected:
+	void SetUp() override {
+		games({"serpentisle"});
+		for (const char* name : {"amod", "bmod"}) {
+			const std::string n = name;
+			const Outcome run = install(
+			    zip({Zip_entry::file(n + ".cfg", description(identity("SERPENT ISLE"))), Zip_entry::folder(n + "/"),
+			         Zip_entry::file(n + "/patch/usecode", n + " code"), Zip_entry::file(n + "/notes", n + " notes")}));
+			ASSERT_EQ(run.code, 0) << run.err;
+		}
+		before = snapshot(mods("serpentisle"));
+		ASSERT_EQ(before.count("amod/patch/usecode"), 1u);
+		ASSERT_EQ(before.count("bmod/notes"), 1u);
+	}
+	std::map<std::string, std::string> before;
+};
+
+TEST_F(Install_beside_two_mods, APatchValueOutsideTheModsOwnFolderIsRefusedAndRemovesNothing) {
+	const char* const patches[] = {".",
+	                               "./",
+	                               "..",
+	                               "/",
+	                               "bmod",
+	                               "amod/patch",
+	                               "__MOD_PATH__/..",
+	                               "__MOD_PATH__/.",
+	                               "./__MOD_PATH__/patch",
+	                               "__MOD_PATH__//patch",
+	                               "__MOD_PATH__/./patch",
+	                               "__MOD_PATH__\\..",
+	                               "__MOD_PATH__/patch/",
+	                               "C:/mods"};
+	for (const char* patch : patches) {
+		const Outcome run = install(
+		    zip({Zip_entry::file("evil.cfg", description(identity("SERPENT ISLE") + " <patch>" + patch + "</patch>\n")),
+		         Zip_entry::folder("evil/"), Zip_entry::file("evil/patch/usecode", "evil code")}));
+		EXPECT_EQ(run.code, -8) << patch;
+		EXPECT_NE(run.err.find("is not a folder inside the mod's own"), std::string::npos) << patch << ": " << run.err;
+		EXPECT_EQ(snapshot(mods("serpentisle")), before) << patch;
+	}
+}
+
+TEST_F(Install_beside_two_mods, APatchFolderInsideTheModsOwnInstallsAndLeavesTheOthers) {
+	for (const char* patch : {"__MOD_PATH__/data", "__MOD_PATH__/data/deeper", "__MOD_PATH__"}) {
+		const std::string p = patch;
+		const std::string folder = p == "__MOD_PATH__" ? "good" : "good" + p.substr(12);
+		const Outcome run = install(
+		    zip({Zip_entry::file("good.cfg", description(identity("SERPENT ISLE") + " <patch>" + patch + "</patch>\n")),
+		         Zip_entry::folder("good/"), Zip_entry::file(folder + "/usecode", "good code")}));
+		EXPECT_EQ(run.code, 0) << patch << ": " << run.err;
+		std::map<std::string, std::string> now = snapshot(mods("serpentisle"));
+		EXPECT_EQ(now[folder + "/usecode"], "good code") << patch;
+		std::erase_if(now, [](const auto& file) { return file.first.rfind("good", 0) == 0; });
+		EXPECT_EQ(now, before) << patch;
+	}
+}
+
+TEST_F(Install_mod, AnEntryThatInflatesPastItsStatedSizeIsAZipBomb) {
+	games({"serpentisle"});
+	for (const bool deflate : {true, false}) {
+		Zip_entry bomb = Zip_entry::file("mymod/patch/a", std::string(5000, 'b'), deflate);
+		bomb.stated_size = 100;
+		const Outcome run = install(zip(
+		    {Zip_entry::file("mymod.cfg", description(identity("SERPENT ISLE"))), Zip_entry::folder("mymod/"), bomb}));
+		EXPECT_EQ(run.code, -15) << (deflate ? "deflated" : "stored") << ": " << run.err;
+		EXPECT_NE(run.err.find("\"mymod/patch/a\""), std::string::npos) << run.err;
+		EXPECT_FALSE(fs::exists(mods("serpentisle") / "mymod/patch/a"));
+	}
+}
+
+TEST_F(Install_mod, ADescriptionLargerThanADescriptionCanBeIsNotRead) {
+	games({"serpentisle"});
+	// Eight MiB of one value in an otherwise good description, deflated to
+	// a few KiB.
+	const std::string body = identity("SERPENT ISLE") + " <readme>" + std::string(8u << 20, 'x') + "</readme>\n";
+	const Outcome run = install(zip({Zip_entry::file("mymod.cfg", description(body), true), Zip_entry::folder("mymod/"),
+	                                 Zip_entry::file("mymod/patch/a", "a")}));
+	EXPECT_EQ(run.code, -6) << run.err;
+	EXPECT_NE(run.err.find("\"mymod.cfg\" is larger than"), std::string::npos) << run.err;
+	EXPECT_FALSE(fs::exists(mods("serpentisle") / "mymod.cfg"));
+}
 } // namespace

@@ -9,6 +9,7 @@
 #include "files/path_aliases.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
+#include "gamemgr/scene_wait.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
 #include "imagewin/scaler_registry.h"
@@ -97,6 +98,8 @@ protected:
 		pointer_touch_mode = 0;
 	}
 	void TearDown() override {
+		// A quit a test asked for ends no later test's menus.
+		reset_wait_with_input();
 		pointer_touch_mode = 0;
 		clock.reset();
 		gwin.reset();
@@ -449,13 +452,26 @@ TEST_F(Menu_widgets, a_release_activates_only_the_selected_entry_under_it) {
 	EXPECT_EQ(again->run(gwin.get()), 2);
 }
 
-TEST_F(Menu_widgets, the_close_button_quits_any_menu) {
-	auto menu = three_entries();
-	menu->set_cancel_value(-4);
-	SDL_Event quit{};
-	quit.type = SDL_EVENT_QUIT;
-	ASSERT_TRUE(SDL_PushEvent(&quit));
-	EXPECT_EQ(menu->run(gwin.get()), -1);
+TEST_F(Menu_widgets, a_quit_or_the_window_closed_quits_this_menu_and_every_later_one) {
+	for (const SDL_EventType type : {SDL_EVENT_QUIT, SDL_EVENT_WINDOW_CLOSE_REQUESTED}) {
+		SCOPED_TRACE(type == SDL_EVENT_QUIT ? "quit" : "window closed");
+		reset_wait_with_input();
+		auto menu = three_entries();
+		menu->set_selection(0);
+		menu->set_cancel_value(-4);
+		SDL_Event event{};
+		event.type = type;
+		ASSERT_TRUE(SDL_PushEvent(&event));
+		// Should the event go unseen, this key gives the entry instead.
+		push_key(SDLK_RETURN);
+		EXPECT_EQ(menu->run(gwin.get()), -1);
+		// A menu after it (a page back, say) is no way out of the end.
+		auto again = three_entries();
+		again->set_selection(0);
+		push_key(SDLK_RETURN);
+		EXPECT_EQ(again->run(gwin.get()), -1);
+		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+	}
 }
 
 TEST_F(Menu_widgets, ctrl_alt_s_writes_a_screenshot_and_goes_on) {

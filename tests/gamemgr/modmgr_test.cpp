@@ -51,10 +51,10 @@ TEST(Game_list, WithNoGamesEverDefaultIsLookedForAndNoneFound) {
 		EXPECT_EQ(lines[i], std::string("Looking for '") + names[i] + "' at '" + home.games() + "/" + names[i] +
 		                        "'... but it wasn't there.");
 	}
-	EXPECT_EQ(lines[6], "Black Gate   : not found (<BLACKGATE_STATIC>/.)");
-	EXPECT_EQ(lines[7], "Forge of Virtue   : not found (<FORGEOFVIRTUE_STATIC>/.)");
-	EXPECT_EQ(lines[8], "Serpent Isle   : not found (<SERPENTISLE_STATIC>/.)");
-	EXPECT_EQ(lines[9], "Silver Seed   : not found (<SILVERSEED_STATIC>/.)");
+	EXPECT_EQ(lines[6], "Black Gate   : not found (<BLACKGATE_STATIC>/)");
+	EXPECT_EQ(lines[7], "Forge of Virtue   : not found (<FORGEOFVIRTUE_STATIC>/)");
+	EXPECT_EQ(lines[8], "Serpent Isle   : not found (<SERPENTISLE_STATIC>/)");
+	EXPECT_EQ(lines[9], "Silver Seed   : not found (<SILVERSEED_STATIC>/)");
 	EXPECT_EQ(err, "");
 	EXPECT_EQ(list->get_game_count(), 0);
 	EXPECT_EQ(list->get_bg(), nullptr);
@@ -246,8 +246,8 @@ TEST(Game_list, ReportLinesTellWhetherTheEngineArchiveIsThere) {
 	const std::vector<std::string> expected = {
 	    "Black Gate   : found",
 	    "orvan_bg.flx : not found (" + data + "/orvan_bg.flx)",
-	    "Forge of Virtue   : not found (<FORGEOFVIRTUE_STATIC>/.)",
-	    "Serpent Isle   : not found (<SERPENTISLE_STATIC>/.)",
+	    "Forge of Virtue   : not found (<FORGEOFVIRTUE_STATIC>/)",
+	    "Serpent Isle   : not found (<SERPENTISLE_STATIC>/)",
 	    "Silver Seed   : found",
 	    "orvan_si.flx : found",
 	};
@@ -510,9 +510,9 @@ TEST(Game_list, TheThreeGamesAreFoundAndTheirFoldersApplied) {
 	for (size_t i = 0; i < expected.size(); i++) {
 		EXPECT_EQ(lines[i], expected[i]);
 	}
-	EXPECT_EQ(lines[8], "Forge of Virtue   : not found (<FORGEOFVIRTUE_STATIC>/.)");
+	EXPECT_EQ(lines[8], "Forge of Virtue   : not found (<FORGEOFVIRTUE_STATIC>/)");
 	EXPECT_EQ(lines[9], "Serpent Isle   : found");
-	EXPECT_EQ(lines[11], "Silver Seed   : not found (<SILVERSEED_STATIC>/.)");
+	EXPECT_EQ(lines[11], "Silver Seed   : not found (<SILVERSEED_STATIC>/)");
 	EXPECT_EQ(list->get_bg()->get_config_name(), "blackgate");
 	EXPECT_EQ(list->get_si()->get_config_name(), "serpentisle");
 	EXPECT_EQ(list->get_devel()->get_config_name(), "demo");

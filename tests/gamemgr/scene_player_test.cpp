@@ -279,28 +279,42 @@ TEST_F(Scene_player, a_key_still_waiting_after_a_section_skips_the_rest) {
 	}
 }
 
-TEST_F(Scene_player, fades_frames_and_hold_take_their_time_and_return_ends_each_phase) {
+TEST_F(Scene_player, fades_frames_and_hold_take_their_time_and_keys_end_each_phase) {
 	start_audio();
-	Scene_writer w;
-	w.entry(scene_flic(3, 32, 20, 100));
-	// Fade-in 21 steps of 50 ms, frames at 1050, 1150 and 1250 ms, fade-out
-	// 21 steps of 20 ms, a hold of 300 ms in 50 ms waits, then the 500 ms.
-	w.section("scene", {":flic/0/0/1000/400/300"});
-	w.write("intro");
 	struct Case {
-		int return_at; // -1: none
+		const char* flic;
+		int key_at; // -1: none
+		SDL_Keycode key;
 		uint64_t end;
 		const char* phase;
 	};
-	for (const Case c : {Case{-1, 2470, "none"}, Case{300, 800, "fade-in: the section ends"},
-	                     Case{1100, 1650, "frames: no fade-out and no hold"},
-	                     Case{1300, 2110, "fade-out: the hold still runs"}, Case{1700, 2220, "hold"}}) {
+	// Fade-in 21 steps of 50 ms, frames at 1050, 1150 and 1250 ms, fade-out
+	// 21 steps of 20 ms, a hold of 300 ms in 50 ms waits, then the 500 ms.
+	const char* const plain = ":flic/0/0/1000/400/300";
+	// Each fade cut to 5 s: 21 steps of 250 ms, read every 50 ms.
+	const char* const absurd = ":flic/0/0/2147483647/2147483647";
+	const Case cases[] = {
+	    {plain, -1, SDLK_UNKNOWN, 2470, "none"},
+	    {plain, 300, SDLK_RETURN, 800, "fade-in: the section ends"},
+	    {plain, 1100, SDLK_RETURN, 1650, "frames: no fade-out and no hold"},
+	    {plain, 1300, SDLK_RETURN, 2110, "fade-out: the hold still runs"},
+	    {plain, 1700, SDLK_RETURN, 2220, "hold"},
+	    {absurd, -1, SDLK_UNKNOWN, 5250 + 200 + 5250 + 500, "absurd fades, cut"},
+	    {absurd, 120, SDLK_RETURN, 150 + 500, "absurd fade-in: the section ends at once"},
+	    {absurd, 120, SDLK_ESCAPE, 150, "absurd fade-in: escape ends the scene at once"},
+	    {absurd, 5250 + 200 + 130, SDLK_RETURN, 5250 + 200 + 150 + 500, "absurd fade-out"},
+	};
+	for (const Case& c : cases) {
 		SCOPED_TRACE(c.phase);
+		Scene_writer w;
+		w.entry(scene_flic(3, 32, 20, 100));
+		w.section("scene", {c.flic});
+		w.write("intro");
 		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 		Play_Scene scene("intro");
 		Timeline timeline;
-		if (c.return_at >= 0) {
-			timeline.key_at(static_cast<uint64_t>(c.return_at), SDLK_RETURN);
+		if (c.key_at >= 0) {
+			timeline.key_at(static_cast<uint64_t>(c.key_at), c.key);
 		}
 		scene.play();
 		EXPECT_EQ(timeline.elapsed(), c.end);

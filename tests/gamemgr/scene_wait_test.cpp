@@ -1,10 +1,15 @@
 #include "gamemgr/scene_wait.h"
 
+#include "files/exceptions.h"
 #include "files/ticks.h"
+#include "gamemgr/playscene.h"
 #include "input/game_controller.h"
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 namespace {
 class Scene_wait : public testing::Test {
@@ -17,6 +22,7 @@ protected:
 	void TearDown() override {
 		SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
 		controller_event_hook = nullptr;
+		reset_wait_with_input();
 	}
 	static void push_key(SDL_Keycode key, SDL_Keymod mod = SDL_KMOD_NONE) {
 		SDL_Event event{};
@@ -116,4 +122,43 @@ TEST_F(Scene_wait, every_event_passes_the_controller_hook_and_lost_steps_count) 
 	// The first step took 240 ms: four 50 ms steps are done, six remain.
 	EXPECT_EQ(clock.now() - before, 240U + 6U * 50U);
 	hook_clock = nullptr;
+}
+
+// The wait's answer, or 100 + the exit code of the program's end.
+int answer_or_end(const std::function<int()>& wait) {
+	try {
+		return wait();
+	} catch (const quit_exception& e) {
+		return 100 + e.get_exit_code();
+	}
+}
+
+TEST_F(Scene_wait, a_quit_or_the_window_closed_ends_this_wait_and_every_later_one) {
+	const std::pair<const char*, std::function<int()>> waits[] = {
+	    {"a wait", [] { return wait_with_input(5000, 0, 0, 100); }},
+	    {"a wait turning colours", [] { return wait_with_input(5000, 224, 8, 100); }},
+	    {"a wait of no time", [] { return wait_with_input(0, 0, 0, 100); }},
+	    {"a scene's key poll", [] { return poll_scene_key(); }},
+	};
+	for (const SDL_EventType type : {SDL_EVENT_QUIT, SDL_EVENT_WINDOW_CLOSE_REQUESTED}) {
+		SCOPED_TRACE(type == SDL_EVENT_QUIT ? "quit" : "window closed");
+		reset_wait_with_input();
+		// A single poll may stop at SDL's sentinel before the event: the
+		// first wait is one of several steps.
+		for (const auto& [first, first_wait] : {waits[0], waits[1]}) {
+			SCOPED_TRACE(first);
+			reset_wait_with_input();
+			push_key(SDLK_A);
+			SDL_Event event{};
+			event.type = type;
+			ASSERT_TRUE(SDL_PushEvent(&event));
+			push_key(SDLK_B);
+			const uint64_t before = clock.now();
+			EXPECT_EQ(answer_or_end(first_wait), 100) << "the program ends as from the menu's exit";
+			for (const auto& [later, later_wait] : waits) {
+				EXPECT_EQ(answer_or_end(later_wait), 100) << later << " after it";
+			}
+			EXPECT_LT(clock.now() - before, 100u) << "no wait was waited out";
+		}
+	}
 }

@@ -3,6 +3,7 @@
 // choose, and the screens of a damaged archive and of no game at all.
 #include "gamemgr/start_menu.h"
 
+#include "app/quit_request.h"
 #include "conf/config_store.h"
 #include "engine_data_paths.h"
 #include "files/exceptions.h"
@@ -87,6 +88,7 @@ protected:
 		clock.emplace(100000);
 	}
 	void TearDown() override {
+		forget_quit_request();
 		list.reset();
 		gwin.reset();
 		Path_aliases::remove_alias("<BUNDLE>");
@@ -143,6 +145,8 @@ protected:
 	// Runs the start menu with the recorded steps; the exit code of a quit,
 	// or -100 when it chose.
 	int run_menu(Start_menu& menu, const std::string& steps, BaseGameInfo*& chosen, const std::string& shots = {}) {
+		// A quit an earlier run was asked for stays with that run.
+		forget_quit_request();
 		Replay_feed feed(parse_replay(steps), shots);
 		chosen = nullptr;
 		testing::internal::CaptureStdout();

@@ -2,6 +2,7 @@
 // text's line of the time played, the credits' flag file and character
 // creation's event table and skins.
 #include "app/pointer_cursor.h"
+#include "audio/audio.h"
 #include "files/data_source.h"
 #include "files/exceptions.h"
 #include "files/path_aliases.h"
@@ -25,6 +26,7 @@
 #include "support/font_fixtures.h"
 #include "support/game_data_fixtures.h"
 #include "support/input_replay.h"
+#include "support/scene_fixtures.h"
 #include "support/shape_data_fixtures.h"
 #include "support/synthetic_game.h"
 #include "world/game_clock.h"
@@ -251,6 +253,9 @@ protected:
 			answer = game->front_end().run_title_menu(false, false) ? 1 : 0;
 		} catch (const quit_exception& e) {
 			answer = 100 + e.get_exit_code();
+		} catch (...) {
+			testing::internal::GetCapturedStdout();
+			throw;
 		}
 		testing::internal::GetCapturedStdout();
 		return answer;
@@ -307,6 +312,45 @@ TEST_F(Title_menu_run, stopped_credits_leave_no_flag_and_an_unwritable_flag_is_r
 	const std::string err = testing::internal::GetCapturedStderr();
 	Path_aliases::set_alias("<SAVEGAME>", saved);
 	EXPECT_NE(err.find("credits"), std::string::npos) << err;
+}
+
+TEST_F(Title_menu_run, a_scene_that_fails_is_reported_and_the_menu_goes_on) {
+	for (const char* name : {"intro", "endgame"}) {
+		test_support::Scene_writer damaged;
+		damaged.text("not a flic");
+		damaged.section("scene", {":flic/0"});
+		damaged.write(name, "<PATCH>");
+	}
+	std::filesystem::remove(savegame("quotes.flg"));
+	std::ofstream(savegame("endgame.flg")).put('\n');
+	// A scene reads its animations only with the audio up.
+	testing::internal::CaptureStdout();
+	Audio::start_up();
+	testing::internal::GetCapturedStdout();
+	struct Audio_down {
+		~Audio_down() {
+			testing::internal::CaptureStdout();
+			Audio::destroy();
+			testing::internal::GetCapturedStdout();
+		}
+	} audio_down;
+	struct Case {
+		const char* scene;
+		const char* steps; // to the entry, Return, then to back and Return
+	};
+	for (const Case c : {Case{"intro", "100 key down Up\n200 key down Up\n300 key down Return\n"
+	                                   "400 key down Up\n500 key down Return\n"},
+	                     Case{"endgame", "100 key down Down\n200 key down Down\n300 key down Down\n"
+	                                     "400 key down Return\n500 key down Down\n600 key down Return\n"}}) {
+		SCOPED_TRACE(c.scene);
+		testing::internal::CaptureStderr();
+		int answer = -1;
+		EXPECT_NO_THROW(answer = run_menu(c.steps));
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(answer, 0);
+		EXPECT_NE(err.find(std::string("The scene '") + c.scene + "' could not be played: "), std::string::npos)
+		    << err;
+	}
 }
 
 TEST_F(Title_menu_run, a_failed_continue_shows_the_notice_and_selects_new_game) {

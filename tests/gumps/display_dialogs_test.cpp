@@ -731,6 +731,30 @@ TEST_F(Display_dialogs, FaceStatsFromTheStartMenuAndWithoutAnAvatar) {
 	gwin().set_main_actor(avatar);
 }
 
+// Numbers from a hand-edited file reach the dialog only within its own
+// choices: the last text background, the last face-stats choice, full
+// smooth scrolling; OK writes them back in range.
+TEST_F(Display_dialogs, NumbersBeyondTheirRangesOpenTheDialogAtTheirEnds) {
+	game_type = BLACK_GATE;
+	store().set_string("config/gameplay/textbackground", "2147483647", false);
+	store().set_string("config/gameplay/smooth_scrolling", "-2147483648", false);
+	gwin().read_settings();
+	EXPECT_EQ(gwin().get_text_bg(), 16);
+	EXPECT_EQ(gwin().get_smooth_scrolling(), 0);
+	gwin().set_in_start_menu(true);
+	for (const char* stored : {"2147483647", "-2147483648"}) {
+		SCOPED_TRACE(stored);
+		store().set_string("config/gameplay/facestats", stored, false);
+		GameDisplayOptions_gump dialog;
+		EXPECT_EQ(dialog.get_facestats(), stored[0] == '-' ? 0 : 4);
+		EXPECT_EQ(dialog.get_smooth_scrolling(), 0);
+		dialog.close();
+		EXPECT_EQ(config_file_key(cfg(), "config/gameplay/textbackground"), "16");
+		EXPECT_EQ(config_file_key(cfg(), "config/gameplay/facestats"), stored[0] == '-' ? "-1" : "3");
+	}
+	gwin().set_in_start_menu(false);
+}
+
 TEST_F(Display_dialogs, CancelAndEscapeLeaveTheFileAsItWas) {
 	game_type = BLACK_GATE;
 	configure_window(1280, 720);

@@ -27,6 +27,7 @@
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -461,6 +462,33 @@ TEST_F(Dialogs, TogglesStepThroughTheirChoices) {
 	EXPECT_TRUE(shape.is_pushed());
 	Shape_toggle stateless(&dialog, sg::check, 0, 0, 0);
 	EXPECT_FALSE(stateless.activate(1)) << "no states, nothing to step";
+}
+
+// The index lives in a signed byte: every list the toggle keeps can be
+// stepped through both ways with the text and the value agreeing, and a
+// list longer than the byte holds keeps its first 128 choices.
+TEST_F(Dialogs, ATextToggleShowsTheChoiceItsValueNames) {
+	Dialog dialog(100, 60);
+	for (const int count : {1, 2, 127, 128, 129, 300}) {
+		SCOPED_TRACE(count);
+		std::vector<std::string> choices;
+		for (int i = 0; i < count; ++i) {
+			choices.push_back("c" + std::to_string(i));
+		}
+		Text_toggle t(&dialog, std::move(choices), 0, 0, 0, 0, 0);
+		const int kept = std::min(count, 128);
+		EXPECT_EQ(t.get_choices().size(), static_cast<size_t>(kept));
+		for (const int button : {1, 3}) {
+			for (int step = 0; step < kept + 2; ++step) {
+				ASSERT_TRUE(t.activate(button));
+				const int value = t.get_value();
+				ASSERT_GE(value, 0) << "step " << step << ", button " << button;
+				ASSERT_LT(value, kept);
+				ASSERT_EQ(t.get_text(), "c" + std::to_string(value)) << "step " << step << ", button " << button;
+				ASSERT_EQ(t.seen.back(), value);
+			}
+		}
+	}
 }
 
 namespace {

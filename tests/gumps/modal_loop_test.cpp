@@ -96,6 +96,12 @@ SDL_Event quit_request() {
 	return e;
 }
 
+SDL_Event close_request() {
+	SDL_Event e{};
+	e.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED;
+	return e;
+}
+
 const SDL_Event key_n = key(SDLK_N, SDL_SCANCODE_N);
 const SDL_Event key_y = key(SDLK_Y, SDL_SCANCODE_Y);
 const SDL_Event key_d = key(SDLK_D, SDL_SCANCODE_D);
@@ -262,7 +268,7 @@ TEST_F(Modal_loop, ARightClickClosesOnlyWithTheSetting) {
 	}
 }
 
-TEST_F(Modal_loop, AQuitRequestAsksOnceAndASecondIsIgnored) {
+TEST_F(Modal_loop, AQuitRequestAsksOnceAndOnlyTheSystemAskingAgainEndsIt) {
 	Probe probe;
 	std::set<const Gump*> questions;
 	int deepest = 0;
@@ -272,14 +278,28 @@ TEST_F(Modal_loop, AQuitRequestAsksOnceAndASecondIsIgnored) {
 			questions.insert(box);
 		}
 	};
-	// The outer run gets the request; inside the question a second request
-	// comes, then "n".
-	batches({{quit_request()}, {quit_request(), key_n}, {}, {key_d}});
+	// The outer run gets the request; inside the question the close button
+	// asks again, then "n".
+	batches({{quit_request()}, {close_request(), key_n}, {}, {key_d}});
 	EXPECT_TRUE(gumps().do_modal_gump(&probe, 1000)) << "no means the dialog goes on";
 	EXPECT_EQ(questions.size(), 1u);
 	EXPECT_EQ(deepest, 2);
 	EXPECT_EQ(quit_state, 0);
 	EXPECT_EQ(probe.keys, std::vector<int>{SDLK_D});
+
+	// The system asking again while its question stands insists: no second
+	// question, and the program ends in order, the run cancelled.
+	questions.clear();
+	Probe insisted;
+	// (Were the second request ignored, the "n" and the "d" would end the
+	// question and the run.)
+	batches({{quit_request()}, {quit_request()}, {key_n}, {key_d}});
+	EXPECT_FALSE(gumps().do_modal_gump(&insisted, 1000));
+	EXPECT_EQ(questions.size(), 1u);
+	EXPECT_EQ(quit_state, 1);
+	EXPECT_EQ(gumps().get_modal_depth(), 0);
+	EXPECT_TRUE(insisted.keys.empty());
+	quit_state = 0;
 
 	// Yes ends the program, and with it the run, cancelled.
 	Probe again;

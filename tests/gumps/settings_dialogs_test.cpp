@@ -27,6 +27,7 @@
 #include "support/key_events.h"
 #include "support/input_replay.h"
 #include "support/replay_dialog_test.h"
+#include "support/save_counter.h"
 #include "support/temp_dir.h"
 #include "tools/cheat.h"
 
@@ -376,6 +377,33 @@ TEST_F(Settings_dialogs, OkWritesTheFileOnceTheWindowTakingTheSettingsWritesNoth
 	fs::remove(cfg());
 	gwin().read_settings();
 	EXPECT_TRUE(fs::exists(cfg()));
+}
+
+// The cheats row changed: OK writes orvan.cfg once, with every key, never
+// a file with some of the dialog's keys and not the others.
+TEST_F(Settings_dialogs, OkWithTheCheatsRowChangedWritesTheFileOnce) {
+	// The first modal gump writes its drag policy; that is not the dialog's.
+	Modal_gump::get_drag_policy();
+	for (const bool before : {false, true}) {
+		SCOPED_TRACE(before ? "cheats on to off" : "cheats off to on");
+		cheat.enabled = before;
+		store().set_string("config/gameplay/cheat", before ? "yes" : "no", false);
+		write_now();
+		Save_counter writes(cfg().parent_path().string(), cfg().filename().string());
+		ASSERT_TRUE(writes.ok());
+		GameEngineOptions_gump dialog;
+		dynamic_cast<Gump_button*>(dialog.slot(GameEngineOptions_gump::cheats_slot))->activate(1);
+		// The pause row too, whose key comes after the cheats' own.
+		dynamic_cast<Gump_button*>(dialog.slot(GameEngineOptions_gump::first_row_slot + 1))->activate(1);
+		dynamic_cast<Gump_button*>(dialog.slot(GameEngineOptions_gump::first_row_slot + 3))->activate(1);
+		const bool pause_before = gwin().get_gump_handler()->gumps_dont_pause_game();
+		dynamic_cast<Gump_button*>(dialog.slot(GameEngineOptions_gump::ok_slot))->activate(1);
+		EXPECT_TRUE(dialog.is_done());
+		EXPECT_EQ(cheat.enabled, !before);
+		EXPECT_NE(gwin().get_gump_handler()->gumps_dont_pause_game(), pause_before);
+		EXPECT_EQ(writes.count(), 1);
+		EXPECT_EQ(file_keys(cfg(), {"config/gameplay/cheat"}).at("config/gameplay/cheat"), before ? "no" : "yes");
+	}
 }
 
 TEST_F(Settings_dialogs, TheFeedingRowComesAndGoesAndAGuestHasNoCheats) {

@@ -318,6 +318,21 @@ TEST_F(Action_choices, AFaceHandsTheLeadBackOnce) {
 	EXPECT_EQ(friend_session().get_outbox()[0].payload, "300,4,1");
 }
 
+// A companion steered under the override keeps the lead when the
+// conversation shows its face: the talk does not take it back.
+TEST_F(Action_choices, AFaceLeavesACompanionUnderTheOverride) {
+	Game_window& gwin = w.rules.window();
+	Conversation& talk = gwin.get_usecode()->get_conversation();
+	gwin.set_controlled_actor(w.member.get());
+	gwin.set_companion_override(true);
+	talk.show_face(300, 1, 0);
+	EXPECT_EQ(gwin.get_controlled_actor(), w.member.get()) << "the companion keeps the lead";
+	EXPECT_EQ(remembered_conversation_companion(), nullptr) << "nothing to hand back";
+	talk.remove_face(300);
+	gwin.set_companion_override(false);
+	gwin.set_controlled_actor(nullptr);
+}
+
 TEST_F(Action_choices, AnswersOfOtherPlayersInTheirColours) {
 	Game_window& gwin = w.rules.window();
 	Conversation& talk = gwin.get_usecode()->get_conversation();

@@ -1,7 +1,8 @@
 // The controller's dispatch on the item world's party: each action row and
 // its gates (a notebook open, the chat line, targeting off with its quiet
 // time), the rings opened by a press and run by the release (also through a
-// virtual pad), window cycling and tiling, a guest answering in the host's
+// virtual pad) and closed with their pad, the notices on the hint line,
+// window cycling and tiling, a guest answering in the host's
 // conversation, and a key action that does not exist.
 #include "input/controller_dispatch.h"
 
@@ -386,6 +387,89 @@ TEST_F(Controller_dispatch, ThePadAlonePicksPartyOrderFromTheUtilities) {
 	EXPECT_NE(out.find("Controller: #6180: "), std::string::npos) << out;
 	EXPECT_FALSE(ring_menu_open());
 	EXPECT_TRUE(party_order_mode_on()) << "the release ran party order";
+	leave_party_order_mode();
+	Font_registry::remove_font("MENU_FONT");
+}
+
+// In single play the dispatcher's notices (targeting off, no skills, the
+// chat phrases) stand on the hint line like every other notice.
+TEST_F(Controller_dispatch, ThePadsNoticesReachTheHintLine) {
+	keyboard_targeting = false;
+	Playing_pad pad;
+	set_controller_button_hooks(dispatch_controller_action, [] {});
+	controller_state().bindings[SDL_GAMEPAD_BUTTON_DPAD_LEFT] = bound(ca::CHAT_PHRASES);
+	struct Case {
+		SDL_GamepadButton button;
+		const char* text;
+	};
+	const Case cases[] = {
+	    {SDL_GAMEPAD_BUTTON_LEFT_SHOULDER, "#6177"},
+	    {SDL_GAMEPAD_BUTTON_WEST, "#6178"},
+	    {SDL_GAMEPAD_BUTTON_DPAD_LEFT, "#5385"},
+	};
+	for (const Case& c : cases) {
+		notice_queue() = Notice_queue();
+		pad.pad.button(c.button, true);
+		pad.pad.button(c.button, false);
+		for (const SDL_Event& e : take_sdl_events(SDL_EVENT_GAMEPAD_AXIS_MOTION, SDL_EVENT_GAMEPAD_BUTTON_UP)) {
+			controller_handle_event(e);
+		}
+		std::vector<std::string> shown;
+		for (const Notice_entry& e : notice_queue().entries) {
+			shown.push_back(e.text);
+		}
+		EXPECT_EQ(shown, std::vector<std::string>{c.text}) << c.text;
+		EXPECT_TRUE(notice_queue().dirty) << c.text;
+	}
+	EXPECT_FALSE(ring_menu_open());
+}
+
+// Unplugging the pad while a ring's button is held closes the ring without
+// running anything, and forgets the button: a ring button's release on the
+// next pad runs nothing the old ring pointed at.
+TEST_F(Controller_dispatch, UnpluggingThePadClosesItsRing) {
+	Temp_dir fonts;
+	register_ascii_font("MENU_FONT", fonts.str());
+	const auto feed = [] {
+		for (const SDL_Event& e : take_sdl_events(SDL_EVENT_GAMEPAD_AXIS_MOTION, SDL_EVENT_GAMEPAD_BUTTON_UP)) {
+			controller_handle_event(e);
+		}
+	};
+	// Party order is the eighth of nine: 280 degrees from up.
+	const double a = 280 * std::numbers::pi / 180;
+	const int x = static_cast<int>(std::lround(std::sin(a) * 32000));
+	const int y = static_cast<int>(std::lround(-std::cos(a) * 32000));
+	{
+		Playing_pad first;
+		set_controller_button_hooks(dispatch_controller_action, [] {});
+		first.pad.button(SDL_GAMEPAD_BUTTON_NORTH, true);
+		feed();
+		ASSERT_TRUE(ring_menu_open());
+		first.pad.axis(SDL_GAMEPAD_AXIS_LEFTX, x);
+		first.pad.axis(SDL_GAMEPAD_AXIS_LEFTY, y);
+		feed();
+		update_ring_menu(320, 200);
+		ASSERT_EQ(ring_menu_state().selected, 7);
+		detach_controller(first.pad.id());
+		EXPECT_FALSE(ring_menu_open()) << "the ring went with its pad";
+		EXPECT_FALSE(party_order_mode_on()) << "and ran nothing";
+	}
+	flush_sdl_events();
+	Playing_pad second;
+	set_controller_button_hooks(dispatch_controller_action, [] {});
+	second.pad.axis(SDL_GAMEPAD_AXIS_LEFTX, x);
+	second.pad.axis(SDL_GAMEPAD_AXIS_LEFTY, y);
+	feed();
+	update_ring_menu(320, 200);
+	EXPECT_FALSE(ring_menu_open());
+	// The skills ring has no entries here: its press shows a notice, and its
+	// release has no ring of its own to close.
+	second.pad.button(SDL_GAMEPAD_BUTTON_WEST, true);
+	feed();
+	second.pad.button(SDL_GAMEPAD_BUTTON_WEST, false);
+	feed();
+	EXPECT_FALSE(party_order_mode_on()) << "the old ring's choice did not run";
+	EXPECT_FALSE(ring_menu_open());
 	leave_party_order_mode();
 	Font_registry::remove_font("MENU_FONT");
 }

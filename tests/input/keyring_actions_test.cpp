@@ -1,9 +1,11 @@
 // The keys and the keyring on the item world's party: keys onto the ring
 // one by one, gathered, dropped onto the keyring and taken off into a
-// filling backpack, the guest's requests, and the party's keys tried on the
+// filling backpack (numbers no key can carry staying on the ring), the
+// guest's requests, and the party's keys tried on the
 // thing target.
 #include "actors/actor.h"
 #include "files/ticks.h"
+#include "friend/coop_interface.h"
 #include "friend/friend_session.h"
 #include "friend/guest_requests.h"
 #include "game/gamewin.h"
@@ -29,7 +31,7 @@ namespace {
 class Keyring_actions : public testing::Test {
 protected:
 	Keyring_actions() {
-		for (const int n : {4101, 4153, 4154, 4155, 4157, 4158, 4160, 4161, 4162, 4163, 4164}) {
+		for (const int n : {4101, 4153, 4154, 4155, 4157, 4158, 4160, 4161, 4162, 4163, 4164, 4165}) {
 			Message_table::set_message(static_cast<uint32_t>(n), "#" + std::to_string(n));
 		}
 		Message_table::set_message(4156, "#4156:%1");
@@ -170,6 +172,38 @@ TEST_F(Keyring_actions, TakenOffIntoAFillingBackpack) {
 	take_keys_from_keyring(nullptr);
 	EXPECT_EQ(hint(), "#4161") << "no receiver: nothing moves";
 	EXPECT_EQ(ring_keys(), std::vector<int>{12});
+}
+
+// Numbers no key object can carry (a damaged keyring file, a mod's usecode)
+// stay on the ring, and the player is told; the good keys come off.
+TEST_F(Keyring_actions, KeysWithoutALockNumberStayOnTheRing) {
+	notice_queue() = Notice_queue();
+	for (const int q : {-1, 7, 256, 65535}) {
+		ring().add(q);
+	}
+	auto pouch = Game_object::create<Container_game_object>(is::pouch, 0, 0, 0, 0);
+	take_keys_from_keyring(pouch.get());
+	Game_object_vector keys;
+	pouch->collect_contents(keys, is::key, c_any_qual, c_any_framenum);
+	std::vector<std::pair<int, int>> made;
+	for (const Game_object* key : keys) {
+		made.emplace_back(key->get_quality(), key->get_framenum());
+	}
+	EXPECT_EQ(made, (std::vector<std::pair<int, int>>{{7, 7}}));
+	EXPECT_EQ(ring_keys(), (std::vector<int>{-1, 256, 65535}));
+	std::vector<std::string> shown;
+	for (const Notice_entry& e : notice_queue().entries) {
+		shown.push_back(e.text);
+	}
+	EXPECT_EQ(shown, (std::vector<std::string>{"#4165", "#4158"})) << "the refusal, then the one key";
+
+	// Only such numbers left: nothing moves, and the refusal again.
+	notice_queue() = Notice_queue();
+	take_keys_from_keyring(pouch.get());
+	EXPECT_EQ(ring_keys(), (std::vector<int>{-1, 256, 65535}));
+	EXPECT_EQ(hint(), "#4161");
+	ASSERT_FALSE(notice_queue().entries.empty());
+	EXPECT_EQ(notice_queue().entries.front().text, "#4165");
 }
 
 TEST_F(Keyring_actions, TryKeysOnTheTarget) {

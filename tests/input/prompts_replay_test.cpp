@@ -3,14 +3,17 @@
 // e moving the pointer onto the next thing, which Space then uses; a
 // choice of the party members answered with a virtual gamepad; and the
 // controller options from the game menu, whose OK writes the new pointer
-// speed. The frames at the marks match the pictures kept beside this test
-// (LNTF_UPDATE_GOLDEN=1 writes them anew).
+// speed; and a quit from outside in the target prompt, which asks first.
+// The frames at the marks of the recorded files match the pictures kept
+// beside this test (LNTF_UPDATE_GOLDEN=1 writes them anew).
 #include "actors/actor.h"
 #include "app/party_queries.h"
 #include "app/pointer_cursor.h"
+#include "app/run_program.h"
 #include "engine_data_paths.h"
 #include "files/path_aliases.h"
 #include "game/gamewin.h"
+#include "gumps/gump_handler.h"
 #include "input/game_controller.h"
 #include "input/targeting.h"
 #include "input/item_commands.h"
@@ -187,5 +190,55 @@ TEST(Prompts_replay, ThePadChoosesAPartyMemberToGiveTo) {
 		return 0;
 	};
 	expect_replay_says("pad_give_choice.txt", options, check, "stones with the Avatar 0, with the second member 1");
+}
+} // namespace
+
+namespace {
+// What each mark of a quit replay saw: whether the quit question stood over
+// the game (a modal dialog open) and whether the target prompt still waited.
+std::string quit_marks_seen;
+void note_quit_mark(Game_window& gwin, const std::string& mark) {
+	const Gump_handler* gumps = gwin.get_gump_handler();
+	quit_marks_seen += mark + (gumps != nullptr && gumps->get_modal_depth() > 0 ? " asked" : " not asked") +
+	                   (wait_for_click_running() ? ", waiting; " : ", not waiting; ");
+}
+
+// A quit from outside (the system's end signal) while the target prompt
+// waits puts the quit question up there and then; a no leaves the prompt
+// waiting for its click, a yes ends the program.
+TEST(Prompts_replay, AQuitFromOutsideInAPromptAsksFirst) {
+	struct Case {
+		const char* what;
+		const char* after_question;
+		const char* says;
+	};
+	const Case cases[] = {
+	    {"no: the prompt goes on and Escape leaves it",
+	     "600 key down N\n640 key up N\n800 shot answered\n900 key down Escape\n940 key up Escape\n",
+	     "asked asked, waiting; answered not asked, waiting; quit 0, prompt left"},
+	    {"yes: the program ends", "600 key down Y\n", "asked asked, waiting; quit 1, prompt left"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		const std::string text =
+		    std::string("50 motion 236 262\n100 key down T\n140 key up T\n400 quit\n500 shot asked\n") +
+		    c.after_question;
+		Temp_dir dir;
+		Replay_options options;
+		options.prepare = [](Game_window&) {
+			// The question's own texts.
+			set_engine_messages(400, 500);
+			wait_for_click_idle_limit_ms = 5000;
+		};
+		options.at_mark = note_quit_mark;
+		const Child_result r =
+		    play_replay_in_child(parse_replay(text), dir.str() + "/shots", options, [](Game_window&) {
+			    std::cout << quit_marks_seen << "quit " << quit_state << ", prompt "
+			              << (wait_for_click_running() ? "waiting" : "left") << std::endl;
+			    return 0;
+		    });
+		ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+		EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out << r.err;
+	}
 }
 } // namespace

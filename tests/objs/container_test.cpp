@@ -523,5 +523,5 @@ TEST_F(Containers, MapEditorUpdates) {
 	testing::internal::CaptureStdout();
 	EXPECT_TRUE(bag->edit_in_studio());
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error sending object to OrvanStudio\n");
-	EXPECT_EQ(studio_edit_object, nullptr);
+	EXPECT_EQ(studio_edit_object.lock(), nullptr);
 }

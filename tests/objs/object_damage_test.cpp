@@ -465,7 +465,7 @@ TEST_F(ObjectDamage, MapEditingSendsTheObjectInsteadOfUsingIt) {
 	stone->activate(1);
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error sending object to OrvanStudio\n");
 	EXPECT_EQ(rules.usecode().calls.size(), 1u);
-	EXPECT_EQ(studio_edit_object, nullptr);
+	EXPECT_EQ(studio_edit_object.lock(), nullptr);
 }
 
 

@@ -2,6 +2,8 @@
 #include "objs/barge_object.h"
 #include "objs/chunks.h"
 #include "objs/paint_box.h"
+#include "game/gamewin.h"
+#include "world/world_map.h"
 #include "support/world_shapes.h"
 
 #include <gtest/gtest.h>
@@ -214,4 +216,34 @@ TEST(PaintOrder, RidersOfAFlyingBargeAreOrderedByItsLift) {
 	EXPECT_EQ(grounded->get_dependors().count(rider.get()), 0u);
 	EXPECT_EQ(grounded->get_dependencies().count(rider.get()), 0u);
 	world.window().set_moving_barge(nullptr);
+}
+
+// A chunk that goes takes the links among its own objects with it, and its
+// neighbours' objects keep no link to any of them.
+TEST(PaintOrder, AChunkThatGoesLeavesNoLinkInItsNeighbours) {
+	World world;
+	World_map* map = world.window().get_map();
+	std::vector<Game_object*> gone;
+	for (int y = 10; y < 13; ++y) {
+		gone.push_back(world.place(ws::block, 15, y, 0).get()); // chunk (0, 0), its east edge
+	}
+	auto east = world.place(ws::block, 16, 11, 0); // chunk (1, 0)
+	auto also_east = world.place(ws::block, 17, 11, 0);
+	size_t across = 0;
+	for (Game_object* obj : gone) {
+		across += east->get_dependencies().count(obj) + east->get_dependors().count(obj);
+	}
+	ASSERT_GT(across, 0u) << "the fixture links nothing across the chunks' edge";
+	ASSERT_EQ(east->get_dependencies().count(also_east.get()) + east->get_dependors().count(also_east.get()), 1u);
+	map->make_chunk(0, 0);
+	// Reading the sets reads every object they name: a freed one is caught.
+	for (const Game_object* obj : {east.get(), also_east.get()}) {
+		for (const Game_object* other : obj->get_dependencies()) {
+			EXPECT_EQ(other->get_chunk(), map->get_chunk(1, 0));
+		}
+		for (const Game_object* other : obj->get_dependors()) {
+			EXPECT_EQ(other->get_chunk(), map->get_chunk(1, 0));
+		}
+	}
+	EXPECT_EQ(east->get_dependencies().count(also_east.get()) + east->get_dependors().count(also_east.get()), 1u);
 }

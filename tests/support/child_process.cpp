@@ -52,21 +52,49 @@ bool catches_sigterm(pid_t pid) {
 	return false;
 }
 
-int wait_for_child(pid_t pid, bool close_window) {
+// How the parent waits for its child.
+struct Child_wait {
+	bool close_window = false;
+	std::chrono::milliseconds limit{0}; // 0: none
+	std::string after_output;
+	std::string out_path;
+};
+
+bool output_holds(const std::string& path, const std::string& text) {
+	if (text.empty()) {
+		return true;
+	}
+	std::ifstream in(path, std::ios::binary);
+	const std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	return seen.find(text) != std::string::npos;
+}
+
+int wait_for_child(pid_t pid, const Child_wait& how, bool& killed) {
 	int status = 0;
-	if (!close_window) {
+	if (!how.close_window && how.limit.count() == 0) {
 		while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
 		}
 		return status;
 	}
+	const auto started = std::chrono::steady_clock::now();
 	auto last_sent = std::chrono::steady_clock::time_point{};
+	bool output_seen = false;
 	for (;;) {
 		const pid_t done = waitpid(pid, &status, WNOHANG);
 		if (done == pid || (done < 0 && errno != EINTR)) {
 			return status;
 		}
 		const auto now = std::chrono::steady_clock::now();
-		if (now - last_sent >= std::chrono::milliseconds(500) && catches_sigterm(pid)) {
+		if (how.limit.count() > 0 && now - started > how.limit) {
+			kill(pid, SIGKILL);
+			while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+			}
+			killed = true;
+			return status;
+		}
+		output_seen = output_seen || output_holds(how.out_path, how.after_output);
+		if (how.close_window && output_seen && now - last_sent >= std::chrono::milliseconds(500) &&
+		    catches_sigterm(pid)) {
 			kill(pid, SIGTERM);
 			last_sent = now;
 		}
@@ -74,7 +102,7 @@ int wait_for_child(pid_t pid, bool close_window) {
 	}
 }
 
-Child_result run_child(const std::function<int()>& body, Child_streams streams, bool close_window) {
+Child_result run_child(const std::function<int()>& body, Child_streams streams, Child_wait how) {
 	const std::string out_path = capture_file();
 	const std::string err_path = capture_file();
 	std::cout.flush();
@@ -113,8 +141,9 @@ Child_result run_child(const std::function<int()>& body, Child_streams streams, 
 		std::fflush(nullptr);
 		_exit(code);
 	}
-	const int status = wait_for_child(pid, close_window);
+	how.out_path = out_path;
 	Child_result result;
+	const int status = wait_for_child(pid, how, result.killed_at_limit);
 	result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	result.out = take_file(out_path);
 	result.err = take_file(err_path);
@@ -123,11 +152,28 @@ Child_result run_child(const std::function<int()>& body, Child_streams streams, 
 } // namespace
 
 Child_result run_in_child(const std::function<int()>& body, Child_streams streams) {
-	return run_child(body, streams, false);
+	return run_child(body, streams, Child_wait{});
+}
+
+Child_result run_in_child(const std::function<int()>& body, std::chrono::milliseconds limit) {
+	Child_wait how;
+	how.limit = limit;
+	return run_child(body, Child_streams::captured, how);
 }
 
 Child_result run_game_in_child(const std::function<int()>& body) {
-	return run_child(body, Child_streams::captured, true);
+	Child_wait how;
+	how.close_window = true;
+	return run_child(body, Child_streams::captured, how);
+}
+
+Child_result run_game_in_child(const std::function<int()>& body, std::chrono::milliseconds limit,
+                               const std::string& after_output) {
+	Child_wait how;
+	how.close_window = true;
+	how.limit = limit;
+	how.after_output = after_output;
+	return run_child(body, Child_streams::captured, how);
 }
 
 bool running_as_superuser() {

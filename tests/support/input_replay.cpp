@@ -22,6 +22,7 @@
 #include "support/temp_dir.h"
 #include "app/program_init.h"
 #include "app/program_options.h"
+#include "app/quit_request.h"
 #include "conf/config_store.h"
 #include "files/path_aliases.h"
 
@@ -735,12 +736,24 @@ int play_replay(const std::vector<Replay_step>& steps, const std::string& shots_
 		}
 		play_due();
 	}
-	Ticks::set_sleep_hook({});
-	// The last events are handled before the replay ends.
+	// The last events are handled before the replay ends. One may open a
+	// question (the close button's) that nothing more will answer: past the
+	// limit the replay ends as a closed program does.
+	const uint64_t last_step = clock.now();
+	Ticks::set_sleep_hook([&](uint64_t now) {
+		if (now - last_step > options.end_limit_ms && !quit_requested()) {
+			std::cerr << "replay: still waiting " << options.end_limit_ms
+			          << " ms after the last step; ended as the program is ended from outside" << std::endl;
+			request_quit();
+		}
+	});
 	for (int i = 0; i < 2 && quit_state == 0; i++) {
 		main_loop_pass(true);
 	}
-	return check ? check(gwin) : 0;
+	Ticks::set_sleep_hook({});
+	const int answer = check ? check(gwin) : 0;
+	forget_quit_request();
+	return answer;
 }
 
 Child_result play_replay_in_child(const std::vector<Replay_step>& steps, const std::string& shots_dir,

@@ -48,7 +48,7 @@ class Pointer_cursor;
 //   SDL itself makes the pad's events, which reach the game as a real
 //   pad's do.
 //   T focus lost|gained
-//   T quit                            a quit from outside (ends at once)
+//   T quit                            a quit from outside (asks)
 //   T close                           the window's close button (asks)
 //   T shot NAME                       the frame as NAME.png
 namespace test_support {
@@ -118,6 +118,9 @@ struct Replay_options {
 	// note what the game shows there; to keep the configuration file at one
 	// mark and compare it at a later one).
 	std::function<void(Game_window&, const std::string& mark)> at_mark;
+	// What the game may still wait after the last step (of the replay's
+	// clock) before the replay ends it as the system would.
+	uint64_t end_limit_ms = 5000;
 };
 
 

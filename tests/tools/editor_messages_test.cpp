@@ -26,6 +26,7 @@
 #include "tools/editor_messages.h"
 #include "tools/editor_records.h"
 #include "tools/editor_server.h"
+#include "tools/editor_tools.h"
 #include "world/world_map.h"
 
 #include <SDL3/SDL.h>
@@ -412,9 +413,10 @@ TEST_F(EditorMessages, SettingsOfMapEditingFollowTheirFields) {
 }
 
 TEST_F(EditorMessages, AShortFrameAfterALongOneReadsNoOldBytes) {
-	send(editor_msg_set_paint_shape, cat({le16(ws::stone), le16(3)}));
+	// Frame 32: the stone's first frame mirrored.
+	send(editor_msg_set_paint_shape, cat({le16(ws::stone), le16(32)}));
 	EXPECT_EQ(cheat.paint_shape, ws::stone);
-	EXPECT_EQ(cheat.paint_frame, 3);
+	EXPECT_EQ(cheat.paint_frame, 32);
 	send(editor_msg_set_paint_shape, le16(ws::grass));
 	EXPECT_EQ(cheat.paint_shape, ws::grass);
 	EXPECT_EQ(cheat.paint_frame, 0) << "the frame lies past the payload";
@@ -425,6 +427,43 @@ TEST_F(EditorMessages, AShortFrameAfterALongOneReadsNoOldBytes) {
 	send(editor_msg_show_text, {'h', 'i'});
 	EXPECT_EQ(said(), "hi");
 	EXPECT_EQ(gwin().get_effects()->get_texts().size(), 1u);
+}
+
+TEST_F(EditorMessages, APaintShapeTheShapeFileLacksIsRefusedAndPaintsNoTerrain) {
+	cheat.map_edit_mode = true;
+	send(editor_msg_terrain_edit, le16(1));
+	EXPECT_EQ(send(editor_msg_set_paint_shape, cat({le16(ws::rock), le16(0)})), "");
+	EXPECT_EQ(cheat.paint_shape, ws::rock);
+	struct Case {
+		const char* what;
+		int shape;
+		int frame;
+	} cases[] = {{"the highest shape number", 32767, 0}, {"a negative shape", -2, 0}, {"a frame past any a shape has", ws::grass, 64}};
+	for (const Case& c : cases) {
+		EXPECT_EQ(send(editor_msg_set_paint_shape, cat({le16(c.shape), le16(c.frame)})),
+		          "Paint shape from OrvanStudio has a shape the game lacks\n")
+		    << c.what;
+		EXPECT_EQ(cheat.paint_shape, ws::rock) << c.what << ": the last good shape stays";
+		EXPECT_EQ(cheat.paint_frame, 0) << c.what;
+	}
+	// Dropped straight onto the terrain (as a drag from the editor drops a
+	// shape), the shape the file lacks changes no flat and no pattern.
+	const Tile_pos t = base(1, 1);
+	Chunk_flats* flats = gwin().get_map()->get_chunk(t.x / 16, t.y / 16)->get_terrain();
+	ASSERT_NE(flats, nullptr);
+	const int before = flats->get_flat(t.x % 16, t.y % 16).get_shapenum();
+	int sx = 0;
+	int sy = 0;
+	point_at_tile(t, sx, sy);
+	World_map::set_patterns_modified(false);
+	editor_drop_shape(32767, 0, sx, sy);
+	EXPECT_EQ(flats->get_flat(t.x % 16, t.y % 16).get_shapenum(), before);
+	EXPECT_FALSE(World_map::are_patterns_modified());
+	// The shape kept paints.
+	editor_paint_shape(sx, sy, false, false, false);
+	EXPECT_EQ(flats->get_flat(t.x % 16, t.y % 16).get_shapenum(), ws::rock);
+	EXPECT_TRUE(World_map::are_patterns_modified());
+	send(editor_msg_terrain_edit, le16(0));
 }
 
 std::vector<int> music_tracks;

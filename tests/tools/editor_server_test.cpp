@@ -2,6 +2,7 @@
 // taking editors in map-edit mode only, whole frames, frames that go wrong,
 // an editor that never reads, and the status reply.
 #include "files/path_aliases.h"
+#include "files/ticks.h"
 #include "platform/local_socket.h"
 #include "platform/program_start.h"
 #include "support/child_process.h"
@@ -253,7 +254,7 @@ TEST_F(EditorServer, AnotherUsersEditorIsClosedAtOnce) {
 	EXPECT_EQ(pass(), "Connected to client\n");
 }
 
-TEST_F(EditorServer, EveryWaitingFrameIsHandledInOnePass) {
+TEST_F(EditorServer, TheFramesWaitingWithinAPasssShareAreHandledInThatPass) {
 	open();
 	const int editor = connect();
 	EXPECT_EQ(pass(), "Connected to client\n");
@@ -450,6 +451,137 @@ TEST_F(EditorServer, TheEditorsSideConnectsThroughThePortFileOrSaysWhy) {
 	EXPECT_EQ(type, 6);
 	EXPECT_TRUE(payload.empty());
 	platform::socket_close(listener);
+}
+
+// A pass's share of the link, counted in frames handled (the engine clock is
+// the test's own, so time only moves when a case moves it).
+Ticks::Manual_clock* link_clock = nullptr;
+int link_clock_step_ms = 0;
+int replies_failed = 0;
+// Reads the frame, moves the engine clock on by the case's step, and answers
+// with a reply of the largest payload (as a request of the editor's would).
+void answer_frame(int* connection) {
+	record_frame(connection);
+	if (link_clock != nullptr) {
+		link_clock->advance(static_cast<uint64_t>(link_clock_step_ms));
+	}
+	const Bytes reply(editor_max_payload, 7);
+	if (editor_client_state >= 0 &&
+	    editor_send_message(editor_client_state, 6, reply.data(), editor_max_payload) != 0) {
+		++replies_failed;
+	}
+}
+
+TEST_F(EditorServer, AFloodingEditorGetsAFewFramesAPassAndNoMoreOfItsTime) {
+	Ticks::Manual_clock clock(5000);
+	open();
+	const int editor = connect();
+	EXPECT_EQ(pass(), "Connected to client\n");
+	Bytes flood;
+	for (int i = 0; i < 50; ++i) {
+		const Bytes frame = test_support::editor_frame(12, {static_cast<unsigned char>(i)});
+		flood.insert(flood.end(), frame.begin(), frame.end());
+	}
+	send(editor, flood);
+	// The engine clock stands still: the frame count alone bounds a pass.
+	std::vector<size_t> per_pass;
+	for (int n = 0; n < 20 && received.size() < 50; ++n) {
+		const size_t before = received.size();
+		pass();
+		per_pass.push_back(received.size() - before);
+	}
+	ASSERT_EQ(received.size(), 50u);
+	for (size_t i = 0; i < per_pass.size(); ++i) {
+		EXPECT_EQ(per_pass[i], i + 1 < per_pass.size() ? size_t{editor_frames_per_pass} : 50 % editor_frames_per_pass)
+		    << "pass " << i;
+	}
+	for (size_t i = 0; i < received.size(); ++i) {
+		EXPECT_EQ(received[i].payload, Bytes{static_cast<unsigned char>(i)}) << "in order, none lost";
+	}
+
+	// Frames whose handling takes the engine clock's time: no frame begins
+	// once the pass's time is spent.
+	received.clear();
+	link_clock = &clock;
+	link_clock_step_ms = 1;
+	send(editor, flood);
+	platform::socket_wait_readable(editor_get_client_socket(), 2000);
+	testing::internal::CaptureStdout();
+	editor_server_service(answer_frame);
+	testing::internal::GetCapturedStdout();
+	link_clock = nullptr;
+	EXPECT_EQ(received.size(), static_cast<size_t>(editor_pass_ms)) << "one frame per ms of the pass";
+	EXPECT_EQ(replies_failed, 0);
+	replies_failed = 0;
+}
+
+TEST_F(EditorServer, AFrameStillArrivingWaitsForALaterPass) {
+	open();
+	const int editor = connect();
+	EXPECT_EQ(pass(), "Connected to client\n");
+	editor_link_limits().frame_ms = 5000;
+	const Bytes frame = test_support::editor_frame(21, {1, 2, 3, 4});
+	send(editor, Bytes(frame.begin(), frame.begin() + 7));
+	EXPECT_EQ(pass(), "") << "nothing read, nothing waited for";
+	EXPECT_TRUE(received.empty());
+	EXPECT_EQ(editor_client_state, 1);
+	send(editor, Bytes(frame.begin() + 7, frame.end()));
+	EXPECT_EQ(pass(), "");
+	ASSERT_EQ(received.size(), 1u);
+	EXPECT_EQ(received[0].payload, (Bytes{1, 2, 3, 4}));
+}
+
+TEST_F(EditorServer, AnEditorThatLeavesItsRepliesUnreadIsServedOnlyAsItReads) {
+	Ticks::Manual_clock clock(5000);
+	open();
+	const int editor = connect();
+	EXPECT_EQ(pass(), "Connected to client\n");
+	// Status requests, answered with large replies that the editor does not
+	// read: once the link holds no more, passes take no requests, and none
+	// of the replies waits to go.
+	Bytes requests;
+	for (int i = 0; i < 20000; ++i) {
+		const Bytes frame = test_support::editor_frame(6, {});
+		requests.insert(requests.end(), frame.begin(), frame.end());
+	}
+	send(editor, requests);
+	replies_failed = 0;
+	int idle_passes = 0;
+	for (int n = 0; n < 20000 && idle_passes < 5; ++n) {
+		const size_t before = received.size();
+		testing::internal::CaptureStdout();
+		editor_server_service(answer_frame);
+		testing::internal::GetCapturedStdout();
+		idle_passes = received.size() == before ? idle_passes + 1 : 0;
+		ASSERT_LE(received.size() - before, size_t{editor_frames_per_pass});
+	}
+	EXPECT_EQ(idle_passes, 5) << "the passes stopped taking requests";
+	EXPECT_LT(received.size(), 20000u);
+	EXPECT_EQ(replies_failed, 0) << "no reply found the link full";
+	EXPECT_EQ(editor_client_state, 1) << "still within the send limit";
+
+	// The editor reads its replies: it is served again.
+	const size_t served = received.size();
+	for (size_t i = 0; i < served; ++i) {
+		ASSERT_EQ(reply(editor).first, 6);
+	}
+	testing::internal::CaptureStdout();
+	editor_server_service(answer_frame);
+	testing::internal::GetCapturedStdout();
+	EXPECT_GT(received.size(), served);
+
+	// Past the send limit without reading, it is dropped.
+	editor_link_limits().send_ms = 0;
+	std::string said;
+	for (int n = 0; n < 20000 && editor_client_state >= 0; ++n) {
+		testing::internal::CaptureStdout();
+		editor_server_service(answer_frame);
+		said += testing::internal::GetCapturedStdout();
+	}
+	EXPECT_EQ(editor_client_state, -1);
+	EXPECT_EQ(said, "Client disconnected.\n");
+	EXPECT_EQ(replies_failed, 0);
+	replies_failed = 0;
 }
 
 // A writer thread hands the frame over a byte at a time; the reader waits

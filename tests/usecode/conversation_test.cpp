@@ -4,6 +4,7 @@
 // say texts into a book, and the conversation intrinsics.
 #include "actors/actor.h"
 #include "app/pointer_cursor.h"
+#include "app/run_program.h"
 #include "audio/audio.h"
 #include "files/ticks.h"
 #include "game/effects.h"
@@ -492,13 +493,15 @@ TEST_F(Conversation_game, RecordedKeysAndClicksChooseAnswers) {
 	// Nothing more comes: no pick, and no chosen answer.
 	EXPECT_EQ(m.get_user_choice(), -1);
 	EXPECT_FALSE(m.get_chosen_answer().has_value());
-	// A quit request ends the wait and stays for the main loop.
+	// A quit request asks at once, in the wait; a yes ends the wait with
+	// no pick, and the program's quit state stays for the main loop.
 	SDL_Event quit{};
 	quit.type = SDL_EVENT_QUIT;
 	SDL_PushEvent(&quit);
+	push_key(SDLK_Y);
 	EXPECT_EQ(m.get_user_choice(), -1);
-	SDL_PumpEvents();
-	EXPECT_TRUE(SDL_HasEvent(SDL_EVENT_QUIT));
+	EXPECT_EQ(quit_state, 1);
+	quit_state = 0;
 }
 
 TEST_F(Conversation_game, SayTextsShowPieceByPiece) {

@@ -4,6 +4,7 @@
 // gone afterwards.
 #include "actors/actor.h"
 #include "app/pointer_cursor.h"
+#include "app/run_program.h"
 #include "audio/audio.h"
 #include "audio/midi_drivers/midi_driver.h"
 #include "audio/music_player.h"
@@ -24,6 +25,7 @@
 #include "objs/ireg_game_object.h"
 #include "shapes/palette.h"
 #include "support/captured_output.h"
+#include "support/scene_fixtures.h"
 #include "support/golden_picture.h"
 #include "world/timer_queue.h"
 #include "world/world_map.h"
@@ -43,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -364,6 +367,52 @@ TEST_F(Map_display, AnAvailableSceneRunsWithTheTimersHeld) {
 	call(&Usecode_internal::play_scene, {Uc_value("missing")});
 	call(&Usecode_internal::play_scene, {Uc_value(5)});
 	EXPECT_EQ(clock.now(), before);
+}
+
+TEST_F(Map_display, ASceneThatFailsIsReportedAndTheGameGoesOnWithItsTimeAndColours) {
+	testing::internal::CaptureStdout();
+	Audio::start_up();
+	testing::internal::GetCapturedStdout();
+	test_support::Scene_writer damaged;
+	damaged.text("not a flic");
+	damaged.section("scene", {":flic/0"});
+	damaged.write("nonflic", "<PATCH>");
+	test_support::Scene_writer short_archive;
+	short_archive.text("one entry");
+	short_archive.section("scene", {":flic/7"});
+	short_archive.write("pastend", "<PATCH>");
+	Timer_queue& queue = *g.window().get_tqueue();
+	const int pauses = queue.get_pause_count();
+	Ticks::Manual_clock clock(1000);
+	for (const char* name : {"nonflic", "pastend"}) {
+		SCOPED_TRACE(name);
+		test_support::Captured_stream err(std::cerr);
+		EXPECT_NO_THROW(call(&Usecode_internal::play_scene, {Uc_value(name)}));
+		EXPECT_EQ(queue.get_pause_count(), pauses) << "the game's time runs again";
+		EXPECT_FALSE(g.window().get_pal()->is_faded_out()) << "the game's colours are back";
+		const std::string said = err.text();
+		EXPECT_NE(said.find(std::string("The scene '") + name + "' could not be played: "), std::string::npos) << said;
+		EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+	}
+	testing::internal::CaptureStdout();
+	Audio::destroy();
+	testing::internal::GetCapturedStdout();
+}
+
+TEST_F(Map_display, AnEndingThatFailsIsReportedAndTheGameGoesOn) {
+	// The synthetic game holds no animation of the won game's ending.
+	Timer_queue& queue = *g.window().get_tqueue();
+	const int pauses = queue.get_pause_count();
+	const int32_t saved_quit = quit_state;
+	Ticks::Manual_clock clock(1000);
+	quit_state = 0;
+	test_support::Captured_stream err(std::cerr);
+	EXPECT_NO_THROW(call(&Usecode_internal::run_endgame, {Uc_value(1)}));
+	EXPECT_EQ(quit_state, 0) << "the game goes on";
+	EXPECT_EQ(queue.get_pause_count(), pauses);
+	EXPECT_FALSE(g.window().get_pal()->is_faded_out());
+	EXPECT_NE(err.text().find("The ending could not be played: "), std::string::npos) << err.text();
+	quit_state = saved_quit;
 }
 
 TEST_F(Map_display, AFlashShowsItsPointerForSixHundredMillisecondsOfTheEngineClock) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <sstream>
 
 namespace {
@@ -128,6 +129,138 @@ TEST_F(Interp, ArithmeticAndComparisonsAcrossKinds) {
 		EXPECT_EQ(r, 1) << c.code;
 		EXPECT_EQ(result(), c.expect) << c.code;
 		EXPECT_EQ(m().stack_depth(), 0U) << c.code;
+	}
+}
+
+// The integer instructions over every pairing of set and unset ints at the
+// edges of the range: what the run leaves is what the values' own
+// operations give, the unset mark included.
+TEST_F(Interp, IntegerInstructionsGiveWhatTheValuesOwnOperationsGive) {
+	// Local 3 is never set: pushing it pushes an unset int 0.
+	struct Operand {
+		const char* push;
+		Uc_value value;
+	};
+	const Operand operands[] = {
+	    {"push 3", Uc_value()},
+	    {"pushi32 0", Uc_value(0)},
+	    {"pushi32 1", Uc_value(1)},
+	    {"pushi32 -1", Uc_value(-1)},
+	    {"pushi32 7", Uc_value(7)},
+	    {"pushi32 -2147483648", Uc_value(INT_MIN)},
+	    {"pushi32 2147483647", Uc_value(INT_MAX)},
+	};
+	const auto number = [](bool b) { return Uc_value(b ? 1 : 0); };
+	struct Op {
+		const char* mnemonic;
+		Uc_value (*apply)(Uc_value left, const Uc_value& right);
+	};
+	const Op ops[] = {
+	    {"add", [](Uc_value l, const Uc_value& r) { return l.add(r); }},
+	    {"sub", [](Uc_value l, const Uc_value& r) { return l.subtract(r); }},
+	    {"mul", [](Uc_value l, const Uc_value& r) { return l.multiply(r); }},
+	    {"cmpgt", [](Uc_value l, const Uc_value& r) { return Uc_value(l.to_int() > r.to_int() ? 1 : 0); }},
+	    {"cmplt", [](Uc_value l, const Uc_value& r) { return Uc_value(l.to_int() < r.to_int() ? 1 : 0); }},
+	    {"cmpge", [](Uc_value l, const Uc_value& r) { return Uc_value(l.to_int() >= r.to_int() ? 1 : 0); }},
+	    {"cmple", [](Uc_value l, const Uc_value& r) { return Uc_value(l.to_int() <= r.to_int() ? 1 : 0); }},
+	    {"cmpeq", [](Uc_value l, const Uc_value& r) { return Uc_value(l.equals(r) ? 1 : 0); }},
+	    {"cmpne", [](Uc_value l, const Uc_value& r) { return Uc_value(l.equals(r) ? 0 : 1); }},
+	    {"and", [](Uc_value l, const Uc_value& r) { return Uc_value(l.truth() && r.truth() ? 1 : 0); }},
+	    {"or", [](Uc_value l, const Uc_value& r) { return Uc_value(l.truth() || r.truth() ? 1 : 0); }},
+	};
+	const auto same = [](const Uc_value& got, const Uc_value& want) {
+		return got.is_int() && got.to_int() == want.to_int() && got.is_unset() == want.is_unset();
+	};
+	const auto shown = [](const Uc_value& v) {
+		std::ostringstream out;
+		v.print(out);
+		return out.str() + (v.is_unset() ? " (unset)" : "");
+	};
+	for (const Op& op : ops) {
+		// Every pairing in one run, each result kept in a static of its own.
+		std::string code;
+		int n = 0;
+		for (const Operand& left : operands) {
+			for (const Operand& right : operands) {
+				code += std::string(" ") + left.push + "\n " + right.push + "\n " + op.mnemonic + "\n pop static " +
+				        std::to_string(n++) + "\n";
+			}
+		}
+		fresh();
+		ASSERT_EQ(run_code(code + " ret"), 1) << op.mnemonic;
+		const std::vector<Uc_value>& statics = m().find_function(0x800)->statics;
+		ASSERT_EQ(statics.size(), static_cast<size_t>(n)) << op.mnemonic;
+		n = 0;
+		for (const Operand& left : operands) {
+			for (const Operand& right : operands) {
+				const Uc_value want = op.apply(left.value, right.value);
+				const Uc_value& got = statics[static_cast<size_t>(n++)];
+				EXPECT_TRUE(same(got, want)) << left.push << " " << op.mnemonic << " " << right.push << ": "
+				                             << shown(got) << ", not " << shown(want);
+			}
+		}
+		EXPECT_EQ(m().stack_depth(), 0U) << op.mnemonic;
+	}
+	// The unary ones, and a variable's round trip through the stack.
+	for (const Operand& operand : operands) {
+		fresh();
+		const std::string x = operand.push;
+		ASSERT_EQ(run_code(" " + x + "\n not\n pop static 0\n " + x +
+		                   "\n jne zero\n pushi 1\n pop static 1\n jmp tail\n"
+		                   "zero:\n pushi 0\n pop static 1\n"
+		                   "tail:\n " +
+		                   x + "\n pop 0\n push 0\n pop static 2\n ret"),
+		          1)
+		    << x;
+		const std::vector<Uc_value>& statics = m().find_function(0x800)->statics;
+		ASSERT_EQ(statics.size(), 3U) << operand.push;
+		EXPECT_TRUE(same(statics[0], number(!operand.value.truth()))) << operand.push << ": " << shown(statics[0]);
+		EXPECT_TRUE(same(statics[1], number(operand.value.truth()))) << operand.push << ": " << shown(statics[1]);
+		EXPECT_TRUE(same(statics[2], operand.value)) << operand.push << ": " << shown(statics[2]);
+	}
+}
+
+// The budget ends a loop of plain instructions at the same instruction
+// whatever the budget's remainder: the run executes one fewer than the
+// budget, and the message names the last it executed.
+TEST_F(Interp, TheBudgetStopsALoopOfNumbersAtItsLastStep) {
+	struct Case {
+		uint64_t budget;
+		const char* last_ip;
+		const char* counted;
+	};
+	// Each pass adds 1 to local 0 and keeps it in static 0 (ip 10, taken by
+	// the general loop), then jumps back (ip 13).
+	const Case cases[] = {
+	    {5, "7", "(none)"}, {6, "a", "(none)"}, {7, "d", "(none)"},   {8, "10", "0001"},
+	    {9, "13", "0001"},  {10, "0", "0001"},  {1000, "10", "007d"},
+	};
+	for (const Case& c : cases) {
+		fresh();
+		load(R"(
+function 0x800
+  locals 1
+  code
+  top:
+    push 0
+    pushi 1
+    add
+    bytes 4c 05 00
+    pop 0
+    push 0
+    pop static 0
+    jmp top
+end
+)");
+		m().set_instruction_budget(c.budget);
+		Captured_stream err(std::cerr);
+		EXPECT_EQ(m().run_function(0x800, nullptr, 1), 0) << c.budget;
+		EXPECT_EQ(err.text(), "Usecode run stopped: its budget of " + std::to_string(c.budget) +
+		                          " instructions is spent (at function = 0800, ip = " + c.last_ip + ")\n")
+		    << c.budget;
+		EXPECT_EQ(result(), c.counted) << c.budget;
+		EXPECT_FALSE(m().has_active_frames());
+		EXPECT_EQ(m().stack_depth(), 0U);
 	}
 }
 
