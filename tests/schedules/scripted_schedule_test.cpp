@@ -23,7 +23,7 @@ namespace {
 // Walker counts its steps in its member and notes its ending; Mute has no
 // now_what; Lone has nothing but now_what. Restless asks, while it ends, for
 // its own type again (132); Fickle asks for its own type (133) whenever it
-// is asked what to do.
+// is asked what to do; function 0x813, which asks, counts its calls.
 constexpr const char* scripted_schedule_program = R"(
 symbols
   class Walker 0
@@ -49,8 +49,8 @@ symbols
     vars 0
   endclass
   class Fickle 4
-    symbol now_what 0 0x814
-    methods 0x814
+    symbol now_what 0 0x813
+    methods 0x813
     vars 0
   endclass
 end
@@ -86,25 +86,14 @@ end
 function 0x813
   args 1
   code
-    push static 0
-    pushi 1
-    add
-    pop static 0
-    pushi 132
+    push itemref
+    callis 0x1c 1
     push itemref
     calli 0x1d 2
-    ret
-end
-function 0x814
-  args 1
-  code
-    push static 0
     pushi 1
+    push static 0
     add
     pop static 0
-    pushi 133
-    push itemref
-    calli 0x1d 2
     ret
 end
 )";
@@ -210,28 +199,28 @@ TEST_F(Scripted, ASwitchFromWithinTheSwitchIsBounded) {
 		const char* what;
 		int first;     // the type set first
 		int then;      // the type switched to after it (-1: none)
-		int method;    // the method function whose calls static 0 counts
-		int calls;     // its calls
+		int calls;     // the calls of the asking method
 		int final_type;
 		const char* message_start;
 		int lines;
 	};
 	const Case cases[] = {
-	    {"the ending asks for its own type", 132, 7, 0x813, 1, 7,
+	    {"the ending asks for its own type", 132, 7, 1, 7,
 	     "NPC 3 asked for schedule 132 while its schedule was ending: refused", 1},
-	    {"now_what asks for its own type", 133, -1, 0x814, 8, 133,
+	    {"now_what asks for its own type", 133, -1, 8, 133,
 	     "NPC 3 asked for schedule 133 within 8 nested schedule switches: refused", 1},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
 		npc->change_schedule(7);
+		const int calls_before = static_of(0x813, 0);
 		Captured_stream err(std::cerr);
 		npc->change_schedule(c.first);
 		if (c.then >= 0) {
 			npc->change_schedule(c.then);
 		}
 		EXPECT_EQ(npc->get_schedule_type(), c.final_type);
-		EXPECT_EQ(static_of(c.method, 0), c.calls);
+		EXPECT_EQ(static_of(0x813, 0) - calls_before, c.calls);
 		const std::string text = err.text();
 		EXPECT_EQ(text.rfind(c.message_start, 0), 0u) << text;
 		EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.lines) << text;
