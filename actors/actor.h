@@ -474,9 +474,15 @@ public:
 	const Tile_pos& get_next_schedule_loc() const { return next_schedule_loc; }
 	void set_next_schedule_loc(const Tile_pos& loc) { next_schedule_loc = loc; }
 	int get_next_schedule() const { return next_schedule; }
+	// How deep switches asked for from within a new schedule's first step
+	// may nest.
+	static constexpr int most_nested_schedule_switches = 8;
 	// Switches to the schedule number (a ready-made schedule in the holder
 	// replaces the current one); after a load, an NPC in the world and not in
-	// the party takes up the schedule its record staged.
+	// the party takes up the schedule its record staged. A switch asked for
+	// while the schedule ends (its ending, a scripted one's usecode) is
+	// refused, and so is one nested deeper than the bound: a schedule that
+	// switches itself cannot recurse without end. Each refusal is one line.
 	void change_schedule(int new_schedule_type, std::unique_ptr<Schedule>* holder = nullptr);
 	void resume_schedule();
 	// Following a leader: one decision of where to walk (or to be set down
@@ -553,6 +559,11 @@ private:
 	std::unique_ptr<Schedule> schedule;
 	int32_t restarted_schedule = -1;
 	bool dormant = true;
+	// The schedule's ending runs; and how many switches are under way.
+	bool schedule_ending = false;
+	int8_t schedule_switches = 0;
+	bool schedule_switch_refused(int new_schedule_type) const;
+	void end_schedule(int new_schedule_type);
 	bool hit = false;
 	bool halo = false;
 	bool attack_mode_set = false;

@@ -21,9 +21,12 @@
 #include "tools/cheat.h"
 #include "usecode/ucmachine.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -39,6 +42,12 @@ constexpr int duel_schedule = 27;
 constexpr int defeat_by_usecode = 29;
 constexpr int stripped_of_magic = 31;
 constexpr int lowest_health = -50;
+
+int saturated(int64_t v) {
+	return static_cast<int>(
+	        std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 constexpr uint64_t guard_cry_interval = 10000;
 
 // The last cry for the guards, for the whole process: one townsman's cry
@@ -397,17 +406,21 @@ int Actor::lose_health(int damage, int type, Game_object* attacker, int* exp) {
 			return 0;
 		}
 		if ((minf->vulnerable & bit) != 0) {
-			damage *= 2;
+			damage = saturated(int64_t{damage} * 2);
 		}
 	}
 	const Game_object_shared held = hold(this);
 	Actor* attacker_actor = attacker != nullptr ? attacker->to_actor() : nullptr;
 	const int str = property_value(strength);
 	const int before = property_value(health);
-	int after = before - damage;
+	// A mod's damage may be any int: a negative one heals, up to the
+	// largest health, and nothing wraps.
+	int after = saturated(int64_t{before} - damage);
 	if (after < lowest_health) {
-		damage = before - lowest_health;
+		damage = saturated(int64_t{before} - lowest_health);
 		after = lowest_health;
+	} else {
+		damage = saturated(int64_t{before} - after);
 	}
 
 	Game_window* gwin = window();

@@ -253,7 +253,8 @@ bool Actor::under_script_control() const {
 
 bool Actor::roll_to_hit(int attack, int defence) {
 	const int r = Random::below(30);
-	return r != 0 && (attack + r - defence > 13 || r == 29);
+	// In 64 bits: the sum of a mod's extreme values must not wrap.
+	return r != 0 && (int64_t{attack} + r - defence > 13 || r == 29);
 }
 
 void Actor::consume_food() {

@@ -105,7 +105,40 @@ const World_map* schedule_switch_current_map() {
 }
 } // namespace
 
+bool Actor::schedule_switch_refused(int new_schedule_type) const {
+	if (schedule_ending) {
+		std::cerr << "NPC " << get_npc_num() << " asked for schedule " << new_schedule_type
+		          << " while its schedule was ending: refused" << std::endl;
+		return true;
+	}
+	if (schedule_switches >= most_nested_schedule_switches) {
+		std::cerr << "NPC " << get_npc_num() << " asked for schedule " << new_schedule_type << " within "
+		          << most_nested_schedule_switches << " nested schedule switches: refused" << std::endl;
+		return true;
+	}
+	return false;
+}
+
+void Actor::end_schedule(int new_schedule_type) {
+	if (!schedule) {
+		return;
+	}
+	schedule_ending = true;
+	schedule->ending(new_schedule_type);
+	schedule_ending = false;
+}
+
 void Actor::change_schedule(int new_schedule_type, std::unique_ptr<Schedule>* holder) {
+	if (schedule_switch_refused(new_schedule_type)) {
+		return;
+	}
+	// The actor stays while its schedule's usecode runs, whatever that does.
+	const Game_object_shared keep = weak_from_this().lock();
+	++schedule_switches;
+	struct Switch_count {
+		int8_t& count;
+		~Switch_count() { --count; }
+	} counted{schedule_switches};
 	// A walk that usecode set going outlives the NPC's change of activity.
 	If_else_path_actor_action* scripted_walk = action ? action->as_if_else_path() : nullptr;
 	if (scripted_walk == nullptr || scripted_walk->is_done()) {
@@ -116,9 +149,7 @@ void Actor::change_schedule(int new_schedule_type, std::unique_ptr<Schedule>* ho
 		frame_time = 0;
 		assign_action(nullptr);
 	}
-	if (schedule) {
-		schedule->ending(new_schedule_type);
-	}
+	end_schedule(new_schedule_type);
 	if (holder != nullptr && *holder) {
 		schedule = std::move(*holder);
 	} else {
@@ -153,14 +184,15 @@ void Actor::set_schedule_and_place(int new_schedule_type, const Tile_pos& dest, 
 	if (schedule && new_schedule_type == schedule_type && schedule->keeps_working() && distance_to_tile(dest) <= 16) {
 		return;
 	}
+	if (schedule_switch_refused(new_schedule_type)) {
+		return;
+	}
 	if (action) {
 		action->stop(this);
 		add_dirty_area();
 	}
 	frame_time = 0;
-	if (schedule) {
-		schedule->ending(new_schedule_type);
-	}
+	end_schedule(new_schedule_type);
 	schedule_loc = dest;
 	const World_map* map = schedule_switch_current_map();
 	const bool other_map = get_chunk() != nullptr && map_number() != current_map_number();

@@ -131,9 +131,9 @@ void finger_motion(Game_window& gwin, const SDL_Event& event) {
 } // namespace
 
 int32_t wizard_eye_limit_ms(int units, int std_delay) {
-	const int64_t limit = static_cast<int64_t>(units) * std_delay * 3 / 2;
-	return static_cast<int32_t>(
-	    std::clamp<int64_t>(limit, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+	const int64_t limit = int64_t{std::clamp(units, 0, wizard_eye_most_units)} *
+	                      std::clamp(std_delay, 0, wizard_eye_longest_delay) * 3 / 2;
+	return static_cast<int32_t>(limit);
 }
 
 void wizard_eye_loop(int duration_ms) {
@@ -145,7 +145,8 @@ void wizard_eye_loop(int duration_ms) {
 	const int h = gwin->get_game_height();
 	const int cx = w / 2;
 	const int cy = h / 2;
-	const uint32_t end_tick = wizard_eye_now_ticks() + static_cast<uint32_t>(duration_ms);
+	const int32_t longest = wizard_eye_limit_ms(wizard_eye_most_units, wizard_eye_longest_delay);
+	const uint32_t end_tick = wizard_eye_now_ticks() + static_cast<uint32_t>(std::clamp(duration_ms, 0, longest));
 	Pointer_cursor* pointer = Pointer_cursor::current();
 	const bool was_visible = pointer != nullptr && pointer->is_visible();
 	uint32_t render_tick = 0;

@@ -12,8 +12,12 @@
 void wizard_eye_loop(int duration_ms);
 
 #include <cstdint>
-// The view's time for a usecode's count of 1.5 standard delays each, in 64
-// bits and held to what 32 bits say.
+// The view's time for a usecode's count of 1.5 standard delays each. A
+// count below 0 is no time, and one above what a usecode immediate can say
+// (16 bits) is held there; the delay is held to the longest a frame rate of
+// 1 gives. The loop holds its length to the same bounds.
+constexpr int wizard_eye_most_units = 0x7fff;
+constexpr int wizard_eye_longest_delay = 1000;
 int32_t wizard_eye_limit_ms(int units, int std_delay);
 
 #endif

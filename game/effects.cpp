@@ -26,6 +26,7 @@
 #include "usecode/ucmachine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -161,6 +162,14 @@ std::shared_ptr<Game_object> shared_of(Game_object* obj) {
 }
 
 bool earthquake_sound = false;
+
+// A sprite's pixel offset and its drift per step, as usecode gives them, are
+// held this far from the screen: far beyond any view, and what a tile's
+// pixels add to them does not overflow.
+constexpr int64_t most_sprite_offset = 1 << 20;
+int sprite_offset(int64_t v) {
+	return static_cast<int>(std::clamp(v, -most_sprite_offset, most_sprite_offset));
+}
 } // namespace
 
 Special_effect::~Special_effect() {
@@ -179,7 +188,8 @@ void Special_effect::end_effect() {
 // ---- Sprites ----
 
 Sprites_effect::Sprites_effect(int num, const Tile_pos& p, int dx, int dy, int delay, int first, int rep)
-    : sprite(num, first, shape_file_sprites), pos(p), deltax(dx), deltay(dy), repeat(rep) {
+    : sprite(num, first, shape_file_sprites), pos(p), deltax(sprite_offset(dx)), deltay(sprite_offset(dy)),
+      repeat(rep) {
 	frames = sprite.count_frames();
 	relay_sprite_effect(num, pos, first, rep);
 	queue(this, now() + static_cast<uint64_t>(std::max(delay, 0)));
@@ -187,8 +197,8 @@ Sprites_effect::Sprites_effect(int num, const Tile_pos& p, int dx, int dy, int d
 
 Sprites_effect::Sprites_effect(int num, Game_object* follow, int x, int y, int dx, int dy, int first, int rep)
     : sprite(num, first, shape_file_sprites), item(weak_of(follow)),
-      pos(follow != nullptr ? follow->get_tile_pos() : Tile_pos(-1, -1, -1)), xoff(x), yoff(y), deltax(dx),
-      deltay(dy), repeat(rep) {
+      pos(follow != nullptr ? follow->get_tile_pos() : Tile_pos(-1, -1, -1)), xoff(sprite_offset(x)),
+      yoff(sprite_offset(y)), deltax(sprite_offset(dx)), deltay(sprite_offset(dy)), repeat(rep) {
 	frames = sprite.count_frames();
 	relay_sprite_effect(num, pos, first, rep);
 	queue(this, now());
@@ -256,8 +266,8 @@ bool Sprites_effect::sprite_step(uint64_t t) {
 	if (auto followed = item.lock()) {
 		pos = followed->get_tile_pos();
 	}
-	xoff += deltax;
-	yoff += deltay;
+	xoff = sprite_offset(int64_t{xoff} + deltax);
+	yoff = sprite_offset(int64_t{yoff} + deltay);
 	sprite.set_frame(new_frame);
 	add_dirty(new_frame);
 	queue(this, next);

@@ -8,6 +8,7 @@
 #include "world/world_map.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 // The low bit of each of the first n counters of a word.
@@ -318,14 +319,18 @@ bool Chunk_cache::is_blocked(int height, int lift, int tx, int ty, int& new_lift
 		const Level* level = blocked_levels[static_cast<size_t>(z / 8)].get();
 		return level && (((*level)[static_cast<size_t>(index)] >> (2 * (z % 8))) & 3) != 0;
 	};
+	const int highest = static_cast<int>(std::min<size_t>(groups * 8, 256));
 	const auto space_free = [&](int s) {
 		// Within the lowest eight lifts one look at the tile's word answers.
-		if (s >= 0 && height >= 0 && s + height <= 8) {
+		if (s >= 0 && height >= 0 && height <= 8 && s <= 8 - height) {
 			const Level* level = groups ? blocked_levels[0].get() : nullptr;
 			const uint32_t lifts = ((1u << (2 * height)) - 1u) << (2 * s);
 			return !level || ((*level)[static_cast<size_t>(index)] & lifts) == 0;
 		}
-		for (int z = s; z < s + height; z++) {
+		// Only the levels the cache holds can block: a mod's lift far
+		// outside them is looked at there alone.
+		const int top = static_cast<int>(std::min<int64_t>(int64_t{s} + height, highest));
+		for (int z = std::max(s, 0); z < top; z++) {
 			if (blocked(z)) {
 				return false;
 			}
@@ -333,14 +338,17 @@ bool Chunk_cache::is_blocked(int height, int lift, int tx, int ty, int& new_lift
 		return true;
 	};
 	const auto floor_below = [&](int z) {
-		for (int b = z - 1; b >= 0; b--) {
+		if (z <= 0) {
+			return 0;
+		}
+		for (int b = std::min(z, highest) - 1; b >= 0; b--) {
 			if (blocked(b)) {
 				return b + 1;
 			}
 		}
 		return 0;
 	};
-	const int zmax = std::min(lift + max_rise, 255);
+	const int zmax = static_cast<int>(std::min<int64_t>(int64_t{lift} + max_rise, 255));
 	new_lift = lift;
 	int z = lift;
 	while (z <= zmax && (blocked(z) || !space_free(z))) {

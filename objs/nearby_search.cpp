@@ -65,6 +65,9 @@ int collect(std::vector<T*>& vec, int x, int y, int shape, int distance, int mas
 	if (distance < 0) {
 		distance = default_distance;
 	}
+	// A square of the world's side covers it all; a larger distance would
+	// only overflow the square's arithmetic.
+	distance = std::min(distance, c_num_tiles / 2);
 	if (mask == 4 && shape > 0) {
 		mask = 0;
 	}

@@ -20,6 +20,7 @@
 #include <SDL3/SDL.h>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 constexpr int avatar_face_number = 356;
@@ -203,7 +204,9 @@ int Usecode_machine::face_shape_for(const Uc_value& v, Actor*& actor, int& frame
 		}
 	} else {
 		actor = as_actor_or_null(obj);
-		face = std::abs(v.to_int());
+		// INT_MIN has no magnitude in an int: it names what INT_MAX names.
+		const int n = v.to_int();
+		face = n == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : std::abs(n);
 		if (face == avatar_face_number) {
 			face = 0;
 		}

@@ -6,6 +6,7 @@
 #include "actors/monster_actor.h"
 #include "actors/path_walk.h"
 #include "audio/audio.h"
+#include "files/exceptions.h"
 #include "files/random.h"
 #include "friend/combat_hooks.h"
 #include "friend/friend_play.h"
@@ -211,8 +212,15 @@ Uc_value Usecode_internal::run_schedule(Uc_value* parms, int) {
 
 Uc_value Usecode_internal::revert_schedule(Uc_value* parms, int) {
 	Actor* npc = as_actor_or_null(value_to_object(parms[0]));
-	if (npc != nullptr && combat_window() != nullptr) {
+	if (npc == nullptr || combat_window() == nullptr) {
+		return Uc_value();
+	}
+	// The reader replaces the list only once it has read it whole, so a
+	// missing or cut file leaves the NPC as it was.
+	try {
 		combat_window()->revert_npc_schedule(npc);
+	} catch (const file_exception& e) {
+		std::cerr << "revert_schedule: NPC " << npc->get_npc_num() << " keeps its schedule: " << e.what() << std::endl;
 	}
 	return Uc_value();
 }
@@ -220,7 +228,9 @@ Uc_value Usecode_internal::revert_schedule(Uc_value* parms, int) {
 Uc_value Usecode_internal::sit_down(Uc_value* parms, int) {
 	Actor* npc = as_actor_or_null(value_to_object(parms[0]));
 	Game_object* chair = value_to_object(parms[1]);
-	if (npc == nullptr || chair == nullptr) {
+	// A chair or sitter out of the world (taken out, never placed, inside
+	// a container) has no seat to walk to.
+	if (npc == nullptr || chair == nullptr || npc->get_chunk() == nullptr || chair->get_chunk() == nullptr) {
 		return Uc_value();
 	}
 	std::unique_ptr<Schedule> sit = std::make_unique<Sit_schedule>(npc, chair);
@@ -421,7 +431,7 @@ Uc_value Usecode_internal::set_to_attack(Uc_value* parms, int) {
 	if (!tval.is_array() || tval.count() < 3) {
 		return Uc_value(0);
 	}
-	const auto wrap = [](int v) { return ((v + c_num_tiles) % c_num_tiles + c_num_tiles) % c_num_tiles; };
+	const auto wrap = [](int v) { return (v % c_num_tiles + c_num_tiles) % c_num_tiles; };
 	const Tile_pos tile(wrap(integer(tval.element(1))), wrap(integer(tval.element(2))),
 	                    tval.count() > 3 ? integer(tval.element(3)) : 0);
 	npc->set_strike(nullptr, tile, weapon);

@@ -191,8 +191,12 @@ Uc_value Usecode_internal::add_items_to_party(int count, int shape, int quality,
 	constexpr int temporary_flag = 18;
 	Game_window* gwin = Game_window::get_instance();
 	Actor* avatar = gwin != nullptr ? gwin->get_main_actor() : nullptr;
+	// Pieces that take no room would find a spot without end: a count that a
+	// mod's usecode made huge places this many at most, the rest is lost.
+	constexpr int most_ground_pieces = 256;
 	int placed = 0;
-	while (count > 0 && avatar != nullptr) {
+	int pieces = 0;
+	while (count > 0 && avatar != nullptr && pieces++ < most_ground_pieces) {
 		const int frame = frame_number == any_number ? 0 : frame_number;
 		const int dir = Random::between(0, 32767) % 8;
 		const Tile_pos spot =

@@ -16,7 +16,10 @@
 #include "usecode/ucinternal.h"
 #include "usecode/usecode_script.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <iostream>
+#include <limits>
 
 namespace {
 constexpr int npcs_avatar_number = -356;
@@ -237,7 +240,10 @@ Uc_value Usecode_internal::set_npc_prop(Uc_value* parms, int) {
 	if (prop == female_property) {
 		actor->set_property_value(prop, delta);
 	} else {
-		actor->set_property_value(prop, actor->property_value(prop) + delta);
+		// A mod's extreme change stops at the ends of an int.
+		const int64_t sum = int64_t{actor->property_value(prop)} + delta;
+		actor->set_property_value(prop, static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(),
+		                                                                   std::numeric_limits<int>::max())));
 	}
 	return Uc_value(1);
 }

@@ -495,8 +495,9 @@ Uc_value Usecode_internal::is_not_blocked(Uc_value* parms, int) {
 	if (!pos.is_array() || pos.count() < 3) {
 		return Uc_value(0);
 	}
-	const int x = objects_int_of(pos.element(0));
-	const int y = objects_int_of(pos.element(1));
+	// The tile wraps into the world before the footprint's corner is taken.
+	const int x = wrap_tile(objects_int_of(pos.element(0)));
+	const int y = wrap_tile(objects_int_of(pos.element(1)));
 	const int lift = objects_int_of(pos.element(2));
 	const int frame = objects_int_of(parms[2]);
 	const Shape_info& info = info_of_shape(objects_int_of(parms[1]));

@@ -307,7 +307,12 @@ Uc_value Usecode_internal::obj_sprite_effect(Uc_value* parms, int) {
 	Game_object* obj = value_to_object(parms[0]);
 	const int sprite = time_int_of(parms[1]);
 	if (obj != nullptr && valid_sprite(sprite)) {
-		add_effect(std::make_unique<Sprites_effect>(sprite, obj, -time_int_of(parms[2]), -time_int_of(parms[3]),
+		// The offsets point the other way; INT_MIN turns into INT_MAX.
+		const auto opposite = [](int v) {
+			return v == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -v;
+		};
+		add_effect(std::make_unique<Sprites_effect>(sprite, obj, opposite(time_int_of(parms[2])),
+		                                            opposite(time_int_of(parms[3])),
 		                                            time_int_of(parms[4]), time_int_of(parms[5]), time_int_of(parms[6]),
 		                                            time_int_of(parms[7])));
 	}

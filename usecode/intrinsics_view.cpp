@@ -213,8 +213,9 @@ Uc_value Usecode_internal::display_area(Uc_value* parms, int) {
 	if (!pos.is_array() || pos.count() < 3 || gwin == nullptr) {
 		return Uc_value();
 	}
-	const int x = int_of(pos.element(0));
-	const int y = int_of(pos.element(1));
+	// The view's corner is taken from a tile in the world.
+	const int x = wrap_tile(int_of(pos.element(0)));
+	const int y = wrap_tile(int_of(pos.element(1)));
 	int map = -1;
 	if (pos.count() >= 4) {
 		map = pos.element(3).is_int() ? pos.element(3).to_int() : 0;
@@ -317,10 +318,12 @@ Uc_value Usecode_internal::remove_from_area(Uc_value* parms, int) {
 	const int frame = int_of(parms[1]);
 	const Uc_value& from = parms[2];
 	const Uc_value& to = parms[3];
-	const int fx = int_of(from.element(0));
-	const int fy = int_of(from.element(1));
-	const int tx = int_of(to.element(0));
-	const int ty = int_of(to.element(1));
+	// Corners beyond the world's edges stop at them.
+	const auto in_world = [](int v) { return std::clamp(v, 0, c_num_tiles - 1); };
+	const int fx = in_world(int_of(from.element(0)));
+	const int fy = in_world(int_of(from.element(1)));
+	const int tx = in_world(int_of(to.element(0)));
+	const int ty = in_world(int_of(to.element(1)));
 	if (tx < fx || ty < fy) {
 		return Uc_value();
 	}
@@ -470,8 +473,15 @@ Uc_value Usecode_internal::run_endgame(Uc_value* parms, int) {
 		} catch (const std::exception& e) {
 			std::cerr << "run_endgame: " << e.what() << std::endl;
 		}
-		if (current_game != nullptr) {
-			current_game->show_credits();
+		// Damaged credits end the game without them.
+		try {
+			if (current_game != nullptr) {
+				current_game->show_credits();
+			}
+		} catch (const quit_exception&) {
+			throw;
+		} catch (const std::exception& e) {
+			std::cerr << "run_endgame: " << e.what() << std::endl;
 		}
 	}
 	quit_state = 1;

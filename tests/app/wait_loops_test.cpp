@@ -19,6 +19,8 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -203,6 +205,20 @@ TEST_F(Wait_loops, AWizardEyeOfNoTimeRendersOnceAndComesBackToTheAvatar) {
 		black_rows += all_black ? 1 : 0;
 	}
 	EXPECT_EQ(black_rows, 0);
+}
+
+// A length below zero, as a mod's usecode may compute, is no time: one
+// cycle, as a length of 0; one beyond the longest view ends with it.
+TEST_F(Wait_loops, AWizardEyeOfANegativeLengthIsOneCycle) {
+	start(320, 200);
+	for (const int length : {-1, -5000, std::numeric_limits<int>::min(), std::numeric_limits<int>::min() + 1}) {
+		SCOPED_TRACE(length);
+		const int frames = gwin().get_shown_frames();
+		const uint64_t before = clock.now();
+		wizard_eye_loop(length);
+		EXPECT_LT(clock.now() - before, 20u) << "one cycle";
+		EXPECT_EQ(gwin().get_shown_frames(), frames + 1);
+	}
 }
 
 TEST_F(Wait_loops, TheWizardEyeBlacksOutAllButTheMiddle320By200) {

@@ -15,7 +15,9 @@
 #include "shapes/miscinf.h"
 #include "support/actor_fixtures.h"
 #include "support/failing_writes.h"
+#include "support/captured_output.h"
 #include "support/npc_file_fixtures.h"
+#include "usecode/ucinternal.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -432,6 +434,51 @@ TEST_F(NpcFiles, RevertingGivesOneNpcItsStaticListAgain) {
 	extra->set_schedule_list(given);
 	gwin().revert_npc_schedule(extra.get());
 	EXPECT_EQ(*extra->schedule_list(), own);
+}
+
+// revert_schedule from usecode: a static schedule file that is missing or
+// cut leaves the NPC its list and says why in one line; the game goes on.
+TEST_F(NpcFiles, TheRevertIntrinsicKeepsTheListWhenTheStaticFileFails) {
+	read_npcs_from(npc_file(4, 0));
+	const Bytes whole = test_support::schedule_dat(Schedule_form::full, {{{1, 2, 3, 4}}, {{5, 6, 7, 8}, {6, 7, 8, 9}}});
+	struct Case {
+		const char* what;
+		bool present;
+		size_t keep; // bytes of the whole file kept
+	};
+	const Case cases[] = {
+	    {"no static file", false, 0},
+	    {"an empty one", true, 0},
+	    {"cut in the offsets", true, 10},
+	    {"cut in NPC 2's entries", true, whole.size() - 4},
+	};
+	Usecode_internal machine{Usecode_internal::Empty_table{}};
+	const std::string file = rules.world().folders().dir().str() + "/static/schedule.dat";
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		std::filesystem::remove(file);
+		if (c.present) {
+			rules.world().folders().write_static("schedule.dat", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.keep)));
+		}
+		Actor* two = gwin().npc_by_number(2);
+		const std::vector<Schedule_entry> own{{3, 3, 127, 0, 3, 3, 0}};
+		std::vector<Schedule_entry> given = own;
+		two->set_schedule_list(given);
+		Uc_value parms[13];
+		parms[0] = Uc_value(two->shared_from_this());
+		test_support::Captured_stream err(std::cerr);
+		EXPECT_NO_THROW(machine.revert_schedule(parms, 1));
+		EXPECT_EQ(*two->schedule_list(), own);
+		const std::string text = err.text();
+		EXPECT_EQ(text.rfind("revert_schedule: NPC 2 keeps its schedule: ", 0), 0u) << text;
+		EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+	}
+	// The whole file still reverts.
+	rules.world().folders().write_static("schedule.dat", whole);
+	Uc_value parms[13];
+	parms[0] = Uc_value(gwin().npc_by_number(2)->shared_from_this());
+	machine.revert_schedule(parms, 1);
+	EXPECT_EQ(gwin().npc_by_number(2)->schedule_list()->size(), 2u);
 }
 
 // ---- The files on disk and the failure table ----

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <typeinfo>
@@ -20,7 +21,9 @@ using test_support::Town_world;
 namespace {
 
 // Walker counts its steps in its member and notes its ending; Mute has no
-// now_what; Lone has nothing but now_what.
+// now_what; Lone has nothing but now_what. Restless asks, while it ends, for
+// its own type again (132); Fickle asks for its own type (133) whenever it
+// is asked what to do; function 0x813, which asks, counts its calls.
 constexpr const char* scripted_schedule_program = R"(
 symbols
   class Walker 0
@@ -37,6 +40,17 @@ symbols
   class Lone 2
     symbol now_what 0 0x812
     methods 0x812
+    vars 0
+  endclass
+  class Restless 3
+    symbol now_what 0 0x812
+    symbol ending 0 0x813
+    methods 0x812 0x813
+    vars 0
+  endclass
+  class Fickle 4
+    symbol now_what 0 0x813
+    methods 0x813
     vars 0
   endclass
 end
@@ -69,11 +83,24 @@ function 0x812
     pop static 0
     ret
 end
+function 0x813
+  args 1
+  code
+    push itemref
+    callis 0x1c 1
+    push itemref
+    calli 0x1d 2
+    pushi 1
+    push static 0
+    add
+    pop static 0
+    ret
+end
 )";
 
 class Scripted : public testing::Test {
 protected:
-	Scripted() : town(test_support::open_ground(20, 3)), usecode(town, scripted_schedule_program, {"Walker", "Mute", "Lone", "Ghost"}) {
+	Scripted() : town(test_support::open_ground(20, 3)), usecode(town, scripted_schedule_program, {"Walker", "Mute", "Lone", "Ghost", "Restless", "Fickle"}) {
 		npc = town.resident(3, "Scripted", town.at(5, 1));
 	}
 	int static_of(int fun, int n) { return usecode.static_of(fun, n); }
@@ -161,6 +188,44 @@ TEST_F(Scripted, WithoutNowWhatTheNpcStaysIdle) {
 	town.run(3000);
 	EXPECT_EQ(npc->get_action(), nullptr);
 	EXPECT_EQ(npc->get_tile_pos(), town.at(5, 1));
+}
+
+// A schedule that switches itself from its own methods must not recurse
+// without end: the switch asked for while the schedule ends is refused, and
+// switches asked for from now_what nest only so deep; each refusal is one
+// line.
+TEST_F(Scripted, ASwitchFromWithinTheSwitchIsBounded) {
+	struct Case {
+		const char* what;
+		int first;     // the type set first
+		int then;      // the type switched to after it (-1: none)
+		int calls;     // the calls of the asking method
+		int final_type;
+		const char* message_start;
+		int lines;
+	};
+	const Case cases[] = {
+	    {"the ending asks for its own type", 132, 7, 1, 7,
+	     "NPC 3 asked for schedule 132 while its schedule was ending: refused", 1},
+	    {"now_what asks for its own type", 133, -1, 8, 133,
+	     "NPC 3 asked for schedule 133 within 8 nested schedule switches: refused", 1},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		npc->change_schedule(7);
+		const int calls_before = static_of(0x813, 0);
+		Captured_stream err(std::cerr);
+		npc->change_schedule(c.first);
+		if (c.then >= 0) {
+			npc->change_schedule(c.then);
+		}
+		EXPECT_EQ(npc->get_schedule_type(), c.final_type);
+		EXPECT_EQ(static_of(0x813, 0) - calls_before, c.calls);
+		const std::string text = err.text();
+		EXPECT_EQ(text.rfind(c.message_start, 0), 0u) << text;
+		EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.lines) << text;
+		npc->change_schedule(7);
+	}
 }
 
 } // namespace

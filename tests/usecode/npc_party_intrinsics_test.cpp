@@ -451,9 +451,28 @@ TEST_F(Npc_party_intrinsics, ScenesAndTheWizardEyesLimit) {
 	EXPECT_NE(err.text().find("play_scene: refused"), std::string::npos);
 
 	const int delay = gwin().get_std_delay();
-	EXPECT_EQ(wizard_eye_limit_ms(10, delay), 10 * delay * 3 / 2);
-	EXPECT_EQ(wizard_eye_limit_ms(std::numeric_limits<int>::max(), delay), std::numeric_limits<int32_t>::max());
-	EXPECT_EQ(wizard_eye_limit_ms(std::numeric_limits<int>::min(), delay), std::numeric_limits<int32_t>::min());
+	// A count below 0 is no time; above a usecode immediate's 16 bits it is
+	// held there, and the delay at the longest a frame rate of 1 gives.
+	struct Limit_case {
+		int units;
+		int delay;
+		int32_t ms;
+	};
+	const Limit_case limits[] = {
+	    {10, delay, 10 * delay * 3 / 2},
+	    {0, delay, 0},
+	    {-1, delay, 0},
+	    {std::numeric_limits<int>::min(), delay, 0},
+	    {0x7fff, delay, 0x7fff * delay * 3 / 2},
+	    {std::numeric_limits<int>::max(), delay, 0x7fff * delay * 3 / 2},
+	    {std::numeric_limits<int>::max(), 200, 0x7fff * 200 * 3 / 2},
+	    {std::numeric_limits<int>::max(), std::numeric_limits<int>::max(), 0x7fff * 1000 * 3 / 2},
+	    {10, -100, 0},
+	};
+	for (const Limit_case& c : limits) {
+		SCOPED_TRACE(testing::Message() << c.units << " at " << c.delay);
+		EXPECT_EQ(wizard_eye_limit_ms(c.units, c.delay), c.ms);
+	}
 }
 
 TEST_F(Npc_party_intrinsics, KeyringIntrinsicsKeepEachKeyOnce) {
