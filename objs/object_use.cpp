@@ -21,7 +21,10 @@
 #include "tools/editor_server.h"
 #include "usecode/ucmachine.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <iostream>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -258,7 +261,9 @@ int Game_object::deal_damage(Game_object* attacker, int strength, int points, in
 		if (type != no_harm_type_a && strength / 3 >= 1) {
 			bonus = 1 + random_below(strength / 3);
 		}
-		damage = points > 0 ? bonus + 1 + random_below(points) : bonus;
+		// Usecode may ask for any strength: the sum stays an int.
+		const int64_t rolled = points > 0 ? int64_t{bonus} + 1 + random_below(points) : bonus;
+		damage = static_cast<int>(std::min<int64_t>(rolled, std::numeric_limits<int>::max()));
 	}
 	if (damage <= 0) {
 		Object_sfx::play(this, translate_sound_effect(5), 20);
@@ -269,7 +274,8 @@ int Game_object::deal_damage(Game_object* attacker, int strength, int points, in
 
 int Game_object::lose_health(int damage, int type, Game_object* attacker, int*) {
 	const int hps = get_hit_points_value();
-	if (type == no_harm_type_a || type == no_harm_type_b || hps == 0) {
+	// A damage below one, as usecode may pass, neither harms nor heals.
+	if (damage <= 0 || type == no_harm_type_a || type == no_harm_type_b || hps == 0) {
 		return 0;
 	}
 	const Shape_info& info = get_info();

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <set>
 #include <string>
 
@@ -308,6 +310,10 @@ TEST_F(ObjectDamage, LoseHealthByDamageType) {
 	    {"a volatile explosive hit by fire explodes", keg, 10, 2, 1, 2, 1, true},
 	    {"a volatile explosive takes a small hit", keg, 10, 2, 0, 2, 8, false},
 	    {"a volatile explosive broken explodes", keg, 10, 10, 0, 10, 1, true},
+	    // Usecode may pass any int: no damage below one harms, or heals.
+	    {"a damage of INT_MIN", vase, 10, INT_MIN, 0, 0, 10, false},
+	    {"a damage of -5", vase, 10, -5, 0, 0, 10, false},
+	    {"a damage of INT_MAX breaks", vase, 10, INT_MAX, 0, INT_MAX, 10, false},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
