@@ -1339,9 +1339,17 @@ int Usecode_internal::run_frames() {
 				const int members = std::max(cls->get_num_vars(), 0);
 				Uc_value inst(0);
 				inst.make_class_object(cls, members);
-				for (int i = 0; i < members; i++) {
-					*inst.member_slot(i) = pop();
+				// A class may declare 65,535 members: those the stack lacks are
+				// int 0 with one underflow line, and each member is a budget
+				// step, so that a loop of such objects ends with its budget.
+				const size_t present = std::min(static_cast<size_t>(members), sp);
+				for (size_t i = 0; i < static_cast<size_t>(members); i++) {
+					*inst.member_slot(static_cast<int>(i)) = i < present ? pop() : Uc_value(0);
 				}
+				if (present < static_cast<size_t>(members)) {
+					report_underflow();
+				}
+				spend_steps(static_cast<uint64_t>(members));
 				push(std::move(inst));
 				break;
 			}

@@ -1168,3 +1168,48 @@ TEST(UsecodeOpcodes, LengthsFollowTheTable) {
 }
 
 } // namespace
+
+// A class of many members made on a stack that holds none: one underflow
+// line for what is missing, and a budget step per member, so that a loop of
+// such objects ends with its budget instead of filling the memory.
+TEST_F(Interp, AClassOfManyMembersCostsItsMembersAndOneUnderflowLine) {
+	load(R"(
+symbols
+  class Big 0
+    vars 5000
+  endclass
+end
+function 0x800
+  code
+    clscreate 0
+    pop static 0
+    push static 1
+    pushi 1
+    add
+    pop static 1
+    ret
+end
+function 0x801
+  code
+  again:
+    clscreate 0
+    pop static 0
+    push static 1
+    pushi 1
+    add
+    pop static 1
+    jmp again
+end
+)");
+	{
+		Captured_stream err(std::cerr);
+		EXPECT_EQ(m().run_function(0x800, nullptr, 1), 1);
+		EXPECT_EQ(err.text(), "Stack underflow on function 0800 at IP 0000\n");
+	}
+	m().set_instruction_budget(60000);
+	Captured_stream err(std::cerr);
+	m().run_function(0x801, nullptr, 1);
+	EXPECT_NE(err.text().find("budget of 60000 instructions is spent"), std::string::npos) << err.text().substr(0, 400);
+	// Twelve objects of 5,000 members fill the budget, not 10,000 of them.
+	EXPECT_LE(std::stoi(static_text(0x800, 1), nullptr, 16), 13) << static_text(0x800, 1);
+}
