@@ -79,6 +79,10 @@ void glide_around(Actor* actor, Move&& move) {
 // A movable object leaves its container before it goes on the map; the
 // hold keeps it alive between the two.
 void move_out_of_owner(Game_object* object, int x, int y, int lift) {
+	// A place off the world would leave the object in neither.
+	if (x < 0 || x >= c_num_tiles || y < 0 || y >= c_num_tiles) {
+		return;
+	}
 	const Game_object_shared hold = object->shared_from_this();
 	if (Container_game_object* owner = object->get_owner()) {
 		owner->remove(object);

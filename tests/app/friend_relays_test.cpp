@@ -350,6 +350,15 @@ TEST_F(FriendRelays, MovesKeepTheGlideOnlyOnTheSameMapWithSmoothWalking) {
 	EXPECT_EQ(stone->get_owner(), nullptr);
 	EXPECT_NE(stone->get_chunk(), nullptr);
 	EXPECT_EQ(stone->get_tile_pos(), Tile_pos(101, 103, 0));
+	// A place off the world leaves it where it was, not lost between.
+	auto kept = rules.item(ws::stone);
+	ASSERT_TRUE(bag->add(kept.get(), true));
+	for (const Tile_pos off : {Tile_pos(3072, 10, 0), Tile_pos(-1, 10, 0), Tile_pos(10, 4095, 0)}) {
+		move_with_glide(kept.get(), off);
+		EXPECT_EQ(kept->get_owner(), bag.get());
+	}
+	move_with_glide(&npc(3), 5000, 5, 0);
+	EXPECT_EQ(npc(3).get_tile_pos(), Tile_pos(116, 100, 0));
 	Game_object* as_object = &npc(2);
 	move_with_glide(as_object, 115, 101, 0);
 	EXPECT_EQ(npc(2).get_tile_pos(), Tile_pos(115, 101, 0));
