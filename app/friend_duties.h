@@ -1,6 +1,8 @@
 #ifndef LNTF_APP_FRIEND_DUTIES_H
 #define LNTF_APP_FRIEND_DUTIES_H
 
+#include <cstdint>
+
 // The Friend Mode share of every main-loop pass: the host's (admitting and
 // dropping guests, replicating its world, autosaving) while hosting is on,
 // else the guest's (applying the host's updates, predicting its
@@ -8,5 +10,17 @@
 // full false.
 void run_host_duties(bool full);
 void run_guest_duties(bool full);
+
+// What the host's passes remember between them.
+struct Friend_host_state {
+	// The Avatar's place and frame last sent (-1: none yet).
+	int avatar_x = -1;
+	int avatar_y = -1;
+	int avatar_lift = -1;
+	int avatar_frame = -1;
+	// The next 500 ms relay tick (0: due at once).
+	uint32_t relay_ticks = 0;
+};
+Friend_host_state& friend_host_state();
 
 #endif

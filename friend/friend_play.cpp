@@ -1,4 +1,5 @@
 #include "friend/friend_play.h"
+#include "app/friend_relays.h"
 #include "objs/ireg_game_object.h"
 
 #include "conf/config_store.h"
@@ -302,3 +303,25 @@ bool modal_keeps_world_running() {
 	const bool requested = take_unpaused_modal_request();
 	return requested && friend_mode_active() && !main_loop_state().in_modal_pass;
 }
+
+namespace {
+bool world_held = false;
+} // namespace
+
+// Of the world transfer only the parts that exist go out: the NPC table in
+// full and the music after it.
+void send_world(int) {
+	world_held = true;
+	send_actor_table_diff(true);
+	send_music_state();
+}
+
+bool guest_holds_world() {
+	return world_held;
+}
+
+void set_guest_holds_world(bool on) {
+	world_held = on;
+}
+
+void end_guest_attack(Friend_player_record&, const std::string&) {}
