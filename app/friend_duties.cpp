@@ -4,7 +4,11 @@
 #include "app/friend_relays.h"
 #include "app/party_queries.h"
 #include "files/ticks.h"
+#include "app/run_program.h"
+#include "friend/coop_interface.h"
+#include "friend/format_message.h"
 #include "friend/friend_play.h"
+#include "friend/player_orders.h"
 #include "friend/friend_session.h"
 #include "friend/player_records.h"
 #include "game/gamewin.h"
@@ -177,5 +181,183 @@ void run_host_duties(bool full) {
 	}
 }
 
-// The guest's share is not built yet: nothing of the host's is applied.
-void run_guest_duties(bool) {}
+Friend_guest_state& friend_guest_state() {
+	static Friend_guest_state state;
+	return state;
+}
+
+namespace {
+constexpr int message_joined = 5904;
+constexpr int message_removed = 5906;
+constexpr int message_host_stopped = 5907;
+constexpr int message_link_lost = 5908;
+constexpr uint32_t quit_delay_ms = 4000;
+constexpr int kind_vitals = 22;
+constexpr int party_member_flag = 6;
+constexpr int flag_avatar_held = 16;
+
+void apply_host_ready(Game_window& gwin, const Byte_record& payload) {
+	coop_flags().host_busy = !payload.empty() && payload[0] != 0;
+	Actor* avatar = gwin.get_main_actor();
+	if (payload.size() < 2 || avatar == nullptr) {
+		return;
+	}
+	const bool held = payload[1] != 0;
+	if (avatar->get_flag(flag_avatar_held) != held) {
+		if (held) {
+			avatar->set_flag(flag_avatar_held);
+		} else {
+			avatar->clear_flag(flag_avatar_held);
+		}
+		gwin.set_all_dirty();
+	}
+}
+
+// Vitals of actors outside the party: strength and health, as far as the
+// payload goes.
+void apply_vitals(const Byte_record& payload) {
+	const uint8_t* data = payload.data();
+	const size_t size = payload.size();
+	uint64_t pos = 0;
+	const int count = read_u16le(data, size, pos);
+	for (int i = 0; i < count && pos < size; ++i) {
+		Game_object* obj = read_object_ref5(data, size, pos);
+		const int a = read_u16le(data, size, pos);
+		const int b = read_u16le(data, size, pos);
+		if (read_past_end(pos, size)) {
+			break;
+		}
+		Actor* actor = obj != nullptr ? obj->to_actor() : nullptr;
+		if (actor != nullptr && !actor->get_flag(party_member_flag)) {
+			actor->set_property_value(0, b);
+			actor->set_property_value(3, a);
+		}
+	}
+}
+
+void apply_blob(Game_window& gwin, const Friend_blob& blob) {
+	switch (blob.kind) {
+	case relay_kind::party_states:
+		apply_party_states(blob.payload);
+		break;
+	case relay_kind::player_busy:
+		apply_player_busy(blob.payload, 0);
+		break;
+	case kind_vitals:
+		apply_vitals(blob.payload);
+		break;
+	case relay_kind::hold_flag:
+		apply_hold_flag(blob.payload);
+		break;
+	case relay_kind::host_ready:
+		apply_host_ready(gwin, blob.payload);
+		break;
+	default:
+		// The world, snapshots and the other kinds come with their appliers.
+		break;
+	}
+}
+
+// The host's NPC places. A number the local NPC table lacks is the host's
+// mistake or a hostile record: dropped with a line, once per pass.
+void apply_npc_positions(Game_window& gwin) {
+	Friend_guest_state& state = friend_guest_state();
+	Friend_session& session = friend_session();
+	Friend_tile_record record;
+	int unknown = 0;
+	int first_unknown = -1;
+	while (session.take_npc_position(record)) {
+		if (state.assigned_companion >= 0 && record.number == state.assigned_companion) {
+			continue;
+		}
+		const int n = gwin.get_num_npcs();
+		if (record.number <= 0 || record.number >= n) {
+			if (unknown++ == 0) {
+				first_unknown = record.number;
+			}
+			continue;
+		}
+		if (static_cast<int>(state.npc_schedule_table.size()) < n) {
+			state.npc_schedule_table.resize(static_cast<size_t>(n), -1);
+		}
+		const uint32_t word = static_cast<uint32_t>(record.frame);
+		state.npc_schedule_table[static_cast<size_t>(record.number)] = static_cast<int>((word >> 16) & 0xff) - 1;
+		const int frame = static_cast<int>(word & 0xffff);
+		Actor* npc = gwin.npc_by_number(record.number);
+		if (npc == nullptr) {
+			continue;
+		}
+		if (state.npcs_put_waiting.insert(record.number).second) {
+			npc->change_schedule(schedule_wait);
+			npc->stop_action();
+		}
+		const Tile_pos t = npc->get_tile_pos();
+		if (t.x != record.x || t.y != record.y || t.z != record.lift) {
+			move_with_glide(npc, record);
+		}
+		if (npc->get_framenum() != frame) {
+			npc->change_frame(frame);
+		}
+	}
+	if (unknown != 0) {
+		std::cerr << "Friend Mode: position for NPC " << first_unknown << " past the NPC table dropped";
+		if (unknown > 1) {
+			std::cerr << " (" << unknown << " records)";
+		}
+		std::cerr << std::endl;
+	}
+}
+
+void end_of_link(Game_window& gwin, uint32_t now) {
+	Friend_guest_state& state = friend_guest_state();
+	Link_end how = Link_end::none;
+	if (friend_session().take_host_gone(how)) {
+		gwin.set_usecode_hold(false);
+		gwin.set_session_hold(false);
+		gwin.control_avatar_again();
+		state.assigned_companion = -1;
+		const int text = how == Link_end::removed        ? message_removed
+		                 : how == Link_end::host_stopped ? message_host_stopped
+		                                                 : message_link_lost;
+		show_friend_notice(format_message(message_id(text), {}));
+		state.quit_deadline = now + quit_delay_ms;
+		// 0 is "none": a clock there must still end the program.
+		if (state.quit_deadline == 0) {
+			state.quit_deadline = 1;
+		}
+	}
+	if (state.quit_deadline != 0 && reached(now, state.quit_deadline)) {
+		quit_state = 1;
+	}
+}
+} // namespace
+
+// So far the pass applies the host's paused flag, the one-byte flags, the
+// party records and vitals among the blobs, the NPC places, and the end of
+// the link; the world, snapshots, the party list, shape changes, the view,
+// the companion's assignment and predicted steps come with the play code
+// that does them.
+void run_guest_duties(bool) {
+	Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr) {
+		return;
+	}
+	Friend_session& session = friend_session();
+	const uint32_t now = static_cast<uint32_t>(Ticks::now_ms());
+	expire_emote_frames();
+	int joined = 0;
+	if (session.take_joined_player(joined)) {
+		show_friend_notice(format_message_arg(message_id(message_joined), session.host_name()));
+	}
+	bool paused = false;
+	if (session.take_host_paused(paused)) {
+		gwin->set_session_hold(paused);
+		gwin->set_all_dirty();
+	}
+	Friend_blob blob;
+	while (session.take_blob(blob)) {
+		apply_blob(*gwin, blob);
+	}
+	end_of_link(*gwin, now);
+	apply_npc_positions(*gwin);
+}

@@ -2,6 +2,8 @@
 #define LNTF_APP_FRIEND_DUTIES_H
 
 #include <cstdint>
+#include <set>
+#include <vector>
 
 // The Friend Mode share of every main-loop pass: the host's (admitting and
 // dropping guests, replicating its world, autosaving) while hosting is on,
@@ -22,5 +24,17 @@ struct Friend_host_state {
 	uint32_t relay_ticks = 0;
 };
 Friend_host_state& friend_host_state();
+
+// What the guest's passes remember between them.
+struct Friend_guest_state {
+	int assigned_companion = -1;
+	// The tick at which the program ends after the link ended (0 none).
+	uint32_t quit_deadline = 0;
+	// NPCs already switched to waiting on their first position record.
+	std::set<int> npcs_put_waiting;
+	// Per NPC number the schedule the host reported for it (-1 none).
+	std::vector<int> npc_schedule_table;
+};
+Friend_guest_state& friend_guest_state();
 
 #endif

@@ -1,10 +1,16 @@
 // The host's pass as far as it is built: world requests (once per player,
 // never inside a script's reduced pass), guests' moves of three and four
 // tiles and onto tiles the companion cannot stand on, the relay tick of the
-// NPC table and the places of the companions and the Avatar.
+// NPC table and the places of the companions and the Avatar. The guest's:
+// the end of the link, the joined notice, the host's pause and flags,
+// vitals at every length and the NPC places.
 #include "app/friend_duties.h"
 
 #include "app/friend_relays.h"
+#include "app/run_program.h"
+#include "friend/coop_interface.h"
+#include "friend/player_orders.h"
+#include "shapes/message_table.h"
 #include "files/ticks.h"
 #include "friend/friend_play.h"
 #include "friend/friend_session.h"
@@ -189,4 +195,161 @@ TEST_F(HostDuties, TheAvatarsPlaceGoesOutWhenItChanges) {
 	friend_session().set_connected(true);
 	run_host_duties(true);
 	EXPECT_EQ(packets_of(friend_record::host_avatar_position).size(), 1u) << "sent again after the link came back";
+}
+
+namespace {
+// A guest with the Avatar at (100, 100) and NPCs 1 and 2 near it; the
+// notice texts 5904 to 5908 read "text N".
+class GuestDuties : public testing::Test {
+protected:
+	GuestDuties() : clock(90000) {
+		avatar = rules.make_avatar();
+		avatar->move(100, 100, 0);
+		for (int i = 1; i <= 2; ++i) {
+			npcs.push_back(rules.make_npc(i));
+			npcs.back()->move(104 + i, 100, 0);
+		}
+		for (uint32_t m = 5904; m <= 5908; ++m) {
+			saved.emplace_back(Message_table::message_text(m));
+			Message_table::set_message(m, "text " + std::to_string(m) + " %s");
+		}
+		friend_session().reset();
+		friend_session().set_role(2);
+		friend_session().set_connected(true);
+		friend_session().set_host_name("Hana");
+		friend_guest_state() = Friend_guest_state{};
+		friend_relay_state() = Friend_relay_state{};
+		coop_flags() = Coop_flags{};
+		friend_notices().clear();
+		quit_state = 0;
+	}
+	~GuestDuties() override {
+		for (uint32_t m = 5904; m <= 5908; ++m) {
+			Message_table::set_message(m, saved[m - 5904]);
+		}
+		friend_session().reset();
+		friend_session().set_role(0);
+		friend_guest_state() = Friend_guest_state{};
+		coop_flags() = Coop_flags{};
+		friend_notices().clear();
+		quit_state = 0;
+	}
+	void npc_position(int npc, int x, int y, int lift, int schedule, int frame) {
+		Friend_tile_record record;
+		record.number = npc;
+		record.frame = ((schedule + 1) & 0xff) << 16 | frame;
+		friend_session().queue_tile_record(Friend_session::Tile_queue::npc_position, record,
+		                                   pack_tile_position(x, y, lift));
+	}
+
+	Ticks::Manual_clock clock;
+	Actor_world rules;
+	std::shared_ptr<Actor> avatar;
+	std::vector<std::shared_ptr<Actor>> npcs;
+	std::vector<std::string> saved;
+};
+} // namespace
+
+TEST_F(GuestDuties, TheEndOfTheLinkIsToldAndTheProgramEndsFourSecondsLater) {
+	struct Case {
+		Link_end how;
+		const char* notice;
+	};
+	const Case cases[] = {
+	    {Link_end::removed, "text 5906 "},
+	    {Link_end::host_stopped, "text 5907 "},
+	    {Link_end::lost, "text 5908 "},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.notice);
+		friend_session().reset();
+		friend_guest_state() = Friend_guest_state{};
+		friend_notices().clear();
+		quit_state = 0;
+		rules.window().set_session_hold(true);
+		rules.window().set_usecode_hold(true);
+		friend_session().end_link(c.how);
+		const std::string out = test_support::printed_by([] { run_guest_duties(true); });
+		EXPECT_NE(out.find(std::string("Friend Mode: ") + c.notice), std::string::npos) << out;
+		EXPECT_EQ(friend_notices(), std::vector<std::string>{c.notice});
+		EXPECT_FALSE(rules.window().session_hold());
+		EXPECT_FALSE(rules.window().usecode_hold());
+		clock.advance(3999);
+		run_guest_duties(false);
+		EXPECT_EQ(quit_state, 0);
+		EXPECT_EQ(friend_notices().size(), 1u) << "told once";
+		clock.advance(1);
+		run_guest_duties(false);
+		EXPECT_EQ(quit_state, 1);
+	}
+}
+
+TEST_F(GuestDuties, JoinedNoticeHostPauseAndFlagBlobs) {
+	friend_session().queue_joined_player(3);
+	friend_session().queue_host_paused(true);
+	friend_session().queue_blob(Friend_blob{relay_kind::host_ready, 0, {1, 1}});
+	friend_session().queue_blob(Friend_blob{relay_kind::hold_flag, 0, {1}});
+	friend_session().queue_blob(Friend_blob{relay_kind::player_busy, 0, {1}});
+	const std::string out = test_support::printed_by([] { run_guest_duties(true); });
+	EXPECT_EQ(friend_notices(), std::vector<std::string>{"text 5904 Hana"});
+	EXPECT_TRUE(rules.window().session_hold());
+	EXPECT_TRUE(coop_flags().host_busy);
+	EXPECT_TRUE(avatar->get_flag(16));
+	EXPECT_TRUE(coop_flags().party_hold);
+	EXPECT_TRUE(coop_flags().player_state);
+
+	friend_session().queue_host_paused(false);
+	friend_session().queue_blob(Friend_blob{relay_kind::host_ready, 0, {}});
+	friend_session().queue_blob(Friend_blob{relay_kind::host_ready, 0, {0}});
+	run_guest_duties(true);
+	EXPECT_FALSE(rules.window().session_hold());
+	EXPECT_FALSE(coop_flags().host_busy);
+	EXPECT_TRUE(avatar->get_flag(16)) << "one byte leaves the Avatar's flag alone";
+	friend_session().queue_blob(Friend_blob{relay_kind::host_ready, 0, {0, 0}});
+	run_guest_duties(true);
+	EXPECT_FALSE(avatar->get_flag(16));
+}
+
+TEST_F(GuestDuties, VitalsApplyToActorsOutsideThePartyAsFarAsThePayloadGoes) {
+	npcs[1]->set_flag(6);  // NPC 2 is a party member: its own records carry it
+	const std::vector<uint8_t> full = {3, 0,                         // three records
+	                                   1, 1, 0, 0, 0, 20, 0, 9, 0,   // NPC 1: health 20, strength 9
+	                                   1, 2, 0, 0, 0, 21, 0, 8, 0,   // NPC 2: in the party
+	                                   1, 77, 0, 0, 0, 22, 0, 7, 0}; // no such NPC
+	for (size_t length = 0; length <= full.size(); ++length) {
+		SCOPED_TRACE(length);
+		npcs[0]->set_property_value(3, 1);
+		npcs[0]->set_property_value(0, 1);
+		npcs[1]->set_property_value(3, 1);
+		friend_session().queue_blob(
+		    Friend_blob{22, 0, std::vector<uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length))});
+		run_guest_duties(true);
+		const bool whole_first = length >= 11;
+		EXPECT_EQ(npcs[0]->property_value(3), whole_first ? 20 : 1);
+		EXPECT_EQ(npcs[0]->property_value(0), whole_first ? 9 : 1);
+		EXPECT_EQ(npcs[1]->property_value(3), 1);
+	}
+}
+
+TEST_F(GuestDuties, NpcPositionsPutNpcsWaitingOnceAndDropNumbersPastTheTable) {
+	npc_position(1, 110, 100, 0, 11, 3);
+	npc_position(500, 1, 1, 0, 0, 0);
+	npc_position(-1, 1, 1, 0, 0, 0);
+	test_support::Captured_stream err(std::cerr);
+	run_guest_duties(true);
+	EXPECT_EQ(npcs[0]->get_tile_pos(), Tile_pos(110, 100, 0));
+	EXPECT_EQ(npcs[0]->get_framenum(), 3);
+	EXPECT_EQ(npcs[0]->get_schedule_type(), 15);
+	ASSERT_GT(friend_guest_state().npc_schedule_table.size(), 1u);
+	EXPECT_EQ(friend_guest_state().npc_schedule_table[1], 11);
+	EXPECT_NE(err.text().find("Friend Mode: position for NPC 500 past the NPC table dropped (2 records)"),
+	          std::string::npos)
+	    << err.text();
+
+	// Later positions only move it.
+	npcs[0]->change_schedule(11);
+	npc_position(1, 111, 100, 0, 11, 4);
+	run_guest_duties(true);
+	EXPECT_EQ(npcs[0]->get_tile_pos(), Tile_pos(111, 100, 0));
+	EXPECT_EQ(npcs[0]->get_schedule_type(), 11);
 }
