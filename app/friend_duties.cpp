@@ -99,6 +99,21 @@ void serve_move_requests(Game_window& gwin) {
 	}
 }
 
+// Whether the actor's place or frame differs from the one last sent, which
+// then becomes the one sent.
+bool place_changed(const Actor& actor, int& x, int& y, int& lift, int& frame) {
+	const Tile_pos t = actor.get_tile_pos();
+	const int f = actor.get_framenum();
+	if (t.x == x && t.y == y && t.z == lift && f == frame) {
+		return false;
+	}
+	x = t.x;
+	y = t.y;
+	lift = t.z;
+	frame = f;
+	return true;
+}
+
 void send_companion_positions(Game_window& gwin) {
 	Friend_session& session = friend_session();
 	for (auto& [player, record] : friend_player_records()) {
@@ -109,16 +124,10 @@ void send_companion_positions(Game_window& gwin) {
 		if (companion == nullptr || companion->get_chunk() == nullptr) {
 			continue;
 		}
-		const Tile_pos t = companion->get_tile_pos();
-		const int frame = companion->get_framenum();
-		if (t.x == record.sent_x && t.y == record.sent_y && t.z == record.sent_lift && frame == record.sent_frame) {
-			continue;
+		if (place_changed(*companion, record.sent_x, record.sent_y, record.sent_lift, record.sent_frame)) {
+			session.send_companion_position(record.sent_x, record.sent_y, record.sent_lift, record.sent_frame, player,
+			                                record.move_step);
 		}
-		record.sent_x = t.x;
-		record.sent_y = t.y;
-		record.sent_lift = t.z;
-		record.sent_frame = frame;
-		session.send_companion_position(t.x, t.y, t.z, frame, player, record.move_step);
 	}
 }
 
@@ -128,16 +137,10 @@ void send_avatar_position(const Game_window& gwin) {
 		return;
 	}
 	Friend_host_state& state = friend_host_state();
-	const Tile_pos t = avatar->get_tile_pos();
-	const int frame = avatar->get_framenum();
-	if (t.x == state.avatar_x && t.y == state.avatar_y && t.z == state.avatar_lift && frame == state.avatar_frame) {
-		return;
+	if (place_changed(*avatar, state.avatar_x, state.avatar_y, state.avatar_lift, state.avatar_frame)) {
+		friend_session().send_host_avatar_position(state.avatar_x, state.avatar_y, state.avatar_lift,
+		                                           state.avatar_frame);
 	}
-	state.avatar_x = t.x;
-	state.avatar_y = t.y;
-	state.avatar_lift = t.z;
-	state.avatar_frame = frame;
-	friend_session().send_host_avatar_position(t.x, t.y, t.z, frame);
 }
 } // namespace
 
