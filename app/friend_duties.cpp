@@ -12,6 +12,9 @@
 #include "friend/friend_session.h"
 #include "friend/player_records.h"
 #include "game/gamewin.h"
+#include "objs/chunks.h"
+#include "shapes/shape_library.h"
+#include "shapes/shapeinf/shape_info.h"
 #include "usecode/ucmachine.h"
 
 #include <algorithm>
@@ -311,6 +314,54 @@ void apply_npc_positions(Game_window& gwin) {
 	}
 }
 
+// Whether the game has the shape and the frame (or the frame's turned
+// form, frames 32 up, of one it has).
+bool game_has_frame(int shape, int frame) {
+	const Shape_library* library = Shape_library::get_instance();
+	if (library == nullptr || shape < 0 || shape >= library->get_num_shapes() || frame < 0) {
+		return false;
+	}
+	const int frames = ShapeID(shape, 0).count_frames();
+	return frame < frames || (frame >= 32 && frame < 64 && frame - 32 < frames);
+}
+
+// The host's shape and frame changes of objects; one naming a shape or
+// frame the game lacks is dropped with a line, like one for an object that
+// is not here.
+void apply_shape_changes(Game_window& gwin) {
+	Friend_session& session = friend_session();
+	Friend_shape_change change;
+	while (session.take_shape_change(change)) {
+		if (!game_has_frame(change.shape, change.frame)) {
+			std::cerr << "Friend Mode: no shape " << change.shape << " frame " << change.frame
+			          << " here for the change at " << change.x << "," << change.y << std::endl;
+			continue;
+		}
+		Game_object* obj =
+		    find_request_object(Tile_pos(change.x, change.y, change.lift), change.old_shape, change.old_frame);
+		if (obj == nullptr) {
+			std::cerr << "Friend Mode: no object for frame change at " << change.x << "," << change.y << std::endl;
+			continue;
+		}
+		const bool was_light = obj->get_info().is_light_source();
+		World_chunk* chunk = obj->get_chunk();
+		if (obj->get_shapenum() != change.shape && chunk != nullptr) {
+			const Game_object_shared hold = obj->shared_from_this();
+			obj->add_dirty();
+			chunk->remove(obj);
+			obj->set_shape(change.shape, change.frame);
+			chunk->add(obj);
+			obj->add_dirty();
+		}
+		if (obj->get_framenum() != change.frame) {
+			obj->change_frame(change.frame);
+		}
+		if (obj->get_info().is_light_source() != was_light) {
+			gwin.paint_all();
+		}
+	}
+}
+
 void end_of_link(Game_window& gwin, uint32_t now) {
 	Friend_guest_state& state = friend_guest_state();
 	Link_end how = Link_end::none;
@@ -336,8 +387,8 @@ void end_of_link(Game_window& gwin, uint32_t now) {
 } // namespace
 
 // So far the pass applies the host's paused flag, the one-byte flags, the
-// party records and vitals among the blobs, the NPC places, and the end of
-// the link; the world, snapshots, the party list, shape changes, the view,
+// party records and vitals among the blobs, shape changes, the NPC places,
+// and the end of the link; the world, snapshots, the party list, the view,
 // the companion's assignment and predicted steps come with the play code
 // that does them.
 void run_guest_duties(bool) {
@@ -361,6 +412,7 @@ void run_guest_duties(bool) {
 	while (session.take_blob(blob)) {
 		apply_blob(*gwin, blob);
 	}
+	apply_shape_changes(*gwin);
 	end_of_link(*gwin, now);
 	apply_npc_positions(*gwin);
 }

@@ -7,6 +7,7 @@
 #include "files/path_aliases.h"
 #include "files/random.h"
 #include "game/gamewin.h"
+#include "objs/chunks.h"
 #include "app/main_loop.h"
 #include "actors/actor.h"
 #include "friend/coop_interface.h"
@@ -325,3 +326,14 @@ void set_guest_holds_world(bool on) {
 }
 
 void end_guest_attack(Friend_player_record&, const std::string&) {}
+
+Game_object* find_request_object(const Tile_pos& place, int shape, int frame) {
+	Game_object_vector found;
+	find_objects_in_rect(found, Tile_rect{place.x, place.y, 1, 1}, shape, frame);
+	for (Game_object* obj : found) {
+		if (obj->get_lift() == place.z) {
+			return obj;
+		}
+	}
+	return nullptr;
+}

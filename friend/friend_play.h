@@ -116,6 +116,9 @@ void send_world(int player);
 bool guest_holds_world();
 void set_guest_holds_world(bool on);
 struct Friend_player_record;
+// Guest: the object the host means by its place, shape and frame (null
+// when none lies there).
+Game_object* find_request_object(const Tile_pos& place, int shape, int frame);
 // Host: the guest's attack for its companion ends (the reason is printed
 // with it). No attack is kept before the companions' combat exists.
 void end_guest_attack(Friend_player_record& record, const std::string& reason);

@@ -353,3 +353,50 @@ TEST_F(GuestDuties, NpcPositionsPutNpcsWaitingOnceAndDropNumbersPastTheTable) {
 	EXPECT_EQ(npcs[0]->get_tile_pos(), Tile_pos(111, 100, 0));
 	EXPECT_EQ(npcs[0]->get_schedule_type(), 11);
 }
+
+TEST_F(GuestDuties, ShapeChangesNamingShapesOrFramesTheGameLacksAreDropped) {
+	auto lamp = rules.world().place(ws::lamp, 103, 102, 0);
+	auto change = [](int old_shape, int old_frame, int shape, int frame) {
+		Friend_shape_change c;
+		c.old_shape = old_shape;
+		c.old_frame = old_frame;
+		c.shape = shape;
+		c.frame = frame;
+		friend_session().queue_shape_change(c, pack_tile_position(103, 102, 0));
+	};
+	change(ws::lamp, 0, ws::lamp, 1);
+	run_guest_duties(true);
+	EXPECT_EQ(lamp->get_framenum(), 1);
+
+	struct Case {
+		const char* what;
+		int shape, frame;
+		const char* line;
+	};
+	const Case cases[] = {
+	    {"a shape past the shape table", 5000, 0, "Friend Mode: no shape 5000 frame 0 here"},
+	    {"a frame the shape lacks", ws::lamp, 9, "Friend Mode: no shape 21 frame 9 here"},
+	    {"a negative frame", ws::lamp, -1, "Friend Mode: no shape 21 frame -1 here"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		change(ws::lamp, 1, c.shape, c.frame);
+		test_support::Captured_stream err(std::cerr);
+		run_guest_duties(true);
+		EXPECT_EQ(lamp->get_shapenum(), ws::lamp);
+		EXPECT_EQ(lamp->get_framenum(), 1);
+		EXPECT_NE(err.text().find(c.line), std::string::npos) << err.text();
+	}
+
+	// Another shape: out of the chunk and back in with it.
+	change(ws::lamp, 1, ws::stone, 0);
+	run_guest_duties(true);
+	EXPECT_EQ(lamp->get_shapenum(), ws::stone);
+	EXPECT_EQ(lamp->get_framenum(), 0);
+	EXPECT_NE(lamp->get_chunk(), nullptr);
+
+	change(ws::lamp, 1, ws::lamp, 0);  // nothing of that shape there now
+	test_support::Captured_stream err(std::cerr);
+	run_guest_duties(true);
+	EXPECT_NE(err.text().find("Friend Mode: no object for frame change at 103,102"), std::string::npos) << err.text();
+}
