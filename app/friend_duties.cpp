@@ -197,6 +197,7 @@ constexpr int message_joined = 5904;
 constexpr int message_removed = 5906;
 constexpr int message_host_stopped = 5907;
 constexpr int message_link_lost = 5908;
+constexpr int message_companion_unavailable = 5914;
 constexpr uint32_t quit_delay_ms = 4000;
 constexpr int kind_vitals = 22;
 constexpr int party_member_flag = 6;
@@ -362,6 +363,109 @@ void apply_shape_changes(Game_window& gwin) {
 	}
 }
 
+void take_assignment(Game_window& gwin) {
+	Friend_guest_state& state = friend_guest_state();
+	int npc = -1;
+	while (friend_session().take_companion_assignment(npc)) {
+		if (state.assigned_companion >= 0 && state.assigned_companion != npc) {
+			gwin.control_avatar_again();
+			state.npcs_put_waiting.erase(state.assigned_companion);
+			apply_hold_flag(Byte_record{0});
+			state.assigned_companion = -1;
+		}
+		if (npc < 0) {
+			std::cout << "Friend Mode: spectating" << std::endl;
+			if (!state.spectate_chosen) {
+				state.companion_picker_wanted = true;
+			}
+			state.spectate_chosen = false;
+			continue;
+		}
+		if (!gwin.control_companion(npc, true)) {
+			std::cerr << "Friend Mode: assigned companion is unavailable in the local world" << std::endl;
+			show_friend_notice(format_message(message_id(message_companion_unavailable), {}));
+			continue;
+		}
+		state.assigned_companion = npc;
+		const Tile_pos t = gwin.get_controlled_actor()->get_tile_pos();
+		state.last_x = t.x;
+		state.last_y = t.y;
+		state.last_lift = t.z;
+	}
+}
+
+// The host's word on where the companion stands: a confirmation of a
+// predicted step drops the ones before it; anything else puts the
+// companion where the host has it.
+void take_companion_positions(Game_window& gwin) {
+	Friend_guest_state& state = friend_guest_state();
+	Friend_tile_record host;
+	while (friend_session().take_companion_position(host)) {
+		Actor* companion = state.assigned_companion >= 0 ? gwin.npc_by_number(state.assigned_companion) : nullptr;
+		if (companion == nullptr) {
+			continue;
+		}
+		auto& steps = state.predicted_steps;
+		const auto found = std::find_if(steps.begin(), steps.end(), [&](const auto& p) { return p.step == host.step; });
+		if (found != steps.end() && found->x == host.x && found->y == host.y && found->lift == host.lift) {
+			steps.erase(steps.begin(), found);
+			const Tile_pos t = companion->get_tile_pos();
+			if (steps.size() == 1 && t.x == host.x && t.y == host.y && t.z == host.lift &&
+			    companion->get_action() == nullptr && companion->get_framenum() != host.frame) {
+				companion->change_frame(host.frame);
+			}
+			continue;
+		}
+		const Tile_pos t = companion->get_tile_pos();
+		const Tile_pos to(host.x, host.y, host.lift);
+		if (t.x != to.x || t.y != to.y || t.z != to.z) {
+			std::cout << "Friend Mode: host put us at " << to.x << "," << to.y << "," << to.z << " from " << t.x << ","
+			          << t.y << "," << t.z << " (step " << host.step << ", sent " << state.move_step_counter << ")"
+			          << std::endl;
+			if (tile_distance(t.z, t.x, t.y, to.z, to.x, to.y) < 3 && gwin.get_camera_actor() == companion) {
+				gwin.camera_actor_moved(companion, to);
+				move_with_glide(companion, to);
+			} else {
+				companion->move(to.x, to.y, to.z);
+				gwin.set_camera_actor(companion);
+			}
+		}
+		if (companion->get_framenum() != host.frame) {
+			companion->change_frame(host.frame);
+		}
+		state.last_x = to.x;
+		state.last_y = to.y;
+		state.last_lift = to.z;
+	}
+}
+
+// The companion's own steps go to the host as requests, each remembered
+// until the host confirms it.
+void request_own_moves(Game_window& gwin) {
+	Friend_guest_state& state = friend_guest_state();
+	if (state.assigned_companion < 0 || gwin.usecode_hold()) {
+		return;
+	}
+	const Actor* companion = gwin.npc_by_number(state.assigned_companion);
+	if (companion == nullptr || companion->get_chunk() == nullptr) {
+		return;
+	}
+	const Tile_pos t = companion->get_tile_pos();
+	if (t.x == state.last_x && t.y == state.last_y && t.z == state.last_lift) {
+		return;
+	}
+	state.last_x = t.x;
+	state.last_y = t.y;
+	state.last_lift = t.z;
+	std::cout << "Friend Mode: guest requested move to " << t.x << "," << t.y << "," << t.z << std::endl;
+	++state.move_step_counter;
+	state.predicted_steps.push_back({state.move_step_counter, t.x, t.y, t.z});
+	if (state.predicted_steps.size() > predicted_step_limit) {
+		state.predicted_steps.pop_front();
+	}
+	friend_session().send_position_record(t.x, t.y, t.z, companion->get_framenum(), state.move_step_counter);
+}
+
 void end_of_link(Game_window& gwin, uint32_t now) {
 	Friend_guest_state& state = friend_guest_state();
 	Link_end how = Link_end::none;
@@ -387,10 +491,11 @@ void end_of_link(Game_window& gwin, uint32_t now) {
 } // namespace
 
 // So far the pass applies the host's paused flag, the one-byte flags, the
-// party records and vitals among the blobs, shape changes, the NPC places,
-// and the end of the link; the world, snapshots, the party list, the view,
-// the companion's assignment and predicted steps come with the play code
-// that does them.
+// party records and vitals among the blobs, shape changes, the end of the
+// link, the companion's assignment, its predicted steps and the host's
+// answers, and the NPC places; the world, snapshots, the party list, the
+// view, the picker and the Avatar's place come with the play code that
+// does them.
 void run_guest_duties(bool) {
 	Game_window* gwin = Game_window::get_instance();
 	if (gwin == nullptr) {
@@ -414,5 +519,8 @@ void run_guest_duties(bool) {
 	}
 	apply_shape_changes(*gwin);
 	end_of_link(*gwin, now);
+	take_assignment(*gwin);
+	take_companion_positions(*gwin);
 	apply_npc_positions(*gwin);
+	request_own_moves(*gwin);
 }

@@ -1,7 +1,9 @@
 #ifndef LNTF_APP_FRIEND_DUTIES_H
 #define LNTF_APP_FRIEND_DUTIES_H
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <set>
 #include <vector>
 
@@ -34,7 +36,25 @@ struct Friend_guest_state {
 	std::set<int> npcs_put_waiting;
 	// Per NPC number the schedule the host reported for it (-1 none).
 	std::vector<int> npc_schedule_table;
+	// The companion's tile last reported to the host or put by it (x -1:
+	// none), the number of the last move request, and the requests not yet
+	// confirmed, oldest first.
+	int last_x = -1;
+	int last_y = -1;
+	int last_lift = -1;
+	int move_step_counter = 0;
+	struct Predicted_step {
+		int step = 0;
+		int x = 0;
+		int y = 0;
+		int lift = 0;
+	};
+	std::deque<Predicted_step> predicted_steps;
+	bool companion_picker_wanted = false;
+	bool spectate_chosen = false;
 };
+// At most this many move requests wait for the host's answer.
+constexpr size_t predicted_step_limit = 64;
 Friend_guest_state& friend_guest_state();
 
 #endif

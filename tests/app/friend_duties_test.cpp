@@ -3,7 +3,8 @@
 // tiles and onto tiles the companion cannot stand on, the relay tick of the
 // NPC table and the places of the companions and the Avatar. The guest's:
 // the end of the link, the joined notice, the host's pause and flags,
-// vitals at every length and the NPC places.
+// vitals at every length, shape changes, the NPC places, the companion's
+// assignment and its predicted steps confirmed and corrected.
 #include "app/friend_duties.h"
 
 #include "app/friend_relays.h"
@@ -399,4 +400,87 @@ TEST_F(GuestDuties, ShapeChangesNamingShapesOrFramesTheGameLacksAreDropped) {
 	test_support::Captured_stream err(std::cerr);
 	run_guest_duties(true);
 	EXPECT_NE(err.text().find("Friend Mode: no object for frame change at 103,102"), std::string::npos) << err.text();
+}
+
+TEST_F(GuestDuties, PredictedStepsAreConfirmedOrCorrected) {
+	Actor& iolo = *npcs[0];
+	iolo.set_type_flag(5);
+	rules.window().get_party_roster().add_member(&iolo);
+	friend_session().queue_companion_assignment(1);
+	run_guest_duties(true);
+	ASSERT_EQ(friend_guest_state().assigned_companion, 1);
+	EXPECT_EQ(rules.window().get_controlled_actor(), &iolo);
+	EXPECT_TRUE(friend_session().get_packets().empty()) << "standing still asks nothing";
+
+	iolo.move(106, 100, 0);
+	run_guest_duties(true);
+	iolo.move(107, 100, 0);
+	run_guest_duties(true);
+	run_guest_duties(true);
+	const auto& packets = friend_session().get_packets();
+	ASSERT_EQ(packets.size(), 2u);
+	EXPECT_EQ(packets[0].type, friend_record::position);
+	EXPECT_EQ(packets[0].values, (std::vector<int>{106, 100, 0, iolo.get_framenum(), 1}));
+	EXPECT_EQ(packets[1].values, (std::vector<int>{107, 100, 0, iolo.get_framenum(), 2}));
+	ASSERT_EQ(friend_guest_state().predicted_steps.size(), 2u);
+
+	auto host_says = [](int x, int y, int frame, int step) {
+		Friend_tile_record record;
+		record.frame = frame;
+		record.step = step;
+		friend_session().queue_tile_record(Friend_session::Tile_queue::companion_position, record,
+		                                   pack_tile_position(x, y, 0));
+	};
+	// Both confirmed: nothing moves, the older ones go.
+	host_says(106, 100, 0, 1);
+	run_guest_duties(true);
+	EXPECT_EQ(friend_guest_state().predicted_steps.size(), 2u);
+	host_says(107, 100, 5, 2);
+	const std::string quiet = test_support::printed_by([] { run_guest_duties(true); });
+	EXPECT_EQ(quiet.find("host put us"), std::string::npos) << quiet;
+	EXPECT_EQ(iolo.get_tile_pos(), Tile_pos(107, 100, 0));
+	EXPECT_EQ(iolo.get_framenum(), 5) << "the last one left, standing: the host's frame";
+	ASSERT_EQ(friend_guest_state().predicted_steps.size(), 1u);
+
+	// The host has it elsewhere: it goes there, and no new request follows.
+	friend_session().clear_packets();
+	host_says(105, 101, 2, 2);
+	const std::string moved = test_support::printed_by([] { run_guest_duties(true); });
+	EXPECT_NE(moved.find("Friend Mode: host put us at 105,101,0 from 107,100,0 (step 2, sent 2)"), std::string::npos)
+	    << moved;
+	EXPECT_EQ(iolo.get_tile_pos(), Tile_pos(105, 101, 0));
+	EXPECT_EQ(iolo.get_framenum(), 2);
+	EXPECT_TRUE(friend_session().get_packets().empty());
+}
+
+TEST_F(GuestDuties, AtMostSixtyFourStepsWaitForTheHost) {
+	Actor& iolo = *npcs[0];
+	rules.window().get_party_roster().add_member(&iolo);
+	friend_session().queue_companion_assignment(1);
+	run_guest_duties(true);
+	ASSERT_EQ(friend_guest_state().assigned_companion, 1);
+	for (int i = 0; i < 70; ++i) {
+		iolo.move(200 + i, 100, 0);
+		run_guest_duties(true);
+	}
+	const auto& steps = friend_guest_state().predicted_steps;
+	ASSERT_EQ(steps.size(), predicted_step_limit);
+	EXPECT_EQ(steps.front().step, 7);
+	EXPECT_EQ(steps.back().step, 70);
+}
+
+TEST_F(GuestDuties, ACompanionTheLocalWorldCannotGiveIsReported) {
+	friend_session().queue_companion_assignment(2);  // not a party member here
+	const std::string saved_text = Message_table::message_text(5914);
+	Message_table::set_message(5914, "text 5914");
+	test_support::Captured_stream err(std::cerr);
+	test_support::printed_by([] { run_guest_duties(true); });
+	EXPECT_EQ(friend_guest_state().assigned_companion, -1);
+	EXPECT_NE(err.text().find("assigned companion is unavailable"), std::string::npos);
+	EXPECT_EQ(friend_notices(), std::vector<std::string>{"text 5914"});
+	friend_session().queue_companion_assignment(-1);
+	const std::string out = test_support::printed_by([] { run_guest_duties(true); });
+	EXPECT_NE(out.find("Friend Mode: spectating"), std::string::npos);
+	EXPECT_TRUE(friend_guest_state().companion_picker_wanted);
+	Message_table::set_message(5914, saved_text);
 }
