@@ -30,6 +30,8 @@ struct Skin_data;
 // are readied in its spots. Its timer part is what the timer queue runs for
 // it: the step of its current action, or the question to its schedule of
 // what to do next.
+struct Actor_sync_record;
+
 class Actor : public Container_game_object, public Time_sensitive {
 public:
 	// Type flags (16 bits): 4-7 the movement kinds (4 flying), 9 female,
@@ -378,6 +380,9 @@ public:
 	bool was_hit() const { return hit; }
 	void set_hit(bool on) { hit = on; }
 	void flash_hit();
+	// Friend Mode: the host's place, frame and flag 0 for this actor; the
+	// move keeps its glide (app/friend_relays.cpp).
+	void apply_sync_record(const Actor_sync_record& record);
 	void start_casting_timer(int n);
 	int get_casting_mode() const { return casting_mode; }
 	void set_casting_mode(int mode) { casting_mode = static_cast<int16_t>(mode); }

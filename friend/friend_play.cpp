@@ -1,4 +1,5 @@
 #include "friend/friend_play.h"
+#include "app/friend_relays.h"
 #include "objs/ireg_game_object.h"
 
 #include "conf/config_store.h"
@@ -6,6 +7,7 @@
 #include "files/path_aliases.h"
 #include "files/random.h"
 #include "game/gamewin.h"
+#include "objs/chunks.h"
 #include "app/main_loop.h"
 #include "actors/actor.h"
 #include "friend/coop_interface.h"
@@ -301,4 +303,37 @@ void request_live_modal() {
 bool modal_keeps_world_running() {
 	const bool requested = take_unpaused_modal_request();
 	return requested && friend_mode_active() && !main_loop_state().in_modal_pass;
+}
+
+namespace {
+bool world_held = false;
+} // namespace
+
+// Of the world transfer only the parts that exist go out: the NPC table in
+// full and the music after it.
+void send_world(int) {
+	world_held = true;
+	send_actor_table_diff(true);
+	send_music_state();
+}
+
+bool guest_holds_world() {
+	return world_held;
+}
+
+void set_guest_holds_world(bool on) {
+	world_held = on;
+}
+
+void end_guest_attack(Friend_player_record&, const std::string&) {}
+
+Game_object* find_request_object(const Tile_pos& place, int shape, int frame) {
+	Game_object_vector found;
+	find_objects_in_rect(found, Tile_rect{place.x, place.y, 1, 1}, shape, frame);
+	for (Game_object* obj : found) {
+		if (obj->get_lift() == place.z) {
+			return obj;
+		}
+	}
+	return nullptr;
 }

@@ -109,6 +109,19 @@ void settle_released_companion();
 // The party member the local player steers instead of the Avatar; null
 // while the Avatar is steered.
 Actor* controlled_companion();
+// Host: the world goes to the player (-1 every player), after which a
+// guest holds it. The snapshots themselves come with the world sync; until
+// then the NPC table (forced) and the music state go.
+void send_world(int player);
+bool guest_holds_world();
+void set_guest_holds_world(bool on);
+struct Friend_player_record;
+// Guest: the object the host means by its place, shape and frame (null
+// when none lies there).
+Game_object* find_request_object(const Tile_pos& place, int shape, int frame);
+// Host: the guest's attack for its companion ends (the reason is printed
+// with it). No attack is kept before the companions' combat exists.
+void end_guest_attack(Friend_player_record& record, const std::string& reason);
 // Hosting is on: the main loop runs the host's duties.
 bool hosting_wanted();
 void set_hosting_wanted(bool on);

@@ -1,10 +1,14 @@
 #include "friend/player_orders.h"
 
+#include "app/friend_relays.h"
+#include "app/pointer_cursor.h"
 #include "app/program_init.h"
 #include "app/targeting_settings.h"
 #include "conf/config_store.h"
 #include "friend/coop_interface.h"
+#include "friend/friend_session.h"
 #include "friend/player_records.h"
+#include "game/gamewin.h"
 
 #include <iostream>
 
@@ -77,8 +81,24 @@ bool guest_local_conversation(Actor*) {
 	return false;
 }
 
-void send_guest_request_12(int) {
+void send_guest_request_12(int npc_number) {
 	note("send_guest_request_12");
+	Game_window* gwin = Game_window::get_instance();
+	if (gwin != nullptr && (gwin->usecode_hold() || gwin->session_hold())) {
+		if (Pointer_cursor* cursor = Pointer_cursor::current()) {
+			cursor->flash_shape(1);
+		}
+		return;
+	}
+	Friend_relay_state& relays = friend_relay_state();
+	if (relays.companion_request_pending != 0) {
+		return;
+	}
+	relays.requested_companion = npc_number;
+	relays.companion_request_pending = 1;
+	// Only the answer to this request counts as the host's offer.
+	friend_session().set_companions_offered(false);
+	friend_session().send_blob(relay_kind::companion_request, {1});
 }
 
 bool give_lead_to_actor(Actor*) {
