@@ -45,6 +45,61 @@ int catch_up_distance(const Game_window& gwin) {
 bool outside_view_axis(int t, int scroll, int size) {
 	return wrap_tile(t - scroll) >= size;
 }
+
+// A door (shut or open) on the tile or on one beside it: whoever stands
+// there stands in the doorway, in the way of those passing and of a click
+// on the door.
+bool in_doorway(const Tile_pos& tile) {
+	Game_object_vector near;
+	Game_object::search_nearby_at(near, tile, c_any_shapenum, 4, 0);
+	for (const Game_object* obj : near) {
+		if (!obj->get_info().is_door() || obj->get_owner() != nullptr || std::abs(obj->get_lift() - tile.z) > 4) {
+			continue;
+		}
+		const Tile_rect r = obj->ground_rect();
+		const bool beside_x = wrap_tile(tile.x - r.x + 1) < r.w + 2;
+		const bool beside_y = wrap_tile(tile.y - r.y + 1) < r.h + 2;
+		if (beside_x && beside_y) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// A free tile within 3 tiles of the leader that is in no doorway and where
+// no other member of the party is going, near both the leader (on its side
+// of the door) and the follower; the follower's own tile when there is
+// none.
+Tile_pos clear_of_doorways(Actor& follower, const Tile_pos& leader_tile, const Tile_pos& own_tile) {
+	Game_window* gwin = Game_window::get_instance();
+	Actor* party[9];
+	const int count = gwin != nullptr ? gwin->list_party_members(party, true) : 0;
+	const auto taken = [&](const Tile_pos& t) {
+		for (int i = 0; i < count; ++i) {
+			const Tile_pos d = party[i]->destination_tile();
+			if (party[i] != &follower && d.x == t.x && d.y == t.y) {
+				return true;
+			}
+		}
+		return false;
+	};
+	Tile_pos best = own_tile;
+	int best_distance = 1 << 30;
+	for (int dy = -3; dy <= 3; ++dy) {
+		for (int dx = -3; dx <= 3; ++dx) {
+			Tile_pos t(wrap_tile(leader_tile.x + dx), wrap_tile(leader_tile.y + dy), leader_tile.z);
+			if ((dx == 0 && dy == 0) || in_doorway(t) || taken(t) || follower.tile_is_blocked(t, &own_tile, 0)) {
+				continue;
+			}
+			const int d = std::max(std::abs(dx), std::abs(dy)) + own_tile.distance(t);
+			if (d < best_distance) {
+				best = t;
+				best_distance = d;
+			}
+		}
+	}
+	return best;
+}
 } // namespace
 
 void set_party_following(Actor* leader) {
@@ -112,7 +167,19 @@ void Actor::trail_leader(Actor* leader) {
 		}
 		return true;
 	};
-	if (party_or_avatar && formation && !leader_walks) {
+	// Where the leader has come to a stop (or is at its walk's last tile)
+	// nobody stays in a doorway: a file through a door, or past one, leaves
+	// followers there.
+	const bool leader_arrived = !leader_walks || leader->destination_tile() == leader_tile;
+	if (party_or_avatar && leader_arrived && in_doorway(own_tile)) {
+		// Found by a path: the way out of a doorway may lead through it.
+		const Tile_pos spot = clear_of_doorways(*this, leader_tile, own_tile);
+		if (!(spot == own_tile) && walk_to_tile_by_path(own_tile, spot, std::max(leader->get_frame_time(), 100), 0, 0, 3)) {
+			return;
+		}
+		goal = spot;
+		near_enough = 1;
+	} else if (party_or_avatar && formation && !leader_walks) {
 		if (!round_standing_leader()) {
 			return;
 		}

@@ -209,9 +209,16 @@ void Game_window::path_player_actor_to(int x, int y, int speed) {
 		if (touch_pathfind) {
 			effects->add_effect(std::make_unique<Sprites_effect>(path_sprite, dest, 0, 0, 0, 0, -1));
 		}
-		if (a == main_actor) {
+		if (a != main_actor && companion_override_flag) {
+			return;
+		}
+		// The followers near a walking leader wait for its formation steps,
+		// so a found path leads them as the aimed walk does.
+		if (formation && a->get_action() != nullptr) {
+			a->get_action()->set_formation_walk(true);
+		} else if (a == main_actor) {
 			set_party_following(main_actor);
-		} else if (!companion_override_flag) {
+		} else {
 			party_follow_player_actor();
 		}
 		return;

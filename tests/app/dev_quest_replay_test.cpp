@@ -167,13 +167,15 @@ Game_object* dev_quest_replay_object_at(Game_window& gwin, int dx, int dy, int s
 	});
 }
 
-// The wolf's body, searched for in the chunks round the field it roams.
+// The wolf's body, searched for in the chunks round the field it roams:
+// it comes at the party as far as where the party meets it, on the way
+// from the village.
 Game_object* wolf_body(Game_window& gwin) {
 	const Synthetic_game_numbers n = synthetic_game_numbers(BLACK_GATE);
 	const int cx = (n.base_x + dq::wolf_dx) / 16;
 	const int cy = (n.base_y + dq::wolf_dy) / 16;
-	for (int y = cy - 1; y <= cy + 1; ++y) {
-		for (int x = cx - 1; x <= cx + 1; ++x) {
+	for (int y = cy - 3; y <= cy + 3; ++y) {
+		for (int x = cx - 3; x <= cx + 3; ++x) {
 			Game_object* body = find_in_chunk(gwin, x, y, [](Game_object& o) {
 				return o.to_dead_body() != nullptr && o.get_body_npc_num() == dq::wolf;
 			});

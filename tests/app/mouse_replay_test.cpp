@@ -97,3 +97,44 @@ TEST(Mouse_replay, TheRightButtonWalksThroughTheDoorAndADoubleClickPathsBack) {
 	expect_replay_golden(steps, shots, root + "/tests/app/golden");
 }
 } // namespace
+
+namespace {
+// A walk by a found path leads the party as a walk by the keys does: the
+// followers come through the doorway with the Avatar and stand round it
+// where it stops (a file of them, as through any door), none left behind
+// the wall nor standing in the doorway.
+TEST(Mouse_replay, ARightDoubleClickLeadsThePartyThroughTheOpenDoor) {
+	const std::string root = Engine_data::source_root;
+	const Synthetic_game_numbers n = synthetic_game_numbers(DEV_GAME);
+	const int wall_x = n.base_x + synthetic_game_wall::dx;
+	const int door_y = n.base_y + synthetic_game_wall::door_dy;
+	{
+		const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/app/replays/party_path_walk.txt"));
+		Temp_dir dir;
+		const std::string shots = dir.str() + "/shots";
+		const Child_result r = play_replay_in_child(steps, shots, {}, [&](Game_window& gwin) {
+			int bad = 0;
+			const Tile_pos a = gwin.get_main_actor()->get_tile_pos();
+			std::cout << "avatar " << a.x - n.base_x << "," << a.y - n.base_y << std::endl;
+			if (a.x <= wall_x + 1) {
+				std::cout << "the Avatar did not walk through the door" << std::endl;
+				++bad;
+			}
+			for (int m = synthetic_game_npc::first_member; m <= synthetic_game_npc::last_member; m++) {
+				const Tile_pos t = gwin.npc_by_number(m)->get_tile_pos();
+				std::cout << "member " << m << " " << t.x - n.base_x << "," << t.y - n.base_y << std::endl;
+				if (t.x <= wall_x || t.distance(a) > 6) {
+					std::cout << "member " << m << " was left behind" << std::endl;
+					++bad;
+				}
+				if (std::abs(t.x - wall_x) <= 1 && std::abs(t.y - door_y) <= 1) {
+					std::cout << "member " << m << " stands in the doorway" << std::endl;
+					++bad;
+				}
+			}
+			return bad == 0 ? 0 : 3;
+		});
+		EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+	}
+}
+} // namespace
