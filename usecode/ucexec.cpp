@@ -300,6 +300,8 @@ bool Usecode_internal::push_call(int fun_id, int event, Game_object_shared item,
 		}
 	}
 	auto f = std::make_unique<Usecode_frame>(fun, body, event, std::move(item), chain, depth);
+	// A frame may hold 65,535 variables, each made afresh: a budget step each.
+	spend_steps(f->locals.size());
 	int k = std::max(num_args, body.num_args);
 	if (num_args == 0 && is_object_function(fun_id)) {
 		if (k == 0) {

@@ -1213,3 +1213,33 @@ end
 	// Twelve objects of 5,000 members fill the budget, not 10,000 of them.
 	EXPECT_LE(std::stoi(static_text(0x800, 1), nullptr, 16), 13) << static_text(0x800, 1);
 }
+
+// A function may declare 65,535 variables, each made afresh for every call:
+// a call spends a budget step per variable, so that a loop calling it ends
+// with its budget instead of running for seconds of work the budget never saw.
+TEST_F(Interp, ACallSpendsABudgetStepPerVariableOfItsFrame) {
+	load(R"(
+function 0x800
+  extern 0x801
+  code
+  again:
+    call 0
+    push static 0
+    pushi 1
+    add
+    pop static 0
+    jmp again
+end
+function 0x801
+  locals 10000
+  code
+    ret
+end
+)");
+	m().set_instruction_budget(30000);
+	Captured_stream err(std::cerr);
+	m().run_function(0x800, nullptr, 1);
+	EXPECT_NE(err.text().find("budget of 30000 instructions is spent"), std::string::npos) << err.text().substr(0, 400);
+	// Three frames of 10,000 variables fill the budget, not 4,000 calls.
+	EXPECT_LE(std::stoi(static_text(0x800, 0), nullptr, 16), 4) << static_text(0x800, 0);
+}
