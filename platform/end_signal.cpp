@@ -17,7 +17,8 @@ void note_end_signals() {
 	struct sigaction action{};
 	action.sa_handler = on_end_signal;
 	sigemptyset(&action.sa_mask);
-	// A wait in a system call comes back to look at the note.
+	// A system call the signal interrupts goes on; the waits poll, and see
+	// the note at their next look.
 	action.sa_flags = SA_RESTART;
 	for (const int sig : {SIGTERM, SIGINT}) {
 		sigaction(sig, &action, nullptr);
