@@ -40,4 +40,15 @@ public:
 	virtual std::string failure_text() const = 0;
 };
 
+// Opens a room on the lobby for a host; none, with the reason in failure,
+// when the room cannot be had.
+std::unique_ptr<Friend_lobby_host> open_lobby_room(const std::string& lobby_url, std::string& failure);
+
+// Starts a guest's link through the lobby to the room of the typed code.
+// The link is not open yet when it comes back: it sends and receives
+// nothing until the data channel opens within the time limit. None, with
+// the reason in failure, when it cannot even start. Writes no line itself.
+std::unique_ptr<Friend_connection> Friend_rtc_connect(const std::string& lobby_url, const std::string& code,
+		int time_limit_ms, std::string& failure);
+
 #endif
