@@ -73,8 +73,14 @@ void send_world(int player) {
 		replicate_chunks(true);
 		replicate_inventories(true);
 	}
-	gwin->write_gamedat(true);
-	gwin->save_gamedat(file_name, save_title);
+	// A save that cannot be written costs the guests this world, not the
+	// host its game.
+	try {
+		gwin->write_gamedat(true);
+		gwin->save_gamedat(file_name, save_title);
+	} catch (const file_exception& e) {
+		std::cerr << "Friend Mode: could not save the world (" << e.what() << ")" << std::endl;
+	}
 	std::vector<uint8_t> bytes;
 	if (!read_world_file(bytes)) {
 		std::cerr << "Friend Mode: could not read " << file_name << std::endl;

@@ -124,6 +124,21 @@ TEST_F(World_transfer, TheWorldGoesOutAsOneSavedGameAndBecomesTheReference) {
 	EXPECT_TRUE(blobs().empty());
 }
 
+TEST_F(World_transfer, AWorldThatCannotBeSavedIsReportedAndNothingGoesOut) {
+	const std::string saves = Path_aliases::expand_path("<SAVEGAME>");
+	Path_aliases::set_alias("<SAVEGAME>", saves + "/no/such/folder");
+	std::string errors;
+	{
+		ts::Captured_stderr err;
+		world_transfer::send_world(guest_player);
+		errors = err.text();
+	}
+	Path_aliases::set_alias("<SAVEGAME>", saves);
+	EXPECT_NE(errors.find("Friend Mode: could not read <SAVEGAME>/friend_join.sav\n"), std::string::npos) << errors;
+	EXPECT_TRUE(blobs().empty());
+	EXPECT_FALSE(guest_holds_world());
+}
+
 TEST_F(World_transfer, ASecondWorldFirstSendsTheChangesSinceTheFirst) {
 	ASSERT_FALSE(sent_world(guest_player).empty());
 	Game_object* moved = bag();
