@@ -3,6 +3,7 @@
 // the change hash, the pairing of a host's list with local objects, object
 // paths and the objects that chunk lists leave out.
 #include "friend/sync_records.h"
+#include "friend/target_play.h"
 
 #include "actors/actor.h"
 #include "objs/barge_object.h"
@@ -72,16 +73,7 @@ std::shared_ptr<Container_game_object> container(int shape = ws::bag, int qualit
 }
 
 std::vector<Game_object*> contents_of(const Game_object* obj) {
-	std::vector<Game_object*> items;
-	const Container_game_object* box = obj->to_container_const();
-	if (Game_object* first = box != nullptr ? box->get_first_content() : nullptr) {
-		Game_object* each = first;
-		do {
-			items.push_back(each);
-			each = each->get_next();
-		} while (each != nullptr && each != first);
-	}
-	return items;
+	return container_items(obj);
 }
 
 // The host's records of the container's contents, parsed back as a guest
