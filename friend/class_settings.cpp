@@ -110,7 +110,7 @@ void load_friendbar() {
 			}
 			if (is_spell(value)) {
 				avatar_bar[i] = value;
-			} else {
+			} else if (value != -1) {
 				damaged = true;
 			}
 		}
