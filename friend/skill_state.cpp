@@ -68,12 +68,14 @@ uint32_t class_clock() {
 	return static_cast<uint32_t>(Ticks::now_ms());
 }
 
+// By the signed difference: a plain compare of the 32-bit values would read
+// a time just past the wrap as long gone.
 bool class_time_reached(uint32_t now, uint32_t t) {
-	return now >= t;
+	return static_cast<int32_t>(now - t) >= 0;
 }
 
 bool class_time_ahead(uint32_t t, uint32_t now) {
-	return t > now;
+	return static_cast<int32_t>(t - now) > 0;
 }
 
 void clear_class_state() {
