@@ -7,9 +7,12 @@
 #include "friend/companion_classes.h"
 #include "friend/friend_session.h"
 #include "friend/skill_state.h"
+#include "game/effects.h"
+#include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "objs/ireg_game_object.h"
 #include "shapes/message_table.h"
+#include "support/captured_output.h"
 #include "support/party_world.h"
 
 #include <gtest/gtest.h>
@@ -350,6 +353,77 @@ TEST_F(Skill_state, LoadingForgetsEveryListWithoutUndoingIt) {
 	            summon_owners.empty() && stat_bonuses.empty() && range_rings.empty() && class_marks.empty());
 	EXPECT_TRUE(foe->get_flag(Flag::asleep)) << "the flag stays set";
 	EXPECT_EQ(class_state_of_actor(foe.get()), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The delayed actions skills schedule: what each does when it runs, and
+// that each does nothing once its actors are gone.
+TEST_F(Skill_state, DelayedActionsActOnWhoIsStillThere) {
+	Message_table::set_message(4485 - 1024, "weakened");
+	const size_t effects_before = w.window().get_effects()->get_effects().size();
+
+	// The healing ground heals the hurt members near its tile, up to their
+	// maximum.
+	Class_skill ground;
+	ground.id = 11;
+	ground.range = 1;
+	ground.amount = 5;
+	ground.target_sprite = 7;
+	w.follower(1).set_property_value(Actor::health, 18);
+	w.follower(2).set_property_value(Actor::health, 10);
+	w.follower(3).set_property_value(Actor::health, 10);
+	const Tile_pos at = w.follower(1).get_tile_pos();
+	healing_tick_action(map_number_of(&w.follower(1)), at, ground, true)();
+	EXPECT_EQ(w.follower(1).property_value(Actor::health), 20) << "not past the maximum";
+	EXPECT_EQ(w.follower(2).property_value(Actor::health), 15);
+	EXPECT_EQ(w.follower(3).property_value(Actor::health), 10) << "two tiles from the ground";
+	EXPECT_EQ(w.window().get_effects()->get_effects().size(), effects_before + 2) << "a sprite on each healed";
+	healing_tick_action(map_number_of(&w.follower(1)) + 1, at, ground, false)();
+	EXPECT_EQ(w.follower(2).property_value(Actor::health), 15) << "another map";
+
+	// The harmful ground hurts foes within its range and earns the user
+	// experience.
+	Class_skill fire = *find_class_skill(83);
+	foe->set_property_value(Actor::health, 10);
+	{
+		ts::Captured_stdout out;
+		damage_tick_action(&w.follower(1), foe->get_tile_pos(), fire)();
+		EXPECT_EQ(out.text(), "Friend Class: skill 83 hurt 1\n");
+	}
+	EXPECT_EQ(foe->property_value(Actor::health), 7);
+
+	// The strike's after-effect: a bonus of the skill's kind and its bark.
+	const Class_skill& hobble = *find_class_skill(71);
+	on_hit_action(foe.get(), &w.follower(1), hobble)();
+	EXPECT_EQ(stat_bonus(foe.get(), 1), -10);
+	EXPECT_EQ(stat_bonuses.back().expiry, static_cast<uint32_t>(clock.now() + 10000));
+
+	// A summoned creature is dismissed from the map.
+	auto creature = w.grid.add_npc(w.grid.mark('y'));
+	dismissal_action(creature.get())();
+	EXPECT_EQ(creature->get_chunk(), nullptr);
+
+	// Gone actors: nothing happens and nothing breaks.
+	auto passing = Game_object::create<Npc_actor>(ts::world_shape::person, 0);
+	passing->set_alignment(Actor::hostile);
+	const Tile_pos y = w.grid.mark('y');
+	passing->move(y.x, y.y, y.z);
+	const auto strike = on_hit_action(passing.get(), &w.follower(1), hobble);
+	const auto hurt = damage_tick_action(passing.get(), at, fire);
+	const auto charge = charge_strike_action(passing.get(), &w.follower(1), 12);
+	const size_t bonuses = stat_bonuses.size();
+	passing->remove_self();
+	const std::weak_ptr<Game_object> was = passing;
+	passing.reset();
+	ASSERT_TRUE(was.expired());
+	strike();
+	hurt();
+	charge();
+	EXPECT_EQ(stat_bonuses.size(), bonuses);
+	Message_table::set_message(4485 - 1024, "");
 }
 
 } // namespace
