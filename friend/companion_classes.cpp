@@ -29,7 +29,16 @@ Actor* find_guarding_companion(Actor*, Game_object*) {
 
 void apply_class_combat_modifiers(Game_object*, Actor*, int&, int&) {}
 
-void update_skill_bar() {}
+void update_skill_bar() {
+	const Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr || gwin->get_main_actor() == nullptr) {
+		return;
+	}
+	// The host runs the skills, so only it retires what they left behind.
+	if (!is_friend_guest()) {
+		class_effects_tick();
+	}
+}
 
 std::optional<std::vector<Skill_bar_entry>> skill_bar_entries;
 

@@ -32,7 +32,8 @@ void apply_class_combat_modifiers(Game_object* attacker, Actor* defender, int& d
 // companion classes; until then it shows nothing.
 void open_class_options();
 
-// The companion skill bar's per-pass update; no bar is shown yet.
+// The companion classes' per-pass update: the class timers run out (not on
+// a guest); no bar is shown yet.
 void update_skill_bar();
 
 

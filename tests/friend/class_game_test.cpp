@@ -4,6 +4,11 @@
 #include "files/path_aliases.h"
 #include "friend/class_settings.h"
 #include "friend/class_table.h"
+#include "friend/companion_classes.h"
+#include "friend/skill_state.h"
+#include "files/random.h"
+#include "files/ticks.h"
+#include "objs/ireg_game_object.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
 #include "support/captured_output.h"
@@ -13,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +75,44 @@ TEST(Class_game, TheBarComesBackWithASaveAndADamagedFileEmptiesIt) {
 	EXPECT_EQ(avatar_bar, (Slots{-1, -1, -1}));
 	EXPECT_EQ(out.text(), "Friend Class: " + file + " is not three spell numbers; the slots it lacks stay empty\n");
 	avatar_bar = {-1, -1, -1};
+}
+
+// The class timers run out with the game's passes: a timed sleep on the
+// monster, and a strength bonus that raises and then lowers a member's
+// maximum health.
+TEST(Class_game, TimedStateRunsOutOnTheClassClock) {
+	Ticks::Manual_clock clock(10000);
+	ts::Synthetic_game g(BLACK_GATE);
+	g.add_townsperson(3, -2);
+	g.add_monster(-6, 1);
+	g.start();
+	Game_window& gwin = g.window();
+	Actor* monster = gwin.npc_by_number(ts::synthetic_game_npc::monster);
+	Actor* member = gwin.npc_by_number(1);
+	ASSERT_NE(monster, nullptr);
+	ASSERT_NE(member, nullptr);
+	member->set_property_value(Actor::combat, 30);
+	{
+		Random::Forced_draws hit{29};
+		ASSERT_TRUE(apply_timed_flag(member, monster, Ireg_game_object::asleep, 3000, 0));
+	}
+	const int strength = member->property_value(Actor::strength);
+	add_stat_bonus(member, 0, 6, 2000, -1);
+	EXPECT_EQ(max_health(member), strength + 6);
+	member->set_property_value(Actor::health, strength + 6);
+	clock.advance(1999);
+	update_skill_bar();
+	EXPECT_TRUE(monster->get_flag(Ireg_game_object::asleep));
+	EXPECT_EQ(member->property_value(Actor::health), strength + 6);
+	clock.advance(1);
+	update_skill_bar();
+	EXPECT_EQ(max_health(member), std::max(1, strength));
+	EXPECT_EQ(member->property_value(Actor::health), std::max(1, strength)) << "lowered with the bonus";
+	clock.advance(1000);
+	update_skill_bar();
+	EXPECT_FALSE(monster->get_flag(Ireg_game_object::asleep)) << "the sleep ran out";
+	EXPECT_TRUE(timed_flags.empty());
+	clear_class_state();
 }
 
 } // namespace
