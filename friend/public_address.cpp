@@ -33,8 +33,32 @@ bool is_digit(char c) {
 	return c >= '0' && c <= '9';
 }
 
-bool is_hex_digit(char c) {
-	return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+// Four decimal parts of 0 to 255, no leading zeros (which some readers
+// take for octal), nothing else: what the co-op dialog shows is an address
+// a guest can type, never text the server chose.
+bool is_dotted_ipv4(std::string_view text) {
+	int parts = 0;
+	size_t p = 0;
+	while (parts < 4) {
+		const size_t start = p;
+		int value = 0;
+		while (p < text.size() && is_digit(text[p]) && p - start < 3) {
+			value = value * 10 + (text[p] - '0');
+			++p;
+		}
+		const size_t digits = p - start;
+		if (digits == 0 || value > 255 || (digits > 1 && text[start] == '0')) {
+			return false;
+		}
+		++parts;
+		if (parts < 4) {
+			if (p >= text.size() || text[p] != '.') {
+				return false;
+			}
+			++p;
+		}
+	}
+	return p == text.size();
 }
 
 bool logging_started = false;
@@ -160,13 +184,8 @@ std::string public_address_from_answer(std::string_view answer) {
 	while (!body.empty() && is_space(body.back())) {
 		body.remove_suffix(1);
 	}
-	if (body.empty() || body.size() > longest_address) {
+	if (body.empty() || body.size() > longest_address || !is_dotted_ipv4(body)) {
 		return {};
-	}
-	for (const char c : body) {
-		if (!is_hex_digit(c) && c != '.') {
-			return {};
-		}
 	}
 	return std::string(body);
 }
@@ -202,9 +221,8 @@ bool again(int r) {
 	return r == MBEDTLS_ERR_SSL_WANT_READ || r == MBEDTLS_ERR_SSL_WANT_WRITE;
 }
 
-std::string ask_over_tls(int& socket, const std::string& host) {
+std::string ask_over_tls(int& socket, const std::string& host, const std::string& bundle) {
 	Tls_session tls;
-	const std::string bundle = ca_bundle_path();
 	if (psa_crypto_init() != PSA_SUCCESS || bundle.empty() ||
 	    mbedtls_x509_crt_parse_file(&tls.chain, bundle.c_str()) < 0) {
 		return {};
@@ -257,26 +275,38 @@ std::string ask_over_tls(int& socket, const std::string& host) {
 	(void)mbedtls_ssl_close_notify(&tls.ssl);
 	return public_address_from_answer(answer);
 }
-} // namespace
 
-std::string fetch_public_address(const std::string& host, const std::string& port, int time_limit_ms) {
+// The query on whatever thread runs it, given all it reads: nothing of
+// the program's own state (settings, path aliases, the environment) is
+// touched here, so a query still running at exit reads nothing freed.
+std::string fetch_with_bundle(const std::string& host, const std::string& port, int time_limit_ms,
+                              const std::string& bundle) {
 	const int port_value = port_number(port);
-	if (host.empty() || port_value == 0 || !platform::sockets_start()) {
+	if (host.empty() || port_value == 0) {
 		return {};
 	}
-	const int connect_limit_ms = 120000;
+	// The connect has the limit of every read and write: a lobby whose
+	// address answers nothing holds the query no longer than a silent one.
 	const platform::Connect_result link =
-	    platform::socket_connect_bounded(host, port_value, connect_limit_ms, platform::Address_family::ipv4);
+	    platform::socket_connect_bounded(host, port_value, time_limit_ms, platform::Address_family::ipv4);
 	if (link.end != platform::Link_end::ok) {
 		return {};
 	}
 	int socket = link.socket;
 	std::string address;
 	if (platform::socket_set_blocking_timeouts(socket, time_limit_ms)) {
-		address = ask_over_tls(socket, host);
+		address = ask_over_tls(socket, host, bundle);
 	}
 	platform::socket_close(socket);
 	return address;
+}
+} // namespace
+
+std::string fetch_public_address(const std::string& host, const std::string& port, int time_limit_ms) {
+	if (!platform::sockets_start()) {
+		return {};
+	}
+	return fetch_with_bundle(host, port, time_limit_ms, ca_bundle_path());
 }
 
 struct Public_address_query::Finished {
@@ -305,15 +335,20 @@ bool Public_address_query::start(const std::string& host, const std::string& por
 		}
 		state_->started = true;
 	}
-	State* state = state_.get();
+	// The thread holds the state as the owner does, so that an owner gone
+	// first (a program ending while the network keeps the query waiting)
+	// frees nothing the thread still writes.
+	std::shared_ptr<State> state = state_;
 	std::shared_ptr<Finished> finished = state_->finished;
-	std::thread([state, finished, host, port, time_limit_ms] {
-		const std::string address = fetch_public_address(host, port, time_limit_ms);
+	const std::string bundle = platform::sockets_start() ? ca_bundle_path() : std::string();
+	std::thread([state, finished, host, port, time_limit_ms, bundle]() mutable {
+		const std::string address = fetch_with_bundle(host, port, time_limit_ms, bundle);
 		{
 			std::lock_guard<std::mutex> hold(state->lock);
 			state->address = address;
 			state->known = true;
 		}
+		state.reset();
 		std::lock_guard<std::mutex> hold(finished->lock);
 		finished->done = true;
 		finished->changed.notify_all();

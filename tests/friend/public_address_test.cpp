@@ -139,6 +139,20 @@ TEST(Lobby_address, TheAnswerIsTakenOnlyAsAPlainIPv4Address) {
 	    {ok + std::string(46, '1'), ""},
 	    {ok, ""},
 	    {ok + "\r\n", ""},
+	    // Hexadecimal text, wrong counts of parts and octets out of range
+	    // are no IPv4 address, whatever their characters.
+	    {ok + "dead.beef", ""},
+	    {ok + "abcdef", ""},
+	    {ok + "1.2.3", ""},
+	    {ok + "1.2.3.4.5", ""},
+	    {ok + "256.1.1.1", ""},
+	    {ok + "1.2.3.1000", ""},
+	    {ok + "1..2.3", ""},
+	    {ok + ".1.2.3", ""},
+	    {ok + "1.2.3.4.", ""},
+	    {ok + "01.2.3.4", ""},
+	    {ok + " 1.2.3.4", ""},
+	    {ok + "1.2.3.4\r\nX", ""},
 	};
 	for (const Case& c : cases) {
 		EXPECT_EQ(public_address_from_answer(c.answer), c.address) << c.answer;
@@ -155,6 +169,7 @@ TEST(Public_address, AsksTheLobbyOnceWithTheExactRequestAndTakesOnlyAPlainAddres
 	    {404, "198.51.100.23\n", ""},
 	    {200, "2001:db8::17\n", ""},
 	    {200, std::string(46, '7'), ""},
+	    {200, "cafe.beef", ""},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.body);
@@ -226,6 +241,28 @@ TEST(Public_address, AServerThatStallsIsLeftAtTheTimeLimit) {
 	EXPECT_EQ(t.lobby.ip_requests(), 1);
 }
 
+TEST(Public_address, TheConnectIsBoundedByTheSameLimit) {
+	// A listener that never accepts, its queue full: connects go unanswered.
+	const platform::Listen_result full = platform::socket_listen_any(0, 0);
+	ASSERT_EQ(full.end, platform::Link_end::ok);
+	const int port = platform::socket_port(full.socket);
+	std::vector<platform::Connect_result> queued;
+	for (int i = 0; i < 16; i++) {
+		const platform::Connect_result r = platform::socket_connect_bounded("127.0.0.1", port, 100);
+		if (r.end != platform::Link_end::ok) {
+			break;
+		}
+		queued.push_back(r);
+	}
+	const auto start = Clock::now();
+	EXPECT_EQ(fetch_public_address("localhost", std::to_string(port), 200), "");
+	EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+	for (const platform::Connect_result& r : queued) {
+		platform::socket_close(r.socket);
+	}
+	platform::socket_close(full.socket);
+}
+
 TEST(Public_address_Threads, AQueryAnswersOnItsThreadOnce) {
 	Trusted_lobby t({200, "192.0.2.44\n"});
 	Public_address_query query;
@@ -235,6 +272,19 @@ TEST(Public_address_Threads, AQueryAnswersOnItsThreadOnce) {
 	ASSERT_TRUE(Public_address_query::wait(query.finished(), 10000));
 	EXPECT_TRUE(query.known());
 	EXPECT_EQ(query.address(), "192.0.2.44");
+	EXPECT_EQ(t.lobby.ip_requests(), 1);
+}
+
+TEST(Public_address_Threads, AQueryOutlivesItsOwner) {
+	Trusted_lobby t({200, "192.0.2.45\n", 150});
+	std::shared_ptr<Public_address_query::Finished> finished;
+	{
+		Public_address_query query;
+		ASSERT_TRUE(query.start("localhost", t.port()));
+		finished = query.finished();
+	}
+	// The thread ends after its owner and touches nothing the owner freed.
+	EXPECT_TRUE(Public_address_query::wait(finished, 10000));
 	EXPECT_EQ(t.lobby.ip_requests(), 1);
 }
 
