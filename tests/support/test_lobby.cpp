@@ -19,18 +19,12 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <deque>
 #include <fstream>
-#include <netinet/in.h>
 #include <new>
 #include <stdexcept>
-#include <sys/mman.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace test_support {
 namespace {
@@ -436,54 +430,20 @@ void watch(Lobby_server& server) {
 }
 } // namespace
 
-Test_lobby::Test_lobby(Test_lobby_options options) : options_(std::move(options)) {
-	listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	if (listener_ < 0) {
-		throw std::runtime_error("no socket for the test lobby");
-	}
-	sockaddr_in address{};
-	address.sin_family = AF_INET;
-	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t length = sizeof address;
-	if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 16) != 0 ||
-	    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-		close(listener_);
-		throw std::runtime_error("the test lobby cannot listen");
-	}
-	port_ = ntohs(address.sin_port);
-	void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-	if (memory == MAP_FAILED) {
-		close(listener_);
-		throw std::runtime_error("no shared memory for the test lobby");
-	}
-	shared_ = new (memory) Shared;
-	server_ = fork();
-	if (server_ < 0) {
-		munmap(memory, sizeof(Shared));
-		close(listener_);
-		throw std::runtime_error("the test lobby cannot fork");
-	}
-	if (server_ == 0) {
-		try {
-			serve();
-		} catch (const std::exception&) {
-		}
-		_exit(0);
-	}
+Test_lobby::Test_lobby(Test_lobby_options options)
+    : options_(std::move(options)), process_("test lobby", sizeof(Shared), 16),
+      shared_(new (process_.shared_memory()) Shared) {
+	process_.start([this] { serve(); });
 }
 
 Test_lobby::~Test_lobby() {
 	shared_->stopping = true;
-	int status = 0;
-	while (waitpid(server_, &status, 0) < 0 && errno == EINTR) {
-	}
-	close(listener_);
+	process_.wait();
 	shared_->~Shared();
-	munmap(shared_, sizeof(Shared));
 }
 
 std::string Test_lobby::url(const std::string& host, bool tls) const {
-	return std::string(tls ? "wss://" : "ws://") + host + ":" + std::to_string(port_);
+	return std::string(tls ? "wss://" : "ws://") + host + ":" + std::to_string(process_.port());
 }
 
 std::string Test_lobby::last_request() const {
@@ -503,7 +463,7 @@ void Test_lobby::serve() {
 		server.tls.use_certificate_chain(asio::buffer(options_.identity.certificate));
 		server.tls.use_private_key(asio::buffer(options_.identity.key), ssl::context::pem);
 	}
-	server.acceptor.assign(tcp::v4(), listener_);
+	server.acceptor.assign(tcp::v4(), process_.listener());
 	accept_next(server);
 	watch(server);
 	server.io.run();

@@ -7,7 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/types.h>
+
+#include "support/server_process.h"
 
 // A stand-in for the Friend Mode lobby server on 127.0.0.1: HTTPS "GET /ip"
 // with a scripted answer, and WebSocket upgrades (ws:// and wss:// on the
@@ -101,7 +102,7 @@ public:
 	Test_lobby(const Test_lobby&) = delete;
 	Test_lobby& operator=(const Test_lobby&) = delete;
 
-	uint16_t port() const { return port_; }
+	uint16_t port() const { return process_.port(); }
 	// "wss://<host>:<port>" or "ws://<host>:<port>".
 	std::string url(const std::string& host, bool tls = true) const;
 	// Connections accepted, and "GET /ip" requests answered so far.
@@ -121,10 +122,8 @@ private:
 	void serve();
 
 	Test_lobby_options options_;
-	int listener_ = -1;
-	uint16_t port_ = 0;
+	Server_process process_;
 	Shared* shared_ = nullptr;
-	pid_t server_ = -1;
 };
 } // namespace test_support
 
