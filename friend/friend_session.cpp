@@ -216,7 +216,7 @@ void Friend_session::remove_player(int player) {
 		}
 		uint8_t* record = new_record(friend_record::removed);
 		put_signed(record, friend_packet::word2_offset, friend_end::removed);
-		flush_to(*peer);
+		flush(player, -1);
 		peer->closing = true;
 		peer->close_deadline = Clock::now() + close_grace;
 		std::cout << "Friend Mode: removing player " << player << std::endl;
