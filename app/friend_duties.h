@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct Friend_guest_state {
 	std::deque<Predicted_step> predicted_steps;
 	bool companion_picker_wanted = false;
 	bool spectate_chosen = false;
+	// A world the host sent during a modal dialog, loaded by the next
+	// main-loop pass; no blob is taken in while it waits.
+	std::optional<std::vector<uint8_t>> deferred_world;
 };
 // At most this many move requests wait for the host's answer.
 constexpr size_t predicted_step_limit = 64;

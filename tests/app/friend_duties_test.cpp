@@ -15,6 +15,7 @@
 #include "files/ticks.h"
 #include "friend/friend_play.h"
 #include "friend/friend_session.h"
+#include "friend/notices.h"
 #include "friend/player_records.h"
 #include "game/gamewin.h"
 #include "support/actor_fixtures.h"
