@@ -176,6 +176,29 @@ void take_follow_request(Game_window& gwin, int player, Friend_player_record& re
 	}
 }
 
+// Where each kind a host takes goes, with the sending player.
+struct Host_route {
+	int kind;
+	void (*receive)(int player, const Byte_record& payload);
+};
+const Host_route host_routes[] = {
+    {blob_kind::move_item, move_item_for_guest},
+    {blob_kind::pick_up, pick_up_for_guest},
+    {blob_kind::cancel_pick_up, return_held_item},
+    {blob_kind::use_item, use_item_for_guest},
+    {blob_kind::companion_request, [](int player, const Byte_record&) { advertise_companions(player); }},
+    {blob_kind::attack, check_guest_attack},
+    {blob_kind::journal_change, check_guest_journal_note},
+    {blob_kind::note_mark, apply_guest_note_mark},
+    {blob_kind::player_states, [](int player, const Byte_record& p) { apply_player_busy(p, player); }},
+    {blob_kind::purchase, purchase_for_guest},
+    // No inventory snapshots are kept yet, so none is forgotten first.
+    {blob_kind::shop_ended, [](int player, const Byte_record&) { force_replication(player); }},
+    {blob_kind::speech, check_guest_speech},
+    {blob_kind::keyring, check_guest_keyring},
+    {blob_kind::container_layout, [](int, const Byte_record& p) { apply_container_layout(p); }},
+};
+
 // The guests' blobs, oldest first; one from a player the host has no
 // record of is dropped, as is a kind a guest does not send.
 void take_guest_blobs(Game_window& gwin) {
@@ -192,57 +215,19 @@ void take_guest_blobs(Game_window& gwin) {
 		if (check_guest_skill(blob.kind, payload, player) || !blob_taken_by(blob.kind, true)) {
 			continue;
 		}
-		switch (blob.kind) {
-		case blob_kind::move_item:
-			move_item_for_guest(player, payload);
-			break;
-		case blob_kind::pick_up:
-			pick_up_for_guest(player, payload);
-			break;
-		case blob_kind::cancel_pick_up:
-			return_held_item(player, payload);
-			break;
-		case blob_kind::use_item:
-			use_item_for_guest(player, payload);
-			break;
-		case blob_kind::companion_request:
-			advertise_companions(player);
-			break;
-		case blob_kind::attack:
-			if (found->second.following) {
-				set_companion_following(player, false, false, true);
+		Friend_player_record& record = found->second;
+		if (blob.kind == blob_kind::hold) {
+			take_follow_request(gwin, player, record, payload);
+			continue;
+		}
+		if (blob.kind == blob_kind::attack && record.following) {
+			set_companion_following(player, false, false, true);
+		}
+		for (const Host_route& route : host_routes) {
+			if (route.kind == blob.kind) {
+				route.receive(player, payload);
+				break;
 			}
-			check_guest_attack(player, payload);
-			break;
-		case blob_kind::journal_change:
-			check_guest_journal_note(player, payload);
-			break;
-		case blob_kind::note_mark:
-			apply_guest_note_mark(player, payload);
-			break;
-		case blob_kind::player_states:
-			apply_player_busy(payload, player);
-			break;
-		case blob_kind::purchase:
-			purchase_for_guest(player, payload);
-			break;
-		case blob_kind::shop_ended:
-			force_replication(player);
-			break;
-		case blob_kind::hold:
-			take_follow_request(gwin, player, found->second, payload);
-			break;
-		case blob_kind::speech:
-			check_guest_speech(player, payload);
-			break;
-		case blob_kind::keyring:
-			check_guest_keyring(player, payload);
-			break;
-		case blob_kind::container_layout:
-			apply_container_layout(payload);
-			break;
-		default:
-			break;
 		}
 	}
 }
@@ -316,9 +301,10 @@ constexpr uint32_t quit_delay_ms = 4000;
 constexpr int party_member_flag = 6;
 constexpr int flag_avatar_held = 16;
 
-void apply_host_ready(Game_window& gwin, const Byte_record& payload) {
+void apply_host_ready(const Byte_record& payload) {
 	coop_flags().host_busy = !payload.empty() && payload[0] != 0;
-	Actor* avatar = gwin.get_main_actor();
+	Game_window* gwin = Game_window::get_instance();
+	Actor* avatar = gwin != nullptr ? gwin->get_main_actor() : nullptr;
 	if (payload.size() < 2 || avatar == nullptr) {
 		return;
 	}
@@ -329,7 +315,7 @@ void apply_host_ready(Game_window& gwin, const Byte_record& payload) {
 		} else {
 			avatar->clear_flag(flag_avatar_held);
 		}
-		gwin.set_all_dirty();
+		gwin->set_all_dirty();
 	}
 }
 
@@ -397,13 +383,14 @@ void play_host_sound(const Byte_record& payload) {
 }
 
 // The host's keyring: byte 0, a 16-bit count and the keys.
-void apply_host_keyring(Game_window& gwin, const Byte_record& payload) {
+void apply_host_keyring(const Byte_record& payload) {
 	if (payload.size() < 3 || payload[0] != 0) {
 		return;
 	}
 	uint64_t pos = 1;
 	const size_t count = read_u16le(payload.data(), payload.size(), pos);
-	Usecode_machine* usecode = gwin.get_usecode();
+	Game_window* gwin = Game_window::get_instance();
+	Usecode_machine* usecode = gwin != nullptr ? gwin->get_usecode() : nullptr;
 	if (payload.size() < 3 + 2 * count || usecode == nullptr) {
 		return;
 	}
@@ -414,92 +401,51 @@ void apply_host_keyring(Game_window& gwin, const Byte_record& payload) {
 	}
 }
 
-void apply_blob(Game_window& gwin, const Friend_blob& blob) {
-	const Byte_record& payload = blob.payload;
-	switch (blob.kind) {
-	case blob_kind::world:
-		load_host_world(payload);
-		break;
-	case blob_kind::chunk:
-		apply_chunk_snapshot(payload);
-		break;
-	case blob_kind::inventory:
-		apply_inventory_snapshot(payload);
-		break;
-	case blob_kind::bark:
-		show_host_bark(payload);
-		break;
-	case blob_kind::party_states:
-		apply_party_states(payload);
-		break;
-	case blob_kind::weather:
-		apply_host_weather(payload);
-		break;
-	case blob_kind::creatures:
-		apply_host_creatures(payload);
-		break;
-	case blob_kind::journal:
-		apply_host_journal(payload);
-		break;
-	case blob_kind::note_list:
-		apply_note_list(payload);
-		break;
-	case blob_kind::player_states:
-		apply_player_busy(payload, 0);
-		break;
-	case blob_kind::music:
-		apply_host_music(payload);
-		break;
-	case blob_kind::projectile:
-		show_host_projectile(payload);
-		break;
-	case blob_kind::sprite_effect:
-		show_host_sprite_effect(payload);
-		break;
-	case blob_kind::vitals:
-		apply_vitals(payload);
-		break;
-	case blob_kind::hit_text:
-		show_hit_text(payload);
-		break;
-	case blob_kind::sound_effect:
-		play_host_sound(payload);
-		break;
-	case blob_kind::global_flags:
-		apply_global_flags(payload);
-		break;
-	case blob_kind::players_roster:
-		apply_players_roster(payload);
-		break;
-	case blob_kind::notice:
-		receive_notice(payload);
-		break;
-	case blob_kind::hold:
-		apply_hold_flag(payload);
-		break;
-	case blob_kind::host_ready:
-		apply_host_ready(gwin, payload);
-		break;
-	case blob_kind::barge:
-		apply_host_barge_motion(payload);
-		break;
-	case blob_kind::npc_table:
-		apply_npc_off_map(payload);
-		break;
-	case blob_kind::keyring:
-		apply_host_keyring(gwin, payload);
-		break;
-	case blob_kind::container_layout:
-		apply_container_layout(payload);
-		break;
-	default:
-		break;
+// Where each kind a guest takes goes.
+struct Guest_route {
+	int kind;
+	void (*receive)(const Byte_record& payload);
+};
+const Guest_route guest_routes[] = {
+    {blob_kind::world, load_host_world},
+    {blob_kind::chunk, apply_chunk_snapshot},
+    {blob_kind::inventory, apply_inventory_snapshot},
+    {blob_kind::bark, show_host_bark},
+    {blob_kind::party_states, apply_party_states},
+    {blob_kind::weather, apply_host_weather},
+    {blob_kind::creatures, apply_host_creatures},
+    {blob_kind::journal, apply_host_journal},
+    {blob_kind::note_list, apply_note_list},
+    {blob_kind::player_states, [](const Byte_record& p) { apply_player_busy(p, 0); }},
+    {blob_kind::music, apply_host_music},
+    {blob_kind::projectile, show_host_projectile},
+    {blob_kind::sprite_effect, show_host_sprite_effect},
+    {blob_kind::vitals, apply_vitals},
+    {blob_kind::hit_text, show_hit_text},
+    {blob_kind::sound_effect, play_host_sound},
+    {blob_kind::global_flags, apply_global_flags},
+    {blob_kind::players_roster, apply_players_roster},
+    {blob_kind::notice, receive_notice},
+    {blob_kind::hold, apply_hold_flag},
+    {blob_kind::host_ready, apply_host_ready},
+    {blob_kind::barge, apply_host_barge_motion},
+    {blob_kind::npc_table, apply_npc_off_map},
+    {blob_kind::keyring, apply_host_keyring},
+    {blob_kind::container_layout, apply_container_layout},
+};
+
+void apply_blob(const Friend_blob& blob) {
+	for (const Guest_route& route : guest_routes) {
+		if (route.kind == blob.kind) {
+			route.receive(blob.payload);
+			return;
+		}
 	}
 }
 
 // The host's blobs, oldest first. A world that comes in a modal pass waits
 // for the next main-loop pass, and every blob after it waits behind it.
-void take_host_blobs(Game_window& gwin) {
+void take_host_blobs() {
 	Friend_guest_state& state = friend_guest_state();
 	if (!in_modal_pass() && state.deferred_world.has_value()) {
 		const Byte_record world = std::move(*state.deferred_world);
@@ -519,7 +465,7 @@ void take_host_blobs(Game_window& gwin) {
 			state.deferred_world = std::move(blob.payload);
 			return;
 		}
-		apply_blob(gwin, blob);
+		apply_blob(blob);
 	}
 }
 
@@ -771,7 +717,7 @@ void run_guest_duties(bool) {
 		gwin->set_session_hold(paused);
 		gwin->set_all_dirty();
 	}
-	take_host_blobs(*gwin);
+	take_host_blobs();
 	apply_shape_changes(*gwin);
 	end_of_link(*gwin, now);
 	take_assignment(*gwin);
