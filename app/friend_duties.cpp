@@ -239,7 +239,8 @@ Friend_host_state& friend_host_state() {
 }
 
 // So far the pass ends a pause told to the guests, serves world requests,
-// makes the record of an admitted player, relays the ready state and the
+// sends a restored world to every guest, makes the record of an admitted
+// player, relays the ready state and the
 // NPC table, takes the guests' blobs and move requests, and sends the
 // companions', the Avatar's and the tracked creatures' places; departures,
 // companion picks, activations, replication of chunks and the autosave
@@ -261,6 +262,15 @@ void run_host_duties(bool full) {
 		flags.host_told_paused = false;
 	}
 	serve_world_requests(*gwin, full);
+	// A restored game goes to every guest again.
+	Friend_play_state& play = friend_play_state();
+	if (play.world_reloaded) {
+		play.world_reloaded = false;
+		if (connected) {
+			set_guest_holds_world(false);
+			send_world(-1);
+		}
+	}
 	int joined = 0;
 	if (session.take_joined_player(joined)) {
 		friend_player_records().try_emplace(joined, session.player_name(joined), -1, 0);

@@ -195,7 +195,9 @@ Game_object* find_request_object(const Tile_pos& place, int shape, int frame);
 // Host: the guest's attack for its companion ends (the reason is printed
 // with it). No attack is kept before the companions' combat exists.
 void end_guest_attack(Friend_player_record& record, const std::string& reason);
-// Hosting is on: the main loop runs the host's duties.
+// Hosting is on: the main loop runs the host's duties. Setting it (either
+// way) opens the host to new guests again; turning it on also forgets the
+// join address.
 bool hosting_wanted();
 void set_hosting_wanted(bool on);
 // The host address or lobby code to join (--friend-join or the connect

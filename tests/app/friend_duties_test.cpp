@@ -572,6 +572,21 @@ TEST_F(HostDuties, FollowRequestsOfKind30) {
 	          (std::vector<std::string>{"set_companion_following 1 off tell", "check_guest_attack 1"}));
 }
 
+TEST_F(HostDuties, ARestoredGameGoesToEveryGuestAgain) {
+	friend_session().set_role(1);
+	reload_friendbar();
+	EXPECT_TRUE(friend_play_state().world_reloaded);
+	run_host_duties(true);
+	EXPECT_FALSE(friend_play_state().world_reloaded);
+	EXPECT_TRUE(guest_holds_world());
+	EXPECT_EQ(blobs_of(relay_kind::music), 1u) << "the world went once, to all";
+
+	friend_session().set_role(2);
+	reload_friendbar();
+	EXPECT_FALSE(friend_play_state().world_reloaded) << "only a host sends worlds";
+	friend_session().set_role(1);
+}
+
 TEST_F(HostDuties, ATellOfPauseEndsWithTheNextPassAndAnAdmittedGuestGetsItsRecord) {
 	coop_flags().host_told_paused = true;
 	friend_session().set_peer_name(2, "Bo");
