@@ -567,17 +567,18 @@ void request_live_modal() {
 	friend_play_state().live_modal_requested = true;
 }
 
+bool world_may_run_on() {
+	const Coop_flags& flags = coop_flags();
+	const Game_window* gwin = Game_window::get_instance();
+	return friend_mode_active() && !in_modal_pass() && !flags.host_told_paused && !flags.shared_conversation &&
+	       (gwin == nullptr || !gwin->usecode_hold());
+}
+
 bool take_live_modal() {
 	Friend_play_state& state = friend_play_state();
 	const bool requested = state.live_modal_requested;
 	state.live_modal_requested = false;
-	const Coop_flags& flags = coop_flags();
-	if (!requested || !friend_mode_active() || in_modal_pass() || flags.host_told_paused ||
-	    flags.shared_conversation) {
-		return false;
-	}
-	const Game_window* gwin = Game_window::get_instance();
-	return gwin == nullptr || !gwin->usecode_hold();
+	return requested && world_may_run_on();
 }
 
 namespace {

@@ -245,5 +245,8 @@ bool in_modal_pass();
 // and no usecode hold is set.
 void request_live_modal();
 bool take_live_modal();
+// What a prompt needs to let the world run on: a session, no guarded pass,
+// no pause told to the guests, no shared conversation, no usecode hold.
+bool world_may_run_on();
 
 #endif
