@@ -18,6 +18,8 @@
 #include "friend/player_orders.h"
 #include "friend/friend_session.h"
 #include "friend/player_records.h"
+#include "friend/replication.h"
+#include "friend/world_transfer.h"
 #include "game/gamewin.h"
 #include "objs/chunks.h"
 #include "shapes/shape_library.h"
@@ -31,6 +33,7 @@
 
 namespace {
 constexpr uint32_t relay_interval_ms = 500;
+constexpr uint32_t replication_interval_ms = 250;
 // A guest's companion may be asked to step at most this far short of it.
 constexpr int farthest_move_request = 3;
 constexpr int schedule_sit = 16;
@@ -240,11 +243,11 @@ Friend_host_state& friend_host_state() {
 
 // So far the pass ends a pause told to the guests, serves world requests,
 // sends a restored world to every guest, makes the record of an admitted
-// player, relays the ready state and the
-// NPC table, takes the guests' blobs and move requests, and sends the
-// companions', the Avatar's and the tracked creatures' places; departures,
-// companion picks, activations, replication of chunks and the autosave
-// come with the play code that does them.
+// player, relays the ready state and the NPC table, replicates the chunks
+// and inventories, takes the guests' blobs and move requests, and sends
+// the companions', the Avatar's and the tracked creatures' places;
+// departures, companion picks, activations and the autosave come with the
+// play code that does them.
 void run_host_duties(bool full) {
 	Game_window* gwin = Game_window::get_instance();
 	if (gwin == nullptr) {
@@ -282,9 +285,15 @@ void run_host_duties(bool full) {
 			state.relay_ticks = now + relay_interval_ms;
 			send_actor_table_diff(false);
 		}
+		if (reached(now, state.replication_ticks)) {
+			state.replication_ticks = now + replication_interval_ms;
+			replicate_chunks(true);
+			replicate_inventories(true);
+		}
 	}
 	if (!connected) {
 		set_guest_holds_world(false);
+		clear_replication_hashes();
 		state.avatar_x = state.avatar_y = state.avatar_lift = state.avatar_frame = -1;
 	}
 	take_guest_blobs(*gwin);
@@ -453,31 +462,6 @@ void apply_blob(const Friend_blob& blob) {
 	}
 }
 
-// The host's blobs, oldest first. A world that comes in a modal pass waits
-// for the next main-loop pass, and every blob after it waits behind it.
-void take_host_blobs() {
-	Friend_guest_state& state = friend_guest_state();
-	if (!in_modal_pass() && state.deferred_world.has_value()) {
-		const Byte_record world = std::move(*state.deferred_world);
-		state.deferred_world.reset();
-		load_host_world(world);
-	}
-	if (state.deferred_world.has_value()) {
-		return;
-	}
-	Friend_session& session = friend_session();
-	Friend_blob blob;
-	while (session.take_blob(blob)) {
-		if (apply_class_blob(blob.kind, blob.payload) || !blob_taken_by(blob.kind, false)) {
-			continue;
-		}
-		if (blob.kind == blob_kind::world && in_modal_pass()) {
-			state.deferred_world = std::move(blob.payload);
-			return;
-		}
-		apply_blob(blob);
-	}
-}
 
 // The host's NPC places. A number the local NPC table lacks is the host's
 // mistake or a hostile record: dropped with a line, once per pass.
@@ -702,15 +686,50 @@ void end_of_link(Game_window& gwin, uint32_t now) {
 		quit_state = 1;
 	}
 }
+
+// A world replaces the game state, which a reduced pass (a script or a
+// modal dialog under way) must not see change under it: it waits for the
+// next full pass, and so do the blobs behind it, which speak of that world.
+// The companion classes are offered each blob first; a kind a guest does
+// not take is dropped.
+void take_blobs(bool full) {
+	Friend_guest_state& state = friend_guest_state();
+	Coop_flags& flags = coop_flags();
+	if (flags.world_transfer_pending) {
+		if (!full) {
+			return;
+		}
+		flags.world_transfer_pending = false;
+		const std::vector<uint8_t> world = std::move(state.pending_world);
+		state.pending_world.clear();
+		load_host_world(world);
+	}
+	Friend_session& session = friend_session();
+	Friend_blob blob;
+	while (session.take_blob(blob)) {
+		if (apply_class_blob(blob.kind, blob.payload) || !blob_taken_by(blob.kind, false)) {
+			continue;
+		}
+		if (blob.kind != blob_kind::world) {
+			apply_blob(blob);
+		} else if (full) {
+			load_host_world(blob.payload);
+		} else {
+			state.pending_world = std::move(blob.payload);
+			flags.world_transfer_pending = true;
+			return;
+		}
+	}
+}
 } // namespace
 
-// So far the pass applies the host's paused flag, the blobs (a world in a
-// modal pass held back with every later one), shape changes, the end of the
-// link, the companion's assignment, its predicted steps and the host's
-// answers, and the NPC places; the world, snapshots, the party list, the
-// view, the picker and the Avatar's place come with the play code that
-// does them.
-void run_guest_duties(bool) {
+// So far the pass applies the host's paused flag, the blobs (each kind a
+// guest takes to its receiver; a world in a reduced pass held back with
+// every later one), shape changes, the end of the link, the companion's
+// assignment, its predicted steps and the host's answers, and the NPC
+// places; the party list, the view, the picker and the Avatar's place come
+// with the play code that does them.
+void run_guest_duties(bool full) {
 	Game_window* gwin = Game_window::get_instance();
 	if (gwin == nullptr) {
 		return;
@@ -727,7 +746,7 @@ void run_guest_duties(bool) {
 		gwin->set_session_hold(paused);
 		gwin->set_all_dirty();
 	}
-	take_host_blobs();
+	take_blobs(full);
 	apply_shape_changes(*gwin);
 	end_of_link(*gwin, now);
 	take_assignment(*gwin);

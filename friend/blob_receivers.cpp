@@ -13,18 +13,6 @@ std::vector<std::string>& blob_receiver_calls() {
 	return calls;
 }
 
-void load_host_world(const Blob_bytes&) {
-	note("load_host_world");
-}
-
-void apply_chunk_snapshot(const Blob_bytes&) {
-	note("apply_chunk_snapshot");
-}
-
-void apply_inventory_snapshot(const Blob_bytes&) {
-	note("apply_inventory_snapshot");
-}
-
 void show_host_bark(const Blob_bytes&) {
 	note("show_host_bark");
 }

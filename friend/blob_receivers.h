@@ -14,9 +14,6 @@ std::vector<std::string>& blob_receiver_calls();
 using Blob_bytes = std::vector<uint8_t>;
 
 // Guest receivers of the host's blobs.
-void load_host_world(const Blob_bytes& payload);
-void apply_chunk_snapshot(const Blob_bytes& payload);
-void apply_inventory_snapshot(const Blob_bytes& payload);
 void show_host_bark(const Blob_bytes& payload);
 void apply_host_weather(const Blob_bytes& payload);
 void apply_host_creatures(const Blob_bytes& payload);

@@ -371,12 +371,7 @@ bool may_attack(Game_object* attacker, Game_object* target) {
 }
 
 bool is_hostile_target(Game_object* attacker, Game_object* target) {
-	if (!can_attack_target(attacker, target)) {
-		return false;
-	}
-	const Actor* actor = target != nullptr ? target->to_actor() : nullptr;
-	const int alignment = actor != nullptr ? actor->effective_alignment() : -1;
-	return alignment == 2 || alignment == 3;
+	return is_hostile_attackable(attacker, target);
 }
 
 bool may_attack_foe(Game_object* attacker, Game_object* target, bool any) {

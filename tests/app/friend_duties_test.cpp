@@ -4,7 +4,9 @@
 // NPC table and the places of the companions and the Avatar. The guest's:
 // the end of the link, the joined notice, the host's pause and flags,
 // vitals at every length, shape changes, the NPC places, the companion's
-// assignment and its predicted steps confirmed and corrected.
+// assignment and its predicted steps confirmed and corrected; the
+// replication tick of chunks and inventories and, on the guest, the
+// snapshots and a world that waits for a full pass.
 #include "app/friend_duties.h"
 
 #include "app/friend_relays.h"
@@ -20,9 +22,14 @@
 #include "friend/friend_session.h"
 #include "friend/notices.h"
 #include "friend/player_records.h"
+#include "files/path_aliases.h"
+#include "friend/replication.h"
+#include "friend/world_transfer.h"
+#include "objs/chunks.h"
 #include "game/gamewin.h"
 #include "support/actor_fixtures.h"
 #include "support/captured_output.h"
+#include "support/temp_dir.h"
 #include "support/usecode_recorder.h"
 #include "usecode/ucmachine.h"
 
@@ -185,6 +192,34 @@ TEST_F(HostDuties, TheNpcTableGoesOutOnTheRelayTick) {
 	EXPECT_FALSE(guest_holds_world());
 }
 
+TEST_F(HostDuties, ChunksAndInventoriesGoOutOnTheReplicationTick) {
+	rules.window().get_map()->read_superchunk(0);
+	clear_replication_hashes();
+	auto stone = rules.world().place(ws::stone, 98, 98, 0);
+	friend_session().queue_world_request(1);
+	run_host_duties(true);
+	ASSERT_TRUE(guest_holds_world());
+	// First sight: the chunks are recorded, the Avatar's inventory goes.
+	EXPECT_EQ(blobs_of(snapshot_kind::chunk), 0u);
+	EXPECT_EQ(blobs_of(snapshot_kind::inventory), 1u);
+	EXPECT_EQ(chunk_hashes().size(), 49u);
+	friend_session().clear_packets();
+	stone->move(97, 98, 0);
+	clock.advance(249);
+	run_host_duties(true);
+	EXPECT_EQ(blobs_of(snapshot_kind::chunk), 0u);
+	clock.advance(1);
+	run_host_duties(true);
+	EXPECT_EQ(blobs_of(snapshot_kind::chunk), 1u);
+	EXPECT_EQ(blobs_of(snapshot_kind::inventory), 0u);
+
+	// Without a guest the hashes go, so the next guest starts afresh.
+	friend_session().set_connected(false);
+	run_host_duties(true);
+	EXPECT_TRUE(chunk_hashes().empty());
+	EXPECT_TRUE(inventory_hashes().empty());
+}
+
 TEST_F(HostDuties, TheAvatarsPlaceGoesOutWhenItChanges) {
 	run_host_duties(true);
 	run_host_duties(true);
@@ -313,6 +348,42 @@ TEST_F(GuestDuties, JoinedNoticeHostPauseAndFlagBlobs) {
 	friend_session().queue_blob(Friend_blob{relay_kind::host_ready, 0, {0, 0}});
 	run_guest_duties(true);
 	EXPECT_FALSE(avatar->get_flag(16));
+}
+
+TEST_F(GuestDuties, SnapshotsApplyAndAWorldWaitsForAFullPass) {
+	rules.window().get_map()->read_superchunk(0);
+	const test_support::Temp_dir saves;
+	Path_aliases::set_alias("<SAVEGAME>", saves.path().string());
+	// A stone at (97, 98) of chunk (6, 6).
+	const Friend_blob chunk{snapshot_kind::chunk, 0, {6, 0, 6, 0, 1, 0, ws::stone, 0, 0, 1, 2, 0, 3, 0, 0, 0}};
+	const auto stones = [] {
+		Game_object_vector found;
+		find_objects_in_rect(found, Tile_rect{96, 96, 16, 16}, ws::stone, 0);
+		return found.size();
+	};
+	friend_session().queue_blob(Friend_blob{world_transfer::world_kind, 0, std::vector<uint8_t>(300, 'x')});
+	friend_session().queue_blob(chunk);
+	run_guest_duties(false);
+	EXPECT_TRUE(coop_flags().world_transfer_pending);
+	EXPECT_EQ(stones(), 0u) << "the snapshot behind the world waits with it";
+	run_guest_duties(false);
+	EXPECT_EQ(stones(), 0u);
+	{
+		test_support::Captured_stderr err;
+		run_guest_duties(true);
+		EXPECT_NE(err.text().find("Friend Mode: the host's world could not be restored"), std::string::npos);
+	}
+	EXPECT_FALSE(coop_flags().world_transfer_pending);
+	EXPECT_EQ(stones(), 1u);
+	EXPECT_EQ(friend_session().get_link_end(), Link_end::lost);
+
+	// An inventory snapshot gives NPC 1 the stone it lists.
+	friend_session().queue_blob(
+	    Friend_blob{snapshot_kind::inventory, 0, {1, 0, 1, 0, 0xff, ws::stone, 0, 0, 5, 0, 0, 0}});
+	run_guest_duties(true);
+	ASSERT_NE(npcs[0]->get_first_content(), nullptr);
+	EXPECT_EQ(npcs[0]->get_first_content()->get_quality(), 5);
+	Path_aliases::remove_alias("<SAVEGAME>");
 }
 
 TEST_F(GuestDuties, VitalsApplyToActorsOutsideThePartyAsFarAsThePayloadGoes) {
@@ -601,24 +672,28 @@ TEST_F(HostDuties, ATellOfPauseEndsWithTheNextPassAndAnAdmittedGuestGetsItsRecor
 }
 
 TEST_F(GuestDuties, AWorldInAModalPassHoldsEveryLaterBlobBack) {
-	blob_receiver_calls().clear();
-	friend_session().queue_blob(Friend_blob{blob_kind::chunk, 0, {1}});
-	friend_session().queue_blob(Friend_blob{blob_kind::world, 0, {7}});
-	friend_session().queue_blob(Friend_blob{blob_kind::inventory, 0, {2}});
+	const test_support::Temp_dir saves;
+	Path_aliases::set_alias("<SAVEGAME>", saves.path().string());
 	friend_session().queue_blob(Friend_blob{blob_kind::hold, 0, {1}});
+	friend_session().queue_blob(Friend_blob{blob_kind::world, 0, std::vector<uint8_t>(300, 'x')});
+	friend_session().queue_blob(Friend_blob{blob_kind::move_item, 0, {1}});  // a guest's kind
+	friend_session().queue_blob(Friend_blob{blob_kind::host_ready, 0, {1}});
 	main_loop_state().in_modal_pass = true;
 	run_guest_duties(false);
-	EXPECT_EQ(blob_receiver_calls(), std::vector<std::string>{"apply_chunk_snapshot"});
+	EXPECT_TRUE(coop_flags().party_hold) << "the blob before the world";
+	EXPECT_TRUE(coop_flags().world_transfer_pending);
 	run_guest_duties(false);
-	EXPECT_EQ(blob_receiver_calls(), std::vector<std::string>{"apply_chunk_snapshot"})
-	    << "nothing taken while the world waits";
-	EXPECT_FALSE(coop_flags().party_hold);
+	EXPECT_FALSE(coop_flags().host_busy) << "nothing taken while the world waits";
 	main_loop_state().in_modal_pass = false;
-	run_guest_duties(true);
-	EXPECT_EQ(blob_receiver_calls(), (std::vector<std::string>{"apply_chunk_snapshot", "load_host_world",
-	                                                           "apply_inventory_snapshot"}));
-	EXPECT_TRUE(coop_flags().party_hold) << "the later blobs, in order, after the world";
-	EXPECT_FALSE(friend_guest_state().deferred_world.has_value());
+	{
+		test_support::Captured_stderr err;
+		run_guest_duties(true);
+	}
+	EXPECT_FALSE(coop_flags().world_transfer_pending);
+	EXPECT_TRUE(coop_flags().host_busy) << "the later blobs after the world";
+	Friend_blob left;
+	EXPECT_FALSE(friend_session().take_blob(left));
+	Path_aliases::remove_alias("<SAVEGAME>");
 }
 
 TEST_F(GuestDuties, TheKindsAGuestDropsAndTheSmallOnesItReadsItself) {

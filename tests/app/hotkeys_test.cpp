@@ -28,7 +28,10 @@
 #include "input/targeting_actions.h"
 #include "objs/spellbook_object.h"
 #include "shapes/message_table.h"
+#include "friend/coop_interface.h"
+#include "files/path_aliases.h"
 #include "support/synthetic_game.h"
+#include "support/temp_dir.h"
 #include "support/world_shapes.h"
 #include "usecode/conversation.h"
 #include "usecode/ucmachine.h"
@@ -468,7 +471,7 @@ TEST(Hotkeys, ThroughTheEventHandlerAPlainWNeverReachesTheBindings) {
 // chooses the skill bar's slot, refused when the bar has none there.
 TEST(Hotkeys, CtrlOneToThreePutTheBookmarkOnTheBarOrChooseASlot) {
 	Hotkey_game h;
-	avatar_bar_slots = {-1, -1, -1};
+	avatar_bar = {-1, -1, -1};
 	selected_bar_slot = -1;
 	skill_bar_entries.reset();
 	std::array<unsigned char, 9> spells{};
@@ -492,22 +495,31 @@ TEST(Hotkeys, CtrlOneToThreePutTheBookmarkOnTheBarOrChooseASlot) {
 		~Undo() {
 			gumps->close_all_gumps(true);
 			skill_bar_entries.reset();
-			avatar_bar_slots = {-1, -1, -1};
+			avatar_bar = {-1, -1, -1};
 			selected_bar_slot = -1;
 		}
 	} undo{gumps};
 
 	open_book(marked.get());
+	Message_table::set_message(5035, "%1 in slot %2");
+	Message_table::set_message(5123, "spell three");
+	notice_queue().entries.clear();
 	SDL_Event e = hotkeys_key_event(SDL_SCANCODE_2, SDL_KMOD_LCTRL);
 	EXPECT_TRUE(handle_hotkeys(e));
-	EXPECT_EQ(avatar_bar_slots, (std::array<int, 3>{-1, 3, -1})) << "the bookmark in slot 2";
+	EXPECT_EQ(avatar_bar, (std::array<int, 3>{-1, 3, -1})) << "the bookmark in slot 2";
 	EXPECT_EQ(h.flashes(), 0);
+	ASSERT_FALSE(notice_queue().entries.empty());
+	EXPECT_EQ(notice_queue().entries.back().text, "spell three in slot 2");
+	EXPECT_EQ(test_support::read_text(Path_aliases::expand_path("<GAMEDAT>/friendbar.dat")), "-1\n3\n-1\n")
+	    << "the bar is saved with the game";
+	Message_table::set_message(5035, "");
+	Message_table::set_message(5123, "");
 
 	// On a guest the host keeps the bar: the key chooses a slot instead.
 	friend_session().set_role(2);
 	e = hotkeys_key_event(SDL_SCANCODE_3, SDL_KMOD_RCTRL);
 	EXPECT_TRUE(handle_hotkeys(e));
-	EXPECT_EQ(avatar_bar_slots[2], -1);
+	EXPECT_EQ(avatar_bar[2], -1);
 	EXPECT_EQ(h.flashes(), 1) << "no skill bar: refused";
 	friend_session().set_role(0);
 
@@ -517,7 +529,7 @@ TEST(Hotkeys, CtrlOneToThreePutTheBookmarkOnTheBarOrChooseASlot) {
 	e = hotkeys_key_event(SDL_SCANCODE_3, SDL_KMOD_LCTRL);
 	EXPECT_TRUE(handle_hotkeys(e));
 	EXPECT_EQ(selected_bar_slot, 2);
-	EXPECT_EQ(avatar_bar_slots, (std::array<int, 3>{-1, 3, -1}));
+	EXPECT_EQ(avatar_bar, (std::array<int, 3>{-1, 3, -1}));
 	skill_bar_entries = std::vector<Skill_bar_entry>(1);
 	e = hotkeys_key_event(SDL_SCANCODE_2, SDL_KMOD_LCTRL);
 	EXPECT_TRUE(handle_hotkeys(e));
