@@ -117,6 +117,13 @@ TEST(Engine_messages, HoldTheTextsTheEngineReadsByNumber) {
 	}
 	EXPECT_NE(text(1866), "");
 	EXPECT_NE(text(1867), "");
+	// A refused move leaves its text's line in the game window (no room,
+	// too heavy), and the hint shows that line; the Avatar's bar labels
+	// every one of the 72 spells on lines of their own.
+	EXPECT_EQ(text(5162), "There is no room for that.");
+	EXPECT_EQ(text(5163), "That is too heavy.");
+	for (uint32_t k = 6144; k < 6144 + 72; ++k)
+		EXPECT_EQ(text(k).rfind("Circle ", 0), 0u) << k << ": " << text(k);
 }
 
 std::vector<std::unique_ptr<Shape_frame>> glyphs_of(uint32_t set, uint32_t font) {
