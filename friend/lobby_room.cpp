@@ -48,6 +48,7 @@ void room_channel_arrived(const std::weak_ptr<Host_state>& weak_state, const std
 		std::lock_guard<std::mutex> lock(state->mutex);
 		state->pending.push_back(link);
 		state->guests.erase(id);
+		state->leaving.erase(id);
 	}
 	std::printf("Friend Mode: lobby guest %d connected directly\n", static_cast<int>(id));
 	std::fflush(stdout);
@@ -83,15 +84,20 @@ Rtc_host::Rtc_host(const std::string& lobby_url) : state(std::make_shared<Host_s
 Rtc_host::~Rtc_host() {
 	std::map<int32_t, std::shared_ptr<Rtc_peer>> guests;
 	std::deque<std::shared_ptr<Channel_state>> pending;
+	std::map<int32_t, Host_state::Leaving> leaving;
 	{
 		std::lock_guard<std::mutex> lock(state->mutex);
 		guests.swap(state->guests);
 		pending.swap(state->pending);
+		leaving.swap(state->leaving);
 	}
 	try {
 		lobby->close();
 		for (auto& [id, peer] : guests) {
 			room_close_peer(peer);
+		}
+		for (auto& [id, gone] : leaving) {
+			room_close_peer(gone.peer);
 		}
 		for (const std::shared_ptr<Channel_state>& link : pending) {
 			Rtc_connection(link, rtc_now()).close();
@@ -107,14 +113,28 @@ std::unique_ptr<Friend_connection> Rtc_host::accept() {
 		last_keepalive = now;
 		send_to_lobby(lobby, nlohmann::json{{"type", "keepalive"}});
 	}
+	std::vector<std::shared_ptr<Rtc_peer>> gone;
 	std::shared_ptr<Channel_state> link;
 	{
 		std::lock_guard<std::mutex> lock(state->mutex);
-		if (state->pending.empty()) {
-			return nullptr;
+		for (auto it = state->leaving.begin(); it != state->leaving.end();) {
+			if (now > it->second.deadline) {
+				gone.push_back(std::move(it->second.peer));
+				it = state->leaving.erase(it);
+			} else {
+				++it;
+			}
 		}
-		link = state->pending.front();
-		state->pending.pop_front();
+		if (!state->pending.empty()) {
+			link = state->pending.front();
+			state->pending.pop_front();
+		}
+	}
+	for (const std::shared_ptr<Rtc_peer>& peer : gone) {
+		room_close_peer(peer);
+	}
+	if (!link) {
+		return nullptr;
 	}
 	return std::make_unique<Rtc_connection>(link, rtc_now() + open_limit);
 }
@@ -150,7 +170,7 @@ void Rtc_host::take(const std::shared_ptr<Host_state>& state, const std::weak_pt
 		nlohmann::json ice;
 		{
 			std::lock_guard<std::mutex> lock(state->mutex);
-			if (state->guests.size() >= room_guest_limit && !state->guests.count(id)) {
+			if (state->guests.size() + state->leaving.size() >= room_guest_limit && !state->guests.count(id)) {
 				std::fprintf(stderr, "Friend Mode: ignored lobby guest %d: the room has %zu waiting\n",
 				             static_cast<int>(id), room_guest_limit);
 				std::fflush(stderr);
@@ -187,16 +207,12 @@ void Rtc_host::take(const std::shared_ptr<Host_state>& state, const std::weak_pt
 		}
 	} else if (type == "left" && message.contains("id")) {
 		const int32_t id = message.at("id").get<int32_t>();
-		std::shared_ptr<Rtc_peer> gone;
-		{
-			std::lock_guard<std::mutex> lock(state->mutex);
-			const auto it = state->guests.find(id);
-			if (it != state->guests.end()) {
-				gone = std::move(it->second);
-				state->guests.erase(it);
-			}
+		std::lock_guard<std::mutex> lock(state->mutex);
+		const auto it = state->guests.find(id);
+		if (it != state->guests.end()) {
+			state->leaving[id] = Host_state::Leaving{std::move(it->second), rtc_now() + Rtc_host::leaving_grace};
+			state->guests.erase(it);
 		}
-		room_close_peer(gone);
 	} else if (type == "error") {
 		const std::string text = lobby_error_text(message, friend_failure_text(room_lobby_refused_text));
 		std::lock_guard<std::mutex> lock(state->mutex);

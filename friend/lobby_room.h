@@ -25,6 +25,14 @@ struct Host_state {
 	nlohmann::json ice = nlohmann::json::array();
 	std::map<int32_t, std::shared_ptr<Rtc_peer>> guests; // announced, channel not yet here
 	std::deque<std::shared_ptr<Channel_state>> pending;   // channel here, not yet accepted
+	// Guests the lobby says left while their channel may be on its way: a
+	// guest's channel opens when it sends its open request, so it leaves the
+	// lobby before the host has seen that request. Closed at the deadline.
+	struct Leaving {
+		std::shared_ptr<Rtc_peer> peer;
+		std::chrono::steady_clock::time_point deadline;
+	};
+	std::map<int32_t, Leaving> leaving;
 };
 
 // Guests a room holds announced at once; a lobby announcing more is ignored,
@@ -46,6 +54,8 @@ public:
 
 	// The keepalive is due this long after the last.
 	static constexpr std::chrono::seconds keepalive_period{30};
+	// How long a guest that left may still bring its channel.
+	static constexpr std::chrono::seconds leaving_grace{5};
 	// An accepted guest's channel must open within this.
 	static constexpr std::chrono::seconds open_limit{20};
 

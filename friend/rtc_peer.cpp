@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -137,8 +138,10 @@ void load() {
 		const std::string text = error && error->message ? error->message : "GStreamer did not start";
 		throw std::runtime_error(text);
 	}
-	// webrtcbin and libnice are chatty at their defaults; warnings are what a player's log wants.
-	api.gst_debug_set_default_threshold_(GST_LEVEL_WARNING);
+	// Warnings are what a player's log wants; a developer's GST_DEBUG still has its say.
+	if (!std::getenv("GST_DEBUG")) {
+		api.gst_debug_set_default_threshold_(GST_LEVEL_WARNING);
+	}
 }
 
 void ensure_loaded() {
@@ -365,23 +368,23 @@ public:
 		if (config.relay_only) {
 			api.g_object_set_(webrtc, "ice-transport-policy", GST_WEBRTC_ICE_TRANSPORT_POLICY_RELAY, nullptr);
 		}
-		if (loopback_only.load()) {
-			GObject* ice = nullptr;
-			api.g_object_get_(webrtc, "ice-agent", &ice, nullptr);
-			if (ice) {
+		// Kept from the start: asked for later, inside a handler, webrtcbin's
+		// lock would already be held by the thread asking.
+		GObject* ice = nullptr;
+		api.g_object_get_(webrtc, "ice-agent", &ice, nullptr);
+		if (ice) {
+			api.g_object_get_(ice, "agent", &agent, nullptr);
+			if (loopback_only.load()) {
 				api.g_object_set_(ice, "ice-tcp", FALSE, nullptr);
-				NiceAgent* agent = nullptr;
-				api.g_object_get_(ice, "agent", &agent, nullptr);
 				if (agent) {
 					api.g_object_set_(agent, "upnp", FALSE, nullptr);
 					NiceAddress address;
 					api.nice_address_init_(&address);
 					api.nice_address_set_from_string_(&address, "127.0.0.1");
 					api.nice_agent_add_local_address_(agent, &address);
-					api.g_object_unref_(agent);
 				}
-				api.g_object_unref_(ice);
 			}
+			api.g_object_unref_(ice);
 		}
 	}
 	~Gst_peer() override {
@@ -389,6 +392,7 @@ public:
 			api.g_signal_handler_disconnect_(webrtc, id);
 		}
 		reaper().stop(pipeline);
+		if (agent) api.g_object_unref_(agent);
 	}
 	void start() {
 		// Connected before any channel is made, so that no negotiation is missed.
@@ -478,31 +482,27 @@ public:
 		}
 		auto channel = std::make_shared<Gst_channel>(shared_from_this(), raw);
 		channel->watch();
+		{
+			std::lock_guard<std::mutex> lock(mutex);
+			negotiation_asked = true;
+		}
+		offer_when_due();
 		return channel;
 	}
 	bool selected_pair_relayed(bool& relayed) const override {
-		GObject* ice = nullptr;
-		api.g_object_get_(webrtc, "ice-agent", &ice, nullptr);
-		if (!ice) {
+		if (!agent) {
 			return false;
 		}
-		NiceAgent* agent = nullptr;
-		api.g_object_get_(ice, "agent", &agent, nullptr);
-		bool found = false;
-		if (agent) {
-			// Bundled, the data line's stream is the agent's first; later ids cover a renegotiation.
-			for (guint stream = 1; stream <= 8 && !found; ++stream) {
-				NiceCandidate* local = nullptr;
-				NiceCandidate* remote = nullptr;
-				if (api.nice_agent_get_selected_pair_(agent, stream, 1, &local, &remote) && local && remote) {
-					relayed = local->type == NICE_CANDIDATE_TYPE_RELAYED || remote->type == NICE_CANDIDATE_TYPE_RELAYED;
-					found = true;
-				}
+		// Bundled, the data line's stream is the agent's first; later ids cover a renegotiation.
+		for (guint stream = 1; stream <= 8; ++stream) {
+			NiceCandidate* local = nullptr;
+			NiceCandidate* remote = nullptr;
+			if (api.nice_agent_get_selected_pair_(agent, stream, 1, &local, &remote) && local && remote) {
+				relayed = local->type == NICE_CANDIDATE_TYPE_RELAYED || remote->type == NICE_CANDIDATE_TYPE_RELAYED;
+				return true;
 			}
-			api.g_object_unref_(agent);
 		}
-		api.g_object_unref_(ice);
-		return found;
+		return false;
 	}
 	void close() override {
 		std::lock_guard<std::mutex> lock(mutex);
@@ -551,14 +551,24 @@ private:
 		}
 	}
 	static void negotiation_needed(GstElement*, gpointer data) {
-		auto self = target_of<Gst_peer>(data);
-		if (!self) return;
-		{
-			std::lock_guard<std::mutex> lock(self->mutex);
-			// Only the side that made the channel offers; the other answers.
-			if (!self->offers || self->offered) return;
-			self->offered = true;
+		if (auto self = target_of<Gst_peer>(data)) {
+			{
+				std::lock_guard<std::mutex> lock(self->mutex);
+				self->negotiation_asked = true;
+			}
+			self->offer_when_due();
 		}
+	}
+	// webrtcbin may ask once, as it starts playing, and not again for the
+	// channel made after: the channel's maker offers when it made it, and
+	// only the maker offers; the other side answers.
+	void offer_when_due() {
+		{
+			std::lock_guard<std::mutex> lock(mutex);
+			if (!offers || !negotiation_asked || offered) return;
+			offered = true;
+		}
+		auto self = shared_from_this();
 		GstPromise* promise = api.gst_promise_new_with_change_func_(&offer_created, new Weak_box<Gst_peer>{self},
 		                                                              [](gpointer d) { delete static_cast<Weak_box<Gst_peer>*>(d); });
 		api.g_signal_emit_by_name_(self->webrtc, "create-offer", nullptr, promise);
@@ -626,9 +636,10 @@ private:
 
 	GstElement* pipeline = nullptr;
 	GstElement* webrtc = nullptr;
+	NiceAgent* agent = nullptr;
 	std::vector<gulong> handler_ids;
 	mutable std::mutex mutex;
-	bool offers = false, offered = false, closed = false;
+	bool offers = false, offered = false, negotiation_asked = false, closed = false;
 	std::vector<std::string> local_mids, remote_mids;
 	std::function<void(const std::string&, const std::string&)> description_handler, candidate_handler;
 	std::function<void(Rtc_peer_state)> state_handler;

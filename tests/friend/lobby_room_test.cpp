@@ -68,10 +68,39 @@ TEST_F(LobbyRoomThreads, GuestsSignalsAndLeaving) {
 	take(json{{"type", "signal"}, {"from", 7}});
 	EXPECT_EQ(seven->applied_signals(), (std::vector<std::string>{"description offer v=0"}));
 	take(json{{"type", "left"}, {"id", 8}});
-	EXPECT_EQ(seven->closes, 0);
+	EXPECT_TRUE(state->leaving.empty());
 	take(json{{"type", "left"}, {"id", 7}});
-	EXPECT_EQ(seven->closes, 1);
 	EXPECT_TRUE(state->guests.empty());
+	ASSERT_EQ(state->leaving.count(7), 1u);
+	take(json{{"type", "signal"}, {"from", 7}, {"data", {{"candidate", "c"}, {"mid", "0"}}}});
+	EXPECT_EQ(seven->applied_signals().size(), 1u);
+	// Its channel may still be on its way: it goes to accept as any other.
+	seven->fire_channel(std::make_shared<Fake_channel>());
+	EXPECT_TRUE(state->leaving.empty());
+	EXPECT_EQ(state->pending.size(), 1u);
+	EXPECT_EQ(seven->closes, 0);
+}
+
+TEST_F(LobbyRoomThreads, AGuestThatLeftIsClosedWhenItsChannelDoesNotCome) {
+	test_support::Test_lobby_rooms rooms;
+	Rtc_host host(rooms.url());
+	ASSERT_TRUE(wait_until([&] { return !host.code().empty(); }));
+	auto guest = make_lobby_socket();
+	guest->open(rooms.url() + "/join/" + host.code());
+	ASSERT_TRUE(wait_until([&] { return peers.all().size() == 1; }));
+	guest->close();
+	guest.reset();
+	std::this_thread::sleep_for(100ms);  // the lobby tells the room
+	host.accept();
+	EXPECT_EQ(peers.all()[0]->closes, 0);
+	rtc_clock_skip(4s);
+	host.accept();
+	EXPECT_EQ(peers.all()[0]->closes, 0);
+	rtc_clock_skip(1001ms);
+	host.accept();
+	EXPECT_EQ(peers.all()[0]->closes, 1);
+	host.accept();
+	EXPECT_EQ(peers.all()[0]->closes, 1);
 }
 
 // A lobby that announces the same id again must not leave the first
@@ -93,12 +122,14 @@ TEST_F(LobbyRoomThreads, ARoomHoldsAtMostThirtyTwoAnnouncedGuests) {
 	EXPECT_EQ(state->guests.size(), 32u);
 	EXPECT_EQ(peers.all().size(), 32u);
 	EXPECT_EQ(err, "Friend Mode: ignored lobby guest 33: the room has 32 waiting\n");
-	// A known id is still replaced, and one that left makes room.
+	// A known id is still replaced; one that left still counts while its channel may come.
 	take(json{{"type", "guest"}, {"id", 5}});
 	EXPECT_EQ(peers.all().size(), 33u);
 	take(json{{"type", "left"}, {"id", 1}});
+	testing::internal::CaptureStderr();
 	take(json{{"type", "guest"}, {"id", 33}});
-	EXPECT_EQ(state->guests.count(33), 1u);
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(state->guests.count(33), 0u);
 }
 
 TEST_F(LobbyRoomThreads, ChannelsComeOutInTheOrderTheyArrive) {
