@@ -82,3 +82,29 @@ TEST_F(RtcLinkThreads, AGuestJoinsByCodeAndBytesCrossBothWays) {
 	char c;
 	EXPECT_TRUE(wait_until([&] { return guest->receive(&c, 1) < 0; }, 10000ms));
 }
+
+TEST_F(RtcLinkThreads, TheRelaySwitchSendsEverythingThroughTurn) {
+	test_support::Local_turn_server turn("guest", "relay-pass");
+	if (!turn.running()) {
+		GTEST_SKIP() << "turnserver (Debian's coturn) is not installed";
+	}
+	const std::string port = std::to_string(turn.port());
+	const std::string ice = "[{\"urls\":\"stun:127.0.0.1:" + port + "\"},{\"urls\":[\"turn:127.0.0.1:" + port +
+	                        "?transport=udp\"],\"username\":\"guest\",\"credential\":\"relay-pass\"}]";
+	test_support::Test_lobby_rooms rooms({}, ice);
+	setenv("FRIEND_RTC_RELAY_ONLY", "1", 1);
+	std::string failure;
+	std::unique_ptr<Friend_lobby_host> host = open_lobby_room(rooms.url(), failure);
+	ASSERT_NE(host, nullptr) << failure;
+	ASSERT_TRUE(wait_until([&] { return !host->code().empty(); }));
+	testing::internal::CaptureStdout();
+	std::unique_ptr<Friend_connection> guest = Friend_rtc_connect(rooms.url(), host->code(), 20000, failure);
+	std::unique_ptr<Friend_connection> on_host;
+	const bool accepted = guest && wait_until([&] { return (on_host = host->accept()) != nullptr; }, 10000ms);
+	const bool crossed = accepted && send_all(*guest, "through the relay") && receive_n(*on_host, 17) == "through the relay";
+	const std::string out = testing::internal::GetCapturedStdout();
+	unsetenv("FRIEND_RTC_RELAY_ONLY");
+	ASSERT_TRUE(crossed) << out << (guest ? guest->failure_text() : failure);
+	EXPECT_NE(out.find("Friend Mode: link open through the relay\n"), std::string::npos) << out;
+	EXPECT_EQ(out.find("Friend Mode: link open directly"), std::string::npos) << out;
+}

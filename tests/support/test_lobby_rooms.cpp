@@ -9,7 +9,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <deque>
 #include <stdexcept>
@@ -323,6 +328,58 @@ Silent_listener::Silent_listener() {
 
 Silent_listener::~Silent_listener() {
 	if (fd_ >= 0) ::close(fd_);
+}
+
+Local_turn_server::Local_turn_server(const std::string& user, const std::string& password) {
+	const char* const program = "/usr/bin/turnserver";
+	if (access(program, X_OK) != 0) {
+		return;
+	}
+	port_ = unused_local_port();
+	const std::string port = std::to_string(port_);
+	const std::string low = std::to_string(40000 + port_ % 20000), high = std::to_string(40000 + port_ % 20000 + 50);
+	const std::string credentials = user + ":" + password;
+	const std::vector<std::string> args = {program, "-n", "--listening-ip=127.0.0.1", "--relay-ip=127.0.0.1",
+	    "--listening-port=" + port, "--min-port=" + low, "--max-port=" + high, "--lt-cred-mech",
+	    "--user=" + credentials, "--realm=lanterfel.test", "--no-tls", "--no-dtls", "--no-cli",
+	    "--allow-loopback-peers", "--no-multicast-peers", "--no-software-attribute", "--log-file=stdout",
+	    "--pidfile=/dev/null", "--userdb=/dev/null"};
+	pid_ = fork();
+	if (pid_ == 0) {
+		const int null = ::open("/dev/null", O_RDWR);
+		dup2(null, 1);
+		dup2(null, 2);
+		std::vector<char*> argv;
+		for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+		argv.push_back(nullptr);
+		execv(program, argv.data());
+		_exit(127);
+	}
+	// Ready once it takes a TCP connection on its port.
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	while (std::chrono::steady_clock::now() < end) {
+		const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		sockaddr_in address{};
+		address.sin_family = AF_INET;
+		address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		address.sin_port = htons(port_);
+		const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+		::close(fd);
+		if (up) return;
+		int status = 0;
+		if (waitpid(pid_, &status, WNOHANG) == pid_) break;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	kill(pid_, SIGKILL);
+	waitpid(pid_, nullptr, 0);
+	pid_ = -1;
+}
+
+Local_turn_server::~Local_turn_server() {
+	if (pid_ > 0) {
+		kill(pid_, SIGTERM);
+		waitpid(pid_, nullptr, 0);
+	}
 }
 
 uint16_t unused_local_port() {

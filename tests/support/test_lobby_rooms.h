@@ -107,6 +107,22 @@ private:
 	uint16_t port_ = 0;
 };
 
+// Debian's coturn on 127.0.0.1 with one long-term user, relaying between
+// loopback peers; running() is false when turnserver is not installed.
+class Local_turn_server {
+public:
+	Local_turn_server(const std::string& user, const std::string& password);
+	~Local_turn_server();
+	Local_turn_server(const Local_turn_server&) = delete;
+	Local_turn_server& operator=(const Local_turn_server&) = delete;
+	bool running() const { return pid_ > 0; }
+	uint16_t port() const { return port_; }
+
+private:
+	int pid_ = -1;
+	uint16_t port_ = 0;
+};
+
 // A port on 127.0.0.1 that nothing listens on (just closed).
 uint16_t unused_local_port();
 } // namespace test_support
