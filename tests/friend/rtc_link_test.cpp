@@ -9,12 +9,6 @@ using test_support::wait_until;
 using namespace std::chrono_literals;
 
 namespace {
-// Every packet stays on this machine: host candidates of 127.0.0.1 only, and
-// a STUN server on 127.0.0.1 that nobody answers, so no public one is asked.
-std::string local_ice() {
-	return "[{\"urls\":\"stun:127.0.0.1:" + std::to_string(test_support::unused_local_port()) + "\"}]";
-}
-
 class RtcLinkThreads : public ::testing::Test {
 protected:
 	void SetUp() override {
@@ -49,7 +43,7 @@ std::string receive_n(Friend_connection& link, size_t count) {
 } // namespace
 
 TEST_F(RtcLinkThreads, AGuestJoinsByCodeAndBytesCrossBothWays) {
-	test_support::Test_lobby_rooms rooms({}, local_ice());
+	test_support::Test_lobby_rooms rooms({}, test_support::local_stun_ice());
 	std::string failure;
 	std::unique_ptr<Friend_lobby_host> host = open_lobby_room(rooms.url(), failure);
 	ASSERT_NE(host, nullptr) << failure;

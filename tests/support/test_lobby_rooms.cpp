@@ -293,6 +293,11 @@ int Test_lobby_rooms::keepalives() const {
 	return server_->logic.keepalives();
 }
 
+int Test_lobby_rooms::rooms_open() const {
+	std::lock_guard<std::mutex> lock(server_->mutex);
+	return server_->logic.rooms_open();
+}
+
 std::vector<std::pair<int, std::string>> Test_lobby_rooms::received() const {
 	std::lock_guard<std::mutex> lock(server_->mutex);
 	return server_->logic.received();
@@ -380,6 +385,10 @@ Local_turn_server::~Local_turn_server() {
 		kill(pid_, SIGTERM);
 		waitpid(pid_, nullptr, 0);
 	}
+}
+
+std::string local_stun_ice() {
+	return "[{\"urls\":\"stun:127.0.0.1:" + std::to_string(unused_local_port()) + "\"}]";
 }
 
 uint16_t unused_local_port() {

@@ -45,6 +45,7 @@ public:
 	std::vector<Room_output> closed(int connection);
 
 	int keepalives() const { return keepalives_; }
+	int rooms_open() const { return static_cast<int>(rooms_.size()); }
 	// The text messages every connection sent, in order.
 	const std::vector<std::pair<int, std::string>>& received() const { return received_; }
 	// The code of the room the connection hosts; empty when none.
@@ -80,6 +81,7 @@ public:
 	std::string url() const;
 	uint16_t port() const { return port_; }
 	int keepalives() const;
+	int rooms_open() const;
 	std::vector<std::pair<int, std::string>> received() const;
 	// Whether a text any connection sent contains the part.
 	bool received_containing(const std::string& part) const;
@@ -122,6 +124,11 @@ private:
 	int pid_ = -1;
 	uint16_t port_ = 0;
 };
+
+// An ICE list naming only a STUN server on 127.0.0.1 that nobody answers,
+// so that no public one is asked; with host candidates kept to 127.0.0.1
+// every packet stays on this machine.
+std::string local_stun_ice();
 
 // A port on 127.0.0.1 that nothing listens on (just closed).
 uint16_t unused_local_port();
