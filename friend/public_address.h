@@ -16,8 +16,9 @@ bool is_lobby_code(const std::string& text);
 // scheme; plain "ws://" only to this machine), or empty with failure_text
 // set.
 std::string normalise_lobby_url(const std::string& address, std::string& failure_text);
-// Marks the WebRTC layer's logging started at warning level, once per run;
-// the layer applies network_log_warnings_only when it starts.
+// Asks for the WebRTC layer's log at warning level, once per run, before a
+// lobby room opens or a guest joins through the lobby; the layer reads
+// network_logging_started when it starts and logs only warnings and worse.
 void init_network_logging();
 bool network_logging_started();
 // The certificate bundle for TLS: $RTC_CA_FILE, else <DATA>/friend/cacert.pem;
@@ -49,6 +50,10 @@ private:
 	struct State;
 	std::shared_ptr<State> state_;
 };
+
+// The host name of a "wss://" lobby address: up to the first '/' or ':'.
+// Empty for any other address.
+std::string lobby_host_name(const std::string& url);
 
 // The run's query, asked of the host of the lobby address (its port and
 // path are not used) on port 443, once.
