@@ -48,7 +48,7 @@ std::string normalise_room_code(const std::string& typed) {
 	return out.size() > guest_longest_code ? std::string() : out;
 }
 
-void take_guest(const std::shared_ptr<Channel_state>& state, const std::weak_ptr<Lobby_socket>& socket,
+void take_guest(const std::shared_ptr<Channel_state>& state, const std::weak_ptr<Lobby_websocket>& socket,
                 const nlohmann::json& message) {
 	if (!message.is_object()) {
 		return;
@@ -108,7 +108,7 @@ std::unique_ptr<Friend_connection> Friend_rtc_connect(const std::string& lobby_u
 			return nullptr;
 		}
 		auto state = std::make_shared<Channel_state>();
-		std::shared_ptr<Lobby_socket> socket = make_lobby_socket();
+		std::shared_ptr<Lobby_websocket> socket = make_lobby_socket();
 		state->lobby = socket;
 		on_lobby_messages(socket, std::weak_ptr<Channel_state>(state), &take_guest);
 		const std::weak_ptr<Channel_state> weak = state;

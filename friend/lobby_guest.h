@@ -2,7 +2,7 @@
 #define LNTF_FRIEND_LOBBY_GUEST_H
 
 #include "friend/friend_connection.h"
-#include "friend/lobby_socket.h"
+#include "friend/lobby_websocket.h"
 #include "friend/rtc_connection.h"
 
 #include <nlohmann/json.hpp>
@@ -16,7 +16,7 @@
 std::string normalise_room_code(const std::string& typed);
 
 // One parsed lobby message for a guest's attempt, on the socket's thread.
-void take_guest(const std::shared_ptr<Channel_state>& state, const std::weak_ptr<Lobby_socket>& socket,
+void take_guest(const std::shared_ptr<Channel_state>& state, const std::weak_ptr<Lobby_websocket>& socket,
                 const nlohmann::json& message);
 
 #endif

@@ -4,15 +4,15 @@
 
 #include <cstdio>
 
-std::shared_ptr<Lobby_socket> make_lobby_socket() {
-	Lobby_socket_settings settings;
+std::shared_ptr<Lobby_websocket> make_lobby_socket() {
+	Lobby_websocket_settings settings;
 	settings.ca_file = ca_bundle_path();
 	settings.connect_timeout_ms = 10000;
 	settings.max_message_size = 65536;
-	return std::make_shared<Lobby_socket>(settings);
+	return std::make_shared<Lobby_websocket>(settings);
 }
 
-void send_to_lobby(const std::shared_ptr<Lobby_socket>& socket, const nlohmann::json& value) {
+void send_to_lobby(const std::shared_ptr<Lobby_websocket>& socket, const nlohmann::json& value) {
 	if (!socket || !socket->is_open()) {
 		return;
 	}
@@ -52,7 +52,7 @@ std::string lobby_error_text(const nlohmann::json& message, const std::string& f
 	return out.empty() ? fallback : out;
 }
 
-void signal_through(const std::shared_ptr<Rtc_peer>& peer, const std::weak_ptr<Lobby_socket>& socket,
+void signal_through(const std::shared_ptr<Rtc_peer>& peer, const std::weak_ptr<Lobby_websocket>& socket,
                     const nlohmann::json& envelope) {
 	peer->on_local_description([socket, envelope](const std::string& sdp, const std::string& kind) {
 		nlohmann::json message = envelope;

@@ -1,7 +1,7 @@
 #ifndef LNTF_FRIEND_LOBBY_PROTOCOL_H
 #define LNTF_FRIEND_LOBBY_PROTOCOL_H
 
-#include "friend/lobby_socket.h"
+#include "friend/lobby_websocket.h"
 #include "friend/rtc_peer.h"
 
 #include <nlohmann/json.hpp>
@@ -16,10 +16,10 @@
 // A socket with the lobby's settings (certificates checked against the
 // engine's bundle, a 10 s connect limit, no pings, 64 KiB messages), not
 // yet opened.
-std::shared_ptr<Lobby_socket> make_lobby_socket();
+std::shared_ptr<Lobby_websocket> make_lobby_socket();
 // Sends the value compact as one text message; nothing when the socket is
 // missing or not open. A failure is logged and the message dropped.
-void send_to_lobby(const std::shared_ptr<Lobby_socket>& socket, const nlohmann::json& value);
+void send_to_lobby(const std::shared_ptr<Lobby_websocket>& socket, const nlohmann::json& value);
 // A text message's JSON (a discarded value when it is not JSON); a binary
 // message gives null.
 nlohmann::json parse_lobby_message(const Lobby_frame& frame);
@@ -28,7 +28,7 @@ nlohmann::json parse_lobby_message(const Lobby_frame& frame);
 std::string lobby_error_text(const nlohmann::json& message, const std::string& fallback);
 // Sends the peer's local descriptions and candidates to the lobby inside
 // the envelope ({"to": id} on the host, {} on a guest).
-void signal_through(const std::shared_ptr<Rtc_peer>& peer, const std::weak_ptr<Lobby_socket>& socket,
+void signal_through(const std::shared_ptr<Rtc_peer>& peer, const std::weak_ptr<Lobby_websocket>& socket,
                     const nlohmann::json& envelope);
 // Applies a signal's data (a description, else a candidate); a refused one
 // is logged and dropped.
@@ -37,8 +37,8 @@ void apply_signal(Rtc_peer& peer, const nlohmann::json& data);
 // Hands every message of the socket, parsed, to take(state, socket, message)
 // while the state lives; a message that makes take throw is logged and dropped.
 template <class State, class Take>
-void on_lobby_messages(const std::shared_ptr<Lobby_socket>& socket, const std::weak_ptr<State>& state, Take take) {
-	const std::weak_ptr<Lobby_socket> weak_socket = socket;
+void on_lobby_messages(const std::shared_ptr<Lobby_websocket>& socket, const std::weak_ptr<State>& state, Take take) {
+	const std::weak_ptr<Lobby_websocket> weak_socket = socket;
 	socket->on_message([state, weak_socket, take](const Lobby_frame& frame) {
 		const std::shared_ptr<State> strong = state.lock();
 		if (!strong) {

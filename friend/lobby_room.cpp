@@ -149,7 +149,7 @@ std::string Rtc_host::failure_text() const {
 	return state->failure;
 }
 
-void Rtc_host::take(const std::shared_ptr<Host_state>& state, const std::weak_ptr<Lobby_socket>& socket,
+void Rtc_host::take(const std::shared_ptr<Host_state>& state, const std::weak_ptr<Lobby_websocket>& socket,
                     const nlohmann::json& message) {
 	if (!message.is_object()) {
 		return;

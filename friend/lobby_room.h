@@ -2,7 +2,7 @@
 #define LNTF_FRIEND_LOBBY_ROOM_H
 
 #include "friend/friend_connection.h"
-#include "friend/lobby_socket.h"
+#include "friend/lobby_websocket.h"
 #include "friend/rtc_connection.h"
 #include "friend/rtc_peer.h"
 
@@ -49,7 +49,7 @@ public:
 	std::string failure_text() const override;
 
 	// One parsed lobby message, on the socket's thread.
-	static void take(const std::shared_ptr<Host_state>& state, const std::weak_ptr<Lobby_socket>& socket,
+	static void take(const std::shared_ptr<Host_state>& state, const std::weak_ptr<Lobby_websocket>& socket,
 	                 const nlohmann::json& message);
 
 	// The keepalive is due this long after the last.
@@ -61,7 +61,7 @@ public:
 
 private:
 	std::shared_ptr<Host_state> state;
-	std::shared_ptr<Lobby_socket> lobby;
+	std::shared_ptr<Lobby_websocket> lobby;
 	std::chrono::steady_clock::time_point last_keepalive;
 };
 

@@ -85,7 +85,7 @@ void watch_channel(const std::shared_ptr<Rtc_channel>& channel, const std::weak_
 	channel->on_open([weak] {
 		const std::shared_ptr<Channel_state> state = weak.lock();
 		if (!state) return;
-		std::shared_ptr<Lobby_socket> lobby;
+		std::shared_ptr<Lobby_websocket> lobby;
 		std::shared_ptr<Rtc_peer> peer;
 		{
 			std::lock_guard<std::mutex> lock(state->mutex);
@@ -249,7 +249,7 @@ int32_t Rtc_connection::receive(void* buffer, int32_t maximum) {
 void Rtc_connection::close() {
 	std::shared_ptr<Rtc_channel> channel;
 	std::shared_ptr<Rtc_peer> peer;
-	std::shared_ptr<Lobby_socket> lobby;
+	std::shared_ptr<Lobby_websocket> lobby;
 	{
 		std::lock_guard<std::mutex> lock(state->mutex);
 		state->closed = true;

@@ -2,7 +2,7 @@
 #define LNTF_FRIEND_RTC_CONNECTION_H
 
 #include "friend/friend_connection.h"
-#include "friend/lobby_socket.h"
+#include "friend/lobby_websocket.h"
 #include "friend/rtc_peer.h"
 
 #include <nlohmann/json.hpp>
@@ -22,7 +22,7 @@ struct Channel_state {
 	bool open = false;   // never cleared
 	bool closed = false; // never cleared
 	std::string failure;
-	std::shared_ptr<Lobby_socket> lobby; // a guest's, until the channel opens
+	std::shared_ptr<Lobby_websocket> lobby; // a guest's, until the channel opens
 	std::shared_ptr<Rtc_peer> peer;
 	std::shared_ptr<Rtc_channel> channel;
 

@@ -183,7 +183,7 @@ TEST(ShownIceUrl, CutsTheUserPart) {
 // The wire forms, as the lobby receives them.
 TEST(LobbyEnvelopesThreads, SignalsAndKeepaliveAsTheLobbyReadsThem) {
 	test_support::Test_lobby_rooms rooms;
-	std::shared_ptr<::Lobby_socket> socket = make_lobby_socket();
+	std::shared_ptr<Lobby_websocket> socket = make_lobby_socket();
 	socket->open(rooms.url() + "/host");
 	ASSERT_TRUE(wait_until([&] { return socket->is_open(); }));
 
@@ -221,11 +221,11 @@ TEST(LobbyEnvelopesThreads, SignalsAndKeepaliveAsTheLobbyReadsThem) {
 	host_peer->fire_description("v=0\r\n", "answer");
 }
 
-TEST(LobbySocketThreads, AListenerThatNeverAnswersTimesOut) {
+TEST(LobbyWebsocketThreads, AListenerThatNeverAnswersTimesOut) {
 	test_support::Silent_listener silent;
-	Lobby_socket_settings settings;
+	Lobby_websocket_settings settings;
 	settings.connect_timeout_ms = 150;
-	::Lobby_socket socket(settings);
+	Lobby_websocket socket(settings);
 	std::mutex mutex;
 	std::vector<std::string> events;
 	socket.on_error([&](const std::string& e) {
@@ -246,10 +246,10 @@ TEST(LobbySocketThreads, AListenerThatNeverAnswersTimesOut) {
 	EXPECT_FALSE(socket.is_open());
 }
 
-TEST(LobbySocketThreads, RefusedAddressesAndMessagesThatAreNoObjects) {
-	EXPECT_THROW(::Lobby_socket({}).open("https://127.0.0.1/host"), std::invalid_argument);
-	EXPECT_THROW(::Lobby_socket({}).open("ws://user@127.0.0.1/host"), std::invalid_argument);
-	EXPECT_THROW(::Lobby_socket({}).open("ws://127.0.0.1:99999/host"), std::invalid_argument);
+TEST(LobbyWebsocketThreads, RefusedAddressesAndMessagesThatAreNoObjects) {
+	EXPECT_THROW(Lobby_websocket({}).open("https://127.0.0.1/host"), std::invalid_argument);
+	EXPECT_THROW(Lobby_websocket({}).open("ws://user@127.0.0.1/host"), std::invalid_argument);
+	EXPECT_THROW(Lobby_websocket({}).open("ws://127.0.0.1:99999/host"), std::invalid_argument);
 
 	test_support::Room_faults faults;
 	faults.junk_first = true;
@@ -259,8 +259,8 @@ TEST(LobbySocketThreads, RefusedAddressesAndMessagesThatAreNoObjects) {
 		std::vector<std::string> types;
 	};
 	auto seen = std::make_shared<Seen>();
-	std::shared_ptr<::Lobby_socket> socket = make_lobby_socket();
-	on_lobby_messages(socket, std::weak_ptr<Seen>(seen), [](const std::shared_ptr<Seen>& s, const std::weak_ptr<::Lobby_socket>&, const json& m) {
+	std::shared_ptr<Lobby_websocket> socket = make_lobby_socket();
+	on_lobby_messages(socket, std::weak_ptr<Seen>(seen), [](const std::shared_ptr<Seen>& s, const std::weak_ptr<Lobby_websocket>&, const json& m) {
 		std::lock_guard<std::mutex> lock(s->mutex);
 		s->types.push_back(m.is_object() ? m.value("type", "?") : m.is_null() ? "null" : "discarded");
 		if (m.is_object() && m.value("type", "") == "code") throw std::runtime_error("handler threw");

@@ -213,7 +213,7 @@ TEST_F(LobbyRoomThreads, ClosingTheRoomClosesWhatItStillHolds) {
 	test_support::Test_lobby_rooms rooms;
 	auto host = std::make_unique<Rtc_host>(rooms.url());
 	ASSERT_TRUE(wait_until([&] { return host->code() == "WOLF-1234"; }));
-	std::vector<std::shared_ptr<::Lobby_socket>> guests;
+	std::vector<std::shared_ptr<Lobby_websocket>> guests;
 	for (int i = 0; i < 3; ++i) {
 		guests.push_back(make_lobby_socket());
 		guests.back()->open(rooms.url() + "/join/WOLF-1234");

@@ -162,9 +162,9 @@ TEST_F(RtcChannelThreads, OpenClosesTheGuestsLobbySocketAndReportsThePath) {
 		Link link;
 		link.peer->has_pair = c.has_pair;
 		link.peer->relay = c.relay;
-		auto lobby = std::make_shared<::Lobby_socket>(Lobby_socket_settings{});
+		auto lobby = std::make_shared<Lobby_websocket>(Lobby_websocket_settings{});
 		link.state->lobby = lobby;
-		const std::weak_ptr<::Lobby_socket> weak_lobby = lobby;
+		const std::weak_ptr<Lobby_websocket> weak_lobby = lobby;
 		lobby.reset();
 		testing::internal::CaptureStdout();
 		link.channel->fire_open();

@@ -1,6 +1,7 @@
 #include "friend/lobby_guest.h"
 #include "friend/lobby_room.h"
 #include "support/lobby_waits.h"
+#include "support/test_lobby.h"
 #include "support/test_lobby_rooms.h"
 
 #include <gtest/gtest.h>
@@ -101,4 +102,40 @@ TEST_F(RtcLinkThreads, TheRelaySwitchSendsEverythingThroughTurn) {
 	ASSERT_TRUE(crossed) << out << (guest ? guest->failure_text() : failure);
 	EXPECT_NE(out.find("Friend Mode: link open through the relay\n"), std::string::npos) << out;
 	EXPECT_EQ(out.find("Friend Mode: link open directly"), std::string::npos) << out;
+}
+
+// The lobby over wss://, its certificate from an authority made for the test
+// and named by RTC_CA_FILE.
+TEST_F(RtcLinkThreads, ThroughASecureLobby) {
+	test_support::Test_ca ca;
+	const std::string bundle = testing::TempDir() + "lobby_ca.pem";
+	ca.write_bundle(bundle);
+	setenv("RTC_CA_FILE", bundle.c_str(), 1);
+	test_support::Test_lobby_options options;
+	options.identity = ca.issue("localhost");
+	options.rooms = std::make_shared<test_support::Scripted_lobby_rooms>(test_support::Room_faults{},
+	                                                                      test_support::local_stun_ice());
+	options.lifetime_ms = 20000;
+	test_support::Test_lobby lobby(options);
+	const std::string url = lobby.url("localhost");
+	std::string failure;
+	std::unique_ptr<Friend_lobby_host> host = open_lobby_room(url, failure);
+	ASSERT_NE(host, nullptr) << failure;
+	ASSERT_TRUE(wait_until([&] { return !host->code().empty() || !host->failure_text().empty(); }));
+	ASSERT_EQ(host->code(), "WOLF-1234") << host->failure_text();
+	testing::internal::CaptureStdout();
+	std::unique_ptr<Friend_connection> guest = Friend_rtc_connect(url, "WOLF-1234", 20000, failure);
+	std::unique_ptr<Friend_connection> on_host;
+	const bool accepted = guest && wait_until([&] { return (on_host = host->accept()) != nullptr; }, 10000ms);
+	const bool crossed = accepted && send_all(*on_host, "secure") && receive_n(*guest, 6) == "secure";
+	const std::string out = testing::internal::GetCapturedStdout();
+	unsetenv("RTC_CA_FILE");
+	EXPECT_TRUE(crossed) << out << (guest ? guest->failure_text() : failure);
+
+	// Without the authority the certificate is refused, and the room says why.
+	std::unique_ptr<Friend_lobby_host> untrusting = open_lobby_room(url, failure);
+	ASSERT_NE(untrusting, nullptr);
+	ASSERT_TRUE(wait_until([&] { return !untrusting->failure_text().empty(); }));
+	EXPECT_EQ(untrusting->failure_text().rfind("m6472 ", 0), 0u) << untrusting->failure_text();
+	EXPECT_EQ(untrusting->code(), "");
 }

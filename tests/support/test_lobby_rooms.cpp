@@ -148,6 +148,34 @@ std::string Lobby_room_logic::code_of(int host_connection) const {
 	return it == host_room_.end() ? std::string() : it->second;
 }
 
+Scripted_lobby_rooms::Scripted_lobby_rooms(Room_faults faults, std::string ice_json)
+    : logic_(std::move(ice_json), std::move(faults)) {}
+
+bool Scripted_lobby_rooms::wants(const std::string& path) {
+	return path == "/host" || path.rfind("/join/", 0) == 0;
+}
+
+void Scripted_lobby_rooms::opened(std::shared_ptr<Lobby_socket> socket, const std::string& path, bool) {
+	const int id = next_++;
+	sockets_[id] = socket;
+	socket->on_message = [this, id](const std::string& text) { dispatch(logic_.message(id, text)); };
+	socket->on_closed = [this, id] {
+		sockets_.erase(id);
+		dispatch(logic_.closed(id));
+	};
+	dispatch(logic_.opened(id, path));
+}
+
+void Scripted_lobby_rooms::dispatch(const std::vector<Room_output>& outs) {
+	for (const Room_output& out : outs) {
+		const auto it = sockets_.find(out.connection);
+		const std::shared_ptr<Lobby_socket> socket = it == sockets_.end() ? nullptr : it->second.lock();
+		if (!socket) continue;
+		if (out.kind == Room_output::Kind::text) socket->send(out.data);
+		else if (out.kind == Room_output::Kind::close) socket->close();
+	}
+}
+
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;

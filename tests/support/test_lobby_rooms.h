@@ -1,6 +1,8 @@
 #ifndef LNTF_TESTS_SUPPORT_TEST_LOBBY_ROOMS_H
 #define LNTF_TESTS_SUPPORT_TEST_LOBBY_ROOMS_H
 
+#include "support/test_lobby.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -67,6 +69,22 @@ private:
 	int next_guest_ = 1;
 	int keepalives_ = 0;
 	std::vector<std::pair<int, std::string>> received_;
+};
+
+// The same rooms plugged into the test lobby (ws:// and wss:// on one port,
+// in the lobby's own process). Its sockets carry text only, so the binary
+// frame of junk_first is left out there.
+class Scripted_lobby_rooms : public Lobby_rooms {
+public:
+	explicit Scripted_lobby_rooms(Room_faults faults = {}, std::string ice_json = "");
+	bool wants(const std::string& path) override;
+	void opened(std::shared_ptr<Lobby_socket> socket, const std::string& path, bool tls) override;
+
+private:
+	void dispatch(const std::vector<Room_output>& outs);
+	Lobby_room_logic logic_;
+	std::map<int, std::weak_ptr<Lobby_socket>> sockets_;
+	int next_ = 1;
 };
 
 // The rooms behind a WebSocket server of their own on ws://127.0.0.1, with

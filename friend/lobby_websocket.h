@@ -1,5 +1,5 @@
-#ifndef LNTF_FRIEND_LOBBY_SOCKET_H
-#define LNTF_FRIEND_LOBBY_SOCKET_H
+#ifndef LNTF_FRIEND_LOBBY_WEBSOCKET_H
+#define LNTF_FRIEND_LOBBY_WEBSOCKET_H
 
 #include <cstddef>
 #include <functional>
@@ -12,7 +12,7 @@ struct Lobby_frame {
 	std::string data;
 };
 
-struct Lobby_socket_settings {
+struct Lobby_websocket_settings {
 	std::string ca_file;          // empty: the system's certificate store
 	int connect_timeout_ms = 10000;
 	size_t max_message_size = 65536;
@@ -22,12 +22,12 @@ struct Lobby_socket_settings {
 // with an I/O thread of its own: every handler runs there, and sends are
 // queued to it, so any thread may send. A failure to connect reports its
 // error, then closed; closed comes exactly once, also after close().
-class Lobby_socket {
+class Lobby_websocket {
 public:
-	explicit Lobby_socket(Lobby_socket_settings settings);
-	~Lobby_socket();
-	Lobby_socket(const Lobby_socket&) = delete;
-	Lobby_socket& operator=(const Lobby_socket&) = delete;
+	explicit Lobby_websocket(Lobby_websocket_settings settings);
+	~Lobby_websocket();
+	Lobby_websocket(const Lobby_websocket&) = delete;
+	Lobby_websocket& operator=(const Lobby_websocket&) = delete;
 
 	void on_open(std::function<void()> handler);
 	void on_message(std::function<void(const Lobby_frame&)> handler);

@@ -1,4 +1,4 @@
-#include "friend/lobby_socket.h"
+#include "friend/lobby_websocket.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -82,10 +82,10 @@ std::string text_of(const beast::error_code& ec) {
 }
 } // namespace
 
-struct Lobby_socket::Impl : std::enable_shared_from_this<Lobby_socket::Impl> {
-	explicit Impl(Lobby_socket_settings s) : settings(std::move(s)), tls(ssl::context::tls_client) {}
+struct Lobby_websocket::Impl : std::enable_shared_from_this<Lobby_websocket::Impl> {
+	explicit Impl(Lobby_websocket_settings s) : settings(std::move(s)), tls(ssl::context::tls_client) {}
 
-	Lobby_socket_settings settings;
+	Lobby_websocket_settings settings;
 	asio::io_context io;
 	ssl::context tls;
 	tcp::resolver resolver{io};
@@ -271,9 +271,9 @@ struct Lobby_socket::Impl : std::enable_shared_from_this<Lobby_socket::Impl> {
 	}
 };
 
-Lobby_socket::Lobby_socket(Lobby_socket_settings settings) : impl(std::make_shared<Impl>(std::move(settings))) {}
+Lobby_websocket::Lobby_websocket(Lobby_websocket_settings settings) : impl(std::make_shared<Impl>(std::move(settings))) {}
 
-Lobby_socket::~Lobby_socket() {
+Lobby_websocket::~Lobby_websocket() {
 	close();
 	if (impl->thread.joinable()) {
 		if (impl->thread.get_id() == std::this_thread::get_id()) {
@@ -284,24 +284,24 @@ Lobby_socket::~Lobby_socket() {
 	}
 }
 
-void Lobby_socket::on_open(std::function<void()> handler) {
+void Lobby_websocket::on_open(std::function<void()> handler) {
 	std::lock_guard<std::mutex> lock(impl->mutex);
 	impl->open_handler = std::move(handler);
 }
-void Lobby_socket::on_message(std::function<void(const Lobby_frame&)> handler) {
+void Lobby_websocket::on_message(std::function<void(const Lobby_frame&)> handler) {
 	std::lock_guard<std::mutex> lock(impl->mutex);
 	impl->message_handler = std::move(handler);
 }
-void Lobby_socket::on_error(std::function<void(const std::string&)> handler) {
+void Lobby_websocket::on_error(std::function<void(const std::string&)> handler) {
 	std::lock_guard<std::mutex> lock(impl->mutex);
 	impl->error_handler = std::move(handler);
 }
-void Lobby_socket::on_closed(std::function<void()> handler) {
+void Lobby_websocket::on_closed(std::function<void()> handler) {
 	std::lock_guard<std::mutex> lock(impl->mutex);
 	impl->closed_handler = std::move(handler);
 }
 
-void Lobby_socket::open(const std::string& url) {
+void Lobby_websocket::open(const std::string& url) {
 	if (impl->thread.joinable()) {
 		throw std::invalid_argument("the lobby socket is open already");
 	}
@@ -319,17 +319,17 @@ void Lobby_socket::open(const std::string& url) {
 	impl->thread = std::thread([self] { self->io.run(); });
 }
 
-bool Lobby_socket::is_open() const {
+bool Lobby_websocket::is_open() const {
 	return impl->open_now.load();
 }
 
-void Lobby_socket::send(std::string text) {
+void Lobby_websocket::send(std::string text) {
 	if (!impl->open_now) return;
 	auto self = impl;
 	asio::post(impl->io, [self, text = std::move(text)]() mutable { self->queue(std::move(text)); });
 }
 
-void Lobby_socket::close() {
+void Lobby_websocket::close() {
 	auto self = impl;
 	asio::post(impl->io, [self] { self->request_close(); });
 }
