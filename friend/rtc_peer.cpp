@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
@@ -152,12 +153,15 @@ void ensure_loaded() {
 }
 
 // Stopping a pipeline waits for its threads, so it never happens on one of
-// them (a handler may drop the last reference): one thread of its own stops them all.
+// them (a handler may drop the last reference): one thread of its own stops
+// them all. It waits a little first: a channel's close goes out on
+// webrtcbin's own thread, and a pipeline stopped at once would keep it from
+// the peer, who would then wait for ICE to time out.
 class Pipeline_reaper {
 public:
 	void stop(GstElement* pipeline) {
 		std::lock_guard<std::mutex> lock(mutex);
-		queue.push_back(pipeline);
+		queue.push_back({pipeline, std::chrono::steady_clock::now() + std::chrono::milliseconds(250)});
 		if (!started) {
 			started = true;
 			std::thread([this] { run(); }).detach();
@@ -166,21 +170,26 @@ public:
 	}
 
 private:
+	struct Item {
+		GstElement* pipeline;
+		std::chrono::steady_clock::time_point due;
+	};
 	void run() {
 		std::unique_lock<std::mutex> lock(mutex);
 		for (;;) {
 			wake.wait(lock, [this] { return !queue.empty(); });
-			GstElement* pipeline = queue.front();
+			const Item item = queue.front();
+			if (wake.wait_until(lock, item.due, [] { return false; })) continue;
 			queue.pop_front();
 			lock.unlock();
-			api.gst_element_set_state_(pipeline, GST_STATE_NULL);
-			api.gst_object_unref_(pipeline);
+			api.gst_element_set_state_(item.pipeline, GST_STATE_NULL);
+			api.gst_object_unref_(item.pipeline);
 			lock.lock();
 		}
 	}
 	std::mutex mutex;
 	std::condition_variable wake;
-	std::deque<GstElement*> queue;
+	std::deque<Item> queue;
 	bool started = false;
 };
 Pipeline_reaper& reaper() {
