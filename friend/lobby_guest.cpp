@@ -50,14 +50,7 @@ std::string normalise_room_code(const std::string& typed) {
 
 void take_guest(const std::shared_ptr<Channel_state>& state, const std::weak_ptr<Lobby_websocket>& socket,
                 const nlohmann::json& message) {
-	if (!message.is_object()) {
-		return;
-	}
-	const auto type_it = message.find("type");
-	if (type_it == message.end()) {
-		return;
-	}
-	const std::string type = type_it->get<std::string>();
+	const std::string type = lobby_message_type(message);
 	if (type == "joined") {
 		const nlohmann::json ice = message.contains("ice") ? message.at("ice") : nlohmann::json::array();
 		const int32_t id = message.contains("id") ? message.at("id").get<int32_t>() : 0;

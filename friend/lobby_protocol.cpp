@@ -31,6 +31,14 @@ nlohmann::json parse_lobby_message(const Lobby_frame& frame) {
 	return nlohmann::json::parse(frame.data, nullptr, false, false);
 }
 
+std::string lobby_message_type(const nlohmann::json& message) {
+	if (!message.is_object()) {
+		return {};
+	}
+	const auto it = message.find("type");
+	return it == message.end() ? std::string() : it->get<std::string>();
+}
+
 std::string lobby_error_text(const nlohmann::json& message, const std::string& fallback) {
 	const std::string* source = &fallback;
 	if (message.is_object()) {

@@ -23,6 +23,9 @@ void send_to_lobby(const std::shared_ptr<Lobby_websocket>& socket, const nlohman
 // A text message's JSON (a discarded value when it is not JSON); a binary
 // message gives null.
 nlohmann::json parse_lobby_message(const Lobby_frame& frame);
+// The message's "type": empty when it is no object or has none; throws
+// when "type" is not a string.
+std::string lobby_message_type(const nlohmann::json& message);
 // The printable part (at most 80 characters) of the message's "message"
 // string, or the fallback when that leaves nothing.
 std::string lobby_error_text(const nlohmann::json& message, const std::string& fallback);

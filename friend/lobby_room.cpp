@@ -151,14 +151,7 @@ std::string Rtc_host::failure_text() const {
 
 void Rtc_host::take(const std::shared_ptr<Host_state>& state, const std::weak_ptr<Lobby_websocket>& socket,
                     const nlohmann::json& message) {
-	if (!message.is_object()) {
-		return;
-	}
-	const auto type_it = message.find("type");
-	if (type_it == message.end()) {
-		return;
-	}
-	const std::string type = type_it->get<std::string>();
+	const std::string type = lobby_message_type(message);
 	if (type == "code") {
 		const std::string code = message.contains("code") ? message.at("code").get<std::string>() : std::string();
 		std::lock_guard<std::mutex> lock(state->mutex);

@@ -454,8 +454,7 @@ public:
 		GstWebRTCSessionDescription* description = api.gst_webrtc_session_description_new_(type, sdp);
 		GstPromise* promise = nullptr;
 		if (type == GST_WEBRTC_SDP_TYPE_OFFER) {
-			promise = api.gst_promise_new_with_change_func_(&remote_offer_set, new Weak_box<Gst_peer>{weak_from_this()},
-			                                                 [](gpointer d) { delete static_cast<Weak_box<Gst_peer>*>(d); });
+			promise = promise_to(&remote_offer_set);
 		}
 		api.g_signal_emit_by_name_(webrtc, "set-remote-description", description, promise);
 		api.gst_webrtc_session_description_free_(description);
@@ -577,30 +576,24 @@ private:
 			if (!offers || !negotiation_asked || offered) return;
 			offered = true;
 		}
-		auto self = shared_from_this();
-		GstPromise* promise = api.gst_promise_new_with_change_func_(&offer_created, new Weak_box<Gst_peer>{self},
-		                                                              [](gpointer d) { delete static_cast<Weak_box<Gst_peer>*>(d); });
-		api.g_signal_emit_by_name_(self->webrtc, "create-offer", nullptr, promise);
+		api.g_signal_emit_by_name_(webrtc, "create-offer", nullptr, promise_to(&described<true>));
 	}
-	static void offer_created(GstPromise* promise, gpointer data) {
+	// A promise whose reply goes to the function while this peer lives.
+	GstPromise* promise_to(GstPromiseChangeFunc function) {
+		return api.gst_promise_new_with_change_func_(function, new Weak_box<Gst_peer>{weak_from_this()},
+		                                             [](gpointer d) { delete static_cast<Weak_box<Gst_peer>*>(d); });
+	}
+	template <bool offer> static void described(GstPromise* promise, gpointer data) {
 		if (auto self = target_of<Gst_peer>(data)) {
-			self->publish_local(promise, "offer", "offer");
+			self->publish_local(promise, offer ? "offer" : "answer", offer ? "offer" : "answer");
 		}
 		unref_promise(promise);
 	}
 	static void remote_offer_set(GstPromise* promise, gpointer data) {
 		unref_promise(promise);
-		auto self = target_of<Gst_peer>(data);
-		if (!self) return;
-		GstPromise* answer = api.gst_promise_new_with_change_func_(&answer_created, new Weak_box<Gst_peer>{self},
-		                                                             [](gpointer d) { delete static_cast<Weak_box<Gst_peer>*>(d); });
-		api.g_signal_emit_by_name_(self->webrtc, "create-answer", nullptr, answer);
-	}
-	static void answer_created(GstPromise* promise, gpointer data) {
 		if (auto self = target_of<Gst_peer>(data)) {
-			self->publish_local(promise, "answer", "answer");
+			api.g_signal_emit_by_name_(self->webrtc, "create-answer", nullptr, self->promise_to(&described<false>));
 		}
-		unref_promise(promise);
 	}
 	static void ice_candidate(GstElement*, guint line, gchar* candidate, gpointer data) {
 		auto self = target_of<Gst_peer>(data);

@@ -9,17 +9,11 @@
 using nlohmann::json;
 using test_support::Fake_channel;
 using test_support::Fake_peer;
-using test_support::Fake_peers;
 using test_support::wait_until;
 using namespace std::chrono_literals;
 
 namespace {
-class LobbyGuestThreads : public ::testing::Test {
-protected:
-	void SetUp() override { test_support::set_friend_failure_texts(); }
-	void TearDown() override { Message_table::clear(); }
-	Fake_peers peers;
-};
+using LobbyGuestThreads = test_support::Lobby_test;
 
 // Polls the link as the session does until it ends; its failure text.
 std::string end_of(Friend_connection& link) {

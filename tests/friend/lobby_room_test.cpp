@@ -9,19 +9,14 @@
 using nlohmann::json;
 using test_support::Fake_channel;
 using test_support::Fake_peer;
-using test_support::Fake_peers;
 using test_support::wait_until;
 using namespace std::chrono_literals;
 
 namespace {
-class LobbyRoomThreads : public ::testing::Test {
+class LobbyRoomThreads : public test_support::Lobby_test {
 protected:
-	void SetUp() override { test_support::set_friend_failure_texts(); }
-	void TearDown() override { Message_table::clear(); }
-
 	void take(const json& message) { Rtc_host::take(state, {}, message); }
 	std::shared_ptr<Host_state> state = std::make_shared<Host_state>();
-	Fake_peers peers;
 };
 } // namespace
 

@@ -2,6 +2,9 @@
 #define LNTF_TESTS_SUPPORT_LOBBY_WAITS_H
 
 #include "shapes/message_table.h"
+#include "support/fake_rtc.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
@@ -26,6 +29,13 @@ inline void set_friend_failure_texts() {
 		Message_table::set_message(static_cast<uint32_t>(n), "m" + std::to_string(n) + (takes_argument ? " %1" : ""));
 	}
 }
+// A lobby test's frame: the failure texts above, and PeerConnections stood in.
+class Lobby_test : public ::testing::Test {
+protected:
+	void SetUp() override { set_friend_failure_texts(); }
+	void TearDown() override { Message_table::clear(); }
+	Fake_peers peers;
+};
 } // namespace test_support
 
 #endif
