@@ -248,7 +248,22 @@ std::string escaped(const std::string& text) {
 
 class Gst_peer;
 
-class Gst_channel final : public Rtc_channel, public std::enable_shared_from_this<Gst_channel> {
+// Handlers are set on the caller's thread and called on GStreamer's: each
+// call takes a copy under the lock and runs it without.
+class Handler_slots {
+protected:
+	template <class H> void set(H& slot, H handler) {
+		std::lock_guard<std::mutex> lock(mutex);
+		slot = std::move(handler);
+	}
+	template <class H> H get(const H& slot) {
+		std::lock_guard<std::mutex> lock(mutex);
+		return slot;
+	}
+	mutable std::mutex mutex;
+};
+
+class Gst_channel final : public Rtc_channel, public Handler_slots, public std::enable_shared_from_this<Gst_channel> {
 public:
 	Gst_channel(std::shared_ptr<Gst_peer> peer, GstWebRTCDataChannel* channel) : peer(std::move(peer)), channel(channel) {}
 	~Gst_channel() override {
@@ -295,14 +310,6 @@ public:
 	void close() override { api.gst_webrtc_data_channel_close_(channel); }
 
 private:
-	template <class H> void set(H& slot, H handler) {
-		std::lock_guard<std::mutex> lock(mutex);
-		slot = std::move(handler);
-	}
-	template <class H> H get(const H& slot) {
-		std::lock_guard<std::mutex> lock(mutex);
-		return slot;
-	}
 	static void opened(GstWebRTCDataChannel*, gpointer data) {
 		if (auto self = target_of<Gst_channel>(data)) {
 			if (auto h = self->get(self->open_handler)) h();
@@ -335,13 +342,12 @@ private:
 	std::shared_ptr<Gst_peer> peer;  // keeps the webrtcbin that carries the channel
 	GstWebRTCDataChannel* channel;
 	std::vector<gulong> handler_ids;
-	std::mutex mutex;
 	std::function<void()> open_handler, closed_handler;
 	std::function<void(const std::string&)> error_handler;
 	std::function<void(const uint8_t*, size_t)> message_handler;
 };
 
-class Gst_peer final : public Rtc_peer, public std::enable_shared_from_this<Gst_peer> {
+class Gst_peer final : public Rtc_peer, public Handler_slots, public std::enable_shared_from_this<Gst_peer> {
 public:
 	explicit Gst_peer(const Rtc_configuration& config) {
 		pipeline = api.gst_pipeline_new_(nullptr);
@@ -531,14 +537,6 @@ public:
 	}
 
 private:
-	template <class H> void set(H& slot, H handler) {
-		std::lock_guard<std::mutex> lock(mutex);
-		slot = std::move(handler);
-	}
-	template <class H> H get(const H& slot) {
-		std::lock_guard<std::mutex> lock(mutex);
-		return slot;
-	}
 	void publish_local(GstPromise* promise, const char* field, const char* kind) {
 		const GstStructure* reply = api.gst_promise_get_reply_(promise);
 		const GValue* value = reply ? api.gst_structure_get_value_(reply, field) : nullptr;
@@ -640,7 +638,6 @@ private:
 	GstElement* webrtc = nullptr;
 	NiceAgent* agent = nullptr;
 	std::vector<gulong> handler_ids;
-	mutable std::mutex mutex;
 	bool offers = false, offered = false, negotiation_asked = false, closed = false;
 	std::vector<std::string> local_mids, remote_mids;
 	std::function<void(const std::string&, const std::string&)> description_handler, candidate_handler;
