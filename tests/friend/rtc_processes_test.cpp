@@ -87,7 +87,8 @@ int guest_body(const std::string& url) {
 }
 } // namespace
 
-TEST(RtcProcessesThreads, AGuestProcessJoinsAHostProcessByCode) {
+// Not a threads suite: ThreadSanitizer does not follow a fork of a process with threads.
+TEST(RtcProcesses, AGuestProcessJoinsAHostProcessByCode) {
 	test_support::Test_lobby_rooms rooms({}, test_support::local_stun_ice());
 	const std::string url = rooms.url();
 	Child_result host;
