@@ -4,6 +4,7 @@
 #include "platform/source_address.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace test_support {
@@ -55,7 +56,12 @@ Raw_link::Raw_link(uint16_t port, const std::string& source) {
 	if (socket_ < 0) {
 		return;
 	}
-	if (!platform::socket_bind_ipv4(socket_, source, 0) || !platform::socket_connect_loopback(socket_, port)) {
+	// Never waits, not even for a host whose backlog is full: a link still
+	// connecting takes nothing until it is up.
+	// Small records go out at once, as the engine's own links send them.
+	if (!platform::socket_bind_ipv4(socket_, source, 0) || !platform::socket_set_nonblocking(socket_, true) ||
+	    !platform::socket_set_nodelay(socket_) ||
+	    (!platform::socket_connect_loopback(socket_, port) && platform::socket_error() != EINPROGRESS)) {
 		close();
 	}
 }
@@ -96,7 +102,8 @@ bool Raw_link::pump() {
 }
 
 std::vector<uint8_t> Raw_link::take_arrived() {
-	std::vector<uint8_t> got;
+	std::vector<uint8_t> got = std::move(arrived_);
+	arrived_.clear();
 	uint8_t buffer[4096];
 	while (open() && platform::socket_wait_readable(socket_, 0) == 1) {
 		const long r = platform::socket_receive(socket_, buffer, sizeof buffer);
@@ -110,13 +117,8 @@ std::vector<uint8_t> Raw_link::take_arrived() {
 }
 
 bool Raw_link::ended_by_host() {
-	if (!gone_ && socket_ >= 0) {
-		uint8_t b;
-		// Only looks: a waiting byte is no end, a read of 0 is.
-		if (platform::socket_wait_readable(socket_, 0) == 1 && platform::socket_peek(socket_, &b, 1) <= 0) {
-			gone_ = true;
-		}
-	}
+	// What arrived meanwhile is kept for take_arrived: the end lies behind it.
+	append_bytes(arrived_, take_arrived());
 	return gone_;
 }
 
@@ -144,6 +146,8 @@ Raw_link* Raw_host::take_link() {
 	if (!link_ && listener_ >= 0 && platform::socket_wait_readable(listener_, 0) == 1) {
 		const int s = platform::socket_accept(listener_);
 		if (s >= 0) {
+			platform::socket_set_nonblocking(s, true);
+			platform::socket_set_nodelay(s);
 			link_ = std::make_unique<Raw_link>(s);
 		}
 	}
@@ -212,10 +216,12 @@ void Hostile_peer::step(uint64_t now_ms) {
 	// Links the host ended are counted and dropped.
 	for (auto it = links_.begin(); it != links_.end();) {
 		(*it)->pump();
+		// The one that never reads learns of its end only when a send fails.
+		const bool ended = act_ == Hostile_act::never_reads ? !(*it)->open() : (*it)->ended_by_host();
 		if (act_ != Hostile_act::never_reads) {
 			(*it)->take_arrived();
 		}
-		if ((*it)->ended_by_host()) {
+		if (ended) {
 			ended_++;
 			it = links_.erase(it);
 		} else {
@@ -260,6 +266,13 @@ void Hostile_peer::step(uint64_t now_ms) {
 		if (links_.empty()) {
 			open_link();
 			links_.back()->queue(trickle_);
+			last_byte_ms_ = now_ms;
+		}
+		// It still asks for the world now and then, so that a send finds
+		// the link's end.
+		if (now_ms >= last_byte_ms_ + 1000) {
+			links_.front()->queue(wire_record(36, session_));
+			last_byte_ms_ = now_ms;
 		}
 		break;
 	case Hostile_act::reconnect_storm:

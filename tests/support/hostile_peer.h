@@ -47,6 +47,7 @@ private:
 	bool gone_ = false;
 	std::vector<uint8_t> out_;
 	size_t sent_ = 0;
+	std::vector<uint8_t> arrived_;
 };
 
 // A raw host for a guest session to join: listens on 127.0.0.1 at a port
