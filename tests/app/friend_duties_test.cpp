@@ -19,6 +19,7 @@
 #include "game/gamewin.h"
 #include "support/actor_fixtures.h"
 #include "support/captured_output.h"
+#include "support/friend_wire.h"
 #include "support/usecode_recorder.h"
 #include "usecode/ucmachine.h"
 
@@ -51,6 +52,7 @@ protected:
 		friend_session().reset();
 		friend_session().set_role(1);
 		friend_session().set_connected(true);
+		link = std::make_unique<test_support::Friend_wire_link>(friend_session(), 1);
 		friend_player_records()[1] = Friend_player_record{"Ann", 1, 0};
 		friend_relay_state() = Friend_relay_state{};
 		friend_host_state() = Friend_host_state{};
@@ -76,22 +78,50 @@ protected:
 		friend_session().queue_tile_record(Friend_session::Tile_queue::move_request, req,
 		                                   pack_tile_position(x, y, lift));
 	}
+	// What reached player 1 since the last clear_packets.
+	const std::vector<test_support::Wire_record>& packets() {
+		if (link) {
+			for (auto& record : link->take()) {
+				sent.push_back(std::move(record));
+			}
+		}
+		return sent;
+	}
+	void clear_packets() {
+		packets();
+		sent.clear();
+	}
 	std::vector<std::vector<int>> packets_of(int type) {
 		std::vector<std::vector<int>> out;
-		for (const auto& packet : friend_session().get_packets()) {
+		for (const auto& packet : packets()) {
 			if (packet.type == type) {
-				out.push_back(packet.values);
+				out.push_back(packet.fields());
 			}
 		}
 		return out;
 	}
 	size_t blobs_of(int kind) {
 		size_t n = 0;
-		for (const auto& packet : friend_session().get_packets()) {
-			n += packet.type == Friend_session::blob_record && packet.kind == kind ? 1 : 0;
+		for (const auto& packet : packets()) {
+			n += packet.type == friend_record::blob_header && packet.word2 == kind ? 1 : 0;
 		}
 		return n;
 	}
+	// The link ends (or comes back) under the session.
+	void drop_link() {
+		friend_session().set_connected(false);
+		if (link && link->peer() != nullptr) {
+			friend_session().close_peer(*link->peer());
+		}
+		link.reset();
+	}
+	void new_link(int player) {
+		friend_session().set_connected(true);
+		link = std::make_unique<test_support::Friend_wire_link>(friend_session(), player);
+	}
+
+	std::unique_ptr<test_support::Friend_wire_link> link;
+	std::vector<test_support::Wire_record> sent;
 
 	Ticks::Manual_clock clock;
 	Actor_world rules;
@@ -109,7 +139,7 @@ TEST_F(HostDuties, MovesOfThreeTilesAreGrantedAndOfFourSentBack) {
 	EXPECT_EQ(companion->get_tile_pos(), Tile_pos(105, 100, 0));
 	EXPECT_EQ(companion->get_framenum(), 2);
 	EXPECT_EQ(packets_of(friend_record::companion_position), (std::vector<std::vector<int>>{{105, 100, 0, 2, 7}}));
-	friend_session().clear_packets();
+	clear_packets();
 
 	run_host_duties(true);
 	EXPECT_TRUE(packets_of(friend_record::companion_position).empty()) << "nothing changed";
@@ -166,7 +196,7 @@ TEST_F(HostDuties, TheNpcTableGoesOutOnTheRelayTick) {
 	ASSERT_TRUE(guest_holds_world());
 	// The world's forced table, then the first relay tick finds nothing new.
 	EXPECT_EQ(blobs_of(relay_kind::actor_table), 1u);
-	friend_session().clear_packets();
+	clear_packets();
 	companion->move(102 + 9, 100, 0);
 	clock.advance(499);
 	run_host_duties(true);
@@ -176,7 +206,7 @@ TEST_F(HostDuties, TheNpcTableGoesOutOnTheRelayTick) {
 	EXPECT_EQ(blobs_of(relay_kind::actor_table), 1u);
 
 	// The link ends: the world counts as nobody's.
-	friend_session().set_connected(false);
+	drop_link();
 	run_host_duties(true);
 	EXPECT_FALSE(guest_holds_world());
 }
@@ -185,15 +215,15 @@ TEST_F(HostDuties, TheAvatarsPlaceGoesOutWhenItChanges) {
 	run_host_duties(true);
 	run_host_duties(true);
 	EXPECT_EQ(packets_of(friend_record::host_avatar_position), (std::vector<std::vector<int>>{{100, 100, 0, 0}}));
-	friend_session().clear_packets();
+	clear_packets();
 	avatar->change_frame(5);
 	run_host_duties(true);
 	EXPECT_EQ(packets_of(friend_record::host_avatar_position), (std::vector<std::vector<int>>{{100, 100, 0, 5}}));
-	friend_session().clear_packets();
-	friend_session().set_connected(false);
+	clear_packets();
+	drop_link();
 	run_host_duties(true);
 	EXPECT_TRUE(packets_of(friend_record::host_avatar_position).empty());
-	friend_session().set_connected(true);
+	new_link(1);
 	run_host_duties(true);
 	EXPECT_EQ(packets_of(friend_record::host_avatar_position).size(), 1u) << "sent again after the link came back";
 }
@@ -218,6 +248,7 @@ protected:
 		friend_session().set_role(2);
 		friend_session().set_connected(true);
 		friend_session().set_host_name("Hana");
+		link = std::make_unique<test_support::Friend_wire_link>(friend_session(), 0);
 		friend_guest_state() = Friend_guest_state{};
 		friend_relay_state() = Friend_relay_state{};
 		coop_flags() = Coop_flags{};
@@ -242,6 +273,20 @@ protected:
 		friend_session().queue_tile_record(Friend_session::Tile_queue::npc_position, record,
 		                                   pack_tile_position(x, y, lift));
 	}
+	// What reached the host since the last clear_packets.
+	const std::vector<test_support::Wire_record>& packets() {
+		for (auto& record : link->take()) {
+			sent.push_back(std::move(record));
+		}
+		return sent;
+	}
+	void clear_packets() {
+		packets();
+		sent.clear();
+	}
+
+	std::unique_ptr<test_support::Friend_wire_link> link;
+	std::vector<test_support::Wire_record> sent;
 
 	Ticks::Manual_clock clock;
 	Actor_world rules;
@@ -410,18 +455,18 @@ TEST_F(GuestDuties, PredictedStepsAreConfirmedOrCorrected) {
 	run_guest_duties(true);
 	ASSERT_EQ(friend_guest_state().assigned_companion, 1);
 	EXPECT_EQ(rules.window().get_controlled_actor(), &iolo);
-	EXPECT_TRUE(friend_session().get_packets().empty()) << "standing still asks nothing";
+	EXPECT_TRUE(packets().empty()) << "standing still asks nothing";
 
 	iolo.move(106, 100, 0);
 	run_guest_duties(true);
 	iolo.move(107, 100, 0);
 	run_guest_duties(true);
 	run_guest_duties(true);
-	const auto& packets = friend_session().get_packets();
-	ASSERT_EQ(packets.size(), 2u);
-	EXPECT_EQ(packets[0].type, friend_record::position);
-	EXPECT_EQ(packets[0].values, (std::vector<int>{106, 100, 0, iolo.get_framenum(), 1}));
-	EXPECT_EQ(packets[1].values, (std::vector<int>{107, 100, 0, iolo.get_framenum(), 2}));
+	const auto& steps = packets();
+	ASSERT_EQ(steps.size(), 2u);
+	EXPECT_EQ(steps[0].type, friend_record::position);
+	EXPECT_EQ(steps[0].fields(), (std::vector<int>{106, 100, 0, iolo.get_framenum(), 1}));
+	EXPECT_EQ(steps[1].fields(), (std::vector<int>{107, 100, 0, iolo.get_framenum(), 2}));
 	ASSERT_EQ(friend_guest_state().predicted_steps.size(), 2u);
 
 	auto host_says = [](int x, int y, int frame, int step) {
@@ -443,14 +488,14 @@ TEST_F(GuestDuties, PredictedStepsAreConfirmedOrCorrected) {
 	ASSERT_EQ(friend_guest_state().predicted_steps.size(), 1u);
 
 	// The host has it elsewhere: it goes there, and no new request follows.
-	friend_session().clear_packets();
+	clear_packets();
 	host_says(105, 101, 2, 2);
 	const std::string moved = test_support::printed_by([] { run_guest_duties(true); });
 	EXPECT_NE(moved.find("Friend Mode: host put us at 105,101,0 from 107,100,0 (step 2, sent 2)"), std::string::npos)
 	    << moved;
 	EXPECT_EQ(iolo.get_tile_pos(), Tile_pos(105, 101, 0));
 	EXPECT_EQ(iolo.get_framenum(), 2);
-	EXPECT_TRUE(friend_session().get_packets().empty());
+	EXPECT_TRUE(packets().empty());
 }
 
 TEST_F(GuestDuties, AtMostSixtyFourStepsWaitForTheHost) {
