@@ -119,8 +119,8 @@ void Friend_session::shutdown() {
 	std::vector<std::string>().swap(pending_answers);
 	std::deque<Friend_object_change>().swap(shape_changes);
 	std::deque<Friend_activate_request>().swap(activate_requests);
-	std::deque<Friend_position_entry>().swap(npc_positions);
-	std::deque<Friend_position_entry>().swap(object_positions);
+	npc_positions = Friend_position_queue();
+	object_positions = Friend_position_queue();
 }
 
 bool Friend_session::start_hosting(int port, uint32_t number, const std::string& lobby_url) {
@@ -186,7 +186,7 @@ void Friend_session::stop_hosting() {
 	}
 	close_lobby_code();
 	stop_listening();
-	const auto deadline = Clock::now() + close_grace;
+	const auto deadline = friend_session_now() + close_grace;
 	for (auto& peer : peers) {
 		if (!peer->connection || peer->closing) {
 			continue;
@@ -217,7 +217,7 @@ void Friend_session::remove_player(int player) {
 		put_signed(record, friend_packet::word2_offset, friend_end::removed);
 		flush_to(*peer);
 		peer->closing = true;
-		peer->close_deadline = Clock::now() + close_grace;
+		peer->close_deadline = friend_session_now() + close_grace;
 		std::cout << "Friend Mode: removing player " << player << std::endl;
 	}
 }
@@ -665,6 +665,9 @@ void Friend_session::queue_tile_record(Tile_queue queue, const Friend_tile_recor
 }
 
 bool Friend_session::take_tile(Tile_queue queue, Friend_tile_record& out) {
+	if (take_arrived_tile(queue, out)) {
+		return true;
+	}
 	return take_front(tile_queues[static_cast<size_t>(queue)], out);
 }
 
@@ -683,6 +686,9 @@ bool Friend_session::take_departed_player(int& player, std::string& name) {
 }
 
 bool Friend_session::take_companion_pick(int& player, int& npc) {
+	if (take_companion_pick(npc, &player)) {
+		return true;
+	}
 	std::pair<int, int> entry;
 	if (!take_front(companion_picks, entry)) {
 		return false;
@@ -693,6 +699,11 @@ bool Friend_session::take_companion_pick(int& player, int& npc) {
 }
 
 bool Friend_session::take_host_paused(bool& paused) {
+	if (host_paused.pending) {
+		host_paused.pending = false;
+		paused = host_paused.value;
+		return true;
+	}
 	int flag = 0;
 	if (!take_front(host_paused_flags, flag)) {
 		return false;
@@ -732,6 +743,10 @@ void Friend_session::end_link(Link_end how) {
 }
 
 bool Friend_session::take_host_gone(Link_end& how) {
+	if (take_host_lost()) {
+		how = removed ? Link_end::removed : host_stopped ? Link_end::host_stopped : Link_end::lost;
+		return true;
+	}
 	if (link_end == Link_end::none || link_end_taken) {
 		return false;
 	}
@@ -786,21 +801,6 @@ const std::string& Friend_session::host_name() const {
 
 uint32_t Friend_session::incoming_blob_size() const {
 	return role == 2 && !peers.empty() ? peers.front()->blob_remaining : 0;
-}
-
-// Writing and closing only: taking new links, reading and admission belong
-// to the receive side.
-void Friend_session::poll() {
-	if (role == 0 && peers.empty()) {
-		return;
-	}
-	const auto now = Clock::now();
-	for (auto& peer : peers) {
-		write_peer(*peer);
-		if (peer->closing && peer->connection && (peer->send_queue.empty() || now > peer->close_deadline)) {
-			close_peer(*peer);
-		}
-	}
 }
 
 Friend_session& friend_session() {
