@@ -29,13 +29,18 @@ bool host_takes_kind(uint8_t kind) {
 }
 } // namespace
 
+// The link is read 16 KiB at a time into the peer's own buffer, and the
+// bytes are cut into records and blob payload from there: one call on the
+// transport per 16 KiB rather than per record. What a pass leaves in the
+// buffer (past its bound, or behind a record that closed the link) is
+// handled first next pass, or dropped with the link.
 void Friend_session::read_peer(Friend_peer& peer) {
-	size_t taken = 0;
-	while (peer.connection && !peer.closing && taken < read_per_pass) {
-		if (peer.blob_remaining > 0) {
-			uint8_t scratch[blob_scratch_bytes];
-			const size_t want = std::min<size_t>({peer.blob_remaining, blob_scratch_bytes, read_per_pass - taken});
-			const int32_t got = peer.connection->receive(scratch, static_cast<int32_t>(want));
+	size_t handled = 0;
+	while (peer.connection && !peer.closing && handled < read_per_pass) {
+		if (peer.inbox_at == peer.inbox_end) {
+			peer.inbox.resize(blob_scratch_bytes);
+			const int32_t got = peer.connection->receive(peer.inbox.data(), static_cast<int32_t>(blob_scratch_bytes));
+			peer.inbox_at = peer.inbox_end = 0;
 			if (got < 0) {
 				std::cout << "Friend Mode: peer disconnected" << std::endl;
 				close_peer(peer);
@@ -44,27 +49,26 @@ void Friend_session::read_peer(Friend_peer& peer) {
 			if (got == 0) {
 				return;
 			}
-			const size_t n = std::min<size_t>(static_cast<size_t>(got), want);
-			peer.blob_data.insert(peer.blob_data.end(), scratch, scratch + n);
+			peer.inbox_end = std::min<size_t>(static_cast<size_t>(got), blob_scratch_bytes);
+		}
+		const uint8_t* at = peer.inbox.data() + peer.inbox_at;
+		const size_t waiting = peer.inbox_end - peer.inbox_at;
+		if (peer.blob_remaining > 0) {
+			const size_t n = std::min<size_t>({peer.blob_remaining, waiting, read_per_pass - handled});
+			peer.blob_data.insert(peer.blob_data.end(), at, at + n);
 			peer.blob_remaining -= static_cast<uint32_t>(n);
-			taken += n;
+			peer.inbox_at += n;
+			handled += n;
 			if (peer.blob_remaining == 0) {
 				queue_received_blob(peer);
 			}
 			continue;
 		}
-		const int32_t want = static_cast<int32_t>(friend_packet::size - peer.record_fill);
-		const int32_t got = peer.connection->receive(peer.record.data() + peer.record_fill, want);
-		if (got < 0) {
-			std::cout << "Friend Mode: peer disconnected" << std::endl;
-			close_peer(peer);
-			return;
-		}
-		if (got == 0) {
-			return;
-		}
-		peer.record_fill += static_cast<uint32_t>(std::min(got, want));
-		taken += static_cast<size_t>(std::min(got, want));
+		const size_t n = std::min<size_t>(friend_packet::size - peer.record_fill, waiting);
+		std::copy(at, at + n, peer.record.begin() + peer.record_fill);
+		peer.record_fill += static_cast<uint32_t>(n);
+		peer.inbox_at += n;
+		handled += n;
 		if (peer.record_fill == friend_packet::size) {
 			handle_record(peer);
 		}

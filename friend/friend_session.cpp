@@ -280,6 +280,8 @@ void Friend_session::close_peer(Friend_peer& peer) {
 	peer.record_fill = 0;
 	peer.sent_of_front = 0;
 	std::vector<uint8_t>().swap(peer.blob_data);
+	std::vector<uint8_t>().swap(peer.inbox);
+	peer.inbox_at = peer.inbox_end = 0;
 }
 
 std::string Friend_session::lobby_code() const {

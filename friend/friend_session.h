@@ -189,6 +189,11 @@ struct Friend_peer {
 	uint64_t blob_bytes_waiting = 0;
 	// The address a TCP link came from; empty for other links.
 	std::string source;
+	// Bytes read from the link and not handled yet: inbox[inbox_at,
+	// inbox_end).
+	std::vector<uint8_t> inbox;
+	size_t inbox_at = 0;
+	size_t inbox_end = 0;
 };
 
 // The session's clock: the engine's tick source as a steady time point, so

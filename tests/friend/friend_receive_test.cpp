@@ -311,7 +311,8 @@ TEST(Receive_bound, a_peer_that_never_stops_sending_is_read_for_at_most_1_mib_a_
 		s.peers.push_back(std::move(peer));
 		s.poll();
 		EXPECT_GT(seen->given(), 0u);
-		EXPECT_LE(seen->given(), (1u << 20) + 20);
+		// Read ahead by at most one buffer of 16 KiB.
+		EXPECT_LE(seen->given(), (1u << 20) + 16384);
 		const uint64_t first = seen->given();
 		s.poll();
 		EXPECT_GT(seen->given(), first) << "the rest comes next pass";
