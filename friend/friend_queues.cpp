@@ -133,23 +133,23 @@ bool Friend_session::take_move_request(int& x, int& y, int& lift, int& frame, in
 }
 
 bool Friend_session::take_companion_position(int& x, int& y, int& lift, int& frame, int& sequence) {
-	if (!companion_position.pending) {
+	Friend_companion_place place;
+	if (!companion_position.take(place)) {
 		return false;
 	}
-	companion_position.pending = false;
-	unpack_tile_position(companion_position.value.position, x, y, lift);
-	frame = companion_position.value.frame;
-	sequence = companion_position.value.sequence;
+	unpack_tile_position(place.position, x, y, lift);
+	frame = place.frame;
+	sequence = place.sequence;
 	return true;
 }
 
 bool Friend_session::take_host_avatar_position(int& x, int& y, int& lift, int& frame) {
-	if (!host_avatar_position.pending) {
+	Friend_avatar_place place;
+	if (!host_avatar_position.take(place)) {
 		return false;
 	}
-	host_avatar_position.pending = false;
-	unpack_tile_position(host_avatar_position.value.position, x, y, lift);
-	frame = host_avatar_position.value.frame;
+	unpack_tile_position(place.position, x, y, lift);
+	frame = place.frame;
 	return true;
 }
 
@@ -243,9 +243,9 @@ bool Friend_session::take_arrived_tile(Tile_queue queue, Friend_tile_record& out
 }
 
 bool Friend_session::take_companion_assignment(int& npc) {
-	if (assigned_companion.pending) {
-		assigned_companion.pending = false;
-		npc = assigned_companion.value;
+	int32_t assigned = 0;
+	if (assigned_companion.take(assigned)) {
+		npc = assigned;
 		return true;
 	}
 	return take_front(companion_assignments, npc);

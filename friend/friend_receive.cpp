@@ -24,6 +24,23 @@ constexpr size_t most_party = 16;
 constexpr size_t most_moves = 64;
 constexpr size_t most_activates = 32;
 
+// The records that become a conversation event as they are, with how many
+// of their words the event keeps.
+struct Event_rule {
+	int type;
+	int kind;
+	int words;
+};
+constexpr Event_rule event_rules[] = {
+    {friend_record::conversation_begin, Friend_conversation_event::begin, 0},
+    {friend_record::conversation_end, Friend_conversation_event::end, 0},
+    {friend_record::face_shown, Friend_conversation_event::face_shown, 3},
+    {friend_record::face_change, Friend_conversation_event::face_frame_changed, 2},
+    {friend_record::face_removal, Friend_conversation_event::face_removed, 1},
+    {friend_record::conversation_cleared, Friend_conversation_event::cleared, 0},
+    {friend_record::number_prompt, Friend_conversation_event::number_prompt, 3},
+};
+
 bool host_takes_kind(uint8_t kind) {
 	return kind == 2 || kind == 3 || kind == 6 || kind == 7;
 }
@@ -191,6 +208,12 @@ void Friend_session::guest_record(Friend_peer& peer, const Friend_packet& p) {
 	const int32_t w1 = static_cast<int32_t>(p.word1());
 	const int32_t w2 = static_cast<int32_t>(p.word2());
 	const int32_t w3 = static_cast<int32_t>(p.word3());
+	for (const Event_rule& rule : event_rules) {
+		if (rule.type == type) {
+			conversation_event(rule.kind, rule.words > 0 ? w1 : 0, rule.words > 1 ? w2 : 0, rule.words > 2 ? w3 : 0);
+			return;
+		}
+	}
 	switch (type) {
 	case friend_record::offers_begin:
 		companion_offers.clear();
@@ -228,21 +251,6 @@ void Friend_session::guest_record(Friend_peer& peer, const Friend_packet& p) {
 	case friend_record::object_position:
 		object_positions.put(w1, p.word2(), w3, position_limit);
 		break;
-	case friend_record::conversation_begin:
-		conversation_event(Friend_conversation_event::begin);
-		break;
-	case friend_record::conversation_end:
-		conversation_event(Friend_conversation_event::end);
-		break;
-	case friend_record::face_shown:
-		conversation_event(Friend_conversation_event::face_shown, w1, w2, w3);
-		break;
-	case friend_record::face_change:
-		conversation_event(Friend_conversation_event::face_frame_changed, w1, w2);
-		break;
-	case friend_record::face_removal:
-		conversation_event(Friend_conversation_event::face_removed, w1);
-		break;
 	case friend_record::answers_begin:
 		// The count is unsigned on the wire: -1 is a huge count, cut to 64,
 		// never a negative list.
@@ -256,12 +264,6 @@ void Friend_session::guest_record(Friend_peer& peer, const Friend_packet& p) {
 		push_conversation_event(std::move(e));
 		break;
 	}
-	case friend_record::conversation_cleared:
-		conversation_event(Friend_conversation_event::cleared);
-		break;
-	case friend_record::number_prompt:
-		conversation_event(Friend_conversation_event::number_prompt, w1, w2, w3);
-		break;
 	case friend_record::int_list:
 		int_list_collecting.clear();
 		break;

@@ -701,9 +701,7 @@ bool Friend_session::take_companion_pick(int& player, int& npc) {
 }
 
 bool Friend_session::take_host_paused(bool& paused) {
-	if (host_paused.pending) {
-		host_paused.pending = false;
-		paused = host_paused.value;
+	if (host_paused.take(paused)) {
 		return true;
 	}
 	int flag = 0;

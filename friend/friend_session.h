@@ -136,6 +136,15 @@ template <class T>
 struct Friend_slot {
 	T value{};
 	bool pending = false;
+	// The value when one is pending, which it no longer is afterwards.
+	bool take(T& out) {
+		if (!pending) {
+			return false;
+		}
+		pending = false;
+		out = value;
+		return true;
+	}
 };
 struct Friend_companion_place {
 	uint32_t position = 0;

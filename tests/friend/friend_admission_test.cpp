@@ -32,12 +32,12 @@ struct Admission : Hosting_test {
 		return guest.connected();
 	}
 	// A raw link's hello, and the host's first answer to it.
-	Raw_record hello(Raw_link& l, uint32_t session = admission_session) {
+	Wire_record hello(Raw_link& l, uint32_t session = admission_session) {
 		l.queue(wire_record(1, session));
 		return first_of(l, {2, 3, 42}, {&host});
 	}
 	// Whatever the host answered a raw answer with.
-	Raw_record answer(Raw_link& l, const std::array<uint8_t, 8>& digest) {
+	Wire_record answer(Raw_link& l, const std::array<uint8_t, 8>& digest) {
 		std::vector<uint8_t> r = wire_record(43, admission_session);
 		std::copy(digest.begin(), digest.end(), r.begin() + 12);
 		l.queue(r);
@@ -46,7 +46,7 @@ struct Admission : Hosting_test {
 };
 
 // The answer as the protocol fixes it, computed here from its parts.
-std::array<uint8_t, 8> digest_of(const Raw_record& challenge, uint32_t session, const std::string& password) {
+std::array<uint8_t, 8> digest_of(const Wire_record& challenge, uint32_t session, const std::string& password) {
 	std::vector<uint8_t> bytes(challenge.bytes.begin() + 12, challenge.bytes.end());
 	for (int shift = 24; shift >= 0; shift -= 8) {
 		bytes.push_back(static_cast<uint8_t>(session >> shift));
@@ -83,9 +83,9 @@ TEST_F(Admission, another_session_number_or_version_is_refused_with_reason_1) {
 		Captured_stderr err;
 		Raw_link l(port, "127.0.0.1");
 		l.queue(wire_record(1, version == 45 ? admission_session + 1 : admission_session, 0, 0, 0, version));
-		const Raw_record got = first_of(l, {2, 3, 42}, {&host});
+		const Wire_record got = first_of(l, {2, 3, 42}, {&host});
 		EXPECT_EQ(got.type, 3);
-		EXPECT_EQ(got.word2, 1u);
+		EXPECT_EQ(got.word2, 1);
 		EXPECT_TRUE(pump_until([&] { return l.ended_by_host(); }, {&host}, {&l}));
 		EXPECT_NE(err.text().find("Friend Mode: guest rejected (protocol or game mismatch)\n"), std::string::npos);
 	}
@@ -100,40 +100,40 @@ TEST_F(Admission, twelve_linked_guests_fill_the_game_and_a_dropped_one_no_longer
 	std::vector<std::unique_ptr<Raw_link>> links;
 	for (int i = 0; i < 12; i++) {
 		links.push_back(std::make_unique<Raw_link>(port, "127.0.0.1"));
-		const Raw_record r = hello(*links.back());
+		const Wire_record r = hello(*links.back());
 		ASSERT_EQ(r.type, 2);
-		EXPECT_EQ(r.word2, static_cast<uint32_t>(i + 1));
+		EXPECT_EQ(r.word2, i + 1);
 	}
 	Captured_stderr err;
 	Raw_link thirteenth(port, "127.0.0.1");
-	const Raw_record full = hello(thirteenth);
+	const Wire_record full = hello(thirteenth);
 	EXPECT_EQ(full.type, 3);
-	EXPECT_EQ(full.word2, 2u);
+	EXPECT_EQ(full.word2, 2);
 	EXPECT_NE(err.text().find("Friend Mode: guest rejected (game full)\n"), std::string::npos);
 	links[4]->close();
 	pump_until([&] { return host.accepted_players().size() == 11; }, {&host});
 	Raw_link again(port, "127.0.0.1");
-	const Raw_record r = hello(again);
+	const Wire_record r = hello(again);
 	EXPECT_EQ(r.type, 2);
-	EXPECT_EQ(r.word2, 13u) << "numbers are never given twice";
+	EXPECT_EQ(r.word2, 13) << "numbers are never given twice";
 }
 
 TEST_F(Admission, the_password_challenge_and_its_digest) {
 	host.password = "moonglow";
 	Raw_link a(port, "127.0.0.1"), b(port, "127.0.0.1");
-	const Raw_record ca = hello(a), cb = hello(b);
+	const Wire_record ca = hello(a), cb = hello(b);
 	ASSERT_EQ(ca.type, 42);
 	ASSERT_EQ(cb.type, 42);
-	EXPECT_EQ(ca.word1, admission_session);
+	EXPECT_EQ(static_cast<uint32_t>(ca.word1), admission_session);
 	EXPECT_NE(std::vector<uint8_t>(ca.bytes.begin() + 12, ca.bytes.end()),
 	          std::vector<uint8_t>(cb.bytes.begin() + 12, cb.bytes.end()));
-	const Raw_record ok = answer(a, digest_of(ca, admission_session, "moonglow"));
+	const Wire_record ok = answer(a, digest_of(ca, admission_session, "moonglow"));
 	EXPECT_EQ(ok.type, 2);
-	EXPECT_EQ(ok.word2, 1u);
+	EXPECT_EQ(ok.word2, 1);
 	Captured_stderr err;
-	const Raw_record wrong = answer(b, digest_of(cb, admission_session, "moonglov"));
+	const Wire_record wrong = answer(b, digest_of(cb, admission_session, "moonglov"));
 	EXPECT_EQ(wrong.type, 3);
-	EXPECT_EQ(wrong.word2, 3u);
+	EXPECT_EQ(wrong.word2, 3);
 	EXPECT_NE(err.text().find("Friend Mode: guest rejected (wrong password)\n"), std::string::npos);
 
 	// Two sessions: the right password gets in, one letter off does not.
@@ -149,24 +149,24 @@ TEST_F(Admission, five_wrong_answers_close_the_door_for_60_seconds) {
 	host.password = "moonglow";
 	for (int i = 0; i < 5; i++) {
 		Raw_link l(port, "127.0.0.1");
-		const Raw_record c = hello(l);
+		const Wire_record c = hello(l);
 		ASSERT_EQ(c.type, 42);
-		EXPECT_EQ(answer(l, digest_of(c, admission_session, "wrong")).word2, 3u);
+		EXPECT_EQ(answer(l, digest_of(c, admission_session, "wrong")).word2, 3);
 		clock.advance(1000);
 	}
 	ASSERT_EQ(host.wrong_answer_times.size(), 5u);
 	{
 		Raw_link l(port, "127.0.0.1");
-		const Raw_record c = hello(l);
-		const Raw_record r = answer(l, digest_of(c, admission_session, "moonglow"));
+		const Wire_record c = hello(l);
+		const Wire_record r = answer(l, digest_of(c, admission_session, "moonglow"));
 		EXPECT_EQ(r.type, 3) << "even the right answer";
-		EXPECT_EQ(r.word2, 3u);
+		EXPECT_EQ(r.word2, 3);
 		EXPECT_EQ(host.wrong_answer_times.size(), 5u) << "a refusal for too many adds no time";
 	}
 	clock.advance(61000 - 5000);
 	Raw_link l(port, "127.0.0.1");
-	const Raw_record c = hello(l);
-	const Raw_record r = answer(l, digest_of(c, admission_session, "moonglow"));
+	const Wire_record c = hello(l);
+	const Wire_record r = answer(l, digest_of(c, admission_session, "moonglow"));
 	EXPECT_EQ(r.type, 2) << "61 s after the first wrong answer";
 }
 
@@ -174,14 +174,14 @@ TEST_F(Admission, a_right_answer_to_a_game_that_filled_meanwhile_is_game_full) {
 	host.password = "moonglow";
 	host.max_guests = 1;
 	Raw_link a(port, "127.0.0.1"), b(port, "127.0.0.1");
-	const Raw_record ca = hello(a), cb = hello(b);
+	const Wire_record ca = hello(a), cb = hello(b);
 	ASSERT_EQ(ca.type, 42);
 	ASSERT_EQ(cb.type, 42);
 	EXPECT_EQ(answer(a, digest_of(ca, admission_session, "moonglow")).type, 2);
 	Captured_stderr err;
-	const Raw_record r = answer(b, digest_of(cb, admission_session, "moonglow"));
+	const Wire_record r = answer(b, digest_of(cb, admission_session, "moonglow"));
 	EXPECT_EQ(r.type, 3);
-	EXPECT_EQ(r.word2, 2u);
+	EXPECT_EQ(r.word2, 2);
 	EXPECT_NE(err.text().find("Friend Mode: guest rejected (game full)\n"), std::string::npos);
 	EXPECT_TRUE(host.wrong_answer_times.empty());
 }

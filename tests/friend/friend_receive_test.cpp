@@ -26,8 +26,8 @@ struct Raw_guests : Hosting_test {
 	// A raw guest the host accepted: answers its player number.
 	int admit(Raw_link& l) {
 		l.queue(wire_record(1, receive_session));
-		const Raw_record r = first_of(l, {2, 3}, {&host});
-		return r.type == 2 ? static_cast<int>(r.word2) : -1;
+		const Wire_record r = first_of(l, {2, 3}, {&host});
+		return r.type == 2 ? r.word2 : -1;
 	}
 	void send(Raw_link& l, const std::vector<uint8_t>& bytes, int passes = 4) {
 		l.queue(bytes);
@@ -340,8 +340,8 @@ struct Joined_guest {
 			return false;
 		}
 		h = raw.link();
-		const Raw_record hello = first_of(*h, {1}, {&guest});
-		if (hello.type != 1 || hello.word1 != receive_session) {
+		const Wire_record hello = first_of(*h, {1}, {&guest});
+		if (hello.type != 1 || static_cast<uint32_t>(hello.word1) != receive_session) {
 			return false;
 		}
 		std::vector<uint8_t> bytes = wire_record(2, receive_session, 3);

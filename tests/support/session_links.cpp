@@ -50,58 +50,40 @@ void pump_passes(int passes, std::initializer_list<Friend_session*> sessions, st
 	}
 }
 
-std::vector<Raw_record> records_in(const std::vector<uint8_t>& bytes) {
-	std::vector<Raw_record> out;
-	for (size_t at = 0; at + 20 <= bytes.size(); at += 20) {
-		Raw_record r;
-		r.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-		               bytes.begin() + static_cast<std::ptrdiff_t>(at + 20));
-		auto word = [&](size_t o) {
-			return uint32_t{r.bytes[o]} << 24 | uint32_t{r.bytes[o + 1]} << 16 | uint32_t{r.bytes[o + 2]} << 8 |
-			       r.bytes[o + 3];
-		};
-		r.type = r.bytes[6];
-		r.flag = r.bytes[7];
-		r.word1 = word(8);
-		r.word2 = word(12);
-		r.word3 = word(16);
-		out.push_back(std::move(r));
-	}
-	return out;
-}
-
 namespace {
 bool one_of(int type, std::initializer_list<int> types) {
 	return std::find(types.begin(), types.end(), type) != types.end();
 }
 } // namespace
 
-std::vector<Raw_record> records_until(Raw_link& link, std::initializer_list<int> types,
+std::vector<Wire_record> records_until(Raw_link& link, std::initializer_list<int> types,
                                        std::initializer_list<Friend_session*> sessions) {
-	std::vector<uint8_t> bytes;
+	Wire_reader reader;
+	std::vector<Wire_record> got;
 	pump_until(
 	    [&] {
-		    append_bytes(bytes, link.take_arrived());
-		    for (const Raw_record& r : records_in(bytes)) {
-			    if (one_of(r.type, types)) {
-				    return true;
-			    }
+		    const std::vector<uint8_t> bytes = link.take_arrived();
+		    reader.feed(bytes.data(), bytes.size());
+		    bool seen = false;
+		    for (Wire_record& r : reader.take()) {
+			    seen = seen || one_of(r.type, types);
+			    got.push_back(std::move(r));
 		    }
-		    return false;
+		    return seen;
 	    },
 	    sessions, {&link});
-	return records_in(bytes);
+	return got;
 }
 } // namespace test_support
 
 namespace test_support {
-Raw_record first_of(Raw_link& link, std::initializer_list<int> types, std::initializer_list<Friend_session*> sessions) {
-	for (const Raw_record& r : records_until(link, types, sessions)) {
+Wire_record first_of(Raw_link& link, std::initializer_list<int> types, std::initializer_list<Friend_session*> sessions) {
+	for (const Wire_record& r : records_until(link, types, sessions)) {
 		if (one_of(r.type, types)) {
 			return r;
 		}
 	}
-	Raw_record none;
+	Wire_record none;
 	none.type = -1;
 	return none;
 }

@@ -3,6 +3,7 @@
 
 #include "files/ticks.h"
 #include "friend/friend_session.h"
+#include "support/friend_wire.h"
 #include "support/hostile_peer.h"
 
 #include <cstdint>
@@ -25,22 +26,12 @@ bool pump_until(const std::function<bool()>& done, std::initializer_list<Friend_
 void pump_passes(int passes, std::initializer_list<Friend_session*> sessions,
                  std::initializer_list<Raw_link*> links = {});
 
-// The 20-byte records of a byte string that holds records only.
-struct Raw_record {
-	int type = 0;
-	uint8_t flag = 0;
-	uint32_t word1 = 0;
-	uint32_t word2 = 0;
-	uint32_t word3 = 0;
-	std::vector<uint8_t> bytes;
-};
-std::vector<Raw_record> records_in(const std::vector<uint8_t>& bytes);
-// Collects what arrives on the link (records only) until one of the types
+// Collects what arrives on the link until a record of one of the types
 // came or the time ran out; answers all records that came.
-std::vector<Raw_record> records_until(Raw_link& link, std::initializer_list<int> types,
+std::vector<Wire_record> records_until(Raw_link& link, std::initializer_list<int> types,
                                        std::initializer_list<Friend_session*> sessions);
 // The first record of those types that came, or one of type -1.
-Raw_record first_of(Raw_link& link, std::initializer_list<int> types, std::initializer_list<Friend_session*> sessions);
+Wire_record first_of(Raw_link& link, std::initializer_list<int> types, std::initializer_list<Friend_session*> sessions);
 
 // A host named "Iolo" on a free port of 127.0.0.1, its clock stepped by
 // hand from 1000 ms; reset when the case ends.
