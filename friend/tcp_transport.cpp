@@ -76,11 +76,13 @@ Tcp_listener::~Tcp_listener() {
 std::unique_ptr<Friend_connection> Tcp_listener::accept() {
 	const int s = platform::socket_accept(socket_);
 	if (s < 0) {
-		if (!platform::socket_would_block(platform::socket_error())) {
+		if (!platform::socket_would_block(platform::socket_error()) && !failure_told_) {
+			failure_told_ = true;
 			std::cerr << "Friend Mode: accept failed" << std::endl;
 		}
 		return nullptr;
 	}
+	failure_told_ = false;
 	return std::make_unique<Tcp_connection>(s);
 }
 

@@ -45,6 +45,9 @@ public:
 
 private:
 	int socket_ = -1;
+	// A failure that lasts (no free handles) comes back on every pass of
+	// the session; it is told once until an accept succeeds again.
+	bool failure_told_ = false;
 };
 
 // Starts the sockets once per run; every function below calls it first.

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -581,14 +582,14 @@ uint16_t socket_port(int socket) {
 	return 0;
 }
 
-Connect_result socket_connect_bounded(const std::string& host, int port, int time_limit_ms) {
+Connect_result socket_connect_bounded(const std::string& host, int port, int time_limit_ms, Address_family family) {
 	Connect_result result;
 	if (!valid_port(port, false)) {
 		result.end = Link_end::unresolved;
 		return result;
 	}
 	addrinfo hints{};
-	hints.ai_family = AF_UNSPEC;
+	hints.ai_family = family == Address_family::ipv4 ? AF_INET : AF_UNSPEC;
 	hints.ai_socktype = SOCK_STREAM;
 	Address_list list;
 	const std::string service = std::to_string(port);
@@ -623,6 +624,16 @@ Connect_result socket_connect_bounded(const std::string& host, int port, int tim
 		::close(s);
 	}
 	return result;
+}
+
+bool socket_set_blocking_timeouts(int socket, int timeout_ms) {
+	timeval limit{};
+	const int ms = timeout_ms > 0 ? timeout_ms : 1;
+	limit.tv_sec = ms / 1000;
+	limit.tv_usec = (ms % 1000) * 1000;
+	return socket_set_nonblocking(socket, false) &&
+	       ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0 &&
+	       ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0;
 }
 
 std::vector<std::string> host_name_ipv4_addresses() {

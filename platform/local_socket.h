@@ -127,10 +127,15 @@ struct Connect_result {
 	int socket = -1;
 	Link_end end = Link_end::failed;
 };
-// Connects to the host (a name or an address of either family) at the
-// port, trying each of its addresses for at most time_limit_ms. The socket
-// never blocks.
-Connect_result socket_connect_bounded(const std::string& host, int port, int time_limit_ms);
+enum class Address_family { any, ipv4 };
+// Connects to the host (a name or an address) at the port, trying each of
+// its addresses of the family for at most time_limit_ms. The socket never
+// blocks.
+Connect_result socket_connect_bounded(const std::string& host, int port, int time_limit_ms,
+                                      Address_family family = Address_family::any);
+// Makes the socket wait in its calls again, each receive and send at most
+// timeout_ms (then it fails as would-block).
+bool socket_set_blocking_timeouts(int socket, int timeout_ms);
 // The IPv4 addresses this machine's name resolves to, as dotted text, in
 // the order the resolver gives them (loopback and repeats included).
 std::vector<std::string> host_name_ipv4_addresses();

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -222,6 +224,54 @@ TEST(Tcp_link, FailuresSayOnlyWhatTheLinkItselfKnows) {
 	ASSERT_TRUE(first);
 	EXPECT_FALSE(tcp_listen(first->port()));
 	EXPECT_EQ(err.text(), "Friend Mode: could not resolve listen address\n") << "a taken port prints nothing here";
+}
+
+// Holds this process's file limit at its lowest free handle while it lives,
+// so that the next socket the process makes fails.
+class Out_of_handles {
+public:
+	Out_of_handles() {
+		getrlimit(RLIMIT_NOFILE, &saved_);
+		const int lowest_free = dup(0);
+		close(lowest_free);
+		rlimit tight = saved_;
+		tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+		ok_ = lowest_free >= 0 && setrlimit(RLIMIT_NOFILE, &tight) == 0;
+	}
+	~Out_of_handles() { setrlimit(RLIMIT_NOFILE, &saved_); }
+	bool ok() const { return ok_; }
+
+private:
+	rlimit saved_{};
+	bool ok_ = false;
+};
+
+TEST(Tcp_link, AListenerThatCannotAcceptSaysSoOnceNotEveryPass) {
+	Captured_stdout out;
+	auto listener = tcp_listen(0);
+	ASSERT_TRUE(listener);
+	auto guest = tcp_connect("127.0.0.1", listener->port(), 2000);
+	ASSERT_TRUE(guest);
+	Captured_stderr err;
+	{
+		Out_of_handles tight;
+		ASSERT_TRUE(tight.ok());
+		// The session asks every pass; the guest stays queued meanwhile.
+		for (int pass = 0; pass < 5; pass++) {
+			EXPECT_EQ(listener->accept(), nullptr);
+		}
+	}
+	EXPECT_EQ(err.text(), "Friend Mode: accept failed\n");
+	EXPECT_TRUE(accept_soon(*listener)) << "the queued guest is taken once handles are free";
+	auto second = tcp_connect("127.0.0.1", listener->port(), 2000);
+	ASSERT_TRUE(second);
+	{
+		Out_of_handles tight;
+		ASSERT_TRUE(tight.ok());
+		EXPECT_EQ(listener->accept(), nullptr);
+	}
+	EXPECT_EQ(err.text(), "Friend Mode: accept failed\nFriend Mode: accept failed\n")
+	    << "a failure after a success is told again";
 }
 
 TEST(Tcp_link, TheSocketsStartOnceForAllLinks) {
