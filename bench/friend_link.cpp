@@ -1,6 +1,7 @@
 // A 16 MiB blob from the session's send_blob through write_peer to the bytes
 // at the other end of a loopback TCP link, beside the same 16 MiB written by
-// hand to a plain pair of the same TCP links, both in one thread that
+// hand to a plain pair of the same TCP links (16 KiB and 1 MiB a call),
+// both in one thread that
 // writes and reads in turn; and the two raced on processor time. The
 // listener's line goes nowhere. At the end, the receiving side: records per
 // second and the round trip of one record between two pumped sessions,
@@ -77,8 +78,11 @@ struct Session_link {
 	}
 };
 
-// The same bytes over a plain pair of the same links.
+// The same bytes over a plain pair of the same links, offered in pieces of
+// `piece` bytes (the session offers 16 KiB at a time).
 struct Plain_link {
+	explicit Plain_link(size_t piece_bytes = 1 << 20) : piece(piece_bytes) {}
+	size_t piece;
 	Quiet quiet;
 	test_support::Tcp_pair pair = test_support::make_tcp_pair();
 	std::vector<uint8_t> payload = world();
@@ -89,7 +93,7 @@ struct Plain_link {
 		while (got < payload.size()) {
 			if (sent < payload.size()) {
 				const int32_t n = pair.near->send(payload.data() + sent,
-				                                  static_cast<int32_t>(std::min<size_t>(payload.size() - sent, 1 << 20)));
+				                                  static_cast<int32_t>(std::min(payload.size() - sent, piece)));
 				if (n < 0) {
 					return false;
 				}
@@ -114,7 +118,7 @@ void BM_friend_blob_16mib(benchmark::State& state) {
 BENCHMARK(BM_friend_blob_16mib)->Unit(benchmark::kMillisecond);
 
 void BM_plain_tcp_same_bytes(benchmark::State& state) {
-	Plain_link link;
+	Plain_link link(static_cast<size_t>(state.range(0)));
 	for (auto _ : state) {
 		if (!link.send()) {
 			state.SkipWithError("the link broke");
@@ -123,7 +127,7 @@ void BM_plain_tcp_same_bytes(benchmark::State& state) {
 	}
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(blob_bytes));
 }
-BENCHMARK(BM_plain_tcp_same_bytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_plain_tcp_same_bytes)->Arg(16384)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 // Both in turn on processor time: the session's cost over the bare link
 // (below 1 means slower).

@@ -1,6 +1,7 @@
 #include "friend/friend_session.h"
 
 #include "files/sha1.h"
+#include "friend/public_address.h"
 #include "friend/tcp_transport.h"
 
 #include <algorithm>
@@ -215,7 +216,7 @@ void Friend_session::remove_player(int player) {
 		}
 		uint8_t* record = new_record(friend_record::removed);
 		put_signed(record, friend_packet::word2_offset, friend_end::removed);
-		flush_to(*peer);
+		flush(player, -1);
 		peer->closing = true;
 		peer->close_deadline = friend_session_now() + close_grace;
 		std::cout << "Friend Mode: removing player " << player << std::endl;
@@ -812,22 +813,3 @@ bool is_friend_guest() {
 	return friend_session().get_role() == 2;
 }
 
-// Two or more letters, a dash, one to four digits.
-bool is_lobby_code(const std::string& text) {
-	const size_t dash = text.find('-');
-	if (dash == std::string::npos || dash < 2 || text.size() - dash - 1 < 1 || text.size() - dash - 1 > 4) {
-		return false;
-	}
-	for (size_t i = 0; i < dash; ++i) {
-		const char c = text[i];
-		if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
-			return false;
-		}
-	}
-	for (size_t i = dash + 1; i < text.size(); ++i) {
-		if (text[i] < '0' || text[i] > '9') {
-			return false;
-		}
-	}
-	return true;
-}

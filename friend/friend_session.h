@@ -311,9 +311,9 @@ public:
 	bool take_shape_change(Friend_object_change& change) { return take_front(shape_changes, change); }
 	bool take_activate_request(Friend_object_change& change, int* player = nullptr);
 	bool take_host_paused(bool& paused);
-	bool take_world_request(int* player);
+	bool take_world_request(int* player = nullptr);
 	bool take_int_list(std::vector<int>& list);
-	bool take_companion_pick(int& npc, int* player);
+	bool take_companion_pick(int& npc, int* player = nullptr);
 	bool take_companion_assignment(int& npc);
 	bool take_move_request(int& x, int& y, int& lift, int& frame, int& sequence, int* player = nullptr);
 	bool take_companion_position(int& x, int& y, int& lift, int& frame, int& sequence);
@@ -324,7 +324,7 @@ public:
 	bool take_answer_text(int& player, std::string& text);
 	bool take_chat_line(int& npc, int& sender, std::string& text, int* from = nullptr, int* to = nullptr);
 	bool take_conversation_event(Friend_conversation_event& event) { return take_front(conversation_events, event); }
-	bool take_named_player(int* player);
+	bool take_named_player(int* player = nullptr);
 	bool take_departed_player(int& player, std::string& name);
 	bool take_host_lost();
 
@@ -517,10 +517,6 @@ private:
 	int join_port = 0;
 	bool friendbar_resend = false;
 };
-
-// Whether a typed text has the shape of a lobby code (two or more letters,
-// a dash, one to four digits) rather than an address.
-bool is_lobby_code(const std::string& text);
 
 // The one session of the program.
 Friend_session& friend_session();

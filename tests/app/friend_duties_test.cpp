@@ -39,9 +39,30 @@ public:
 	bool running = false;
 };
 
+// The session's link to the other side, and what went over it since the
+// last clear_packets (across a dropped and a new link).
+class Wire_fixture : public testing::Test {
+protected:
+	const std::vector<test_support::Wire_record>& packets() {
+		if (link) {
+			for (auto& record : link->take()) {
+				sent.push_back(std::move(record));
+			}
+		}
+		return sent;
+	}
+	void clear_packets() {
+		packets();
+		sent.clear();
+	}
+
+	std::unique_ptr<test_support::Friend_wire_link> link;
+	std::vector<test_support::Wire_record> sent;
+};
+
 // A connected host with the Avatar at (100, 100) and player 1, Ann, whose
 // companion is NPC 1 at (102, 100).
-class HostDuties : public testing::Test {
+class HostDuties : public Wire_fixture {
 protected:
 	HostDuties() : clock(80000) {
 		avatar = rules.make_avatar();
@@ -78,19 +99,6 @@ protected:
 		friend_session().queue_tile_record(Friend_session::Tile_queue::move_request, req,
 		                                   pack_tile_position(x, y, lift));
 	}
-	// What reached player 1 since the last clear_packets.
-	const std::vector<test_support::Wire_record>& packets() {
-		if (link) {
-			for (auto& record : link->take()) {
-				sent.push_back(std::move(record));
-			}
-		}
-		return sent;
-	}
-	void clear_packets() {
-		packets();
-		sent.clear();
-	}
 	std::vector<std::vector<int>> packets_of(int type) {
 		std::vector<std::vector<int>> out;
 		for (const auto& packet : packets()) {
@@ -119,9 +127,6 @@ protected:
 		friend_session().set_connected(true);
 		link = std::make_unique<test_support::Friend_wire_link>(friend_session(), player);
 	}
-
-	std::unique_ptr<test_support::Friend_wire_link> link;
-	std::vector<test_support::Wire_record> sent;
 
 	Ticks::Manual_clock clock;
 	Actor_world rules;
@@ -231,7 +236,7 @@ TEST_F(HostDuties, TheAvatarsPlaceGoesOutWhenItChanges) {
 namespace {
 // A guest with the Avatar at (100, 100) and NPCs 1 and 2 near it; the
 // notice texts 5904 to 5908 read "text N".
-class GuestDuties : public testing::Test {
+class GuestDuties : public Wire_fixture {
 protected:
 	GuestDuties() : clock(90000) {
 		avatar = rules.make_avatar();
@@ -273,20 +278,6 @@ protected:
 		friend_session().queue_tile_record(Friend_session::Tile_queue::npc_position, record,
 		                                   pack_tile_position(x, y, lift));
 	}
-	// What reached the host since the last clear_packets.
-	const std::vector<test_support::Wire_record>& packets() {
-		for (auto& record : link->take()) {
-			sent.push_back(std::move(record));
-		}
-		return sent;
-	}
-	void clear_packets() {
-		packets();
-		sent.clear();
-	}
-
-	std::unique_ptr<test_support::Friend_wire_link> link;
-	std::vector<test_support::Wire_record> sent;
 
 	Ticks::Manual_clock clock;
 	Actor_world rules;

@@ -189,11 +189,16 @@ TEST(FriendControl, RemovingAPlayerRemembersItsNameAndAClosingPeerMeetsItsDeadli
 	host.send_blob(1, std::vector<uint8_t>(friend_blob_limit, 1), 4, -1);
 	host.write_peer(*dan.peer());
 	ASSERT_FALSE(dan.peer()->send_queue.empty());
+	Friend_wire_link joining(host, -2, false);
 	Captured_stdout out;
 	host.remove_player(3);
 	host.remove_player(4);
+	host.remove_player(-2);
 	EXPECT_EQ(host.removed_names, (std::set<std::string>{"Cara"}));
-	EXPECT_EQ(out.text(), "Friend Mode: removing player 3\nFriend Mode: removing player 4\n");
+	EXPECT_EQ(out.text(),
+	          "Friend Mode: removing player 3\nFriend Mode: removing player 4\nFriend Mode: removing player -2\n");
+	EXPECT_TRUE(joining.take().empty()) << "a guest in admission is closed without a record";
+	EXPECT_TRUE(joining.peer()->closing);
 	const auto told = cara.take();
 	ASSERT_EQ(told.size(), 1u);
 	EXPECT_EQ(told[0].type, friend_record::removed);
