@@ -32,8 +32,9 @@ bool pump_friend_stream(int role, const uint8_t* data, size_t size) {
 	Friend_session s;
 	s.session_number = fuzz_session;
 	s.own_name = "Fuzz";
-	// An odd first byte asks a host for the password; a guest answers with it.
-	s.password = size > 0 && (data[0] & 1) != 0 ? "pw" : "";
+	// A stream of one byte more than whole records asks a host for the
+	// password (a guest answers with it); the rest get past admission.
+	s.password = size % friend_packet::size == 1 ? "pw" : "";
 	s.role = role;
 	auto peer = std::make_unique<Friend_peer>();
 	peer->player = role == 1 ? -2 : 0;
