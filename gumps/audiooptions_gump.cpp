@@ -9,6 +9,7 @@
 #include "game/background_noise.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"
+#include "gumps/advancedoptions_gump.h"
 #include "gumps/callback_buttons.h"
 #include "gumps/gump_handler.h"
 #include "gumps/mixer_gump.h"
@@ -505,7 +506,15 @@ void AudioOptions_gump::open_mixer() {
 }
 
 void AudioOptions_gump::advanced() {
-	// The advanced settings dialog is still to come.
+	const std::string name = chosen_driver_name();
+	const std::string title =
+	    settings_dialog_text(text_advanced_title) + "\n" + name + " " + settings_dialog_text(text_advanced_settings);
+	AdvancedOptions_gump dialog(driver_settings, title, help_page_url("advvanced_midi_gump"),
+	                            [name] { reopen_midi_driver(name); });
+	Game_window* gwin = Game_window::get_instance();
+	if (Gump_handler* gumps = gwin != nullptr ? gwin->get_gump_handler() : nullptr) {
+		gumps->do_modal_gump(&dialog, 0);
+	}
 }
 
 void reopen_midi_driver(const std::string& name) {
