@@ -14,18 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 
 using namespace test_support;
 namespace fs = std::filesystem;
 
 namespace {
-std::string advanced_file_bytes(const fs::path& p) {
-	std::ifstream in(p, std::ios::binary);
-	return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 Question_answers advanced_questions;
 
 // A setting of two entries that may not hold the same choice.
@@ -62,7 +56,7 @@ TEST_F(Advanced_options, AnEmptyListStillWritesAndCallsBack) {
 	EXPECT_TRUE(dialog.get_rows().empty());
 	dialog.get_apply_button()->activate(1);
 	EXPECT_EQ(called, 1);
-	EXPECT_NE(advanced_file_bytes(cfg()).find("kept"), std::string::npos);
+	EXPECT_NE(read_text(cfg()).find("kept"), std::string::npos);
 	EXPECT_FALSE(dialog.is_done());
 }
 
@@ -78,17 +72,17 @@ TEST_F(Advanced_options, OneNoAmongTheWarningsWritesNothing) {
 	ASSERT_FALSE(dialog.get_rows()[0]->check_conflicts().empty());
 	// Something the rows would write, had they been asked to.
 	store().set_string("config/test/unwritten", "x", false);
-	const std::string before = advanced_file_bytes(cfg());
+	const std::string before = read_text(cfg());
 	advanced_questions.give({true, false});
 	dialog.apply();
 	EXPECT_EQ(advanced_questions.asked, 2);
 	EXPECT_EQ(called, 0);
-	EXPECT_EQ(advanced_file_bytes(cfg()), before);
+	EXPECT_EQ(read_text(cfg()), before);
 	advanced_questions.give({true, true});
 	dialog.apply();
 	EXPECT_EQ(advanced_questions.asked, 2);
 	EXPECT_EQ(called, 1);
-	EXPECT_NE(advanced_file_bytes(cfg()).find("unwritten"), std::string::npos);
+	EXPECT_NE(read_text(cfg()).find("unwritten"), std::string::npos);
 }
 
 TEST_F(Advanced_options, AWideTitleAndAWideRowWidenTheDialog) {

@@ -17,75 +17,38 @@
 #include "shapes/message_table.h"
 #include "support/input_replay.h"
 #include "support/question_answers.h"
-#include "support/replay_dialog_test.h"
+#include "support/audio_dialog_test.h"
 
 #include <SDL3/SDL.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 
 using namespace test_support;
 namespace fs = std::filesystem;
 
 namespace {
-std::string audio_file_bytes(const fs::path& p) {
-	std::ifstream in(p, std::ios::binary);
-	return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 Question_answers audio_questions;
 
-class Audio_options : public Replay_dialog_test {
+class Audio_options : public Audio_dialog_test {
 protected:
-	static void SetUpTestSuite() {
-		Replay_dialog_test::SetUpTestSuite();
-		ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_AUDIO)) << SDL_GetError();
-	}
-	static void TearDownTestSuite() {
-		SDL_QuitSubSystem(SDL_INIT_AUDIO);
-		Replay_dialog_test::TearDownTestSuite();
-	}
 	void SetUp() override {
-		start_dialog_game();
+		start_audio_dialog_game();
 		set_engine_messages(401, 541);
-		store().set_string("config/audio/midi/driver", "FMOpl", false);
-		store().set_string("config/audio/midi/use_oggs", "no", false);
 		AudioOptions_gump::sample_rate_table[4] = 0;
 	}
 	void TearDown() override {
 		controller_tick_hook = nullptr;
 		game_mod_name.clear();
-		testing::internal::CaptureStdout();
-		Audio::destroy();
-		testing::internal::GetCapturedStdout();
 		Message_table::clear();
-		end_dialog_game();
-	}
-	void audio_up() {
-		testing::internal::CaptureStdout();
-		Audio::start_up();
-		ASSERT_NE(Audio::get_ptr(), nullptr);
-		ASSERT_TRUE(Audio::get_ptr()->is_open());
-		ASSERT_NE(Audio::get_ptr()->music_player(), nullptr);
-		Audio::get_ptr()->music_player()->open_driver(true);
-		testing::internal::GetCapturedStdout();
+		end_audio_dialog_game();
 	}
 	// Apply, with the audio system's lines taken down.
 	static void apply(AudioOptions_gump& dialog) {
 		testing::internal::CaptureStdout();
 		dialog.apply();
 		testing::internal::GetCapturedStdout();
-	}
-	fs::path cfg() const { return replay.game->config_path(); }
-	Config_store& store() { return replay.game->configuration(); }
-	std::string stored(const char* key) {
-		Config_store back;
-		back.read_file(cfg().string());
-		std::string value = "(missing)";
-		back.get_string(key, value, "(missing)");
-		return value;
 	}
 	static bool shown(const AudioOptions_gump& d, AudioOptions_gump::Slot s) { return d.slot(s) != nullptr; }
 };
@@ -209,13 +172,13 @@ TEST_F(Audio_options, AModWantingDigitalMusicAsksAndNoTouchesNothing) {
 	ASSERT_TRUE(store().write_back());
 	AudioOptions_gump dialog;
 	dialog.select_sample_rate(0);
-	const std::string before = audio_file_bytes(cfg());
+	const std::string before = cfg_bytes();
 	Audio::get_ptr()->music_player()->set_stored_word(77);
 	hook_passes([] { audio_questions.pass(); });
 	audio_questions.give({false});
 	apply(dialog);
 	EXPECT_EQ(audio_questions.asked, 1);
-	EXPECT_EQ(audio_file_bytes(cfg()), before);
+	EXPECT_EQ(cfg_bytes(), before);
 	EXPECT_EQ(Audio::get_ptr()->music_player()->get_stored_word(), 77) << "restarted";
 	audio_questions.give({true});
 	apply(dialog);
@@ -226,7 +189,7 @@ TEST_F(Audio_options, AModWantingDigitalMusicAsksAndNoTouchesNothing) {
 TEST_F(Audio_options, CancelAndEscapeLeaveTheFileAsItWas) {
 	audio_up();
 	ASSERT_TRUE(store().write_back());
-	const std::string before = audio_file_bytes(cfg());
+	const std::string before = cfg_bytes();
 	for (const char* key : {"Escape", ""}) {
 		AudioOptions_gump dialog;
 		dialog.select_sample_rate(0);
@@ -248,7 +211,7 @@ TEST_F(Audio_options, CancelAndEscapeLeaveTheFileAsItWas) {
 			dynamic_cast<Gump_button*>(dialog.slot(AudioOptions_gump::cancel_button))->activate(1);
 			EXPECT_TRUE(dialog.is_done());
 		}
-		EXPECT_EQ(audio_file_bytes(cfg()), before) << key;
+		EXPECT_EQ(cfg_bytes(), before) << key;
 		EXPECT_TRUE(Audio::get_ptr()->is_music_enabled());
 	}
 }

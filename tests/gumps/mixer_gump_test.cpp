@@ -11,24 +11,15 @@
 #include "gumps/settings_frame.h"
 #include "shapes/message_table.h"
 #include "support/input_replay.h"
-#include "support/replay_dialog_test.h"
+#include "support/audio_dialog_test.h"
 
 #include <SDL3/SDL.h>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 
 using namespace test_support;
-namespace fs = std::filesystem;
 
 namespace {
-std::string mixer_file_bytes(const fs::path& p) {
-	std::ifstream in(p, std::ios::binary);
-	return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void push_mixer_key(const char* name) {
 	SDL_Event e = parse_replay(std::string("0 key down ") + name + "\n").front().event;
 	e.key.windowID = SDL_GetWindowID(Game_window::get_instance()->get_win()->get_window());
@@ -52,26 +43,16 @@ void centre_of(const Slider_widget& s, int& x, int& y) {
 	y = r.y + r.h / 2;
 }
 
-class Mixer_dialog : public Replay_dialog_test {
+class Mixer_dialog : public Audio_dialog_test {
 protected:
-	static void SetUpTestSuite() {
-		Replay_dialog_test::SetUpTestSuite();
-		ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_AUDIO)) << SDL_GetError();
-	}
-	static void TearDownTestSuite() {
-		SDL_QuitSubSystem(SDL_INIT_AUDIO);
-		Replay_dialog_test::TearDownTestSuite();
-	}
 	void SetUp() override {
-		start_dialog_game();
+		start_audio_dialog_game();
 		set_engine_messages(401, 422);
-		store().set_string("config/audio/midi/driver", "FMOpl", false);
 	}
 	void TearDown() override {
-		audio_down();
 		set_help_page_opener(nullptr);
 		Message_table::clear();
-		end_dialog_game();
+		end_audio_dialog_game();
 	}
 	// The audio system up with the given switches.
 	void audio_up(bool music, bool digital, bool effects = true, bool speech = true) {
@@ -79,32 +60,10 @@ protected:
 		store().set_string("config/audio/midi/use_oggs", digital ? "yes" : "no", false);
 		store().set_string("config/audio/effects/enabled", effects ? "yes" : "no", false);
 		store().set_string("config/audio/speech/enabled", speech ? "yes" : "no", false);
-		testing::internal::CaptureStdout();
-		Audio::start_up();
-		ASSERT_NE(Audio::get_ptr(), nullptr);
-		ASSERT_TRUE(Audio::get_ptr()->is_open());
-		if (music) {
-			ASSERT_NE(Audio::get_ptr()->music_player(), nullptr);
-			player().open_driver(true);
-		}
-		testing::internal::GetCapturedStdout();
-	}
-	static void audio_down() {
-		testing::internal::CaptureStdout();
-		Audio::destroy();
-		testing::internal::GetCapturedStdout();
+		Audio_dialog_test::audio_up();
 	}
 	static Audio& audio() { return *Audio::get_ptr(); }
 	static Music_player& player() { return *Audio::get_ptr()->music_player(); }
-	fs::path cfg() const { return replay.game->config_path(); }
-	Config_store& store() { return replay.game->configuration(); }
-	std::string stored(const char* key) {
-		Config_store back;
-		back.read_file(cfg().string());
-		std::string value = "(missing)";
-		back.get_string(key, value, "(missing)");
-		return value;
-	}
 };
 
 // ---- building ----
@@ -161,7 +120,7 @@ TEST_F(Mixer_dialog, BuildsASliderForEachPartThatPlays) {
 TEST_F(Mixer_dialog, AudioOffHasNoSlidersAndStoresNothing) {
 	audio_up(true, true);
 	audio().set_enabled(false);
-	const std::string before = mixer_file_bytes(cfg());
+	const std::string before = cfg_bytes();
 	testing::internal::CaptureStdout();
 	Mixer_gump mixer;
 	EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -170,7 +129,7 @@ TEST_F(Mixer_dialog, AudioOffHasNoSlidersAndStoresNothing) {
 	             mixer.get_speech_slider());
 	EXPECT_EQ(mixer.get_slider_row_count(), 3);
 	mixer.close();
-	EXPECT_EQ(mixer_file_bytes(cfg()), before);
+	EXPECT_EQ(cfg_bytes(), before);
 }
 
 // ---- moving the sliders ----
@@ -251,7 +210,7 @@ TEST_F(Mixer_dialog, OkStoresAndCancelOrEscapeRestoresBothMusicVolumes) {
 		player().set_midi_volume(80, false);
 		ASSERT_EQ(midi_volume_reaching(80), 80);
 		ASSERT_TRUE(store().write_back());
-		const std::string before = mixer_file_bytes(cfg());
+		const std::string before = cfg_bytes();
 		auto mixer = std::make_unique<Mixer_gump>();
 		ASSERT_TRUE(mixer->get_midi_slider() && mixer->get_ogg_slider());
 		for (Slider_widget* s : {mixer->get_midi_slider().get(), mixer->get_ogg_slider().get()}) {
@@ -288,7 +247,7 @@ TEST_F(Mixer_dialog, OkStoresAndCancelOrEscapeRestoresBothMusicVolumes) {
 			EXPECT_EQ(stored("config/audio/midi/volume_ogg"), "72") << end;
 			EXPECT_EQ(stored("config/audio/midi/volume_FMOpl"), "82") << end;
 		} else {
-			EXPECT_EQ(mixer_file_bytes(cfg()), before) << end;
+			EXPECT_EQ(cfg_bytes(), before) << end;
 		}
 		audio_down();
 	}
