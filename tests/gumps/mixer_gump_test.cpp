@@ -253,12 +253,19 @@ TEST_F(Mixer_dialog, OkStoresAndCancelOrEscapeRestoresBothMusicVolumes) {
 	}
 }
 
-TEST_F(Mixer_dialog, KeypadEnterWithoutFocusGoesToTheSliderUnderThePointer) {
+TEST_F(Mixer_dialog, ReturnWithoutFocusStoresAndClosesKeypadEnterDoesNot) {
 	audio_up(true, false);
+	audio().set_effects_volume(30, false);
 	Mixer_gump mixer;
-	EXPECT_FALSE(mixer.key_down(SDLK_KP_ENTER, 0) && mixer.is_done());
+	int x = 0;
+	int y = 0;
+	centre_of(*mixer.get_sfx_slider(), x, y);
+	mixer.mouse_wheel_down(x, y);
+	mixer.key_down(SDLK_KP_ENTER, 0);
 	EXPECT_FALSE(mixer.is_done());
+	EXPECT_NE(stored("config/audio/effects/sfx_volume"), "31");
 	EXPECT_TRUE(mixer.key_down(SDLK_RETURN, 0));
 	EXPECT_TRUE(mixer.is_done());
+	EXPECT_EQ(stored("config/audio/effects/sfx_volume"), "31");
 }
 } // namespace
