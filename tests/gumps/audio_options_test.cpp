@@ -13,6 +13,7 @@
 #include "gumps/audiooptions_gump.h"
 #include "gumps/gump_handler.h"
 #include "gumps/gump_toggle_button.h"
+#include "gumps/mixer_gump.h"
 #include "gumps/text_button.h"
 #include "shapes/message_table.h"
 #include "support/input_replay.h"
@@ -214,5 +215,41 @@ TEST_F(Audio_options, CancelAndEscapeLeaveTheFileAsItWas) {
 		EXPECT_EQ(cfg_bytes(), before) << key;
 		EXPECT_TRUE(Audio::get_ptr()->is_music_enabled());
 	}
+}
+// The mixer button runs the mixer over the dialog; a volume moved there and
+// left with Escape is put back, and the dialog stays open with its choices.
+TEST_F(Audio_options, TheMixerButtonRunsTheMixerOverTheDialog) {
+	audio_up();
+	Audio::get_ptr()->set_effects_volume(40, false);
+	AudioOptions_gump dialog;
+	dialog.select_sample_rate(0);
+	static bool mixer_seen = false;
+	mixer_seen = false;
+	hook_passes([] {
+		const auto& open = Game_window::get_instance()->get_gump_handler()->get_open_gumps();
+		auto* mixer = open.empty() ? nullptr : dynamic_cast<Mixer_gump*>(open.back().get());
+		if (mixer == nullptr || mixer_seen) {
+			return;
+		}
+		mixer_seen = true;
+		int x = 0;
+		int y = 0;
+		const Gump_widget::Rect r = mixer->get_sfx_slider()->get_rect();
+		x = r.x + r.w / 2;
+		y = r.y + r.h / 2;
+		mixer->mouse_wheel_down(x, y);
+		EXPECT_EQ(Audio::get_ptr()->get_effects_volume(), 41);
+		SDL_Event e = parse_replay("0 key down Escape\n").front().event;
+		e.key.windowID = SDL_GetWindowID(Game_window::get_instance()->get_win()->get_window());
+		SDL_PushEvent(&e);
+	});
+	testing::internal::CaptureStdout();
+	ASSERT_TRUE(dynamic_cast<Gump_button*>(dialog.slot(AudioOptions_gump::mixer_button))->activate(1));
+	testing::internal::GetCapturedStdout();
+	controller_tick_hook = nullptr;
+	EXPECT_TRUE(mixer_seen);
+	EXPECT_EQ(Audio::get_ptr()->get_effects_volume(), 40);
+	EXPECT_FALSE(dialog.is_done());
+	EXPECT_EQ(dialog.get_sample_rate_choice(), 0);
 }
 } // namespace
