@@ -1,5 +1,7 @@
 #include "friend/combat_hooks.h"
 
+#include "friend/combat_orders.h"
+
 namespace combat_hooks {
 
 namespace {
@@ -57,8 +59,9 @@ bool class_combat_turn(Actor*) {
 	return false;
 }
 
-int companion_combat_ai(Actor*, bool) {
-	return 0;
+int companion_combat_ai(Actor* actor, bool) {
+	const int ordered = combat_order_turn(actor);
+	return ordered >= 0 ? ordered : 0;
 }
 
 int guest_schedule_type(const Actor*) {

@@ -10,6 +10,7 @@
 #include "objs/chunks.h"
 #include "app/main_loop.h"
 #include "actors/actor.h"
+#include "friend/combat_orders.h"
 #include "friend/coop_interface.h"
 #include "friend/object_tests.h"
 #include "friend/player_orders.h"
@@ -125,11 +126,7 @@ bool ammo_recovery_chance(int) {
 void queue_ammo_recovery(Game_object*, Game_object*) {}
 
 bool friendly_fire_enabled() {
-	bool on = false;
-	if (config != nullptr) {
-		config->get_bool("config/friend/combat/friendly_fire", on, false);
-	}
-	return on;
+	return combat_options().friendly_fire;
 }
 
 bool bg_keyring_use(Game_object*) {
@@ -138,10 +135,6 @@ bool bg_keyring_use(Game_object*) {
 
 int player_of_companion(const Actor*) {
 	return -1;
-}
-
-bool is_holding_position(const Actor*) {
-	return false;
 }
 
 std::string display_name_with_player(const Game_object*, const std::string& name) {
@@ -206,7 +199,6 @@ bool start_hosting(int port) {
 
 void relay_player_states(bool) {}
 void update_chat() {}
-void companion_fight_update() {}
 void update_frame_overlays() {
 	// Outside a session: the steered actor in white and the party-hold
 	// caption (none while a controller drives the interface).
