@@ -6,6 +6,7 @@
 #include "friend/friend_session.h"
 #include "files/path_aliases.h"
 #include "files/random.h"
+#include "game/effects.h"
 #include "game/gamewin.h"
 #include "objs/chunks.h"
 #include "app/main_loop.h"
@@ -13,6 +14,7 @@
 #include "friend/combat_orders.h"
 #include "friend/coop_interface.h"
 #include "friend/object_tests.h"
+#include "friend/positional_hits.h"
 #include "friend/player_orders.h"
 #include "input/corner_minimap.h"
 #include "input/game_controller.h"
@@ -158,19 +160,45 @@ bool guest_party_item_allowed(const Game_object*) {
 void relay_hit_text(Actor*, int, int) {}
 
 int positional_damage_bonus() {
-	return 0;
+	return current_hit_kind() == 2 ? 2 : 0;
 }
 
 std::string positional_damage_name() {
-	return "";
+	switch (current_hit_kind()) {
+	case 2:
+		return " back stab";
+	case 1:
+		return " flanked";
+	default:
+		return "";
+	}
 }
 
-bool is_blocking_shield(const Actor*, const Game_object*) {
-	return false;
+bool is_blocking_shield(const Actor* actor, const Game_object* item) {
+	return combat_options().shield_blocking && item != nullptr && item == readied_shield(actor);
 }
 
-bool try_shield_block(Actor*, Game_object*, int) {
-	return false;
+bool try_shield_block(Actor* defender, Game_object* attacker, int damage_type) {
+	Game_object* shield = readied_shield(defender);
+	const Actor* striker = attacker != nullptr ? attacker->to_actor() : nullptr;
+	if (striker == nullptr || !combat_options().shield_blocking || shield == nullptr || striker == defender ||
+	    damage_type != 0 || !defender->is_able_to_act()) {
+		return false;
+	}
+	// Blows from behind and from the rear diagonals pass the shield.
+	if (positional_offset(striker, defender) > 2) {
+		return false;
+	}
+	if (Random::below(100) >= shield_block_chance(defender, striker, shield->get_shapenum())) {
+		return false;
+	}
+	const std::string text = Message_table::message_text(3328);
+	if (Game_window* gwin = Game_window::get_instance(); gwin != nullptr && gwin->get_effects() != nullptr) {
+		gwin->get_effects()->remove_text(defender);
+		gwin->get_effects()->add_text(text, defender);
+	}
+	relay_bark(defender, text);
+	return true;
 }
 
 void prepare_world_for_save(bool) {}
