@@ -1,16 +1,17 @@
 #include "friend/combat_hooks.h"
 
 #include "friend/combat_orders.h"
+#include "friend/enemy_tactics.h"
 #include "friend/positional_hits.h"
 
 namespace combat_hooks {
 
-bool combat_tactics_hold(const Actor*) {
-	return false;
+bool combat_tactics_hold(const Actor* actor) {
+	return holds_back_without_path(actor);
 }
 
-bool flee_away_from_party(Actor*, Tile_pos&) {
-	return false;
+bool flee_away_from_party(Actor* actor, Tile_pos& goal) {
+	return tactical_flee_point(actor, goal);
 }
 
 int positional_hit_kind(const Actor* attacker, const Game_object* target) {
@@ -51,9 +52,9 @@ bool class_combat_turn(Actor*) {
 	return false;
 }
 
-int companion_combat_ai(Actor* actor, bool) {
+int companion_combat_ai(Actor* actor, bool has_spellbook) {
 	const int ordered = combat_order_turn(actor);
-	return ordered >= 0 ? ordered : 0;
+	return ordered >= 0 ? ordered : enemy_tactics_turn(actor, has_spellbook);
 }
 
 int guest_schedule_type(const Actor*) {

@@ -6,6 +6,7 @@
 #include "app/party_queries.h"
 #include "conf/config_store.h"
 #include "files/ticks.h"
+#include "friend/enemy_tactics.h"
 #include "friend/format_message.h"
 #include "friend/friend_play.h"
 #include "friend/friend_session.h"
@@ -461,6 +462,8 @@ void companion_fight_update() {
 	}
 	order_upkeep(*gwin);
 	companion_sweep(*gwin);
+	flee_list_upkeep();
+	morale_pass();
 }
 
 void note_combat_order_key() {
