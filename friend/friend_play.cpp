@@ -121,12 +121,6 @@ void relay_sprite_effect(int, const Tile_pos&, int, int) {}
 
 void relay_projectile(const Tile_pos&, const Tile_pos&, int, int, int) {}
 
-bool ammo_recovery_chance(int) {
-	return Random::below(2) == 0;
-}
-
-void queue_ammo_recovery(Game_object*, Game_object*) {}
-
 bool friendly_fire_enabled() {
 	return combat_options().friendly_fire;
 }
@@ -261,7 +255,6 @@ void update_frame_overlays() {
 void paint_players_overlay() {}
 void idle_npc_behaviour() {}
 void ambient_party_remark() {}
-void place_recovered_ammo() {}
 void settle_released_companion() {}
 
 Actor* controlled_companion() {
