@@ -253,8 +253,6 @@ void update_frame_overlays() {
 	paint_corner_minimap(markers, caption);
 }
 void paint_players_overlay() {}
-void idle_npc_behaviour() {}
-void ambient_party_remark() {}
 void settle_released_companion() {}
 
 Actor* controlled_companion() {
