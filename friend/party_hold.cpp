@@ -418,9 +418,13 @@ void ambient_party_remark() {
 		// The first weather of a run is no change to remark on.
 		s.pending_remark_kind = s.last_remark_kind == -1 ? -1 : kind;
 		s.last_remark_kind = kind;
-		const uint32_t r = static_cast<uint32_t>(Random::below(1500));
-		s.remark_window_start = now + 2500 + r;
-		s.remark_window_end = now + 17500 + r;
+		// Only a pending remark needs its window: the first weather of a
+		// run draws nothing from the shared chance.
+		if (s.pending_remark_kind >= 0) {
+			const uint32_t r = static_cast<uint32_t>(Random::below(1500));
+			s.remark_window_start = now + 2500 + r;
+			s.remark_window_end = now + 17500 + r;
+		}
 	}
 	if (s.pending_remark_kind < 0 || !hold_time_reached(now, s.remark_window_start)) {
 		return;
