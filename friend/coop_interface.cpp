@@ -108,4 +108,3 @@ void request_relaunch() {
 	relaunch_pending = true;
 }
 
-void open_combat_options() {}
