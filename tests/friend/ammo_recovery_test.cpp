@@ -2,6 +2,7 @@
 // by a member with a weapon for them once the fight is over.
 #include "friend/ammo_recovery.h"
 #include "friend/friend_play.h"
+#include "friend/friend_session.h"
 
 #include "actors/actor.h"
 #include "actors/party_roster.h"
@@ -42,6 +43,7 @@ protected:
 		EXPECT_TRUE(archer->add_readied(bow.get(), Actor::lhand, true, true));
 	}
 	~Ammo_recovery() override {
+		friend_session().set_role(0);
 		reset_ammo_recovery();
 		Message_table::clear();
 	}
@@ -78,6 +80,14 @@ TEST_F(Ammo_recovery, OnlyTheArrowsOfShape723StayByHalfChance) {
 	Random::Forced_draws rolls{0};
 	EXPECT_FALSE(ammo_recovery_chance(722));
 	EXPECT_EQ(rolls.left(), 1u) << "no draw for another shape";
+	// A guest neither keeps a missile nor lists or gathers one.
+	friend_session().set_role(2);
+	EXPECT_FALSE(ammo_recovery_chance(723));
+	Game_object_shared pile = drop(101, 100);
+	EXPECT_TRUE(dropped_ammo_list().empty());
+	gather();
+	EXPECT_EQ(pile->get_owner(), nullptr);
+	friend_session().set_role(0);
 }
 
 TEST_F(Ammo_recovery, OnlyThePartysShotsAreListedAndTheOldestGoes) {
