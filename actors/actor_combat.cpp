@@ -9,6 +9,7 @@
 #include "files/random.h"
 #include "friend/companion_classes.h"
 #include "friend/friend_play.h"
+#include "friend/skill_state.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
 #include "gumps/gump_handler.h"
@@ -262,7 +263,7 @@ int Actor::figure_weapon_damage(Game_object* attacker, int weapon, int ammo, boo
 		}
 	}
 	if (experience > 0 && attacker_actor != nullptr) {
-		award_combat_experience(attacker_actor, experience);
+		award_experience(attacker_actor, this, experience);
 	}
 	if (function > 0) {
 		if (attacker_actor != nullptr) {

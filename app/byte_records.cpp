@@ -24,8 +24,8 @@ void mark_overrun(size_t size, uint64_t& pos) {
 	pos = static_cast<uint64_t>(size) + 1;
 }
 
-// Object flags 11 (okay to take) and 0 (invisible) as bits 0 and 1; a
-// fixed object has none.
+} // namespace
+
 uint32_t sync_flag_bits(const Game_object& object) {
 	if (!object.is_movable()) {
 		return 0;
@@ -33,7 +33,6 @@ uint32_t sync_flag_bits(const Game_object& object) {
 	return (object.get_flag(Ireg_game_object::okay_to_take) ? 1u : 0u) |
 	       (object.get_flag(Ireg_game_object::invisible) ? 2u : 0u);
 }
-} // namespace
 
 void push_byte(Byte_record& record, uint8_t byte) {
 	record.push_back(byte);

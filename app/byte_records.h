@@ -49,6 +49,9 @@ constexpr int sync_record_deepest = 8;
 // a payload too short or nesting too deep (what was read stays in record).
 bool read_sync_object(const uint8_t* data, size_t size, uint64_t& pos, bool with_position, int depth,
                       Sync_object_record& record);
+// Object flags 11 (okay to take) and 0 (invisible) as bits 0 and 1; a
+// fixed object has none.
+uint32_t sync_flag_bits(const Game_object& object);
 // The object's shape, frame, quality and flag bits (and its place, when
 // asked) equal the record's.
 bool matches_sync_record(const Game_object& object, const Sync_object_record& record, bool compare_position);

@@ -11,6 +11,8 @@
 #include "friend/player_orders.h"
 #include "friend/friend_session.h"
 #include "friend/player_records.h"
+#include "friend/replication.h"
+#include "friend/world_transfer.h"
 #include "game/gamewin.h"
 #include "objs/chunks.h"
 #include "shapes/shape_library.h"
@@ -23,6 +25,7 @@
 
 namespace {
 constexpr uint32_t relay_interval_ms = 500;
+constexpr uint32_t replication_interval_ms = 250;
 // A guest's companion may be asked to step at most this far short of it.
 constexpr int farthest_move_request = 3;
 constexpr int schedule_sit = 16;
@@ -153,10 +156,10 @@ Friend_host_state& friend_host_state() {
 }
 
 // So far the pass serves world and move requests, relays the ready state
-// and the NPC table, and sends the companions', the Avatar's and the
-// tracked creatures' places; admitting players, companion picks, blobs,
-// activations, replication of chunks and the autosave come with the play
-// code that does them.
+// and the NPC table, replicates the chunks and inventories, and sends the
+// companions', the Avatar's and the tracked creatures' places; admitting
+// players, companion picks, blobs, activations and the autosave come with
+// the play code that does them.
 void run_host_duties(bool full) {
 	Game_window* gwin = Game_window::get_instance();
 	if (gwin == nullptr) {
@@ -174,9 +177,15 @@ void run_host_duties(bool full) {
 			state.relay_ticks = now + relay_interval_ms;
 			send_actor_table_diff(false);
 		}
+		if (reached(now, state.replication_ticks)) {
+			state.replication_ticks = now + replication_interval_ms;
+			replicate_chunks(true);
+			replicate_inventories(true);
+		}
 	}
 	if (!connected) {
 		set_guest_holds_world(false);
+		clear_replication_hashes();
 		state.avatar_x = state.avatar_y = state.avatar_lift = state.avatar_frame = -1;
 	}
 	serve_move_requests(*gwin);
@@ -258,6 +267,12 @@ void apply_blob(Game_window& gwin, const Friend_blob& blob) {
 		break;
 	case relay_kind::host_ready:
 		apply_host_ready(gwin, blob.payload);
+		break;
+	case snapshot_kind::chunk:
+		apply_chunk_snapshot(blob.payload);
+		break;
+	case snapshot_kind::inventory:
+		apply_inventory_snapshot(blob.payload);
 		break;
 	default:
 		// The world, snapshots and the other kinds come with their appliers.
@@ -488,15 +503,45 @@ void end_of_link(Game_window& gwin, uint32_t now) {
 		quit_state = 1;
 	}
 }
+
+// A world replaces the game state, which a reduced pass (a script or a
+// modal dialog under way) must not see change under it: it waits for the
+// next full pass, and so do the blobs behind it, which speak of that world.
+void take_blobs(Game_window& gwin, bool full) {
+	Friend_guest_state& state = friend_guest_state();
+	Coop_flags& flags = coop_flags();
+	if (flags.world_transfer_pending) {
+		if (!full) {
+			return;
+		}
+		flags.world_transfer_pending = false;
+		const std::vector<uint8_t> world = std::move(state.pending_world);
+		state.pending_world.clear();
+		load_host_world(world);
+	}
+	Friend_session& session = friend_session();
+	Friend_blob blob;
+	while (session.take_blob(blob)) {
+		if (blob.kind != world_transfer::world_kind) {
+			apply_blob(gwin, blob);
+		} else if (full) {
+			load_host_world(blob.payload);
+		} else {
+			state.pending_world = std::move(blob.payload);
+			flags.world_transfer_pending = true;
+			return;
+		}
+	}
+}
 } // namespace
 
 // So far the pass applies the host's paused flag, the one-byte flags, the
-// party records and vitals among the blobs, shape changes, the end of the
-// link, the companion's assignment, its predicted steps and the host's
-// answers, and the NPC places; the world, snapshots, the party list, the
-// view, the picker and the Avatar's place come with the play code that
-// does them.
-void run_guest_duties(bool) {
+// party records and vitals, the world and the chunk and inventory
+// snapshots among the blobs, shape changes, the end of the link, the
+// companion's assignment, its predicted steps and the host's answers, and
+// the NPC places; the party list, the view, the picker and the Avatar's
+// place come with the play code that does them.
+void run_guest_duties(bool full) {
 	Game_window* gwin = Game_window::get_instance();
 	if (gwin == nullptr) {
 		return;
@@ -513,10 +558,7 @@ void run_guest_duties(bool) {
 		gwin->set_session_hold(paused);
 		gwin->set_all_dirty();
 	}
-	Friend_blob blob;
-	while (session.take_blob(blob)) {
-		apply_blob(*gwin, blob);
-	}
+	take_blobs(*gwin, full);
 	apply_shape_changes(*gwin);
 	end_of_link(*gwin, now);
 	take_assignment(*gwin);

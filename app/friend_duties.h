@@ -24,6 +24,9 @@ struct Friend_host_state {
 	int avatar_frame = -1;
 	// The next 500 ms relay tick (0: due at once).
 	uint32_t relay_ticks = 0;
+	// The next 250 ms replication tick of chunks and inventories (0: due at
+	// once).
+	uint32_t replication_ticks = 0;
 };
 Friend_host_state& friend_host_state();
 
@@ -52,6 +55,9 @@ struct Friend_guest_state {
 	std::deque<Predicted_step> predicted_steps;
 	bool companion_picker_wanted = false;
 	bool spectate_chosen = false;
+	// A world from the host that arrived in a reduced pass, put in place by
+	// the next full one; the blobs behind it wait in the session till then.
+	std::vector<uint8_t> pending_world;
 };
 // At most this many move requests wait for the host's answer.
 constexpr size_t predicted_step_limit = 64;

@@ -3,11 +3,14 @@
 // of whom a third are hostile. Each runs beside a plain linear scan for the
 // nearest hostile (for the things: the nearest object) within 40 tiles over
 // the same objects, in the same binary: x_scan is the scan's time over
-// ours (below 1: a key press costs that many scans' time).
+// ours (below 1: a key press costs that many scans' time). The skills'
+// foes_near (range 12) over the same 400 people runs beside a linear scan
+// that keeps and sorts the hostile ones within 12 tiles.
 #include "actors/actor.h"
 #include "actors/npc_actor.h"
 #include "app/screen_points.h"
 #include "app/targeting_settings.h"
+#include "friend/skill_targets.h"
 #include "game/gamewin.h"
 #include "input/targeting.h"
 #include "objs/ireg_game_object.h"
@@ -18,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,7 +195,48 @@ void BM_cycle_person_target_in_combat(benchmark::State& state) {
 	report_spread(state, "x_scan", spread);
 	state.counters["people"] = static_cast<double>(t.people);
 }
+
+// The anchor of foes_near: every hostile person within the range, sorted
+// by distance, found by one pass over the list.
+std::vector<Actor*> foes_by_scan(const Actor* from, const std::vector<std::shared_ptr<Npc_actor>>& list, int range) {
+	std::vector<std::pair<int, Actor*>> kept;
+	for (const auto& a : list) {
+		if (a->effective_alignment() != Actor::hostile) {
+			continue;
+		}
+		const int d = a->distance_to(*from);
+		if (d <= range) {
+			kept.emplace_back(d, a.get());
+		}
+	}
+	std::stable_sort(kept.begin(), kept.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+	std::vector<Actor*> out;
+	out.reserve(kept.size());
+	for (const auto& k : kept) {
+		out.push_back(k.second);
+	}
+	return out;
+}
+
+void BM_foes_near(benchmark::State& state) {
+	constexpr int range = 12;
+	const std::unique_ptr<Town> held = make_town(0, static_cast<int>(state.range(0)));
+	Town& t = *held;
+	Paired_spread spread;
+	for (auto _ : state) {
+		spread = paired_cpu_rate([&] { benchmark::DoNotOptimize(foes_near(t.avatar(), range)); }, 1,
+		                         [&] { benchmark::DoNotOptimize(foes_by_scan(t.avatar(), t.persons, range)); }, 1, 11);
+	}
+	state.counters["foes"] = static_cast<double>(foes_near(t.avatar(), range).size());
+	state.counters["scan_foes"] = static_cast<double>(foes_by_scan(t.avatar(), t.persons, range).size());
+	state.counters["call_us"] = cpu_us_per_run(2000, [&] { benchmark::DoNotOptimize(foes_near(t.avatar(), range)); });
+	state.counters["scan_us"] =
+	    cpu_us_per_run(2000, [&] { benchmark::DoNotOptimize(foes_by_scan(t.avatar(), t.persons, range)); });
+	report_spread(state, "x_scan", spread);
+	state.counters["people"] = static_cast<double>(t.people);
+}
 } // namespace
 
 BENCHMARK(BM_cycle_target)->Arg(300)->Arg(800)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_cycle_person_target_in_combat)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_foes_near)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,9 @@
 #ifndef LNTF_FRIEND_COMPANION_CLASSES_H
 #define LNTF_FRIEND_COMPANION_CLASSES_H
 
+#include "friend/class_settings.h"
+#include "friend/class_table.h"
+
 #include <array>
 #include <map>
 #include <optional>
@@ -10,14 +13,9 @@
 class Actor;
 class Game_object;
 
-// What the actor's companion class adds to property 0, 1 or 4. No companion
-// classes are defined yet, so nothing.
+// What the skills' running bonuses add to property 0, 1 or 4.
 int companion_class_bonus(const Actor* actor, int property);
-// Whether the actor is listed as a companion, counting as a party member for
-// friendly fire. None is without companion classes.
-bool is_listed_companion(const Actor* actor);
-// The class state bits of the actor that its portrait marks (bits 0-2);
-// none without classes.
+// The class state bits of the actor that its portrait marks (bits 0-2).
 int class_state_of_actor(const Actor* actor);
 // Draws the portrait mark of one kind (1, 2 or 4) at a screen point; no
 // class has a mark yet.
@@ -29,47 +27,15 @@ Actor* find_guarding_companion(Actor* defender, Game_object* attacker);
 // The classes' combat skills adjust a hit's damage and the armour against
 // it; without classes both stay.
 void apply_class_combat_modifiers(Game_object* attacker, Actor* defender, int& damage, int& armour);
-// Experience for a fight: without shared experience (which comes with the
-// classes) all of it goes to the attacker.
-void award_combat_experience(Actor* attacker, int experience);
 
-// The companion-class options of "config/friend/class/...", as the start of
-// each game reads them.
-struct Companion_class_options {
-	bool enabled = false;
-	bool ai = false;
-	std::string bar_position = "bottom";
-	bool show_ranges = false;
-	bool auto_foe = false;
-	bool class_items = false;
-	bool shared_exp = false;
-	std::string icon_style = "default";
-};
-extern Companion_class_options companion_class_options;
-void read_class_options();
 // The companion class options of the game menu. The dialog comes with the
 // companion classes; until then it shows nothing.
 void open_class_options();
 
-// The skill-bar layout of "<GAMEDAT>/friendbar.dat" (never on a guest, whose
-// host sends its own). No skill bar is drawn yet, so only whether a layout
-// is stored is kept.
-void load_friendbar();
-extern bool friendbar_layout_stored;
-// The companion skill bar's per-pass update; no bar is shown yet.
+// The companion classes' per-pass update: the class timers run out (not on
+// a guest); no bar is shown yet.
 void update_skill_bar();
 
-// A class of the class table with its skills, in class order.
-struct Companion_class {
-	std::string name;
-	std::vector<int> skills;
-};
-// The table of classes. Empty until the classes are defined; the skill
-// pictures read it through skill_icon_index.
-std::vector<Companion_class>& class_table();
-// The skill's position in the table's overall order of skills (classes in
-// table order, skills in class order); -1 for a skill the table lacks.
-int skill_icon_index(int skill);
 
 // Where the skill icons of an icon style lie: a shape of one shape file,
 // one frame per skill in the overall order.
@@ -77,9 +43,9 @@ struct Skill_icon_shape {
 	int shape = -1;
 	int shape_file = 0;
 };
-// The icon shapes by style ("config/friend/class/icon_style"); none until
-// the classes define their icons.
-std::map<std::string, Skill_icon_shape>& skill_icon_shapes();
+// The icon shapes by style (1 colour, 2 parchment); none until the skill
+// bar loads its icons.
+std::map<int, Skill_icon_shape>& skill_icon_shapes();
 
 // One entry of the Avatar's skill bar: a skill id or a spell number, hidden
 // or shown, and its ready value (0: not ready yet).
@@ -98,10 +64,6 @@ extern std::optional<std::vector<Skill_bar_entry>> skill_bar_entries;
 // does not exist. The selected one is kept in selected_bar_slot (-1: none).
 bool select_bar_slot(int slot);
 extern int selected_bar_slot;
-// Puts a spell or skill number into the Avatar's bar slot 0-2 (never on a
-// guest, whose host keeps the bar); -1 leaves a slot empty.
-void set_avatar_bar_slot(int slot, int skill);
-extern std::array<int, 3> avatar_bar_slots;
 // The slot's entry as the controller's skills ring lists it: its name, its
 // remaining wait and whether it is hidden; false past the last slot or
 // without a bar.
@@ -123,8 +85,6 @@ std::vector<Controller_ring_entry> avatar_bar_rows(int spell);
 // The top edge of the party portraits or the skill bar on screen; neither
 // is drawn yet, so the game view's height.
 int portrait_row_top();
-// The name of spell or skill number n (text 5120 + n).
-std::string skill_name_text(int n);
 // Closes the skill bar and its markers; there is no bar yet, so only the
 // corner minimap, which the bar's closing hides, goes.
 void close_skill_bar();

@@ -3,6 +3,7 @@
 
 class Game_object;
 class Gump_button;
+class Gump_widget;
 class Shape_frame;
 
 // What the drag code asks of a shared session and of the companions' skill
@@ -18,7 +19,9 @@ void cancel_pick_up_request(Game_object* obj);
 void request_move_item(Game_object* piece, int quantity, Game_object* container, bool whole);
 // A spell or skill icon dragged off its button lands on the skill bar.
 bool drop_on_avatar_bar(Gump_button* button, int skill, int x, int y);
-// The spell or skill a button stands for, -1 for none; and its icon.
+// The spell a dragged widget carries to the Avatar's bar, -1 for none.
+int bar_slot_under_drop(const Gump_widget* dragged);
+// The same for the drag code's button; and the spell's icon.
 int skill_of_dragged_button(Gump_button* button);
 const Shape_frame* skill_icon_frame(int skill);
 

@@ -7,6 +7,7 @@
 #include "files/ticks.h"
 #include "friend/companion_classes.h"
 #include "friend/friend_play.h"
+#include "friend/skill_state.h"
 #include "game/effects_audio.h"
 #include "game/effects_detail.h"
 #include "game/gamewin.h"
@@ -82,7 +83,7 @@ bool friendly_party_member(const Game_object* obj) {
 	}
 	Game_window* gwin = Game_window::get_instance();
 	return actor->get_party_index() >= 0 || actor->get_flag(Ireg_game_object::in_party) ||
-	       (gwin != nullptr && gwin->get_main_actor() == actor) || is_listed_companion(actor);
+	       (gwin != nullptr && gwin->get_main_actor() == actor) || is_class_summon(actor);
 }
 
 int folded_distance(const Tile_pos& a, const Tile_pos& b) {

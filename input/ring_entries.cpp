@@ -65,11 +65,11 @@ void activate(int shape, int frame, int quality) {
 // The icon style's kind of entry: 2 framed icons, 0 text boxes, any other
 // style icons on discs.
 int kind_by_icon_style() {
-	const std::string& style = companion_class_options.icon_style;
-	if (style == "2") {
+	const int style = companion_class_options.icon_style;
+	if (style == 2) {
 		return 1;
 	}
-	if (style == "0") {
+	if (style == 0) {
 		return 2;
 	}
 	return 0;

@@ -8,11 +8,14 @@
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -451,5 +454,211 @@ int read_port_file(const std::string& path, uint16_t& port) {
 		port = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
 	}
 	return got;
+}
+
+namespace {
+// The socket layer's run state; POSIX sockets need no start of their own,
+// but the layer keeps the once-per-run start and the stop at exit that its
+// callers count on.
+std::mutex layer_lock;
+bool layer_started = false;
+int layer_starts = 0;
+
+void stop_layer_at_exit() {
+	std::lock_guard<std::mutex> hold(layer_lock);
+	layer_started = false;
+}
+
+// getaddrinfo's list, released when it goes out of scope.
+struct Address_list {
+	addrinfo* first = nullptr;
+	~Address_list() {
+		if (first != nullptr) {
+			::freeaddrinfo(first);
+		}
+	}
+};
+
+bool valid_port(int port, bool zero_allowed) {
+	return port <= 0xffff && (port > 0 || (zero_allowed && port == 0));
+}
+
+bool set_int_option(int socket, int level, int name, int value) {
+	return ::setsockopt(socket, level, name, &value, sizeof value) == 0;
+}
+} // namespace
+
+bool sockets_start() {
+	std::lock_guard<std::mutex> hold(layer_lock);
+	if (layer_started) {
+		return true;
+	}
+	// Registered only with the first start: a stop that ran at exit is not
+	// followed by another start.
+	if (layer_starts == 0 && std::atexit(stop_layer_at_exit) != 0) {
+		return false;
+	}
+	layer_started = true;
+	++layer_starts;
+	return true;
+}
+
+int sockets_start_count() {
+	std::lock_guard<std::mutex> hold(layer_lock);
+	return layer_starts;
+}
+
+bool socket_set_nonblocking(int socket, bool on) {
+	const int flags = ::fcntl(socket, F_GETFL);
+	if (flags < 0) {
+		return false;
+	}
+	const int wanted = on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK;
+	return wanted == flags || ::fcntl(socket, F_SETFL, wanted) == 0;
+}
+
+bool socket_set_nodelay(int socket) {
+	return set_int_option(socket, IPPROTO_TCP, TCP_NODELAY, 1);
+}
+
+bool socket_would_block(int error) {
+	return error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == EINPROGRESS;
+}
+
+Listen_result socket_listen_any(int port, int backlog) {
+	Listen_result result;
+	if (!valid_port(port, true)) {
+		result.end = Link_end::unresolved;
+		return result;
+	}
+	addrinfo hints{};
+	hints.ai_flags = AI_PASSIVE;
+	hints.ai_family = AF_UNSPEC;
+	hints.ai_socktype = SOCK_STREAM;
+	Address_list list;
+	const std::string service = std::to_string(port);
+	if (::getaddrinfo(nullptr, service.c_str(), &hints, &list.first) != 0) {
+		result.end = Link_end::unresolved;
+		return result;
+	}
+	// IPv6 first: one dual-stack socket serves both families.
+	for (const bool six : {true, false}) {
+		for (const addrinfo* a = list.first; a != nullptr; a = a->ai_next) {
+			if ((a->ai_family == AF_INET6) != six) {
+				continue;
+			}
+			const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+			if (s < 0) {
+				continue;
+			}
+			(void)set_int_option(s, SOL_SOCKET, SO_REUSEADDR, 1);
+			if ((six && !set_int_option(s, IPPROTO_IPV6, IPV6_V6ONLY, 0)) ||
+			    ::bind(s, a->ai_addr, a->ai_addrlen) != 0 || ::listen(s, backlog) != 0 ||
+			    !socket_set_nonblocking(s, true)) {
+				::close(s);
+				continue;
+			}
+			result.socket = s;
+			result.end = Link_end::ok;
+			result.dual_stack = six;
+			return result;
+		}
+	}
+	return result;
+}
+
+uint16_t socket_port(int socket) {
+	sockaddr_storage addr{};
+	socklen_t len = sizeof addr;
+	if (socket < 0 || ::getsockname(socket, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+		return 0;
+	}
+	if (addr.ss_family == AF_INET) {
+		return ntohs(reinterpret_cast<const sockaddr_in*>(&addr)->sin_port);
+	}
+	if (addr.ss_family == AF_INET6) {
+		return ntohs(reinterpret_cast<const sockaddr_in6*>(&addr)->sin6_port);
+	}
+	return 0;
+}
+
+Connect_result socket_connect_bounded(const std::string& host, int port, int time_limit_ms, Address_family family) {
+	Connect_result result;
+	if (!valid_port(port, false)) {
+		result.end = Link_end::unresolved;
+		return result;
+	}
+	addrinfo hints{};
+	hints.ai_family = family == Address_family::ipv4 ? AF_INET : AF_UNSPEC;
+	hints.ai_socktype = SOCK_STREAM;
+	Address_list list;
+	const std::string service = std::to_string(port);
+	if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &list.first) != 0) {
+		result.end = Link_end::unresolved;
+		return result;
+	}
+	const int limit = time_limit_ms > 0 ? time_limit_ms : 0;
+	for (const addrinfo* a = list.first; a != nullptr; a = a->ai_next) {
+		const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+		if (s < 0) {
+			continue;
+		}
+		if (!socket_set_nonblocking(s, true)) {
+			::close(s);
+			continue;
+		}
+		bool connected = ::connect(s, a->ai_addr, a->ai_addrlen) == 0;
+		if (!connected && (errno == EINPROGRESS || errno == EINTR)) {
+			// Each address has the whole limit, counted from its own start.
+			const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limit);
+			int error = 0;
+			socklen_t len = sizeof error;
+			connected = wait_for(s, POLLOUT, deadline) &&
+			            ::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+		}
+		if (connected) {
+			result.socket = s;
+			result.end = Link_end::ok;
+			return result;
+		}
+		::close(s);
+	}
+	return result;
+}
+
+bool socket_set_blocking_timeouts(int socket, int timeout_ms) {
+	timeval limit{};
+	const int ms = timeout_ms > 0 ? timeout_ms : 1;
+	limit.tv_sec = ms / 1000;
+	limit.tv_usec = (ms % 1000) * 1000;
+	return socket_set_nonblocking(socket, false) &&
+	       ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0 &&
+	       ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0;
+}
+
+std::vector<std::string> host_name_ipv4_addresses() {
+	std::vector<std::string> found;
+	char name[256] = {};
+	if (::gethostname(name, sizeof name - 1) != 0) {
+		return found;
+	}
+	addrinfo hints{};
+	hints.ai_family = AF_INET;
+	hints.ai_socktype = SOCK_STREAM;
+	Address_list list;
+	if (::getaddrinfo(name, nullptr, &hints, &list.first) != 0) {
+		return found;
+	}
+	for (const addrinfo* a = list.first; a != nullptr; a = a->ai_next) {
+		if (a->ai_family != AF_INET || a->ai_addrlen < sizeof(sockaddr_in)) {
+			continue;
+		}
+		char text[INET_ADDRSTRLEN] = {};
+		const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
+		if (::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) != nullptr) {
+			found.emplace_back(text);
+		}
+	}
+	return found;
 }
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The socket calls of the map-editor link, on the platform's own sockets:
 // TCP on the IPv4 loopback address only. Handles are small non-negative
@@ -87,6 +88,57 @@ void withdraw_port_file(Published_file& file);
 // The first two bytes of the file: -1 when it cannot be opened, else how
 // many bytes were read (the port is good only with 2).
 int read_port_file(const std::string& path, uint16_t& port);
+
+// The sockets of the co-op link: any address, IPv6 and IPv4, never blocking
+// once made. Sends go through socket_send, so a peer that has gone is a
+// failed send, not a signal.
+
+// Starts the socket layer for this run; answers whether it runs. A second
+// call finds it running. The layer is stopped when the program exits.
+bool sockets_start();
+// How many times the layer was started and its stop registered for the
+// exit (1 once it runs, however often sockets_start was called).
+int sockets_start_count();
+// Switches the socket between waiting and never waiting in its calls.
+bool socket_set_nonblocking(int socket, bool on);
+// Sends each small write at once rather than gathering them (TCP_NODELAY).
+bool socket_set_nodelay(int socket);
+// Whether the error code of a failed call means only "not now": nothing to
+// read, no room to send, nobody waiting to be accepted, or interrupted.
+bool socket_would_block(int error);
+
+// How a listen or a connect by name ended.
+enum class Link_end { ok, unresolved, failed };
+struct Listen_result {
+	int socket = -1;
+	Link_end end = Link_end::failed;
+	// The socket takes IPv4 as well as IPv6 connections (one dual-stack
+	// socket); false for an IPv4 socket.
+	bool dual_stack = false;
+};
+// Listens on every address of this machine at the port (0: the system
+// picks one): an IPv6 socket that also takes IPv4 where the system allows
+// it, else an IPv4 one. The socket never blocks.
+Listen_result socket_listen_any(int port, int backlog);
+// The port of a listening or connected socket of either family in host
+// order; 0 when it cannot be read.
+uint16_t socket_port(int socket);
+struct Connect_result {
+	int socket = -1;
+	Link_end end = Link_end::failed;
+};
+enum class Address_family { any, ipv4 };
+// Connects to the host (a name or an address) at the port, trying each of
+// its addresses of the family for at most time_limit_ms. The socket never
+// blocks.
+Connect_result socket_connect_bounded(const std::string& host, int port, int time_limit_ms,
+                                      Address_family family = Address_family::any);
+// Makes the socket wait in its calls again, each receive and send at most
+// timeout_ms (then it fails as would-block).
+bool socket_set_blocking_timeouts(int socket, int timeout_ms);
+// The IPv4 addresses this machine's name resolves to, as dotted text, in
+// the order the resolver gives them (loopback and repeats included).
+std::vector<std::string> host_name_ipv4_addresses();
 } // namespace platform
 
 #endif

@@ -59,7 +59,7 @@ protected:
 	void TearDown() override {
 		skill_bar_entries.reset();
 		selected_bar_slot = -1;
-		avatar_bar_slots = {-1, -1, -1};
+		avatar_bar = {-1, -1, -1};
 		friend_session().set_role(0);
 	}
 };
@@ -83,13 +83,13 @@ TEST_F(Skill_bar_callbacks, ARowPutsItsSkillIntoTheAvatarsSlotButNotOnAGuest) {
 	choose_avatar_bar_row(12, 1);
 	choose_avatar_bar_row(14, 3);
 	choose_avatar_bar_row(15, -1);
-	EXPECT_EQ(avatar_bar_slots, (std::array<int, 3>{-1, 12, -1}));
+	EXPECT_EQ(avatar_bar, (std::array<int, 3>{-1, 12, -1}));
 	friend_session().set_role(1);
 	choose_avatar_bar_row(13, 0);
-	EXPECT_EQ(avatar_bar_slots, (std::array<int, 3>{13, 12, -1})) << "a host keeps its own bar";
+	EXPECT_EQ(avatar_bar, (std::array<int, 3>{13, 12, -1})) << "a host keeps its own bar";
 	friend_session().set_role(2);
 	choose_avatar_bar_row(16, 2);
-	EXPECT_EQ(avatar_bar_slots, (std::array<int, 3>{13, 12, -1})) << "a guest's bar is its host's";
+	EXPECT_EQ(avatar_bar, (std::array<int, 3>{13, 12, -1})) << "a guest's bar is its host's";
 }
 
 TEST(Friend_session_at_exit, ShuttingDownTurnsTheSessionOff) {

@@ -143,12 +143,11 @@ TEST(Action_rules_game, ASkillEntryNotReadyIsDimmedThroughTableEight) {
 	const uint8_t* dim = Shape_library::get_instance()->get_xform(8);
 	ASSERT_NE(dim, nullptr);
 	ASSERT_EQ(dim[200], 100);
-	class_table() = {{"Fighter", {5}}};
-	skill_icon_shapes()["default"] = Skill_icon_shape{test_support::world_shape::coins, 0};
-	companion_class_options.icon_style = "default";
+	skill_icon_shapes()[1] = Skill_icon_shape{test_support::world_shape::coins, 0};
+	companion_class_options.icon_style = 1;
 	Image_buffer8& buffer = *g.window().get_win()->get_ib8();
 	const auto picture = [&](int ready) {
-		skill_bar_entries = std::vector<Skill_bar_entry>{{false, 5, false, ready}};
+		skill_bar_entries = std::vector<Skill_bar_entry>{{false, 12, false, ready}};
 		buffer.fill8(0);
 		EXPECT_TRUE(paint_skill_entry_picture(0, 80, 50));
 		std::vector<uint8_t> pixels;
@@ -175,7 +174,6 @@ TEST(Action_rules_game, ASkillEntryNotReadyIsDimmedThroughTableEight) {
 	EXPECT_GT(inked, 0);
 	EXPECT_GT(changed, 0) << "table 8 changes the icon's colours";
 	skill_bar_entries.reset();
-	class_table().clear();
 	skill_icon_shapes().clear();
 	companion_class_options = Companion_class_options{};
 }

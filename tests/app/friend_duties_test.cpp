@@ -4,7 +4,9 @@
 // NPC table and the places of the companions and the Avatar. The guest's:
 // the end of the link, the joined notice, the host's pause and flags,
 // vitals at every length, shape changes, the NPC places, the companion's
-// assignment and its predicted steps confirmed and corrected.
+// assignment and its predicted steps confirmed and corrected; the
+// replication tick of chunks and inventories and, on the guest, the
+// snapshots and a world that waits for a full pass.
 #include "app/friend_duties.h"
 
 #include "app/friend_relays.h"
@@ -16,9 +18,15 @@
 #include "friend/friend_play.h"
 #include "friend/friend_session.h"
 #include "friend/player_records.h"
+#include "files/path_aliases.h"
+#include "friend/replication.h"
+#include "friend/world_transfer.h"
+#include "objs/chunks.h"
 #include "game/gamewin.h"
 #include "support/actor_fixtures.h"
 #include "support/captured_output.h"
+#include "support/friend_wire.h"
+#include "support/temp_dir.h"
 #include "support/usecode_recorder.h"
 #include "usecode/ucmachine.h"
 
@@ -38,9 +46,30 @@ public:
 	bool running = false;
 };
 
+// The session's link to the other side, and what went over it since the
+// last clear_packets (across a dropped and a new link).
+class Wire_fixture : public testing::Test {
+protected:
+	const std::vector<test_support::Wire_record>& packets() {
+		if (link) {
+			for (auto& record : link->take()) {
+				sent.push_back(std::move(record));
+			}
+		}
+		return sent;
+	}
+	void clear_packets() {
+		packets();
+		sent.clear();
+	}
+
+	std::unique_ptr<test_support::Friend_wire_link> link;
+	std::vector<test_support::Wire_record> sent;
+};
+
 // A connected host with the Avatar at (100, 100) and player 1, Ann, whose
 // companion is NPC 1 at (102, 100).
-class HostDuties : public testing::Test {
+class HostDuties : public Wire_fixture {
 protected:
 	HostDuties() : clock(80000) {
 		avatar = rules.make_avatar();
@@ -51,6 +80,7 @@ protected:
 		friend_session().reset();
 		friend_session().set_role(1);
 		friend_session().set_connected(true);
+		link = std::make_unique<test_support::Friend_wire_link>(friend_session(), 1);
 		friend_player_records()[1] = Friend_player_record{"Ann", 1, 0};
 		friend_relay_state() = Friend_relay_state{};
 		friend_host_state() = Friend_host_state{};
@@ -78,19 +108,31 @@ protected:
 	}
 	std::vector<std::vector<int>> packets_of(int type) {
 		std::vector<std::vector<int>> out;
-		for (const auto& packet : friend_session().get_packets()) {
+		for (const auto& packet : packets()) {
 			if (packet.type == type) {
-				out.push_back(packet.values);
+				out.push_back(packet.fields());
 			}
 		}
 		return out;
 	}
 	size_t blobs_of(int kind) {
 		size_t n = 0;
-		for (const auto& packet : friend_session().get_packets()) {
-			n += packet.type == Friend_session::blob_record && packet.kind == kind ? 1 : 0;
+		for (const auto& packet : packets()) {
+			n += packet.type == friend_record::blob_header && packet.word2 == kind ? 1 : 0;
 		}
 		return n;
+	}
+	// The link ends (or comes back) under the session.
+	void drop_link() {
+		friend_session().set_connected(false);
+		if (link && link->peer() != nullptr) {
+			friend_session().close_peer(*link->peer());
+		}
+		link.reset();
+	}
+	void new_link(int player) {
+		friend_session().set_connected(true);
+		link = std::make_unique<test_support::Friend_wire_link>(friend_session(), player);
 	}
 
 	Ticks::Manual_clock clock;
@@ -109,7 +151,7 @@ TEST_F(HostDuties, MovesOfThreeTilesAreGrantedAndOfFourSentBack) {
 	EXPECT_EQ(companion->get_tile_pos(), Tile_pos(105, 100, 0));
 	EXPECT_EQ(companion->get_framenum(), 2);
 	EXPECT_EQ(packets_of(friend_record::companion_position), (std::vector<std::vector<int>>{{105, 100, 0, 2, 7}}));
-	friend_session().clear_packets();
+	clear_packets();
 
 	run_host_duties(true);
 	EXPECT_TRUE(packets_of(friend_record::companion_position).empty()) << "nothing changed";
@@ -166,7 +208,7 @@ TEST_F(HostDuties, TheNpcTableGoesOutOnTheRelayTick) {
 	ASSERT_TRUE(guest_holds_world());
 	// The world's forced table, then the first relay tick finds nothing new.
 	EXPECT_EQ(blobs_of(relay_kind::actor_table), 1u);
-	friend_session().clear_packets();
+	clear_packets();
 	companion->move(102 + 9, 100, 0);
 	clock.advance(499);
 	run_host_duties(true);
@@ -176,24 +218,52 @@ TEST_F(HostDuties, TheNpcTableGoesOutOnTheRelayTick) {
 	EXPECT_EQ(blobs_of(relay_kind::actor_table), 1u);
 
 	// The link ends: the world counts as nobody's.
-	friend_session().set_connected(false);
+	drop_link();
 	run_host_duties(true);
 	EXPECT_FALSE(guest_holds_world());
+}
+
+TEST_F(HostDuties, ChunksAndInventoriesGoOutOnTheReplicationTick) {
+	rules.window().get_map()->read_superchunk(0);
+	clear_replication_hashes();
+	auto stone = rules.world().place(ws::stone, 98, 98, 0);
+	friend_session().queue_world_request(1);
+	run_host_duties(true);
+	ASSERT_TRUE(guest_holds_world());
+	// First sight: the chunks are recorded, the Avatar's inventory goes.
+	EXPECT_EQ(blobs_of(snapshot_kind::chunk), 0u);
+	EXPECT_EQ(blobs_of(snapshot_kind::inventory), 1u);
+	EXPECT_EQ(chunk_hashes().size(), 49u);
+	clear_packets();
+	stone->move(97, 98, 0);
+	clock.advance(249);
+	run_host_duties(true);
+	EXPECT_EQ(blobs_of(snapshot_kind::chunk), 0u);
+	clock.advance(1);
+	run_host_duties(true);
+	EXPECT_EQ(blobs_of(snapshot_kind::chunk), 1u);
+	EXPECT_EQ(blobs_of(snapshot_kind::inventory), 0u);
+
+	// Without a guest the hashes go, so the next guest starts afresh.
+	drop_link();
+	run_host_duties(true);
+	EXPECT_TRUE(chunk_hashes().empty());
+	EXPECT_TRUE(inventory_hashes().empty());
 }
 
 TEST_F(HostDuties, TheAvatarsPlaceGoesOutWhenItChanges) {
 	run_host_duties(true);
 	run_host_duties(true);
 	EXPECT_EQ(packets_of(friend_record::host_avatar_position), (std::vector<std::vector<int>>{{100, 100, 0, 0}}));
-	friend_session().clear_packets();
+	clear_packets();
 	avatar->change_frame(5);
 	run_host_duties(true);
 	EXPECT_EQ(packets_of(friend_record::host_avatar_position), (std::vector<std::vector<int>>{{100, 100, 0, 5}}));
-	friend_session().clear_packets();
-	friend_session().set_connected(false);
+	clear_packets();
+	drop_link();
 	run_host_duties(true);
 	EXPECT_TRUE(packets_of(friend_record::host_avatar_position).empty());
-	friend_session().set_connected(true);
+	new_link(1);
 	run_host_duties(true);
 	EXPECT_EQ(packets_of(friend_record::host_avatar_position).size(), 1u) << "sent again after the link came back";
 }
@@ -201,7 +271,7 @@ TEST_F(HostDuties, TheAvatarsPlaceGoesOutWhenItChanges) {
 namespace {
 // A guest with the Avatar at (100, 100) and NPCs 1 and 2 near it; the
 // notice texts 5904 to 5908 read "text N".
-class GuestDuties : public testing::Test {
+class GuestDuties : public Wire_fixture {
 protected:
 	GuestDuties() : clock(90000) {
 		avatar = rules.make_avatar();
@@ -218,6 +288,7 @@ protected:
 		friend_session().set_role(2);
 		friend_session().set_connected(true);
 		friend_session().set_host_name("Hana");
+		link = std::make_unique<test_support::Friend_wire_link>(friend_session(), 0);
 		friend_guest_state() = Friend_guest_state{};
 		friend_relay_state() = Friend_relay_state{};
 		coop_flags() = Coop_flags{};
@@ -309,6 +380,42 @@ TEST_F(GuestDuties, JoinedNoticeHostPauseAndFlagBlobs) {
 	friend_session().queue_blob(Friend_blob{relay_kind::host_ready, 0, {0, 0}});
 	run_guest_duties(true);
 	EXPECT_FALSE(avatar->get_flag(16));
+}
+
+TEST_F(GuestDuties, SnapshotsApplyAndAWorldWaitsForAFullPass) {
+	rules.window().get_map()->read_superchunk(0);
+	const test_support::Temp_dir saves;
+	Path_aliases::set_alias("<SAVEGAME>", saves.path().string());
+	// A stone at (97, 98) of chunk (6, 6).
+	const Friend_blob chunk{snapshot_kind::chunk, 0, {6, 0, 6, 0, 1, 0, ws::stone, 0, 0, 1, 2, 0, 3, 0, 0, 0}};
+	const auto stones = [] {
+		Game_object_vector found;
+		find_objects_in_rect(found, Tile_rect{96, 96, 16, 16}, ws::stone, 0);
+		return found.size();
+	};
+	friend_session().queue_blob(Friend_blob{world_transfer::world_kind, 0, std::vector<uint8_t>(300, 'x')});
+	friend_session().queue_blob(chunk);
+	run_guest_duties(false);
+	EXPECT_TRUE(coop_flags().world_transfer_pending);
+	EXPECT_EQ(stones(), 0u) << "the snapshot behind the world waits with it";
+	run_guest_duties(false);
+	EXPECT_EQ(stones(), 0u);
+	{
+		test_support::Captured_stderr err;
+		run_guest_duties(true);
+		EXPECT_NE(err.text().find("Friend Mode: the host's world could not be restored"), std::string::npos);
+	}
+	EXPECT_FALSE(coop_flags().world_transfer_pending);
+	EXPECT_EQ(stones(), 1u);
+	EXPECT_EQ(friend_session().get_link_end(), Link_end::lost);
+
+	// An inventory snapshot gives NPC 1 the stone it lists.
+	friend_session().queue_blob(
+	    Friend_blob{snapshot_kind::inventory, 0, {1, 0, 1, 0, 0xff, ws::stone, 0, 0, 5, 0, 0, 0}});
+	run_guest_duties(true);
+	ASSERT_NE(npcs[0]->get_first_content(), nullptr);
+	EXPECT_EQ(npcs[0]->get_first_content()->get_quality(), 5);
+	Path_aliases::remove_alias("<SAVEGAME>");
 }
 
 TEST_F(GuestDuties, VitalsApplyToActorsOutsideThePartyAsFarAsThePayloadGoes) {
@@ -410,18 +517,18 @@ TEST_F(GuestDuties, PredictedStepsAreConfirmedOrCorrected) {
 	run_guest_duties(true);
 	ASSERT_EQ(friend_guest_state().assigned_companion, 1);
 	EXPECT_EQ(rules.window().get_controlled_actor(), &iolo);
-	EXPECT_TRUE(friend_session().get_packets().empty()) << "standing still asks nothing";
+	EXPECT_TRUE(packets().empty()) << "standing still asks nothing";
 
 	iolo.move(106, 100, 0);
 	run_guest_duties(true);
 	iolo.move(107, 100, 0);
 	run_guest_duties(true);
 	run_guest_duties(true);
-	const auto& packets = friend_session().get_packets();
-	ASSERT_EQ(packets.size(), 2u);
-	EXPECT_EQ(packets[0].type, friend_record::position);
-	EXPECT_EQ(packets[0].values, (std::vector<int>{106, 100, 0, iolo.get_framenum(), 1}));
-	EXPECT_EQ(packets[1].values, (std::vector<int>{107, 100, 0, iolo.get_framenum(), 2}));
+	const auto& steps = packets();
+	ASSERT_EQ(steps.size(), 2u);
+	EXPECT_EQ(steps[0].type, friend_record::position);
+	EXPECT_EQ(steps[0].fields(), (std::vector<int>{106, 100, 0, iolo.get_framenum(), 1}));
+	EXPECT_EQ(steps[1].fields(), (std::vector<int>{107, 100, 0, iolo.get_framenum(), 2}));
 	ASSERT_EQ(friend_guest_state().predicted_steps.size(), 2u);
 
 	auto host_says = [](int x, int y, int frame, int step) {
@@ -443,14 +550,14 @@ TEST_F(GuestDuties, PredictedStepsAreConfirmedOrCorrected) {
 	ASSERT_EQ(friend_guest_state().predicted_steps.size(), 1u);
 
 	// The host has it elsewhere: it goes there, and no new request follows.
-	friend_session().clear_packets();
+	clear_packets();
 	host_says(105, 101, 2, 2);
 	const std::string moved = test_support::printed_by([] { run_guest_duties(true); });
 	EXPECT_NE(moved.find("Friend Mode: host put us at 105,101,0 from 107,100,0 (step 2, sent 2)"), std::string::npos)
 	    << moved;
 	EXPECT_EQ(iolo.get_tile_pos(), Tile_pos(105, 101, 0));
 	EXPECT_EQ(iolo.get_framenum(), 2);
-	EXPECT_TRUE(friend_session().get_packets().empty());
+	EXPECT_TRUE(packets().empty());
 }
 
 TEST_F(GuestDuties, AtMostSixtyFourStepsWaitForTheHost) {

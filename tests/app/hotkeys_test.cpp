@@ -27,13 +27,18 @@
 #include "input/targeting_actions.h"
 #include "objs/spellbook_object.h"
 #include "shapes/message_table.h"
+#include "friend/coop_interface.h"
+#include "files/path_aliases.h"
 #include "support/synthetic_game.h"
+#include "support/temp_dir.h"
 #include "support/world_shapes.h"
 #include "usecode/conversation.h"
 #include "usecode/ucmachine.h"
 
 #include <SDL3/SDL_events.h>
 #include <SDL3/SDL_keyboard.h>
+#include "support/friend_wire.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -335,21 +340,23 @@ TEST(Hotkeys, AGuestAsksForTheCompanionPickerOnceUntilItShows) {
 	friend_session().set_role(2);
 	friend_session().set_connected(true);
 	friend_session().set_companions_offered(true);
+	test_support::Friend_wire_link host(friend_session(), 0);
 	for (int i = 0; i < 2; ++i) {
 		SDL_Event j = hotkeys_key_event(SDL_SCANCODE_J);
 		EXPECT_TRUE(handle_hotkeys(j)) << "press " << i;
 	}
-	const auto& sent = friend_session().get_outbox();
+	const auto sent = host.take();
 	ASSERT_EQ(sent.size(), 1u) << "one request until the picker has shown";
-	EXPECT_EQ(sent[0].kind, 12);
-	EXPECT_EQ(sent[0].payload, std::string(1, '\1'));
+	EXPECT_EQ(sent[0].type, friend_record::blob_header);
+	EXPECT_EQ(sent[0].word2, 12);
+	EXPECT_EQ(sent[0].payload, std::vector<uint8_t>{1});
 	EXPECT_FALSE(friend_session().companions_offered());
 	// Shown: the next press asks again; with a hold set it is refused.
 	hotkey_state().companion_picker_requested = false;
 	h.gwin().set_usecode_hold(true);
 	SDL_Event j = hotkeys_key_event(SDL_SCANCODE_J);
 	EXPECT_TRUE(handle_hotkeys(j));
-	EXPECT_EQ(friend_session().get_outbox().size(), 1u);
+	EXPECT_TRUE(host.take().empty());
 	EXPECT_EQ(h.flashes(), 1) << "refused while the host's conversation holds";
 }
 
@@ -370,6 +377,7 @@ TEST(Hotkeys, AGuestStepsThroughTheHostsAnswersAndSendsTheChosenOne) {
 	Hotkey_game h;
 	friend_session().set_role(2);
 	friend_session().set_player_number(3);
+	test_support::Friend_wire_link host(friend_session(), 0, false);
 	Conversation& conv = h.gwin().get_usecode()->get_conversation();
 	conv.add_answer_text("name");
 	conv.add_answer_text("job");
@@ -377,7 +385,7 @@ TEST(Hotkeys, AGuestStepsThroughTheHostsAnswersAndSendsTheChosenOne) {
 	conv.show_answers();
 	SDL_Event space = hotkeys_key_event(SDL_SCANCODE_SPACE);
 	EXPECT_FALSE(handle_hotkeys(space)) << "the guest's own Space, with nothing targeted, goes on";
-	EXPECT_TRUE(friend_session().get_outbox().empty()) << "without the usecode hold the keys are the guest's own";
+	EXPECT_TRUE(host.take().empty()) << "without the usecode hold the keys are the guest's own";
 	targeting_action_calls().clear();
 	h.gwin().set_usecode_hold(true);
 	struct Step {
@@ -394,9 +402,11 @@ TEST(Hotkeys, AGuestStepsThroughTheHostsAnswersAndSendsTheChosenOne) {
 	}
 	space = hotkeys_key_event(SDL_SCANCODE_SPACE);
 	EXPECT_TRUE(handle_hotkeys(space));
-	ASSERT_EQ(friend_session().get_outbox().size(), 1u);
-	EXPECT_EQ(friend_session().get_outbox()[0].kind, Friend_session::answer_choice_kind);
-	EXPECT_EQ(friend_session().get_outbox()[0].payload, "3:bye");
+	const auto chosen = host.take_type(friend_record::text_header);
+	ASSERT_EQ(chosen.size(), 1u);
+	EXPECT_EQ(chosen[0].flag, 7) << "an answer choice";
+	EXPECT_EQ(chosen[0].word3, 3) << "the choosing player";
+	EXPECT_EQ(chosen[0].text, "bye");
 	EXPECT_TRUE(targeting_action_calls().empty()) << "E and Space went to the conversation, not to targeting";
 	conv.close();
 }
@@ -467,7 +477,7 @@ TEST(Hotkeys, ThroughTheEventHandlerAPlainWNeverReachesTheBindings) {
 // chooses the skill bar's slot, refused when the bar has none there.
 TEST(Hotkeys, CtrlOneToThreePutTheBookmarkOnTheBarOrChooseASlot) {
 	Hotkey_game h;
-	avatar_bar_slots = {-1, -1, -1};
+	avatar_bar = {-1, -1, -1};
 	selected_bar_slot = -1;
 	skill_bar_entries.reset();
 	std::array<unsigned char, 9> spells{};
@@ -491,22 +501,31 @@ TEST(Hotkeys, CtrlOneToThreePutTheBookmarkOnTheBarOrChooseASlot) {
 		~Undo() {
 			gumps->close_all_gumps(true);
 			skill_bar_entries.reset();
-			avatar_bar_slots = {-1, -1, -1};
+			avatar_bar = {-1, -1, -1};
 			selected_bar_slot = -1;
 		}
 	} undo{gumps};
 
 	open_book(marked.get());
+	Message_table::set_message(5035, "%1 in slot %2");
+	Message_table::set_message(5123, "spell three");
+	notice_queue().entries.clear();
 	SDL_Event e = hotkeys_key_event(SDL_SCANCODE_2, SDL_KMOD_LCTRL);
 	EXPECT_TRUE(handle_hotkeys(e));
-	EXPECT_EQ(avatar_bar_slots, (std::array<int, 3>{-1, 3, -1})) << "the bookmark in slot 2";
+	EXPECT_EQ(avatar_bar, (std::array<int, 3>{-1, 3, -1})) << "the bookmark in slot 2";
 	EXPECT_EQ(h.flashes(), 0);
+	ASSERT_FALSE(notice_queue().entries.empty());
+	EXPECT_EQ(notice_queue().entries.back().text, "spell three in slot 2");
+	EXPECT_EQ(test_support::read_text(Path_aliases::expand_path("<GAMEDAT>/friendbar.dat")), "-1\n3\n-1\n")
+	    << "the bar is saved with the game";
+	Message_table::set_message(5035, "");
+	Message_table::set_message(5123, "");
 
 	// On a guest the host keeps the bar: the key chooses a slot instead.
 	friend_session().set_role(2);
 	e = hotkeys_key_event(SDL_SCANCODE_3, SDL_KMOD_RCTRL);
 	EXPECT_TRUE(handle_hotkeys(e));
-	EXPECT_EQ(avatar_bar_slots[2], -1);
+	EXPECT_EQ(avatar_bar[2], -1);
 	EXPECT_EQ(h.flashes(), 1) << "no skill bar: refused";
 	friend_session().set_role(0);
 
@@ -516,7 +535,7 @@ TEST(Hotkeys, CtrlOneToThreePutTheBookmarkOnTheBarOrChooseASlot) {
 	e = hotkeys_key_event(SDL_SCANCODE_3, SDL_KMOD_LCTRL);
 	EXPECT_TRUE(handle_hotkeys(e));
 	EXPECT_EQ(selected_bar_slot, 2);
-	EXPECT_EQ(avatar_bar_slots, (std::array<int, 3>{-1, 3, -1}));
+	EXPECT_EQ(avatar_bar, (std::array<int, 3>{-1, 3, -1}));
 	skill_bar_entries = std::vector<Skill_bar_entry>(1);
 	e = hotkeys_key_event(SDL_SCANCODE_2, SDL_KMOD_LCTRL);
 	EXPECT_TRUE(handle_hotkeys(e));
@@ -552,9 +571,10 @@ TEST(Hotkeys, ShiftTabSwitchesCompanionControlOnTheHost) {
 	EXPECT_TRUE(handle_hotkeys(e));
 	EXPECT_EQ(steered(), avatar) << "the host has the Avatar again";
 	friend_session().set_role(2);
+	test_support::Friend_wire_link host(friend_session(), 0, false);
 	e = hotkeys_key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT);
 	EXPECT_TRUE(handle_hotkeys(e)) << "the players' overlay takes it";
-	EXPECT_TRUE(friend_session().get_outbox().empty()) << "no request without a link";
+	EXPECT_TRUE(host.take().empty()) << "no request without a link";
 	EXPECT_EQ(steered(), avatar);
 	e = hotkeys_key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT | SDL_KMOD_LCTRL);
 	friend_session().set_role(1);

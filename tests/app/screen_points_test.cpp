@@ -393,10 +393,10 @@ TEST_F(Screen_points, ShapePicturesOfShortcutIcons) {
 } // namespace
 
 TEST_F(Screen_points, SkillEntryPicturesFollowTheBarAndTheClassTable) {
-	class_table() = {{"Fighter", {5, 7}}, {"Mage", {9}}};
-	skill_icon_shapes()["default"] = Skill_icon_shape{ws::person, 0};
-	skill_icon_shapes()["runes"] = Skill_icon_shape{-1, 0};
-	companion_class_options.icon_style = "default";
+	// The class table's first three skills are 12, 11 and 10.
+	skill_icon_shapes()[1] = Skill_icon_shape{ws::person, 0};
+	skill_icon_shapes()[2] = Skill_icon_shape{-1, 0};
+	companion_class_options.icon_style = 1;
 	const auto inked = [this] {
 		int n = 0;
 		for (int y = 0; y < 200; ++y) {
@@ -410,21 +410,21 @@ TEST_F(Screen_points, SkillEntryPicturesFollowTheBarAndTheClassTable) {
 		const char* what;
 		std::optional<std::vector<Skill_bar_entry>> bar;
 		int entry;
-		const char* style;
+		int style;
 		bool drawn;
 	};
 	const std::vector<Case> cases = {
-	        {"no bar", std::nullopt, 0, "default", false},
-	        {"an entry past the bar", std::vector<Skill_bar_entry>{{false, 5, false, 1}}, 1, "default", false},
-	        {"a negative entry", std::vector<Skill_bar_entry>{{false, 5, false, 1}}, -1, "default", false},
-	        {"a hidden entry", std::vector<Skill_bar_entry>{{false, 5, true, 1}}, 0, "default", false},
-	        {"the first skill", std::vector<Skill_bar_entry>{{false, 5, false, 1}}, 0, "default", true},
-	        {"the second class's skill", std::vector<Skill_bar_entry>{{false, 9, false, 1}}, 0, "default", true},
-	        {"a skill the table lacks", std::vector<Skill_bar_entry>{{false, 11, false, 1}}, 0, "default", false},
-	        {"a style without a shape", std::vector<Skill_bar_entry>{{false, 5, false, 1}}, 0, "runes", false},
-	        {"a style not defined", std::vector<Skill_bar_entry>{{false, 5, false, 1}}, 0, "plain", false},
-	        {"a spell without its book's icons", std::vector<Skill_bar_entry>{{true, 3, false, 1}}, 0, "default", false},
-	        {"a skill not ready", std::vector<Skill_bar_entry>{{false, 7, false, 0}}, 0, "default", true},
+	        {"no bar", std::nullopt, 0, 1, false},
+	        {"an entry past the bar", std::vector<Skill_bar_entry>{{false, 12, false, 1}}, 1, 1, false},
+	        {"a negative entry", std::vector<Skill_bar_entry>{{false, 12, false, 1}}, -1, 1, false},
+	        {"a hidden entry", std::vector<Skill_bar_entry>{{false, 12, true, 1}}, 0, 1, false},
+	        {"the first skill", std::vector<Skill_bar_entry>{{false, 12, false, 1}}, 0, 1, true},
+	        {"the third skill", std::vector<Skill_bar_entry>{{false, 10, false, 1}}, 0, 1, true},
+	        {"a skill the table lacks", std::vector<Skill_bar_entry>{{false, 13, false, 1}}, 0, 1, false},
+	        {"a style without a shape", std::vector<Skill_bar_entry>{{false, 12, false, 1}}, 0, 2, false},
+	        {"a style not defined", std::vector<Skill_bar_entry>{{false, 12, false, 1}}, 0, 3, false},
+	        {"a spell without its book's icons", std::vector<Skill_bar_entry>{{true, 3, false, 1}}, 0, 1, false},
+	        {"a skill not ready", std::vector<Skill_bar_entry>{{false, 11, false, 0}}, 0, 1, true},
 	};
 	for (const Case& c : cases) {
 		skill_bar_entries = c.bar;
@@ -435,9 +435,9 @@ TEST_F(Screen_points, SkillEntryPicturesFollowTheBarAndTheClassTable) {
 	}
 
 	// The icon is the frame of the skill's place in the overall order,
-	// centred on the point: skill 9 is the third skill, frame 2.
-	companion_class_options.icon_style = "default";
-	skill_bar_entries = std::vector<Skill_bar_entry>{{false, 9, false, 1}};
+	// centred on the point: skill 10 is the third skill, frame 2.
+	companion_class_options.icon_style = 1;
+	skill_bar_entries = std::vector<Skill_bar_entry>{{false, 10, false, 1}};
 	buffer().fill8(0);
 	ASSERT_TRUE(paint_skill_entry_picture(0, 100, 100));
 	std::vector<uint8_t> drawn(320 * 200);
@@ -464,7 +464,6 @@ TEST_F(Screen_points, SkillEntryPicturesFollowTheBarAndTheClassTable) {
 	EXPECT_TRUE(same) << "frame 2 of the icon shape, centred on the point";
 
 	skill_bar_entries.reset();
-	class_table().clear();
 	skill_icon_shapes().clear();
 	companion_class_options = Companion_class_options{};
 }

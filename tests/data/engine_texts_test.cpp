@@ -36,7 +36,7 @@ Text_msg_file parse(const std::string& text, const std::string& what) {
 // Engine message lines the catalogue leaves room for (table index + 1024).
 const std::pair<uint32_t, uint32_t> message_blocks[] = {
     {1280, 1295}, {1299, 1354}, {1355, 1415}, {1424, 1437}, {1440, 1626}, {1632, 1663}, {1664, 1729},
-    {1776, 1907}, {2048, 2175}, {2192, 2232}, {2288, 2671}, {2816, 2842}, {4096, 4118}, {4352, 4481},
+    {1776, 1907}, {2048, 2175}, {2192, 2232}, {2288, 2671}, {2816, 2842}, {4096, 4118}, {4352, 4489},
     {4864, 5199}, {5514, 5821}, {6017, 6215}, {6400, 6411}, {6656, 6940}, {7168, 7504},
 };
 
@@ -117,6 +117,13 @@ TEST(Engine_messages, HoldTheTextsTheEngineReadsByNumber) {
 	}
 	EXPECT_NE(text(1866), "");
 	EXPECT_NE(text(1867), "");
+	// A refused move leaves its text's line in the game window (no room,
+	// too heavy), and the hint shows that line; the Avatar's bar labels
+	// every one of the 72 spells on lines of their own.
+	EXPECT_EQ(text(5162), "There is no room for that.");
+	EXPECT_EQ(text(5163), "That is too heavy.");
+	for (uint32_t k = 6144; k < 6144 + 72; ++k)
+		EXPECT_EQ(text(k).rfind("Circle ", 0), 0u) << k << ": " << text(k);
 }
 
 std::vector<std::unique_ptr<Shape_frame>> glyphs_of(uint32_t set, uint32_t font) {

@@ -170,14 +170,14 @@ TEST_F(Ring_entries, SkillEntriesBySlotAndIconStyle) {
 	EXPECT_EQ(selected_bar_slot, 1);
 
 	struct Case {
-		const char* style;
+		int style;
 		bool companion;
 		int role;
 		int kind;
 	};
 	const std::vector<Case> cases = {
-	    {"default", false, 2, 0}, {"2", true, 0, 1}, {"0", true, 0, 2}, {"1", true, 0, 0},
-	    {"default", true, 0, 0},  {"2", false, 0, 2},
+	    {2, false, 2, 1}, {2, true, 0, 1}, {0, true, 0, 2}, {1, true, 0, 0},
+	    {7, true, 0, 0},  {2, false, 0, 2},
 	};
 	for (const Case& c : cases) {
 		companion_class_options.icon_style = c.style;

@@ -242,3 +242,50 @@ TEST(Port_file, StillPublishedAtExitItIsRemoved) {
 }
 
 } // namespace
+
+namespace {
+TEST(Link_socket, AConnectTakesOnlyTheAddressesOfItsFamily) {
+	const platform::Listen_result listening = platform::socket_listen_any(0, 4);
+	ASSERT_EQ(listening.end, platform::Link_end::ok);
+	ASSERT_TRUE(listening.dual_stack);
+	const int port = platform::socket_port(listening.socket);
+	ASSERT_NE(port, 0);
+	using platform::Address_family;
+	using platform::Link_end;
+	struct Case {
+		const char* host;
+		Address_family family;
+		Link_end end;
+	} cases[] = {
+	    {"127.0.0.1", Address_family::any, Link_end::ok},
+	    {"::1", Address_family::any, Link_end::ok},
+	    {"127.0.0.1", Address_family::ipv4, Link_end::ok},
+	    {"::1", Address_family::ipv4, Link_end::unresolved},
+	};
+	for (const Case& c : cases) {
+		const platform::Connect_result r = platform::socket_connect_bounded(c.host, port, 2000, c.family);
+		EXPECT_EQ(r.end, c.end) << c.host;
+		EXPECT_EQ(r.socket >= 0, c.end == Link_end::ok) << c.host;
+		platform::socket_close(r.socket);
+	}
+	platform::socket_close(listening.socket);
+}
+
+TEST(Link_socket, BlockingTimeoutsEndAReadThatGetsNothing) {
+	const platform::Listen_result listening = platform::socket_listen_any(0, 4);
+	ASSERT_EQ(listening.end, platform::Link_end::ok);
+	const platform::Connect_result r =
+	    platform::socket_connect_bounded("127.0.0.1", platform::socket_port(listening.socket), 2000);
+	ASSERT_EQ(r.end, platform::Link_end::ok);
+	char byte = 0;
+	// Never blocking: nothing there is "not now" at once.
+	EXPECT_EQ(platform::socket_receive(r.socket, &byte, 1), -1);
+	EXPECT_TRUE(platform::socket_would_block(platform::socket_error()));
+	// Waiting, but only so long.
+	ASSERT_TRUE(platform::socket_set_blocking_timeouts(r.socket, 50));
+	EXPECT_EQ(platform::socket_receive(r.socket, &byte, 1), -1);
+	EXPECT_TRUE(platform::socket_would_block(platform::socket_error()));
+	platform::socket_close(r.socket);
+	platform::socket_close(listening.socket);
+}
+} // namespace

@@ -1,16 +1,10 @@
 #include "support/http_server.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <chrono>
-#include <netinet/in.h>
 #include <poll.h>
-#include <stdexcept>
-#include <cerrno>
 #include <new>
-#include <sys/mman.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace test_support {
@@ -32,51 +26,19 @@ void send_all(int connection, const char* data, size_t n) {
 } // namespace
 
 Http_server::Http_server(std::map<std::string, Http_response> routes, int max_requests)
-    : routes_(std::move(routes)), max_requests_(max_requests) {
-	listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	if (listener_ < 0) {
-		throw std::runtime_error("no socket for the test server");
-	}
-	sockaddr_in address{};
-	address.sin_family = AF_INET;
-	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t length = sizeof address;
-	if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 8) != 0 ||
-	    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-		close(listener_);
-		throw std::runtime_error("the test server cannot listen");
-	}
-	port_ = ntohs(address.sin_port);
-	void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-	if (memory == MAP_FAILED) {
-		close(listener_);
-		throw std::runtime_error("no shared memory for the test server");
-	}
-	shared_ = new (memory) Shared;
-	server_ = fork();
-	if (server_ < 0) {
-		munmap(memory, sizeof(Shared));
-		close(listener_);
-		throw std::runtime_error("the test server cannot fork");
-	}
-	if (server_ == 0) {
-		serve();
-		_exit(0);
-	}
+    : routes_(std::move(routes)), max_requests_(max_requests), process_("test server", sizeof(Shared), 8),
+      listener_(process_.listener()), shared_(new (process_.shared_memory()) Shared) {
+	process_.start([this] { serve(); });
 }
 
 Http_server::~Http_server() {
 	shared_->stopping = true;
-	int status = 0;
-	while (waitpid(server_, &status, 0) < 0 && errno == EINTR) {
-	}
-	close(listener_);
+	process_.wait();
 	shared_->~Shared();
-	munmap(shared_, sizeof(Shared));
 }
 
 std::string Http_server::url(const std::string& path) const {
-	return "http://127.0.0.1:" + std::to_string(port_) + path;
+	return "http://127.0.0.1:" + std::to_string(process_.port()) + path;
 }
 
 void Http_server::serve() {

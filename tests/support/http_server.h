@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <map>
 #include <string>
-#include <sys/types.h>
+
+#include "support/server_process.h"
 
 namespace test_support {
 struct Http_response {
@@ -40,15 +41,14 @@ private:
 
 	std::map<std::string, Http_response> routes_;
 	int max_requests_;
-	int listener_ = -1;
-	int port_ = 0;
 	// In memory both processes share.
 	struct Shared {
 		std::atomic<bool> stopping{false};
 		std::atomic<int> requests{0};
 	};
+	Server_process process_;
+	int listener_ = -1;
 	Shared* shared_ = nullptr;
-	pid_t server_ = -1;
 };
 } // namespace test_support
 

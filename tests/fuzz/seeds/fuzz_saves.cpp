@@ -1,13 +1,50 @@
 // Saved games of each layout and game from the synthetic gamedat, and save
-// information with a thumbnail, written byte by byte by the fixture writers.
+// information with a thumbnail, written byte by byte by the fixture writers;
+// besides them the worlds a Friend Mode host sends of the development game
+// (a Flex and the two zip levels), as its own writers make them.
+#include "app/run_program.h"
+#include "friend/friend_play.h"
+#include "friend/friend_session.h"
+#include "friend/replication.h"
+#include "friend/world_transfer.h"
 #include "seeds.h"
+#include "support/friend_wire.h"
 #include "support/save_fixtures.h"
 #include "support/shape_fixtures.h"
+#include "support/synthetic_game.h"
 
 #include <algorithm>
 
 namespace {
 using namespace test_support;
+
+// The world of the started development game as send_world sends it, in
+// the layout of that compression level.
+Bytes sent_world(int level) {
+	const int32_t saved_level = save_compression_level;
+	Synthetic_game game(DEV_GAME);
+	game.start();
+	save_compression_level = level;
+	Friend_session& session = friend_session();
+	session.reset();
+	session.set_role(1);
+	session.set_connected(true);
+	Bytes world;
+	{
+		test_support::Friend_wire_link link(session, 1);
+		world_transfer::send_world(1);
+		for (const test_support::Wire_record& r : link.take_type(friend_record::blob_header)) {
+			if (r.word2 == world_transfer::world_kind) {
+				world = r.payload;
+			}
+		}
+	}
+	session.reset();
+	clear_replication_hashes();
+	set_guest_holds_world(false);
+	save_compression_level = saved_level;
+	return world;
+}
 
 std::vector<fuzz_seeds::Seed> save_flex() {
 	const Gamedat_tree tree = synthetic_gamedat(true, true);
@@ -16,7 +53,8 @@ std::vector<fuzz_seeds::Seed> save_flex() {
 	        flex_with_slots("small",
 	                        {flex_save_entry("npc.dat", bytes_of("n")), std::nullopt,
 	                         flex_save_entry("map01", flex_with_slots("<GAMEDAT>/map01/",
-	                                                                  {flex_save_entry("u7ireg00", bytes_of("o"))}))})};
+	                                                                  {flex_save_entry("u7ireg00", bytes_of("o"))}))}),
+	        sent_world(0)};
 }
 
 // The target puts the 80-byte title in front itself.
@@ -30,6 +68,7 @@ std::vector<fuzz_seeds::Seed> save_zip() {
 	std::vector<fuzz_seeds::Seed> seeds;
 	for (const int level : {1, 2}) {
 		seeds.push_back(without_title(zip_save_of(level, "seed", tree, synthetic_maps, false)));
+		seeds.push_back(without_title(sent_world(level)));
 	}
 	seeds.push_back(without_title(zip_save_of(2, "seed", synthetic_gamedat(true, false), synthetic_maps, true)));
 	return seeds;
