@@ -1,3 +1,4 @@
+#include "friend/notices.h"
 #include "friend/combat_orders.h"
 
 #include "actors/actor.h"

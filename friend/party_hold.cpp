@@ -1,3 +1,4 @@
+#include "friend/notices.h"
 #include "friend/party_hold.h"
 
 #include "actors/actor.h"
@@ -33,7 +34,7 @@ std::string text(int number) {
 }
 
 bool in_hold_list(int npc) {
-	const std::vector<int>& m = party_hold_state().members;
+	const std::vector<int>& m = friend_play_state().holding_members;
 	return std::find(m.begin(), m.end(), npc) != m.end();
 }
 
@@ -104,10 +105,8 @@ Party_hold_state& party_hold_state() {
 
 void reset_party_hold() {
 	party_hold_state() = Party_hold_state{};
-}
-
-bool party_holds_position() {
-	return party_hold_state().holding;
+	friend_play_state().party_holds_position = false;
+	friend_play_state().holding_members.clear();
 }
 
 void hold_in_place(Actor* actor) {
@@ -118,11 +117,11 @@ void hold_in_place(Actor* actor) {
 		return;
 	}
 	Party_hold_state& s = party_hold_state();
-	s.members.push_back(actor->get_npc_num());
+	friend_play_state().holding_members.push_back(actor->get_npc_num());
 	int dx = 0;
 	int dy = 0;
 	const bool moving = actor->glide_offset(dx, dy) && (dx != 0 || dy != 0);
-	const bool walks_on = s.holding && !gwin->in_combat() &&
+	const bool walks_on = friend_play_state().party_holds_position && !gwin->in_combat() &&
 	                      ((actor->get_schedule_type() == Actor::follow_avatar_schedule && moving) ||
 	                       (actor->get_action() != nullptr && actor->get_frame_time() != 0));
 	actor->stop_action();
@@ -141,11 +140,11 @@ void hold_in_place(Actor* actor) {
 void set_party_hold(bool hold) {
 	Party_hold_state& s = party_hold_state();
 	Game_window* gwin = Game_window::get_instance();
-	if (hold == s.holding || gwin == nullptr) {
+	if (hold == friend_play_state().party_holds_position || gwin == nullptr) {
 		return;
 	}
 	if (hold) {
-		s.holding = true;
+		friend_play_state().party_holds_position = true;
 		const Party_roster& party = gwin->get_party_roster();
 		for (int i = 0; i < party.get_count(); ++i) {
 			hold_in_place(party.get_member(i));
@@ -158,9 +157,9 @@ void set_party_hold(bool hold) {
 		show_friend_notice(text(6156));
 		return;
 	}
-	const std::vector<int> held = s.members;
+	const std::vector<int> held = friend_play_state().holding_members;
 	for (const int npc : held) {
-		s.members.erase(std::find(s.members.begin(), s.members.end(), npc));
+		friend_play_state().holding_members.erase(std::find(friend_play_state().holding_members.begin(), friend_play_state().holding_members.end(), npc));
 		s.spots.erase(npc);
 		Actor* actor = gwin->npc_by_number(npc);
 		if (actor == nullptr || actor->get_flag(Ireg_game_object::dead) || actor == gwin->get_controlled_actor() ||
@@ -169,9 +168,9 @@ void set_party_hold(bool hold) {
 		}
 		actor->change_schedule(gwin->in_combat() ? Actor::combat_schedule : Actor::follow_avatar_schedule);
 	}
-	s.members.clear();
+	friend_play_state().holding_members.clear();
 	s.spots.clear();
-	s.holding = false;
+	friend_play_state().party_holds_position = false;
 	avatar_bark(text(6155));
 	show_friend_notice(text(6157));
 	gwin->party_follow_player_actor();
@@ -179,10 +178,6 @@ void set_party_hold(bool hold) {
 
 void set_party_hold_for_orders(bool hold) {
 	set_party_hold(hold);
-}
-
-bool is_holding_position(const Actor* actor) {
-	return party_holds_position() && actor != nullptr && in_hold_list(actor->get_npc_num());
 }
 
 namespace {
@@ -199,7 +194,7 @@ bool hold_time_reached(uint32_t now, uint32_t when) {
 
 void forget_member(int npc) {
 	Party_hold_state& s = party_hold_state();
-	s.members.erase(std::remove(s.members.begin(), s.members.end(), npc), s.members.end());
+	friend_play_state().holding_members.erase(std::remove(friend_play_state().holding_members.begin(), friend_play_state().holding_members.end(), npc), friend_play_state().holding_members.end());
 	s.spots.erase(npc);
 }
 
@@ -297,7 +292,7 @@ void strike_pass(Game_window& gwin, uint32_t now) {
 		return;
 	}
 	s.next_strike_check = now + 250;
-	for (const int npc : std::vector<int>(s.members)) {
+	for (const int npc : std::vector<int>(friend_play_state().holding_members)) {
 		Actor* actor = gwin.npc_by_number(npc);
 		if (actor == nullptr || actor->get_flag(Ireg_game_object::dead) || !actor->is_able_to_act() ||
 		    actor->get_action() != nullptr) {
@@ -345,7 +340,7 @@ void strike_pass(Game_window& gwin, uint32_t now) {
 void idle_npc_behaviour() {
 	Party_hold_state& s = party_hold_state();
 	Game_window* gwin = Game_window::get_instance();
-	if (!s.holding || gwin == nullptr) {
+	if (!friend_play_state().party_holds_position || gwin == nullptr) {
 		return;
 	}
 	Actor* player = gwin->player_actor();
@@ -353,14 +348,14 @@ void idle_npc_behaviour() {
 		set_party_hold(false);
 		return;
 	}
-	for (const int npc : std::vector<int>(s.members)) {
+	for (const int npc : std::vector<int>(friend_play_state().holding_members)) {
 		if (gwin->npc_by_number(npc) != nullptr && player_of_companion(gwin->npc_by_number(npc)) != -1) {
 			forget_member(npc);
 		}
 	}
 	const bool quiet = hold_quiet(*gwin);
 	const uint32_t now = now_ms();
-	for (const int npc : std::vector<int>(s.members)) {
+	for (const int npc : std::vector<int>(friend_play_state().holding_members)) {
 		Actor* actor = gwin->npc_by_number(npc);
 		if (actor == nullptr || actor->get_flag(Ireg_game_object::dead) || !actor->is_able_to_act() ||
 		    actor->get_flag(Ireg_game_object::asleep) || actor->get_schedule_type() != Actor::wait_schedule ||

@@ -20,9 +20,9 @@ struct Hold_spot {
 	int wander_steps = 0;
 };
 
+// The flag and the list of the members told to hold are the play state's
+// (friend_play.h); this is the rest.
 struct Party_hold_state {
-	bool holding = false;
-	std::vector<int> members;
 	int map = 0;
 	std::map<int, Hold_spot> spots;
 	uint32_t next_remark = 0;
@@ -37,7 +37,6 @@ struct Party_hold_state {
 Party_hold_state& party_hold_state();
 void reset_party_hold();
 
-bool party_holds_position();
 void set_party_hold(bool hold);
 // The combat orders' way to the hold.
 void set_party_hold_for_orders(bool hold);

@@ -1,5 +1,6 @@
 // The companions' common order in a fight, the fight clock and the sweeps
 // that send idle companions back into it.
+#include "friend/notices.h"
 #include "friend/combat_hooks.h"
 #include "friend/combat_orders.h"
 #include "friend/friend_play.h"

@@ -1,6 +1,7 @@
 // The party told to hold its position: the members wait, idle round their
 // spots, strike at hostiles in reach, and go back to following when the
 // hold ends; and the remarks on a change of the weather.
+#include "friend/notices.h"
 #include "friend/friend_play.h"
 #include "friend/party_hold.h"
 #include "friend/player_orders.h"
@@ -55,13 +56,13 @@ TEST_F(Party_hold, HoldingTwiceDoesNothingAndTheReleaseFollowsOrFights) {
 	set_party_hold(true);
 	ASSERT_TRUE(party_holds_position());
 	EXPECT_TRUE(party_hold_active());
-	EXPECT_EQ(party_hold_state().members, (std::vector<int>{1, 2, 0}));
+	EXPECT_EQ(friend_play_state().holding_members, (std::vector<int>{1, 2, 0}));
 	EXPECT_EQ(f(1).get_schedule_type(), Actor::wait_schedule);
 	EXPECT_TRUE(is_holding_position(&f(2)));
 	ASSERT_EQ(friend_notices().size(), 1u);
 	set_party_hold(true);
 	EXPECT_EQ(friend_notices().size(), 1u) << "held already";
-	EXPECT_EQ(party_hold_state().members.size(), 3u);
+	EXPECT_EQ(friend_play_state().holding_members.size(), 3u);
 
 	struct Case {
 		bool combat;
