@@ -64,16 +64,6 @@ bool within_reach(const Actor& member, const Game_object& obj) {
 	       std::abs(m.z - o.z) <= reach_lifts;
 }
 
-// A companion its player keeps by itself does not gather for the party.
-bool kept_by_player(const Actor* member) {
-	for (const auto& [player, record] : friend_player_records()) {
-		if (record.companion_npc == member->get_npc_num()) {
-			return !record.following;
-		}
-	}
-	return false;
-}
-
 bool quiet_moment(Game_window& gwin) {
 	const Usecode_machine* ucm = gwin.get_usecode();
 	const Timer_queue* queue = gwin.get_tqueue();
@@ -207,7 +197,7 @@ void gather_dropped_ammo() {
 	for (int i = 0; i < n; ++i) {
 		Actor* member = members[i];
 		if (member == nullptr || member->get_flag(Ireg_game_object::dead) || !member->is_able_to_act() ||
-		    kept_by_player(member)) {
+		    companion_not_following(member)) {
 			continue;
 		}
 		gather_for(*member, *gwin);

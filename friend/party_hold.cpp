@@ -38,17 +38,6 @@ bool in_hold_list(int npc) {
 	return std::find(m.begin(), m.end(), npc) != m.end();
 }
 
-// A companion whose player let it follow the Avatar goes back with the
-// party; one the player keeps stays where it is.
-bool returns_with_party(int npc) {
-	for (const auto& [player, record] : friend_player_records()) {
-		if (record.companion_npc == npc) {
-			return record.following;
-		}
-	}
-	return true;
-}
-
 int standing_frame(int facing) {
 	switch (facing & 7) {
 	case 0:
@@ -163,7 +152,7 @@ void set_party_hold(bool hold) {
 		s.spots.erase(npc);
 		Actor* actor = gwin->npc_by_number(npc);
 		if (actor == nullptr || actor->get_flag(Ireg_game_object::dead) || actor == gwin->get_controlled_actor() ||
-		    !returns_with_party(npc) || actor->get_schedule_type() != Actor::wait_schedule) {
+		    companion_not_following(actor) || actor->get_schedule_type() != Actor::wait_schedule) {
 			continue;
 		}
 		actor->change_schedule(gwin->in_combat() ? Actor::combat_schedule : Actor::follow_avatar_schedule);
