@@ -7,8 +7,9 @@
 #include "conf/config_store.h"
 #include "friend/combat_orders.h"
 #include "friend/coop_interface.h"
-#include "friend/party_hold.h"
+#include "friend/friend_play.h"
 #include "friend/friend_session.h"
+#include "friend/party_hold.h"
 #include "friend/player_records.h"
 #include "game/gamewin.h"
 
