@@ -5,6 +5,7 @@
 #include "app/party_queries.h"
 #include "files/ticks.h"
 #include "app/run_program.h"
+#include "friend/bar_entries.h"
 #include "friend/coop_interface.h"
 #include "friend/format_message.h"
 #include "friend/friend_play.h"
@@ -252,6 +253,9 @@ void apply_vitals(const Byte_record& payload) {
 }
 
 void apply_blob(Game_window& gwin, const Friend_blob& blob) {
+	if (apply_class_blob(blob.kind, blob.payload)) {
+		return;
+	}
 	switch (blob.kind) {
 	case relay_kind::party_states:
 		apply_party_states(blob.payload);

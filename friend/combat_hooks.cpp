@@ -1,5 +1,7 @@
 #include "friend/combat_hooks.h"
 
+#include "friend/class_ai.h"
+
 namespace combat_hooks {
 
 namespace {
@@ -40,21 +42,23 @@ void set_positional_hit_kind(int kind) {
 void show_positional_hit_text(Game_object*, int) {}
 
 int skill_attack_reach(const Actor*) {
-	return 0;
+	return current_skill_strike_range();
 }
 
-bool skill_sure_hit(const Actor*) {
-	return false;
+bool skill_sure_hit(const Actor* attacker) {
+	return is_counter_strike(attacker);
 }
 
-void riposte_after_miss(Game_object*, Game_object*) {}
-
-bool skill_effect_active(const Actor*) {
-	return false;
+void riposte_after_miss(Game_object* attacker, Game_object* target) {
+	counter_strike(attacker, target);
 }
 
-bool class_combat_turn(Actor*) {
-	return false;
+bool skill_effect_active(const Actor* actor) {
+	return ::skill_effect_active(actor);
+}
+
+bool class_combat_turn(Actor* actor) {
+	return ::class_combat_turn(actor);
 }
 
 int companion_combat_ai(Actor*, bool) {
