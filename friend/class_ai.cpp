@@ -30,8 +30,9 @@ namespace {
 
 constexpr int move_spacing_ms = 1500;
 constexpr int round_ms = 500;
-constexpr int guard_bark = 4490;
-constexpr int counter_bark = 4491;
+// The class AI's barks, in the form bark_message takes.
+constexpr int guard_bark = 4490 + 1024;
+constexpr int counter_bark = 4491 + 1024;
 constexpr int combat_schedule = 0;
 
 bool counter_strike_running = false;
