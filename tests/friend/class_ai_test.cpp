@@ -13,6 +13,7 @@
 #include "support/captured_output.h"
 #include "support/party_world.h"
 #include "support/shape_records.h"
+#include "support/skill_world.h"
 
 #include <gtest/gtest.h>
 
@@ -33,16 +34,8 @@ public:
 		ai_skill_round_due = 0;
 		saved_game = game_type;
 		game_type = BLACK_GATE;
-		for (Actor* a : {static_cast<Actor*>(&w.avatar()), static_cast<Actor*>(&w.follower(1)),
-		                 static_cast<Actor*>(&w.follower(2))}) {
-			a->set_property_value(Actor::strength, 20);
-			a->set_property_value(Actor::health, 20);
-		}
-		foe = w.grid.add_npc(w.grid.mark('f'));
-		foe->set_npc_num(40);
-		foe->set_alignment(Actor::hostile);
-		foe->set_property_value(Actor::strength, 10);
-		foe->set_property_value(Actor::health, 10);
+		ts::ready_party_for_skills(w, 2);
+		ts::ready_skill_foe(w, foe, 'f');
 		companion_class_options.class_items = false;
 		ts::add_armor_record(w.grid.world().library(), ws::stone, 3);
 		ts::add_weapon_record(w.grid.world().library(), ws::block,

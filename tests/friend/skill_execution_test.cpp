@@ -14,6 +14,7 @@
 #include "objs/ireg_game_object.h"
 #include "support/captured_output.h"
 #include "support/party_world.h"
+#include "support/skill_world.h"
 
 #include <gtest/gtest.h>
 
@@ -43,22 +44,8 @@ public:
 		clear_class_state();
 		saved_game = game_type;
 		game_type = BLACK_GATE;
-		for (Actor* a : {static_cast<Actor*>(&w.avatar()), static_cast<Actor*>(&w.follower(1)),
-		                 static_cast<Actor*>(&w.follower(2))}) {
-			a->set_property_value(Actor::strength, 20);
-			a->set_property_value(Actor::health, 20);
-			a->set_property_value(Actor::exp, 0);
-			for (const int flag : {1, 7, 8, 9}) {
-				a->clear_flag(flag);
-			}
-		}
-		if (foe == nullptr) {
-			foe = w.grid.add_npc(w.grid.mark('f'));
-		}
-		foe->set_npc_num(40);
-		foe->set_alignment(Actor::hostile);
-		foe->set_property_value(Actor::strength, 10);
-		foe->set_property_value(Actor::health, 10);
+		ts::ready_party_for_skills(w, 2);
+		ts::ready_skill_foe(w, foe, 'f');
 		cls.npc_number = 1;
 	}
 	void TearDown() override {
