@@ -176,4 +176,23 @@ TEST_F(Class_ai, SlowsAndTimedFlagsAroundASave) {
 	EXPECT_FALSE(foe->get_flag(Flag::asleep)) << "ran out meanwhile";
 }
 
+// A missed blow on a companion in a counter stance is answered at once and
+// without a hit roll; without the stance nothing happens.
+TEST_F(Class_ai, AMissOnACounterStanceStrikesBack) {
+	Actor& fighter = w.follower(2);
+	hold(fighter, ws::tall, 3);
+	counter_strike(foe.get(), &fighter);
+	EXPECT_EQ(foe->property_value(Actor::health), 10) << "no stance";
+	add_stat_bonus(&fighter, 1004, 1, 10000, 60);
+	const int frame = fighter.get_framenum();
+	counter_strike(foe.get(), &fighter);
+	EXPECT_LT(foe->property_value(Actor::health), 10) << "struck back";
+	EXPECT_NE(fighter.get_framenum(), frame);
+	EXPECT_FALSE(is_counter_strike(&fighter)) << "only while it runs";
+	const int left = foe->property_value(Actor::health);
+	foe->move(foe->get_tile_pos().x + 1, foe->get_tile_pos().y, 0);
+	counter_strike(foe.get(), &fighter);
+	EXPECT_EQ(foe->property_value(Actor::health), left) << "out of reach";
+}
+
 } // namespace
