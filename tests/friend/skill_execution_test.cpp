@@ -370,6 +370,26 @@ TEST_F(Skill_execution, StrikesWithoutAWeaponAreRefusedYetKeepTheirSelfBonuses) 
 	EXPECT_TRUE(guards.empty());
 }
 
+TEST_F(Skill_execution, AUseIsToldToTheGuestsOnlyWhileConnected) {
+	Friend_session& session = friend_session();
+	session.reset();
+	Class_skill flag = use_of(2, 2, 0);
+	flag.flag = 9;
+	ASSERT_TRUE(perform(flag));
+	EXPECT_TRUE(session.get_packets().empty());
+	clear_class_state();
+	session.set_role(1);
+	session.set_connected(true);
+	ASSERT_TRUE(perform(flag));
+	ASSERT_EQ(session.get_packets().size(), 1u);
+	EXPECT_EQ(session.get_packets()[0].kind, 33);
+	EXPECT_EQ(session.get_packets()[0].bytes, (std::vector<uint8_t>{1, 0, 99, 0}));
+	EXPECT_EQ(session.get_packets()[0].peer, -1) << "to every guest";
+	EXPECT_FALSE(perform(flag)) << "cooling down";
+	EXPECT_EQ(session.get_packets().size(), 1u) << "a refusal tells nobody";
+	session.reset();
+}
+
 TEST_F(Skill_execution, TheSkillUsedBlobCarriesNPCAndSkillLowBytesFirst) {
 	EXPECT_EQ(skill_used_payload(10, 72), (std::vector<uint8_t>{0x0A, 0x00, 0x48, 0x00}));
 	EXPECT_EQ(skill_used_payload(300, 513), (std::vector<uint8_t>{0x2C, 0x01, 0x01, 0x02}));
