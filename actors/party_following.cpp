@@ -46,10 +46,9 @@ bool outside_view_axis(int t, int scroll, int size) {
 	return wrap_tile(t - scroll) >= size;
 }
 
-// A door (shut or open) on the tile or on one beside it: whoever stands
-// there stands in the doorway, in the way of those passing and of a click
-// on the door.
-bool in_doorway(const Tile_pos& tile) {
+} // namespace
+
+bool stands_in_doorway(const Tile_pos& tile) {
 	Game_object_vector near;
 	Game_object::search_nearby_at(near, tile, c_any_shapenum, 4, 0);
 	for (const Game_object* obj : near) {
@@ -66,6 +65,7 @@ bool in_doorway(const Tile_pos& tile) {
 	return false;
 }
 
+namespace {
 // A free tile within 3 tiles of the leader that is in no doorway and where
 // no other member of the party is going, near both the leader (on its side
 // of the door) and the follower; the follower's own tile when there is
@@ -88,7 +88,7 @@ Tile_pos clear_of_doorways(Actor& follower, const Tile_pos& leader_tile, const T
 	for (int dy = -3; dy <= 3; ++dy) {
 		for (int dx = -3; dx <= 3; ++dx) {
 			Tile_pos t(wrap_tile(leader_tile.x + dx), wrap_tile(leader_tile.y + dy), leader_tile.z);
-			if ((dx == 0 && dy == 0) || in_doorway(t) || taken(t) || follower.tile_is_blocked(t, &own_tile, 0)) {
+			if ((dx == 0 && dy == 0) || stands_in_doorway(t) || taken(t) || follower.tile_is_blocked(t, &own_tile, 0)) {
 				continue;
 			}
 			const int d = std::max(std::abs(dx), std::abs(dy)) + own_tile.distance(t);
@@ -124,7 +124,16 @@ void set_party_following(Actor* leader) {
 			continue;
 		}
 		if (schedule == Actor::follow_avatar_schedule) {
-			member->trail_leader(leader);
+			// A member that came in following (a loaded party) has the
+			// number but no schedule yet: without one nothing steps it once
+			// its walk is over, and it stands wherever that left it until
+			// the leader walks again.
+			if (member->get_schedule() == nullptr) {
+				member->change_schedule(Actor::follow_avatar_schedule);
+			}
+			if (member->get_action() == nullptr) {
+				member->trail_leader(leader);
+			}
 		} else {
 			member->change_schedule(Actor::follow_avatar_schedule);
 		}
@@ -171,7 +180,7 @@ void Actor::trail_leader(Actor* leader) {
 	// nobody stays in a doorway: a file through a door, or past one, leaves
 	// followers there.
 	const bool leader_arrived = !leader_walks || leader->destination_tile() == leader_tile;
-	if (party_or_avatar && leader_arrived && in_doorway(own_tile)) {
+	if (party_or_avatar && leader_arrived && stands_in_doorway(own_tile)) {
 		// Found by a path: the way out of a doorway may lead through it.
 		const Tile_pos spot = clear_of_doorways(*this, leader_tile, own_tile);
 		if (!(spot == own_tile) && walk_to_tile_by_path(own_tile, spot, std::max(leader->get_frame_time(), 100), 0, 0, 3)) {

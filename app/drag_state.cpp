@@ -908,6 +908,7 @@ bool Drag_state::drop_at(int x, int y) {
 		placed = drop_on_map(x, y, piece.get());
 	}
 	if (!placed) {
+		keep_what_stacks_took(piece.get());
 		return false;
 	}
 	Game_object* container = on != nullptr ? on->get_container() : target;
@@ -940,6 +941,19 @@ bool Drag_state::drop_at(int x, int y) {
 	}
 	object->change_quantity(-quantity);
 	return false;
+}
+
+void Drag_state::keep_what_stacks_took(const Game_object* piece) {
+	if (piece == nullptr || piece == object.get() || !object) {
+		return;
+	}
+	// A refused piece may have topped up a stack of the destination before
+	// the refusal: that much leaves the source stack, the rest of the piece
+	// goes with the refusal.
+	const int taken = quantity - piece->get_quantity();
+	if (taken > 0) {
+		object->change_quantity(-taken);
+	}
 }
 
 bool Drag_state::drop_on_gump(int x, int y, Game_object* piece, Gump* on) {
@@ -983,14 +997,6 @@ bool Drag_state::drop_on_gump(int x, int y, Game_object* piece, Gump* on) {
 		possible_theft = true;
 	}
 	if (!on->add(piece, gx, gy, hot_x, hot_y, false, true)) {
-		if (piece != object.get()) {
-			// What the destination's stacks took of the piece leaves the
-			// source stack; the rest of the piece goes with the refusal.
-			const int taken = quantity - piece->get_quantity();
-			if (taken > 0) {
-				object->change_quantity(-taken);
-			}
-		}
 		flash(pointer_not_taken);
 		return false;
 	}
@@ -1039,11 +1045,24 @@ bool Drag_state::drop_on_map(int x, int y, Game_object* piece) {
 	if (roof <= highest) {
 		highest = roof - 1;
 	}
+	// What the pointer is on takes the piece first (a drop on the Avatar goes
+	// into its pack): the held picture's hot spot lies off the pointer by
+	// where the object was taken hold of, and may cover the ground beside.
+	Game_object* aimed = gwin->object_at_screen_point(x, y);
 	if (paint_x != -1000) {
 		x = paint_x;
 		y = paint_y;
 	}
 	Game_object* under = gwin->object_at_screen_point(x, y);
+	if (aimed != nullptr && aimed != under && aimed != object.get() && aimed != piece) {
+		if (!check_weight(piece, aimed)) {
+			return false;
+		}
+		if (aimed->accept_dropped(piece)) {
+			possible_theft = true;
+			return true;
+		}
+	}
 	bool placed = false;
 	if (under == nullptr || under == object.get() || under == piece) {
 		placed = try_lifts(x, y, piece, highest);
@@ -1181,6 +1200,7 @@ bool Drag_state::drop_into(Game_object* destination, int spot, int amount) {
 		}
 	}
 	if (!placed) {
+		keep_what_stacks_took(piece.get());
 		put_back();
 		return false;
 	}

@@ -60,6 +60,9 @@ public:
 	bool drop(int x, int y, bool moved);
 	bool drop_at(int x, int y);
 	bool drop_on_gump(int x, int y, Game_object* piece, Gump* on);
+	// After a refused piece of a stack: what the destination's stacks took
+	// of it leaves the source stack.
+	void keep_what_stacks_took(const Game_object* piece);
 	bool drop_on_map(int x, int y, Game_object* piece);
 	bool drop_on_target(Game_object* piece);
 	bool weigh_and_drop_on_target(Game_object* piece);

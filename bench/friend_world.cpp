@@ -11,6 +11,7 @@
 #include "objs/chunks.h"
 #include "objs/container_game_object.h"
 #include "support/actor_fixtures.h"
+#include "support/friend_wire.h"
 #include "world/world_map.h"
 
 #include <SDL3/SDL.h>
@@ -52,8 +53,10 @@ struct Replicated_world {
 		session.reset();
 		session.set_role(1);
 		session.set_connected(true);
+		link = std::make_unique<t::Friend_wire_link>(session, 1);
 		clear_replication_hashes();
 		replicate_chunks(false);
+		link->take();
 		for (const int index : chunks_near_players()) {
 			World_chunk* chunk = world->window().get_map()->find_chunk(index % c_num_chunks, index / c_num_chunks);
 			for (const Byte_record& record : chunk_sync_records(*chunk)) {
@@ -64,6 +67,7 @@ struct Replicated_world {
 	std::unique_ptr<t::Actor_world> world;
 	std::shared_ptr<Actor> avatar;
 	std::vector<std::shared_ptr<Container_game_object>> bags;
+	std::unique_ptr<t::Friend_wire_link> link;
 	size_t record_bytes = 0;
 };
 
@@ -77,7 +81,7 @@ void BM_ReplicationTick(benchmark::State& state) {
 	for (auto _ : state) {
 		replicate_chunks(true);
 	}
-	if (!friend_session().get_packets().empty()) {
+	if (!w.link->take_type(friend_record::blob_header).empty()) {
 		state.SkipWithError("an unchanged world sent chunks");
 	}
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * w.record_bytes));

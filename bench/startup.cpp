@@ -119,10 +119,18 @@ Child_run time_program(const std::vector<std::string>& args, const std::string& 
 	int status = 0;
 	rusage usage{};
 	if (close_window) {
+		// The program ends every wait of its start on the end signal too, so
+		// the signal waits for the first game frame to be in the log.
 		int64_t last_sent = 0;
+		bool framed = false;
 		while (wait4(pid, &status, WNOHANG, &usage) == 0) {
 			const int64_t now = monotonic_ns();
-			if (now - last_sent > 20'000'000 && catches_sigterm(pid)) {
+			if (!framed) {
+				std::ifstream in(log);
+				const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+				framed = test_support::read_start_frames(text).first_game_frame.has_value();
+			}
+			if (framed && now - last_sent > 20'000'000 && catches_sigterm(pid)) {
 				kill(pid, SIGTERM);
 				last_sent = now;
 			}

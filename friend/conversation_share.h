@@ -17,10 +17,6 @@ void share_number_prompt_end();
 void share_number_prompt_value(int value);
 // The guests hear that a conversation begins; nothing without a session.
 void share_conversation_begin();
-// The record kind of a face shown in the shared conversation (shape, frame
-// and slot).
-constexpr int face_record_kind = 19;
-
 // A guest's pending click on an object, taken once; none without a session.
 // wait_allowed false: the guest's order forbids waiting for a click.
 class Game_object;

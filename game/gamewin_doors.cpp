@@ -1,11 +1,10 @@
 // The doors the party walks through, closed once the whole party is past,
 // and the followers that a door keeps from their leader.
-#include "game/gamewin.h"
-
 #include "actors/actor.h"
 #include "files/ticks.h"
 #include "friend/friend_play.h"
 #include "friend/friend_session.h"
+#include "game/gamewin.h"
 #include "objs/chunks.h"
 #include "objs/ireg_game_object.h"
 #include "objs/tile_pos.h"
@@ -199,6 +198,9 @@ void Game_window::handle_guest_doors() {
 	}
 	const auto now = static_cast<uint32_t>(Ticks::now_ms());
 	Actor* watchers[2] = {main_actor, controlled_actor};
+	// Single play helps its followers on as well, but only a session's log
+	// tells of it: a player alone has no use for the lines.
+	const bool tells = friend_mode_active();
 	const Tile_pos leader_tile = leader->get_tile_pos();
 	Actor* party[9];
 	const int count = list_party_members(party, true);
@@ -244,12 +246,16 @@ void Game_window::handle_guest_doors() {
 		}
 		if (open_door != nullptr) {
 			if (member->walk_to_tile_by_path(at, leader_tile, 125, 0, 2, 3)) {
-				std::cout << "Friend Mode: " << member->get_name() << " walks round an open door" << std::endl;
+				if (tells) {
+					std::cout << "Friend Mode: " << member->get_name() << " walks round an open door" << std::endl;
+				}
 			} else {
 				const Tile_pos spot = World_chunk::find_free_spot_for(leader_tile, 3, *member);
 				if (spot.x != -1) {
-					std::cout << "Friend Mode: " << member->get_name() << " was boxed in by an open door"
-					          << std::endl;
+					if (tells) {
+						std::cout << "Friend Mode: " << member->get_name() << " was boxed in by an open door"
+						          << std::endl;
+					}
 					member->move(spot.x, spot.y, spot.z);
 				}
 			}
@@ -278,7 +284,9 @@ void Game_window::handle_guest_doors() {
 			if (!watched_across) {
 				continue;
 			}
-			std::cout << "Friend Mode: opening a door for " << member->get_name() << ", shut in" << std::endl;
+			if (tells) {
+				std::cout << "Friend Mode: opening a door for " << member->get_name() << ", shut in" << std::endl;
+			}
 			record_door_passage(member, obj, at);
 			use_door_for_actor(main_actor, companion_override(), member, obj);
 			break;

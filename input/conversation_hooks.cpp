@@ -63,7 +63,7 @@ void on_conversation_face(int shape, int frame, int slot) {
 	}
 	share_conversation_begin();
 	if (coop_flags().shared_conversation) {
-		session.send_numbers(face_record_kind, {shape, frame, slot});
+		session.send_face_shown(shape, frame, slot);
 		session.poll();
 	}
 }

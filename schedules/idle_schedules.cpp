@@ -1,5 +1,6 @@
 #include "actors/actor.h"
 #include "actors/actor_action.h"
+#include "actors/party_following.h"
 #include "actors/path_walk.h"
 #include "actors/pathfinder.h"
 #include "actors/pathfinder_clients.h"
@@ -229,7 +230,11 @@ void Follow_avatar_schedule::now_what() {
 		return;
 	}
 	const int leader_delay = leader->get_frame_time();
-	if (leader_delay == 0 && npc->distance_to(*leader) <= 12) {
+	// A follower whose last step came after the leader's stands where it
+	// came to: in a doorway that would be in everyone's way for good, since
+	// nothing wakes a follower of a standing leader.
+	if (leader_delay == 0 && npc->distance_to(*leader) <= 12 &&
+	    !(npc->get_flag(Ireg_game_object::in_party) && stands_in_doorway(npc->get_tile_pos()))) {
 		return;
 	}
 	if (!was_blocked) {

@@ -218,5 +218,9 @@ TEST_F(Following, ThePartyTakesUpFollowingExceptThoseFightingLoiteringWaitingOrD
 		EXPECT_EQ(members[i]->get_action() != nullptr, cases[i].walks);
 	}
 	EXPECT_EQ(typeid(*members[4]->get_schedule()), typeid(Follow_avatar_schedule));
+	// One that had the number alone (as a loaded party has it) gets the
+	// schedule that steps it on once its walk is over.
+	ASSERT_NE(members[3]->get_schedule(), nullptr);
+	EXPECT_EQ(typeid(*members[3]->get_schedule()), typeid(Follow_avatar_schedule));
 }
 } // namespace

@@ -500,3 +500,32 @@ TEST(Dev_quest_replay, TheIdleVillagePresentsOnlyChangedPictures) {
 	EXPECT_LE(same, 4u) << r.out.substr(at, r.out.find('\n', at) - at);
 }
 } // namespace
+
+namespace {
+// The first right double click of a new game walks by a found path to the
+// tile clicked, past the rails in the way, not only as far as the aimed
+// walk of the press gets.
+TEST(Dev_quest_replay, TheFirstRightDoubleClickOfANewGameWalksToTheSpotByAFoundPath) {
+	const std::string root = Engine_data::source_root;
+	const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/app/replays/first_path_walk.txt"));
+	Temp_dir dir;
+	Replay_options options = quest_options();
+	options.menu_steps = read_text(root + "/tests/app/replays/dev_quest_menu.txt");
+	options.menu_shots_dir = dir.str() + "/menu";
+	options.title_menu = true;
+	// The tile under the click, in the view the click was made in.
+	Tile_pos aimed(-1, -1, -1);
+	options.at_mark = [&aimed](Game_window& gwin, const std::string& mark) {
+		if (mark == "first_path_aimed") {
+			aimed = Tile_pos((452 / 2) / 8 + gwin.get_scrolltx(), (94 / 2) / 8 + gwin.get_scrollty(), 0);
+
+		}
+	};
+	const Child_result r = play_replay_in_child(steps, dir.str() + "/shots", options, [&](Game_window& gwin) {
+		const Tile_pos a = gwin.get_main_actor()->get_tile_pos();
+		std::cout << "avatar " << a.x << "," << a.y << " aimed " << aimed.x << "," << aimed.y << std::endl;
+		return a.distance_2d(aimed) <= 1 ? 0 : 3;
+	});
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+}
+} // namespace

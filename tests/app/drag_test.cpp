@@ -68,7 +68,11 @@ struct Drag_game {
 	ts::Synthetic_game g{DEV_GAME, 320, 200};
 	std::unique_ptr<Pointer_cursor> pointer;
 
-	Drag_game() {
+	// With the Avatar's figure, the Avatar shows and is found at its points.
+	explicit Drag_game(bool avatar_figure = false) {
+		if (avatar_figure) {
+			g.add_avatar_figure();
+		}
 		g.start();
 		pointer = std::make_unique<Pointer_cursor>(&g.window());
 		cheat = Cheat_state{};
@@ -836,4 +840,102 @@ TEST(Drag, AButtonActsOnlyWhenReleasedOverIt) {
 	}
 }
 
+} // namespace
+
+namespace {
+// A crate held by the top left of its picture, far from its hot spot at
+// the lower right, and let go with the pointer on the Avatar near the lower
+// right of its picture: the held picture then covers ground beside the
+// Avatar, but the pointer names the Avatar, whose pack takes it. An Avatar
+// that can carry no more refuses it, and it is back where it lay.
+TEST(Drag, ACrateLetGoWithThePointerOnTheAvatarGoesIntoItsPackOrBackWhenRefused) {
+	for (const bool can_carry : {true, false}) {
+		SCOPED_TRACE(can_carry ? "room in the pack" : "no strength left");
+		Drag_game h(true);
+		Actor* a = h.avatar();
+		a->set_flag(6);
+		if (!can_carry) {
+			Game_object_shared carried = make_movable_object(ws::crate, 0);
+			ASSERT_TRUE(a->add(carried.get(), true));
+			a->set_property_value(Actor::strength, 0);
+		}
+		const Tile_pos at = a->get_tile_pos();
+		Game_object_shared crate = make_movable_object(ws::crate, 0);
+		crate->move(at.x - 4, at.y - 3, 0);
+		const Tile_pos before = crate->get_tile_pos();
+		const Game_window::Rect c = h.gwin().object_screen_rect(crate.get());
+		const Game_window::Rect r = h.gwin().object_screen_rect(a);
+		// The points of each picture farthest to the upper left (the crate's)
+		// and to the lower right (the Avatar's).
+		int grab_x = -1;
+		int grab_y = -1;
+		for (int y = c.y; y < c.y + c.h; y++) {
+			for (int x = c.x; x < c.x + c.w; x++) {
+				if ((grab_x == -1 || x + y < grab_x + grab_y) && h.gwin().object_at_screen_point(x, y) == crate.get()) {
+					grab_x = x;
+					grab_y = y;
+				}
+			}
+		}
+		int drop_x = -1;
+		int drop_y = -1;
+		for (int y = r.y; y < r.y + r.h; y++) {
+			for (int x = r.x; x < r.x + r.w; x++) {
+				if (x + y > drop_x + drop_y && h.gwin().object_at_screen_point(x, y) == a) {
+					drop_x = x;
+					drop_y = y;
+				}
+			}
+		}
+		ASSERT_NE(grab_x, -1);
+		ASSERT_NE(drop_x, -1);
+		// The held picture's hot spot lies off the Avatar's picture.
+		const int hot_x = drop_x + (c.x + c.w - 1 - grab_x);
+		const int hot_y = drop_y + (c.y + c.h - 1 - grab_y);
+		ASSERT_NE(h.gwin().object_at_screen_point(hot_x, hot_y), a);
+		EXPECT_TRUE(h.drag(grab_x, grab_y, drop_x - grab_x, drop_y - grab_y));
+		if (can_carry) {
+			EXPECT_EQ(crate->get_top_owner(), a);
+			EXPECT_EQ(crate->get_chunk(), nullptr);
+		} else {
+			EXPECT_EQ(crate->get_owner(), nullptr);
+			EXPECT_EQ(crate->get_tile_pos(), before);
+		}
+		if (crate->get_owner() == nullptr && crate->get_chunk() != nullptr) {
+			Game_object_shared held;
+			crate->remove_self(&held);
+		}
+	}
+}
+} // namespace
+
+namespace {
+// Part of a stack moved into a full bag whose own stack tops up first: what
+// that stack took leaves the source, and the rest of the moved part is back
+// on the source stack. No coin is lost or made.
+TEST(Drag, PartOfAStackRefusedByAFullBagAfterToppingUpItsStackKeepsTheCoinCount) {
+	Drag_game h;
+	Game_object* coins = h.find(ws::coins);
+	ASSERT_NE(coins, nullptr);
+	const Tile_pos c = coins->get_tile_pos();
+	Game_object_shared bag_object = make_movable_object(ws::bag, 0);
+	bag_object->move(c.x - 2, c.y - 2, 0);
+	Container_game_object* bag = bag_object->to_container();
+	ASSERT_NE(bag, nullptr);
+	Game_object_shared inside = make_movable_object(ws::coins, 0);
+	inside->change_quantity(94);
+	ASSERT_TRUE(bag->add(inside.get(), true));
+	ASSERT_EQ(inside->get_quantity(), 95);
+	std::vector<Game_object_shared> filler;
+	while (bag->get_volume_used() <= bag->capacity()) {
+		filler.push_back(make_movable_object(ws::crate, 0));
+		ASSERT_TRUE(bag->add(filler.back().get(), true));
+	}
+	const auto totals = h.totals();
+	EXPECT_FALSE(h.gwin().drop_object_into(coins, nullptr, bag, -1, 20));
+	EXPECT_EQ(h.totals(), totals);
+	EXPECT_EQ(coins->get_quantity() + inside->get_quantity(), 145);
+	Game_object_shared held;
+	bag_object->remove_self(&held);
+}
 } // namespace

@@ -25,6 +25,7 @@
 #include "game/gamewin.h"
 #include "support/actor_fixtures.h"
 #include "support/captured_output.h"
+#include "support/friend_wire.h"
 #include "support/temp_dir.h"
 #include "support/usecode_recorder.h"
 #include "usecode/ucmachine.h"
@@ -45,9 +46,30 @@ public:
 	bool running = false;
 };
 
+// The session's link to the other side, and what went over it since the
+// last clear_packets (across a dropped and a new link).
+class Wire_fixture : public testing::Test {
+protected:
+	const std::vector<test_support::Wire_record>& packets() {
+		if (link) {
+			for (auto& record : link->take()) {
+				sent.push_back(std::move(record));
+			}
+		}
+		return sent;
+	}
+	void clear_packets() {
+		packets();
+		sent.clear();
+	}
+
+	std::unique_ptr<test_support::Friend_wire_link> link;
+	std::vector<test_support::Wire_record> sent;
+};
+
 // A connected host with the Avatar at (100, 100) and player 1, Ann, whose
 // companion is NPC 1 at (102, 100).
-class HostDuties : public testing::Test {
+class HostDuties : public Wire_fixture {
 protected:
 	HostDuties() : clock(80000) {
 		avatar = rules.make_avatar();
@@ -58,6 +80,7 @@ protected:
 		friend_session().reset();
 		friend_session().set_role(1);
 		friend_session().set_connected(true);
+		link = std::make_unique<test_support::Friend_wire_link>(friend_session(), 1);
 		friend_player_records()[1] = Friend_player_record{"Ann", 1, 0};
 		friend_relay_state() = Friend_relay_state{};
 		friend_host_state() = Friend_host_state{};
@@ -85,19 +108,31 @@ protected:
 	}
 	std::vector<std::vector<int>> packets_of(int type) {
 		std::vector<std::vector<int>> out;
-		for (const auto& packet : friend_session().get_packets()) {
+		for (const auto& packet : packets()) {
 			if (packet.type == type) {
-				out.push_back(packet.values);
+				out.push_back(packet.fields());
 			}
 		}
 		return out;
 	}
 	size_t blobs_of(int kind) {
 		size_t n = 0;
-		for (const auto& packet : friend_session().get_packets()) {
-			n += packet.type == Friend_session::blob_record && packet.kind == kind ? 1 : 0;
+		for (const auto& packet : packets()) {
+			n += packet.type == friend_record::blob_header && packet.word2 == kind ? 1 : 0;
 		}
 		return n;
+	}
+	// The link ends (or comes back) under the session.
+	void drop_link() {
+		friend_session().set_connected(false);
+		if (link && link->peer() != nullptr) {
+			friend_session().close_peer(*link->peer());
+		}
+		link.reset();
+	}
+	void new_link(int player) {
+		friend_session().set_connected(true);
+		link = std::make_unique<test_support::Friend_wire_link>(friend_session(), player);
 	}
 
 	Ticks::Manual_clock clock;
@@ -116,7 +151,7 @@ TEST_F(HostDuties, MovesOfThreeTilesAreGrantedAndOfFourSentBack) {
 	EXPECT_EQ(companion->get_tile_pos(), Tile_pos(105, 100, 0));
 	EXPECT_EQ(companion->get_framenum(), 2);
 	EXPECT_EQ(packets_of(friend_record::companion_position), (std::vector<std::vector<int>>{{105, 100, 0, 2, 7}}));
-	friend_session().clear_packets();
+	clear_packets();
 
 	run_host_duties(true);
 	EXPECT_TRUE(packets_of(friend_record::companion_position).empty()) << "nothing changed";
@@ -173,7 +208,7 @@ TEST_F(HostDuties, TheNpcTableGoesOutOnTheRelayTick) {
 	ASSERT_TRUE(guest_holds_world());
 	// The world's forced table, then the first relay tick finds nothing new.
 	EXPECT_EQ(blobs_of(relay_kind::actor_table), 1u);
-	friend_session().clear_packets();
+	clear_packets();
 	companion->move(102 + 9, 100, 0);
 	clock.advance(499);
 	run_host_duties(true);
@@ -183,7 +218,7 @@ TEST_F(HostDuties, TheNpcTableGoesOutOnTheRelayTick) {
 	EXPECT_EQ(blobs_of(relay_kind::actor_table), 1u);
 
 	// The link ends: the world counts as nobody's.
-	friend_session().set_connected(false);
+	drop_link();
 	run_host_duties(true);
 	EXPECT_FALSE(guest_holds_world());
 }
@@ -199,7 +234,7 @@ TEST_F(HostDuties, ChunksAndInventoriesGoOutOnTheReplicationTick) {
 	EXPECT_EQ(blobs_of(snapshot_kind::chunk), 0u);
 	EXPECT_EQ(blobs_of(snapshot_kind::inventory), 1u);
 	EXPECT_EQ(chunk_hashes().size(), 49u);
-	friend_session().clear_packets();
+	clear_packets();
 	stone->move(97, 98, 0);
 	clock.advance(249);
 	run_host_duties(true);
@@ -210,7 +245,7 @@ TEST_F(HostDuties, ChunksAndInventoriesGoOutOnTheReplicationTick) {
 	EXPECT_EQ(blobs_of(snapshot_kind::inventory), 0u);
 
 	// Without a guest the hashes go, so the next guest starts afresh.
-	friend_session().set_connected(false);
+	drop_link();
 	run_host_duties(true);
 	EXPECT_TRUE(chunk_hashes().empty());
 	EXPECT_TRUE(inventory_hashes().empty());
@@ -220,15 +255,15 @@ TEST_F(HostDuties, TheAvatarsPlaceGoesOutWhenItChanges) {
 	run_host_duties(true);
 	run_host_duties(true);
 	EXPECT_EQ(packets_of(friend_record::host_avatar_position), (std::vector<std::vector<int>>{{100, 100, 0, 0}}));
-	friend_session().clear_packets();
+	clear_packets();
 	avatar->change_frame(5);
 	run_host_duties(true);
 	EXPECT_EQ(packets_of(friend_record::host_avatar_position), (std::vector<std::vector<int>>{{100, 100, 0, 5}}));
-	friend_session().clear_packets();
-	friend_session().set_connected(false);
+	clear_packets();
+	drop_link();
 	run_host_duties(true);
 	EXPECT_TRUE(packets_of(friend_record::host_avatar_position).empty());
-	friend_session().set_connected(true);
+	new_link(1);
 	run_host_duties(true);
 	EXPECT_EQ(packets_of(friend_record::host_avatar_position).size(), 1u) << "sent again after the link came back";
 }
@@ -236,7 +271,7 @@ TEST_F(HostDuties, TheAvatarsPlaceGoesOutWhenItChanges) {
 namespace {
 // A guest with the Avatar at (100, 100) and NPCs 1 and 2 near it; the
 // notice texts 5904 to 5908 read "text N".
-class GuestDuties : public testing::Test {
+class GuestDuties : public Wire_fixture {
 protected:
 	GuestDuties() : clock(90000) {
 		avatar = rules.make_avatar();
@@ -253,6 +288,7 @@ protected:
 		friend_session().set_role(2);
 		friend_session().set_connected(true);
 		friend_session().set_host_name("Hana");
+		link = std::make_unique<test_support::Friend_wire_link>(friend_session(), 0);
 		friend_guest_state() = Friend_guest_state{};
 		friend_relay_state() = Friend_relay_state{};
 		coop_flags() = Coop_flags{};
@@ -481,18 +517,18 @@ TEST_F(GuestDuties, PredictedStepsAreConfirmedOrCorrected) {
 	run_guest_duties(true);
 	ASSERT_EQ(friend_guest_state().assigned_companion, 1);
 	EXPECT_EQ(rules.window().get_controlled_actor(), &iolo);
-	EXPECT_TRUE(friend_session().get_packets().empty()) << "standing still asks nothing";
+	EXPECT_TRUE(packets().empty()) << "standing still asks nothing";
 
 	iolo.move(106, 100, 0);
 	run_guest_duties(true);
 	iolo.move(107, 100, 0);
 	run_guest_duties(true);
 	run_guest_duties(true);
-	const auto& packets = friend_session().get_packets();
-	ASSERT_EQ(packets.size(), 2u);
-	EXPECT_EQ(packets[0].type, friend_record::position);
-	EXPECT_EQ(packets[0].values, (std::vector<int>{106, 100, 0, iolo.get_framenum(), 1}));
-	EXPECT_EQ(packets[1].values, (std::vector<int>{107, 100, 0, iolo.get_framenum(), 2}));
+	const auto& steps = packets();
+	ASSERT_EQ(steps.size(), 2u);
+	EXPECT_EQ(steps[0].type, friend_record::position);
+	EXPECT_EQ(steps[0].fields(), (std::vector<int>{106, 100, 0, iolo.get_framenum(), 1}));
+	EXPECT_EQ(steps[1].fields(), (std::vector<int>{107, 100, 0, iolo.get_framenum(), 2}));
 	ASSERT_EQ(friend_guest_state().predicted_steps.size(), 2u);
 
 	auto host_says = [](int x, int y, int frame, int step) {
@@ -514,14 +550,14 @@ TEST_F(GuestDuties, PredictedStepsAreConfirmedOrCorrected) {
 	ASSERT_EQ(friend_guest_state().predicted_steps.size(), 1u);
 
 	// The host has it elsewhere: it goes there, and no new request follows.
-	friend_session().clear_packets();
+	clear_packets();
 	host_says(105, 101, 2, 2);
 	const std::string moved = test_support::printed_by([] { run_guest_duties(true); });
 	EXPECT_NE(moved.find("Friend Mode: host put us at 105,101,0 from 107,100,0 (step 2, sent 2)"), std::string::npos)
 	    << moved;
 	EXPECT_EQ(iolo.get_tile_pos(), Tile_pos(105, 101, 0));
 	EXPECT_EQ(iolo.get_framenum(), 2);
-	EXPECT_TRUE(friend_session().get_packets().empty());
+	EXPECT_TRUE(packets().empty());
 }
 
 TEST_F(GuestDuties, AtMostSixtyFourStepsWaitForTheHost) {

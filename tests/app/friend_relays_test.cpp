@@ -18,6 +18,8 @@
 #include "support/captured_output.h"
 #include "usecode/ucmachine.h"
 
+#include "support/friend_wire.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -47,6 +49,7 @@ protected:
 		friend_relay_state() = Friend_relay_state{};
 		coop_flags() = Coop_flags{};
 		friend_session().reset();
+		link = std::make_unique<test_support::Friend_wire_link>(friend_session(), 0, false);
 	}
 	~FriendRelays() override {
 		friend_relay_state() = Friend_relay_state{};
@@ -62,14 +65,15 @@ protected:
 	// The blobs of one kind that went out since the last call, oldest first.
 	std::vector<Bytes> sent(int kind) {
 		std::vector<Bytes> out;
-		for (const auto& packet : friend_session().get_packets()) {
-			if (packet.type == Friend_session::blob_record && packet.kind == kind) {
-				out.push_back(packet.bytes);
+		for (const auto& packet : link->take_type(friend_record::blob_header)) {
+			if (packet.word2 == kind) {
+				out.push_back(packet.payload);
 			}
 		}
-		friend_session().clear_packets();
 		return out;
 	}
+	// A link to one peer; the session is in no role, so everything goes there.
+	std::unique_ptr<test_support::Friend_wire_link> link;
 	Actor& npc(int i) { return *npcs[static_cast<size_t>(i - 1)]; }
 
 	Ticks::Manual_clock clock;
@@ -206,11 +210,11 @@ TEST_F(FriendRelays, TrackedCreaturesAreSentWhenTheyMove) {
 	send_creature_positions();
 	wolf->change_frame(3);
 	send_creature_positions();
-	const auto& packets = friend_session().get_packets();
+	const auto packets = link->take();
 	ASSERT_EQ(packets.size(), 2u);
 	EXPECT_EQ(packets[0].type, friend_record::object_position);
-	EXPECT_EQ(packets[0].values, (std::vector<int>{7, 120, 130, 1, 0}));
-	EXPECT_EQ(packets[1].values, (std::vector<int>{7, 120, 130, 1, 3}));
+	EXPECT_EQ(packets[0].fields(), (std::vector<int>{7, 120, 130, 1, 0}));
+	EXPECT_EQ(packets[1].fields(), (std::vector<int>{7, 120, 130, 1, 3}));
 	EXPECT_EQ(tracked[7], pack_creature_position(120, 130, 1, 3));
 	EXPECT_EQ(tracked[7], 120u + (130u << 16) + (uint64_t{1} << 32) + (uint64_t{3} << 40));
 }

@@ -37,6 +37,8 @@
 
 #include <SDL3/SDL_events.h>
 #include <SDL3/SDL_keyboard.h>
+#include "support/friend_wire.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -338,21 +340,23 @@ TEST(Hotkeys, AGuestAsksForTheCompanionPickerOnceUntilItShows) {
 	friend_session().set_role(2);
 	friend_session().set_connected(true);
 	friend_session().set_companions_offered(true);
+	test_support::Friend_wire_link host(friend_session(), 0);
 	for (int i = 0; i < 2; ++i) {
 		SDL_Event j = hotkeys_key_event(SDL_SCANCODE_J);
 		EXPECT_TRUE(handle_hotkeys(j)) << "press " << i;
 	}
-	const auto& sent = friend_session().get_outbox();
+	const auto sent = host.take();
 	ASSERT_EQ(sent.size(), 1u) << "one request until the picker has shown";
-	EXPECT_EQ(sent[0].kind, 12);
-	EXPECT_EQ(sent[0].payload, std::string(1, '\1'));
+	EXPECT_EQ(sent[0].type, friend_record::blob_header);
+	EXPECT_EQ(sent[0].word2, 12);
+	EXPECT_EQ(sent[0].payload, std::vector<uint8_t>{1});
 	EXPECT_FALSE(friend_session().companions_offered());
 	// Shown: the next press asks again; with a hold set it is refused.
 	hotkey_state().companion_picker_requested = false;
 	h.gwin().set_usecode_hold(true);
 	SDL_Event j = hotkeys_key_event(SDL_SCANCODE_J);
 	EXPECT_TRUE(handle_hotkeys(j));
-	EXPECT_EQ(friend_session().get_outbox().size(), 1u);
+	EXPECT_TRUE(host.take().empty());
 	EXPECT_EQ(h.flashes(), 1) << "refused while the host's conversation holds";
 }
 
@@ -373,6 +377,7 @@ TEST(Hotkeys, AGuestStepsThroughTheHostsAnswersAndSendsTheChosenOne) {
 	Hotkey_game h;
 	friend_session().set_role(2);
 	friend_session().set_player_number(3);
+	test_support::Friend_wire_link host(friend_session(), 0, false);
 	Conversation& conv = h.gwin().get_usecode()->get_conversation();
 	conv.add_answer_text("name");
 	conv.add_answer_text("job");
@@ -380,7 +385,7 @@ TEST(Hotkeys, AGuestStepsThroughTheHostsAnswersAndSendsTheChosenOne) {
 	conv.show_answers();
 	SDL_Event space = hotkeys_key_event(SDL_SCANCODE_SPACE);
 	EXPECT_FALSE(handle_hotkeys(space)) << "the guest's own Space, with nothing targeted, goes on";
-	EXPECT_TRUE(friend_session().get_outbox().empty()) << "without the usecode hold the keys are the guest's own";
+	EXPECT_TRUE(host.take().empty()) << "without the usecode hold the keys are the guest's own";
 	targeting_action_calls().clear();
 	h.gwin().set_usecode_hold(true);
 	struct Step {
@@ -397,9 +402,11 @@ TEST(Hotkeys, AGuestStepsThroughTheHostsAnswersAndSendsTheChosenOne) {
 	}
 	space = hotkeys_key_event(SDL_SCANCODE_SPACE);
 	EXPECT_TRUE(handle_hotkeys(space));
-	ASSERT_EQ(friend_session().get_outbox().size(), 1u);
-	EXPECT_EQ(friend_session().get_outbox()[0].kind, Friend_session::answer_choice_kind);
-	EXPECT_EQ(friend_session().get_outbox()[0].payload, "3:bye");
+	const auto chosen = host.take_type(friend_record::text_header);
+	ASSERT_EQ(chosen.size(), 1u);
+	EXPECT_EQ(chosen[0].flag, 7) << "an answer choice";
+	EXPECT_EQ(chosen[0].word3, 3) << "the choosing player";
+	EXPECT_EQ(chosen[0].text, "bye");
 	EXPECT_TRUE(targeting_action_calls().empty()) << "E and Space went to the conversation, not to targeting";
 	conv.close();
 }
@@ -564,9 +571,10 @@ TEST(Hotkeys, ShiftTabSwitchesCompanionControlOnTheHost) {
 	EXPECT_TRUE(handle_hotkeys(e));
 	EXPECT_EQ(steered(), avatar) << "the host has the Avatar again";
 	friend_session().set_role(2);
+	test_support::Friend_wire_link host(friend_session(), 0, false);
 	e = hotkeys_key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT);
 	EXPECT_TRUE(handle_hotkeys(e)) << "the players' overlay takes it";
-	EXPECT_TRUE(friend_session().get_outbox().empty()) << "no request without a link";
+	EXPECT_TRUE(host.take().empty()) << "no request without a link";
 	EXPECT_EQ(steered(), avatar);
 	e = hotkeys_key_event(SDL_SCANCODE_TAB, SDL_KMOD_LSHIFT | SDL_KMOD_LCTRL);
 	friend_session().set_role(1);

@@ -102,14 +102,17 @@ namespace {
 // A walk by a found path leads the party as a walk by the keys does: the
 // followers come through the doorway with the Avatar and stand round it
 // where it stops (a file of them, as through any door), none left behind
-// the wall nor standing in the doorway.
+// the wall nor standing in the doorway; also when it stops a tile or two
+// past the door and the last of the file steps into the doorway after the
+// Avatar's last step.
 TEST(Mouse_replay, ARightDoubleClickLeadsThePartyThroughTheOpenDoor) {
 	const std::string root = Engine_data::source_root;
 	const Synthetic_game_numbers n = synthetic_game_numbers(DEV_GAME);
 	const int wall_x = n.base_x + synthetic_game_wall::dx;
 	const int door_y = n.base_y + synthetic_game_wall::door_dy;
-	{
-		const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/app/replays/party_path_walk.txt"));
+	for (const char* replay : {"party_path_walk.txt", "party_door_stop.txt"}) {
+		SCOPED_TRACE(replay);
+		const std::vector<Replay_step> steps = parse_replay(read_text(root + "/tests/app/replays/" + replay));
 		Temp_dir dir;
 		const std::string shots = dir.str() + "/shots";
 		const Child_result r = play_replay_in_child(steps, shots, {}, [&](Game_window& gwin) {

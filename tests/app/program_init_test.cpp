@@ -27,6 +27,7 @@
 #include "support/child_process.h"
 #include "support/dev_game_art.h"
 #include "support/engine_data_folder.h"
+#include "support/friend_wire.h"
 #include "support/scene_fixtures.h"
 #include "support/game_list_fixtures.h"
 #include "support/golden_picture.h"
@@ -480,7 +481,9 @@ TEST_F(Program_init, SetsTheGameUpAndJoinsUnderTheUnnamedPlayersName) {
 	// The engine's own messages, which name the unnamed player.
 	data_folder = Engine_data::built_data_dir;
 	write_config();
-	const Child_result r = run({"--bg", "--friend-join", "192.0.2.7"}, [] {
+	// A port of this machine where nobody listens: the join is refused at once.
+	const std::string port = std::to_string(test_support::free_tcp_port());
+	const Child_result r = run({"--bg", "--friend-join", "127.0.0.1", "--friend-port", port}, [] {
 		const Friend_session& s = friend_session();
 		Game_window* gwin = Game_window::get_instance();
 		std::cout << "name=" << s.get_player_name() << "|expected=" << Message_table::message_text(5728)
@@ -490,9 +493,10 @@ TEST_F(Program_init, SetsTheGameUpAndJoinsUnderTheUnnamedPlayersName) {
 		return 0;
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.err;
-	EXPECT_TRUE(has(r.out, "name=Traveller|expected=Traveller|password=|target=192.0.2.7|port=1992|identity=1|avatar=1"))
+	EXPECT_TRUE(has(r.out, "name=Traveller|expected=Traveller|password=|target=127.0.0.1|port=" + port +
+	                           "|identity=1|avatar=1"))
 	    << r.out;
-	EXPECT_TRUE(has(r.out, "Friend Mode: joining 192.0.2.7:1992")) << r.out;
+	EXPECT_TRUE(has(r.err, "Friend Mode: could not connect to 127.0.0.1:" + port)) << r.err;
 }
 
 TEST_F(Program_init, MapImagesAreWrittenForEverySuperchunkOfTheChosenMap) {

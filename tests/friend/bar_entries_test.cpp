@@ -17,6 +17,7 @@
 #include "shapes/message_table.h"
 #include "support/captured_output.h"
 #include "support/class_blob_fixtures.h"
+#include "support/friend_wire.h"
 #include "support/party_world.h"
 #include "world/timer_queue.h"
 
@@ -81,7 +82,20 @@ public:
 	std::string last_notice() {
 		return notice_queue().entries.empty() ? std::string("(none)") : notice_queue().entries.back().text;
 	}
-	const std::vector<Friend_session::Sent_packet>& sent() { return friend_session().get_packets(); }
+	struct Sent {
+		int kind;
+		Bytes bytes;
+	};
+	// The blobs that reached the far end of the link since the last call.
+	static std::vector<Sent> blobs(ts::Friend_wire_link& link) {
+		std::vector<Sent> out;
+		for (const ts::Wire_record& r : link.take()) {
+			if (r.type == friend_record::blob_header) {
+				out.push_back({r.word2, r.payload});
+			}
+		}
+		return out;
+	}
 
 	Ticks::Manual_clock clock{100000};
 	ts::Party_world w{{"@12345678.", "..........", "....s....."}};
@@ -169,25 +183,28 @@ TEST_F(Bar_entries, RefusalsAndMarksFromTheHost) {
 
 TEST_F(Bar_entries, AGuestsRequestIsConsumedAndRefusalsGoBackToItsPlayer) {
 	friend_session().set_role(1);
+	ts::Friend_wire_link two(friend_session(), 2);
+	ts::Friend_wire_link three(friend_session(), 3);
 	EXPECT_FALSE(check_guest_skill(30, ts::skill_request_blob(12, 2, 0, false), 2));
 	EXPECT_TRUE(check_guest_skill(31, {12}, 2));
-	EXPECT_TRUE(sent().empty()) << "too short: nothing done";
+	EXPECT_TRUE(blobs(two).empty()) << "too short: nothing done";
 
 	const std::string log = ts::printed_by([&] { EXPECT_TRUE(check_guest_skill(31, ts::skill_request_blob(12, 0, 60, true), 2)); });
 	EXPECT_EQ(log, "Friend Class: refused a guest's skill (refused)\n") << "the player steers no companion";
-	ASSERT_EQ(sent().size(), 1u);
-	EXPECT_EQ(sent()[0].kind, 34);
-	EXPECT_EQ(sent()[0].peer, 2);
-	EXPECT_EQ(sent()[0].bytes, ts::refusal_blob(6037, {}));
+	std::vector<Sent> got = blobs(two);
+	ASSERT_EQ(got.size(), 1u);
+	EXPECT_EQ(got[0].kind, 34);
+	EXPECT_EQ(got[0].bytes, ts::refusal_blob(6037, {}));
+	EXPECT_TRUE(blobs(three).empty()) << "to that player alone";
 	EXPECT_EQ(skill_target.lock(), nullptr) << "cleared on every path";
 	EXPECT_FALSE(skill_target_forced);
 
 	w.window().get_tqueue()->pause(clock.now());
 	ts::printed_by([&] { check_guest_skill(31, ts::skill_request_blob(12, 2, 0, false), 3); });
 	w.window().get_tqueue()->resume(clock.now());
-	ASSERT_EQ(sent().size(), 2u);
-	EXPECT_EQ(sent()[1].bytes, ts::refusal_blob(6017, {})) << "the game is paused";
-	EXPECT_EQ(sent()[1].peer, 3);
+	got = blobs(three);
+	ASSERT_EQ(got.size(), 1u);
+	EXPECT_EQ(got[0].bytes, ts::refusal_blob(6017, {})) << "the game is paused";
 }
 
 TEST_F(Bar_entries, ACompanionsEntriesAreItsSkillsWithTheirWaitsAndLevels) {
@@ -270,13 +287,15 @@ TEST_F(Bar_entries, AnAttackOnAFriendlyPersonIsConfirmedByASecondClick) {
 
 TEST_F(Bar_entries, AGuestsClickGoesToTheHostAsARequest) {
 	friend_session().set_role(2);
+	ts::Friend_wire_link host(friend_session(), 0);
 	const Bar_entry entry = build_bar_entries(&w.follower(1))[0];
 	w.window().set_player_target(stranger.get());
 	w.window().toggle_combat();
 	ts::printed_by([&] { bar_click(entry, 0, &w.follower(1)); });
-	ASSERT_EQ(sent().size(), 1u);
-	EXPECT_EQ(sent()[0].kind, 31);
-	EXPECT_EQ(sent()[0].bytes, ts::skill_request_blob(12, 0, 60, true));
+	const std::vector<Sent> got = blobs(host);
+	ASSERT_EQ(got.size(), 1u);
+	EXPECT_EQ(got[0].kind, 31);
+	EXPECT_EQ(got[0].bytes, ts::skill_request_blob(12, 0, 60, true));
 	EXPECT_EQ(shared_wait_seconds(1), 5) << "until the host answers";
 	EXPECT_EQ(skill_wait_seconds(1, 12), 0) << "not performed here";
 	w.window().toggle_combat();

@@ -1,9 +1,14 @@
-// The session's queues, flags and outbox as the game side uses them: packed
+// The session's queues, flags and links as the game side uses them: packed
 // positions handed out unpacked, every queue oldest first, blobs over the
 // limit refused both ways, one-shot marks and a reset that forgets it all.
 #include "friend/friend_session.h"
 
+#include "support/captured_output.h"
+#include "support/friend_wire.h"
+
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -137,15 +142,24 @@ TEST_F(FriendSession, PlayerQueuesAndOneShotMarks) {
 }
 
 TEST_F(FriendSession, BlobsOverTheLimitAreRefusedBothWays) {
+	session.set_role(1);
+	test_support::Friend_wire_link two(session, 2);
+	test_support::Friend_wire_link three(session, 3);
 	std::vector<uint8_t> at_limit(friend_blob_limit, 0x5a);
 	EXPECT_TRUE(session.send_blob(9, at_limit, 2, -1));
 	at_limit.push_back(0);
-	EXPECT_FALSE(session.send_blob(9, at_limit));
-	ASSERT_EQ(session.get_packets().size(), 1u);
-	EXPECT_EQ(session.get_packets()[0].type, Friend_session::blob_record);
-	EXPECT_EQ(session.get_packets()[0].kind, 9);
-	EXPECT_EQ(session.get_packets()[0].peer, 2);
-	EXPECT_EQ(session.get_packets()[0].bytes.size(), friend_blob_limit);
+	{
+		test_support::Captured_stderr err;
+		EXPECT_FALSE(session.send_blob(9, at_limit));
+		EXPECT_EQ(err.text(), "Friend Mode: blob too large (16777217 bytes)\n");
+	}
+	const auto got = two.take();
+	ASSERT_EQ(got.size(), 1u);
+	EXPECT_EQ(got[0].type, friend_record::blob_header);
+	EXPECT_EQ(got[0].word2, 9);
+	EXPECT_EQ(static_cast<uint32_t>(got[0].word1), 0x01000000u);
+	EXPECT_EQ(got[0].payload.size(), friend_blob_limit);
+	EXPECT_TRUE(three.take().empty()) << "addressed to player 2 alone; the refused one went nowhere";
 
 	EXPECT_FALSE(session.queue_blob(Friend_blob{30, 0, at_limit}));
 	EXPECT_TRUE(session.queue_blob(Friend_blob{30, 0, {1}}));
@@ -160,33 +174,45 @@ TEST_F(FriendSession, BlobsOverTheLimitAreRefusedBothWays) {
 	EXPECT_FALSE(session.take_blob(blob));
 }
 
-TEST_F(FriendSession, TypedSendsKeepTheirFieldsInOrder) {
+TEST_F(FriendSession, TypedSendsGoToTheirPlayerAndRemovalEndsALink) {
+	session.set_role(1);
+	test_support::Friend_wire_link three(session, 3);
+	test_support::Friend_wire_link four(session, 4);
 	session.send_companion_position(10, 20, 2, 7, 3, 41);
 	session.send_object_position(5, 1, 2, 3, 4);
-	session.add_peer(3);
-	session.add_peer(3);
-	session.add_peer(4);
-	session.remove_player(3);
-	const auto& packets = session.get_packets();
-	ASSERT_EQ(packets.size(), 3u);
-	EXPECT_EQ(packets[0].type, friend_record::companion_position);
-	EXPECT_EQ(packets[0].values, (std::vector<int>{10, 20, 2, 7, 41}));
-	EXPECT_EQ(packets[0].peer, 3);
-	EXPECT_EQ(packets[1].type, friend_record::object_position);
-	EXPECT_EQ(packets[1].values, (std::vector<int>{5, 1, 2, 3, 4}));
-	EXPECT_EQ(packets[2].type, friend_record::removed);
-	EXPECT_EQ(packets[2].peer, 3);
-	EXPECT_EQ(session.get_peers(), std::vector<int>{4});
+	{
+		test_support::Captured_stdout out;
+		session.remove_player(3);
+		session.remove_player(3);
+		session.remove_player(8);
+		EXPECT_EQ(out.text(), "Friend Mode: removing player 3\n") << "once, and nothing for a number nobody has";
+	}
+	const auto to_three = three.take();
+	ASSERT_EQ(to_three.size(), 3u);
+	EXPECT_EQ(to_three[0].type, friend_record::companion_position);
+	EXPECT_EQ(to_three[0].fields(), (std::vector<int>{10, 20, 2, 7, 41}));
+	EXPECT_EQ(to_three[1].type, friend_record::object_position);
+	EXPECT_EQ(to_three[1].fields(), (std::vector<int>{5, 1, 2, 3, 4}));
+	EXPECT_EQ(to_three[2].type, friend_record::removed);
+	EXPECT_EQ(to_three[2].word2, 0) << "removed, not the end of hosting";
+	const auto to_four = four.take();
+	ASSERT_EQ(to_four.size(), 1u);
+	EXPECT_EQ(to_four[0].type, friend_record::object_position);
+	// The removed player's link ends with the next pass, its queue written.
+	session.poll();
+	EXPECT_EQ(session.accepted_players(), std::vector<int>{4});
 }
 
-TEST_F(FriendSession, ResetForgetsQueuesFlagsAndPackets) {
-	session.add_peer(1);
-	session.set_player_limit(4);
-	session.set_peer_name(1, "Ann");
+TEST_F(FriendSession, ResetForgetsQueuesFlagsAndPeersButKeepsTheSettings) {
+	session.set_role(1);
+	session.max_guests = 4;
+	session.session_number = 77;
+	session.own_name = "Hana";
+	test_support::Friend_wire_link ann(session, 1);
+	ann.peer()->name = "Ann";
 	session.set_offered_companions({1, 2});
 	session.set_offers_complete(true);
 	session.set_companion_unavailable();
-	session.send_blob(1, {1});
 	session.queue_world_request(1);
 	session.queue_blob(Friend_blob{1, 1, {1}});
 	session.queue_int_list({1});
@@ -194,15 +220,18 @@ TEST_F(FriendSession, ResetForgetsQueuesFlagsAndPackets) {
 	Friend_tile_record record;
 	session.queue_tile_record(Friend_session::Tile_queue::object_position, record, 0);
 	EXPECT_EQ(session.player_name(1), "Ann");
+	EXPECT_EQ(session.player_name(0), "Hana");
 
 	session.reset();
-	EXPECT_FALSE(session.has_peers());
-	EXPECT_EQ(session.get_player_limit(), 0);
+	EXPECT_TRUE(session.peers.empty());
+	EXPECT_EQ(session.get_role(), 0);
+	EXPECT_EQ(session.max_guests, 4);
+	EXPECT_EQ(session.session_number, 77u);
+	EXPECT_EQ(session.own_name, "Hana");
 	EXPECT_EQ(session.player_name(1), "");
 	EXPECT_TRUE(session.get_offered_companions().empty());
-	EXPECT_FALSE(session.offers_complete());
+	EXPECT_FALSE(session.get_offers_complete());
 	EXPECT_FALSE(session.take_companion_unavailable());
-	EXPECT_TRUE(session.get_packets().empty());
 	int player = 0;
 	EXPECT_FALSE(session.take_world_request(player));
 	Friend_blob blob;
@@ -212,4 +241,15 @@ TEST_F(FriendSession, ResetForgetsQueuesFlagsAndPackets) {
 	Link_end how;
 	EXPECT_FALSE(session.take_host_gone(how));
 	EXPECT_FALSE(session.take_object_position(record));
+	// The far end sees its link closed.
+	char byte = 0;
+	for (int i = 0; i < 1000; ++i) {
+		const int32_t r = ann.far_end().receive(&byte, 1);
+		if (r != 0) {
+			EXPECT_LT(r, 0);
+			return;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	ADD_FAILURE() << "the link stayed open after the reset";
 }

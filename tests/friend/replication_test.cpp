@@ -12,6 +12,7 @@
 #include "objs/container_game_object.h"
 #include "support/actor_fixtures.h"
 #include "support/captured_output.h"
+#include "support/friend_wire.h"
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
@@ -40,13 +41,18 @@ class Replication : public ::testing::Test {
 protected:
 	Replication() {
 		friend_session().reset();
+		friend_session().set_role(1);
+		friend_session().set_connected(true);
+		link = std::make_unique<test_support::Friend_wire_link>(friend_session(), 1);
 		clear_replication_hashes();
 		map().read_superchunk(0);
 		avatar = world.make_avatar();
 		avatar->move(tile(home_cx, 8), tile(home_cy, 8), 0);
 	}
 	~Replication() override {
+		link.reset();
 		friend_session().reset();
+		friend_session().set_role(0);
 		clear_replication_hashes();
 	}
 
@@ -56,14 +62,15 @@ protected:
 	// The blobs of a kind that went out since the last call.
 	std::vector<Bytes> sent(int kind) {
 		std::vector<Bytes> out;
-		for (const Friend_session::Sent_packet& p : friend_session().get_packets()) {
-			if (p.type == Friend_session::blob_record && p.kind == kind) {
-				out.push_back(p.bytes);
+		for (const test_support::Wire_record& r : link->take()) {
+			if (r.type == friend_record::blob_header && r.word2 == kind) {
+				out.push_back(r.payload);
 			}
 		}
-		friend_session().clear_packets();
 		return out;
 	}
+
+	std::unique_ptr<test_support::Friend_wire_link> link;
 
 	Actor_world world;
 	std::shared_ptr<Actor> avatar;

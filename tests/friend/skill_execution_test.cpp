@@ -13,6 +13,7 @@
 #include "objs/container_game_object.h"
 #include "objs/ireg_game_object.h"
 #include "support/captured_output.h"
+#include "support/friend_wire.h"
 #include "support/party_world.h"
 #include "support/skill_world.h"
 
@@ -373,20 +374,25 @@ TEST_F(Skill_execution, StrikesWithoutAWeaponAreRefusedYetKeepTheirSelfBonuses) 
 TEST_F(Skill_execution, AUseIsToldToTheGuestsOnlyWhileConnected) {
 	Friend_session& session = friend_session();
 	session.reset();
+	session.set_role(1);
 	Class_skill flag = use_of(2, 2, 0);
 	flag.flag = 9;
+	ASSERT_FALSE(session.connected());
 	ASSERT_TRUE(perform(flag));
-	EXPECT_TRUE(session.get_packets().empty());
 	clear_class_state();
-	session.set_role(1);
-	session.set_connected(true);
-	ASSERT_TRUE(perform(flag));
-	ASSERT_EQ(session.get_packets().size(), 1u);
-	EXPECT_EQ(session.get_packets()[0].kind, 33);
-	EXPECT_EQ(session.get_packets()[0].bytes, (std::vector<uint8_t>{1, 0, 99, 0}));
-	EXPECT_EQ(session.get_packets()[0].peer, -1) << "to every guest";
-	EXPECT_FALSE(perform(flag)) << "cooling down";
-	EXPECT_EQ(session.get_packets().size(), 1u) << "a refusal tells nobody";
+	{
+		ts::Friend_wire_link guest(session, 1);
+		ts::Friend_wire_link other(session, 2);
+		ASSERT_TRUE(perform(flag));
+		for (ts::Friend_wire_link* link : {&guest, &other}) {
+			const std::vector<ts::Wire_record> got = link->take_type(friend_record::blob_header);
+			ASSERT_EQ(got.size(), 1u) << "to every guest";
+			EXPECT_EQ(got[0].word2, 33);
+			EXPECT_EQ(got[0].payload, (std::vector<uint8_t>{1, 0, 99, 0}));
+		}
+		EXPECT_FALSE(perform(flag)) << "cooling down";
+		EXPECT_TRUE(guest.take().empty()) << "a refusal tells nobody";
+	}
 	session.reset();
 }
 

@@ -13,11 +13,14 @@
 #include "game/gamewin.h"
 #include "objs/chunks.h"
 #include "support/captured_output.h"
+#include "support/friend_wire.h"
 #include "support/save_fixtures.h"
 #include "support/synthetic_game.h"
 #include "support/zip_writer.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -40,18 +43,23 @@ protected:
 		host_session();
 	}
 	void TearDown() override {
+		links.clear();
 		friend_session().reset();
 		clear_replication_hashes();
 		set_guest_holds_world(false);
 		game.reset();
 	}
 
-	static void host_session() {
+	// A host with two guests, players 1 and 2, each on a link of its own.
+	void host_session() {
+		links.clear();
 		Friend_session& session = friend_session();
 		session.reset();
 		session.set_role(1);
 		session.set_connected(true);
-		session.add_peer(guest_player);
+		for (const int player : {guest_player, 2}) {
+			links.push_back(std::make_unique<ts::Friend_wire_link>(session, player));
+		}
 		clear_replication_hashes();
 		set_guest_holds_world(false);
 	}
@@ -67,15 +75,40 @@ protected:
 		return found.size() == 1 ? found[0] : nullptr;
 	}
 
-	// The payloads of the blobs that went out, with their kinds, in order.
-	std::vector<Friend_session::Sent_packet> blobs() {
-		std::vector<Friend_session::Sent_packet> out;
-		for (const Friend_session::Sent_packet& p : friend_session().get_packets()) {
-			if (p.type == Friend_session::blob_record) {
-				out.push_back(p);
+	// A blob that went out: its kind, its payload and to whom (-1 to all).
+	struct Sent_blob {
+		int kind = 0;
+		int peer = 0;
+		Bytes bytes;
+	};
+
+	// The blobs that went out since the last call, player 1's in order and
+	// then those only player 2 got; one that both got went to all.
+	std::vector<Sent_blob> blobs() {
+		std::vector<std::vector<Sent_blob>> got(links.size());
+		for (size_t i = 0; i < links.size(); ++i) {
+			for (ts::Wire_record& r : links[i]->take_type(friend_record::blob_header)) {
+				got[i].push_back({r.word2, static_cast<int>(i) + 1, std::move(r.payload)});
 			}
 		}
-		friend_session().clear_packets();
+		std::vector<Sent_blob> out;
+		for (size_t i = 0; i < got.size(); ++i) {
+			for (Sent_blob& blob : got[i]) {
+				bool seen_before = false;
+				bool to_all = true;
+				for (size_t j = 0; j < got.size(); ++j) {
+					const bool there = std::any_of(got[j].begin(), got[j].end(), [&](const Sent_blob& other) {
+						return other.kind == blob.kind && other.bytes == blob.bytes;
+					});
+					to_all = to_all && (j == i || there);
+					seen_before = seen_before || (j < i && there);
+				}
+				if (!seen_before) {
+					blob.peer = to_all && got.size() > 1 ? -1 : blob.peer;
+					out.push_back(std::move(blob));
+				}
+			}
+		}
 		return out;
 	}
 
@@ -92,12 +125,13 @@ protected:
 	static bool world_file_left() { return file_exists(world_transfer::file_name); }
 
 	std::unique_ptr<ts::Synthetic_game> game;
+	std::vector<std::unique_ptr<ts::Friend_wire_link>> links;
 };
 } // namespace
 
 TEST_F(World_transfer, TheWorldGoesOutAsOneSavedGameAndBecomesTheReference) {
 	std::string log;
-	std::vector<Friend_session::Sent_packet> sent;
+	std::vector<Sent_blob> sent;
 	{
 		ts::Captured_stdout out;
 		world_transfer::send_world(guest_player);
@@ -105,7 +139,7 @@ TEST_F(World_transfer, TheWorldGoesOutAsOneSavedGameAndBecomesTheReference) {
 		sent = blobs();
 	}
 	ASSERT_FALSE(sent.empty());
-	const Friend_session::Sent_packet& world = sent.front();
+	const Sent_blob& world = sent.front();
 	EXPECT_EQ(world.kind, world_transfer::world_kind);
 	EXPECT_EQ(world.peer, guest_player);
 	ASSERT_GT(world.bytes.size(), 80u);
@@ -146,12 +180,18 @@ TEST_F(World_transfer, ASecondWorldFirstSendsTheChangesSinceTheFirst) {
 	const Tile_pos home = bag_home();
 	moved->move(home.x + 1, home.y, 0);
 	world_transfer::send_world(2);
-	const std::vector<Friend_session::Sent_packet> sent = blobs();
-	ASSERT_GE(sent.size(), 2u);
-	EXPECT_EQ(sent[0].kind, snapshot_kind::chunk);
-	EXPECT_EQ(sent[0].peer, -1);
-	EXPECT_EQ(sent[1].kind, world_transfer::world_kind);
-	EXPECT_EQ(sent[1].peer, 2);
+	// The chunk's change goes to every guest before the new guest's world.
+	const std::vector<Sent_blob> sent = blobs();
+	const auto of_kind = [&](int kind) {
+		return std::find_if(sent.begin(), sent.end(), [&](const Sent_blob& b) { return b.kind == kind; });
+	};
+	const auto chunk = of_kind(snapshot_kind::chunk);
+	const auto world = of_kind(world_transfer::world_kind);
+	ASSERT_NE(chunk, sent.end());
+	ASSERT_NE(world, sent.end());
+	EXPECT_LT(chunk, world);
+	EXPECT_EQ(chunk->peer, -1);
+	EXPECT_EQ(world->peer, 2);
 }
 
 TEST_F(World_transfer, AGuestRestoresTheHostsWorldInPlaceOfItsOwn) {

@@ -3,13 +3,13 @@
 #include "actors/actor.h"
 #include "actors/npc_actor.h"
 #include "files/ticks.h"
+#include "friend/friend_session.h"
 #include "game/gamewin.h"
 #include "objs/ireg_game_object.h"
 #include "support/grid_world.h"
 #include "support/party_fixtures.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +19,14 @@ using test_support::Grid_world;
 using test_support::Toggle_door;
 
 namespace {
+// Friend Mode's role (0 off, 1 host) for one case.
+struct Session_role {
+	explicit Session_role(int role) { friend_session().set_role(role); }
+	~Session_role() { friend_session().set_role(0); }
+	Session_role(const Session_role&) = delete;
+	Session_role& operator=(const Session_role&) = delete;
+};
+
 // Two rooms and a third beyond, parted by the doors D (x 106) and E (x 110);
 // the Avatar and two members in the west room.
 struct Door_world {
@@ -75,10 +83,10 @@ TEST(PartyDoors, TheDoorClosesOnceTheLastMemberHasCrossedAndTheDoorwayIsEmpty) {
 	};
 	auto stranger = w.party.stranger(Tile_pos(110, 101, 0), "Finn");
 	const std::vector<Move> moves = {
-	    {w.avatar.get(), Tile_pos(108, 103, 0), false},   // the others are still coming
-	    {w.iolo.get(), Tile_pos(108, 102, 0), false},     // Shamino still is
-	    {w.shamino.get(), Tile_pos(106, 104, 0), false},  // in the doorway, not across
-	    {w.shamino.get(), Tile_pos(108, 104, 0), true},   // all through
+	    {w.avatar.get(), Tile_pos(108, 103, 0), false},  // the others are still coming
+	    {w.iolo.get(), Tile_pos(108, 102, 0), false},    // Shamino still is
+	    {w.shamino.get(), Tile_pos(106, 104, 0), false}, // in the doorway, not across
+	    {w.shamino.get(), Tile_pos(108, 104, 0), true},  // all through
 	};
 	for (const Move& m : moves) {
 		SCOPED_TRACE(m.who->get_name());
@@ -204,30 +212,35 @@ TEST(FollowerRescue, AFollowerShutInBehindTheLeadersDoorGetsItOpened) {
 	    {"not following", 104, 107, Actor::wait_schedule, false},
 	    {"the door 3 tiles off", 103, 107, Actor::follow_avatar_schedule, false},
 	};
-	for (const Case& c : cases) {
-		SCOPED_TRACE(c.what);
-		Door_world w;
-		w.shamino->remove_self();
-		w.avatar->move(c.leader_x, 103, 0);
-		w.iolo->move(c.member_x, 103, 0);
-		w.iolo->set_schedule_type(c.schedule);
-		testing::internal::CaptureStdout();
-		w.gwin().update_guest_doors();
-		w.clock.advance(2499);
-		w.gwin().update_guest_doors();
-		EXPECT_FALSE(w.door->is_open());
-		w.clock.advance(1);
-		w.gwin().update_guest_doors();
-		EXPECT_EQ(testing::internal::GetCapturedStdout(),
-		          c.opens ? "Friend Mode: opening a door for Iolo, shut in\n" : "");
-		EXPECT_EQ(w.door->is_open(), c.opens);
-		ASSERT_EQ(w.gwin().get_door_records().size(), c.opens ? 1u : 0u);
-		if (c.opens) {
-			// The door closes again behind it once it is through.
-			EXPECT_EQ(w.gwin().get_door_records()[0].actor.lock().get(), w.iolo.get());
-			w.iolo->move(108, 102, 0);
+	// The rescue runs in single play as well; only a host tells of it.
+	for (const int role : {0, 1}) {
+		for (const Case& c : cases) {
+			SCOPED_TRACE(c.what);
+			SCOPED_TRACE(role);
+			Session_role session(role);
+			Door_world w;
+			w.shamino->remove_self();
+			w.avatar->move(c.leader_x, 103, 0);
+			w.iolo->move(c.member_x, 103, 0);
+			w.iolo->set_schedule_type(c.schedule);
+			testing::internal::CaptureStdout();
+			w.gwin().update_guest_doors();
+			w.clock.advance(2499);
 			w.gwin().update_guest_doors();
 			EXPECT_FALSE(w.door->is_open());
+			w.clock.advance(1);
+			w.gwin().update_guest_doors();
+			EXPECT_EQ(testing::internal::GetCapturedStdout(),
+			          c.opens && role != 0 ? "Friend Mode: opening a door for Iolo, shut in\n" : "");
+			EXPECT_EQ(w.door->is_open(), c.opens);
+			ASSERT_EQ(w.gwin().get_door_records().size(), c.opens ? 1u : 0u);
+			if (c.opens) {
+				// The door closes again behind it once it is through.
+				EXPECT_EQ(w.gwin().get_door_records()[0].actor.lock().get(), w.iolo.get());
+				w.iolo->move(108, 102, 0);
+				w.gwin().update_guest_doors();
+				EXPECT_FALSE(w.door->is_open());
+			}
 		}
 	}
 }
@@ -266,7 +279,8 @@ TEST(FollowerRescue, AFollowerBesideAnOpenDoorWalksRoundItOrIsSetDownByTheLeader
 	         "#.......L#",
 	         "##########",
 	     },
-	     "Friend Mode: Iolo walks round an open door\n", false},
+	     "Friend Mode: Iolo walks round an open door\n",
+	     false},
 	    {"walled in",
 	     {
 	         "##########",
@@ -275,30 +289,35 @@ TEST(FollowerRescue, AFollowerBesideAnOpenDoorWalksRoundItOrIsSetDownByTheLeader
 	         "#...#..L.#",
 	         "##########",
 	     },
-	     "Friend Mode: Iolo was boxed in by an open door\n", true},
+	     "Friend Mode: Iolo was boxed in by an open door\n",
+	     true},
 	};
-	for (const Case& c : cases) {
-		SCOPED_TRACE(c.what);
-		Ticks::Manual_clock clock(10000);
-		Grid_world grid;
-		grid.lay(c.picture, 100, 100);
-		grid.window().set_view_size(320, 200);
-		grid.window().set_scroll(90, 90);
-		Grid_party party(grid);
-		auto avatar = party.avatar(grid.mark('L'));
-		const Tile_pos start = grid.mark('M');
-		auto iolo = party.member(start, "Iolo");
-		testing::internal::CaptureStdout();
-		grid.window().update_guest_doors();
-		clock.advance(2500);
-		grid.window().update_guest_doors();
-		EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
-		if (c.moved) {
-			EXPECT_LE(iolo->get_tile_pos().distance_2d(avatar->get_tile_pos()), 3);
-		} else {
-			EXPECT_EQ(iolo->get_tile_pos(), start);
-			ASSERT_NE(iolo->get_action(), nullptr);
-			EXPECT_EQ(iolo->get_frame_time(), 125);
+	for (const int role : {0, 1}) {
+		for (const Case& c : cases) {
+			SCOPED_TRACE(c.what);
+			SCOPED_TRACE(role);
+			Session_role session(role);
+			Ticks::Manual_clock clock(10000);
+			Grid_world grid;
+			grid.lay(c.picture, 100, 100);
+			grid.window().set_view_size(320, 200);
+			grid.window().set_scroll(90, 90);
+			Grid_party party(grid);
+			auto avatar = party.avatar(grid.mark('L'));
+			const Tile_pos start = grid.mark('M');
+			auto iolo = party.member(start, "Iolo");
+			testing::internal::CaptureStdout();
+			grid.window().update_guest_doors();
+			clock.advance(2500);
+			grid.window().update_guest_doors();
+			EXPECT_EQ(testing::internal::GetCapturedStdout(), role != 0 ? c.line : "");
+			if (c.moved) {
+				EXPECT_LE(iolo->get_tile_pos().distance_2d(avatar->get_tile_pos()), 3);
+			} else {
+				EXPECT_EQ(iolo->get_tile_pos(), start);
+				ASSERT_NE(iolo->get_action(), nullptr);
+				EXPECT_EQ(iolo->get_frame_time(), 125);
+			}
 		}
 	}
 }

@@ -31,6 +31,8 @@
 #include "usecode/conversation.h"
 #include "usecode/ucmachine.h"
 
+#include "support/friend_wire.h"
+
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>
@@ -305,17 +307,20 @@ TEST_F(Action_choices, AFaceHandsTheLeadBackOnce) {
 	EXPECT_EQ(remembered_conversation_companion(), nullptr);
 
 	friend_session().set_role(2);
+	test_support::Friend_wire_link host(friend_session(), 0, false);
 	on_conversation_face(300, 1, 0);
 	EXPECT_EQ(gwin.get_controlled_actor(), w.member.get()) << "a guest keeps its companion";
-	EXPECT_TRUE(friend_session().get_outbox().empty()) << "nothing is shared without sharing";
+	EXPECT_TRUE(host.take().empty()) << "nothing is shared without sharing";
 	gwin.set_controlled_actor(nullptr);
 
 	friend_session().set_role(1);
+	test_support::Friend_wire_link guest(friend_session(), 1);
 	coop_flags().shared_conversation = true;
 	on_conversation_face(300, 4, 1);
-	ASSERT_EQ(friend_session().get_outbox().size(), 1U);
-	EXPECT_EQ(friend_session().get_outbox()[0].kind, 19);
-	EXPECT_EQ(friend_session().get_outbox()[0].payload, "300,4,1");
+	const auto faces = guest.take();
+	ASSERT_EQ(faces.size(), 1U);
+	EXPECT_EQ(faces[0].type, friend_record::face_shown);
+	EXPECT_EQ(faces[0].fields(), (std::vector<int>{300, 4, 1}));
 }
 
 // A companion steered under the override keeps the lead when the
@@ -344,14 +349,18 @@ TEST_F(Action_choices, AnswersOfOtherPlayersInTheirColours) {
 	hint_line().paused_seen = true;
 	Friend_session& session = friend_session();
 	session.set_role(1);
+	test_support::Friend_wire_link guest(session, 3);
 	coop_flags().shared_conversation = true;
 	friend_player_records()[3].name = "Cara";
 	session.queue_answer_text(3, "Bye");   // matches no shown answer
 	session.queue_answer_text(9, "Name");  // nobody of that number
 	session.queue_answer_text(3, "Job");
 	process_answer_choices();
-	ASSERT_EQ(session.get_outbox().size(), 1U) << "forwarded once";
-	EXPECT_EQ(session.get_outbox()[0].payload, "3:Job");
+	const auto forwarded = guest.take_type(friend_record::text_header);
+	ASSERT_EQ(forwarded.size(), 1U) << "forwarded once";
+	EXPECT_EQ(forwarded[0].flag, 7);
+	EXPECT_EQ(forwarded[0].word3, 3);
+	EXPECT_EQ(forwarded[0].text, "Job");
 	ASSERT_EQ(notice_queue().entries.size(), 1U);
 	EXPECT_EQ(notice_queue().entries.back().text, "#5384:Cara:Job");
 	const int colour = gwin.get_pal()->closest_colour(63, 58, 10, 224);

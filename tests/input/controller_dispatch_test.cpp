@@ -44,6 +44,8 @@
 #include "usecode/ucmachine.h"
 
 #include <SDL3/SDL_gamepad.h>
+#include "support/friend_wire.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -477,6 +479,7 @@ TEST_F(Controller_dispatch, UnpluggingThePadClosesItsRing) {
 TEST_F(Controller_dispatch, AGuestAnswersInTheHostsConversation) {
 	friend_session().set_role(2);
 	friend_session().set_player_number(3);
+	test_support::Friend_wire_link host(friend_session(), 0, false);
 	gwin().set_usecode_hold(true);
 	Conversation& conv = gwin().get_usecode()->get_conversation();
 	conv.add_answer("name");
@@ -494,11 +497,12 @@ TEST_F(Controller_dispatch, AGuestAnswersInTheHostsConversation) {
 	press(bound(ca::TARGET_THING));
 	press(bound(ca::TARGET_PERSON));
 	EXPECT_EQ(conv.get_highlighted(), first);
-	const size_t sent = friend_session().get_outbox().size();
+	host.take();
 	press(bound(ca::TARGET_ACT));
-	ASSERT_EQ(friend_session().get_outbox().size(), sent + 1);
-	EXPECT_EQ(friend_session().get_outbox().back().payload,
-	          "3:" + conv.get_answers()[static_cast<size_t>(conv.get_highlighted())]);
+	const auto chosen = host.take_type(friend_record::text_header);
+	ASSERT_EQ(chosen.size(), 1u);
+	EXPECT_EQ(chosen[0].word3, 3);
+	EXPECT_EQ(chosen[0].text, conv.get_answers()[static_cast<size_t>(conv.get_highlighted())]);
 	EXPECT_TRUE(player_order_calls().empty());
 	// Not among the conversation's buttons: the ordinary row.
 	press(bound(ca::HOLD_FOLLOW));

@@ -793,7 +793,8 @@ Bytes title_background() {
 
 // The title menu's and character creation's pictures (mainshp.flx in the
 // patch folder, over the synthetic game's), and the palette both are shown
-// in (intropal.dat entry 6): the development game's own.
+// in (intropal.dat entry 6) and the loading screen's (entry 2): the
+// development game's own.
 void write_dev_menus(const std::filesystem::path& folder) {
 	std::vector<Bytes> shapes(13);
 	shapes[2] = title_background();
@@ -811,7 +812,10 @@ void write_dev_menus(const std::filesystem::path& folder) {
 	}
 	shapes[11] = rle_shape_entry(sexes);
 	write_bytes(folder / "patch" / "mainshp.flx", flex_file(shapes));
+	// Entry 2 is the loading screen's, shown before the world's first
+	// frame: in the game's own colours too, not the synthetic game's.
 	std::vector<Bytes> palettes(7);
+	palettes[2] = dev_palette();
 	palettes[6] = dev_palette();
 	write_bytes(folder / "patch" / "intropal.dat", flex_file(palettes));
 }

@@ -8,6 +8,7 @@
 #include "friend/replication.h"
 #include "friend/world_transfer.h"
 #include "seeds.h"
+#include "support/friend_wire.h"
 #include "support/save_fixtures.h"
 #include "support/shape_fixtures.h"
 #include "support/synthetic_game.h"
@@ -28,12 +29,14 @@ Bytes sent_world(int level) {
 	session.reset();
 	session.set_role(1);
 	session.set_connected(true);
-	session.add_peer(1);
-	world_transfer::send_world(1);
 	Bytes world;
-	for (const Friend_session::Sent_packet& p : session.get_packets()) {
-		if (p.type == Friend_session::blob_record && p.kind == world_transfer::world_kind) {
-			world = p.bytes;
+	{
+		test_support::Friend_wire_link link(session, 1);
+		world_transfer::send_world(1);
+		for (const test_support::Wire_record& r : link.take_type(friend_record::blob_header)) {
+			if (r.word2 == world_transfer::world_kind) {
+				world = r.payload;
+			}
 		}
 	}
 	session.reset();
