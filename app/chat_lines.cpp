@@ -13,7 +13,7 @@ namespace {
 constexpr int overlay_group = 8;
 } // namespace
 
-void clear_notices() {
+void clear_notices_and_hints() {
 	Notice_queue& queue = notice_queue();
 	queue.entries.clear();
 	queue.dirty = true;

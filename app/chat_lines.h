@@ -9,7 +9,7 @@ struct Line_layer;
 
 // Empties the notices and the hint line, and asks the next unpaused frame
 // to put the target line back.
-void clear_notices();
+void clear_notices_and_hints();
 
 // The line painter of the notices and of the chat log: the lines in the
 // menu font, one under the other, in the layer of the record (made again

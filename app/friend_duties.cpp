@@ -5,10 +5,16 @@
 #include "app/party_queries.h"
 #include "files/ticks.h"
 #include "app/run_program.h"
-#include "friend/bar_entries.h"
 #include "friend/coop_interface.h"
 #include "friend/format_message.h"
+#include "friend/blob_kinds.h"
+#include "friend/blob_receivers.h"
 #include "friend/friend_play.h"
+#include "friend/notices.h"
+#include "audio/audio.h"
+#include "game/effects.h"
+#include "schedules/combat_schedule.h"
+#include "usecode/keyring.h"
 #include "friend/player_orders.h"
 #include "friend/friend_session.h"
 #include "friend/player_records.h"
@@ -21,6 +27,7 @@
 #include "usecode/ucmachine.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <vector>
 
@@ -149,6 +156,84 @@ void send_avatar_position(const Game_window& gwin) {
 		                                           state.avatar_frame);
 	}
 }
+
+// A guest's request to follow the Avatar or its player: 2 and 3 a menu
+// opening and closing, 0 "off", anything else "on".
+void take_follow_request(Game_window& gwin, int player, Friend_player_record& record, const Byte_record& payload) {
+	const uint8_t request = payload.empty() ? 0 : payload[0];
+	const char* text = request == 2 ? "menu open" : request == 3 ? "menu closed" : request == 0 ? "Y: off" : "Y: on";
+	std::cout << "Friend Mode: " << record.name << " asks to follow (" << text << ")" << std::endl;
+	if (request == 2) {
+		if (!record.following && gwin.in_combat()) {
+			set_companion_following(player, true, true, false);
+			record.follow_by_menu = true;
+		}
+	} else if (request == 3) {
+		if (record.follow_by_menu) {
+			record.follow_by_menu = false;
+			set_companion_following(player, false, true, false);
+		}
+	} else {
+		record.follow_by_menu = false;
+		set_companion_following(player, request != 0, true, true);
+	}
+}
+
+// Where each kind a host takes goes, with the sending player.
+struct Host_route {
+	int kind;
+	void (*receive)(int player, const Byte_record& payload);
+};
+const Host_route host_routes[] = {
+    {blob_kind::move_item, move_item_for_guest},
+    {blob_kind::pick_up, pick_up_for_guest},
+    {blob_kind::cancel_pick_up, return_held_item},
+    {blob_kind::use_item, use_item_for_guest},
+    {blob_kind::companion_request, [](int player, const Byte_record&) { advertise_companions(player); }},
+    {blob_kind::attack, check_guest_attack},
+    {blob_kind::journal_change, check_guest_journal_note},
+    {blob_kind::note_mark, apply_guest_note_mark},
+    {blob_kind::player_states, [](int player, const Byte_record& p) { apply_player_busy(p, player); }},
+    {blob_kind::purchase, purchase_for_guest},
+    // No inventory snapshots are kept yet, so none is forgotten first.
+    {blob_kind::shop_ended, [](int player, const Byte_record&) { force_replication(player); }},
+    {blob_kind::speech, check_guest_speech},
+    {blob_kind::keyring, check_guest_keyring},
+    {blob_kind::container_layout, [](int, const Byte_record& p) { apply_container_layout(p); }},
+};
+
+// The guests' blobs, oldest first; one from a player the host has no
+// record of is dropped, as is a kind a guest does not send.
+void take_guest_blobs(Game_window& gwin) {
+	Friend_session& session = friend_session();
+	auto& records = friend_player_records();
+	Friend_blob blob;
+	while (session.take_blob(blob)) {
+		const auto found = records.find(blob.sender);
+		if (found == records.end()) {
+			continue;
+		}
+		const int player = blob.sender;
+		const Byte_record& payload = blob.payload;
+		if (check_guest_skill(blob.kind, payload, player) || !blob_taken_by(blob.kind, true)) {
+			continue;
+		}
+		Friend_player_record& record = found->second;
+		if (blob.kind == blob_kind::hold) {
+			take_follow_request(gwin, player, record, payload);
+			continue;
+		}
+		if (blob.kind == blob_kind::attack && record.following) {
+			set_companion_following(player, false, false, true);
+		}
+		for (const Host_route& route : host_routes) {
+			if (route.kind == blob.kind) {
+				route.receive(player, payload);
+				break;
+			}
+		}
+	}
+}
 } // namespace
 
 Friend_host_state& friend_host_state() {
@@ -156,11 +241,13 @@ Friend_host_state& friend_host_state() {
 	return state;
 }
 
-// So far the pass serves world and move requests, relays the ready state
-// and the NPC table, replicates the chunks and inventories, and sends the
-// companions', the Avatar's and the tracked creatures' places; admitting
-// players, companion picks, blobs, activations and the autosave come with
-// the play code that does them.
+// So far the pass ends a pause told to the guests, serves world requests,
+// sends a restored world to every guest, makes the record of an admitted
+// player, relays the ready state and the NPC table, replicates the chunks
+// and inventories, takes the guests' blobs and move requests, and sends
+// the companions', the Avatar's and the tracked creatures' places;
+// departures, companion picks, activations and the autosave come with the
+// play code that does them.
 void run_host_duties(bool full) {
 	Game_window* gwin = Game_window::get_instance();
 	if (gwin == nullptr) {
@@ -169,9 +256,29 @@ void run_host_duties(bool full) {
 	Friend_session& session = friend_session();
 	Friend_host_state& state = friend_host_state();
 	const uint32_t now = static_cast<uint32_t>(Ticks::now_ms());
-	serve_world_requests(*gwin, full);
-	expire_emote_frames();
 	const bool connected = session.connected();
+	Coop_flags& flags = coop_flags();
+	if (flags.host_told_paused) {
+		if (connected) {
+			session.send_host_paused(false, -1);
+		}
+		flags.host_told_paused = false;
+	}
+	serve_world_requests(*gwin, full);
+	// A restored game goes to every guest again.
+	Friend_play_state& play = friend_play_state();
+	if (play.world_reloaded) {
+		play.world_reloaded = false;
+		if (connected) {
+			set_guest_holds_world(false);
+			send_world(-1);
+		}
+	}
+	int joined = 0;
+	if (session.take_joined_player(joined)) {
+		friend_player_records().try_emplace(joined, session.player_name(joined), -1, 0);
+	}
+	expire_emote_frames();
 	if (connected && guest_holds_world()) {
 		send_host_ready_state(false);
 		if (reached(now, state.relay_ticks)) {
@@ -189,6 +296,7 @@ void run_host_duties(bool full) {
 		clear_replication_hashes();
 		state.avatar_x = state.avatar_y = state.avatar_lift = state.avatar_frame = -1;
 	}
+	take_guest_blobs(*gwin);
 	serve_move_requests(*gwin);
 	send_companion_positions(*gwin);
 	if (connected) {
@@ -209,13 +317,13 @@ constexpr int message_host_stopped = 5907;
 constexpr int message_link_lost = 5908;
 constexpr int message_companion_unavailable = 5914;
 constexpr uint32_t quit_delay_ms = 4000;
-constexpr int kind_vitals = 22;
 constexpr int party_member_flag = 6;
 constexpr int flag_avatar_held = 16;
 
-void apply_host_ready(Game_window& gwin, const Byte_record& payload) {
+void apply_host_ready(const Byte_record& payload) {
 	coop_flags().host_busy = !payload.empty() && payload[0] != 0;
-	Actor* avatar = gwin.get_main_actor();
+	Game_window* gwin = Game_window::get_instance();
+	Actor* avatar = gwin != nullptr ? gwin->get_main_actor() : nullptr;
 	if (payload.size() < 2 || avatar == nullptr) {
 		return;
 	}
@@ -226,7 +334,7 @@ void apply_host_ready(Game_window& gwin, const Byte_record& payload) {
 		} else {
 			avatar->clear_flag(flag_avatar_held);
 		}
-		gwin.set_all_dirty();
+		gwin->set_all_dirty();
 	}
 }
 
@@ -252,37 +360,108 @@ void apply_vitals(const Byte_record& payload) {
 	}
 }
 
-void apply_blob(Game_window& gwin, const Friend_blob& blob) {
-	if (apply_class_blob(blob.kind, blob.payload)) {
+// A hit text over an actor: the actor's reference, then the damage and
+// the health left (signed 16 bits each).
+void show_hit_text(const Byte_record& payload) {
+	uint64_t pos = 0;
+	Game_object* obj = read_object_ref5(payload.data(), payload.size(), pos);
+	const auto damage = static_cast<int16_t>(read_u16le(payload.data(), payload.size(), pos));
+	const auto left = static_cast<int16_t>(read_u16le(payload.data(), payload.size(), pos));
+	Game_window* gwin = Game_window::get_instance();
+	Effect_list* fx = gwin != nullptr ? gwin->get_effects() : nullptr;
+	if (obj == nullptr || obj->to_actor() == nullptr || read_past_end(pos, payload.size()) || !show_hits ||
+	    fx == nullptr) {
 		return;
 	}
-	switch (blob.kind) {
-	case relay_kind::party_states:
-		apply_party_states(blob.payload);
-		break;
-	case relay_kind::player_busy:
-		apply_player_busy(blob.payload, 0);
-		break;
-	case kind_vitals:
-		apply_vitals(blob.payload);
-		break;
-	case relay_kind::hold_flag:
-		apply_hold_flag(blob.payload);
-		break;
-	case relay_kind::host_ready:
-		apply_host_ready(gwin, blob.payload);
-		break;
-	case snapshot_kind::chunk:
-		apply_chunk_snapshot(blob.payload);
-		break;
-	case snapshot_kind::inventory:
-		apply_inventory_snapshot(blob.payload);
-		break;
-	default:
-		// The world, snapshots and the other kinds come with their appliers.
-		break;
+	char text[32];
+	std::snprintf(text, sizeof text, "-%d(%d)", damage, left);
+	fx->remove_text(obj);
+	fx->add_text(text, obj);
+}
+
+// A sound effect: its number and a flag byte, the tile after a flag not 0.
+void play_host_sound(const Byte_record& payload) {
+	uint64_t pos = 0;
+	const int sfx = read_u16le(payload.data(), payload.size(), pos);
+	Audio* audio = Audio::get_ptr();
+	if (payload.size() < 3 || audio == nullptr) {
+		return;
+	}
+	const uint8_t placed = payload[2];
+	pos = 3;
+	if (placed == 0) {
+		audio->play_sound_effect(sfx, AUDIO_MAX_VOLUME);
+		return;
+	}
+	const int x = read_u16le(payload.data(), payload.size(), pos);
+	const int y = read_u16le(payload.data(), payload.size(), pos);
+	if (payload.size() < 8) {
+		return;
+	}
+	audio->play_sound_effect_at(sfx, x, y, payload[7], AUDIO_MAX_VOLUME);
+}
+
+// The host's keyring: byte 0, a 16-bit count and the keys.
+void apply_host_keyring(const Byte_record& payload) {
+	if (payload.size() < 3 || payload[0] != 0) {
+		return;
+	}
+	uint64_t pos = 1;
+	const size_t count = read_u16le(payload.data(), payload.size(), pos);
+	Game_window* gwin = Game_window::get_instance();
+	Usecode_machine* usecode = gwin != nullptr ? gwin->get_usecode() : nullptr;
+	if (payload.size() < 3 + 2 * count || usecode == nullptr) {
+		return;
+	}
+	Key_ring& ring = usecode->get_keyring();
+	ring.clear();
+	for (size_t i = 0; i < count; ++i) {
+		ring.add(read_u16le(payload.data(), payload.size(), pos));
 	}
 }
+
+// Where each kind a guest takes goes.
+struct Guest_route {
+	int kind;
+	void (*receive)(const Byte_record& payload);
+};
+const Guest_route guest_routes[] = {
+    {blob_kind::world, load_host_world},
+    {blob_kind::chunk, apply_chunk_snapshot},
+    {blob_kind::inventory, apply_inventory_snapshot},
+    {blob_kind::bark, show_host_bark},
+    {blob_kind::party_states, apply_party_states},
+    {blob_kind::weather, apply_host_weather},
+    {blob_kind::creatures, apply_host_creatures},
+    {blob_kind::journal, apply_host_journal},
+    {blob_kind::note_list, apply_note_list},
+    {blob_kind::player_states, [](const Byte_record& p) { apply_player_busy(p, 0); }},
+    {blob_kind::music, apply_host_music},
+    {blob_kind::projectile, show_host_projectile},
+    {blob_kind::sprite_effect, show_host_sprite_effect},
+    {blob_kind::vitals, apply_vitals},
+    {blob_kind::hit_text, show_hit_text},
+    {blob_kind::sound_effect, play_host_sound},
+    {blob_kind::global_flags, apply_global_flags},
+    {blob_kind::players_roster, apply_players_roster},
+    {blob_kind::notice, receive_notice},
+    {blob_kind::hold, apply_hold_flag},
+    {blob_kind::host_ready, apply_host_ready},
+    {blob_kind::barge, apply_host_barge_motion},
+    {blob_kind::npc_table, apply_npc_off_map},
+    {blob_kind::keyring, apply_host_keyring},
+    {blob_kind::container_layout, apply_container_layout},
+};
+
+void apply_blob(const Friend_blob& blob) {
+	for (const Guest_route& route : guest_routes) {
+		if (route.kind == blob.kind) {
+			route.receive(blob.payload);
+			return;
+		}
+	}
+}
+
 
 // The host's NPC places. A number the local NPC table lacks is the host's
 // mistake or a hostile record: dropped with a line, once per pass.
@@ -511,7 +690,9 @@ void end_of_link(Game_window& gwin, uint32_t now) {
 // A world replaces the game state, which a reduced pass (a script or a
 // modal dialog under way) must not see change under it: it waits for the
 // next full pass, and so do the blobs behind it, which speak of that world.
-void take_blobs(Game_window& gwin, bool full) {
+// The companion classes are offered each blob first; a kind a guest does
+// not take is dropped.
+void take_blobs(bool full) {
 	Friend_guest_state& state = friend_guest_state();
 	Coop_flags& flags = coop_flags();
 	if (flags.world_transfer_pending) {
@@ -526,8 +707,11 @@ void take_blobs(Game_window& gwin, bool full) {
 	Friend_session& session = friend_session();
 	Friend_blob blob;
 	while (session.take_blob(blob)) {
-		if (blob.kind != world_transfer::world_kind) {
-			apply_blob(gwin, blob);
+		if (apply_class_blob(blob.kind, blob.payload) || !blob_taken_by(blob.kind, false)) {
+			continue;
+		}
+		if (blob.kind != blob_kind::world) {
+			apply_blob(blob);
 		} else if (full) {
 			load_host_world(blob.payload);
 		} else {
@@ -539,12 +723,12 @@ void take_blobs(Game_window& gwin, bool full) {
 }
 } // namespace
 
-// So far the pass applies the host's paused flag, the one-byte flags, the
-// party records and vitals, the world and the chunk and inventory
-// snapshots among the blobs, shape changes, the end of the link, the
-// companion's assignment, its predicted steps and the host's answers, and
-// the NPC places; the party list, the view, the picker and the Avatar's
-// place come with the play code that does them.
+// So far the pass applies the host's paused flag, the blobs (each kind a
+// guest takes to its receiver; a world in a reduced pass held back with
+// every later one), shape changes, the end of the link, the companion's
+// assignment, its predicted steps and the host's answers, and the NPC
+// places; the party list, the view, the picker and the Avatar's place come
+// with the play code that does them.
 void run_guest_duties(bool full) {
 	Game_window* gwin = Game_window::get_instance();
 	if (gwin == nullptr) {
@@ -562,7 +746,7 @@ void run_guest_duties(bool full) {
 		gwin->set_session_hold(paused);
 		gwin->set_all_dirty();
 	}
-	take_blobs(*gwin, full);
+	take_blobs(full);
 	apply_shape_changes(*gwin);
 	end_of_link(*gwin, now);
 	take_assignment(*gwin);

@@ -8,6 +8,7 @@
 // keeps its smooth-walk glide, and the timed frames of chat emotes.
 
 #include "app/byte_records.h"
+#include "friend/blob_kinds.h"
 #include "objs/tile_pos.h"
 
 #include <cstdint>
@@ -21,13 +22,13 @@ struct Friend_tile_record;
 
 // Blob kinds of these payloads.
 namespace relay_kind {
-constexpr int party_states = 9;
-constexpr int companion_request = 12;
-constexpr int player_busy = 18;
-constexpr int music = 19;
-constexpr int hold_flag = 30;
-constexpr int host_ready = 36;
-constexpr int actor_table = 38;
+constexpr int party_states = blob_kind::party_states;
+constexpr int companion_request = blob_kind::companion_request;
+constexpr int player_busy = blob_kind::player_states;
+constexpr int music = blob_kind::music;
+constexpr int hold_flag = blob_kind::hold;
+constexpr int host_ready = blob_kind::host_ready;
+constexpr int actor_table = blob_kind::npc_table;
 } // namespace relay_kind
 
 struct Music_state {

@@ -9,6 +9,7 @@
 #include "friend/format_message.h"
 #include "friend/friend_play.h"
 #include "friend/friend_session.h"
+#include "friend/notices.h"
 #include "friend/player_orders.h"
 #include "friend/player_records.h"
 #include "game/gamewin.h"

@@ -371,7 +371,7 @@ int item_quantity_prompt(Game_object* obj, bool ask) {
 	if (gumps == nullptr) {
 		return quantity;
 	}
-	request_unpaused_modal();
+	request_live_modal();
 	bool cancelled = false;
 	const int chosen = gumps->prompt_for_number(0, quantity, 1, quantity, cancelled);
 	return cancelled ? 0 : chosen;

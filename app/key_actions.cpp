@@ -834,6 +834,10 @@ void action_perf_metrics(const int32_t*) {
 }
 } // namespace
 
+void try_keys_action(const int32_t* args) {
+	action_try_keys(args);
+}
+
 void action_save_restore(const int32_t*) {
 	if (refuse_guest()) {
 		return;

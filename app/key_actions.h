@@ -17,6 +17,8 @@ void action_scroll_left(const int32_t* args);
 void action_scroll_right(const int32_t* args);
 void action_scroll_up(const int32_t* args);
 void action_scroll_down(const int32_t* args);
+// TRY_KEYS: the party's keys on the target, or on a clicked lock.
+void try_keys_action(const int32_t* args);
 
 // The step delay in ms of keyboard walking: argument 2 walks slowly, 1 at
 // the standard pace, none runs when the running option is on; fights and

@@ -405,7 +405,7 @@ bool paint_skill_entry_picture(int entry, int x, int y) {
 }
 
 void clear_hint_line() {
-	clear_notices();
+	clear_notices_and_hints();
 }
 
 void append_printable_text(std::string& target, const std::string& text, size_t maximum) {

@@ -7,6 +7,7 @@
 #include "friend/coop_interface.h"
 #include "friend/format_message.h"
 #include "friend/friend_session.h"
+#include "friend/notices.h"
 #include "friend/skill_state.h"
 #include "game/gamewin.h"
 #include "shapes/message_table.h"
@@ -151,7 +152,7 @@ void set_avatar_bar_slot(int index, int spell) {
 		return;
 	}
 	avatar_bar[static_cast<size_t>(index)] = spell;
-	show_notice_message(slot_filled_notice, {spell_notice_name(spell), std::to_string(index + 1)});
+	show_notice(format_message(slot_filled_notice, {spell_notice_name(spell), std::to_string(index + 1)}));
 	log_avatar_bar();
 	save_friendbar();
 }

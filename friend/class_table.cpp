@@ -227,6 +227,8 @@ Actor* skill_bar_actor() {
 	if (!gwin->companion_override() || gwin->get_avatar_hold()) {
 		return nullptr;
 	}
+	// A guest's own companion, which it steers under the override.
+	companion = steered_companion();
 	return companion != nullptr && class_of_actor(companion) != nullptr ? companion : nullptr;
 }
 

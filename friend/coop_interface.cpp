@@ -1,7 +1,8 @@
 #include "friend/coop_interface.h"
-#include "friend/format_message.h"
 
+#include "app/party_queries.h"
 #include "app/program_entry.h"
+#include "friend/friend_session.h"
 #include "files/ticks.h"
 #include "game/gamewin.h"
 #include "objs/game_object.h"
@@ -22,10 +23,6 @@ constexpr int unnamed_object_text = 4168;
 Notice_queue& notice_queue() {
 	static Notice_queue queue;
 	return queue;
-}
-
-void show_notice_message(uint32_t id, const std::vector<std::string>& arguments) {
-	queue_notice(format_message(id, arguments), false, "");
 }
 
 void queue_notice(const std::string& text, bool highlight, const std::string& tag) {
@@ -63,15 +60,19 @@ bool play_paused() {
 	if (gwin == nullptr) {
 		return true;
 	}
-	if (gwin->usecode_hold()) {
-		return true;
-	}
 	if (Usecode_machine* machine = gwin->get_usecode()) {
 		if (machine->get_conversation().are_answers_shown()) {
 			return true;
 		}
 	}
-	return false;
+	if (gwin->usecode_hold()) {
+		return true;
+	}
+	const Friend_session& session = friend_session();
+	if (session.get_role() == 2) {
+		return coop_flags().host_busy && session.connected();
+	}
+	return gwin->get_main_actor() != nullptr && host_not_ready();
 }
 
 Coop_flags& coop_flags() {

@@ -33,9 +33,6 @@ Notice_queue& notice_queue();
 // with the engine clock, keeps the newest three and marks the queue dirty.
 void queue_notice(const std::string& text, bool highlight, const std::string& tag);
 
-// A numbered notice (message id in the +1024 form) with its arguments.
-void show_notice_message(uint32_t id, const std::vector<std::string>& arguments);
-
 // The chat log (same line type) and whether its layer is hidden.
 struct Chat_log {
 	std::deque<Notice_entry> entries;
@@ -55,15 +52,17 @@ Chat_input& chat_input();
 // height less the menu font's line height and 8, less 8.
 int bottom_text_line_y();
 
-// Play stands still for the local player: the game window is busy (a
-// usecode hold) or the game has not begun yet. On a guest, the host's
-// modal dialogs count too once the session tells of them.
+// Play stands still for the local player: a conversation shows answers or
+// the usecode hold is set; else, on a connected guest, the host sits in a
+// modal dialog; else, elsewhere, the Avatar's game is not ready for play.
+// Without a game window nothing plays.
 bool play_paused();
 
 // The flags of the players' messages that the status panel reads; all
 // clear until a session delivers them.
 struct Coop_flags {
 	bool player_state = false;
+	// Guest: the host sits in a modal dialog.
 	bool host_busy = false;
 	bool party_hold = false;
 	// The player's actor is attacking its person target (text 4097 over

@@ -13,6 +13,15 @@
 #include "friend/coop_interface.h"
 #include "friend/object_tests.h"
 #include "friend/player_orders.h"
+#include "friend/player_records.h"
+#include "friend/companion_classes.h"
+#include "actors/monster_actor.h"
+#include "app/friend_duties.h"
+#include "app/item_rules.h"
+#include "app/key_actions.h"
+#include "app/party_queries.h"
+#include "gamemgr/game.h"
+#include "shapes/shapeinf/shape_info.h"
 #include "input/corner_minimap.h"
 #include "input/game_controller.h"
 #include "shapes/message_table.h"
@@ -47,26 +56,55 @@ bool friend_mode_active() {
 	return friend_session().get_role() != 0;
 }
 
+bool friend_session_connected() {
+	const Friend_session& session = friend_session();
+	return session.get_role() != 0 && session.connected();
+}
+
+Friend_play_state& friend_play_state() {
+	static Friend_play_state state;
+	return state;
+}
+
+bool is_hosting() {
+	return friend_session().get_role() == 1 && !friend_play_state().hosting_stopping;
+}
+
+bool accepting_guests() {
+	return !friend_play_state().guests_closed;
+}
+
+bool has_friend_password() {
+	return !friend_play_state().password.empty();
+}
+
+void set_friend_password(const std::string& text) {
+	friend_play_state().password = text;
+	friend_session().set_password(text);
+}
+
+std::string friend_password() {
+	return friend_play_state().password;
+}
+
+std::string hosted_lobby_code() {
+	return friend_session().get_role() == 1 ? friend_play_state().lobby_code : std::string();
+}
+
+void reload_friendbar() {
+	load_friendbar();
+	if (friend_session().get_role() == 1) {
+		friend_play_state().world_reloaded = true;
+	}
+}
+
 void relay_bark(Game_object*, const std::string&) {}
 
 void relay_shape_change(Game_object*, int, int) {}
 
 namespace {
 Actor* acting_actor = nullptr;
-bool unpaused_modal_requested = false;
 } // namespace
-
-void request_unpaused_modal() {
-	if (friend_mode_active()) {
-		unpaused_modal_requested = true;
-	}
-}
-
-bool take_unpaused_modal_request() {
-	const bool requested = unpaused_modal_requested;
-	unpaused_modal_requested = false;
-	return requested;
-}
 
 Actor* swap_acting_actor(Actor* actor) {
 	Actor* previous = acting_actor;
@@ -76,6 +114,60 @@ Actor* swap_acting_actor(Actor* actor) {
 
 Actor* get_acting_actor() {
 	return acting_actor;
+}
+
+bool acting_for_guest_actor() {
+	const Game_window* gwin = Game_window::get_instance();
+	if (friend_session().get_role() != 1 || acting_actor == nullptr || gwin == nullptr) {
+		return false;
+	}
+	const auto& guests = gwin->get_guest_actors();
+	return std::any_of(guests.begin(), guests.end(),
+	                   [](const Game_window::Guest_actor& g) { return g.actor == acting_actor; });
+}
+
+Game_object* resolve_acting_actor(Game_object* obj) {
+	if (!friend_mode_active() || obj == nullptr) {
+		return obj;
+	}
+	Game_object* top = obj->get_top_owner();
+	if (top == nullptr || top == obj || top->to_actor() == nullptr) {
+		return obj;
+	}
+	if (acting_actor != nullptr) {
+		return acting_actor;
+	}
+	const Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr) {
+		return obj;
+	}
+	if (Actor* controlled = gwin->get_controlled_actor()) {
+		return controlled;
+	}
+	return gwin->get_main_actor() != nullptr ? gwin->get_main_actor() : obj;
+}
+
+void activate_for_actor(Game_object* obj, Actor* actor) {
+	if (obj == nullptr) {
+		return;
+	}
+	// The use may run a request of its own, which keeps and puts back the
+	// acting actor in turn; the object may leave the world meanwhile.
+	struct Restore {
+		Actor* previous;
+		~Restore() { swap_acting_actor(previous); }
+	} restore{swap_acting_actor(actor)};
+	const Game_object_shared held = obj->shared_from_this();
+	if (!obj->get_info().is_door()) {
+		obj->activate(1);
+		return;
+	}
+	const int quality = obj->get_quality();
+	obj->set_quality(0);
+	obj->activate(1);
+	if (obj->get_chunk() != nullptr) {
+		obj->set_quality(quality);
+	}
 }
 
 namespace {
@@ -132,16 +224,165 @@ bool friendly_fire_enabled() {
 	return on;
 }
 
-bool bg_keyring_use(Game_object*) {
-	return false;
+namespace {
+bool black_gate() {
+	return game_type == BLACK_GATE;
+}
+constexpr int keyring_shape = 1100;
+} // namespace
+
+int bg_use_kind(int shape, int frame) {
+	return black_gate() ? shape_use_kind(shape, frame) : 0;
 }
 
-int player_of_companion(const Actor*) {
+bool shows_text_on_use(const Game_object* obj) {
+	// The sign of shape 820 with quality 48 is used, not read.
+	return black_gate() && obj != nullptr && readable_shape(obj->get_shapenum(), obj->get_framenum()) &&
+	       !(obj->get_shapenum() == 820 && obj->get_quality() == 48);
+}
+
+bool is_bg_shape_1100(const Game_object* obj) {
+	return black_gate() && obj != nullptr && obj->get_shapenum() == keyring_shape;
+}
+
+bool bg_shape_1100_try_keys(Game_object* obj) {
+	if (!black_gate() || obj == nullptr) {
+		return false;
+	}
+	try_keys_action(nullptr);
+	return obj->get_shapenum() == keyring_shape;
+}
+
+bool held_by_party(const Game_object* item) {
+	if (!black_gate() || item == nullptr || (item->get_shapenum() != 377 && item->get_shapenum() != 616)) {
+		return false;
+	}
+	const Game_object* top = item->get_top_owner();
+	const Actor* owner = top != nullptr ? top->to_actor_const() : nullptr;
+	if (owner == nullptr || owner->get_flag(Ireg_game_object::dead)) {
+		return false;
+	}
+	const Game_window* gwin = Game_window::get_instance();
+	return (gwin != nullptr && owner == gwin->get_main_actor()) || owner->get_flag(Ireg_game_object::in_party);
+}
+
+int two_click_target_shape(int shape) {
+	struct Tool {
+		int tool;
+		int target;
+	};
+	static constexpr Tool tools[] = {{653, 651}, {654, 261}, {658, 831}, {698, 851}, {771, 914}, {863, 1003}};
+	if (!black_gate()) {
+		return -1;
+	}
+	for (const Tool& t : tools) {
+		if (t.tool == shape) {
+			return t.target;
+		}
+	}
 	return -1;
 }
 
-bool is_holding_position(const Actor*) {
+int player_of_companion(const Actor* actor) {
+	if (actor == nullptr) {
+		return -1;
+	}
+	const int npc = actor->get_npc_num();
+	for (const auto& [player, record] : friend_player_records()) {
+		if (record.companion_npc >= 0 && record.companion_npc == npc && !record.following) {
+			return player;
+		}
+	}
+	return -1;
+}
+
+bool companion_not_following(const Actor* actor) {
+	if (actor == nullptr) {
+		return false;
+	}
+	for (const auto& [player, record] : friend_player_records()) {
+		if (record.companion_npc == actor->get_npc_num()) {
+			return !record.following;
+		}
+	}
 	return false;
+}
+
+bool party_holds_position() {
+	return friend_play_state().party_holds_position;
+}
+
+bool is_holding_position(const Actor* actor) {
+	const Friend_play_state& state = friend_play_state();
+	if (!state.party_holds_position || actor == nullptr) {
+		return false;
+	}
+	const auto& held = state.holding_members;
+	return std::find(held.begin(), held.end(), actor->get_npc_num()) != held.end();
+}
+
+bool companion_following_avatar() {
+	return coop_flags().party_hold;
+}
+
+int guest_schedule_type(const Actor* npc) {
+	if (npc == nullptr || !is_friend_guest()) {
+		return -1;
+	}
+	const std::vector<int>& table = friend_guest_state().npc_schedule_table;
+	const int n = npc->get_npc_num();
+	return n >= 0 && static_cast<size_t>(n) < table.size() ? table[static_cast<size_t>(n)] : -1;
+}
+
+bool actor_net_id(const Actor* actor, int& kind, uint32_t& id) {
+	if (actor == nullptr) {
+		return false;
+	}
+	if (actor->get_npc_num() >= 0) {
+		kind = 0;
+		id = static_cast<uint32_t>(actor->get_npc_num());
+		return true;
+	}
+	kind = 1;
+	const auto* monster = dynamic_cast<const Monster_actor*>(actor);
+	id = monster != nullptr ? monster->get_creature_number() : 0;
+	return id != 0;
+}
+
+Actor* actor_from_net_id(int kind, uint32_t id) {
+	if (kind == 0) {
+		const Game_window* gwin = Game_window::get_instance();
+		return gwin != nullptr && id <= static_cast<uint32_t>(INT32_MAX) ? gwin->npc_by_number(static_cast<int>(id))
+		                                                                   : nullptr;
+	}
+	if (kind != 1 || id == 0) {
+		return nullptr;
+	}
+	for (Monster_actor* m = Monster_actor::first_live_monster(); m != nullptr; m = m->next_live_monster()) {
+		if (m->get_creature_number() == id) {
+			return m;
+		}
+	}
+	return nullptr;
+}
+
+bool may_attack(Game_object* attacker, Game_object* target) {
+	return can_attack_target(attacker, target);
+}
+
+bool is_hostile_target(Game_object* attacker, Game_object* target) {
+	return is_hostile_attackable(attacker, target);
+}
+
+bool may_attack_foe(Game_object* attacker, Game_object* target, bool any) {
+	if (!can_attack_target(attacker, target)) {
+		return false;
+	}
+	if (any) {
+		return true;
+	}
+	const Actor* actor = target != nullptr ? target->to_actor() : nullptr;
+	return actor != nullptr && actor->is_foe();
 }
 
 std::string display_name_with_player(const Game_object*, const std::string& name) {
@@ -151,16 +392,6 @@ std::string display_name_with_player(const Game_object*, const std::string& name
 void companions_follow_riding() {}
 
 void request_activate_object(Game_object*) {}
-
-bool shows_text_on_use(const Game_object* obj) {
-	// The sign of shape 820 with quality 48 is used, not read.
-	return obj != nullptr && readable_shape(obj->get_shapenum(), obj->get_framenum()) &&
-	       !(obj->get_shapenum() == 820 && obj->get_quality() == 48);
-}
-
-bool guest_party_item_allowed(const Game_object*) {
-	return false;
-}
 
 void relay_hit_text(Actor*, int, int) {}
 
@@ -246,6 +477,14 @@ void settle_released_companion() {}
 
 Actor* controlled_companion() {
 	const Game_window* gwin = Game_window::get_instance();
+	if (gwin == nullptr || is_friend_guest() || gwin->companion_override()) {
+		return nullptr;
+	}
+	return steered_companion();
+}
+
+Actor* steered_companion() {
+	const Game_window* gwin = Game_window::get_instance();
 	if (gwin == nullptr) {
 		return nullptr;
 	}
@@ -253,41 +492,60 @@ Actor* controlled_companion() {
 	return actor != gwin->get_main_actor() ? actor : nullptr;
 }
 
-namespace {
-bool hosting_on = false;
-
-std::string& join_address() {
-	static std::string address;
-	return address;
-}
-} // namespace
-
 bool hosting_wanted() {
-	return hosting_on;
+	return friend_play_state().hosting_wanted;
 }
 
 void set_hosting_wanted(bool on) {
-	hosting_on = on;
+	Friend_play_state& state = friend_play_state();
+	state.hosting_wanted = on;
+	if (on) {
+		state.join_address.clear();
+	}
+	state.guests_closed = false;
 }
 
 const std::string& friend_join_address() {
-	return join_address();
+	return friend_play_state().join_address;
 }
 
 void set_friend_join_address(const std::string& address) {
-	join_address() = address;
+	friend_play_state().join_address = address;
 }
 
 namespace {
-bool party_hold_asked = false;
+constexpr int kind_hold_request = 30;
+constexpr uint8_t hold_menu_open = 2;
+constexpr uint8_t hold_menu_closed = 3;
 } // namespace
 
-void guest_modal_hold(bool hold) {
-	party_hold_asked = hold && is_friend_guest();
+void guest_modal_hold(bool opening) {
+	Friend_play_state& state = friend_play_state();
+	Friend_session& session = friend_session();
+	if (!is_friend_guest() || !session.connected()) {
+		state.hold_asked = false;
+		return;
+	}
+	const Game_window* gwin = Game_window::get_instance();
+	bool sent = false;
+	if (opening) {
+		if (state.hold_asked || companion_following_avatar() || gwin == nullptr || !gwin->companion_override() ||
+		    gwin->get_avatar_hold()) {
+			return;
+		}
+		sent = session.send_blob(kind_hold_request, {hold_menu_open});
+		state.hold_asked = true;
+	} else if (state.hold_asked) {
+		sent = session.send_blob(kind_hold_request, {hold_menu_closed});
+		state.hold_asked = false;
+	}
+	if (sent) {
+		session.poll();
+	}
 }
 
 bool guest_modal_hold_held() {
-	return party_hold_asked;
+	return friend_play_state().hold_asked;
 }
 
 void serve_guests_during_modal() {
@@ -296,13 +554,26 @@ void serve_guests_during_modal() {
 	}
 }
 
-void request_live_modal() {
-	request_unpaused_modal();
+bool in_modal_pass() {
+	return main_loop_state().in_modal_pass;
 }
 
-bool modal_keeps_world_running() {
-	const bool requested = take_unpaused_modal_request();
-	return requested && friend_mode_active() && !main_loop_state().in_modal_pass;
+void request_live_modal() {
+	friend_play_state().live_modal_requested = true;
+}
+
+bool world_may_run_on() {
+	const Coop_flags& flags = coop_flags();
+	const Game_window* gwin = Game_window::get_instance();
+	return friend_mode_active() && !in_modal_pass() && !flags.host_told_paused && !flags.shared_conversation &&
+	       (gwin == nullptr || !gwin->usecode_hold());
+}
+
+bool take_live_modal() {
+	Friend_play_state& state = friend_play_state();
+	const bool requested = state.live_modal_requested;
+	state.live_modal_requested = false;
+	return requested && world_may_run_on();
 }
 
 namespace {

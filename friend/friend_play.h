@@ -3,14 +3,53 @@
 
 #include "objs/tile_pos.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class Actor;
 class Game_object;
 struct Tile_pos;
 
-// Friend Mode runs, as host or as guest. No session is started yet.
+// Friend Mode runs, as host or as guest.
 bool friend_mode_active();
+// A session runs and its link is up; off, the session is not asked.
+bool friend_session_connected();
+// Hosting and not stopping; the host still takes new guests (whatever the
+// role).
+bool is_hosting();
+bool accepting_guests();
+
+// What the co-op layer keeps beside the session for the whole run; none of
+// it is saved with a game.
+struct Friend_play_state {
+	bool hosting_wanted = false;
+	std::string join_address;
+	bool hosting_stopping = false;
+	bool guests_closed = false;
+	std::string password; // the settings copy; the session holds its own
+	// The host restored a game: every guest gets the world again.
+	bool world_reloaded = false;
+	// Guest: this guest asked its host to hold the party for a modal dialog.
+	bool hold_asked = false;
+	bool live_modal_requested = false;
+	// The party stands still instead of following, and the members told to.
+	bool party_holds_position = false;
+	std::vector<int> holding_members;
+	// Host: the join code the lobby gave it.
+	std::string lobby_code;
+};
+Friend_play_state& friend_play_state();
+
+// The admission password: the settings copy, also handed to the session.
+bool has_friend_password();
+void set_friend_password(const std::string& text);
+std::string friend_password();
+// A host's lobby join code; empty elsewhere.
+std::string hosted_lobby_code();
+// After a saved game was restored: the skill-bar layout is read again and a
+// host sends its guests the world once more.
+void reload_friendbar();
 
 // A text shown above an object goes to the other players: a guest sends its
 // companion's barks to the host, a host the barks of everything else to its
@@ -37,16 +76,22 @@ void queue_ammo_recovery(Game_object* dropped, Game_object* attacker);
 // the party.
 bool friendly_fire_enabled();
 
-// An item prompt asks that the next modal gump not pause game time in a
-// session, where the other players play on; the modal loop takes the
-// request (once). Nothing is asked outside a session.
-void request_unpaused_modal();
-bool take_unpaused_modal_request();
-
 // Makes the actor the one on whose behalf usecode runs, and answers the one
-// before. None is set outside a co-op session's requests.
+// before, for the caller to put back. None is set outside a co-op
+// session's requests.
 Actor* swap_acting_actor(Actor* actor);
 Actor* get_acting_actor();
+// Host: a guest's actor is the acting one.
+bool acting_for_guest_actor();
+// The actor that speaks for an object carried by some actor (at any
+// depth): the acting actor, else the controlled one, else the Avatar. An
+// object on the map or in a container there speaks for itself, as every
+// object does outside Friend Mode.
+Game_object* resolve_acting_actor(Game_object* obj);
+// Uses the object on behalf of the actor; a door is used as if unlocked
+// (quality 0) and gets its quality back while it is still in the world.
+// The acting actor is what it was afterwards.
+void activate_for_actor(Game_object* obj, Actor* actor);
 // A usecode run left no frames: the guests sharing its conversation hear
 // that it ended. Nothing without a session.
 void end_shared_conversation();
@@ -58,23 +103,46 @@ void hand_party_lead(Actor* companion);
 void remember_conversation_companion(Actor* companion);
 Actor* remembered_conversation_companion();
 
-// Black Gate's keyring (shape 1100) takes a double-click by starting the
-// key action that tries the party's keys on a clicked lock. The key actions
-// are not bound yet, so the click goes to the keyring's usecode.
-bool bg_keyring_use(Game_object* obj);
+// Object tests of Black Gate; in other games each gives false, 0 or -1.
+// How a companion uses the shape (the use kinds of shape_use_kind).
+int bg_use_kind(int shape, int frame);
+// The object shows a text when used: a readable shape, but a shape 820
+// with quality 48 is used, not read.
+bool shows_text_on_use(const Game_object* obj);
+// The keyring (shape 1100), whose double click tries the party's keys on a
+// clicked lock instead of running its usecode.
+bool is_bg_shape_1100(const Game_object* obj);
+bool bg_shape_1100_try_keys(Game_object* obj);
+// An item of shape 377 or 616 whose outermost owner is the Avatar or a
+// party member, and not a dead one.
+bool held_by_party(const Game_object* item);
+// The shape a two-click tool is used on; -1 for the tools without one.
+int two_click_target_shape(int shape);
 
-// What the game window asks of a session. Without one: nobody steers a
-// companion, names stay as they are, riders are only the Avatar's, and a
-// guest may use no party item.
+// Host: the player who steers the companion (the first by number, skipping
+// players whose companion follows the Avatar), -1 for none; whether the
+// player's companion obeys its player rather than following the Avatar.
 int player_of_companion(const Actor* actor);
-// Whether the party holds its position and this actor is told to hold; no
-// party holds without a session.
+bool companion_not_following(const Actor* actor);
+// The party holds its position (and this actor was told to hold).
+bool party_holds_position();
 bool is_holding_position(const Actor* actor);
+// Guest: the host follows this guest's companion with the Avatar's party.
+bool companion_following_avatar();
+// Guest: the NPC's schedule type as the host last reported it; -1 for none.
+int guest_schedule_type(const Actor* npc);
+// An actor's identity between machines: kind 0 an NPC number, kind 1 a
+// monster's serial number (0 none yet). False when the actor has none.
+bool actor_net_id(const Actor* actor, int& kind, uint32_t& id);
+Actor* actor_from_net_id(int kind, uint32_t id);
+// The attacker may attack the target, and it is hostile (alignment 2 or
+// 3); may attack at all; may attack it as a foe (any: whatever it is).
+bool is_hostile_target(Game_object* attacker, Game_object* target);
+bool may_attack(Game_object* attacker, Game_object* target);
+bool may_attack_foe(Game_object* attacker, Game_object* target, bool any);
 std::string display_name_with_player(const Game_object* obj, const std::string& name);
 void companions_follow_riding();
 void request_activate_object(Game_object* obj);
-bool shows_text_on_use(const Game_object* obj);
-bool guest_party_item_allowed(const Game_object* item);
 // Around the writing of the gamedat files (true before, false after): a
 // host puts its guests' companions in the state a save keeps. Nothing
 // without a session.
@@ -107,8 +175,13 @@ void ambient_party_remark();
 void place_recovered_ammo();
 void settle_released_companion();
 // The party member the local player steers instead of the Avatar; null
-// while the Avatar is steered.
+// while the Avatar is steered, on a guest and under the override of
+// companion control.
 Actor* controlled_companion();
+// The party member this machine's player steers, whatever the role and the
+// override: the controlled actor when it is not the Avatar. A guest's own
+// companion is this one.
+Actor* steered_companion();
 // Host: the world goes to the player (-1 every player), after which a
 // guest holds it. The snapshots themselves come with the world sync; until
 // then the NPC table (forced) and the music state go.
@@ -122,7 +195,9 @@ Game_object* find_request_object(const Tile_pos& place, int shape, int frame);
 // Host: the guest's attack for its companion ends (the reason is printed
 // with it). No attack is kept before the companions' combat exists.
 void end_guest_attack(Friend_player_record& record, const std::string& reason);
-// Hosting is on: the main loop runs the host's duties.
+// Hosting is on: the main loop runs the host's duties. Setting it (either
+// way) opens the host to new guests again; turning it on also forgets the
+// join address.
 bool hosting_wanted();
 void set_hosting_wanted(bool on);
 // The host address or lobby code to join (--friend-join or the connect
@@ -154,18 +229,24 @@ std::string coop_save_name();
 // and the session stays off. False when not hosting.
 bool start_hosting(int port);
 
-// Around modal runs. A guest that holds the party lead asks the host to hold
-// the party while its first modal run is open (true) and releases it when
-// the last one ends (false); with no transport the wish is only kept. A
-// host serves its guests from inside the run; nothing arrives without a
-// transport, so it only pumps the session.
-void guest_modal_hold(bool hold);
+// Around modal runs. A connected guest that holds the party lead asks the
+// host to hold the party while its outermost modal run is open (true) and
+// releases it when that ends (false): one request each way, sent at once.
+// A host serves its guests from inside the run.
+void guest_modal_hold(bool opening);
 bool guest_modal_hold_held();
 void serve_guests_during_modal();
+// A guarded main-loop pass runs inside a modal dialog.
+bool in_modal_pass();
 // Raised just before a modal run that must not stop the world (the item
-// quantity prompt, the choice list); the run takes it once: true only when
-// it was raised, a session runs and no reduced main-loop pass is under way.
+// quantity prompt, the choice list); the next run takes it, granted or
+// not: the world runs on only in a session, outside a guarded pass, while
+// the host has not told its guests it is paused, no conversation is shared
+// and no usecode hold is set.
 void request_live_modal();
-bool modal_keeps_world_running();
+bool take_live_modal();
+// What a prompt needs to let the world run on: a session, no guarded pass,
+// no pause told to the guests, no shared conversation, no usecode hold.
+bool world_may_run_on();
 
 #endif

@@ -7,10 +7,6 @@ Notebook_share_state& notebook_share() {
 	return state;
 }
 
-bool friend_session_connected() {
-	return friend_session().connected();
-}
-
 bool mark_note_entry(int index) {
 	Notebook_share_state& state = notebook_share();
 	state.marked.push_back(index);

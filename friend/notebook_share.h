@@ -9,8 +9,6 @@
 // the marks and reports are kept here, and the answers can be set, so that
 // the notebook's side can be tried against a session.
 
-// A Friend Mode session is up (its link is connected).
-bool friend_session_connected();
 // Asks that the note be held for this player before editing it; true when
 // granted (always, until the host's answer comes).
 bool mark_note_entry(int index);

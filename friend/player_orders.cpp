@@ -51,10 +51,6 @@ bool guest_hold_active() {
 	return false;
 }
 
-void notice_combat_mode(bool on) {
-	note(on ? "notice_combat_mode on" : "notice_combat_mode off");
-}
-
 void attack_target_if_hostile() {
 	note("attack_target_if_hostile");
 }
@@ -64,16 +60,8 @@ bool guest_attack_click(Game_object*) {
 	return false;
 }
 
-int companion_use_kind(int, int) {
-	return 0;
-}
-
 bool companion_usable_shape(int) {
 	return false;
-}
-
-void activate_for_actor(Game_object*, Actor*) {
-	note("activate_for_actor");
 }
 
 bool guest_local_conversation(Actor*) {
@@ -129,17 +117,6 @@ void toggle_running() {
 	if (config != nullptr) {
 		config->set_string("config/gameplay/running", run_pace_flag ? "yes" : "no", true);
 	}
-}
-
-std::vector<std::string>& friend_notices() {
-	static std::vector<std::string> notices;
-	return notices;
-}
-
-void show_friend_notice(const std::string& text) {
-	std::cout << "Friend Mode: " << text << std::endl;
-	friend_notices().push_back(text);
-	queue_notice(text, false, "");
 }
 
 void take_ctrl_space(bool taken) {

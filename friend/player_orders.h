@@ -26,8 +26,6 @@ void end_combat_orders();
 void toggle_party_hold();
 bool party_hold_active();
 bool guest_hold_active();
-// Combat mode changed: the players hear of it.
-void notice_combat_mode(bool on);
 // Combat is on: the party takes the player's target when it is hostile.
 void attack_target_if_hostile();
 // A guest's click on a target in combat; true when it went to the host.
@@ -37,12 +35,7 @@ bool guest_attack_click(Game_object* obj);
 // attacked only on the second press within the hint's time. Shows the
 // attack line and sets the attacking flag.
 bool player_attack_object(Game_object* target, int flag);
-// How a companion uses the shape: 0 not on its own, 1 with the click
-// answered by the companion, 2 plainly.
-int companion_use_kind(int shape, int frame);
 bool companion_usable_shape(int shape);
-// The companion activates the object as its user.
-void activate_for_actor(Game_object* obj, Actor* actor);
 // A guest talks with one of the merchants or trainers itself; false when
 // the actor is none of them.
 bool guest_local_conversation(Actor* actor);
@@ -63,10 +56,6 @@ bool send_answer_at_point(int x, int y);
 // Walking or running: flips config/gameplay/running and writes the file
 // back.
 void toggle_running();
-// A Friend Mode notice: printed as "Friend Mode: " and the text, queued on
-// the hint line's notices, and kept (friend_notices(), oldest first).
-void show_friend_notice(const std::string& text);
-std::vector<std::string>& friend_notices();
 // The system turned out to take Ctrl+Space (or not): recorded in
 // config/friend/ctrl_space_taken.
 void take_ctrl_space(bool taken);

@@ -41,15 +41,24 @@ struct Friend_player_record {
 };
 
 std::map<int, Friend_player_record>& friend_player_records();
+
+// Guest: the players as the host last reported them.
+struct Roster_entry {
+	std::string name;
+	int companion_npc = -1;
+};
+std::map<int, Roster_entry>& players_roster();
 std::map<std::string, int>& companion_reservations();
 
-// The name of the player by number: the roster's, else for player 0 the
-// host's (this player's own on the host); empty for an unknown number.
+// The name of the player by number: off the host, the roster's; else, and
+// for a number the roster lacks, the session's, and for player 0 the
+// host's (this player's own on the host).
 std::string player_name_by_number(int player);
 
 class Actor;
-// The palette colour of the player who steers the actor; -1 when none does,
-// as without a session.
+// The palette index (of the first 224 entries) nearest to the colour of the
+// player who steers the actor, white for the host's own actor; -1 when
+// nobody does, and outside a session.
 int player_colour_of(const Actor* actor);
 
 #endif

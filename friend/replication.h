@@ -12,6 +12,7 @@
 // NPC number (2), the count (2) and the sorted entries, each the item's
 // spot byte (0xFF none) and its record without position.
 
+#include "friend/blob_kinds.h"
 #include "app/byte_records.h"
 
 #include <cstdint>
@@ -21,8 +22,8 @@
 class World_chunk;
 
 namespace snapshot_kind {
-constexpr int chunk = 2;
-constexpr int inventory = 3;
+constexpr int chunk = blob_kind::chunk;
+constexpr int inventory = blob_kind::inventory;
 } // namespace snapshot_kind
 
 // The chunk index of chunk (cx, cy).

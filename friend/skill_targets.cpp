@@ -4,6 +4,7 @@
 #include "actors/party_roster.h"
 #include "app/party_queries.h"
 #include "friend/class_table.h"
+#include "friend/friend_play.h"
 #include "friend/skill_state.h"
 #include "game/gamewin.h"
 #include "objs/ireg_game_object.h"
@@ -43,14 +44,6 @@ bool under_melee_attack(Actor* candidate) {
 	return false;
 }
 } // namespace
-
-bool may_attack_foe(Game_object* attacker, Game_object* target, bool any) {
-	if (!can_attack_target(attacker, target)) {
-		return false;
-	}
-	const Actor* actor = target != nullptr ? target->to_actor_const() : nullptr;
-	return any || (actor != nullptr && actor->is_foe());
-}
 
 std::vector<Actor*> party_members_alive() {
 	std::vector<Actor*> alive;

@@ -14,9 +14,6 @@ struct Class_skill;
 extern Game_object_weak skill_target;
 extern bool skill_target_forced;
 
-// Attackable, and a foe unless any is set.
-bool may_attack_foe(Game_object* attacker, Game_object* target, bool any);
-
 // The living Avatar, then the living party in roster order.
 std::vector<Actor*> party_members_alive();
 // Those of them on the user's map and, for a range above 0, within it.

@@ -12,10 +12,6 @@ void set_join_by_lobby(bool on) {
 	by_lobby = on;
 }
 
-bool friend_password_set() {
-	return false;
-}
-
 bool run_connect_dialog() {
 	return false;
 }

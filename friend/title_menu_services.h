@@ -3,10 +3,9 @@
 
 // What the title menu's co-op entries ask of Friend Mode. There is no
 // network transport yet: the connect dialog is left at once, nothing is
-// joined, no password is kept and guests join by address.
+// joined and guests join by address.
 bool joins_by_lobby();
 void set_join_by_lobby(bool on);
-bool friend_password_set();
 // True when the player chose a host to join.
 bool run_connect_dialog();
 // True when the host's world arrived in the gamedat folder.

@@ -11,6 +11,7 @@
 #include "friend/coop_interface.h"
 #include "friend/friend_play.h"
 #include "friend/friend_session.h"
+#include "friend/notices.h"
 #include "friend/player_orders.h"
 #include "friend/replication.h"
 #include "game/gamewin.h"

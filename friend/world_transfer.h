@@ -8,12 +8,13 @@
 // its game state in a folder of its own, "<GAMEDAT>.coop", so that the
 // host's world never overwrites the guest's own game.
 
+#include "friend/blob_kinds.h"
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace world_transfer {
-constexpr int world_kind = 1;
+constexpr int world_kind = blob_kind::world;
 constexpr const char* file_name = "<SAVEGAME>/friend_join.sav";
 constexpr const char* save_title = "Friend Mode join";
 // No game's state comes near this unpacked; a world claiming more is

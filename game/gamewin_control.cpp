@@ -10,6 +10,7 @@
 #include "files/ticks.h"
 #include "friend/friend_play.h"
 #include "friend/friend_session.h"
+#include "friend/notices.h"
 #include "friend/player_orders.h"
 #include "game/effects.h"
 #include "game/gamewin.h"
@@ -278,7 +279,7 @@ void Game_window::use_object(Game_object* obj, bool in_gump) {
 	}
 	const Shape_info& info = obj->get_info();
 	const bool on_map = obj->get_owner() == nullptr;
-	const int kind = companion_use_kind(obj->get_shapenum(), obj->get_framenum());
+	const int kind = bg_use_kind(obj->get_shapenum(), obj->get_framenum());
 	if (mode == Player_mode::assigned && kind != 0) {
 		const Game_object* top = obj->get_top_owner();
 		if (top == nullptr || top == obj || top->to_actor_const() == nullptr || top == companion) {

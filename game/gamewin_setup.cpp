@@ -458,6 +458,9 @@ void Game_window::reload_after_restore() {
 	if (Pointer_cursor* cursor = Pointer_cursor::current()) {
 		cursor->set_speed_cursor();
 	}
+	// The restored game's skill-bar layout; a host's guests get the world
+	// again.
+	reload_friendbar();
 }
 
 // The schedules switched for the files hold only while they are written:

@@ -310,7 +310,7 @@ bool Game::run_title_menu(bool no_menu, bool joining) {
 					break;
 				case Title_page::host_options:
 					add_menu_text_entry(title_menu_message(joins_by_lobby() ? 5670 : 5671), id_join_method);
-					add_menu_text_entry(title_menu_message(friend_password_set() ? 5672 : 5673), id_password);
+					add_menu_text_entry(title_menu_message(has_friend_password() ? 5672 : 5673), id_password);
 					add_menu_text_entry(title_menu_message(5674), id_host);
 					add_menu_text_entry(title_menu_message(5669), id_host_back);
 					break;

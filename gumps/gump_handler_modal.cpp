@@ -139,7 +139,7 @@ bool Gump_handler::do_modal_gump(Modal_gump* gump, int pointer_shape, Paintable*
 	if (modal_depth == 1) {
 		guest_modal_hold(true);
 	}
-	const bool live = modal_keeps_world_running();
+	const bool live = take_live_modal();
 	if (!live) {
 		if (Timer_queue* queue = gump_handler_modal_game_time()) {
 			queue->pause(Ticks::now_ms());

@@ -9,6 +9,7 @@
 #include "files/path_aliases.h"
 #include "files/text_msg_file.h"
 #include "files/utils.h"
+#include "friend/friend_play.h"
 #include "friend/notebook_share.h"
 #include "game/gamewin.h"
 #include "gamemgr/game.h"

@@ -11,6 +11,7 @@
 #include "friend/coop_interface.h"
 #include "friend/format_message.h"
 #include "friend/friend_session.h"
+#include "friend/notices.h"
 #include "friend/player_orders.h"
 #include "game/gamewin.h"
 #include "gumps/gump.h"

@@ -9,6 +9,7 @@
 #include "friend/format_message.h"
 #include "friend/friend_play.h"
 #include "friend/friend_session.h"
+#include "friend/notices.h"
 #include "friend/player_records.h"
 #include "game/gamewin.h"
 #include "input/hint_line.h"
@@ -45,7 +46,7 @@ const Player_colour& player_colour(int player) {
 
 void on_conversation_face(int shape, int frame, int slot) {
 	close_skill_bar();
-	clear_notices();
+	clear_notices_and_hints();
 	update_hint_overlays(false);
 	Game_window* gwin = Game_window::get_instance();
 	Friend_session& session = friend_session();
@@ -94,7 +95,7 @@ void process_answer_choices() {
 		if (host) {
 			session.send_answer_choice(player, answer);
 		}
-		show_notice_message(message_id(chose_answer_text), {player_name_by_number(player), answer});
+		show_notice_message(Notice_message{static_cast<int32_t>(message_id(chose_answer_text)), {player_name_by_number(player), answer}});
 	}
 	if (any) {
 		update_hint_overlays(true);

@@ -483,7 +483,7 @@ void update_hint_overlays(bool check_after_pause) {
 	const bool paused = play_paused();
 	if (paused) {
 		if (!line.paused_seen) {
-			clear_notices();
+			clear_notices_and_hints();
 			line.paused_seen = true;
 		}
 	} else {

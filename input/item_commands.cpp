@@ -536,7 +536,7 @@ void toggle_party_inventory(int index) {
 		return;
 	}
 	if (is_friend_guest()) {
-		if (Actor* companion = controlled_companion()) {
+		if (Actor* companion = steered_companion()) {
 			toggle_inventory(companion);
 		}
 		return;

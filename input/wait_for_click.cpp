@@ -230,10 +230,7 @@ void Wait::enter() {
 // and any conversation or usecode hold, lets the game run on: the other
 // players must not be frozen by one player's choosing.
 bool Wait::decide_time() {
-	const Coop_flags& flags = coop_flags();
-	const bool runs = gwin != nullptr && pointer_shape == Pointer_cursor::target_shape && friend_mode_active() &&
-	                  !main_loop_state().in_modal_pass && !flags.host_told_paused && !flags.shared_conversation &&
-	                  !gwin->usecode_hold();
+	const bool runs = gwin != nullptr && pointer_shape == Pointer_cursor::target_shape && world_may_run_on();
 	if (runs) {
 		Main_loop_state& s = main_loop_state();
 		const bool walking = s.walk_key_dx != 0 || s.walk_key_dy != 0 || s.stick_walk.x != 0 || s.stick_walk.y != 0 ||

@@ -107,7 +107,7 @@ void Game_object::activate(int event) {
 	if (get_shapenum() == summoning_shape && get_framenum() == summoning_frame) {
 		service_call_object = shared_from_this();
 	}
-	if (event == event_double_click && bg_keyring_use(this)) {
+	if (event == event_double_click && is_bg_shape_1100(this) && bg_shape_1100_try_keys(this)) {
 		return;
 	}
 	run_usecode(get_usecode_id(), this, event);

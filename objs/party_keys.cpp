@@ -19,7 +19,7 @@ bool Game_object::try_party_keys() {
 	if (is_friend_guest()) {
 		// A guest's companion carries its keys in the host's world: the host
 		// is asked to use the one that fits.
-		Actor* companion = controlled_companion();
+		Actor* companion = steered_companion();
 		if (companion != nullptr && gwin != nullptr && gwin->companion_override()) {
 			Game_object_vector keys;
 			companion->collect_contents(keys, key_shape, quality, c_any_framenum);

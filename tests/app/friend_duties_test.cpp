@@ -10,6 +10,9 @@
 #include "app/friend_duties.h"
 
 #include "app/friend_relays.h"
+#include "app/main_loop.h"
+#include "friend/blob_kinds.h"
+#include "friend/blob_receivers.h"
 #include "app/run_program.h"
 #include "friend/coop_interface.h"
 #include "friend/player_orders.h"
@@ -17,6 +20,7 @@
 #include "files/ticks.h"
 #include "friend/friend_play.h"
 #include "friend/friend_session.h"
+#include "friend/notices.h"
 #include "friend/player_records.h"
 #include "files/path_aliases.h"
 #include "friend/replication.h"
@@ -590,4 +594,189 @@ TEST_F(GuestDuties, ACompanionTheLocalWorldCannotGiveIsReported) {
 	EXPECT_NE(out.find("Friend Mode: spectating"), std::string::npos);
 	EXPECT_TRUE(friend_guest_state().companion_picker_wanted);
 	Message_table::set_message(5914, saved_text);
+}
+
+TEST(BlobKinds, EachSideTakesTheKindsTheOtherSends) {
+	std::vector<int> host;
+	std::vector<int> guest;
+	for (int kind = 0; kind <= blob_kind::last + 1; ++kind) {
+		if (blob_taken_by(kind, true)) {
+			host.push_back(kind);
+		}
+		if (blob_taken_by(kind, false)) {
+			guest.push_back(kind);
+		}
+	}
+	// The class kinds 31-35 reach the companion classes first, and are not
+	// the general dispatch's.
+	EXPECT_EQ(host, (std::vector<int>{4, 5, 6, 7, 12, 13, 15, 16, 18, 25, 27, 30, 39, 40, 41}));
+	EXPECT_EQ(guest, (std::vector<int>{1, 2, 3, 8, 9, 10, 11, 14, 17, 18, 19, 20, 21, 22, 23, 24, 26, 28, 29, 30, 36,
+	                                   37, 38, 40, 41}));
+}
+
+TEST_F(HostDuties, GuestBlobsGoToTheirReceiversAndStrangersAreDropped) {
+	blob_receiver_calls().clear();
+	const std::vector<Friend_blob> blobs = {
+	    {blob_kind::move_item, 1, {1}},  {blob_kind::pick_up, 7, {1}},     // 7: no record
+	    {blob_kind::chunk, 1, {1}},      {blob_kind::use_item, 1, {}},     // 2: a host's kind
+	    {blob_kind::skill_use, 1, {}},   {blob_kind::companion_request, 1, {1}},
+	    {blob_kind::shop_ended, 1, {1}}, {99, 1, {}},
+	    {blob_kind::speech, 1, {}},      {blob_kind::keyring, 1, {}},
+	};
+	for (const Friend_blob& b : blobs) {
+		friend_session().queue_blob(b);
+	}
+	run_host_duties(true);
+	EXPECT_EQ(blob_receiver_calls(),
+	          (std::vector<std::string>{"move_item_for_guest 1", "use_item_for_guest 1", "advertise_companions 1",
+	                                    "force_replication 1", "check_guest_speech 1", "check_guest_keyring 1"}));
+	Friend_blob left;
+	EXPECT_FALSE(friend_session().take_blob(left)) << "every blob taken";
+}
+
+TEST_F(HostDuties, FollowRequestsOfKind30) {
+	struct Case {
+		const char* name;
+		Byte_record payload;
+		bool following;
+		bool by_menu;
+		bool combat;
+		const char* log;
+		std::vector<std::string> calls;
+		bool by_menu_after;
+	};
+	const Case cases[] = {
+	    {"a menu opens in combat", {2}, false, false, true, "menu open", {"set_companion_following 1 on stop"}, true},
+	    {"a menu opens in peace", {2}, false, false, false, "menu open", {}, false},
+	    {"a menu opens while following", {2}, true, false, true, "menu open", {}, false},
+	    {"the menu closes", {3}, true, true, true, "menu closed", {"set_companion_following 1 off stop"}, false},
+	    {"a close without the menu's hold", {3}, true, false, true, "menu closed", {}, false},
+	    {"Y on", {1}, false, true, false, "Y: on", {"set_companion_following 1 on stop tell"}, false},
+	    {"Y off", {0}, true, false, false, "Y: off", {"set_companion_following 1 off stop tell"}, false},
+	    {"empty is Y off", {}, true, false, false, "Y: off", {"set_companion_following 1 off stop tell"}, false},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		blob_receiver_calls().clear();
+		Friend_player_record& record = friend_player_records()[1];
+		record.following = c.following;
+		record.follow_by_menu = c.by_menu;
+		rules.window().set_in_combat(c.combat);
+		friend_session().queue_blob(Friend_blob{blob_kind::hold, 1, c.payload});
+		const std::string out = test_support::printed_by([] { run_host_duties(true); });
+		EXPECT_NE(out.find(std::string("Friend Mode: Ann asks to follow (") + c.log + ")"), std::string::npos) << out;
+		EXPECT_EQ(blob_receiver_calls(), c.calls);
+		EXPECT_EQ(record.follow_by_menu, c.by_menu_after);
+	}
+	rules.window().set_in_combat(false);
+
+	// An attack order first hands a following companion back to its guest.
+	blob_receiver_calls().clear();
+	friend_player_records()[1].following = true;
+	friend_session().queue_blob(Friend_blob{blob_kind::attack, 1, {0}});
+	run_host_duties(true);
+	EXPECT_EQ(blob_receiver_calls(),
+	          (std::vector<std::string>{"set_companion_following 1 off tell", "check_guest_attack 1"}));
+}
+
+TEST_F(HostDuties, ARestoredGameGoesToEveryGuestAgain) {
+	friend_session().set_role(1);
+	reload_friendbar();
+	EXPECT_TRUE(friend_play_state().world_reloaded);
+	run_host_duties(true);
+	EXPECT_FALSE(friend_play_state().world_reloaded);
+	EXPECT_TRUE(guest_holds_world());
+	EXPECT_EQ(blobs_of(relay_kind::music), 1u) << "the world went once, to all";
+
+	friend_session().set_role(2);
+	reload_friendbar();
+	EXPECT_FALSE(friend_play_state().world_reloaded) << "only a host sends worlds";
+	friend_session().set_role(1);
+}
+
+TEST_F(HostDuties, ATellOfPauseEndsWithTheNextPassAndAnAdmittedGuestGetsItsRecord) {
+	coop_flags().host_told_paused = true;
+	test_support::Friend_wire_link bo(friend_session(), 2);
+	bo.peer()->name = "Bo";
+	friend_session().queue_joined_player(2);
+	run_host_duties(true);
+	EXPECT_FALSE(coop_flags().host_told_paused);
+	EXPECT_EQ(packets_of(friend_record::host_paused), (std::vector<std::vector<int>>{{0}}));
+	ASSERT_EQ(friend_player_records().count(2), 1u);
+	EXPECT_EQ(friend_player_records()[2].name, "Bo");
+	EXPECT_EQ(friend_player_records()[2].companion_npc, -1);
+	coop_flags() = Coop_flags{};
+}
+
+TEST_F(GuestDuties, AWorldInAModalPassHoldsEveryLaterBlobBack) {
+	const test_support::Temp_dir saves;
+	Path_aliases::set_alias("<SAVEGAME>", saves.path().string());
+	friend_session().queue_blob(Friend_blob{blob_kind::hold, 0, {1}});
+	friend_session().queue_blob(Friend_blob{blob_kind::world, 0, std::vector<uint8_t>(300, 'x')});
+	friend_session().queue_blob(Friend_blob{blob_kind::move_item, 0, {1}});  // a guest's kind
+	friend_session().queue_blob(Friend_blob{blob_kind::host_ready, 0, {1}});
+	main_loop_state().in_modal_pass = true;
+	run_guest_duties(false);
+	EXPECT_TRUE(coop_flags().party_hold) << "the blob before the world";
+	EXPECT_TRUE(coop_flags().world_transfer_pending);
+	run_guest_duties(false);
+	EXPECT_FALSE(coop_flags().host_busy) << "nothing taken while the world waits";
+	main_loop_state().in_modal_pass = false;
+	{
+		test_support::Captured_stderr err;
+		run_guest_duties(true);
+	}
+	EXPECT_FALSE(coop_flags().world_transfer_pending);
+	EXPECT_TRUE(coop_flags().host_busy) << "the later blobs after the world";
+	Friend_blob left;
+	EXPECT_FALSE(friend_session().take_blob(left));
+	Path_aliases::remove_alias("<SAVEGAME>");
+}
+
+TEST_F(GuestDuties, TheKindsAGuestDropsAndTheSmallOnesItReadsItself) {
+	blob_receiver_calls().clear();
+	Usecode_machine* usecode = rules.window().get_usecode();
+	ASSERT_NE(usecode, nullptr);
+	usecode->get_keyring().add(99);
+	const std::vector<Friend_blob> blobs = {
+	    {blob_kind::move_item, 0, {1}},            // a guest's kind
+	    {blob_kind::keyring, 0, {1, 1, 0, 5, 0}},  // first byte 1: ignored
+	    {blob_kind::keyring, 0, {0, 2, 0, 5, 0}},  // two keys promised, one there
+	    {blob_kind::sound_effect, 0, {3, 0}},      // no flag byte
+	    {blob_kind::hit_text, 0, {1, 1, 0, 0, 0, 4, 0}},  // cut before the health
+	};
+	for (const Friend_blob& b : blobs) {
+		friend_session().queue_blob(b);
+	}
+	run_guest_duties(true);
+	EXPECT_TRUE(blob_receiver_calls().empty());
+	EXPECT_TRUE(usecode->get_keyring().contains(99)) << "no complete keyring came";
+	EXPECT_EQ(usecode->get_keyring().size(), 1u);
+	friend_session().queue_blob(Friend_blob{blob_kind::keyring, 0, {0, 2, 0, 5, 0, 9, 1}});
+	run_guest_duties(true);
+	EXPECT_EQ(std::vector<int32_t>(usecode->get_keyring().begin(), usecode->get_keyring().end()),
+	          (std::vector<int32_t>{5, 265}));
+	usecode->get_keyring().clear();
+
+	friend_session().queue_blob(Friend_blob{blob_kind::host_ready, 0, {1}});
+	run_guest_duties(true);
+	EXPECT_TRUE(coop_flags().host_busy);
+	EXPECT_TRUE(play_paused()) << "the host sits in a dialog";
+	friend_session().queue_blob(Friend_blob{blob_kind::host_ready, 0, {}});
+	run_guest_duties(true);
+	EXPECT_FALSE(coop_flags().host_busy) << "an empty ready state clears it";
+}
+
+TEST_F(GuestDuties, ANoticeFromTheHostIsFormattedHere) {
+	Message_table::set_message(5904, "welcome %s");
+	chat_log_queue() = Chat_log{};
+	chat_log_queue().hidden = true;
+	notice_queue() = Notice_queue{};
+	friend_session().queue_blob(Friend_blob{blob_kind::notice, 0, notice_payload({6928, {"Hana"}})});
+	const std::string out = test_support::printed_by([] { run_guest_duties(true); });
+	EXPECT_EQ(out, "Friend Mode: welcome Hana\n");
+	ASSERT_EQ(notice_queue().entries.size(), 1u);
+	EXPECT_EQ(notice_queue().entries[0].text, "welcome Hana");
+	notice_queue() = Notice_queue{};
+	chat_log_queue() = Chat_log{};
 }

@@ -14,6 +14,7 @@
 #include "files/ticks.h"
 #include "friend/companion_classes.h"
 #include "friend/friend_session.h"
+#include "friend/notices.h"
 #include "friend/player_orders.h"
 #include "friend/player_records.h"
 #include "game/gamewin.h"

@@ -90,7 +90,7 @@ protected:
 		game.reset();
 		// The notices and the hint line a test's passes left are the
 		// screen's, not the game's: the next test's frames must not show them.
-		clear_notices();
+		clear_notices_and_hints();
 		SDL_QuitSubSystem(SDL_INIT_EVENTS);
 	}
 	Game_window& gwin() { return game->window(); }

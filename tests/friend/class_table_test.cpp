@@ -5,6 +5,8 @@
 #include "friend/friend_session.h"
 #include "gamemgr/game.h"
 #include "support/party_world.h"
+#include "support/usecode_recorder.h"
+#include "game/gamewin.h"
 
 #include <gtest/gtest.h>
 
@@ -144,13 +146,23 @@ TEST(Class_table, TheAIPutsTheHigherSummonFirstAndMovesNothingElse) {
 
 class Class_members : public testing::Test {
 protected:
-	void SetUp() override { saved_game = game_type; }
+	// A begun Black Gate game: its opening flag is set.
+	void SetUp() override {
+		saved_game = game_type;
+		saved_usecode = w.window().get_usecode();
+		usecode.global_flags().assign(64, 0);
+		usecode.global_flags()[59] = 1;
+		w.window().set_usecode(&usecode);
+	}
 	void TearDown() override {
+		w.window().set_usecode(saved_usecode);
 		game_type = saved_game;
 		friend_session().set_role(0);
 		companion_class_options = Companion_class_options{};
 	}
 	test_support::Party_world w{{"@12345678"}};
+	test_support::Usecode_recorder usecode;
+	Usecode_machine* saved_usecode = nullptr;
 	Orvan_Game saved_game = NO_GAME;
 };
 

@@ -587,7 +587,7 @@ TEST_F(Modal_loop, ALiveRequestKeepsGameTimeRunningForOneRun) {
 	} session_off;
 	const int paused = time().get_pause_count();
 	request_live_modal();
-	EXPECT_FALSE(modal_keeps_world_running()) << "outside a session nothing is asked";
+	EXPECT_FALSE(take_live_modal()) << "outside a session nothing is asked";
 	friend_session().set_role(1);
 	int during = -1;
 	feed.look = [&] { during = time().get_pause_count(); };

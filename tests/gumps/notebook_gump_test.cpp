@@ -68,6 +68,7 @@ protected:
 		Notebook_gump::forget_autonotes();
 		Notebook_gump::free_scratch();
 		friend_session().set_connected(false);
+		friend_session().set_role(0);
 		notebook_share() = Notebook_share_state{};
 	}
 	Gump_handler* handler() { return world ? world->window().get_gump_handler() : nullptr; }
@@ -327,6 +328,7 @@ TEST_F(NotebookGump, ANoteHeldByAnotherPlayerTakesTheCursorButNoTyping) {
 	add_note("locked note");
 	add_note("free note");
 	Notebook_gump& book = open();
+	friend_session().set_role(2);
 	friend_session().set_connected(true);
 	Notebook_gump::apply_shared_note_map({{0, "Dupre"}});
 	book.set_cursor(0, 0, 3);

@@ -58,6 +58,7 @@ protected:
 		Notebook_gump::clear_notes();
 		Notebook_gump::forget_autonotes();
 		friend_session().set_connected(false);
+		friend_session().set_role(0);
 		notebook_share() = Notebook_share_state{};
 	}
 	void write_notebook(const std::string& text) const {
@@ -368,6 +369,7 @@ TEST_F(NotebookNotes, EditsCommitAndFriendModeLocksRefuse) {
 	ASSERT_EQ(exported.size(), 2U) << "the blank note stays home";
 	EXPECT_EQ(exported[0].text, "one changed");
 
+	friend_session().set_role(2);
 	friend_session().set_connected(true);
 	Notebook_gump::apply_shared_note_map({{1, "Dupre"}});
 	EXPECT_FALSE(Notebook_gump::begin_edit(1)) << "held by another player";

@@ -81,6 +81,7 @@ protected:
 		coop_flags() = Coop_flags();
 		hint_line() = Hint_line();
 		notice_queue().entries.clear();
+		chat_log_queue() = Chat_log();
 		clear_keyboard_target();
 		controller_tick_hook = nullptr;
 		remember_conversation_companion(nullptr);
@@ -352,6 +353,7 @@ TEST_F(Action_choices, AnswersOfOtherPlayersInTheirColours) {
 	test_support::Friend_wire_link guest(session, 3);
 	coop_flags().shared_conversation = true;
 	friend_player_records()[3].name = "Cara";
+	guest.peer()->name = "Cara";
 	session.queue_answer_text(3, "Bye");   // matches no shown answer
 	session.queue_answer_text(9, "Name");  // nobody of that number
 	session.queue_answer_text(3, "Job");
@@ -361,8 +363,8 @@ TEST_F(Action_choices, AnswersOfOtherPlayersInTheirColours) {
 	EXPECT_EQ(forwarded[0].flag, 7);
 	EXPECT_EQ(forwarded[0].word3, 3);
 	EXPECT_EQ(forwarded[0].text, "Job");
-	ASSERT_EQ(notice_queue().entries.size(), 1U);
-	EXPECT_EQ(notice_queue().entries.back().text, "#5384:Cara:Job");
+	ASSERT_EQ(chat_log_queue().entries.size(), 1U) << "the chat panel shows";
+	EXPECT_EQ(chat_log_queue().entries.back().text, "#5384:Cara:Job");
 	const int colour = gwin.get_pal()->closest_colour(63, 58, 10, 224);
 	ASSERT_EQ(talk.get_marks().count("Job"), 1U);
 	EXPECT_EQ(talk.get_marks().at("Job"), colour) << "row 2 for player 3";

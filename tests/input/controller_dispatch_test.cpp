@@ -15,6 +15,7 @@
 #include "friend/companion_classes.h"
 #include "friend/coop_interface.h"
 #include "friend/friend_session.h"
+#include "friend/notices.h"
 #include "friend/player_orders.h"
 #include "game/gamewin.h"
 #include "gumps/gump.h"

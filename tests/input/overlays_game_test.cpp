@@ -1,12 +1,17 @@
 // The action layer's overlays in the development game, as the frame code
 // feeds them: the corner minimap round the party with the Avatar's marker
 // and the party-hold caption, gone over a dungeon patch and back beside it,
-// and notices stacked over a target line with a button glyph.
+// notices stacked over a target line with a button glyph, and a guest's
+// notice of its admission on a faked session.
 #include "actors/actor.h"
 #include "engine_data_paths.h"
 #include "files/ticks.h"
 #include "friend/coop_interface.h"
+#include "app/friend_duties.h"
 #include "friend/friend_play.h"
+#include "friend/friend_session.h"
+#include "friend/notices.h"
+#include "support/captured_output.h"
 #include "game/gamewin.h"
 #include "imagewin/image_buffer8.h"
 #include "imagewin/image_window8.h"
@@ -132,4 +137,40 @@ TEST_F(Overlays_game, NoticesStackAndAgeAboveTheTargetLine) {
 	EXPECT_TRUE(notice_queue().entries.empty());
 	EXPECT_FALSE(gwin.get_win()->is_layer_visible(notices.id));
 	EXPECT_FALSE(gwin.get_win()->is_layer_visible(hint.id)) << "the second line too";
+}
+
+TEST_F(Overlays_game, AnAdmittedGuestIsToldWhoseGameItJoinedForFourSeconds) {
+	Game_window& gwin = game->window();
+	// The engine's text of id 6928.
+	const std::string saved_text = Message_table::message_text(5904);
+	Message_table::set_message(5904, "You joined %s's game.");
+	Friend_session& session = friend_session();
+	session.reset();
+	session.set_role(2);
+	session.set_connected(true);
+	session.set_host_name("Hana");
+	set_friend_join_address("127.0.0.1:7777");
+	session.queue_joined_player(1);
+	const std::string out = printed_by([] { run_guest_duties(true); });
+	frame();
+	EXPECT_NE(out.find("Friend Mode: You joined Hana's game.\n"), std::string::npos) << out;
+	ASSERT_EQ(notice_queue().entries.size(), 1u);
+	EXPECT_EQ(notice_queue().entries[0].text, "You joined Hana's game.");
+	const Line_layer& notices = notices_layer();
+	ASSERT_GE(notices.id, 0);
+	EXPECT_TRUE(gwin.get_win()->is_layer_visible(notices.id));
+	gwin.paint_all();
+	expect_golden(composed_frame(*gwin.get_win()), golden("guest_joined_notice.png"));
+	clock->advance(4000);
+	frame();
+	EXPECT_EQ(notice_queue().entries.size(), 1u) << "still there at 4 s";
+	clock->advance(1);
+	frame();
+	EXPECT_TRUE(notice_queue().entries.empty());
+	EXPECT_FALSE(gwin.get_win()->is_layer_visible(notices.id));
+	Message_table::set_message(5904, saved_text);
+	set_friend_join_address("");
+	friend_notices().clear();
+	session.reset();
+	session.set_role(0);
 }

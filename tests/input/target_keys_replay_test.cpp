@@ -166,7 +166,7 @@ Replay_options scene_options() {
 		// targets start empty, whatever tests ran before in this process.
 		SDL_WarpMouseInWindow(gwin.get_win()->get_window(), 0, 0);
 		hint_line() = Hint_line{};
-		clear_notices();
+		clear_notices_and_hints();
 		clear_item_target();
 		forget_pending_container();
 		set_engine_messages(3840, 6400);

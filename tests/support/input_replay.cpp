@@ -11,6 +11,8 @@
 #include "files/ticks.h"
 #include "files/ticks_hook.h"
 #include "game/gamewin.h"
+#include "gamemgr/game.h"
+#include "usecode/ucmachine.h"
 #include "imagewin/image_window8.h"
 #include "shapes/message_table.h"
 #include "shapes/palette.h"
@@ -582,6 +584,9 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 	// wait for the display's refresh: on the headless driver SDL would
 	// sleep out a refresh of real time at every frame.
 	config->set_int("config/video/vsync", 0, false);
+	// The replays play a game already begun: the games' opening flags are
+	// set, Black Gate's as a skipped opening sets it.
+	config->set_string("config/gameplay/skip_intro", "yes", false);
 	for (const auto& [key, value] : options.settings) {
 		config->set_string(key.c_str(), value.c_str(), false);
 	}
@@ -628,6 +633,15 @@ Replay_game start_replay_game_through_init(const Replay_options& options) {
 	Game_window* gwin = Game_window::get_instance();
 	if (gwin == nullptr || gwin->get_main_actor() == nullptr) {
 		throw std::runtime_error("Init set up no game with an Avatar");
+	}
+	// Serpent Isle's opening flag, which no setting sets.
+	if (game_type == SERPENT_ISLE && gwin->get_usecode() != nullptr) {
+		std::vector<uint8_t>& flags = gwin->get_usecode()->global_flags();
+		constexpr size_t si_opening_flag = 3;
+		if (flags.size() <= si_opening_flag) {
+			flags.resize(si_opening_flag + 1, 0);
+		}
+		flags[si_opening_flag] = 1;
 	}
 	finish_replay_start(r, *gwin);
 	return r;

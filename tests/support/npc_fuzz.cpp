@@ -1,6 +1,10 @@
 #include "support/npc_fuzz.h"
 
 #include "actors/main_actor.h"
+#include "app/friend_duties.h"
+#include "app/run_program.h"
+#include "friend/friend_session.h"
+#include "friend/player_records.h"
 #include "actors/monster_actor.h"
 #include "actors/npc_actor.h"
 #include "actors/script_schedule_names.h"
@@ -65,4 +69,34 @@ void npc_fuzz_take_back(Game_object* npc) {
 	gwin.set_camera_actor(nullptr);
 }
 
+} // namespace test_support
+
+namespace test_support {
+bool npc_fuzz_blob_pass(bool host, const uint8_t* data, size_t size) {
+	if (size < 1) {
+		return true;
+	}
+	npc_fuzz_world(4);
+	Friend_session& session = friend_session();
+	session.reset();
+	session.set_role(host ? 1 : 2);
+	session.set_connected(true);
+	friend_player_records().clear();
+	if (host) {
+		friend_player_records()[1] = Friend_player_record{"Guest", 1, 0};
+	}
+	session.queue_blob(Friend_blob{data[0], host ? 1 : 0, std::vector<uint8_t>(data + 1, data + size)});
+	quit_state = 0;
+	if (host) {
+		run_host_duties(true);
+	} else {
+		run_guest_duties(true);
+	}
+	Friend_blob left;
+	const bool whole = !session.take_blob(left) && quit_state == 0;
+	friend_player_records().clear();
+	session.reset();
+	session.set_role(0);
+	return whole;
+}
 } // namespace test_support

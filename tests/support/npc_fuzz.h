@@ -1,6 +1,9 @@
 #ifndef LNTF_TESTS_SUPPORT_NPC_FUZZ_H
 #define LNTF_TESTS_SUPPORT_NPC_FUZZ_H
 
+#include <cstddef>
+#include <cstdint>
+
 class Game_object;
 class Game_window;
 
@@ -15,6 +18,12 @@ void npc_fuzz_reset();
 // forgets the live monsters and the main actor, leaving the maps as they are
 // (emptying them would have every input read their superchunks again).
 void npc_fuzz_take_back(Game_object* npc);
+// One Friend Mode blob of the bytes (the first its kind, the rest its
+// payload) into one pass of a connected side's duties on the fuzz world:
+// a host's from its one guest, player 1 (whose companion is NPC 1), or a
+// guest's from its host. False when the pass left a blob untaken or ended
+// the program. The session is off again afterwards.
+bool npc_fuzz_blob_pass(bool host, const uint8_t* data, size_t size);
 } // namespace test_support
 
 #endif
