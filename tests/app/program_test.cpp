@@ -108,10 +108,11 @@ TEST_F(Program, VersionPrintsTheTitleAndTheReportAndExitsWithZero) {
 	EXPECT_EQ(r.out, "");
 }
 
-// FluidSynth, libcurl and libcrypto, with the eighty-odd libraries they
-// need, are loaded by the MIDI driver and the update check when these first
-// need them; the program itself starts without them (the system's loader lists
-// what it would load and stops).
+// FluidSynth, libcurl and GStreamer (GLib), with the eighty-odd libraries
+// they need, are loaded by the MIDI driver, the update check and a lobby link
+// when these first need them; the program itself starts without them (the
+// system's loader lists what it would load and stops). OpenSSL is linked: the
+// lobby's secure WebSocket calls it directly.
 TEST_F(Program, StartsWithoutTheMidiAndNetworkLibraries) {
 	const Child_result r = test_support::run_in_child([] {
 		setenv("LD_TRACE_LOADED_OBJECTS", "1", 1);
@@ -121,7 +122,7 @@ TEST_F(Program, StartsWithoutTheMidiAndNetworkLibraries) {
 	});
 	ASSERT_EQ(r.exit_code, 0) << r.err;
 	EXPECT_NE(r.out.find("libSDL3.so"), std::string::npos) << r.out;
-	for (const char* optional : {"libfluidsynth", "libcurl", "libcrypto", "libssl", "libglib", "libpulse"}) {
+	for (const char* optional : {"libfluidsynth", "libcurl", "libglib", "libgst", "libnice", "libpulse"}) {
 		EXPECT_EQ(r.out.find(optional), std::string::npos) << optional << " in\n" << r.out;
 	}
 }

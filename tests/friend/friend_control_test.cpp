@@ -83,9 +83,10 @@ TEST(FriendControl, HostingNeedsAListenerOrALobbyRoom) {
 		EXPECT_EQ(err.text(), "");
 	}
 	{
-		// The lobby room is not in this build: its reason is kept.
+		// A lobby address a room cannot use: its reason is kept.
 		Captured_stdout out;
-		EXPECT_FALSE(host.start_hosting(0, 5, "wss://lobby.invalid"));
+		Captured_stderr err;
+		EXPECT_FALSE(host.start_hosting(0, 5, "https://127.0.0.1:1"));
 		EXPECT_EQ(host.get_role(), 0);
 		EXPECT_FALSE(host.lobby_failure().empty());
 		EXPECT_EQ(host.lobby_code(), "");
