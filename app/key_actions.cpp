@@ -188,8 +188,7 @@ void restore_screen_after_scene() {
 // ---- The handlers, in table order ----
 
 void action_volume_mixer(const int32_t*) {
-	Mixer_gump mixer;
-	mixer.run();
+	Mixer_gump::show();
 }
 
 void action_quit(const int32_t*) {

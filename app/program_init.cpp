@@ -14,6 +14,7 @@
 #include "files/archive_registry.h"
 #include "files/path_aliases.h"
 #include "files/utils.h"
+#include "friend/combat_orders.h"
 #include "friend/companion_classes.h"
 #include "friend/friend_play.h"
 #include "friend/friend_session.h"
@@ -337,6 +338,7 @@ bool choose_and_open_game() {
 	config->get_bool("config/gameplay/running", run_pace_flag, true);
 	load_targeting_settings();
 	read_class_options();
+	read_combat_options();
 	if (const ModInfo* mod = current_mod()) {
 		if (mod->has_skip_splash()) {
 			skip_splash = skip_splash || mod->get_skip_splash();

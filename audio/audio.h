@@ -75,11 +75,13 @@ public:
 	void set_music_enabled(bool on) { music_enabled = on; }
 	void set_effects_enabled(bool on) { effects_enabled = on; }
 	bool is_speech_with_subs() const { return speech_with_subs; }
+	void set_speech_with_subs(bool on) { speech_with_subs = on; }
 	bool is_open() const { return open; }
 	int get_speech_volume() const { return speech_volume; }
 	int get_effects_volume() const { return effects_volume; }
 	// 0 never, 1 limited, 2 auto, 3 endless.
 	int get_music_looping() const { return music_looping; }
+	void set_music_looping(int mode) { music_looping = mode >= 0 && mode <= 3 ? mode : 2; }
 	AudioMixer* get_mixer() const { return mixer.get(); }
 	void set_music_relay(Music_relay relay) { music_relay = relay; }
 

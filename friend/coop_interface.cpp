@@ -109,4 +109,3 @@ void request_relaunch() {
 	relaunch_pending = true;
 }
 
-void open_combat_options() {}

@@ -88,8 +88,7 @@ std::string controller_button_label(const std::string& button);
 // The game menu's restart: the program starts itself again once its main
 // loop has ended.
 void request_relaunch();
-// The companion combat options of the game menu. The dialog comes with the
-// companions' combat; until then it shows nothing.
+// The combat options dialog of the game menu.
 void open_combat_options();
 
 #endif

@@ -6,12 +6,15 @@
 #include "friend/friend_session.h"
 #include "files/path_aliases.h"
 #include "files/random.h"
+#include "game/effects.h"
 #include "game/gamewin.h"
 #include "objs/chunks.h"
 #include "app/main_loop.h"
 #include "actors/actor.h"
+#include "friend/combat_orders.h"
 #include "friend/coop_interface.h"
 #include "friend/object_tests.h"
+#include "friend/positional_hits.h"
 #include "friend/player_orders.h"
 #include "friend/player_records.h"
 #include "friend/companion_classes.h"
@@ -210,18 +213,8 @@ void relay_sprite_effect(int, const Tile_pos&, int, int) {}
 
 void relay_projectile(const Tile_pos&, const Tile_pos&, int, int, int) {}
 
-bool ammo_recovery_chance(int) {
-	return Random::below(2) == 0;
-}
-
-void queue_ammo_recovery(Game_object*, Game_object*) {}
-
 bool friendly_fire_enabled() {
-	bool on = false;
-	if (config != nullptr) {
-		config->get_bool("config/friend/combat/friendly_fire", on, false);
-	}
-	return on;
+	return combat_options().friendly_fire;
 }
 
 namespace {
@@ -396,19 +389,45 @@ void request_activate_object(Game_object*) {}
 void relay_hit_text(Actor*, int, int) {}
 
 int positional_damage_bonus() {
-	return 0;
+	return current_hit_kind() == 2 ? 2 : 0;
 }
 
 std::string positional_damage_name() {
-	return "";
+	switch (current_hit_kind()) {
+	case 2:
+		return " back stab";
+	case 1:
+		return " flanked";
+	default:
+		return "";
+	}
 }
 
-bool is_blocking_shield(const Actor*, const Game_object*) {
-	return false;
+bool is_blocking_shield(const Actor* actor, const Game_object* item) {
+	return combat_options().shield_blocking && item != nullptr && item == readied_shield(actor);
 }
 
-bool try_shield_block(Actor*, Game_object*, int) {
-	return false;
+bool try_shield_block(Actor* defender, Game_object* attacker, int damage_type) {
+	Game_object* shield = readied_shield(defender);
+	const Actor* striker = attacker != nullptr ? attacker->to_actor() : nullptr;
+	if (striker == nullptr || !combat_options().shield_blocking || shield == nullptr || striker == defender ||
+	    damage_type != 0 || !defender->is_able_to_act()) {
+		return false;
+	}
+	// Blows from behind and from the rear diagonals pass the shield.
+	if (positional_offset(striker, defender) > 2) {
+		return false;
+	}
+	if (Random::below(100) >= shield_block_chance(defender, striker, shield->get_shapenum())) {
+		return false;
+	}
+	const std::string text = Message_table::message_text(3328);
+	if (Game_window* gwin = Game_window::get_instance(); gwin != nullptr && gwin->get_effects() != nullptr) {
+		gwin->get_effects()->remove_text(defender);
+		gwin->get_effects()->add_text(text, defender);
+	}
+	relay_bark(defender, text);
+	return true;
 }
 
 void prepare_world_for_save(bool) {}
@@ -437,7 +456,6 @@ bool start_hosting(int port) {
 
 void relay_player_states(bool) {}
 void update_chat() {}
-void companion_fight_update() {}
 void update_frame_overlays() {
 	// Outside a session: the steered actor in white and the party-hold
 	// caption (none while a controller drives the interface).
@@ -470,9 +488,6 @@ void update_frame_overlays() {
 	paint_corner_minimap(markers, caption);
 }
 void paint_players_overlay() {}
-void idle_npc_behaviour() {}
-void ambient_party_remark() {}
-void place_recovered_ammo() {}
 void settle_released_companion() {}
 
 Actor* controlled_companion() {

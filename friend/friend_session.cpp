@@ -120,8 +120,8 @@ void Friend_session::shutdown() {
 	std::vector<std::string>().swap(pending_answers);
 	std::deque<Friend_object_change>().swap(shape_changes);
 	std::deque<Friend_activate_request>().swap(activate_requests);
-	std::deque<Friend_position_entry>().swap(npc_positions);
-	std::deque<Friend_position_entry>().swap(object_positions);
+	npc_positions = Friend_position_queue();
+	object_positions = Friend_position_queue();
 }
 
 bool Friend_session::start_hosting(int port, uint32_t number, const std::string& lobby_url) {
@@ -187,7 +187,7 @@ void Friend_session::stop_hosting() {
 	}
 	close_lobby_code();
 	stop_listening();
-	const auto deadline = Clock::now() + close_grace;
+	const auto deadline = friend_session_now() + close_grace;
 	for (auto& peer : peers) {
 		if (!peer->connection || peer->closing) {
 			continue;
@@ -218,7 +218,7 @@ void Friend_session::remove_player(int player) {
 		put_signed(record, friend_packet::word2_offset, friend_end::removed);
 		flush(player, -1);
 		peer->closing = true;
-		peer->close_deadline = Clock::now() + close_grace;
+		peer->close_deadline = friend_session_now() + close_grace;
 		std::cout << "Friend Mode: removing player " << player << std::endl;
 	}
 }
@@ -281,6 +281,8 @@ void Friend_session::close_peer(Friend_peer& peer) {
 	peer.record_fill = 0;
 	peer.sent_of_front = 0;
 	std::vector<uint8_t>().swap(peer.blob_data);
+	std::vector<uint8_t>().swap(peer.inbox);
+	peer.inbox_at = peer.inbox_end = 0;
 }
 
 std::string Friend_session::lobby_code() const {
@@ -666,6 +668,9 @@ void Friend_session::queue_tile_record(Tile_queue queue, const Friend_tile_recor
 }
 
 bool Friend_session::take_tile(Tile_queue queue, Friend_tile_record& out) {
+	if (take_arrived_tile(queue, out)) {
+		return true;
+	}
 	return take_front(tile_queues[static_cast<size_t>(queue)], out);
 }
 
@@ -684,6 +689,9 @@ bool Friend_session::take_departed_player(int& player, std::string& name) {
 }
 
 bool Friend_session::take_companion_pick(int& player, int& npc) {
+	if (take_companion_pick(npc, &player)) {
+		return true;
+	}
 	std::pair<int, int> entry;
 	if (!take_front(companion_picks, entry)) {
 		return false;
@@ -694,6 +702,9 @@ bool Friend_session::take_companion_pick(int& player, int& npc) {
 }
 
 bool Friend_session::take_host_paused(bool& paused) {
+	if (host_paused.take(paused)) {
+		return true;
+	}
 	int flag = 0;
 	if (!take_front(host_paused_flags, flag)) {
 		return false;
@@ -733,6 +744,10 @@ void Friend_session::end_link(Link_end how) {
 }
 
 bool Friend_session::take_host_gone(Link_end& how) {
+	if (take_host_lost()) {
+		how = removed ? Link_end::removed : host_stopped ? Link_end::host_stopped : Link_end::lost;
+		return true;
+	}
 	if (link_end == Link_end::none || link_end_taken) {
 		return false;
 	}
@@ -787,21 +802,6 @@ const std::string& Friend_session::host_name() const {
 
 uint32_t Friend_session::incoming_blob_size() const {
 	return role == 2 && !peers.empty() ? peers.front()->blob_remaining : 0;
-}
-
-// Writing and closing only: taking new links, reading and admission belong
-// to the receive side.
-void Friend_session::poll() {
-	if (role == 0 && peers.empty()) {
-		return;
-	}
-	const auto now = Clock::now();
-	for (auto& peer : peers) {
-		write_peer(*peer);
-		if (peer->closing && peer->connection && (peer->send_queue.empty() || now > peer->close_deadline)) {
-			close_peer(*peer);
-		}
-	}
 }
 
 Friend_session& friend_session() {

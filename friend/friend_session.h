@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,26 @@ struct Friend_position_entry {
 	int32_t word3 = 0;
 };
 
+// The positions waiting per NPC or per object: one entry per number, in
+// the order of first arrival; a later position for a waiting number
+// replaces it in place, found through an index.
+class Friend_position_queue {
+public:
+	// False (dropped) when the number is new and the queue holds limit.
+	bool put(int number, uint32_t position, int32_t word3, size_t limit);
+	bool take(Friend_position_entry& out);
+	// The oldest entry, its place unpacked.
+	bool take(int& number, int& x, int& y, int& lift, int& word3);
+	bool empty() const { return entries_.empty(); }
+	size_t size() const { return entries_.size(); }
+	void clear();
+
+private:
+	std::deque<Friend_position_entry> entries_;
+	std::unordered_map<int, uint64_t> index_;
+	uint64_t head_ = 0;
+};
+
 // Words 1-3 of a guest's move request (type 10).
 struct Friend_move_request {
 	uint32_t target = 0;
@@ -115,6 +136,15 @@ template <class T>
 struct Friend_slot {
 	T value{};
 	bool pending = false;
+	// The value when one is pending, which it no longer is afterwards.
+	bool take(T& out) {
+		if (!pending) {
+			return false;
+		}
+		pending = false;
+		out = value;
+		return true;
+	}
 };
 struct Friend_companion_place {
 	uint32_t position = 0;
@@ -163,7 +193,21 @@ struct Friend_peer {
 	bool pick_pending = false;
 	int32_t pick = 0;
 	std::deque<Friend_move_request> move_requests;
+	// Blob bytes of this peer waiting in the session's queue, counted as
+	// they came on the wire (headers too, so empty blobs count).
+	uint64_t blob_bytes_waiting = 0;
+	// The address a TCP link came from; empty for other links.
+	std::string source;
+	// Bytes read from the link and not handled yet: inbox[inbox_at,
+	// inbox_end).
+	std::vector<uint8_t> inbox;
+	size_t inbox_at = 0;
+	size_t inbox_end = 0;
 };
+
+// The session's clock: the engine's tick source as a steady time point, so
+// that a test's manual clock steps the session's deadlines.
+std::chrono::steady_clock::time_point friend_session_now();
 
 // The bytes of a text that lie in 0x20-0x7E, in order.
 std::string keep_printable(const std::string& text);
@@ -258,6 +302,9 @@ public:
 
 	// ---- the pump: once per main-loop pass ----
 	void poll();
+	// Moves pending_records into this peer's send queue alone (also one not
+	// accepted yet).
+	void flush_to(Friend_peer& peer);
 
 	// ---- the readers: true and the outputs filled when something was taken ----
 	bool take_blob(int& kind, std::vector<uint8_t>& bytes, int* player = nullptr);
@@ -267,7 +314,7 @@ public:
 	bool take_world_request(int* player = nullptr);
 	bool take_int_list(std::vector<int>& list);
 	bool take_companion_pick(int& npc, int* player = nullptr);
-	bool take_companion_assignment(int& npc) { return take_front(companion_assignments, npc); }
+	bool take_companion_assignment(int& npc);
 	bool take_move_request(int& x, int& y, int& lift, int& frame, int& sequence, int* player = nullptr);
 	bool take_companion_position(int& x, int& y, int& lift, int& frame, int& sequence);
 	bool take_host_avatar_position(int& x, int& y, int& lift, int& frame);
@@ -345,7 +392,7 @@ public:
 	bool take_npc_position(Friend_tile_record& out) { return take_tile(Tile_queue::npc_position, out); }
 	bool take_object_position(Friend_tile_record& out) { return take_tile(Tile_queue::object_position, out); }
 	void queue_world_request(int player) { world_requests.push_back(player); }
-	bool take_world_request(int& player) { return take_front(world_requests, player); }
+	bool take_world_request(int& player) { return take_world_request(&player) || take_front(world_requests, player); }
 	void queue_joined_player(int player) { named_players.push_back(player); }
 	bool take_joined_player(int& player) { return take_front(named_players, player); }
 	void queue_departed_player(int player, const std::string& name);
@@ -364,7 +411,7 @@ public:
 	bool take_host_gone(Link_end& how);
 	// False (dropped) for a blob over the limit.
 	bool queue_blob(Friend_blob blob);
-	bool take_blob(Friend_blob& out) { return take_front(blobs, out); }
+	bool take_blob(Friend_blob& out);
 
 	// ---- the session's state, in this order; the game layer sets own_name,
 	// password and max_guests and reads the guest's flags directly ----
@@ -393,8 +440,8 @@ public:
 	bool companion_unavailable = false;
 	Friend_slot<Friend_companion_place> companion_position;
 	Friend_slot<Friend_avatar_place> host_avatar_position;
-	std::deque<Friend_position_entry> npc_positions;
-	std::deque<Friend_position_entry> object_positions;
+	Friend_position_queue npc_positions;
+	Friend_position_queue object_positions;
 	std::deque<Friend_bark> barks;
 	std::deque<Friend_chat_line> chat_lines;
 	std::deque<std::pair<int, std::string>> answer_texts;
@@ -415,6 +462,10 @@ public:
 	// A peer with more than this many bytes waiting has stopped reading and
 	// is closed.
 	static constexpr uint64_t peer_backlog_limit = uint64_t{48} * 1024 * 1024;
+	// Each received-message queue holds at most store_limit entries (the
+	// position queues position_limit numbers); more is dropped silently.
+	static constexpr size_t store_limit = 1024;
+	static constexpr size_t position_limit = 4096;
 
 private:
 	template <class T>
@@ -427,8 +478,29 @@ private:
 		return true;
 	}
 	bool take_tile(Tile_queue queue, Friend_tile_record& out);
+	bool take_arrived_tile(Tile_queue queue, Friend_tile_record& out);
+	// Receiving, admission and the pump.
+	void unexpected_record(Friend_peer& peer, int type, unsigned version);
+	void host_record(Friend_peer& peer, const Friend_packet& p);
+	void guest_record(Friend_peer& peer, const Friend_packet& p);
+	void shared_record(Friend_peer& peer, const Friend_packet& p);
+	void blob_header(Friend_peer& peer, const Friend_packet& p, uint32_t cap, uint64_t most_waiting);
+	void queue_received_blob(Friend_peer& peer);
+	void text_record(Friend_peer& peer, const Friend_packet& p);
+	void conversation_event(int kind, int a = 0, int b = 0, int c = 0);
+	void push_conversation_event(Friend_conversation_event event);
+	void hello_on_host(Friend_peer& peer, const Friend_packet& p);
+	void answer_on_host(Friend_peer& peer, const Friend_packet& p);
+	void answer_challenge(Friend_peer& peer, const Friend_packet& p);
+	void apply_acceptance(Friend_peer& peer, const Friend_packet& p);
+	void apply_refusal(Friend_peer& peer, const Friend_packet& p, bool current_version);
+	void apply_session_end(Friend_peer& peer, const Friend_packet& p);
+	void apply_player_name(Friend_peer& peer, const std::string& text);
+	size_t validating_peers(const std::string* source) const;
+	void take_new_links(Friend_listener* listener, bool by_address);
+	void forget_player(Friend_peer& peer);
+	void blob_taken(int sender, size_t bytes);
 	Friend_peer* find_peer(int player);
-	void flush_to(Friend_peer& peer);
 	void queue_for(Friend_peer& peer, const Friend_wire_entry& entry);
 
 	// The game side's queues that the receive path feeds.

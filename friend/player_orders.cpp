@@ -5,7 +5,9 @@
 #include "app/program_init.h"
 #include "app/targeting_settings.h"
 #include "conf/config_store.h"
+#include "friend/combat_orders.h"
 #include "friend/coop_interface.h"
+#include "friend/party_hold.h"
 #include "friend/friend_session.h"
 #include "friend/player_records.h"
 #include "game/gamewin.h"
@@ -24,15 +26,18 @@ std::vector<std::string>& player_order_calls() {
 }
 
 bool combat_orders_active() {
-	return false;
+	const Game_window* gwin = Game_window::get_instance();
+	return combat_options().orders && !is_friend_guest() && gwin != nullptr && gwin->in_combat() &&
+	       gwin->get_party_roster().get_count() > 0;
 }
 
 std::string current_combat_order_name() {
-	return {};
+	return combat_order_status_text();
 }
 
 void press_combat_order() {
 	note("press_combat_order");
+	note_combat_order_key();
 }
 
 void end_combat_orders() {
@@ -44,7 +49,7 @@ void toggle_party_hold() {
 }
 
 bool party_hold_active() {
-	return false;
+	return party_holds_position();
 }
 
 bool guest_hold_active() {

@@ -136,7 +136,10 @@ std::string help_page_url(const std::string& anchor) {
 }
 
 void open_help_page(const std::string& anchor) {
-	const std::string url = help_page_url(anchor);
+	open_help_address(help_page_url(anchor));
+}
+
+void open_help_address(const std::string& url) {
 	if (!url.empty() && help_opener()) {
 		help_opener()(url);
 	}

@@ -67,6 +67,8 @@ std::string help_page_url(const std::string& anchor);
 // Opens it through the opener (SDL_OpenURL unless replaced); a failure is
 // not reported.
 void open_help_page(const std::string& anchor);
+// The same for a whole address (from help_page_url); empty opens nothing.
+void open_help_address(const std::string& url);
 using Help_page_opener = std::function<void(const std::string& url)>;
 // Replaces the opener (an empty one puts SDL's back); returns the old one.
 Help_page_opener set_help_page_opener(Help_page_opener opener);

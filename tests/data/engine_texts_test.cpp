@@ -33,7 +33,8 @@ Text_msg_file parse(const std::string& text, const std::string& what) {
 	return file;
 }
 
-// Engine message lines the catalogue leaves room for (table index + 1024).
+// Engine message lines the catalogue leaves room for (table index + 1024);
+// 6465-6480 are Friend Mode's failure texts.
 const std::pair<uint32_t, uint32_t> message_blocks[] = {
     {1280, 1295}, {1299, 1354}, {1355, 1415}, {1424, 1437}, {1440, 1626}, {1632, 1663}, {1664, 1729},
     {1776, 1907}, {2048, 2175}, {2192, 2232}, {2288, 2671}, {2816, 2842}, {4096, 4118}, {4352, 4489},

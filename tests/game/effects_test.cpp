@@ -1,5 +1,6 @@
 #include "effects_support.h"
 
+#include "friend/combat_orders.h"
 #include "game/clouds_effect.h"
 #include "game/effects_rain.h"
 #include "objs/chunks.h"
@@ -292,6 +293,7 @@ TEST_F(Effects, FriendlyFireSparesTheParty) {
 	for (const Case& c : cases) {
 		fx.info(shape::fireball).set_shape_flag(Shape_info::is_volatile, c.volatile_weapon);
 		fx.set_setting("config/friend/combat/friendly_fire", c.friendly_fire ? "yes" : "no");
+		read_combat_options();
 		auto caster = fx.world().place<Struck_actor>(ws::person, 100, 100);
 		caster->set_alignment(1);
 		caster->set_party_index(0);

@@ -10,6 +10,9 @@
 #include "app/run_program.h"
 #include "app/targeting_settings.h"
 #include "conf/config_store.h"
+#include "friend/combat_options_gump.h"
+#include "friend/combat_orders.h"
+#include "friend/friend_play.h"
 #include "files/ticks.h"
 #include "friend/friend_session.h"
 #include "game/gamewin.h"
@@ -742,3 +745,79 @@ TEST_F(Settings_dialogs, ASaveThatMissesTheDiskKeepsTheDialogOpen) {
 	EXPECT_NE(settings_dialog_text(settings_text::not_saved), "Missing String");
 }
 } // namespace
+
+// ---- the combat options ----
+
+namespace {
+const std::vector<std::string> combat_keys{
+    "config/friend/combat/orders",          "config/friend/combat/enemy_tactics",
+    "config/friend/combat/positional_damage", "config/friend/combat/friendly_fire",
+    "config/friend/combat/shield_blocking", "config/friend/combat/walk_pace"};
+
+std::vector<bool> combat_switches() {
+	const Combat_options& o = combat_options();
+	return {o.orders, o.enemy_tactics, o.positional_damage, o.friendly_fire, o.shield_blocking, combat_walk_pace};
+}
+} // namespace
+
+TEST_F(Settings_dialogs, CombatOptionsCancelOkAndTheGuestsWalkingPace) {
+	combat_options() = Combat_options{};
+	combat_walk_pace = true;
+	const std::vector<bool> before = combat_switches();
+	write_now();
+	{
+		Combat_options_gump dialog;
+		for (int r = 0; r < Combat_options_gump::rows; ++r) {
+			EXPECT_EQ(dialog.row_value(r), before[static_cast<size_t>(r)] ? 1 : 0) << r;
+			dialog.set_row(r, before[static_cast<size_t>(r)] ? 0 : 1);
+		}
+		dialog.cancel();
+		EXPECT_TRUE(dialog.is_done());
+	}
+	EXPECT_EQ(combat_switches(), before) << "Cancel";
+	for (const auto& [key, text] : file_keys(cfg(), combat_keys)) {
+		EXPECT_EQ(text, "(missing)") << key;
+	}
+
+	{
+		Combat_options_gump dialog;
+		for (int r = 0; r < Combat_options_gump::rows; ++r) {
+			dialog.set_row(r, before[static_cast<size_t>(r)] ? 0 : 1);
+		}
+		dialog.close();
+	}
+	std::vector<bool> flipped;
+	for (const bool b : before) {
+		flipped.push_back(!b);
+	}
+	EXPECT_EQ(combat_switches(), flipped);
+	const auto written = file_keys(cfg(), combat_keys);
+	for (size_t i = 0; i < combat_keys.size(); ++i) {
+		EXPECT_EQ(written.at(combat_keys[i]), flipped[i] ? "yes" : "no") << combat_keys[i];
+	}
+	combat_options() = Combat_options{};
+	combat_walk_pace = false;
+	read_combat_options();
+	EXPECT_EQ(combat_switches(), flipped) << "read back";
+
+	// A guest keeps the host's five and saves only the walking pace.
+	friend_session().set_role(2);
+	{
+		Combat_options_gump dialog;
+		for (int r = 0; r < Combat_options_gump::rows; ++r) {
+			dialog.set_row(r, flipped[static_cast<size_t>(r)] ? 0 : 1);
+		}
+		dialog.close();
+	}
+	std::vector<bool> guest = flipped;
+	guest[5] = !guest[5];
+	EXPECT_EQ(combat_switches(), guest);
+	const auto after_guest = file_keys(cfg(), combat_keys);
+	for (size_t i = 0; i < 5; ++i) {
+		EXPECT_EQ(after_guest.at(combat_keys[i]), flipped[i] ? "yes" : "no") << combat_keys[i];
+	}
+	EXPECT_EQ(after_guest.at(combat_keys[5]), guest[5] ? "yes" : "no");
+	friend_session().set_role(0);
+	combat_options() = Combat_options{};
+	combat_walk_pace = false;
+}

@@ -24,6 +24,8 @@
 #include "support/golden_trace.h"
 #include "support/town_world.h"
 #include "support/world_shapes.h"
+#include "friend/combat_orders.h"
+#include "friend/enemy_tactics.h"
 #include "tools/cheat.h"
 #include "world/timer_queue.h"
 
@@ -87,6 +89,9 @@ protected:
 		combat_paused = false;
 		combat_trace_flag = false;
 		cheat.god_mode = false;
+		// The schedule's own choices: the enemy tactics stay out unless a
+		// test asks for them.
+		combat_options().enemy_tactics = false;
 		Game_window& gwin = town.window();
 		avatar = town.resident(0, "Avatar", town.at(5, 5));
 		gwin.set_main_actor(avatar.get());
@@ -112,6 +117,8 @@ protected:
 		lib.get_or_create_info(duel_arrows).set_ready_type(11);
 	}
 	~Fight() override {
+		combat_options() = Combat_options{};
+		reset_enemy_tactics();
 		combat_difficulty = 0;
 		combat_mode = 0;
 		combat_paused = false;
@@ -825,6 +832,22 @@ TEST_F(Creature_moves, WithoutAPathThePursuerWalksStraightTowardItsTarget) {
 	const int d = town.window().get_std_delay();
 	EXPECT_EQ(mage->get_frame_time(), 2 * d);
 	EXPECT_EQ(town.window().get_tqueue()->get_remaining(mage.get(), town.clock.now()), 600);
+}
+
+TEST_F(Creature_moves, UnderEnemyTacticsAPursuerWithoutAPathWaits) {
+	combat_options().enemy_tactics = true;
+	avatar->move(town.at(14, 16).x, town.at(14, 16).y, 10);
+	mage->move(town.at(8, 16).x, town.at(8, 16).y, 0);
+	Combat_schedule& s = fight_for(*mage);
+	mage->set_attack_target(avatar.get(), false);
+	// No teleport try; then a first delay of 500 + 150.
+	Random::Forced_draws draws{1, 150};
+	s.pursue(false);
+	EXPECT_EQ(draws.left(), 0u);
+	EXPECT_EQ(mage->get_target(), nullptr) << "the target dropped";
+	EXPECT_EQ(mage->destination_tile(), mage->get_tile_pos()) << "no walk";
+	EXPECT_EQ(mage->get_frame_time(), 200);
+	EXPECT_EQ(town.window().get_tqueue()->get_remaining(mage.get(), town.clock.now()), 650);
 }
 
 

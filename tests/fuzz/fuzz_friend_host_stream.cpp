@@ -1,0 +1,14 @@
+// Any bytes as one guest's stream to a host: admission, records, texts and
+// blobs; every store stays within its limit and the host never stalls.
+#include "support/friend_stream_fuzz.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	if (!test_support::pump_friend_stream(1, data, size)) {
+		std::abort();
+	}
+	return 0;
+}
