@@ -65,10 +65,6 @@ void apply_container_layout(const Blob_bytes&) {
 	note("apply_container_layout");
 }
 
-bool apply_class_blob(int, const Blob_bytes&) {
-	return false;
-}
-
 void move_item_for_guest(int player, const Blob_bytes&) {
 	note("move_item_for_guest " + std::to_string(player));
 }
@@ -122,6 +118,3 @@ void force_replication(int player) {
 	note("force_replication " + std::to_string(player));
 }
 
-bool check_guest_skill(int, const Blob_bytes&, int) {
-	return false;
-}

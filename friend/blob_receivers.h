@@ -29,7 +29,8 @@ void apply_npc_off_map(const Blob_bytes& payload);
 // Both sides: a container window's arrangement (the host then passes it on
 // to its guests).
 void apply_container_layout(const Blob_bytes& payload);
-// False: the blob goes on to the general dispatch.
+// The class blobs, kinds 32 to 35 (friend/bar_entries.cpp); false for any
+// other kind, which goes on to the general dispatch.
 bool apply_class_blob(int kind, const Blob_bytes& payload);
 
 // Host receivers of a guest's requests, with the sending player.
@@ -49,7 +50,8 @@ void check_guest_keyring(int player, const Blob_bytes& payload);
 void set_companion_following(int player, bool following, bool stop, bool tell);
 // The player's companion's inventory goes out afresh.
 void force_replication(int player);
-// False: the blob goes on to the general dispatch.
+// A guest's skill request, kind 31 (friend/bar_entries.cpp); false for any
+// other kind, which goes on to the general dispatch.
 bool check_guest_skill(int kind, const Blob_bytes& payload, int player);
 
 #endif

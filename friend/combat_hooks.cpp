@@ -1,5 +1,6 @@
 #include "friend/combat_hooks.h"
 
+#include "friend/class_ai.h"
 #include "friend/combat_orders.h"
 #include "friend/enemy_tactics.h"
 #include "friend/positional_hits.h"
@@ -35,21 +36,23 @@ void show_positional_hit_text(Game_object* hit, int kind) {
 }
 
 int skill_attack_reach(const Actor*) {
-	return 0;
+	return current_skill_strike_range();
 }
 
-bool skill_sure_hit(const Actor*) {
-	return false;
+bool skill_sure_hit(const Actor* attacker) {
+	return is_counter_strike(attacker);
 }
 
-void riposte_after_miss(Game_object*, Game_object*) {}
-
-bool skill_effect_active(const Actor*) {
-	return false;
+void riposte_after_miss(Game_object* attacker, Game_object* target) {
+	counter_strike(attacker, target);
 }
 
-bool class_combat_turn(Actor*) {
-	return false;
+bool skill_effect_active(const Actor* actor) {
+	return ::skill_effect_active(actor);
+}
+
+bool class_combat_turn(Actor* actor) {
+	return ::class_combat_turn(actor);
 }
 
 int companion_combat_ai(Actor* actor, bool has_spellbook) {

@@ -1,9 +1,11 @@
 #include "friend/companion_classes.h"
 
 #include "actors/actor.h"
+#include "friend/class_ai.h"
 #include "friend/friend_session.h"
 #include "friend/skill_state.h"
 #include "game/gamewin.h"
+#include "gamemgr/game.h"
 #include "input/corner_minimap.h"
 #include "friend/format_message.h"
 #include "input/ring_menu.h"
@@ -11,9 +13,7 @@
 #include "shapes/message_table.h"
 
 int companion_class_bonus(const Actor* actor, int property) {
-	return property == Actor::strength || property == Actor::dexterity || property == Actor::combat
-	           ? stat_bonus(actor, property)
-	           : 0;
+	return skill_property_bonus(actor, property);
 }
 
 int class_state_of_actor(const Actor* actor) {
@@ -23,11 +23,13 @@ int class_state_of_actor(const Actor* actor) {
 
 void paint_portrait_marks(int, int, int) {}
 
-Actor* find_guarding_companion(Actor*, Game_object*) {
-	return nullptr;
+Actor* find_guarding_companion(Actor* defender, Game_object* attacker) {
+	return guard_intercept(defender, attacker);
 }
 
-void apply_class_combat_modifiers(Game_object*, Actor*, int&, int&) {}
+void apply_class_combat_modifiers(Game_object* attacker, Actor* defender, int& damage, int& armour) {
+	adjust_hit_by_bonuses(defender, attacker, damage, armour);
+}
 
 void update_skill_bar() {
 	const Game_window* gwin = Game_window::get_instance();
@@ -37,6 +39,9 @@ void update_skill_bar() {
 	// The host runs the skills, so only it retires what they left behind.
 	if (!is_friend_guest()) {
 		class_effects_tick();
+		if (companion_class_options.enabled && game_type == BLACK_GATE) {
+			class_ai_tick();
+		}
 	}
 }
 
