@@ -274,6 +274,11 @@ struct Lobby_websocket::Impl : std::enable_shared_from_this<Lobby_websocket::Imp
 Lobby_websocket::Lobby_websocket(Lobby_websocket_settings settings) : impl(std::make_shared<Impl>(std::move(settings))) {}
 
 Lobby_websocket::~Lobby_websocket() {
+	// A socket never opened has no I/O thread to run a close; a handler
+	// posted to it would hold the state for ever.
+	if (!impl->thread.joinable()) {
+		return;
+	}
 	close();
 	if (impl->thread.joinable()) {
 		if (impl->thread.get_id() == std::this_thread::get_id()) {
@@ -330,6 +335,9 @@ void Lobby_websocket::send(std::string text) {
 }
 
 void Lobby_websocket::close() {
+	if (!impl->thread.joinable()) {
+		return;
+	}
 	auto self = impl;
 	asio::post(impl->io, [self] { self->request_close(); });
 }

@@ -271,6 +271,9 @@ TEST(LobbyWebsocketThreads, RefusedAddressesAndMessagesThatAreNoObjects) {
 		std::lock_guard<std::mutex> lock(seen->mutex);
 		return seen->types.size() == 3;
 	});
+	// The line follows the throw on the socket's thread: closing the socket
+	// joins that thread, so the line is out before it is read.
+	socket.reset();
 	const std::string err = testing::internal::GetCapturedStderr();
 	ASSERT_TRUE(all);
 	std::lock_guard<std::mutex> lock(seen->mutex);

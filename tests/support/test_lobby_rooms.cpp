@@ -310,6 +310,12 @@ Test_lobby_rooms::~Test_lobby_rooms() {
 		server->io.stop();
 	});
 	server_->thread.join();
+	// The handlers still queued hold the server (and their sessions); run
+	// them out, each ends on its aborted operation, so nothing keeps the
+	// server alive past its owner.
+	server_->io.restart();
+	for (int round = 0; round < 100 && server_->io.poll() > 0; ++round) {
+	}
 }
 
 std::string Test_lobby_rooms::url() const {
