@@ -24,6 +24,7 @@ using platform::Shared_library;
 #define LNTF_GST_FN(name) decltype(&::name) name##_ = nullptr
 struct Gst_api {
 	LNTF_GST_FN(g_free);
+	LNTF_GST_FN(g_error_free);
 	LNTF_GST_FN(g_bytes_new);
 	LNTF_GST_FN(g_bytes_unref);
 	LNTF_GST_FN(g_bytes_get_data);
@@ -95,6 +96,7 @@ void load() {
 	const Shared_library* nice = open_one({"libnice.so.10"});
 #define B(lib, name) bind(lib, api.name##_, #name)
 	B(glib, g_free);
+	B(glib, g_error_free);
 	B(glib, g_bytes_new);
 	B(glib, g_bytes_unref);
 	B(glib, g_bytes_get_data);
@@ -137,6 +139,9 @@ void load() {
 	GError* error = nullptr;
 	if (!api.gst_init_check_(nullptr, nullptr, &error)) {
 		const std::string text = error && error->message ? error->message : "GStreamer did not start";
+		if (error) {
+			api.g_error_free_(error);
+		}
 		throw std::runtime_error(text);
 	}
 	// Warnings are what a player's log wants; a developer's GST_DEBUG still has its say.
@@ -304,6 +309,9 @@ public:
 		api.g_bytes_unref_(bytes);
 		if (!ok) {
 			const std::string text = error && error->message ? error->message : "the channel refused the message";
+			if (error) {
+				api.g_error_free_(error);
+			}
 			throw std::runtime_error(text);
 		}
 	}
